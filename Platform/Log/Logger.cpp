@@ -1,0 +1,21 @@
+#include "Platform/Log/Logger.h"
+
+namespace platform {
+
+Logger::Logger(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem))
+    , category_(std::move(category))
+{
+}
+
+bool Logger::isEnabled(LogLevel level)
+{
+    return level >= Logging::threshold();
+}
+
+void Logger::log(LogLevel level, std::string_view message) const
+{
+    Logging::dispatch(LogRecord{std::chrono::system_clock::now(), level, subsystem_, category_, std::string(message)});
+}
+
+} // namespace platform

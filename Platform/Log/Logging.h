@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/Log/LogRecord.h"
+
+#include <functional>
+
+namespace platform {
+
+using LogSink = std::function<void(const LogRecord&)>;
+
+// Process-wide log routing. Records at or above the threshold go to the sink
+// (the system log by default); records of warning level and above are also
+// written to standard error as one line, whatever the sink.
+namespace Logging {
+
+LogLevel threshold();
+void setThreshold(LogLevel level);
+
+// Replaces the sink and returns the previous one. An empty sink restores the default.
+LogSink setSink(LogSink sink);
+
+void setStandardErrorEnabled(bool enabled);
+
+void dispatch(const LogRecord& record);
+
+// One-line form used for standard error: time, level, subsystem:category, message.
+std::string formatLine(const LogRecord& record);
+
+} // namespace Logging
+
+// Installs a sink for the life of the scope (tests capture log output with it).
+class ScopedLogSink {
+public:
+    explicit ScopedLogSink(LogSink sink, LogLevel threshold = LogLevel::debug);
+    ~ScopedLogSink();
+    ScopedLogSink(const ScopedLogSink&) = delete;
+    ScopedLogSink& operator=(const ScopedLogSink&) = delete;
+
+private:
+    LogSink previous_;
+    LogLevel previousThreshold_;
+};
+
+} // namespace platform

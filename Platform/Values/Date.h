@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using Date = std::chrono::system_clock::time_point;
+
+// 2001-01-01 00:00:00 UTC, the epoch of the default JSON date encoding.
+inline constexpr std::chrono::seconds kReferenceDateSinceUnixEpoch{978307200};
+
+double secondsSinceReferenceDate(Date date);
+Date dateFromSecondsSinceReferenceDate(double seconds);
+double secondsSince1970(Date date);
+Date dateFromSecondsSince1970(double seconds);
+
+// "2024-03-05T14:07:09Z": UTC, whole seconds (fractions are dropped).
+std::string formatIso8601(Date date);
+// Accepts "Z" or a "+hh:mm" / "-hh:mm" offset, with optional fractional seconds.
+std::optional<Date> parseIso8601(std::string_view text);
+
+} // namespace platform

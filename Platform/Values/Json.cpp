@@ -1,0 +1,185 @@
+#include "Platform/Values/Json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+thread_local DateEncoding tDateEncoding = DateEncoding::secondsSinceReferenceDate;
+
+void requireFinite(double value)
+{
+    if (!std::isfinite(value))
+        throw JsonError("Cannot encode a non-finite number in JSON.");
+}
+
+void writeString(std::string& out, const std::string& text, bool escapeSlashes)
+{
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '/': out += escapeSlashes ? "\\/" : "/"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeDouble(std::string& out, double value)
+{
+    requireFinite(value);
+    // Integral values print without a fraction ("3", not "3.0"), as the
+    // platform encoder does.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        out += std::to_string(static_cast<long long>(value));
+        return;
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void writeValue(std::string& out, const Json& json, const JsonWriteOptions& options, int depth)
+{
+    auto newline = [&](int level) {
+        if (options.prettyPrinted) {
+            out += '\n';
+            out.append(static_cast<size_t>(level) * 2, ' ');
+        }
+    };
+    switch (json.type()) {
+    case Json::value_t::null: out += "null"; break;
+    case Json::value_t::boolean: out += json.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::number_integer: out += std::to_string(json.get<int64_t>()); break;
+    case Json::value_t::number_unsigned: out += std::to_string(json.get<uint64_t>()); break;
+    case Json::value_t::number_float: writeDouble(out, json.get<double>()); break;
+    case Json::value_t::string: writeString(out, json.get_ref<const std::string&>(), options.escapeSlashes); break;
+    case Json::value_t::array: {
+        if (json.empty()) {
+            out += "[]";
+            break;
+        }
+        out += '[';
+        bool first = true;
+        for (const auto& element : json) {
+            if (!first)
+                out += ',';
+            first = false;
+            newline(depth + 1);
+            writeValue(out, element, options, depth + 1);
+        }
+        newline(depth);
+        out += ']';
+        break;
+    }
+    case Json::value_t::object: {
+        if (json.empty()) {
+            out += "{}";
+            break;
+        }
+        std::vector<std::pair<const std::string*, const Json*>> members;
+        members.reserve(json.size());
+        for (auto it = json.begin(); it != json.end(); ++it)
+            members.emplace_back(&it.key(), &it.value());
+        if (options.sortedKeys)
+            std::sort(members.begin(), members.end(), [](auto& a, auto& b) { return *a.first < *b.first; });
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : members) {
+            if (!first)
+                out += ',';
+            first = false;
+            newline(depth + 1);
+            writeString(out, *key, options.escapeSlashes);
+            out += options.prettyPrinted ? " : " : ":";
+            writeValue(out, *value, options, depth + 1);
+        }
+        newline(depth);
+        out += '}';
+        break;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded: throw JsonError("Cannot encode this JSON value.");
+    }
+}
+
+} // namespace
+
+DateEncoding currentDateEncoding() { return tDateEncoding; }
+
+ScopedDateEncoding::ScopedDateEncoding(DateEncoding encoding)
+    : previous_(std::exchange(tDateEncoding, encoding))
+{
+}
+
+ScopedDateEncoding::~ScopedDateEncoding() { tDateEncoding = previous_; }
+
+Json encodeDate(Date date, DateEncoding encoding)
+{
+    switch (encoding) {
+    case DateEncoding::secondsSinceReferenceDate: return secondsSinceReferenceDate(date);
+    case DateEncoding::iso8601: return formatIso8601(date);
+    case DateEncoding::secondsSince1970: return secondsSince1970(date);
+    case DateEncoding::millisecondsSince1970: return secondsSince1970(date) * 1000.0;
+    }
+    return nullptr;
+}
+
+Date decodeDate(const Json& json, DateEncoding encoding)
+{
+    if (encoding == DateEncoding::iso8601) {
+        if (!json.is_string())
+            throw JsonError("Expected an ISO 8601 date string.");
+        auto date = parseIso8601(json.get_ref<const std::string&>());
+        if (!date)
+            throw JsonError("Invalid ISO 8601 date: " + json.get<std::string>());
+        return *date;
+    }
+    if (!json.is_number())
+        throw JsonError("Expected a date as a number.");
+    const double value = json.get<double>();
+    switch (encoding) {
+    case DateEncoding::secondsSinceReferenceDate: return dateFromSecondsSinceReferenceDate(value);
+    case DateEncoding::secondsSince1970: return dateFromSecondsSince1970(value);
+    case DateEncoding::millisecondsSince1970: return dateFromSecondsSince1970(value / 1000.0);
+    case DateEncoding::iso8601: break;
+    }
+    throw JsonError("Unknown date encoding.");
+}
+
+std::string writeJson(const Json& json, const JsonWriteOptions& options)
+{
+    std::string out;
+    writeValue(out, json, options, 0);
+    return out;
+}
+
+Json parseJson(std::string_view text)
+{
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
+        throw JsonError(std::string("The data is not valid JSON: ") + e.what());
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#include "Platform/Values/Uuid.h"
+
+#include "Platform/Values/JsonError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <random>
+#include <sys/random.h>
+
+namespace platform {
+
+Uuid Uuid::random()
+{
+    std::array<uint8_t, 16> bytes{};
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (n > 0)
+            filled += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            break;
+    }
+    if (filled < bytes.size()) {
+        std::random_device device;
+        for (auto& b : bytes)
+            b = static_cast<uint8_t>(device());
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return Uuid(bytes);
+}
+
+std::optional<Uuid> Uuid::fromString(std::string_view text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    std::array<uint8_t, 16> bytes{};
+    size_t byte = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        auto nibble = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        const int hi = nibble(text[i]);
+        const int lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);
+        i += 2;
+    }
+    return Uuid(bytes);
+}
+
+std::string Uuid::toString() const
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(36);
+    for (size_t i = 0; i < bytes_.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out += '-';
+        out += kDigits[bytes_[i] >> 4];
+        out += kDigits[bytes_[i] & 0x0F];
+    }
+    return out;
+}
+
+bool Uuid::isNil() const
+{
+    for (auto b : bytes_)
+        if (b != 0)
+            return false;
+    return true;
+}
+
+namespace {
+template <typename J> void uuidFromJson(const J& json, Uuid& uuid)
+{
+    if (!json.is_string())
+        throw JsonError("Expected a UUID string.");
+    auto parsed = Uuid::fromString(json.template get_ref<const std::string&>());
+    if (!parsed)
+        throw JsonError("Invalid UUID string: " + json.template get<std::string>());
+    uuid = *parsed;
+}
+} // namespace
+
+void to_json(nlohmann::ordered_json& json, const Uuid& uuid) { json = uuid.toString(); }
+void from_json(const nlohmann::ordered_json& json, Uuid& uuid) { uuidFromJson(json, uuid); }
+void to_json(nlohmann::json& json, const Uuid& uuid) { json = uuid.toString(); }
+void from_json(const nlohmann::json& json, Uuid& uuid) { uuidFromJson(json, uuid); }
+
+} // namespace platform
+
+size_t std::hash<platform::Uuid>::operator()(const platform::Uuid& uuid) const noexcept
+{
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, uuid.bytes().data(), 8);
+    std::memcpy(&b, uuid.bytes().data() + 8, 8);
+    return static_cast<size_t>(a ^ (b * 0x9E3779B97F4A7C15ULL));
+}

@@ -1,0 +1,145 @@
+#include "Platform/Values/Json.h"
+#include "Platform/Values/Uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using namespace platform;
+using namespace std::chrono;
+
+TEST(Uuid, RandomIsVersion4UpperCaseAndRoundTrips)
+{
+    std::set<Uuid> seen;
+    for (int i = 0; i < 100; ++i) {
+        const Uuid id = Uuid::random();
+        const std::string text = id.toString();
+        ASSERT_EQ(text.size(), 36u);
+        EXPECT_EQ(text[14], '4');
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos);
+        EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
+        EXPECT_EQ(Uuid::fromString(text), id);
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(Uuid, ParsesEitherCaseAndRejectsMalformedText)
+{
+    const auto lower = Uuid::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(lower->toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    for (const char* bad : {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5G", "E621E1F8_C36C-495A-93FC-0C247A3E6E5F",
+                            "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"})
+        EXPECT_FALSE(Uuid::fromString(bad)) << bad;
+
+    Json json = *lower;
+    EXPECT_EQ(json, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(json.get<Uuid>(), *lower);
+    EXPECT_THROW(Json("nope").get<Uuid>(), JsonError);
+}
+
+TEST(Date, EachEncodingRoundTripsAndDatesBefore2001AreNegative)
+{
+    const Date reference = sys_days{2001y / January / 1};
+    const Date before = sys_days{2000y / December / 31} + 23h + 59min + 59s;
+    const Date later = sys_days{2024y / March / 5} + 14h + 7min + 9s + 250ms;
+
+    EXPECT_EQ(encodeDate(reference, DateEncoding::secondsSinceReferenceDate), 0.0);
+    EXPECT_EQ(encodeDate(before, DateEncoding::secondsSinceReferenceDate), -1.0);
+    EXPECT_EQ(encodeDate(later, DateEncoding::iso8601), "2024-03-05T14:07:09Z");
+    EXPECT_EQ(encodeDate(before, DateEncoding::secondsSince1970), 978307199.0);
+
+    for (auto encoding : {DateEncoding::secondsSinceReferenceDate, DateEncoding::secondsSince1970,
+                          DateEncoding::millisecondsSince1970}) {
+        for (Date date : {reference, before, later}) {
+            const Date back = decodeDate(encodeDate(date, encoding), encoding);
+            EXPECT_LT(std::abs(duration<double>(back - date).count()), 1e-6);
+        }
+    }
+    // ISO 8601 keeps whole seconds.
+    EXPECT_EQ(decodeDate(encodeDate(later, DateEncoding::iso8601), DateEncoding::iso8601), floor<seconds>(later));
+}
+
+TEST(Date, JsonDatesFollowTheEncodingInForce)
+{
+    const Date date = sys_days{2001y / January / 2};
+    Json plain = Json::object();
+    plain["date"] = date;
+    EXPECT_EQ(writeJson(plain), "{\"date\":86400}");
+    {
+        ScopedDateEncoding iso(DateEncoding::iso8601);
+        Json json = Json::object();
+        json["date"] = date;
+        EXPECT_EQ(writeJson(json), "{\"date\":\"2001-01-02T00:00:00Z\"}");
+        EXPECT_EQ(json["date"].get<Date>(), date);
+    }
+    EXPECT_EQ(plain["date"].get<Date>(), date);
+}
+
+TEST(Date, Iso8601ParsingAcceptsOffsetsAndFractionsAndRejectsGarbage)
+{
+    const Date expected = sys_days{2024y / March / 5} + 14h + 7min + 9s;
+    EXPECT_EQ(parseIso8601("2024-03-05T14:07:09Z"), expected);
+    EXPECT_EQ(parseIso8601("2024-03-05T16:07:09+02:00"), expected);
+    EXPECT_EQ(parseIso8601("2024-03-05T14:07:09.5Z"), expected + 500ms);
+    for (const char* bad : {"", "2024-03-05", "2024-03-05T14:07:09", "2024-02-30T00:00:00Z",
+                            "2024-03-05T14:07:09Zjunk", "2024-03-05 14:07:09Z", "2024-03-05T25:00:00Z"})
+        EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
+}
+
+TEST(JsonWriter, RefusesNonFiniteNumbersAnywhere)
+{
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()}) {
+        Json json = {{"ok", 1}, {"nested", {{"list", Json::array({1.0, bad})}}}};
+        EXPECT_THROW(writeJson(json), JsonError);
+    }
+}
+
+TEST(JsonWriter, WritesTheLayoutOfThePlatformEncoder)
+{
+    Json json;
+    json["zeta"] = 3.0;
+    json["alpha"] = {{"path", "a/b"}, {"ratio", 0.25}, {"empty", Json::array()}};
+    json["text"] = "line\n\"quoted\"\t\x01";
+
+    EXPECT_EQ(writeJson(json),
+              "{\"zeta\":3,\"alpha\":{\"path\":\"a\\/b\",\"ratio\":0.25,\"empty\":[]},"
+              "\"text\":\"line\\n\\\"quoted\\\"\\t\\u0001\"}");
+    EXPECT_EQ(writeJson(json, {.prettyPrinted = true, .sortedKeys = true, .escapeSlashes = false}),
+              "{\n"
+              "  \"alpha\" : {\n"
+              "    \"empty\" : [],\n"
+              "    \"path\" : \"a/b\",\n"
+              "    \"ratio\" : 0.25\n"
+              "  },\n"
+              "  \"text\" : \"line\\n\\\"quoted\\\"\\t\\u0001\",\n"
+              "  \"zeta\" : 3\n"
+              "}");
+    EXPECT_EQ(parseJson(writeJson(json)), json);
+}
+
+TEST(JsonHelpers, AbsentOptionalsWriteNoKeyAndMissingKeysAreNamed)
+{
+    Json json = Json::object();
+    setOptional(json, "preview", std::optional<std::string>());
+    setOptional(json, "count", std::optional<int>(4));
+    EXPECT_EQ(writeJson(json), "{\"count\":4}");
+
+    json["nothing"] = nullptr;
+    EXPECT_EQ(optionalValue<std::string>(json, "preview"), std::nullopt);
+    EXPECT_EQ(optionalValue<std::string>(json, "nothing"), std::nullopt);
+    EXPECT_EQ(requiredValue<int>(json, "count"), 4);
+    try {
+        requiredValue<int>(json, "title");
+        FAIL();
+    } catch (const JsonError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"title\""), std::string::npos);
+    }
+    EXPECT_THROW(optionalValue<std::string>(json, "count"), JsonError);
+    EXPECT_THROW(parseJson("{\"a\":"), JsonError);
+}
