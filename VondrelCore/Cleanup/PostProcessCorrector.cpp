@@ -1,0 +1,42 @@
+#include "VondrelCore/Cleanup/PostProcessCorrector.h"
+
+#include "VondrelCore/Support/Regex.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vondrel {
+
+std::string PostProcessCorrector::correct(std::string_view text) const
+{
+    std::vector<const std::pair<const std::string, std::string>*> ordered;
+    for (const auto& pair : pairs) {
+        if (!pair.first.empty())
+            ordered.push_back(&pair);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const auto* a, const auto* b) { return a->first.size() > b->first.size(); });
+
+    std::string result(text);
+    for (const auto* pair : ordered) {
+        auto regex = Regex::compile(pair->first, {.caseInsensitive = true, .literal = true});
+        if (regex)
+            result = regex->replaceAll(result, Regex::escapedTemplate(pair->second));
+    }
+    return result;
+}
+
+void to_json(platform::Json& json, const PostProcessCorrector& corrector)
+{
+    json = platform::Json::object();
+    json["pairs"] = platform::Json::object();
+    for (const auto& [find, replacement] : corrector.pairs)
+        json["pairs"][find] = replacement;
+}
+
+void from_json(const platform::Json& json, PostProcessCorrector& corrector)
+{
+    corrector.pairs = platform::requiredValue<std::map<std::string, std::string>>(json, "pairs");
+}
+
+} // namespace vondrel
