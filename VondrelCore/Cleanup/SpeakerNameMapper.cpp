@@ -210,4 +210,14 @@ std::map<int64_t, SpeakerAssignment> map(std::span<const TurnEvidence> turns,
     return assignments.take();
 }
 
+std::map<int64_t, SpeakerAssignment> map(const std::vector<TranscriptTurn>& turns,
+    const std::vector<std::string>& attendeeNames, CaptureMode captureMode, const std::optional<std::string>& userName)
+{
+    std::vector<TurnEvidence> evidence;
+    evidence.reserve(turns.size());
+    for (const auto& turn : turns)
+        evidence.push_back({turn.speakerLocalID, turn.startSec, turn.text});
+    return map(std::span<const TurnEvidence>(evidence), attendeeNames, captureMode, userName);
+}
+
 } // namespace vondrel::SpeakerNameMapper

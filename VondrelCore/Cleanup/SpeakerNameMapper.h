@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VondrelCore/Records/TranscriptTurn.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -45,6 +47,11 @@ struct TurnEvidence {
 // stands for the local user. Ties go to the lower speaker number and to the
 // earlier attendee.
 std::map<int64_t, SpeakerAssignment> map(std::span<const TurnEvidence> turns,
+    const std::vector<std::string>& attendeeNames, CaptureMode captureMode,
+    const std::optional<std::string>& userName = std::nullopt);
+
+// The same over a transcript's turns (their speaker number, start and text).
+std::map<int64_t, SpeakerAssignment> map(const std::vector<TranscriptTurn>& turns,
     const std::vector<std::string>& attendeeNames, CaptureMode captureMode,
     const std::optional<std::string>& userName = std::nullopt);
 

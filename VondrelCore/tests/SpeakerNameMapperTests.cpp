@@ -112,3 +112,14 @@ TEST(SpeakerNameMapper, SourcesHaveRawValues)
     EXPECT_EQ(rawValue(Source::countConstraint), "countConstraint");
     EXPECT_EQ(sourceFromRawValue("NameMention"), std::nullopt);
 }
+
+TEST(SpeakerNameMapper, ReadsTranscriptTurns)
+{
+    std::vector<TranscriptTurn> turns = {
+        {platform::Uuid::random(), "Speaker 1", 0, "00:05", 5, "Hi, I'm Sam.", false},
+        {platform::Uuid::random(), "Speaker 2", 1, "00:09", 9, "Dana here.", false},
+    };
+    auto result = SpeakerNameMapper::map(turns, danaAndSam, CaptureMode::systemAudio, std::string());
+    EXPECT_EQ(result.at(0).name, "Sam Ortiz");
+    EXPECT_EQ(result.at(1).name, "Dana Lee");
+}
