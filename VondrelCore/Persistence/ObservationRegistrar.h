@@ -49,10 +49,10 @@ public:
     // Observes every write of `property` until the returned handle goes.
     [[nodiscard]] Observation observe(std::string property, Callback willChange, Callback didChange = {});
 
+    // Shared with the observations and tracking scopes that outlive a write.
     struct State;
 
 private:
-    friend void withObservationTracking(const std::function<void()>&, std::function<void()>);
     std::shared_ptr<State> state_;
 };
 
