@@ -39,9 +39,13 @@ TEST(SQLite, EveryValueKindRoundTripsThroughBoundParameters)
 {
     auto database = SQLiteDatabase::inMemory();
     database.execute("CREATE TABLE item (value)");
-    const std::vector<SQLiteValue> values{
-        nullptr, int64_t{-9007199254740993}, 2.5, std::string("line\nwith 'quotes' and \"more\" and \0 byte", 40),
-        std::vector<uint8_t>{0, 255, 7}, std::vector<uint8_t>{}, std::string()};
+    const std::vector<SQLiteValue> values{nullptr,
+                                          int64_t{-9007199254740993},
+                                          2.5,
+                                          std::string("line\nwith 'quotes' and \"more\" and \0 byte", 40),
+                                          std::vector<uint8_t>{0, 255, 7},
+                                          std::vector<uint8_t>{},
+                                          std::string()};
     for (const auto& value : values)
         database.execute("INSERT INTO item (value) VALUES (?)", {value});
 
