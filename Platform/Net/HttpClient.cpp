@@ -192,10 +192,12 @@ public:
 
     ~ReceivingFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        // Removed before closing: the lock on a partial file holds until it
+        // is gone.
         if (!installed_ && !kept_)
             discard();
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
     ReceivingFile(const ReceivingFile&) = delete;
@@ -283,8 +285,11 @@ private:
         } catch (const std::exception&) {
         }
         if (validator_.empty()) {
-            if (::ftruncate(fd, 0) != 0)
-                throw FileError(partial, "Could not empty the partial download (" + systemReason(errno) + ")");
+            if (::ftruncate(fd, 0) != 0) {
+                const int error = errno;
+                ::close(fd);
+                throw FileError(partial, "Could not empty the partial download (" + systemReason(error) + ")");
+            }
         } else {
             resumeOffset_ = size;
             ::lseek(fd, 0, SEEK_END);

@@ -39,8 +39,9 @@ struct RequestOutcome {
 };
 
 // The one place every outbound request of the program passes (the request
-// interceptor sits here). Both calls run on the requesting thread; the
-// request is the caller's, before any redirect.
+// interceptor sits here). Both calls run on the requesting thread, so
+// requests on several threads call the hook at the same time; the request
+// is the caller's, before any redirect.
 class RequestHook {
 public:
     virtual ~RequestHook() = default;
