@@ -1,0 +1,10 @@
+#include "Platform/Audio/AudioBuffer.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(AudioBuffer, Placeholder)
+{
+    EXPECT_EQ(AudioBuffer::mono(16000, {1, 2}).frameCount(), 2);
+}
