@@ -77,8 +77,15 @@ struct AudioCaptureStream::Stream {
         connection = std::make_unique<PulseConnection>(options.server);
         std::string device;
         switch (options.source.kind()) {
-        case CaptureSource::Kind::defaultInput:
+        case CaptureSource::Kind::defaultInput: {
+            // Without a real input the server's default source is the
+            // monitor of an output: recording it would pass the system's
+            // sound off as the microphone.
+            const auto defaults = connection->defaults();
+            if (defaults.source.empty() || !connection->isInput(defaults.source))
+                throw SoundServerError(SoundServerError::Kind::noInput);
             break;
+        }
         case CaptureSource::Kind::named:
             device = options.source.name();
             break;
@@ -87,7 +94,7 @@ struct AudioCaptureStream::Stream {
             if (!defaults.sink.empty())
                 device = connection->monitorOf(defaults.sink);
             if (device.empty())
-                throw SoundServerError(SoundServerError::Kind::sourceNotFound);
+                throw SoundServerError(SoundServerError::Kind::noOutput);
             followedSink = defaults.sink;
             break;
         }
@@ -352,7 +359,7 @@ struct AudioCaptureStream::Stream {
                 const std::string sink = info && info->default_sink_name ? info->default_sink_name : "";
                 if (sink.empty()) {
                     if (!capture->stream)
-                        capture->end(std::make_exception_ptr(SoundServerError(SoundServerError::Kind::sourceNotFound)));
+                        capture->end(std::make_exception_ptr(SoundServerError(SoundServerError::Kind::noOutput)));
                     return;
                 }
                 if (sink == capture->followedSink && capture->stream)
@@ -368,14 +375,15 @@ struct AudioCaptureStream::Stream {
             end(std::make_exception_ptr(SoundServerError(SoundServerError::Kind::connectionLost)));
     }
 
-    static void sinkFound(pa_context*, const pa_sink_info* info, int last, void* self)
+    static void sinkFound(pa_context*, const pa_sink_info* info, int, void* self)
     {
         auto* capture = static_cast<Stream*>(self);
         if (capture->ended)
             return;
         if (!info) {
-            if (last < 0 && !capture->stream)
-                capture->end(std::make_exception_ptr(SoundServerError(SoundServerError::Kind::sourceNotFound)));
+            // The output went away between the two questions; the server
+            // announces its new default next, and that event brings us here
+            // again (or ends the capture when there is no output left).
             return;
         }
         capture->followedSink = info->name;

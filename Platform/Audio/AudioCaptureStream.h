@@ -47,7 +47,9 @@ public:
 
     // Connects and starts recording; returns once the server delivers.
     // Throws SoundServerError: serverUnavailable (no server, or no answer
-    // within the timeout), sourceNotFound, streamFailed.
+    // within the timeout), noInput (the default input is missing or only the
+    // monitor of an output), noOutput (system audio without an output),
+    // sourceNotFound (a named input), streamFailed.
     AudioCaptureStream(CaptureOptions options, BufferHandler onBuffer, EndHandler onEnd = {});
     // Stops.
     ~AudioCaptureStream();

@@ -203,6 +203,33 @@ std::string PulseConnection::monitorOf(const std::string& sink)
     return reply.monitor;
 }
 
+bool PulseConnection::isInput(const std::string& source)
+{
+    struct Reply {
+        PulseConnection* connection;
+        bool done = false;
+        bool input = false;
+    } reply{this};
+    pa_operation* operation;
+    {
+        Lock lock(*this);
+        operation = pa_context_get_source_info_by_name(
+            context_, source.c_str(),
+            [](pa_context*, const pa_source_info* info, int last, void* data) {
+                auto* reply = static_cast<Reply*>(data);
+                reply->connection->complete([&] {
+                    if (info && info->monitor_of_sink == PA_INVALID_INDEX)
+                        reply->input = true;
+                    if (last != 0)
+                        reply->done = true;
+                });
+            },
+            &reply);
+    }
+    waitFor(operation, [&] { return reply.done; });
+    return reply.input;
+}
+
 bool PulseConnection::failed() const
 {
     std::lock_guard lock(replyMutex_);

@@ -66,6 +66,8 @@ public:
     Defaults defaults();
     // The monitor source of an output; empty when the output does not exist.
     std::string monitorOf(const std::string& sink);
+    // True when `source` exists and is an input, not the monitor of an output.
+    bool isInput(const std::string& source);
 
     bool failed() const;
     std::string lastError() const; // the context's last error, under the lock

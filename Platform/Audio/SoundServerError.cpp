@@ -14,9 +14,14 @@ std::string describe(SoundServerError::Kind kind, const std::string& source, con
     case SoundServerError::Kind::connectionLost:
         text = "The connection to the sound server was lost.";
         break;
+    case SoundServerError::Kind::noInput:
+        text = "No microphone or other audio input is available.";
+        break;
+    case SoundServerError::Kind::noOutput:
+        text = "No audio output was found whose sound could be recorded.";
+        break;
     case SoundServerError::Kind::sourceNotFound:
-        text = source.empty() ? "No audio output was found whose sound could be recorded."
-                              : "The audio input \"" + source + "\" is not available.";
+        text = "The audio input \"" + source + "\" is not available.";
         break;
     case SoundServerError::Kind::streamFailed:
         text = source.empty() ? "Recording the system's audio stopped unexpectedly."

@@ -12,7 +12,9 @@ public:
     enum class Kind {
         serverUnavailable, // no server, or it did not answer in time
         connectionLost,    // the server went away after connecting
-        sourceNotFound,    // the named input (or, for system audio, any output) does not exist
+        noInput,           // no microphone or other input to record by default
+        noOutput,          // no output whose sound (system audio) could be recorded
+        sourceNotFound,    // the named input does not exist
         streamFailed,      // a recording stream was refused or ended by the server
     };
 

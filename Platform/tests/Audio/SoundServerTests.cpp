@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -432,15 +434,88 @@ TEST_F(SoundServer, StopDeliversTheLastPartialBufferAndWorksFromAHandler)
     }
 }
 
-TEST_F(SoundServer, AMissingInputIsNamedInTheError)
+TEST_F(SoundServer, MissingInputsAndOutputsAreClearErrors)
 {
     try {
         AudioCaptureStream stream(capture(CaptureSource::named("vondrel_no_such_input")), {});
-        FAIL() << "started";
+        ADD_FAILURE() << "started";
     } catch (const SoundServerError& error) {
         EXPECT_EQ(error.kind(), SoundServerError::Kind::sourceNotFound);
         EXPECT_NE(std::string(error.what()).find("vondrel_no_such_input"), std::string::npos) << error.what();
     }
+
+    // A server whose default "input" is an output's monitor has no
+    // microphone: recording it would pass the system's sound off as one.
+    pactl({"set-default-source", output + ".monitor"});
+    try {
+        AudioCaptureStream stream(capture(CaptureSource::defaultInput()), {});
+        ADD_FAILURE() << "recorded a monitor as the microphone";
+    } catch (const SoundServerError& error) {
+        EXPECT_EQ(error.kind(), SoundServerError::Kind::noInput);
+    }
+    pactl({"set-default-source", microphone});
+}
+
+// The server goes away during a recording: the owner hears of it.
+TEST_F(SoundServer, LosingTheServerEndsRecordingsAndWatchers)
+{
+    ScratchFolder scratch;
+    const std::string socket = (scratch / "native").string();
+    std::vector<std::string> words = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                      "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
+                                      "--log-level=error",
+                                      "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                                      "-L", "module-sine-source source_name=doomed"};
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Its own runtime folder, apart from the test run's server.
+    std::vector<std::string> environment = {"PULSE_RUNTIME_PATH=" + scratch.path().string()};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("PULSE_", 0) != 0)
+            environment.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t daemon = -1;
+    ASSERT_EQ(::posix_spawnp(&daemon, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()), 0);
+
+    SoundServerOptions options = options_;
+    options.server = "unix:" + socket;
+    options.timeout = 1s;
+    const bool started = eventually([&] {
+        try {
+            listAudioInputSources(options);
+            return true;
+        } catch (const SoundServerError&) {
+            return false;
+        }
+    });
+    if (!started) {
+        ::kill(daemon, SIGKILL);
+        ::waitpid(daemon, nullptr, 0);
+        FAIL() << "the second daemon did not start";
+    }
+
+    std::promise<std::exception_ptr> watcherFailed;
+    AudioSourceWatcher watcher({}, [&](std::exception_ptr error) { watcherFailed.set_value(error); }, options);
+    Recording recording;
+    CaptureOptions captureOptions = capture(CaptureSource::defaultInput(), 480);
+    captureOptions.server = options;
+    AudioCaptureStream stream(captureOptions, recording.onBuffer(), recording.onEnd());
+    ASSERT_TRUE(recording.waitForFrames(4800));
+
+    ::kill(daemon, SIGTERM);
+    ::waitpid(daemon, nullptr, 0);
+    ASSERT_TRUE(recording.waitForEnd());
+    ASSERT_TRUE(recording.error());
+    EXPECT_EQ(kindOf(recording.error()), SoundServerError::Kind::connectionLost);
+    EXPECT_FALSE(stream.isRunning());
+    auto failure = watcherFailed.get_future();
+    ASSERT_EQ(failure.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(kindOf(failure.get()), SoundServerError::Kind::connectionLost);
 }
 
 TEST_F(SoundServer, TheInputListLeavesOutMonitorsAndReportsEachChange)
@@ -471,6 +546,7 @@ TEST_F(SoundServer, TheInputListLeavesOutMonitorsAndReportsEachChange)
     };
 
     const auto initial = watcher.sources();
+    EXPECT_EQ(listAudioInputSources(options_), initial);
     ASSERT_TRUE(find(initial, microphone));
     EXPECT_TRUE(find(initial, microphone)->isDefault);
     EXPECT_EQ(find(initial, microphone)->format, (AudioFormat{48000, 1}));
