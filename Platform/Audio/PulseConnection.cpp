@@ -148,86 +148,89 @@ void PulseConnection::setOnFailure(std::function<void(const std::string&)> handl
     onFailure_ = std::move(handler);
 }
 
-PulseConnection::Defaults PulseConnection::defaults()
+namespace {
+
+// A question to the server whose answer a callback fills in.
+template <typename Value>
+struct Reply {
+    PulseConnection* connection;
+    bool done = false;
+    Value value{};
+
+    // From the callback: `fill` runs under the reply mutex; `last` ends it.
+    template <typename Fill>
+    void answer(bool last, Fill fill)
+    {
+        connection->complete([&] {
+            fill(value);
+            if (last)
+                done = true;
+        });
+    }
+};
+
+// Sends the request built by `send` (given the reply as its callback data)
+// and waits for the answer.
+template <typename Value, typename Send>
+Value ask(PulseConnection& connection, Send send)
 {
-    struct Reply {
-        PulseConnection* connection;
-        bool done = false;
-        Defaults defaults;
-    } reply{this};
+    Reply<Value> reply{&connection};
     pa_operation* operation;
     {
-        Lock lock(*this);
-        operation = pa_context_get_server_info(
+        PulseConnection::Lock lock(connection);
+        operation = send(static_cast<void*>(&reply));
+    }
+    connection.waitFor(operation, [&] { return reply.done; });
+    return reply.value;
+}
+
+} // namespace
+
+PulseConnection::Defaults PulseConnection::defaults()
+{
+    return ask<Defaults>(*this, [this](void* reply) {
+        return pa_context_get_server_info(
             context_,
             [](pa_context*, const pa_server_info* info, void* data) {
-                auto* reply = static_cast<Reply*>(data);
-                reply->connection->complete([&] {
-                    if (info) {
-                        reply->defaults.sink = info->default_sink_name ? info->default_sink_name : "";
-                        reply->defaults.source = info->default_source_name ? info->default_source_name : "";
-                    }
-                    reply->done = true;
+                static_cast<Reply<Defaults>*>(data)->answer(true, [&](Defaults& defaults) {
+                    if (!info)
+                        return;
+                    defaults.sink = info->default_sink_name ? info->default_sink_name : "";
+                    defaults.source = info->default_source_name ? info->default_source_name : "";
                 });
             },
-            &reply);
-    }
-    waitFor(operation, [&] { return reply.done; });
-    return reply.defaults;
+            reply);
+    });
 }
 
 std::string PulseConnection::monitorOf(const std::string& sink)
 {
-    struct Reply {
-        PulseConnection* connection;
-        bool done = false;
-        std::string monitor;
-    } reply{this};
-    pa_operation* operation;
-    {
-        Lock lock(*this);
-        operation = pa_context_get_sink_info_by_name(
+    return ask<std::string>(*this, [&](void* reply) {
+        return pa_context_get_sink_info_by_name(
             context_, sink.c_str(),
             [](pa_context*, const pa_sink_info* info, int last, void* data) {
-                auto* reply = static_cast<Reply*>(data);
-                reply->connection->complete([&] {
-                    if (info && reply->monitor.empty() && info->monitor_source_name)
-                        reply->monitor = info->monitor_source_name;
-                    if (last != 0)
-                        reply->done = true;
+                static_cast<Reply<std::string>*>(data)->answer(last != 0, [&](std::string& monitor) {
+                    if (info && info->monitor_source_name)
+                        monitor = info->monitor_source_name;
                 });
             },
-            &reply);
-    }
-    waitFor(operation, [&] { return reply.done; });
-    return reply.monitor;
+            reply);
+    });
 }
 
 bool PulseConnection::isInput(const std::string& source)
 {
-    struct Reply {
-        PulseConnection* connection;
-        bool done = false;
-        bool input = false;
-    } reply{this};
-    pa_operation* operation;
-    {
-        Lock lock(*this);
-        operation = pa_context_get_source_info_by_name(
+    return ask<bool>(*this, [&](void* reply) {
+        return pa_context_get_source_info_by_name(
             context_, source.c_str(),
             [](pa_context*, const pa_source_info* info, int last, void* data) {
-                auto* reply = static_cast<Reply*>(data);
-                reply->connection->complete([&] {
+                static_cast<Reply<bool>*>(data)->answer(last != 0, [&](bool& input) {
                     if (info && info->monitor_of_sink == PA_INVALID_INDEX)
-                        reply->input = true;
-                    if (last != 0)
-                        reply->done = true;
+                        input = true;
                 });
             },
-            &reply);
-    }
-    waitFor(operation, [&] { return reply.done; });
-    return reply.input;
+            reply);
+    });
 }
 
 bool PulseConnection::failed() const
