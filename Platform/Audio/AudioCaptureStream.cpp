@@ -102,9 +102,12 @@ struct AudioCaptureStream::Stream {
 
         {
             PulseConnection::Lock lock(*connection);
+            // Before the start succeeds, the failure reaches the caller as
+            // the constructor's exception instead.
             connection->setOnFailure([this](const std::string& reason) {
-                end(std::make_exception_ptr(
-                    SoundServerError(SoundServerError::Kind::connectionLost, sourceLabel(), reason)));
+                if (running)
+                    end(std::make_exception_ptr(
+                        SoundServerError(SoundServerError::Kind::connectionLost, sourceLabel(), reason)));
             });
             openStream(device);
         }
@@ -122,8 +125,16 @@ struct AudioCaptureStream::Stream {
         }
         if (!running) {
             const std::string reason = pa_strerror(error ? error : PA_ERR_KILLED);
-            if (error == PA_ERR_NOENTITY)
-                throw SoundServerError(SoundServerError::Kind::sourceNotFound, sourceLabel(), reason);
+            if (error == PA_ERR_NOENTITY) {
+                switch (options.source.kind()) {
+                case CaptureSource::Kind::named:
+                    throw SoundServerError(SoundServerError::Kind::sourceNotFound, sourceLabel(), reason);
+                case CaptureSource::Kind::defaultInput:
+                    throw SoundServerError(SoundServerError::Kind::noInput, {}, reason);
+                case CaptureSource::Kind::systemAudio:
+                    throw SoundServerError(SoundServerError::Kind::noOutput, {}, reason);
+                }
+            }
             throw SoundServerError(SoundServerError::Kind::streamFailed, sourceLabel(), reason);
         }
 
@@ -133,6 +144,8 @@ struct AudioCaptureStream::Stream {
             if (pa_operation* operation
                 = pa_context_subscribe(connection->context(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
                 pa_operation_unref(operation);
+            // The default output may have changed while the stream started.
+            followDefaultOutput();
         }
     }
 
@@ -296,6 +309,8 @@ struct AudioCaptureStream::Stream {
     void deliverWholeBuffers()
     {
         const size_t size = static_cast<size_t>(options.framesPerBuffer) * static_cast<size_t>(format.channelCount);
+        if (size == 0)
+            return;
         size_t offset = 0;
         while (collected.size() - offset >= size) {
             deliver(std::vector<float>(collected.begin() + static_cast<ptrdiff_t>(offset),
