@@ -42,6 +42,7 @@ DeliveryThread::DeliveryThread(std::string name)
             }
         }
     });
+    id_ = thread_.get_id();
 }
 
 DeliveryThread::~DeliveryThread()
@@ -73,13 +74,16 @@ void DeliveryThread::finish()
 void DeliveryThread::join()
 {
     finish();
-    if (thread_.joinable() && !isCurrentThread())
+    if (isCurrentThread())
+        return;
+    std::lock_guard lock(joinMutex_);
+    if (thread_.joinable())
         thread_.join();
 }
 
 bool DeliveryThread::isCurrentThread() const
 {
-    return thread_.get_id() == std::this_thread::get_id();
+    return id_ == std::this_thread::get_id();
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,7 +24,8 @@ public:
     void post(std::function<void()> work);
     // Accepts no more work; the thread ends when the queue is empty.
     void finish();
-    // finish(), then waits for the thread to end (returns at once on the thread itself).
+    // finish(), then waits for the thread to end (returns at once on the
+    // thread itself). Any number of threads may call it.
     void join();
     bool isCurrentThread() const;
 
@@ -31,6 +33,8 @@ private:
     struct State;
     std::shared_ptr<State> state_;
     std::thread thread_;
+    std::thread::id id_;
+    std::mutex joinMutex_;
 };
 
 } // namespace platform
