@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using namespace platform;
-namespace signals = platform::testing;
+namespace signals = platform::testsupport;
 
 namespace {
 

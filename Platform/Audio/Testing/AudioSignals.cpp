@@ -5,7 +5,7 @@
 #include <numbers>
 #include <random>
 
-namespace platform::testing {
+namespace platform::testsupport {
 
 namespace {
 
@@ -114,4 +114,4 @@ double toneFrequency(std::span<const float> samples, double sampleRate)
     return static_cast<double>(crossings) * sampleRate / (last - first);
 }
 
-} // namespace platform::testing
+} // namespace platform::testsupport

@@ -6,7 +6,7 @@
 #include <span>
 
 // Generated audio and simple measurements for tests and benchmarks.
-namespace platform::testing {
+namespace platform::testsupport {
 
 // A sine of `amplitude` (peak) in every channel.
 AudioBuffer tone(double frequency, double seconds, double sampleRate, float amplitude = 0.5f, int channels = 1);
@@ -25,4 +25,4 @@ double toneAmplitude(std::span<const float> samples, double sampleRate, double f
 // The frequency of a single tone, from its zero crossings.
 double toneFrequency(std::span<const float> samples, double sampleRate);
 
-} // namespace platform::testing
+} // namespace platform::testsupport

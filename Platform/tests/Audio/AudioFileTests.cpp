@@ -5,7 +5,7 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 
-#include "ScratchFolder.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <limits>
 
 using namespace platform;
-namespace signals = platform::testing;
+namespace signals = platform::testsupport;
 
 namespace {
 
@@ -81,7 +81,7 @@ protected:
         writeAudioFile(path_, signal_, GetParam().encoding);
     }
 
-    ScratchFolder scratch_;
+    platform::testsupport::TemporaryFolder scratch_;
     AudioBuffer signal_;
     std::filesystem::path path_;
 };
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, AudioFileFormats, ::testing::ValuesIn(fileCases
 
 TEST(AudioFile, MixingToMonoAveragesTheChannels)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     const auto tone = signals::tone(440, 2.0, 44100, 0.5f);
     AudioBuffer inverted = tone;
     for (float& sample : inverted.channel(0))
@@ -191,7 +191,7 @@ TEST(AudioFile, MixingToMonoAveragesTheChannels)
 
 TEST(AudioFile, ARangeConvertsLikeThatStretchOfTheWholeFile)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     const auto path = scratch / "speech.mp3";
     writeAudioFile(path, signals::stereo(signals::tone(300, 5.0, 44100, 0.4f), signals::tone(700, 5.0, 44100, 0.4f)),
                    {"libmp3lame", 192000});
@@ -208,7 +208,7 @@ TEST(AudioFile, ARangeConvertsLikeThatStretchOfTheWholeFile)
 
 TEST(AudioFile, ZeroFramesAreAnEmptyFileNotAnError)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     writeAudioFile(scratch / "empty.wav", AudioBuffer({44100, 2}));
     AudioFile file(scratch / "empty.wav");
     EXPECT_EQ(file.frameCount(), 0);
@@ -218,7 +218,7 @@ TEST(AudioFile, ZeroFramesAreAnEmptyFileNotAnError)
 
 TEST(AudioFile, AFileCutShortReportsTheFramesItReallyHas)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     const auto signal = signals::tone(440, 3.0, 44100);
     for (const std::string name : {"cut.wav", "cut.flac"}) {
         SCOPED_TRACE(name);
@@ -234,7 +234,7 @@ TEST(AudioFile, AFileCutShortReportsTheFramesItReallyHas)
 
 TEST(AudioFile, ErrorsSayWhatIsWrongWithTheFile)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(scratch / name, std::ios::binary) << bytes;
         return scratch / name;
@@ -271,7 +271,7 @@ TEST(AudioFile, ErrorsSayWhatIsWrongWithTheFile)
 
 TEST(AudioFile, LongReadsStopWhenTheTaskIsCancelled)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     writeAudioFile(scratch / "long.flac", signals::noise(20, 44100));
     AudioFile file(scratch / "long.flac");
     CancellationToken token;
@@ -282,7 +282,7 @@ TEST(AudioFile, LongReadsStopWhenTheTaskIsCancelled)
 
 TEST(AudioFileWriter, ResamplesForEncodersThatNeedAnotherRateAndLeavesNoPartialFile)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     {
         // MP3 has no 37 kHz: the next rate up is used.
         AudioFileWriter writer(scratch / "odd-rate.mp3", {37000, 1}, {"libmp3lame"});

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 using namespace platform;
-namespace signals = platform::testing;
+namespace signals = platform::testsupport;
 
 namespace {
 

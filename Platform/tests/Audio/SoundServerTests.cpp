@@ -3,7 +3,7 @@
 #include "Platform/Audio/AudioSourceWatcher.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
 
-#include "ScratchFolder.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ extern char** environ;
 
 using namespace platform;
 using namespace std::chrono_literals;
-namespace signals = platform::testing;
+namespace signals = platform::testsupport;
 
 namespace {
 
@@ -316,7 +316,7 @@ TEST_F(SoundServer, RecordsTheMicrophoneInOrderedBuffersOnOneThread)
 
 TEST_F(SoundServer, SystemAudioRecordsWhatTheDefaultOutputPlays)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     // Stereo like the output, so that the server does not remix it.
     writeAudioFile(scratch / "chime.wav", signals::tone(660, 1.5, 44100, 0.4f, 2), {"pcm_f32le"});
 
@@ -337,7 +337,7 @@ TEST_F(SoundServer, SystemAudioRecordsWhatTheDefaultOutputPlays)
 
 TEST_F(SoundServer, SystemAudioFollowsTheDefaultOutput)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     writeAudioFile(scratch / "high.wav", signals::tone(880, 1.2, 44100, 0.4f, 2), {"pcm_f32le"});
     writeAudioFile(scratch / "low.wav", signals::tone(330, 1.2, 44100, 0.4f, 2), {"pcm_f32le"});
     const std::string second = "vondrel_test_second_output";
@@ -459,7 +459,7 @@ TEST_F(SoundServer, MissingInputsAndOutputsAreClearErrors)
 // The server goes away during a recording: the owner hears of it.
 TEST_F(SoundServer, LosingTheServerEndsRecordingsAndWatchers)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     const std::string socket = (scratch / "native").string();
     std::vector<std::string> words = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                       "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
@@ -589,7 +589,7 @@ TEST_F(SoundServer, TheInputListLeavesOutMonitorsAndReportsEachChange)
 // No server at all, or one that never answers: a clear error, quickly.
 TEST(SoundServerAbsent, IsAClearErrorNotAHang)
 {
-    ScratchFolder scratch;
+    platform::testsupport::TemporaryFolder scratch;
     // A socket that accepts connections and never says a word.
     const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};

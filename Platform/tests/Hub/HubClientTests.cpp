@@ -4,6 +4,7 @@
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/HubError.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,6 @@ class HubClientTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vondrel-hub-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         hub.setFiles({
             {"config.json", "{\"repoName\":\"x\"}", "b1"},
             {"openai_whisper-base/AudioEncoder.mlmodelc/model.pt", "encoder weights", "b2"},
@@ -91,7 +89,6 @@ protected:
             {"README.md", "# readme", "b5"},
         });
     }
-    void TearDown() override { fs::remove_all(root); }
 
     HubClient client(std::optional<std::string> token = std::nullopt) const
     {
@@ -99,7 +96,8 @@ protected:
     }
 
     FakeHub hub;
-    fs::path root;
+    platform::testsupport::TemporaryFolder scratch;
+    fs::path root = scratch.path();
     const HubRepo repo{"veskarlabs/quarlek-coreml"};
 };
 

@@ -4,6 +4,7 @@
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,7 @@ std::string payload(size_t size)
 
 class Download : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vondrel-download-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        destination = root / "models" / "weights.bin";
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { destination = root / "models" / "weights.bin"; }
 
     // Every entry of the destination's folder, hidden ones included.
     std::vector<std::string> folderEntries() const
@@ -68,7 +62,8 @@ protected:
     }
 
     LoopbackServer server;
-    fs::path root;
+    platform::testsupport::TemporaryFolder scratch;
+    fs::path root = scratch.path();
     fs::path destination;
 };
 
