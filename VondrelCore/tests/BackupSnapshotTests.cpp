@@ -13,7 +13,8 @@
 #include "VondrelCore/Entities/Transcript.h"
 #include "VondrelCore/Entities/TranscriptSegment.h"
 #include "VondrelCore/Entities/VondrelModelContainer.h"
-#include "VondrelCore/tests/TemporaryFolder.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,9 @@ SnapshotPayload samplePayload()
 
 class Backups : public ::testing::Test {
 protected:
-    test::TemporaryFolder container;
+    platform::testsupport::TemporaryFolder container;
     BackupSnapshot backup{std::make_shared<iCloudDriveStore>(container.path())};
-    test::ScopedEnvironment timeZone{"TZ", "UTC0"};
+    platform::testsupport::ScopedEnvironment timeZone{"TZ", "UTC0"};
 
     std::filesystem::path backupsFolder() const { return container.path() / "Documents" / "Vondrel" / "Backups"; }
     Json readJson(const std::filesystem::path& file) const { return platform::parseJson(platform::readFile(file)); }
@@ -95,7 +96,7 @@ TEST(BackupWeek, IdentifiersUseTheIsoWeekYearInTheCurrentTimeZone)
         {"EST5", utc(2021y / January / 4, hours{5}), "2021-W01"},
     };
     for (const auto& c : cases) {
-        test::ScopedEnvironment timeZone("TZ", c.timeZone);
+        platform::testsupport::ScopedEnvironment timeZone("TZ", c.timeZone);
         EXPECT_EQ(BackupSnapshot::weekIdentifier(c.date), c.week)
             << c.timeZone << " " << platform::formatIso8601(c.date);
     }
@@ -334,8 +335,8 @@ TEST_F(Backups, ReadingFollowsTheFileRules)
 
 TEST_F(Backups, AFailedFetchStopsThePayload)
 {
-    test::TemporaryFolder data;
-    test::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().string());
+    platform::testsupport::TemporaryFolder data;
+    platform::testsupport::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().string());
     auto container = VondrelModelContainer::makeContainer(VondrelModelContainer::CloudKitMode::disabled());
     {
         platform::SQLiteDatabase database(data.path() / "Vondrel" / "default.store");

@@ -3,7 +3,8 @@
 #include "VondrelCore/Cloud/iCloudDriveStore.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelCore/tests/QtApplication.h"
-#include "VondrelCore/tests/TemporaryFolder.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ class PrivateSettingsFolder : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        folder_ = std::make_unique<test::TemporaryFolder>();
-        environment_ = std::make_unique<test::ScopedEnvironment>("XDG_CONFIG_HOME", folder_->path().string());
+        folder_ = std::make_unique<platform::testsupport::TemporaryFolder>();
+        environment_ = std::make_unique<platform::testsupport::ScopedEnvironment>("XDG_CONFIG_HOME", folder_->path().string());
     }
     void TearDown() override
     {
@@ -86,8 +87,8 @@ public:
     }
 
 private:
-    std::unique_ptr<test::TemporaryFolder> folder_;
-    std::unique_ptr<test::ScopedEnvironment> environment_;
+    std::unique_ptr<platform::testsupport::TemporaryFolder> folder_;
+    std::unique_ptr<platform::testsupport::ScopedEnvironment> environment_;
 };
 
 [[maybe_unused]] auto* const privateSettingsFolder = ::testing::AddGlobalTestEnvironment(new PrivateSettingsFolder);
@@ -187,7 +188,7 @@ TEST(CloudKitSync, TheOldStatusStaysUntilTheAnswerAndEveryAnswerIsAnnounced)
 TEST(CloudKitSync, TheDefaultResolverReadsTheCloudFolderSetting)
 {
     test::coreApplication();
-    test::TemporaryFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     auto sync = std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>());
     CloudKitSync::DefaultAccountResolver resolver;
 
@@ -215,7 +216,7 @@ TEST(CloudKitSync, TheDefaultResolverReadsTheCloudFolderSetting)
 
 TEST(iCloudDriveStore, EnsureFolderMakesTheWholePathOnceAndIgnoresStraySlashes)
 {
-    test::TemporaryFolder container;
+    platform::testsupport::TemporaryFolder container;
     const iCloudDriveStore store(container.path());
     EXPECT_TRUE(store.isAvailable());
     EXPECT_FALSE(iCloudDriveStore(container.path() / "absent").isAvailable());
@@ -241,7 +242,7 @@ TEST(iCloudDriveStore, EnsureFolderMakesTheWholePathOnceAndIgnoresStraySlashes)
 
 TEST(iCloudDriveStore, FoldersThatCannotBeMadeFailWithTheSystemsText)
 {
-    test::TemporaryFolder container;
+    platform::testsupport::TemporaryFolder container;
     const iCloudDriveStore store(container.path());
     std::ofstream(container.path() / "Documents") << "a file in the way";
     for (const char* path : {"Documents/Vondrel/Backups", "Documents"}) {
@@ -268,7 +269,7 @@ TEST(iCloudDriveStore, ErrorsCompareByCaseAndText)
 TEST(iCloudDriveStore, TheContainerIsTheConfiguredCloudFolder)
 {
     test::coreApplication();
-    test::TemporaryFolder cloud;
+    platform::testsupport::TemporaryFolder cloud;
     {
         ConfiguredCloudFolder none(std::nullopt);
         try {

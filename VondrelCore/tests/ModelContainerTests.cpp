@@ -7,7 +7,8 @@
 #include "VondrelCore/Entities/VondrelModelContainer.h"
 #include "VondrelCore/Persistence/ModelStoreError.h"
 #include "VondrelCore/Version.h"
-#include "VondrelCore/tests/TemporaryFolder.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ public:
     std::filesystem::path storeFile() const { return folder_.path() / "Vondrel" / "default.store"; }
 
 private:
-    test::TemporaryFolder folder_;
-    test::ScopedEnvironment environment_{"XDG_DATA_HOME", folder_.path().string()};
+    platform::testsupport::TemporaryFolder folder_;
+    platform::testsupport::ScopedEnvironment environment_{"XDG_DATA_HOME", folder_.path().string()};
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform/SQLite/SQLiteDatabase.h"
 #include "Platform/SQLite/SQLiteError.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,7 @@ using namespace platform;
 
 namespace {
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/vondrel-sqlite-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using platform::testsupport::TemporaryFolder;
 
 int64_t count(SQLiteDatabase& database, const char* table)
 {
