@@ -155,4 +155,15 @@ std::vector<AudioInputSource> listAudioInputSources(SoundServerOptions options)
     return AudioSourceWatcher({}, {}, std::move(options)).sources();
 }
 
+bool systemAudioAvailable(SoundServerOptions options)
+{
+    try {
+        PulseConnection connection(options);
+        auto defaults = connection.defaults();
+        return !defaults.sink.empty() && !connection.monitorOf(defaults.sink).empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace platform

@@ -39,4 +39,8 @@ private:
 // The inputs once, without watching.
 std::vector<AudioInputSource> listAudioInputSources(SoundServerOptions options = {});
 
+// True when the server answers and its default output has a monitor that
+// system audio can be recorded from; false otherwise, never an error.
+bool systemAudioAvailable(SoundServerOptions options = {});
+
 } // namespace platform

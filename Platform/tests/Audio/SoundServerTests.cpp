@@ -456,6 +456,15 @@ TEST_F(SoundServer, MissingInputsAndOutputsAreClearErrors)
     pactl({"set-default-source", microphone});
 }
 
+TEST_F(SoundServer, SystemAudioIsAvailableWhenTheDefaultOutputHasAMonitor)
+{
+    EXPECT_TRUE(systemAudioAvailable(options_));
+    SoundServerOptions nowhere;
+    nowhere.server = "unix:/nonexistent/vondrel/native";
+    nowhere.timeout = 1000ms;
+    EXPECT_FALSE(systemAudioAvailable(nowhere));
+}
+
 // The server goes away during a recording: the owner hears of it.
 TEST_F(SoundServer, LosingTheServerEndsRecordingsAndWatchers)
 {
