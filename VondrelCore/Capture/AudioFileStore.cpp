@@ -3,6 +3,7 @@
 #include "Platform/Files/FileError.h"
 #include "VondrelCore/Capture/AudioCaptureError.h"
 #include "VondrelCore/Capture/RecordingFileName.h"
+#include "VondrelCore/Cloud/CloudFolder.h"
 
 namespace vondrel {
 
@@ -16,6 +17,11 @@ AudioFileStore AudioFileStore::iCloudDriveDefault(const std::optional<std::files
     if (error)
         throw platform::FileError(folder, "Cannot create the recordings folder (" + error.message() + ")");
     return AudioFileStore {folder};
+}
+
+AudioFileStore AudioFileStore::iCloudDriveDefault()
+{
+    return iCloudDriveDefault(CloudFolder::configured());
 }
 
 std::filesystem::path AudioFileStore::newRecordingURL(std::string_view title, platform::Date at) const

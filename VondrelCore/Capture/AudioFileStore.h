@@ -17,6 +17,8 @@ struct AudioFileStore {
     // AudioCaptureError::configurationFailed("iCloud container not available");
     // a folder that cannot be created: platform::FileError.
     static AudioFileStore iCloudDriveDefault(const std::optional<std::filesystem::path>& cloudContainer);
+    // The same over the configured cloud folder (CloudFolder).
+    static AudioFileStore iCloudDriveDefault();
 
     // "<time>-<slug>.wav" in the folder ("…Z-.wav" for an empty slug); the
     // first free of "-2", "-3", … when the name is taken.

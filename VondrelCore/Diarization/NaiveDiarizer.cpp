@@ -1,9 +1,13 @@
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
 
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Concurrency/CancellationError.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <numeric>
 #include <set>
 
@@ -81,6 +85,62 @@ Features segmentFeatures(std::span<const float> samples)
     FeatureAccumulator accumulator;
     accumulator.add(samples);
     return accumulator.features();
+}
+
+Features segmentFeatures(platform::AudioFile& file, double start, double end, double sampleRate)
+{
+    if (!std::isfinite(start) || !std::isfinite(end) || !(sampleRate > 0))
+        return {0, 0};
+    // Frame positions cut toward zero; at most a 32-bit frame count per range.
+    double first = std::clamp(start * sampleRate, 0.0, 9.0e15);
+    double last = std::clamp(end * sampleRate, -9.0e15, 9.0e15);
+    auto firstFrame = static_cast<int64_t>(first);
+    int64_t frameCount = static_cast<int64_t>(last) - firstFrame;
+    if (frameCount < 1)
+        return {0, 0};
+    frameCount = std::min<int64_t>(frameCount, std::numeric_limits<uint32_t>::max());
+
+    // Read in blocks so that a long range is never held whole.
+    constexpr int64_t blockFrames = 1 << 16;
+    FeatureAccumulator accumulator;
+    try {
+        file.seek(firstFrame);
+        for (int64_t remaining = frameCount; remaining > 0;) {
+            auto block = file.read(std::min(blockFrames, remaining));
+            if (block.empty())
+                break;
+            accumulator.add(block.channel(0));
+            remaining -= block.frameCount();
+        }
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (...) {
+        return {0, 0};
+    }
+    return accumulator.features();
+}
+
+std::vector<int64_t> diarize(const std::filesystem::path& audioURL, const std::vector<TimeRange>& segments)
+{
+    if (segments.empty())
+        return {};
+    std::optional<platform::AudioFile> file;
+    try {
+        file.emplace(audioURL);
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (...) {
+        return std::vector<int64_t>(segments.size(), 0);
+    }
+    double sampleRate = file->format().sampleRate;
+    Matrix features;
+    features.reserve(segments.size());
+    for (const auto& segment : segments) {
+        double end = std::max(segment.end, segment.start + minimumRangeSec);
+        auto vector = segmentFeatures(*file, segment.start, end, sampleRate);
+        features.push_back({vector[0], vector[1]});
+    }
+    return speakerIndexes(features);
 }
 
 std::vector<int64_t> speakerIndexes(const Matrix& features)

@@ -6,6 +6,10 @@
 #include <span>
 #include <vector>
 
+namespace platform {
+class AudioFile;
+}
+
 namespace vondrel {
 
 // The speaker separation of last resort: one speaker index per transcribed
@@ -29,7 +33,8 @@ inline constexpr int64_t kMeansPasses = 20;
 inline constexpr double minimumRangeSec = 0.05;
 
 // One index per range, 0 for the largest cluster; all 0 when the file cannot
-// be read or one speaker is found.
+// be read or one speaker is found. Each range is widened to at least 0.05 s.
+// Throws only platform::CancellationError, when the calling task is cancelled.
 std::vector<int64_t> diarize(const std::filesystem::path& audioURL, const std::vector<TimeRange>& segments);
 
 // The features of one range's first-channel samples, fed in blocks so that a
@@ -50,6 +55,9 @@ private:
 };
 
 Features segmentFeatures(std::span<const float> samples);
+// The features of [start, end) seconds of an open file's first channel;
+// (0, 0) when the range holds no frame or cannot be read.
+Features segmentFeatures(platform::AudioFile& file, double start, double end, double sampleRate);
 
 // The clustering half of diarize(): one speaker index per feature row.
 std::vector<int64_t> speakerIndexes(const Matrix& features);

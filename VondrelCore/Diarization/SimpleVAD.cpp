@@ -1,10 +1,12 @@
 #include "VondrelCore/Diarization/SimpleVAD.h"
 
+#include "Platform/Audio/AudioFile.h"
 #include "VondrelCore/Diarization/SimpleVADError.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace vondrel {
 
@@ -76,6 +78,27 @@ std::vector<SpeechInterval> SimpleVAD::detectSpeech(const FrameReader& read, dou
     if (inSpeech)
         intervals.push_back({pendingStart, frameDurationSec * static_cast<double>(index)});
     return closeGapsAndDropShort(intervals, minGapDuration, minSpeechDuration);
+}
+
+std::vector<SpeechInterval> SimpleVAD::detectSpeech(const std::filesystem::path& file, double frameDurationSec) const
+{
+    std::optional<platform::AudioFile> audio;
+    try {
+        audio.emplace(file);
+    } catch (const std::exception& error) {
+        throw SimpleVADError::readFailed(error.what());
+    }
+    // One frame at a time; read errors pass unchanged.
+    auto read = [&audio](std::span<float> frames) -> size_t {
+        auto buffer = audio->read(static_cast<int64_t>(frames.size()));
+        if (buffer.empty())
+            return 0;
+        auto first = buffer.channel(0);
+        size_t count = std::min(first.size(), frames.size());
+        std::copy_n(first.begin(), count, frames.begin());
+        return count;
+    };
+    return detectSpeech(read, audio->format().sampleRate, frameDurationSec);
 }
 
 } // namespace vondrel

@@ -1,5 +1,4 @@
-#include "TestFolder.h"
-
+#include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "VondrelCore/Capture/AudioCaptureError.h"
@@ -91,7 +90,7 @@ TEST(RecordingFileName, CapsALongTitleAtACharacterBoundary)
 
 TEST(RecordingFileName, NeverReusesTheNameOfAnExistingFile)
 {
-    TestFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     auto wanted = folder / "2024-03-14T09-05-07Z-sync.wav";
     EXPECT_EQ(RecordingFileName::firstFree(wanted), wanted);
     platform::writeFileAtomically(wanted, "first");
@@ -114,7 +113,7 @@ TEST(AudioFileStore, UsesTheCloudContainersRecordingsFolder)
     } catch (const AudioCaptureError& error) {
         EXPECT_EQ(error, AudioCaptureError::configurationFailed("iCloud container not available"));
     }
-    TestFolder container;
+    platform::testsupport::TemporaryFolder container;
     auto store = AudioFileStore::iCloudDriveDefault(container.path());
     EXPECT_EQ(store.baseURL, container / "Documents/Vondrel/Recordings");
     EXPECT_TRUE(fs::is_directory(store.baseURL));
@@ -127,7 +126,7 @@ TEST(AudioFileStore, UsesTheCloudContainersRecordingsFolder)
 
 TEST(WAVWriter, WritesA16BitPcmFileWhoseSizesAreAlwaysFinal)
 {
-    TestFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     WAVWriter writer(folder / "out.wav", 16000, 2);
     const int16_t frames[] = {1, -1, 32767, -32768, 0, 256};
     EXPECT_THROW(writer.write(frames), AudioCaptureError);
@@ -163,7 +162,7 @@ TEST(WAVWriter, WritesA16BitPcmFileWhoseSizesAreAlwaysFinal)
 
 TEST(WavFileWriter, WritesFloatFilesAndNeverOverwritesInUniqueMode)
 {
-    TestFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     auto path = folder / "take.wav";
     WavFormat format {48000, 1, WavFormat::Encoding::float32};
     WavFileWriter first(path, format, WavFileWriter::Creation::uniqueName);
