@@ -1,5 +1,7 @@
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 
+#include "Platform/Audio/AudioSourceWatcher.h"
+
 namespace vondrel {
 
 namespace {
@@ -15,6 +17,22 @@ PermissionStatus grantedOrDenied(bool reachable)
 }
 
 } // namespace
+
+MacPermissionResolver::MacPermissionResolver(platform::SoundServerOptions server)
+    : MacPermissionResolver(Probes {
+        [server] {
+            try {
+                return !platform::listAudioInputSources(server).empty();
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        [server] { return platform::systemAudioAvailable(server); },
+        {},
+        {},
+    })
+{
+}
 
 MacPermissionResolver::MacPermissionResolver(Probes probes)
     : probes_(std::move(probes))

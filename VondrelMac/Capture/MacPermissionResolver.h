@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerOptions.h"
 #include "VondrelCore/Onboarding/PermissionResolver.h"
 
 #include <functional>
@@ -22,6 +23,9 @@ public:
         std::function<bool()> requestCalendarAccess;
     };
 
+    // The sound server's inputs and output monitor; the calendar is not
+    // determined until a calendar facility answers for it.
+    explicit MacPermissionResolver(platform::SoundServerOptions server = {});
     explicit MacPermissionResolver(Probes probes);
 
     // Reachable: granted; otherwise not determined (the platform cannot tell

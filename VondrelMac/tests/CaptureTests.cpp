@@ -1,5 +1,5 @@
 #include "Platform/Files/AtomicFile.h"
-#include "VondrelCore/Support/TemporaryFolder.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelMac/Capture/AudioInputDevice.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/RecordingsFolder.h"
@@ -78,7 +78,7 @@ TEST(RecordingsFolder, UsesAStoredPathAsItIsAndDocumentsOtherwise)
 
 TEST(RecordingsFolder, NamesANewRecordingWithoutTakingAnExistingName)
 {
-    TemporaryFolder folder("vondrel-test-");
+    platform::testsupport::TemporaryFolder folder;
     auto start = platform::parseIso8601("2024-03-14T09:05:07Z").value();
     auto first = recordingFileURL(folder.path(), "Weekly Sync: Q3 (Team)", start);
     EXPECT_EQ(first, folder / "2024-03-14T09-05-07Z-weekly-sync-q3-team.wav");
