@@ -19,6 +19,8 @@ platform::AudioBuffer MacSystemAudioCapture::downmixToMono(const platform::Audio
 
 SoundServerCapture::Plan MacSystemAudioCapture::plan()
 {
+    // Every recording starts unpaused, whatever the last one ended in.
+    setPaused(false);
     Plan plan;
     plan.capture.source = platform::CaptureSource::systemAudio();
     plan.capture.framesPerBuffer = framesPerBuffer;
