@@ -6,7 +6,7 @@
 #include <fstream>
 
 using vondrel::SettingsStore;
-using vondrel::testing::TempFolder;
+using vondrel::test::TempFolder;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vondrel::testing {
+namespace vondrel::test {
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempFolder {
@@ -32,4 +32,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace vondrel::testing
+} // namespace vondrel::test

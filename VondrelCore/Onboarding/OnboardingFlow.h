@@ -1,0 +1,76 @@
+#pragma once
+
+#include "VondrelCore/Onboarding/RecordingMode.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <string_view>
+
+namespace vondrel {
+
+// The first-run flow's state as the application state drives it: the step
+// shown, the choices made (recording mode, recordings folder) and the
+// progress of the two model downloads of the last step. The steps' screens,
+// permissions and the iCloud check arrive with the onboarding subsystem.
+// GUI thread only.
+class OnboardingFlow : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentStep READ currentStepIndex NOTIFY currentStepChanged)
+    Q_PROPERTY(QString selectedRecordingMode READ selectedRecordingModeRaw NOTIFY selectedRecordingModeChanged)
+    Q_PROPERTY(QString selectedStoragePath READ selectedStoragePath NOTIFY selectedStorageURLChanged)
+    Q_PROPERTY(double transcriptionDownloadProgress READ transcriptionDownloadProgress NOTIFY progressChanged)
+    Q_PROPERTY(double aiModelDownloadProgress READ aiModelDownloadProgress NOTIFY progressChanged)
+    Q_PROPERTY(bool isTranscriptionDownloaded READ isTranscriptionDownloaded NOTIFY progressChanged)
+    Q_PROPERTY(bool isAIModelDownloaded READ isAIModelDownloaded NOTIFY progressChanged)
+
+public:
+    enum class Step { welcome, recordingMode, storage, calendar, models };
+
+    // Where the flow and the settings window store the chosen recordings folder.
+    static constexpr std::string_view storagePathKey = "vondrel.recordingsStoragePath";
+
+    // Starts at the first step with the default recordings folder selected.
+    explicit OnboardingFlow(QObject* parent = nullptr);
+
+    Step currentStep() const { return currentStep_; }
+    int currentStepIndex() const { return static_cast<int>(currentStep_); }
+    void setCurrentStep(Step step);
+    // Back to the first step.
+    void reset();
+
+    RecordingMode selectedRecordingMode() const { return selectedRecordingMode_; }
+    QString selectedRecordingModeRaw() const;
+    void setSelectedRecordingMode(RecordingMode mode);
+
+    const std::filesystem::path& selectedStorageURL() const { return selectedStorageURL_; }
+    QString selectedStoragePath() const { return QString::fromStdString(selectedStorageURL_.string()); }
+    void setSelectedStorageURL(const std::filesystem::path& folder);
+
+    double transcriptionDownloadProgress() const { return transcriptionDownloadProgress_; }
+    void setTranscriptionDownloadProgress(double progress);
+    double aiModelDownloadProgress() const { return aiModelDownloadProgress_; }
+    void setAIModelDownloadProgress(double progress);
+    bool isTranscriptionDownloaded() const { return isTranscriptionDownloaded_; }
+    void setTranscriptionDownloaded(bool downloaded);
+    bool isAIModelDownloaded() const { return isAIModelDownloaded_; }
+    void setAIModelDownloaded(bool downloaded);
+
+signals:
+    void currentStepChanged();
+    void selectedRecordingModeChanged();
+    void selectedStorageURLChanged();
+    void progressChanged();
+
+private:
+    Step currentStep_ = Step::welcome;
+    RecordingMode selectedRecordingMode_ = RecordingMode::saveRecording;
+    std::filesystem::path selectedStorageURL_;
+    double transcriptionDownloadProgress_ = 0;
+    double aiModelDownloadProgress_ = 0;
+    bool isTranscriptionDownloaded_ = false;
+    bool isAIModelDownloaded_ = false;
+};
+
+} // namespace vondrel
