@@ -63,4 +63,16 @@ void OnboardingFlow::setAIModelDownloaded(bool downloaded)
     emit progressChanged();
 }
 
+void OnboardingFlow::setTranscriptionModelError(const QString& error)
+{
+    transcriptionModelError_ = error;
+    emit progressChanged();
+}
+
+void OnboardingFlow::setAIModelError(const QString& error)
+{
+    aiModelError_ = error;
+    emit progressChanged();
+}
+
 } // namespace vondrel

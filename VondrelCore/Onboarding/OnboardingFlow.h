@@ -24,6 +24,8 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(double aiModelDownloadProgress READ aiModelDownloadProgress NOTIFY progressChanged)
     Q_PROPERTY(bool isTranscriptionDownloaded READ isTranscriptionDownloaded NOTIFY progressChanged)
     Q_PROPERTY(bool isAIModelDownloaded READ isAIModelDownloaded NOTIFY progressChanged)
+    Q_PROPERTY(QString transcriptionModelError READ transcriptionModelError NOTIFY progressChanged)
+    Q_PROPERTY(QString aiModelError READ aiModelError NOTIFY progressChanged)
 
 public:
     enum class Step { welcome, recordingMode, storage, calendar, models };
@@ -56,6 +58,12 @@ public:
     void setTranscriptionDownloaded(bool downloaded);
     bool isAIModelDownloaded() const { return isAIModelDownloaded_; }
     void setAIModelDownloaded(bool downloaded);
+    // Why preparing a model failed; empty while nothing failed. A step that
+    // ends with an error is complete (progress 1) but not downloaded.
+    const QString& transcriptionModelError() const { return transcriptionModelError_; }
+    void setTranscriptionModelError(const QString& error);
+    const QString& aiModelError() const { return aiModelError_; }
+    void setAIModelError(const QString& error);
 
 signals:
     void currentStepChanged();
@@ -71,6 +79,8 @@ private:
     double aiModelDownloadProgress_ = 0;
     bool isTranscriptionDownloaded_ = false;
     bool isAIModelDownloaded_ = false;
+    QString transcriptionModelError_;
+    QString aiModelError_;
 };
 
 } // namespace vondrel
