@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Platform/Values/Json.h"
+
+#include <optional>
+#include <string>
+
+namespace vondrel {
+
+// The notes of one recording; the only record whose fields change in place.
+struct NotesContent {
+    std::string typed;
+    // The AI notes as shown and edited.
+    std::optional<std::string> enhanced;
+    // The AI notes exactly as generated.
+    std::optional<std::string> enhancedOriginal;
+
+    bool operator==(const NotesContent&) const = default;
+};
+
+void to_json(platform::Json& json, const NotesContent& notes);
+// "typed" is required; throws platform::JsonError.
+void from_json(const platform::Json& json, NotesContent& notes);
+
+} // namespace vondrel

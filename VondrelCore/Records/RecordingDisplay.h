@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Values/Date.h"
+#include "Platform/Values/Json.h"
+#include "Platform/Values/Uuid.h"
+#include "VondrelCore/Records/RecordingSource.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondrel {
+
+// One entry of the recordings library. Immutable by convention: a change
+// replaces the entry with a copy that keeps its `id`.
+struct RecordingDisplay {
+    platform::Uuid id;
+    std::string title;
+    RecordingSource source;
+    // Start clock time as "h:mm a", fixed when the entry is made.
+    std::string relativeTime;
+    // "Recording…" while capturing, then the formatted duration.
+    std::string durationLabel;
+    std::optional<std::string> preview;
+    std::vector<std::string> speakerInitials;
+    platform::Date date;
+
+    bool operator==(const RecordingDisplay&) const = default;
+};
+
+// Dates follow the date encoding in force (platform::ScopedDateEncoding).
+void to_json(platform::Json& json, const RecordingDisplay& recording);
+// Tolerant of entries written before some fields existed: "preview",
+// "speakerInitials" and "date" may be missing (a missing date reads as now).
+// Throws platform::JsonError.
+void from_json(const platform::Json& json, RecordingDisplay& recording);
+
+} // namespace vondrel
