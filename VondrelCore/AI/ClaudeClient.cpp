@@ -1,32 +1,27 @@
 #include "VondrelCore/AI/ClaudeClient.h"
 
-#include <array>
+#include "VondrelCore/Records/RawValueTable.h"
+
 #include <utility>
 
 namespace vondrel {
 
 namespace {
-constexpr std::array<std::pair<ClaudeModel, std::string_view>, 3> kModels = {{
+constexpr RawValueTable<ClaudeModel, 3> kModels{"ClaudeModel", {{
     {ClaudeModel::opus47, "claude-opus-4-7"},
     {ClaudeModel::sonnet46, "claude-sonnet-4-6"},
     {ClaudeModel::haiku45, "claude-haiku-4-5-20251001"},
-}};
+}}};
 }
 
 std::string_view rawValue(ClaudeModel model)
 {
-    for (const auto& [candidate, raw] : kModels)
-        if (candidate == model)
-            return raw;
-    return {};
+    return kModels.rawValue(model);
 }
 
 std::optional<ClaudeModel> claudeModelFromRawValue(std::string_view raw)
 {
-    for (const auto& [model, name] : kModels)
-        if (name == raw)
-            return model;
-    return std::nullopt;
+    return kModels.fromRawValue(raw);
 }
 
 ClaudeClient::ClaudeClient(Configuration configuration, ClaudeModel defaultModel)

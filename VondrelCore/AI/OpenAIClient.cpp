@@ -1,21 +1,26 @@
 #include "VondrelCore/AI/OpenAIClient.h"
 
+#include "VondrelCore/Records/RawValueTable.h"
+
 #include <utility>
 
 namespace vondrel {
 
+namespace {
+constexpr RawValueTable<OpenAIModel, 2> kModels{"OpenAIModel", {{
+    {OpenAIModel::gpt4o, "gpt-4o"},
+    {OpenAIModel::gpt4oMini, "gpt-4o-mini"},
+}}};
+}
+
 std::string_view rawValue(OpenAIModel model)
 {
-    return model == OpenAIModel::gpt4o ? "gpt-4o" : "gpt-4o-mini";
+    return kModels.rawValue(model);
 }
 
 std::optional<OpenAIModel> openAIModelFromRawValue(std::string_view raw)
 {
-    if (raw == "gpt-4o")
-        return OpenAIModel::gpt4o;
-    if (raw == "gpt-4o-mini")
-        return OpenAIModel::gpt4oMini;
-    return std::nullopt;
+    return kModels.fromRawValue(raw);
 }
 
 OpenAIClient::OpenAIClient(Configuration configuration, OpenAIModel defaultModel)

@@ -1,23 +1,29 @@
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 
+#include "VondrelCore/Records/RawValueTable.h"
+
 namespace vondrel {
 
 namespace {
-constexpr std::array<std::string_view, AISummaryModels::allCases.size()> kRawValues = {
-    "localFast", "localBest", "haiku", "sonnet", "opus", "gpt4o", "gpt4oMini"};
+constexpr RawValueTable<AISummaryModel, 7> kRawValues{"AISummaryModel", {{
+    {AISummaryModel::localFast, "localFast"},
+    {AISummaryModel::localBest, "localBest"},
+    {AISummaryModel::haiku, "haiku"},
+    {AISummaryModel::sonnet, "sonnet"},
+    {AISummaryModel::opus, "opus"},
+    {AISummaryModel::gpt4o, "gpt4o"},
+    {AISummaryModel::gpt4oMini, "gpt4oMini"},
+}}};
 }
 
-std::string_view rawValue(AISummaryModel model)
+std::string_view rawValue(AISummaryModel value)
 {
-    return kRawValues[static_cast<size_t>(model)];
+    return kRawValues.rawValue(value);
 }
 
 std::optional<AISummaryModel> aiSummaryModelFromRawValue(std::string_view raw)
 {
-    for (auto model : AISummaryModels::allCases)
-        if (rawValue(model) == raw)
-            return model;
-    return std::nullopt;
+    return kRawValues.fromRawValue(raw);
 }
 
 bool isLocal(AISummaryModel model)

@@ -1,18 +1,24 @@
 #include "VondrelCore/Onboarding/RecordingMode.h"
 
+#include "VondrelCore/Records/RawValueTable.h"
+
 namespace vondrel {
 
-std::string_view rawValue(RecordingMode mode)
+namespace {
+constexpr RawValueTable<RecordingMode, 2> kRawValues{"RecordingMode", {{
+    {RecordingMode::saveRecording, "saveRecording"},
+    {RecordingMode::transcribeOnly, "transcribeOnly"},
+}}};
+}
+
+std::string_view rawValue(RecordingMode value)
 {
-    return mode == RecordingMode::saveRecording ? "saveRecording" : "transcribeOnly";
+    return kRawValues.rawValue(value);
 }
 
 std::optional<RecordingMode> recordingModeFromRawValue(std::string_view raw)
 {
-    for (auto mode : RecordingModes::allCases)
-        if (rawValue(mode) == raw)
-            return mode;
-    return std::nullopt;
+    return kRawValues.fromRawValue(raw);
 }
 
 } // namespace vondrel

@@ -1,23 +1,36 @@
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 
+#include "VondrelCore/Records/RawValueTable.h"
+
 namespace vondrel {
 
 namespace {
-constexpr std::array<std::string_view, TranscriptionLanguages::allCases.size()> kRawValues = {
-    "auto", "en", "es", "fr", "de", "it", "pt", "nl", "ru", "zh", "ja", "ko", "ar", "hi"};
+constexpr RawValueTable<TranscriptionLanguage, 14> kRawValues{"TranscriptionLanguage", {{
+    {TranscriptionLanguage::automatic, "auto"},
+    {TranscriptionLanguage::english, "en"},
+    {TranscriptionLanguage::spanish, "es"},
+    {TranscriptionLanguage::french, "fr"},
+    {TranscriptionLanguage::german, "de"},
+    {TranscriptionLanguage::italian, "it"},
+    {TranscriptionLanguage::portuguese, "pt"},
+    {TranscriptionLanguage::dutch, "nl"},
+    {TranscriptionLanguage::russian, "ru"},
+    {TranscriptionLanguage::chinese, "zh"},
+    {TranscriptionLanguage::japanese, "ja"},
+    {TranscriptionLanguage::korean, "ko"},
+    {TranscriptionLanguage::arabic, "ar"},
+    {TranscriptionLanguage::hindi, "hi"},
+}}};
 }
 
-std::string_view rawValue(TranscriptionLanguage language)
+std::string_view rawValue(TranscriptionLanguage value)
 {
-    return kRawValues[static_cast<size_t>(language)];
+    return kRawValues.rawValue(value);
 }
 
 std::optional<TranscriptionLanguage> transcriptionLanguageFromRawValue(std::string_view raw)
 {
-    for (auto language : TranscriptionLanguages::allCases)
-        if (rawValue(language) == raw)
-            return language;
-    return std::nullopt;
+    return kRawValues.fromRawValue(raw);
 }
 
 } // namespace vondrel

@@ -1,26 +1,25 @@
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 
+#include "VondrelCore/Records/RawValueTable.h"
+
 namespace vondrel {
+
+namespace {
+constexpr RawValueTable<TranscriptionTier, 3> kRawValues{"TranscriptionTier", {{
+    {TranscriptionTier::fast, "fast"},
+    {TranscriptionTier::balanced, "balanced"},
+    {TranscriptionTier::best, "best"},
+}}};
+}
 
 std::string_view rawValue(TranscriptionTier tier)
 {
-    switch (tier) {
-    case TranscriptionTier::fast:
-        return "fast";
-    case TranscriptionTier::balanced:
-        return "balanced";
-    case TranscriptionTier::best:
-        break;
-    }
-    return "best";
+    return kRawValues.rawValue(tier);
 }
 
 std::optional<TranscriptionTier> transcriptionTierFromRawValue(std::string_view raw)
 {
-    for (auto tier : TranscriptionTiers::allCases)
-        if (rawValue(tier) == raw)
-            return tier;
-    return std::nullopt;
+    return kRawValues.fromRawValue(raw);
 }
 
 std::string whisperModelName(TranscriptionTier tier, TranscriptionLanguage language)

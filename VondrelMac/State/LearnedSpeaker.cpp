@@ -1,7 +1,7 @@
 #include "VondrelMac/State/LearnedSpeaker.h"
 
 #include "VondrelCore/Text/CanonicalText.h"
-#include "VondrelMac/State/StrictJson.h"
+#include "VondrelCore/Records/JsonNumbers.h"
 
 namespace vondrel {
 
@@ -21,7 +21,7 @@ void to_json(platform::Json& json, const LearnedSpeaker& speaker)
 void from_json(const platform::Json& json, LearnedSpeaker& speaker)
 {
     speaker.name = platform::requiredValue<std::string>(json, "name");
-    speaker.recordingCount = strictInteger(json, "recordingCount");
+    speaker.recordingCount = requiredInteger(json, "recordingCount");
     speaker.lastSeen = platform::requiredValue<platform::Date>(json, "lastSeen");
 }
 

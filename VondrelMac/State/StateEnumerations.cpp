@@ -1,4 +1,5 @@
 // Raw values of the small enumerations of the application state.
+#include "VondrelCore/Records/RawValueTable.h"
 #include "VondrelMac/State/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
 #include "VondrelMac/State/SearchResult.h"
@@ -8,71 +9,37 @@ namespace vondrel {
 
 namespace {
 
-template <typename Enum, size_t Count>
-std::optional<Enum> findRawValue(const std::array<Enum, Count>& cases, std::string_view raw)
-{
-    for (auto value : cases)
-        if (rawValue(value) == raw)
-            return value;
-    return std::nullopt;
-}
+constexpr RawValueTable<CaptureMode, 2> kCaptureModes{"CaptureMode", {{
+    {CaptureMode::mic, "mic"},
+    {CaptureMode::systemAudio, "systemAudio"},
+}}};
+
+constexpr RawValueTable<ChatScope, 2> kChatScopes{"ChatScope", {{
+    {ChatScope::thisMeeting, "This Meeting"},
+    {ChatScope::allMeetings, "All Meetings"},
+}}};
+
+constexpr RawValueTable<ThemeMode, 3> kThemeModes{"ThemeMode", {{
+    {ThemeMode::system, "System"},
+    {ThemeMode::light, "Day"},
+    {ThemeMode::dark, "Night"},
+}}};
+
+constexpr RawValueTable<SearchResult::MatchType, 3> kMatchTypes{"MatchType", {{
+    {SearchResult::MatchType::title, "Title"},
+    {SearchResult::MatchType::transcript, "Transcript"},
+    {SearchResult::MatchType::notes, "Notes"},
+}}};
 
 } // namespace
 
-std::string_view rawValue(CaptureMode mode)
-{
-    return mode == CaptureMode::mic ? "mic" : "systemAudio";
-}
-
-std::optional<CaptureMode> captureModeFromRawValue(std::string_view raw)
-{
-    return findRawValue(CaptureModes::allCases, raw);
-}
-
-std::string_view rawValue(ChatScope scope)
-{
-    return scope == ChatScope::thisMeeting ? "This Meeting" : "All Meetings";
-}
-
-std::optional<ChatScope> chatScopeFromRawValue(std::string_view raw)
-{
-    return findRawValue(ChatScopes::allCases, raw);
-}
-
-std::string_view rawValue(ThemeMode mode)
-{
-    switch (mode) {
-    case ThemeMode::system:
-        return "System";
-    case ThemeMode::light:
-        return "Day";
-    case ThemeMode::dark:
-        break;
-    }
-    return "Night";
-}
-
-std::optional<ThemeMode> themeModeFromRawValue(std::string_view raw)
-{
-    return findRawValue(ThemeModes::allCases, raw);
-}
-
-std::string_view rawValue(SearchResult::MatchType type)
-{
-    switch (type) {
-    case SearchResult::MatchType::title:
-        return "Title";
-    case SearchResult::MatchType::transcript:
-        return "Transcript";
-    case SearchResult::MatchType::notes:
-        break;
-    }
-    return "Notes";
-}
-
-std::optional<SearchResult::MatchType> matchTypeFromRawValue(std::string_view raw)
-{
-    return findRawValue(SearchResult::matchTypes, raw);
-}
+std::string_view rawValue(CaptureMode mode) { return kCaptureModes.rawValue(mode); }
+std::optional<CaptureMode> captureModeFromRawValue(std::string_view raw) { return kCaptureModes.fromRawValue(raw); }
+std::string_view rawValue(ChatScope scope) { return kChatScopes.rawValue(scope); }
+std::optional<ChatScope> chatScopeFromRawValue(std::string_view raw) { return kChatScopes.fromRawValue(raw); }
+std::string_view rawValue(ThemeMode mode) { return kThemeModes.rawValue(mode); }
+std::optional<ThemeMode> themeModeFromRawValue(std::string_view raw) { return kThemeModes.fromRawValue(raw); }
+std::string_view rawValue(SearchResult::MatchType type) { return kMatchTypes.rawValue(type); }
+std::optional<SearchResult::MatchType> matchTypeFromRawValue(std::string_view raw) { return kMatchTypes.fromRawValue(raw); }
 
 } // namespace vondrel
