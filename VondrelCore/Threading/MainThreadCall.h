@@ -42,6 +42,12 @@ auto callOnMainThread(QObject* context, Work work) -> std::invoke_result_t<Work>
     // Runs (or is dropped) on the GUI thread; a guard object tells the
     // waiter when the call was dropped with its context.
     struct DropGuard {
+        explicit DropGuard(std::shared_ptr<State> s)
+            : state(std::move(s))
+        {
+        }
+        DropGuard(const DropGuard&) = delete;
+        DropGuard& operator=(const DropGuard&) = delete;
         std::shared_ptr<State> state;
         ~DropGuard()
         {
@@ -52,7 +58,7 @@ auto callOnMainThread(QObject* context, Work work) -> std::invoke_result_t<Work>
             }
         }
     };
-    auto guard = std::make_shared<DropGuard>(DropGuard{state});
+    auto guard = std::make_shared<DropGuard>(state);
     runOnMainThread(context, [state, guard, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
