@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QThread>
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 
 #include <atomic>
@@ -139,6 +140,31 @@ protected:
         environment.makeWhisper = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
         return std::make_unique<AppState>(std::move(environment));
+    }
+
+    // Turns the GUI thread's event loop (background steps hop onto it) until
+    // `count` tasks sleep on the test clock.
+    bool waitForSleepers(int count)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (clock->sleepers() >= count)
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    // Turns the event loop until `done` holds; false after ten seconds.
+    static bool processEventsUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (done())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return done();
     }
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }

@@ -4,7 +4,6 @@
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/State/BuiltInRecipes.h"
 
-#include <QElapsedTimer>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -35,18 +34,6 @@ struct SaveCounter {
     explicit SaveCounter(AppState& state) { QObject::connect(&state, &AppState::librarySaved, [this] { ++count; }); }
     int count = 0;
 };
-
-bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 } // namespace
 
