@@ -1,6 +1,7 @@
 #include "VondrelMac/State/DisplayUtilities.h"
 
 #include "Platform/Values/Uuid.h"
+#include "VondrelCore/Theme/VondrelColors.h"
 
 #include <QCollator>
 #include <QRegularExpression>
@@ -151,12 +152,12 @@ std::optional<std::vector<float>> monoSamples(const float* const* channels, size
 QColor colorForName(std::string_view name)
 {
     if (name == "violet")
-        return QColor(0x6D, 0x39, 0xFF);
+        return VondrelColors::violet();
     if (name == "mustard")
-        return QColor(0xE8, 0xB8, 0x40);
+        return VondrelColors::mustard();
     if (name == "mint")
-        return QColor(0x3D, 0xBA, 0x8F);
-    return QColor(0xE8, 0x5D, 0x4D);
+        return VondrelColors::mint();
+    return VondrelColors::tomato();
 }
 
 std::vector<LearnedSpeaker> sortedByRecordingCount(std::vector<LearnedSpeaker> speakers)

@@ -1,0 +1,120 @@
+#include "VondrelCore/Panes/IdentifiedListModel.h"
+
+#include <QSet>
+
+namespace vondrel {
+
+namespace {
+
+bool hasDuplicates(const QStringList& ids)
+{
+    return QSet<QString>(ids.begin(), ids.end()).size() != ids.size();
+}
+
+} // namespace
+
+QString IdentifiedListModel::idOf(const QVariant& item) const
+{
+    return item.toMap().value(idKey_).toString();
+}
+
+void IdentifiedListModel::setItems(const QVariantList& items)
+{
+    const int before = count();
+    update(items);
+    emit itemsChanged();
+    if (count() != before)
+        emit countChanged();
+}
+
+void IdentifiedListModel::setIdKey(const QString& key)
+{
+    if (key == idKey_)
+        return;
+    idKey_ = key;
+    beginResetModel();
+    endResetModel();
+    emit idKeyChanged();
+}
+
+void IdentifiedListModel::update(const QVariantList& items)
+{
+    QStringList oldIds;
+    for (const QVariant& item : std::as_const(items_))
+        oldIds << idOf(item);
+    QStringList newIds;
+    for (const QVariant& item : items)
+        newIds << idOf(item);
+    if (hasDuplicates(oldIds) || hasDuplicates(newIds)) {
+        beginResetModel();
+        items_ = items;
+        endResetModel();
+        return;
+    }
+
+    // 1. Drop the rows whose id is gone, from the end so indexes hold.
+    const QSet<QString> wanted(newIds.begin(), newIds.end());
+    for (qsizetype row = oldIds.size() - 1; row >= 0; --row) {
+        if (wanted.contains(oldIds[row]))
+            continue;
+        qsizetype first = row;
+        while (first > 0 && !wanted.contains(oldIds[first - 1]))
+            --first;
+        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(row));
+        items_.remove(first, row - first + 1);
+        oldIds.remove(first, row - first + 1);
+        endRemoveRows();
+        row = first;
+    }
+
+    // 2. Walk the new order: keep, move up, or insert runs of new rows.
+    QSet<QString> present(oldIds.begin(), oldIds.end());
+    for (qsizetype row = 0; row < newIds.size();) {
+        if (row < oldIds.size() && oldIds[row] == newIds[row]) {
+            if (items_[row] != items[row]) {
+                items_[row] = items[row];
+                emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)), {ItemRole});
+            }
+            ++row;
+            continue;
+        }
+        if (present.contains(newIds[row])) {
+            const qsizetype from = oldIds.indexOf(newIds[row], row + 1);
+            beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(row));
+            items_.move(from, row);
+            oldIds.move(from, row);
+            endMoveRows();
+            continue; // the moved row is now compared in place
+        }
+        qsizetype end = row + 1;
+        while (end < newIds.size() && !present.contains(newIds[end]))
+            ++end;
+        beginInsertRows({}, static_cast<int>(row), static_cast<int>(end - 1));
+        for (qsizetype i = row; i < end; ++i) {
+            items_.insert(i, items[i]);
+            oldIds.insert(i, newIds[i]);
+            present.insert(newIds[i]);
+        }
+        endInsertRows();
+        row = end;
+    }
+}
+
+int IdentifiedListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant IdentifiedListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != ItemRole || !index.isValid() || index.row() >= count())
+        return {};
+    return items_[index.row()];
+}
+
+QHash<int, QByteArray> IdentifiedListModel::roleNames() const
+{
+    return {{ItemRole, "item"}};
+}
+
+} // namespace vondrel

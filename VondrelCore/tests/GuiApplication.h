@@ -1,0 +1,6 @@
+#pragma once
+
+class QGuiApplication;
+
+// The one GUI application of the test process, made on first use (offscreen).
+QGuiApplication& guiApplication();
