@@ -103,3 +103,4 @@ TEST(MenuBarExtraTest, OffersToOpenTheWindowAndToQuit)
     EXPECT_EQ(quit, 1);
     EXPECT_EQ(extra.trayIcon().toolTip(), "Vondrel");
 }
+
