@@ -77,8 +77,7 @@ SQLiteStatement& SQLiteStatement::bind(int index, const SQLiteValue& value)
 SQLiteStatement& SQLiteStatement::bindAll(const std::vector<SQLiteValue>& values)
 {
     if (static_cast<int>(values.size()) != parameterCount())
-        fail("bind " + std::to_string(values.size()) + " values to " + std::to_string(parameterCount())
-                 + " parameters",
+        fail("bind " + std::to_string(values.size()) + " values to " + std::to_string(parameterCount()) + " parameters",
              SQLITE_RANGE);
     for (size_t i = 0; i < values.size(); ++i)
         bind(static_cast<int>(i) + 1, values[i]);
@@ -108,8 +107,7 @@ bool SQLiteStatement::step()
 
 void SQLiteStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void SQLiteStatement::reset()

@@ -1,6 +1,8 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Files/Folders.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +18,13 @@ namespace {
 
 class TempFolder : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vondrel-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(root), {})); }
 
-    fs::path root;
+    platform::testsupport::TemporaryFolder scratch;
+    fs::path root = scratch.path();
 };
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using platform::testsupport::ScopedEnvironment;
 
 } // namespace
 
@@ -112,10 +87,10 @@ TEST_F(AtomicFile, AWriterKilledMidWriteLeavesTheOldFileWhole)
 
 TEST_F(Folders, FollowTheXdgVariablesAndAreCreatedOnFirstUse)
 {
-    ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
-    ScopedEnv cache("XDG_CACHE_HOME", (root / "cache").string());
-    ScopedEnv home("HOME", (root / "home").string());
-    ScopedEnv docs("XDG_DOCUMENTS_DIR", "relative/ignored");
+    ScopedEnvironment data("XDG_DATA_HOME", (root / "data").string());
+    ScopedEnvironment cache("XDG_CACHE_HOME", (root / "cache").string());
+    ScopedEnvironment home("HOME", (root / "home").string());
+    ScopedEnvironment docs("XDG_DOCUMENTS_DIR", "relative/ignored");
 
     EXPECT_EQ(applicationSupportDirectory(), root / "data");
     EXPECT_EQ(vondrelSupportDirectory(), root / "data" / "Vondrel");

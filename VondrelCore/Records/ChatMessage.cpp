@@ -7,10 +7,10 @@ namespace vondrel {
 namespace {
 
 constexpr RawValueTable<ChatMessage::Role, 2> kRoles{"ChatMessage.Role",
-                                                    {{
-                                                        {ChatMessage::Role::user, "user"},
-                                                        {ChatMessage::Role::assistant, "assistant"},
-                                                    }}};
+                                                     {{
+                                                         {ChatMessage::Role::user, "user"},
+                                                         {ChatMessage::Role::assistant, "assistant"},
+                                                     }}};
 
 } // namespace
 

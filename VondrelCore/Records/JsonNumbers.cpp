@@ -38,9 +38,6 @@ int64_t requiredInteger(const platform::Json& object, const char* key)
     throw platform::JsonError(std::string("Expected an integer for key \"") + key + "\".");
 }
 
-double requiredNumber(const platform::Json& object, const char* key)
-{
-    return numberAt(object, key).get<double>();
-}
+double requiredNumber(const platform::Json& object, const char* key) { return numberAt(object, key).get<double>(); }
 
 } // namespace vondrel

@@ -27,8 +27,8 @@ void from_json(const platform::Json& json, RecordingDisplay& recording)
     recording.relativeTime = requiredValue<std::string>(json, "relativeTime");
     recording.durationLabel = requiredValue<std::string>(json, "durationLabel");
     recording.preview = optionalValue<std::string>(json, "preview");
-    recording.speakerInitials = optionalValue<std::vector<std::string>>(json, "speakerInitials").value_or(
-        std::vector<std::string>{});
+    recording.speakerInitials
+        = optionalValue<std::vector<std::string>>(json, "speakerInitials").value_or(std::vector<std::string>{});
     recording.date = optionalValue<platform::Date>(json, "date").value_or(std::chrono::system_clock::now());
 }
 

@@ -7,12 +7,12 @@ namespace vondrel {
 namespace {
 
 constexpr RawValueTable<RecordingSource, 4> kRawValues{"RecordingSource",
-                                                      {{
-                                                          {RecordingSource::macSystem, "macSystem"},
-                                                          {RecordingSource::iosMic, "iosMic"},
-                                                          {RecordingSource::iosPhoneCall, "iosPhoneCall"},
-                                                          {RecordingSource::upload, "upload"},
-                                                      }}};
+                                                       {{
+                                                           {RecordingSource::macSystem, "macSystem"},
+                                                           {RecordingSource::iosMic, "iosMic"},
+                                                           {RecordingSource::iosPhoneCall, "iosPhoneCall"},
+                                                           {RecordingSource::upload, "upload"},
+                                                       }}};
 
 } // namespace
 

@@ -16,7 +16,8 @@ std::string TranscriptTurn::timestampFor(double startSec)
 {
     // Rounds half away from zero; the bound keeps the cast defined.
     const double rounded = std::round(startSec);
-    const long long total = std::isfinite(rounded) && rounded > 0 ? static_cast<long long>(std::fmin(rounded, 9.0e15)) : 0;
+    const long long total
+        = std::isfinite(rounded) && rounded > 0 ? static_cast<long long>(std::fmin(rounded, 9.0e15)) : 0;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", total / 60, total % 60);
     return buffer;

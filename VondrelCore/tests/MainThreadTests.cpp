@@ -1,4 +1,5 @@
 #include "VondrelCore/Threading/MainThread.h"
+#include "VondrelCore/tests/QtApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,12 @@
 
 using namespace vondrel;
 
-namespace {
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "vondrel_core_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-void processUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-} // namespace
+using vondrel::test::coreApplication;
+using vondrel::test::processEventsUntil;
 
 TEST(MainThread, WorkFromBackgroundThreadsRunsOnTheGuiThreadInOrder)
 {
-    application();
+    coreApplication();
     std::vector<int> order;
     bool allOnMain = true;
     std::thread worker([&] {
@@ -49,7 +32,7 @@ TEST(MainThread, WorkFromBackgroundThreadsRunsOnTheGuiThreadInOrder)
     });
     worker.join();
     EXPECT_TRUE(order.empty()); // queued, not run on the worker
-    processUntil([&] { return order.size() == 50; });
+    processEventsUntil([&] { return order.size() == 50; });
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
@@ -58,7 +41,7 @@ TEST(MainThread, WorkFromBackgroundThreadsRunsOnTheGuiThreadInOrder)
 
 TEST(MainThread, WorkForADestroyedContextIsDropped)
 {
-    application();
+    coreApplication();
     bool ran = false, control = false;
     auto context = std::make_unique<QObject>();
     std::thread worker([&] {
@@ -67,7 +50,7 @@ TEST(MainThread, WorkForADestroyedContextIsDropped)
     worker.join();
     context.reset();
     runOnMainThread([&] { control = true; });
-    processUntil([&] { return control; });
+    processEventsUntil([&] { return control; });
     EXPECT_TRUE(control);
     EXPECT_FALSE(ran);
 }

@@ -37,8 +37,13 @@ Json fullTurn()
 
 TEST(RecordingDisplay, EncodesEveryFieldUnderItsNameInDeclaredOrder)
 {
-    const RecordingDisplay entry{kRecordingID, "Standup", RecordingSource::macSystem, "9:05 AM", "12m 3s",
-                                 "Meeting with Ada", {"A", "B"},
+    const RecordingDisplay entry{kRecordingID,
+                                 "Standup",
+                                 RecordingSource::macSystem,
+                                 "9:05 AM",
+                                 "12m 3s",
+                                 "Meeting with Ada",
+                                 {"A", "B"},
                                  platform::dateFromSecondsSinceReferenceDate(700000000.5)};
     const Json json = entry;
     EXPECT_EQ(json.dump(), fullEntry().dump());
@@ -88,8 +93,8 @@ TEST(RecordingDisplay, RefusesMissingOrMistypedRequiredFields)
 
 TEST(RecordingSource, OnlyTheFourRawValuesDecode)
 {
-    for (auto source :
-         {RecordingSource::macSystem, RecordingSource::iosMic, RecordingSource::iosPhoneCall, RecordingSource::upload}) {
+    for (auto source : {RecordingSource::macSystem, RecordingSource::iosMic, RecordingSource::iosPhoneCall,
+                        RecordingSource::upload}) {
         const Json json = source;
         EXPECT_EQ(json, std::string(rawValue(source)));
         EXPECT_EQ(json.get<RecordingSource>(), source);
@@ -122,7 +127,8 @@ TEST(NotesContent, OptionalAINotesAreLeftOutWhenAbsent)
     EXPECT_EQ(typedOnly, (NotesContent{"call Bob", std::nullopt, std::nullopt}));
     EXPECT_EQ(Json(typedOnly).dump(), R"({"typed":"call Bob"})");
 
-    const auto withNull = Json::parse(R"({"typed": "", "enhanced": null, "enhancedOriginal": "x"})").get<NotesContent>();
+    const auto withNull
+        = Json::parse(R"({"typed": "", "enhanced": null, "enhancedOriginal": "x"})").get<NotesContent>();
     EXPECT_EQ(withNull, (NotesContent{"", std::nullopt, "x"}));
 
     const NotesContent full{"a", "b", "c"};
@@ -155,10 +161,14 @@ TEST(TranscriptTurn, NumbersAndBooleansAreReadStrictly)
         bool accepted;
     };
     const Case cases[] = {
-        {"speakerLocalID", Json(2.0), true},  {"speakerLocalID", Json(1.5), false},
-        {"speakerLocalID", Json(true), false}, {"speakerLocalID", Json("1"), false},
-        {"startSec", Json(12), true},          {"startSec", Json(false), false},
-        {"isLive", Json(1), false},            {"isLive", Json(true), true},
+        {"speakerLocalID", Json(2.0), true},
+        {"speakerLocalID", Json(1.5), false},
+        {"speakerLocalID", Json(true), false},
+        {"speakerLocalID", Json("1"), false},
+        {"startSec", Json(12), true},
+        {"startSec", Json(false), false},
+        {"isLive", Json(1), false},
+        {"isLive", Json(true), true},
     };
     for (const auto& c : cases) {
         Json json = fullTurn();
@@ -173,9 +183,17 @@ TEST(TranscriptTurn, NumbersAndBooleansAreReadStrictly)
 TEST(TranscriptTurn, TimestampRoundsToTheSecondAndLetsMinutesRunPastAnHour)
 {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "00:00"},   {0.49, "00:00"},  {0.5, "00:01"},    {59.5, "01:00"},
-        {61.2, "01:01"},  {599.4, "09:59"}, {3903.6, "65:04"}, {6000.0, "100:00"},
-        {-3.0, "00:00"},  {std::nan(""), "00:00"}, {std::numeric_limits<double>::infinity(), "00:00"},
+        {0.0, "00:00"},
+        {0.49, "00:00"},
+        {0.5, "00:01"},
+        {59.5, "01:00"},
+        {61.2, "01:01"},
+        {599.4, "09:59"},
+        {3903.6, "65:04"},
+        {6000.0, "100:00"},
+        {-3.0, "00:00"},
+        {std::nan(""), "00:00"},
+        {std::numeric_limits<double>::infinity(), "00:00"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(TranscriptTurn::timestampFor(seconds), text) << seconds;

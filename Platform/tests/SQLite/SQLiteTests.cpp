@@ -1,5 +1,6 @@
 #include "Platform/SQLite/SQLiteDatabase.h"
 #include "Platform/SQLite/SQLiteError.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,7 @@ using namespace platform;
 
 namespace {
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/vondrel-sqlite-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using platform::testsupport::TemporaryFolder;
 
 int64_t count(SQLiteDatabase& database, const char* table)
 {
@@ -39,9 +28,13 @@ TEST(SQLite, EveryValueKindRoundTripsThroughBoundParameters)
 {
     auto database = SQLiteDatabase::inMemory();
     database.execute("CREATE TABLE item (value)");
-    const std::vector<SQLiteValue> values{
-        nullptr, int64_t{-9007199254740993}, 2.5, std::string("line\nwith 'quotes' and \"more\" and \0 byte", 40),
-        std::vector<uint8_t>{0, 255, 7}, std::vector<uint8_t>{}, std::string()};
+    const std::vector<SQLiteValue> values{nullptr,
+                                          int64_t{-9007199254740993},
+                                          2.5,
+                                          std::string("line\nwith 'quotes' and \"more\" and \0 byte", 40),
+                                          std::vector<uint8_t>{0, 255, 7},
+                                          std::vector<uint8_t>{},
+                                          std::string()};
     for (const auto& value : values)
         database.execute("INSERT INTO item (value) VALUES (?)", {value});
 

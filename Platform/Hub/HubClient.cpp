@@ -1,0 +1,303 @@
+#include "Platform/Hub/HubClient.h"
+
+#include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileError.h"
+#include "Platform/Files/Folders.h"
+#include "Platform/Hub/Glob.h"
+#include "Platform/Hub/HubError.h"
+#include "Platform/Log/Logger.h"
+#include "Platform/Net/Url.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Logger& logger()
+{
+    static const Logger shared("duz.vondrel.platform", "HubClient");
+    return shared;
+}
+
+std::string_view folderName(HubRepoType type)
+{
+    switch (type) {
+    case HubRepoType::model:
+        return "models";
+    case HubRepoType::dataset:
+        return "datasets";
+    case HubRepoType::space:
+        return "spaces";
+    }
+    return "models";
+}
+
+std::vector<std::string_view> components(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos)
+            return parts;
+        start = slash + 1;
+    }
+}
+
+// "name" or "organisation/name" of letters, digits, ".", "-" and "_".
+bool isValidRepoId(std::string_view id)
+{
+    const auto parts = components(id);
+    if (parts.size() > 2)
+        return false;
+    for (auto part : parts) {
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        for (char c : part) {
+            const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+            if (!allowed)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Listed paths come from the network: only plain relative paths pass.
+bool isSafeRepoPath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+        return false;
+    for (auto part : components(path))
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
+bool matchesAny(const std::vector<std::string>& globs, const std::string& path)
+{
+    if (globs.empty())
+        return true;
+    for (const auto& glob : globs)
+        if (matchesGlob(glob, path))
+            return true;
+    return false;
+}
+
+// What identifies a file's content in the listing, when anything does.
+std::optional<std::string> fingerprint(const HubSibling& sibling)
+{
+    if (sibling.blobId)
+        return "blob:" + *sibling.blobId;
+    if (sibling.lfsSha256)
+        return "sha256:" + *sibling.lfsSha256;
+    if (sibling.size)
+        return "size:" + std::to_string(*sibling.size);
+    return std::nullopt;
+}
+
+void requireUsableStatus(const HttpResponse& response, const HubRepo& repo, const std::string& path)
+{
+    if (response.isSuccess())
+        return;
+    const std::string subject = path.empty() ? repo.id : path + " in " + repo.id;
+    switch (response.status) {
+    case 401:
+    case 403:
+        throw HubError(HubError::Kind::authorizationRequired, "Access to " + repo.id + " on the Hub needs a valid access token.", response.status);
+    case 404:
+        throw HubError(HubError::Kind::notFound, subject + " was not found on the Hub.", response.status);
+    case 429:
+        throw HubError(HubError::Kind::rateLimited, "The Hub is limiting requests; try again later.", response.status);
+    default:
+        throw HubError(HubError::Kind::unexpectedStatus,
+            "The Hub answered with status " + std::to_string(response.status) + " for " + subject + ".", response.status);
+    }
+}
+
+} // namespace
+
+HubClient::HubClient()
+    : HubClient(Options{})
+{
+}
+
+HubClient::HubClient(Options options)
+    : downloadBase_(options.downloadBase ? *options.downloadBase : defaultDownloadBase())
+    , token_(options.token && !options.token->empty() ? options.token : std::nullopt)
+    , endpoint_(std::move(options.endpoint))
+    , useBackgroundSession_(options.useBackgroundSession)
+    , http_(options.http ? std::move(options.http) : HttpClient::shared())
+{
+    while (!endpoint_.empty() && endpoint_.back() == '/')
+        endpoint_.pop_back();
+}
+
+std::optional<std::string> HubClient::tokenFromEnvironment()
+{
+    for (const char* name : {"HF_TOKEN", "HUGGING_FACE_HUB_TOKEN", "HUGGINGFACEHUB_API_TOKEN"})
+        if (const char* value = std::getenv(name))
+            return std::string(value);
+    return std::nullopt;
+}
+
+fs::path HubClient::defaultDownloadBase()
+{
+    return cachesDirectory() / "Vondrel" / "huggingface";
+}
+
+fs::path HubClient::localRepoLocation(const HubRepo& repo) const
+{
+    if (!isValidRepoId(repo.id))
+        throw HubError(HubError::Kind::invalidRepositoryId, "\"" + repo.id + "\" is not a valid repository name.");
+    return downloadBase_ / folderName(repo.type) / repo.id;
+}
+
+fs::path HubClient::metadataPath(const HubRepo& repo, const std::string& path) const
+{
+    return downloadBase_ / ".metadata" / folderName(repo.type) / repo.id / (path + ".json");
+}
+
+HttpRequest HubClient::request(std::string url) const
+{
+    HttpRequest request = HttpRequest::get(std::move(url));
+    if (token_)
+        request.headers.set("Authorization", "Bearer " + *token_);
+    return request;
+}
+
+std::string HubClient::fileUrl(const HubRepo& repo, const std::string& path, const std::string& revision) const
+{
+    std::string url = endpoint_;
+    if (repo.type != HubRepoType::model)
+        url.append("/").append(folderName(repo.type));
+    url.append("/").append(repo.id).append("/resolve/").append(percentEncode(revision)).append("/").append(percentEncodePath(path));
+    return url;
+}
+
+HubModelInfo HubClient::modelInfo(const HubRepo& repo, const std::string& revision) const
+{
+    localRepoLocation(repo); // refuses an unusable identifier before anything is sent
+    const std::string url = endpoint_ + "/api/" + std::string(folderName(repo.type)) + "/" + repo.id + "/revision/" + percentEncode(revision)
+        + "?blobs=true";
+    logger().debug("Listing ", repo.description(), " at ", revision);
+    const HttpResponse response = http_->send(request(url));
+    requireUsableStatus(response, repo, "");
+
+    HubModelInfo info;
+    try {
+        info = HubModelInfo::fromJson(response.json());
+    } catch (const JsonError& error) {
+        throw HubError(HubError::Kind::invalidResponse, "The Hub's listing of " + repo.id + " could not be read: " + error.what());
+    }
+    for (const auto& sibling : info.siblings)
+        if (!isSafeRepoPath(sibling.path))
+            throw HubError(HubError::Kind::unsafeFilePath, "The Hub listed a file of " + repo.id + " at an unsafe path: \"" + sibling.path + "\".");
+    return info;
+}
+
+std::vector<std::string> HubClient::getFilenames(const HubRepo& repo, const std::string& revision, const std::vector<std::string>& globs) const
+{
+    std::vector<std::string> names;
+    for (const auto& sibling : modelInfo(repo, revision).siblings)
+        if (matchesAny(globs, sibling.path))
+            names.push_back(sibling.path);
+    return names;
+}
+
+fs::path HubClient::snapshot(const HubRepo& repo, const std::string& revision, const std::vector<std::string>& globs,
+    const ProgressHandler& progress) const
+{
+    const HubModelInfo info = modelInfo(repo, revision);
+    const fs::path folder = localRepoLocation(repo);
+
+    struct Planned {
+        const HubSibling* sibling;
+        fs::path destination;
+    };
+    std::vector<Planned> files;
+    for (const auto& sibling : info.siblings) {
+        if (!matchesAny(globs, sibling.path))
+            continue;
+        // Checked once more on the joined path: it must stay inside.
+        const fs::path destination = (folder / sibling.path).lexically_normal();
+        const fs::path inside = destination.lexically_relative(folder);
+        if (inside.empty() || *inside.begin() == "..")
+            throw HubError(HubError::Kind::unsafeFilePath, "The Hub listed a file of " + repo.id + " at an unsafe path: \"" + sibling.path + "\".");
+        files.push_back({&sibling, destination});
+    }
+
+    HubProgress state;
+    state.totalFiles = int64_t(files.size());
+    bool allSizesKnown = true;
+    for (const auto& file : files) {
+        if (file.sibling->size)
+            state.totalBytes += *file.sibling->size;
+        else
+            allSizesKnown = false;
+    }
+    auto report = [&](int64_t currentBytes) {
+        if (!progress)
+            return;
+        HubProgress shown = state;
+        shown.completedBytes += currentBytes;
+        if (allSizesKnown && state.totalBytes > 0)
+            shown.fractionCompleted = std::min(1.0, double(shown.completedBytes) / double(state.totalBytes));
+        else
+            shown.fractionCompleted = state.totalFiles > 0 ? double(state.completedFiles) / double(state.totalFiles) : 1.0;
+        progress(shown);
+    };
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw FileError(folder, "Could not create the folder (" + ec.message() + ")");
+    logger().debug("Snapshot of ", repo.description(), " at ", revision, ": ", files.size(), " files into ", folder.string());
+    report(0);
+
+    for (const auto& file : files) {
+        checkCancellation();
+        const HubSibling& sibling = *file.sibling;
+        const auto print = fingerprint(sibling);
+        const fs::path record = metadataPath(repo, sibling.path);
+
+        // A file is kept when the record of its download names the same
+        // content and the file still has the size it was written with.
+        bool upToDate = false;
+        if (print && fs::is_regular_file(file.destination, ec)) {
+            const auto size = fs::file_size(file.destination, ec);
+            try {
+                const Json stored = parseJson(readFile(record));
+                upToDate = !ec && stored.value("fingerprint", "") == *print && stored.value("size", int64_t(-1)) == int64_t(size);
+            } catch (const std::exception&) {
+            }
+        }
+
+        if (!upToDate) {
+            state.currentFile = sibling.path;
+            DownloadOptions options;
+            options.progress = [&](const DownloadProgress& bytes) { report(bytes.bytesReceived); };
+            const HttpResponse response = http_->download(request(fileUrl(repo, sibling.path, revision)), file.destination, options);
+            requireUsableStatus(response, repo, sibling.path);
+            if (print) {
+                Json stored = Json::object();
+                stored["commit"] = info.sha.value_or("");
+                stored["fingerprint"] = *print;
+                stored["size"] = response.bytesWritten;
+                writeFileAtomically(record, writeJson(stored));
+            }
+            logger().debug("Downloaded ", sibling.path, " of ", repo.id);
+        }
+        state.currentFile.clear();
+        state.completedFiles += 1;
+        state.completedBytes += sibling.size.value_or(0);
+        report(0);
+    }
+    return folder;
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Platform/Hub/HubModelInfo.h"
+#include "Platform/Hub/HubProgress.h"
+#include "Platform/Hub/HubRepo.h"
+#include "Platform/Net/HttpClient.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr std::string_view defaultHubEndpoint = "https://huggingface.co";
+
+// A client of the Hugging Face Hub: repository metadata, file listings and
+// snapshot downloads into a local folder per repository,
+// download base / "models" / repository id (datasets and spaces under
+// "datasets" and "spaces"), each file at its repository path. A complete
+// local copy needs no network; looking remotely is the caller's choice.
+//
+// Every operation blocks, honours the current task's cancellation and throws
+// HubError for answers it cannot use, HttpError when no answer comes,
+// FileError when the local copy cannot be written.
+class HubClient {
+public:
+    using ProgressHandler = std::function<void(const HubProgress&)>;
+
+    struct Options {
+        // Where repositories are copied to; defaultDownloadBase() when unset.
+        std::optional<std::filesystem::path> downloadBase;
+        // Sent as a bearer token to the endpoint's host (never onward to
+        // another host a download is redirected to); empty counts as none.
+        std::optional<std::string> token;
+        std::string endpoint = std::string(defaultHubEndpoint);
+        // Accepted for the callers' sake; downloads here always run in the
+        // calling task.
+        bool useBackgroundSession = false;
+        std::shared_ptr<const HttpClient> http; // HttpClient::shared() when null
+    };
+
+    HubClient();
+    explicit HubClient(Options options);
+
+    // The first of HF_TOKEN, HUGGING_FACE_HUB_TOKEN and
+    // HUGGINGFACEHUB_API_TOKEN that the environment holds (an empty value
+    // counts as held), read afresh each time.
+    static std::optional<std::string> tokenFromEnvironment();
+    static std::filesystem::path defaultDownloadBase();
+
+    const std::filesystem::path& downloadBase() const { return downloadBase_; }
+    const std::string& endpoint() const { return endpoint_; }
+    bool hasToken() const { return token_.has_value(); }
+    bool useBackgroundSession() const { return useBackgroundSession_; }
+
+    // The repository's local folder (whether or not it exists yet). Throws
+    // HubError for an identifier that cannot name a folder safely.
+    std::filesystem::path localRepoLocation(const HubRepo& repo) const;
+
+    // The repository's metadata and file list at a revision.
+    HubModelInfo modelInfo(const HubRepo& repo, const std::string& revision = "main") const;
+
+    // The repository's file paths at a revision that match any of the glob
+    // patterns (all of them when there are none), in the Hub's order.
+    std::vector<std::string> getFilenames(const HubRepo& repo, const std::string& revision = "main",
+        const std::vector<std::string>& globs = {}) const;
+
+    // Downloads the matching files into the repository's local folder and
+    // returns that folder. Files already there from an earlier snapshot of
+    // the same content are kept; each new file appears at once, complete.
+    std::filesystem::path snapshot(const HubRepo& repo, const std::string& revision = "main",
+        const std::vector<std::string>& globs = {}, const ProgressHandler& progress = {}) const;
+
+    // The URL of one file's content at a revision.
+    std::string fileUrl(const HubRepo& repo, const std::string& path, const std::string& revision = "main") const;
+
+private:
+    HttpRequest request(std::string url) const;
+    std::filesystem::path metadataPath(const HubRepo& repo, const std::string& path) const;
+
+    std::filesystem::path downloadBase_;
+    std::optional<std::string> token_;
+    std::string endpoint_;
+    bool useBackgroundSession_;
+    std::shared_ptr<const HttpClient> http_;
+};
+
+} // namespace platform

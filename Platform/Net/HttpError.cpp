@@ -1,0 +1,35 @@
+#include "Platform/Net/HttpError.h"
+
+#include <array>
+
+namespace platform {
+
+namespace {
+
+// In the order of HttpError::Kind.
+constexpr std::array<std::string_view, 9> kMessages{
+    "The request is not valid.",
+    "The request was not allowed to leave this computer.",
+    "A server with the specified host name could not be found.",
+    "Could not connect to the server.",
+    "The request timed out.",
+    "A secure connection to the server could not be made.",
+    "The server redirected the request too many times.",
+    "The network connection was lost.",
+    "The request failed.",
+};
+
+} // namespace
+
+HttpError::HttpError(Kind kind, const std::string& message)
+    : std::runtime_error(message.empty() ? std::string(defaultMessage(kind)) : message)
+    , kind_(kind)
+{
+}
+
+std::string_view HttpError::defaultMessage(Kind kind)
+{
+    return kMessages[static_cast<size_t>(kind)];
+}
+
+} // namespace platform
