@@ -2,6 +2,7 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelCore/tests/QtApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,11 @@
 
 using namespace vondrel;
 
-namespace {
-
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "vondrel_core_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
-} // namespace
+using vondrel::test::coreApplication;
 
 TEST(MainThreadCall, RunsOnTheGuiThreadInOrderAndReturnsResultsAndErrors)
 {
-    ensureApplication();
+    coreApplication();
     QObject context;
     BackgroundTasks tasks;
     std::vector<int> steps;
@@ -59,7 +48,7 @@ TEST(MainThreadCall, RunsOnTheGuiThreadInOrderAndReturnsResultsAndErrors)
 
 TEST(MainThreadCall, AWaitingTaskIsCancelledWhenItsOwnerGoesAway)
 {
-    ensureApplication();
+    coreApplication();
     auto context = std::make_unique<QObject>();
     std::atomic<bool> cancelled{false};
     std::atomic<bool> ran{false};
@@ -96,7 +85,7 @@ TEST(MainThreadCall, AWaitingTaskIsCancelledWhenItsOwnerGoesAway)
 
 TEST(NotificationCenterTest, PostsReachObserversOnTheGuiThreadFromAnyThread)
 {
-    ensureApplication();
+    coreApplication();
     auto& center = NotificationCenter::defaultCenter();
     QStringList received;
     bool onGuiThread = true;

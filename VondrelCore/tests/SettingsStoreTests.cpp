@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <fstream>
 
 using vondrel::SettingsStore;
-using vondrel::test::TempFolder;
+using platform::testsupport::TemporaryFolder;
 
 namespace {
 
@@ -19,7 +19,7 @@ void writeText(const std::filesystem::path& file, const std::string& text)
 
 TEST(SettingsStore, ValuesSurviveANewStoreOnTheSameFileWithTheirTypes)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const auto file = folder / "settings.conf";
     {
         SettingsStore store(file);
@@ -46,7 +46,7 @@ TEST(SettingsStore, ValuesSurviveANewStoreOnTheSameFileWithTheirTypes)
 
 TEST(SettingsStore, BooleansConvertFromTextAndNumbersAndOtherwiseReadFalse)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const auto file = folder / "settings.conf";
     writeText(file, "[General]\nt1=true\nt2=YES\nt3=1\nt4=2.5\nf1=false\nf2=no\nf3=0\nf4=maybe\nf5=\n");
     SettingsStore store(file);
@@ -60,7 +60,7 @@ TEST(SettingsStore, BooleansConvertFromTextAndNumbersAndOtherwiseReadFalse)
 
 TEST(SettingsStore, RemovingAKeyMakesItAbsent)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     SettingsStore store(folder / "settings.conf");
     store.setBoolean("vondrel.didFinishOnboarding", true);
     store.remove("vondrel.didFinishOnboarding");

@@ -3,7 +3,7 @@
 #include "Platform/Secrets/KeyStoreError.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
 #include "Platform/Values/Uuid.h"
-#include "VondrelCore/tests/TempFolder.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ protected:
     void writeKeyFile(const char* name, const std::string& content) { platform::writeFileAtomically(folder / name, content); }
 
     std::map<std::string, std::string> environment;
-    vondrel::test::TempFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     std::string service = "duz.tolvane.vondrel.tests." + platform::Uuid::random().toString();
 };
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Concurrency/ManualClock.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
-#include "VondrelCore/tests/TempFolder.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelMac/State/AppState.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +188,7 @@ protected:
             std::filesystem::remove_all(dir);
     }
 
-    TempFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<platform::InMemoryKeyStore> keys = std::make_shared<platform::InMemoryKeyStore>();
     std::map<std::string, std::string> variables;

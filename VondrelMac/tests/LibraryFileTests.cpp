@@ -1,6 +1,6 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Json.h"
-#include "VondrelCore/tests/TempFolder.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ Json requiredKeysOnly()
 
 TEST(LibraryFile, EveryStoredKindRoundTripsThroughTheFile)
 {
-    test::TempFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     const auto library = fullLibrary(folder.path());
     LibraryFile::write(folder.path(), library);
     EXPECT_EQ(LibraryFile::read(folder.path()), library);
@@ -62,7 +62,7 @@ TEST(LibraryFile, EveryStoredKindRoundTripsThroughTheFile)
 
 TEST(LibraryFile, DocumentIsCompactWithTopLevelKeysInOrderAndDatesAsSecondsSince2001)
 {
-    test::TempFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     const std::string document = LibraryFile::encode(fullLibrary(folder.path()), folder.path());
     EXPECT_EQ(document.find('\n'), std::string::npos);
     const Json json = Json::parse(document);
@@ -179,7 +179,7 @@ TEST(LibraryFile, RecordingWithoutDateOrInitialsLoadsWithDefaults)
 
 TEST(LibraryFile, AnyMissingRequiredKeyOrWrongTypeFailsTheWholeFile)
 {
-    test::TempFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     const Json good = Json::parse(LibraryFile::encode(fullLibrary(folder.path()), folder.path()));
     const auto broken = [&](auto edit) {
         Json json = good;
@@ -210,7 +210,7 @@ TEST(LibraryFile, AnyMissingRequiredKeyOrWrongTypeFailsTheWholeFile)
 
 TEST(LibraryFile, NonFiniteNumbersCannotBeWritten)
 {
-    test::TempFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     LibraryContents library;
     library.speakerConfidence = std::map<Uuid, SpeakerMap<double>>{{kRecording, {{0, std::nan("")}}}};
     EXPECT_THROW(LibraryFile::write(folder.path(), library), platform::JsonError);
@@ -219,7 +219,7 @@ TEST(LibraryFile, NonFiniteNumbersCannotBeWritten)
 
 TEST(LibraryFile, MissingFileReadsAsNothingAndSetAsideKeepsTheUnreadableFile)
 {
-    test::TempFolder folder;
+    platform::testsupport::TemporaryFolder folder;
     EXPECT_EQ(LibraryFile::read(folder.path()), std::nullopt);
 
     platform::writeFileAtomically(LibraryFile::location(folder.path()), "{broken");
