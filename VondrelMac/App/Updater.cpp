@@ -4,6 +4,8 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 
+#include "Platform/Net/HttpClient.h"
+
 #include <QXmlStreamReader>
 
 #include <sstream>
@@ -37,8 +39,11 @@ Updater::Updater(SettingsStore& settings, std::string currentVersion, Fetch fetc
     , fetch_(std::move(fetch))
 {
     if (!fetch_) {
-        fetch_ = [](const std::string&) -> std::string {
-            throw std::runtime_error("Checking for updates is not available in this build yet.");
+        fetch_ = [](const std::string& url) {
+            const auto response = platform::HttpClient::shared()->send(platform::HttpRequest::get(url));
+            if (!response.isSuccess())
+                throw std::runtime_error("the update feed answered with status " + std::to_string(response.status));
+            return response.body;
         };
     }
 }

@@ -23,7 +23,8 @@ class Updater : public QObject {
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
 public:
-    // Fetches a URL's body; blocking, throws on failure.
+    // Fetches a URL's body; blocking, throws on failure. The program's HTTP
+    // client by default.
     using Fetch = std::function<std::string(const std::string& url)>;
 
     Updater(SettingsStore& settings, std::string currentVersion, Fetch fetch = {}, QObject* parent = nullptr);

@@ -1,5 +1,8 @@
 #include "VondrelMac/Network/NetworkInterceptor.h"
 
+#include "Platform/Net/HttpClient.h"
+#include "Platform/Net/Url.h"
+
 #include <mutex>
 
 namespace vondrel {
@@ -19,7 +22,29 @@ Shared& shared()
     return value;
 }
 
+// The interceptor as the HTTP client's request hook: requests to the
+// loopback interface always pass (the local model server lives there); every
+// other request is refused while offline mode is on.
+class InterceptorHook final : public platform::RequestHook {
+public:
+    platform::RequestDecision willSend(const platform::HttpRequest& request) override
+    {
+        if (!NetworkInterceptor::shouldIntercept(request.url) || !NetworkInterceptor::isOfflineMode())
+            return platform::RequestDecision::allow();
+        return platform::RequestDecision::refuse("Offline mode is active: the request was not sent.");
+    }
+    void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override {}
+};
+
 } // namespace
+
+bool NetworkInterceptor::shouldIntercept(const std::string& url)
+{
+    const auto parsed = platform::Url::parse(url);
+    if (!parsed || parsed->host.empty())
+        return false;
+    return parsed->host != "localhost" && parsed->host != "127.0.0.1" && parsed->host != "::1";
+}
 
 bool NetworkInterceptor::isOfflineMode()
 {
@@ -47,8 +72,13 @@ void NetworkInterceptor::setActivityStore(const std::shared_ptr<NetworkActivityS
 
 void NetworkInterceptor::registerInterceptor()
 {
-    std::lock_guard guard(shared().lock);
-    shared().registered = true;
+    {
+        std::lock_guard guard(shared().lock);
+        if (shared().registered)
+            return;
+        shared().registered = true;
+    }
+    platform::HttpClient::setRequestHook(std::make_shared<InterceptorHook>());
 }
 
 bool NetworkInterceptor::isRegistered()

@@ -2,6 +2,7 @@
 
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/Updater.h"
+#include "Platform/Net/Testing/LoopbackServer.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -82,4 +83,19 @@ TEST_F(UpdaterTest, ViewModelMirrorsTheUpdatersFlagFromTheStart)
     CheckForUpdatesViewModel viewModel;
     viewModel.setUpdaterController(std::move(updater));
     EXPECT_TRUE(viewModel.canCheckForUpdates()) << "the current value arrives at once";
+}
+
+TEST_F(UpdaterTest, ReadsTheFeedThroughTheHttpClient)
+{
+    platform::LoopbackServer server;
+    server.get("/feed.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kFeed, "application/rss+xml");
+    });
+    Updater updater(*settings, "0.1.0");
+    updater.start();
+    settings->setString("vondrel.updateFeedURL", server.url("/feed.xml"));
+    EXPECT_EQ(check(updater), "Vondrel 0.10.0 is available (you have 0.1.0): https://example.invalid/0.10.tar.gz");
+
+    settings->setString("vondrel.updateFeedURL", server.url("/missing.xml"));
+    EXPECT_EQ(check(updater), "Couldn't check for updates: the update feed answered with status 404");
 }
