@@ -4,6 +4,7 @@
 #include "VondrelCore/Theme/VondrelColors.h"
 
 #include <QCollator>
+#include <QFontDatabase>
 #include <QRegularExpression>
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -158,6 +159,24 @@ QColor colorForName(std::string_view name)
     if (name == "mint")
         return VondrelColors::mint();
     return VondrelColors::tomato();
+}
+
+NotesEditorDefaults notesEditorDefaults()
+{
+    QFont font = QFontDatabase::hasFamily(QStringLiteral("Georgia")) ? QFont(QStringLiteral("Georgia"))
+                                                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(15);
+    return {font, VondrelColors::lightText(), false};
+}
+
+std::vector<std::pair<RecordingDisplay, int64_t>> sortedForBrief(std::vector<std::pair<RecordingDisplay, int64_t>> candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second)
+            return a.second > b.second;
+        return a.first.date > b.first.date;
+    });
+    return candidates;
 }
 
 std::vector<LearnedSpeaker> sortedByRecordingCount(std::vector<LearnedSpeaker> speakers)

@@ -3,7 +3,10 @@
 #include "VondrelMac/State/LearnedSpeaker.h"
 #include "VondrelMac/State/LiveSuggestion.h"
 
+#include "VondrelCore/Records/RecordingDisplay.h"
+
 #include <QColor>
+#include <QFont>
 
 #include <chrono>
 #include <cstddef>
@@ -44,6 +47,20 @@ std::optional<std::vector<float>> monoSamples(const float* const* channels, size
 // The display colour of an accent or folder colour name: "violet",
 // "mustard" and "mint" (exactly) have their own; every other name is tomato red.
 QColor colorForName(std::string_view name);
+
+// The notes editor's text attributes where the meeting page gives none:
+// Georgia at 15 points (the system font at 15 when Georgia is missing), the
+// light theme's text colour, the light colour scheme.
+struct NotesEditorDefaults {
+    QFont font;
+    QColor textColor;
+    bool darkScheme = false;
+};
+NotesEditorDefaults notesEditorDefaults();
+
+// Earlier recordings for a pre-meeting brief, each with its attendee overlap:
+// largest overlap first, then newest; stable.
+std::vector<std::pair<RecordingDisplay, int64_t>> sortedForBrief(std::vector<std::pair<RecordingDisplay, int64_t>> candidates);
 
 // Learned speakers most used first; equal counts keep their order.
 std::vector<LearnedSpeaker> sortedByRecordingCount(std::vector<LearnedSpeaker> speakers);

@@ -1,4 +1,8 @@
+#include "AppStateFixture.h"
+#include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelMac/State/DisplayUtilities.h"
+
+#include <QFontDatabase>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,34 @@ TEST(ColorForName, ThreeNamedColoursAndTomatoForEverythingElse)
     EXPECT_EQ(colorForName("mint"), QColor("#3DBA8F"));
     for (const char* other : {"coral", "", "Violet", "red"})
         EXPECT_EQ(colorForName(other), QColor("#E85D4D")) << other;
+}
+
+TEST(Orderings, BriefCandidatesByOverlapThenNewestFirst)
+{
+    const auto entry = [](const char* title, double date, int64_t overlap) {
+        return std::pair{RecordingDisplay{platform::Uuid::random(), title, RecordingSource::upload, "", "", std::nullopt, {},
+                             platform::dateFromSecondsSinceReferenceDate(date)},
+            overlap};
+    };
+    const auto sorted = sortedForBrief({entry("old-1", 10, 1), entry("new-2", 30, 2), entry("new-1", 20, 1),
+        entry("same-1", 20, 1), entry("old-2", 5, 2)});
+    std::vector<std::string> titles;
+    for (const auto& [recording, overlap] : sorted)
+        titles.push_back(recording.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"new-2", "old-2", "new-1", "same-1", "old-1"}));
+}
+
+TEST(NotesEditorDefaultsTest, GeorgiaOrTheSystemFontAtFifteenPointsInTheLightTheme)
+{
+    test::ensureGuiApplication();
+    const auto defaults = notesEditorDefaults();
+    EXPECT_EQ(defaults.font.pointSizeF(), 15);
+    if (QFontDatabase::hasFamily("Georgia"))
+        EXPECT_EQ(defaults.font.family(), "Georgia");
+    else
+        EXPECT_EQ(defaults.font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_EQ(defaults.textColor, VondrelColors::lightText());
+    EXPECT_FALSE(defaults.darkScheme);
 }
 
 TEST(Orderings, LearnedSpeakersByCountAndImportFilesInFileManagerOrder)
