@@ -4,10 +4,24 @@
 
 namespace vondrel {
 
-OnboardingFlow::OnboardingFlow(QObject* parent)
+OnboardingFlow::OnboardingFlow(std::unique_ptr<CloudKitSync> cloudKit, QObject* parent)
     : QObject(parent)
     , selectedStorageURL_(RecordingsFolder::defaultLocation())
+    , cloudKit_(cloudKit ? std::move(cloudKit)
+                         : std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>()))
 {
+}
+
+OnboardingFlow::~OnboardingFlow() = default;
+
+void OnboardingFlow::checkICloud(std::function<void()> finished)
+{
+    cloudKit_->refresh([this, finished = std::move(finished)] {
+        iCloudOK_ = cloudKit_->status().kind == CloudKitSync::Status::Kind::ok;
+        emit iCloudOKChanged();
+        if (finished)
+            finished();
+    });
 }
 
 void OnboardingFlow::setCurrentStep(Step step)

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "VondrelCore/Cloud/CloudKitSync.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 
 #include <QObject>
 #include <QString>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 namespace vondrel {
 
 // The first-run flow's state as the application state drives it: the step
-// shown, the choices made (recording mode, recordings folder) and the
-// progress of the two model downloads of the last step. The steps' screens,
-// permissions and the iCloud check arrive with the onboarding subsystem.
-// GUI thread only.
+// shown, the choices made (recording mode, recordings folder), the cloud
+// account check and the progress of the two model downloads of the last
+// step. The steps' screens and the permission requests arrive with the
+// onboarding subsystem. GUI thread only.
 class OnboardingFlow : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentStep READ currentStepIndex NOTIFY currentStepChanged)
@@ -26,6 +29,7 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(bool isAIModelDownloaded READ isAIModelDownloaded NOTIFY progressChanged)
     Q_PROPERTY(QString transcriptionModelError READ transcriptionModelError NOTIFY progressChanged)
     Q_PROPERTY(QString aiModelError READ aiModelError NOTIFY progressChanged)
+    Q_PROPERTY(bool iCloudOK READ iCloudOK NOTIFY iCloudOKChanged)
 
 public:
     enum class Step { welcome, recordingMode, storage, calendar, models };
@@ -34,7 +38,16 @@ public:
     static constexpr std::string_view storagePathKey = "vondrel.recordingsStoragePath";
 
     // Starts at the first step with the default recordings folder selected.
-    explicit OnboardingFlow(QObject* parent = nullptr);
+    // Keeps the account-status object it is given for its life, or makes one
+    // over the default account resolver.
+    explicit OnboardingFlow(std::unique_ptr<CloudKitSync> cloudKit = nullptr, QObject* parent = nullptr);
+    ~OnboardingFlow() override;
+
+    CloudKitSync& cloudKit() { return *cloudKit_; }
+    bool iCloudOK() const { return iCloudOK_; }
+    // Refreshes the account status, then sets iCloudOK to whether it is ok;
+    // `finished` runs afterwards. Never fails.
+    void checkICloud(std::function<void()> finished = {});
 
     Step currentStep() const { return currentStep_; }
     int currentStepIndex() const { return static_cast<int>(currentStep_); }
@@ -70,6 +83,7 @@ signals:
     void selectedRecordingModeChanged();
     void selectedStorageURLChanged();
     void progressChanged();
+    void iCloudOKChanged();
 
 private:
     Step currentStep_ = Step::welcome;
@@ -81,6 +95,8 @@ private:
     bool isAIModelDownloaded_ = false;
     QString transcriptionModelError_;
     QString aiModelError_;
+    std::unique_ptr<CloudKitSync> cloudKit_;
+    bool iCloudOK_ = false;
 };
 
 } // namespace vondrel

@@ -157,7 +157,10 @@ void AppState::readSettings()
     // the two diarizer adapters are made here by their subsystems.
 
     hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
-    onboardingFlow_ = new OnboardingFlow(this);
+    // The flow keeps the account-status object; the state holds none of its own.
+    // The desktop permission resolver joins it with the capture subsystem.
+    onboardingFlow_ = new OnboardingFlow(
+        std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>()), this);
 
     // Tier, summary model and recording mode are read without writing them back.
     if (auto stored = store.string(TranscriptionTiers::defaultsKey))
