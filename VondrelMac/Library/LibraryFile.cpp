@@ -145,6 +145,19 @@ std::optional<fs::path> resolvedPath(std::string_view stored, const fs::path& fo
     return folder / relative;
 }
 
+bool liesInside(const fs::path& file, const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::path resolvedFile = fs::weakly_canonical(fs::absolute(file), ec);
+    if (ec)
+        return false;
+    const fs::path resolvedFolder = fs::weakly_canonical(fs::absolute(folder), ec);
+    if (ec)
+        return false;
+    const fs::path relative = resolvedFile.lexically_relative(resolvedFolder);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
 std::optional<int64_t> speakerID(std::string_view key)
 {
     if (key.empty())

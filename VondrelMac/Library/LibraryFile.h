@@ -50,6 +50,9 @@ std::string storedPath(const std::filesystem::path& file, const std::filesystem:
 // others inside the folder. Nothing for a relative value that climbs out
 // with "..".
 std::optional<std::filesystem::path> resolvedPath(std::string_view stored, const std::filesystem::path& folder);
+// Whether `file` lies inside `folder` once both are resolved (".." and
+// symbolic links followed): the only audio files the program may delete.
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder);
 // A speaker-id key: an optional sign and one or more ASCII digits within the
 // 64-bit range.
 std::optional<int64_t> speakerID(std::string_view key);

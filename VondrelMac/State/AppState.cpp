@@ -129,6 +129,10 @@ AppState::~AppState()
     QObject::disconnect(modelActivationObserver_);
     background_.cancelAll();
     saveDebounceTask_.cancel();
+    saveDebounceTask_.join();
+    // Notes typed in the last two seconds are not lost when the program ends.
+    if (notesSavePending_)
+        save();
 }
 
 void AppState::readSettings()
@@ -1129,14 +1133,17 @@ void AppState::mergeBuiltInRecipes()
 void AppState::scheduleNotesSave()
 {
     const uint64_t generation = ++notesSaveGeneration_;
+    notesSavePending_ = true;
     auto clock = environment_.clock;
     // Replacing the task cancels the pending one and waits for it.
     saveDebounceTask_ = platform::Task(
         [this, clock, generation] {
             clock->sleepFor(kNotesSaveDelay);
             runOnMainThread(this, [this, generation] {
-                if (generation == notesSaveGeneration_)
-                    save();
+                if (generation != notesSaveGeneration_)
+                    return;
+                notesSavePending_ = false;
+                save();
             });
         },
         "Notes save");

@@ -445,7 +445,8 @@ public:
     // file changes nothing, is reported and is set aside before the next save.
     void load();
     void mergeBuiltInRecipes();
-    // Saves 2 seconds after the last of a burst of notes edits.
+    // Saves 2 seconds after the last of a burst of notes edits (and, when
+    // that has not happened yet, when the state goes at quit).
     void scheduleNotesSave();
     void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
     void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
@@ -729,6 +730,8 @@ private:
     std::optional<std::filesystem::path> unreadableLibraryFile_;
     // Raised by every notes edit; the debounced save only runs for the latest.
     uint64_t notesSaveGeneration_ = 0;
+    // A debounced save has not run yet; it runs at the latest when the state goes.
+    bool notesSavePending_ = false;
     platform::Task saveDebounceTask_;
     bool startedUp_ = false;
 };

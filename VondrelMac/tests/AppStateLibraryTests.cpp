@@ -262,3 +262,15 @@ TEST_F(AppStateLibrary, FolderOperations)
     EXPECT_EQ(saves.count, before + 1) << "deleting no folder still saves";
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->size(), 1u);
 }
+
+TEST_F(AppStateLibrary, NotesTypedJustBeforeQuittingAreSaved)
+{
+    const auto id = Uuid::random();
+    {
+        auto state = makeState();
+        state->startUp();
+        state->updateTypedNotes("last words", id);
+        ASSERT_TRUE(clock->waitForSleepers(1));
+    }
+    EXPECT_EQ(LibraryFile::read(recordingsFolder())->notes.at(id).typed, "last words");
+}

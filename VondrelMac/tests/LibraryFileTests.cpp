@@ -233,3 +233,19 @@ TEST(LibraryFile, MissingFileReadsAsNothingAndSetAsideKeepsTheUnreadableFile)
     platform::writeFileAtomically(LibraryFile::location(folder.path()), "{again");
     EXPECT_EQ(LibraryFile::setAside(folder.path(), now).filename(), "vondrel-data.json.unreadable-2024-03-05T14-07-09Z-2");
 }
+
+TEST(LibraryFile, OnlyFilesInsideTheRecordingsFolderCountAsInside)
+{
+    platform::testsupport::TemporaryFolder root;
+    const auto recordings = root / "Rec";
+    fs::create_directories(recordings / "old");
+    fs::create_directories(root / "Rec2");
+    fs::create_symlink(root / "Rec2", recordings / "link");
+    EXPECT_TRUE(LibraryFile::liesInside(recordings / "a.wav", recordings));
+    EXPECT_TRUE(LibraryFile::liesInside(recordings / "old" / "a.wav", recordings));
+    EXPECT_FALSE(LibraryFile::liesInside(recordings / ".." / "Rec2" / "a.wav", recordings));
+    EXPECT_FALSE(LibraryFile::liesInside(root / "Rec2" / "a.wav", recordings)) << "a sibling sharing the name's start";
+    EXPECT_FALSE(LibraryFile::liesInside(recordings / "link" / "a.wav", recordings)) << "a link out of the folder";
+    EXPECT_FALSE(LibraryFile::liesInside(recordings, recordings));
+    EXPECT_FALSE(LibraryFile::liesInside("/etc/passwd", recordings));
+}
