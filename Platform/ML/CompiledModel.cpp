@@ -37,19 +37,19 @@ const Logger& logger()
     return instance;
 }
 
-// One intra-op pool for the process, as wide as the machine; inter-op
+// libtorch's default intra-op pool is one thread per physical core: more
+// (one per hardware thread) only fights the BLAS's own threads. Inter-op
 // parallelism is not used (models do not fork).
 void configureThreads()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        at::set_num_threads(hardware);
         try {
             at::set_num_interop_threads(1);
         } catch (const c10::Error&) {
             // Already set by someone else in this process: keep theirs.
         }
+        logger().info("Models run on the CPU with ", at::get_num_threads(), " intra-op threads");
     });
 }
 
