@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <dlfcn.h>
 #include <link.h>
 #include <string>
 #include <thread>
@@ -181,14 +182,17 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return encoder;
 }
 
-void encoder(const fs::path& root)
+// The BLAS's own thread count, when the loaded BLAS lets us set it.
+void setBlasThreads(int threads)
 {
-    const auto folder = encoderModel().write(root / "AudioEncoder.mlmodelc");
-    auto model = CompiledModel::load(folder);
-    auto module = loadDirectly(folder);
-    const auto features = testsupport::randomArray({ 1, 80, 1, 3000 }, 99);
-    const DictionaryFeatureProvider input { { "melspectrogram_features", features } };
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
+        set(threads);
+}
 
+void compareOnEncoder(const char* label, CompiledModel& model, torch::jit::Module& module, const MultiArray& features)
+{
+    const DictionaryFeatureProvider input { { "melspectrogram_features", features } };
     MultiArray output;
     at::Tensor directOutput;
     const std::function<void()> throughLayer = [&] { output = *model.prediction(input).multiArray("encoder_output_embeds"); };
@@ -217,16 +221,34 @@ void encoder(const fs::path& root)
         + 2 * 2.0 * 1500 * (512 * 1536.0 + 2 * 1500 * 512 + 512 * 512 + 2 * 512 * 2048);
     const double fastestLayer = *std::min_element(layer.begin(), layer.end());
     const double fastestPlain = *std::min_element(plain.begin(), plain.end());
-    std::printf("(b) encoder [1, 80, 1, 3000] -> [1, 512, 1, 1500] (2 convolutions, 2 attention blocks, %.1f GFLOP),\n", flops / 1e9);
-    std::printf("    %zu pairs of calls:           median      fastest\n", layer.size());
+    const bool same = torch::allclose(torch::from_blob(output.dataPointer(), output.shape(), output.strides(), torch::kFloat), directOutput);
+    std::printf("    %s, %zu pairs of calls:\n", label, layer.size());
+    std::printf("                            median      fastest\n");
     std::printf("    through the layer       %8.1f ms  %8.1f ms\n", median(layer) * 1e3, fastestLayer * 1e3);
     std::printf("    module directly         %8.1f ms  %8.1f ms\n", median(plain) * 1e3, fastestPlain * 1e3);
     std::printf("    ratio                   %8.4f     %8.4f    (median of the pairs' ratios; target < 1.02)\n", median(ratios),
         fastestLayer / fastestPlain);
     std::printf("    throughput (fastest)    %8.1f GFLOP/s\n", flops / fastestPlain / 1e9);
-    const bool same = torch::allclose(torch::from_blob(output.dataPointer(), output.shape(), output.strides(), torch::kFloat), directOutput);
     std::printf("    output strides          %s: the module's own transposed tensor, not copied\n", shapeText(output.strides()).c_str());
     std::printf("    same values as direct   %s\n", same ? "yes" : "NO");
+}
+
+void encoder(const fs::path& root)
+{
+    const auto folder = encoderModel().write(root / "AudioEncoder.mlmodelc");
+    auto model = CompiledModel::load(folder);
+    auto module = loadDirectly(folder);
+    const auto features = testsupport::randomArray({ 1, 80, 1, 3000 }, 99);
+    std::printf("(b) encoder [1, 80, 1, 3000] -> [1, 512, 1, 1500], 2 convolutions and 2 attention blocks (31.2 GFLOP)\n");
+    const int threads = at::get_num_threads();
+    compareOnEncoder((std::to_string(threads) + " intra-op threads, the BLAS's own threads").c_str(), model, module, features);
+    // One thread for everything: slower on an idle machine, but other
+    // processes' load disturbs it far less, so its ratio is the cleaner one.
+    at::set_num_threads(1);
+    setBlasThreads(1);
+    std::printf("\n");
+    compareOnEncoder("1 thread for libtorch and the BLAS", model, module, features);
+    at::set_num_threads(threads);
 }
 
 } // namespace

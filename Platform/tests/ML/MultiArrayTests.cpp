@@ -89,7 +89,7 @@ TEST(MultiArray, NewArraysAreZeroedAndDense)
 
 TEST(MultiArray, PaddedRowsAreReachedThroughStrides)
 {
-    // Innermost dimension raised to 16 elements, as for the neural engine.
+    // Innermost dimension raised to 16 elements, as aligned layouts do.
     MultiArray array({ 2, 3, 5 }, MultiArrayDataType::float16, { 48, 16, 1 });
     EXPECT_FALSE(array.isContiguous());
     EXPECT_EQ(array.storageSpanInBytes(), (48 + 2 * 16 + 4 + 1) * 2); // up to the last element
