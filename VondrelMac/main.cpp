@@ -1,17 +1,24 @@
-#include "VondrelMac/App/MainWindow.h"
+#include "VondrelMac/App/VondrelMacApp.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QSystemTrayIcon>
 
 int main(int argc, char* argv[])
 {
+    // Widgets as well as Qt Quick: the status-area icon and printing need them.
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Vondrel");
     QApplication::setApplicationName("Vondrel");
     QApplication::setApplicationDisplayName("Vondrel");
+    QApplication::setApplicationVersion(vondrel::VondrelMacApp::version);
+    // Closing the window leaves the program in the status area, when there is one.
+    QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 
+    vondrel::VondrelMacApp program;
     QQmlApplicationEngine engine;
-    if (!vondrel::loadMainWindow(engine))
+    if (!program.showMainWindow(engine))
         return 1;
+    program.showMenuBarExtra();
     return QApplication::exec();
 }

@@ -1,14 +1,86 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
+import VondrelCore
 
-// The main window. Its pages arrive with the screens that fill it.
-Window {
+// The main window: the menus, their key sequences, the About panel, the
+// alert of the application state and the root view. While onboarding is not
+// finished the window is fixed at the first-run size.
+ApplicationWindow {
     id: window
+    objectName: "mainWindow"
     title: "Vondrel"
     width: 1200
     height: 800
-    minimumWidth: 720
-    minimumHeight: 480
     visible: true
-    color: "#f4ecd8"
+    color: VondrelColors.paper
+
+    readonly property alias aboutDialog: aboutDialog
+    readonly property alias alertDialog: alertDialog
+    readonly property bool isOnboarding: !appState.hasCompletedOnboarding
+    onIsOnboardingChanged: Qt.callLater(applyWindowRules)
+    Component.onCompleted: Qt.callLater(applyWindowRules)
+    function applyWindowRules() {
+        windowAccessor.applyRules(window, isOnboarding)
+    }
+
+    menuBar: AppMenuBar {
+        id: appMenuBar
+        commands: menuCommands
+    }
+
+    // The menu items' key sequences work whether or not a menu is open.
+    Instantiator {
+        model: {
+            const shortcuts = []
+            for (const menu of menuCommands.menus)
+                for (const item of menu.items)
+                    if (item.kind === "item" && item.shortcut !== "")
+                        shortcuts.push(item)
+            return shortcuts
+        }
+        delegate: Shortcut {
+            required property var modelData
+            sequence: modelData.shortcut
+            context: Qt.ApplicationShortcut
+            enabled: menuCommands.revision >= 0 && menuCommands.isEnabled(modelData.id)
+            onActivated: menuCommands.trigger(modelData.id)
+        }
+    }
+
+    Connections {
+        target: menuCommands
+        function onAboutRequested() { aboutDialog.open() }
+        function onEditRequested(action) {
+            const item = window.activeFocusItem
+            if (item && typeof item[action] === "function")
+                item[action]()
+        }
+    }
+
+    ContentView {
+        anchors.fill: parent
+    }
+
+    AboutDialog {
+        id: aboutDialog
+        anchors.centerIn: parent
+    }
+
+    Dialog {
+        id: alertDialog
+        objectName: "alertDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: "Vondrel"
+        visible: appState.alertMessage !== ""
+        standardButtons: Dialog.Ok
+        width: Math.min(window.width - 40, 420)
+        contentItem: Label {
+            objectName: "alertText"
+            text: appState.alertMessage
+            wrapMode: Text.Wrap
+        }
+        onClosed: appState.alertMessage = ""
+    }
 }

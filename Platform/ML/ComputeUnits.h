@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// Where a model may run, with the platform's raw values. Recorded and
+// reported; every model runs on the CPU here.
+enum class ComputeUnits : int32_t {
+    cpuOnly = 0,
+    cpuAndGPU = 1,
+    all = 2,
+    cpuAndNeuralEngine = 3,
+};
+
+inline constexpr int32_t rawValue(ComputeUnits units) { return static_cast<int32_t>(units); }
+std::optional<ComputeUnits> computeUnitsFromRawValue(int64_t raw);
+// "cpuOnly", "cpuAndGPU", "all", "cpuAndNeuralEngine"
+std::string_view name(ComputeUnits units);
+
+} // namespace platform

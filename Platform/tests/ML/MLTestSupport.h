@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/ModelError.h"
+#include "Platform/ML/Testing/TinyModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace mltest {
+
+namespace fs = std::filesystem;
+
+class ModelFolderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vondrel-ml-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path root;
+};
+
+// Runs `body`, expecting a ModelError of `kind`; returns its text.
+inline std::string modelErrorText(platform::ModelError::Kind kind, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const platform::ModelError& error) {
+        EXPECT_EQ(static_cast<int>(error.kind()), static_cast<int>(kind)) << error.what();
+        return error.what();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "Unexpected exception: " << error.what();
+        return {};
+    }
+    ADD_FAILURE() << "No ModelError thrown";
+    return {};
+}
+
+} // namespace mltest

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "VondrelCore/AI/TextGenerationProvider.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vondrel {
+
+enum class OpenAIModel { gpt4o, gpt4oMini };
+
+// The API's model identifier ("gpt-4o", "gpt-4o-mini").
+std::string_view rawValue(OpenAIModel model);
+std::optional<OpenAIModel> openAIModelFromRawValue(std::string_view raw);
+
+// The OpenAI Chat Completions client. This build holds its configuration and
+// model; sending requests arrives with the cloud text-generation subsystem,
+// until then generate() throws TextGenerationUnavailableError.
+class OpenAIClient : public TextGenerationProvider {
+public:
+    struct Configuration {
+        std::string apiKey;
+        std::string baseURL;
+    };
+
+    OpenAIClient(Configuration configuration, OpenAIModel defaultModel);
+
+    const Configuration& configuration() const { return configuration_; }
+    OpenAIModel defaultModel() const { return defaultModel_; }
+
+    std::string generate(const std::string& system, const std::string& prompt, int maxTokens) override;
+
+private:
+    Configuration configuration_;
+    OpenAIModel defaultModel_;
+};
+
+} // namespace vondrel

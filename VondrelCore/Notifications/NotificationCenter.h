@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+namespace vondrel {
+
+// The process's named notifications: the menus' commands to the main window
+// and the local model manager's download and activation requests. A post is
+// delivered to every observer on the GUI thread, synchronously when posted
+// there and queued otherwise.
+class NotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    static NotificationCenter& defaultCenter();
+
+    Q_INVOKABLE void post(const QString& name, const QVariantMap& userInfo = {});
+
+signals:
+    void posted(const QString& name, const QVariantMap& userInfo);
+
+private:
+    NotificationCenter() = default;
+};
+
+} // namespace vondrel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+// The keys of the settings store that no enumeration owns. The keys of the
+// setting enumerations (tier, language, summary model, recording mode) are
+// constants beside those enumerations.
+namespace vondrel::SettingsKeys {
+
+inline constexpr std::string_view accentColor = "vondrel.accentColor";
+inline constexpr std::string_view autoRecordMeetings = "vondrel.autoRecordMeetings";
+inline constexpr std::string_view launchAtLogin = "vondrel.launchAtLogin";
+inline constexpr std::string_view userName = "vondrel.userName";
+inline constexpr std::string_view didFinishOnboarding = "vondrel.didFinishOnboarding";
+inline constexpr std::string_view offlineMode = "vondrel.offlineMode";
+inline constexpr std::string_view themeMode = "vondrel.themeMode";
+// Read once at start-up to seed the theme; never written.
+inline constexpr std::string_view prefersDarkMode = "vondrel.prefersDarkMode";
+inline constexpr std::string_view cleanFillerWords = "vondrel.cleanFillerWords";
+inline constexpr std::string_view enabledCalendarIDs = "Vondrel.enabledCalendarIDs";
+inline constexpr std::string_view recordingsStoragePath = "vondrel.recordingsStoragePath";
+// The update feed the updater reads (an RSS feed with versioned enclosures);
+// absent or empty when updates are not configured.
+inline constexpr std::string_view updateFeedURL = "vondrel.updateFeedURL";
+// Base URLs of the two cloud APIs, settable so that tests and proxies can
+// point them elsewhere.
+inline constexpr std::string_view anthropicBaseURL = "vondrel.anthropicBaseURL";
+inline constexpr std::string_view openAIBaseURL = "vondrel.openAIBaseURL";
+
+} // namespace vondrel::SettingsKeys

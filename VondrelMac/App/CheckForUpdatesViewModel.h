@@ -1,0 +1,38 @@
+#pragma once
+
+#include "VondrelMac/App/Updater.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace vondrel {
+
+// What the "Check for Updates…" item shows: whether a check can start now,
+// mirrored from the updater it owns.
+class CheckForUpdatesViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+
+public:
+    explicit CheckForUpdatesViewModel(QObject* parent = nullptr);
+
+    bool canCheckForUpdates() const { return canCheckForUpdates_; }
+    // Owns the updater (made unstarted) and follows its flag from now on,
+    // starting with its current value.
+    void setUpdaterController(std::unique_ptr<Updater> updater);
+    Updater* updaterController() const { return updater_.get(); }
+
+    Q_INVOKABLE void checkForUpdates();
+
+signals:
+    void canCheckForUpdatesChanged();
+
+private:
+    void setCanCheckForUpdates(bool value);
+
+    bool canCheckForUpdates_ = false;
+    std::unique_ptr<Updater> updater_;
+};
+
+} // namespace vondrel

@@ -1,0 +1,81 @@
+#include "VondrelMac/App/VondrelMacApp.h"
+
+#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/App/MenuBarExtra.h"
+#include "VondrelMac/App/Updater.h"
+#include "VondrelMac/App/WindowAccessor.h"
+#include "VondrelMac/Menus/MenuCommands.h"
+#include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/State/AppState.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(VondrelMacPlugin)
+Q_IMPORT_QML_PLUGIN(VondrelCorePlugin)
+
+namespace vondrel {
+
+VondrelMacApp::VondrelMacApp()
+    : VondrelMacApp(AppStateEnvironment{})
+{
+}
+
+VondrelMacApp::VondrelMacApp(AppStateEnvironment environment)
+{
+    environment.completeWithDefaults();
+    auto& settings = *environment.settings;
+    updaterViewModel_ = std::make_unique<CheckForUpdatesViewModel>();
+    updaterViewModel_->setUpdaterController(std::make_unique<Updater>(settings, version));
+    appState_ = std::make_unique<AppState>(std::move(environment));
+    NetworkInterceptor::setActivityStore(appState_->networkActivityStore());
+    NetworkInterceptor::registerInterceptor();
+    updaterViewModel_->updaterController()->start();
+
+    menuCommands_ = std::make_unique<MenuCommands>(*appState_, updaterViewModel_.get());
+    windowAccessor_ = std::make_unique<WindowAccessor>();
+    connect(updaterViewModel_->updaterController(), &Updater::checkFinished, appState_.get(),
+        [this](const QString& message) { appState_->setAlertMessage(message.toStdString()); });
+    connect(menuCommands_.get(), &MenuCommands::quitRequested, this, [] { QCoreApplication::quit(); });
+}
+
+VondrelMacApp::~VondrelMacApp() = default;
+
+void VondrelMacApp::exposeTo(QQmlContext& context)
+{
+    context.setContextProperty(QStringLiteral("appState"), appState_.get());
+    context.setContextProperty(QStringLiteral("menuCommands"), menuCommands_.get());
+    context.setContextProperty(QStringLiteral("updates"), updaterViewModel_.get());
+    context.setContextProperty(QStringLiteral("windowAccessor"), windowAccessor_.get());
+}
+
+bool VondrelMacApp::showMainWindow(QQmlApplicationEngine& engine)
+{
+    engine_ = &engine;
+    exposeTo(*engine.rootContext());
+    engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
+    return !engine.rootObjects().isEmpty();
+}
+
+MenuBarExtra& VondrelMacApp::showMenuBarExtra()
+{
+    if (menuBarExtra_)
+        return *menuBarExtra_;
+    menuBarExtra_ = std::make_unique<MenuBarExtra>();
+    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, [] { QCoreApplication::quit(); });
+    connect(menuBarExtra_.get(), &MenuBarExtra::openRequested, this, [this] {
+        if (!engine_ || engine_->rootObjects().isEmpty())
+            return;
+        if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first())) {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+    });
+    return *menuBarExtra_;
+}
+
+} // namespace vondrel

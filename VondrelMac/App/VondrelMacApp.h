@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQmlContext;
+
+namespace vondrel {
+
+class AppState;
+class CheckForUpdatesViewModel;
+class MenuBarExtra;
+class MenuCommands;
+class WindowAccessor;
+struct AppStateEnvironment;
+
+// The program: built once at launch, before any window. In this order it
+// makes the update-check view model with its (unstarted) updater, the one
+// application state, hands the network activity store to the request
+// interceptor, registers the interceptor, and starts the updater. Then its
+// scenes are the main window and the status-area icon.
+class VondrelMacApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* version = "0.1.0";
+    static constexpr const char* build = "1";
+    static constexpr const char* mainWindowUrl = "qrc:/qt/qml/VondrelMac/qml/Main.qml";
+
+    VondrelMacApp();
+    explicit VondrelMacApp(AppStateEnvironment environment);
+    ~VondrelMacApp() override;
+
+    AppState& appState() { return *appState_; }
+    CheckForUpdatesViewModel& updaterViewModel() { return *updaterViewModel_; }
+    MenuCommands& menuCommands() { return *menuCommands_; }
+
+    // The objects the main window's QML reads: appState, menuCommands,
+    // updates and windowAccessor.
+    void exposeTo(QQmlContext& context);
+    // Loads the main window into the engine; false when QML failed to make it.
+    bool showMainWindow(QQmlApplicationEngine& engine);
+    // The status-area icon; made once.
+    MenuBarExtra& showMenuBarExtra();
+
+private:
+    std::unique_ptr<CheckForUpdatesViewModel> updaterViewModel_;
+    std::unique_ptr<AppState> appState_;
+    std::unique_ptr<MenuCommands> menuCommands_;
+    std::unique_ptr<WindowAccessor> windowAccessor_;
+    std::unique_ptr<MenuBarExtra> menuBarExtra_;
+    QQmlApplicationEngine* engine_ = nullptr;
+};
+
+} // namespace vondrel

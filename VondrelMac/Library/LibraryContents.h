@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Values/Uuid.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "VondrelMac/State/LearnedSpeaker.h"
+#include "VondrelMac/State/Recipe.h"
+#include "VondrelMac/State/RecordingFolder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondrel {
+
+// Speaker names or confidences of one recording, by local speaker id.
+template <typename Value>
+using SpeakerMap = std::map<int64_t, Value>;
+
+// Everything the library file holds, with its keys already converted (UUIDs,
+// speaker ids, audio paths). The optional members are the file's optional
+// keys: absent in a file that lacks them; the writer writes whichever are set
+// (folders and assignments only when not empty).
+struct LibraryContents {
+    std::vector<RecordingDisplay> recordings;
+    std::map<platform::Uuid, std::filesystem::path> recordingURLs;
+    std::map<platform::Uuid, NotesContent> notes;
+    std::map<platform::Uuid, std::vector<TranscriptTurn>> transcripts;
+    std::map<platform::Uuid, SpeakerMap<std::string>> speakerNames;
+    std::optional<PersonalDictionary> personalDictionary;
+    std::optional<std::vector<LearnedSpeaker>> learnedSpeakers;
+    std::optional<std::vector<Recipe>> recipes;
+    std::optional<std::map<platform::Uuid, SpeakerMap<double>>> speakerConfidence;
+    std::optional<std::vector<RecordingFolder>> folders;
+    std::optional<std::map<platform::Uuid, platform::Uuid>> folderAssignments;
+
+    bool operator==(const LibraryContents&) const = default;
+};
+
+} // namespace vondrel

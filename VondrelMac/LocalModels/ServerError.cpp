@@ -1,0 +1,32 @@
+#include "VondrelMac/LocalModels/ServerError.h"
+
+namespace vondrel {
+
+namespace {
+std::string describe(ServerError::Kind kind, const std::string& detail)
+{
+    switch (kind) {
+    case ServerError::Kind::inferenceError:
+        return "Inference error: " + detail;
+    case ServerError::Kind::noBinary:
+        return "llama-server not found. Download it from the Model Hub.";
+    case ServerError::Kind::binaryNotFound:
+        return "Could not find llama-server in downloaded archive.";
+    case ServerError::Kind::checksumMismatch:
+        return "Downloaded binary failed integrity check. The file may have been tampered with.";
+    case ServerError::Kind::startupTimeout:
+        return "Server failed to start within timeout. The model may be too large for your RAM.";
+    case ServerError::Kind::notRunning:
+        break;
+    }
+    return "Local inference server is not running.";
+}
+} // namespace
+
+ServerError::ServerError(Kind kind, const std::string& detail)
+    : std::runtime_error(describe(kind, detail))
+    , kind_(kind)
+{
+}
+
+} // namespace vondrel

@@ -1,0 +1,255 @@
+#include "VondrelMac/Menus/MenuCommands.h"
+
+#include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/State/AppState.h"
+
+#include <QMetaObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+
+namespace vondrel {
+
+namespace {
+
+using Kind = MenuCommands::Item::Kind;
+
+MenuCommands::Item item(const char* id, const char* title, const char* shortcut = "")
+{
+    return {Kind::item, id, QString::fromUtf8(title), shortcut};
+}
+
+MenuCommands::Item divider()
+{
+    return {Kind::divider, {}, {}, {}};
+}
+
+MenuCommands::Item section(const char* title)
+{
+    return {Kind::section, {}, title, {}};
+}
+
+} // namespace
+
+const std::vector<MenuCommands::Menu>& MenuCommands::layout()
+{
+    // Control stands for the desktop's Command key. "MCP Server…" takes
+    // Control-Alt-P so that Control-Shift-P belongs to "Pause / Resume" alone.
+    static const std::vector<Menu> menus = {
+        {"Vondrel",
+            {
+                item("about", "About Vondrel"),
+                divider(),
+                item("settings", "Settings…", "Ctrl+,"),
+                item("checkForUpdates", "Check for Updates…"),
+                divider(),
+                item("quit", "Quit Vondrel", "Ctrl+Q"),
+            }},
+        {"File",
+            {
+                item("newRecording", "New Recording", "Ctrl+R"),
+                item("importAudio", "Import Audio…", "Ctrl+I"),
+                item("importFolder", "Import Folder…", "Ctrl+Shift+I"),
+                item("exportAudio", "Export Audio…", "Ctrl+Shift+E"),
+                item("exportMarkdown", "Export as Markdown…", "Ctrl+Alt+E"),
+                item("exportPDF", "Export as PDF…", "Ctrl+Alt+Shift+E"),
+            }},
+        {"Edit",
+            {
+                item("undo", "Undo"),
+                item("redo", "Redo"),
+                divider(),
+                item("cut", "Cut"),
+                item("copy", "Copy"),
+                item("paste", "Paste"),
+                item("selectAll", "Select All"),
+                divider(),
+                item("find", "Find…", "Ctrl+F"),
+            }},
+        {"View",
+            {
+                item("zoomIn", "Zoom In", "Ctrl++"),
+                item("zoomOut", "Zoom Out", "Ctrl+-"),
+                item("zoomReset", "Reset Zoom", "Ctrl+0"),
+                divider(),
+                item("aiModels", "AI Models", "Ctrl+Shift+M"),
+                divider(),
+                item("showTranscript", "Show Transcript Panel", "Ctrl+Shift+T"),
+                item("showChat", "Show Chat Panel", "Ctrl+J"),
+                divider(),
+                item("commandPalette", "Command Palette…", "Ctrl+K"),
+                divider(),
+                item("networkActivity", "Network Activity", "Ctrl+Shift+N"),
+                item("recipes", "Recipes…", "Ctrl+Alt+R"),
+                item("learnedSpeakers", "Learned Speakers…"),
+                item("mcpServer", "MCP Server…", "Ctrl+Alt+P"),
+                item("toggleOfflineMode", "Toggle Offline Mode"),
+                divider(),
+                item("toggleTheme", "Switch to Dark Mode", "Ctrl+Shift+D"),
+                divider(),
+                item("resetOnboarding", "Reset Onboarding…"),
+            }},
+        {"Recording",
+            {
+                item("toggleRecording", "Start Recording", "Ctrl+Shift+R"),
+                item("pauseResume", "Pause / Resume", "Ctrl+Shift+P"),
+                divider(),
+                section("Input Source"),
+                item("microphone", "Microphone"),
+                item("systemAudio", "System Audio (Zoom / Meet)"),
+                divider(),
+                section("Transcription"),
+                item("cleanFillerWords", "Clean Filler Words"),
+                divider(),
+                item("deleteRecording", "Delete Recording…", "Ctrl+Shift+Del"),
+            }},
+        {"Help",
+            {
+                item("help", "Vondrel Help"),
+                divider(),
+                item("keyboardShortcuts", "Keyboard Shortcuts…", "?"),
+                divider(),
+                item("restartOnboarding", "Restart Onboarding"),
+            }},
+    };
+    return menus;
+}
+
+MenuCommands::MenuCommands(AppState& state, CheckForUpdatesViewModel* updates, QObject* parent)
+    : QObject(parent)
+    , state_(state)
+    , updates_(updates)
+{
+    const auto bump = [this] {
+        ++revision_;
+        emit changed();
+    };
+    connect(&state_, &AppState::isRecordingChanged, this, bump);
+    connect(&state_, &AppState::activeRecordingIDChanged, this, bump);
+    connect(&state_, &AppState::captureModeChanged, this, bump);
+    connect(&state_, &AppState::cleanFillerWordsChanged, this, bump);
+    connect(&state_, &AppState::themeModeChanged, this, bump);
+    if (updates_)
+        connect(updates_, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, this, bump);
+}
+
+QVariantList MenuCommands::menus() const
+{
+    static const char* const kinds[] = {"item", "divider", "section"};
+    QVariantList result;
+    for (const auto& menu : layout()) {
+        QVariantList items;
+        for (const auto& entry : menu.items)
+            items << QVariantMap{{"id", entry.id}, {"kind", kinds[static_cast<int>(entry.kind)]}, {"title", entry.title},
+                {"shortcut", entry.shortcut}};
+        result << QVariantMap{{"title", menu.title}, {"items", items}};
+    }
+    return result;
+}
+
+QString MenuCommands::title(const QString& id) const
+{
+    if (id == "toggleRecording")
+        return state_.isRecording() ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
+    if (id == "toggleTheme")
+        return state_.themeMode() == ThemeMode::dark ? QStringLiteral("Switch to Light Mode")
+                                                     : QStringLiteral("Switch to Dark Mode");
+    for (const auto& menu : layout())
+        for (const auto& entry : menu.items)
+            if (entry.id == id)
+                return entry.title;
+    return {};
+}
+
+bool MenuCommands::isEnabled(const QString& id) const
+{
+    if (id == "exportAudio" || id == "exportMarkdown" || id == "exportPDF")
+        return state_.activeRecordingID().has_value();
+    if (id == "pauseResume")
+        return state_.isRecording();
+    if (id == "checkForUpdates")
+        return updates_ && updates_->canCheckForUpdates();
+    return true;
+}
+
+bool MenuCommands::isCheckable(const QString& id) const
+{
+    return id == "microphone" || id == "systemAudio" || id == "cleanFillerWords";
+}
+
+bool MenuCommands::isChecked(const QString& id) const
+{
+    if (id == "microphone")
+        return state_.captureMode() == CaptureMode::mic;
+    if (id == "systemAudio")
+        return state_.captureMode() == CaptureMode::systemAudio;
+    if (id == "cleanFillerWords")
+        return state_.cleanFillerWords();
+    return false;
+}
+
+void MenuCommands::post(const char* name)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
+}
+
+void MenuCommands::trigger(const QString& id)
+{
+    if (!isEnabled(id))
+        return;
+    AppState& s = state_;
+    static const std::map<QString, std::function<void(MenuCommands&, AppState&)>> actions = {
+        {"about", [](MenuCommands& m, AppState&) { emit m.aboutRequested(); }},
+        {"settings", [](MenuCommands&, AppState& a) { a.setShowSettings(true); }},
+        {"checkForUpdates", [](MenuCommands& m, AppState&) { m.updates_->checkForUpdates(); }},
+        {"quit", [](MenuCommands& m, AppState&) { emit m.quitRequested(); }},
+        // Recording starts or stops after the menu has closed.
+        {"newRecording",
+            [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(&a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
+        {"toggleRecording",
+            [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(&a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
+        {"importAudio", [](MenuCommands&, AppState& a) { a.importAudioFile(); }},
+        {"importFolder", [](MenuCommands&, AppState& a) { a.importAudioFolder(); }},
+        {"exportAudio",
+            [](MenuCommands&, AppState& a) {
+                a.setAlertMessage("Audio export drops a .wav or .flac into a folder you pick.");
+            }},
+        {"exportMarkdown", [](MenuCommands&, AppState& a) { a.exportMarkdown(); }},
+        {"exportPDF", [](MenuCommands&, AppState& a) { a.exportPDF(); }},
+        {"undo", [](MenuCommands& m, AppState&) { emit m.editRequested("undo"); }},
+        {"redo", [](MenuCommands& m, AppState&) { emit m.editRequested("redo"); }},
+        {"cut", [](MenuCommands& m, AppState&) { emit m.editRequested("cut"); }},
+        {"copy", [](MenuCommands& m, AppState&) { emit m.editRequested("copy"); }},
+        {"paste", [](MenuCommands& m, AppState&) { emit m.editRequested("paste"); }},
+        {"selectAll", [](MenuCommands& m, AppState&) { emit m.editRequested("selectAll"); }},
+        {"find", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleSearch); }},
+        {"zoomIn", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::zoomIn); }},
+        {"zoomOut", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::zoomOut); }},
+        {"zoomReset", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::zoomReset); }},
+        {"aiModels", [](MenuCommands&, AppState& a) { a.setShowModelHub(!a.showModelHub()); }},
+        {"showTranscript", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleTranscript); }},
+        {"showChat", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleChat); }},
+        {"commandPalette", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleCommandPalette); }},
+        {"networkActivity", [](MenuCommands&, AppState& a) { a.setShowNetworkActivity(!a.showNetworkActivity()); }},
+        {"recipes", [](MenuCommands&, AppState& a) { a.setShowRecipeSheet(true); }},
+        {"learnedSpeakers", [](MenuCommands&, AppState& a) { a.setShowSpeakerManager(true); }},
+        {"mcpServer", [](MenuCommands&, AppState& a) { a.setShowMCPConfig(true); }},
+        {"toggleOfflineMode", [](MenuCommands&, AppState& a) { a.toggleOfflineMode(); }},
+        {"toggleTheme", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleTheme); }},
+        {"resetOnboarding", [](MenuCommands&, AppState& a) { a.resetOnboarding(); }},
+        {"pauseResume", [](MenuCommands&, AppState& a) { a.togglePause(); }},
+        {"microphone", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::mic); }},
+        {"systemAudio", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::systemAudio); }},
+        {"cleanFillerWords", [](MenuCommands&, AppState& a) { a.setCleanFillerWords(!a.cleanFillerWords()); }},
+        {"deleteRecording", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::deleteRecording); }},
+        {"help", [](MenuCommands&, AppState&) {}},
+        {"keyboardShortcuts", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleShortcuts); }},
+        {"restartOnboarding", [](MenuCommands&, AppState& a) { a.resetOnboarding(); }},
+    };
+    if (auto it = actions.find(id); it != actions.end())
+        it->second(*this, s);
+}
+
+} // namespace vondrel

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <vector>
+
+namespace vondrel {
+
+class AppState;
+class CheckForUpdatesViewModel;
+
+// The names of the menu-command notifications, posted on the notification
+// centre with no user info and handled by the main window.
+namespace MenuNotifications {
+inline constexpr const char* toggleSearch = "vondrelToggleSearch";
+inline constexpr const char* toggleTranscript = "vondrelToggleTranscript";
+inline constexpr const char* toggleChat = "vondrelToggleChat";
+inline constexpr const char* deleteRecording = "vondrelDeleteRecording";
+inline constexpr const char* zoomIn = "vondrelZoomIn";
+inline constexpr const char* zoomOut = "vondrelZoomOut";
+inline constexpr const char* zoomReset = "vondrelZoomReset";
+inline constexpr const char* toggleCommandPalette = "vondrelToggleCommandPalette";
+inline constexpr const char* toggleShortcuts = "vondrelToggleShortcuts";
+inline constexpr const char* toggleTheme = "vondrelToggleTheme";
+} // namespace MenuNotifications
+
+// The application's menus: their items in order, each item's title, key
+// sequence, enabled state and check mark (computed from the application
+// state whenever asked), and what choosing it does. The command set keeps no
+// state of its own. The window's menu bar and shortcuts are built from it.
+class MenuCommands : public QObject {
+    Q_OBJECT
+    // [{title, items: [{id, kind: "item" | "divider" | "section", title, shortcut}]}]
+    Q_PROPERTY(QVariantList menus READ menus CONSTANT)
+    // Raised whenever a title, enabled state or check mark may have changed.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+
+public:
+    struct Item {
+        enum class Kind { item, divider, section };
+        Kind kind = Kind::item;
+        QString id;
+        QString title;
+        // Portable key sequence ("Ctrl+Shift+R"); Control stands for the
+        // desktop's Command key. Empty when the item has none.
+        QString shortcut;
+    };
+    struct Menu {
+        QString title;
+        std::vector<Item> items;
+    };
+
+    MenuCommands(AppState& state, CheckForUpdatesViewModel* updates, QObject* parent = nullptr);
+
+    static const std::vector<Menu>& layout();
+
+    QVariantList menus() const;
+    int revision() const { return revision_; }
+
+    Q_INVOKABLE QString title(const QString& id) const;
+    Q_INVOKABLE bool isEnabled(const QString& id) const;
+    // Whether the item shows a check mark now; false for items that never do.
+    Q_INVOKABLE bool isChecked(const QString& id) const;
+    Q_INVOKABLE bool isCheckable(const QString& id) const;
+    // Does what the item does; a disabled item does nothing.
+    Q_INVOKABLE void trigger(const QString& id);
+
+signals:
+    void changed();
+    // "About Vondrel": the window shows the About panel.
+    void aboutRequested();
+    // The Edit menu's text items ("undo", "cut"...), for the focused text field.
+    void editRequested(const QString& action);
+    void quitRequested();
+
+private:
+    void post(const char* name);
+
+    AppState& state_;
+    CheckForUpdatesViewModel* updates_;
+    int revision_ = 0;
+};
+
+} // namespace vondrel

@@ -1,0 +1,739 @@
+#pragma once
+
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Values/Date.h"
+#include "Platform/Values/Uuid.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/OpenAIClient.h"
+#include "VondrelCore/Onboarding/AISummaryModel.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/Onboarding/RecordingMode.h"
+#include "VondrelCore/Onboarding/TranscriptionLanguage.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelCore/Records/ChatMessage.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/PersonDisplay.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Retrieval/ChunkStore.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/VectorStore.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/CalendarBannerPhase.h"
+#include "VondrelMac/State/CaptureMode.h"
+#include "VondrelMac/State/ChatScope.h"
+#include "VondrelMac/State/LearnedSpeaker.h"
+#include "VondrelMac/State/LiveSuggestion.h"
+#include "VondrelMac/State/MeetingBrief.h"
+#include "VondrelMac/State/Recipe.h"
+#include "VondrelMac/State/RecordingFolder.h"
+#include "VondrelMac/State/SpeakerRenameTarget.h"
+#include "VondrelMac/State/ThemeMode.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vondrel {
+
+class NetworkActivityStore;
+
+// A failure of the text-generation backend choice: domain "Vondrel" and a
+// negative code (-1 a cloud API key is missing, -2 the local model server is
+// not running, -3 offline mode blocks a cloud model); what() is the text
+// shown to the user.
+class BackendError : public std::runtime_error {
+public:
+    BackendError(int code, const std::string& description)
+        : std::runtime_error(description)
+        , code_(code)
+    {
+    }
+    static constexpr const char* domain = "Vondrel";
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// The application's single state object: the interface state the screens
+// observe, the in-memory library (saved to the library file), the user's
+// settings (each written to the settings store on every assignment), and the
+// services it owns. Lives on the GUI thread for the whole process; background
+// work reaches it only through the GUI thread.
+//
+// Every published property has a C++ accessor and a NOTIFY signal; QML sees
+// simple values directly, enumerations as their raw values, optional texts
+// as text that is empty when absent, optional ids as upper-case UUID text
+// (empty when absent), and lists as lists of maps.
+class AppState : public QObject {
+    Q_OBJECT
+
+    // Recording (the recording pipeline drives these).
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    Q_PROPERTY(qint64 recordingElapsedSeconds READ recordingElapsedSeconds NOTIFY recordingElapsedSecondsChanged)
+    Q_PROPERTY(qint64 currentLiveSpeakerID READ currentLiveSpeakerID NOTIFY currentLiveSpeakerIDChanged)
+    Q_PROPERTY(QVariantList liveSuggestions READ liveSuggestionsForQml NOTIFY liveSuggestionsChanged)
+    Q_PROPERTY(bool isGeneratingSuggestions READ isGeneratingSuggestions NOTIFY isGeneratingSuggestionsChanged)
+    Q_PROPERTY(QString transcribingRecordingID READ transcribingRecordingIDText NOTIFY transcribingRecordingIDChanged)
+    Q_PROPERTY(QString transcriptionStatus READ transcriptionStatusText NOTIFY transcriptionStatusChanged)
+    Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
+    Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
+    Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
+    Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
+    Q_PROPERTY(QString captureMode READ captureModeRaw WRITE setCaptureModeRaw NOTIFY captureModeChanged)
+
+    // Sheets.
+    Q_PROPERTY(bool showModelHub READ showModelHub WRITE setShowModelHub NOTIFY showModelHubChanged)
+    Q_PROPERTY(bool showNetworkActivity READ showNetworkActivity WRITE setShowNetworkActivity NOTIFY showNetworkActivityChanged)
+    Q_PROPERTY(bool showMCPConfig READ showMCPConfig WRITE setShowMCPConfig NOTIFY showMCPConfigChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    Q_PROPERTY(bool showSpeakerManager READ showSpeakerManager WRITE setShowSpeakerManager NOTIFY showSpeakerManagerChanged)
+
+    // Recipes and briefs.
+    Q_PROPERTY(QVariantList recipes READ recipesForQml NOTIFY recipesChanged)
+    Q_PROPERTY(bool showRecipeSheet READ showRecipeSheet WRITE setShowRecipeSheet NOTIFY showRecipeSheetChanged)
+    Q_PROPERTY(QString recipeOutput READ recipeOutputText NOTIFY recipeOutputChanged)
+    Q_PROPERTY(bool isRunningRecipe READ isRunningRecipe NOTIFY isRunningRecipeChanged)
+    Q_PROPERTY(QString activeRecipeID READ activeRecipeIDText NOTIFY activeRecipeIDChanged)
+    Q_PROPERTY(bool hasActiveBrief READ hasActiveBrief NOTIFY activeBriefChanged)
+    Q_PROPERTY(bool isGeneratingBrief READ isGeneratingBrief NOTIFY isGeneratingBriefChanged)
+
+    // Settings: every assignment is written to the settings store.
+    Q_PROPERTY(bool isOfflineMode READ isOfflineMode NOTIFY isOfflineModeChanged)
+    Q_PROPERTY(QString themeMode READ themeModeRaw WRITE setThemeModeRaw NOTIFY themeModeChanged)
+    Q_PROPERTY(QString accentColorName READ accentColorNameText WRITE setAccentColorNameText NOTIFY accentColorNameChanged)
+    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY accentColorNameChanged)
+    Q_PROPERTY(bool autoRecordMeetings READ autoRecordMeetings WRITE setAutoRecordMeetings NOTIFY autoRecordMeetingsChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(QString userName READ userNameText WRITE setUserNameText NOTIFY userNameChanged)
+    Q_PROPERTY(QString transcriptionTier READ transcriptionTierRaw WRITE setTranscriptionTierRaw NOTIFY transcriptionTierChanged)
+    Q_PROPERTY(QString transcriptionLanguage READ transcriptionLanguageRaw WRITE setTranscriptionLanguageRaw NOTIFY transcriptionLanguageChanged)
+    Q_PROPERTY(QString aiSummaryModel READ aiSummaryModelRaw WRITE setAISummaryModelRaw NOTIFY aiSummaryModelChanged)
+    Q_PROPERTY(bool cleanFillerWords READ cleanFillerWords WRITE setCleanFillerWords NOTIFY cleanFillerWordsChanged)
+    Q_PROPERTY(QString recordingMode READ recordingModeRaw WRITE setRecordingModeRaw NOTIFY recordingModeChanged)
+
+    // Folders.
+    Q_PROPERTY(QVariantList folders READ foldersForQml NOTIFY foldersChanged)
+
+    // Local model.
+    Q_PROPERTY(bool useLocalModel READ useLocalModel NOTIFY useLocalModelChanged)
+    Q_PROPERTY(QString localModelStatus READ localModelStatusText NOTIFY localModelStatusChanged)
+
+    // Calendar.
+    Q_PROPERTY(bool calendarAuthorized READ calendarAuthorized NOTIFY calendarAuthorizedChanged)
+    Q_PROPERTY(QString calendarBannerPhase READ calendarBannerPhaseText NOTIFY calendarBannerPhaseChanged)
+    Q_PROPERTY(QStringList enabledCalendarIDs READ enabledCalendarIDsForQml NOTIFY enabledCalendarIDsChanged)
+    Q_PROPERTY(QString autoRecordEventID READ autoRecordEventIDText NOTIFY autoRecordEventIDChanged)
+
+    // Onboarding.
+    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
+    Q_PROPERTY(QObject* onboardingFlow READ onboardingFlowObject CONSTANT)
+
+    // AI and API keys.
+    Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
+    Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
+    Q_PROPERTY(bool showAPIKeyBanner READ showAPIKeyBanner WRITE setShowAPIKeyBanner NOTIFY showAPIKeyBannerChanged)
+    Q_PROPERTY(QString apiKeyInput READ apiKeyInputText WRITE setAPIKeyInputText NOTIFY apiKeyInputChanged)
+    Q_PROPERTY(QString openaiAPIKeyInput READ openaiAPIKeyInputText WRITE setOpenAIAPIKeyInputText NOTIFY openaiAPIKeyInputChanged)
+    Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
+    Q_PROPERTY(bool hasOpenAIKey READ hasOpenAIKey NOTIFY hasOpenAIKeyChanged)
+
+    // Library.
+    Q_PROPERTY(QVariantList allRecordings READ allRecordingsForQml NOTIFY allRecordingsChanged)
+    Q_PROPERTY(QString activeRecordingID READ activeRecordingIDText WRITE setActiveRecordingIDText NOTIFY activeRecordingIDChanged)
+    Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(double currentPlaybackTime READ currentPlaybackTime NOTIFY currentPlaybackTimeChanged)
+    Q_PROPERTY(double playbackDuration READ playbackDuration NOTIFY playbackDurationChanged)
+    Q_PROPERTY(QStringList personalDictionaryTerms READ personalDictionaryTermsForQml NOTIFY personalDictionaryChanged)
+    Q_PROPERTY(QVariantList learnedSpeakers READ learnedSpeakersForQml NOTIFY learnedSpeakersChanged)
+    Q_PROPERTY(QVariantList audioLevels READ audioLevelsForQml NOTIFY audioLevelsChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY alertMessageChanged)
+    Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
+    Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
+    Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
+
+public:
+    template <typename Value>
+    using ByRecording = std::map<platform::Uuid, Value>;
+
+    // The program's own environment.
+    explicit AppState(QObject* parent = nullptr);
+    explicit AppState(AppStateEnvironment environment, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // ---- Recording (driven by the recording pipeline) -----------------------------
+    bool isRecording() const { return isRecording_; }
+    void setIsRecording(bool value);
+    bool isPaused() const { return isPaused_; }
+    void setIsPaused(bool value);
+    int64_t recordingElapsedSeconds() const { return recordingElapsedSeconds_; }
+    void setRecordingElapsedSeconds(int64_t value);
+    int64_t currentLiveSpeakerID() const { return currentLiveSpeakerID_; }
+    void setCurrentLiveSpeakerID(int64_t value);
+    const std::vector<LiveSuggestion>& liveSuggestions() const { return liveSuggestions_; }
+    void setLiveSuggestions(std::vector<LiveSuggestion> value);
+    bool isGeneratingSuggestions() const { return isGeneratingSuggestions_; }
+    void setIsGeneratingSuggestions(bool value);
+    int64_t lastSuggestionTurnCount = 0;
+    const std::optional<platform::Uuid>& transcribingRecordingID() const { return transcribingRecordingID_; }
+    void setTranscribingRecordingID(std::optional<platform::Uuid> value);
+    const std::optional<std::string>& transcriptionStatus() const { return transcriptionStatus_; }
+    void setTranscriptionStatus(std::optional<std::string> value);
+    const std::optional<std::string>& modelDownloadStatus() const { return modelDownloadStatus_; }
+    void setModelDownloadStatus(std::optional<std::string> value);
+    bool isBatchProcessing() const { return isBatchProcessing_; }
+    void setIsBatchProcessing(bool value);
+    bool showBatchProgress() const { return showBatchProgress_; }
+    void setShowBatchProgress(bool value);
+    const std::optional<platform::Uuid>& renamingRecordingID() const { return renamingRecordingID_; }
+    void setRenamingRecordingID(std::optional<platform::Uuid> value);
+    CaptureMode captureMode() const { return captureMode_; }
+    void setCaptureMode(CaptureMode value);
+
+    // ---- Sheets -------------------------------------------------------------------
+    bool showModelHub() const { return showModelHub_; }
+    void setShowModelHub(bool value);
+    bool showNetworkActivity() const { return showNetworkActivity_; }
+    void setShowNetworkActivity(bool value);
+    bool showMCPConfig() const { return showMCPConfig_; }
+    void setShowMCPConfig(bool value);
+    bool showSettings() const { return showSettings_; }
+    void setShowSettings(bool value);
+    bool showSpeakerManager() const { return showSpeakerManager_; }
+    void setShowSpeakerManager(bool value);
+
+    // ---- Recipes and briefs -------------------------------------------------------
+    const std::vector<Recipe>& recipes() const { return recipes_; }
+    void setRecipes(std::vector<Recipe> value);
+    bool showRecipeSheet() const { return showRecipeSheet_; }
+    void setShowRecipeSheet(bool value);
+    const std::optional<std::string>& recipeOutput() const { return recipeOutput_; }
+    void setRecipeOutput(std::optional<std::string> value);
+    bool isRunningRecipe() const { return isRunningRecipe_; }
+    void setIsRunningRecipe(bool value);
+    const std::optional<platform::Uuid>& activeRecipeID() const { return activeRecipeID_; }
+    void setActiveRecipeID(std::optional<platform::Uuid> value);
+    const std::optional<MeetingBrief>& activeBrief() const { return activeBrief_; }
+    bool hasActiveBrief() const { return activeBrief_.has_value(); }
+    void setActiveBrief(std::optional<MeetingBrief> value);
+    bool isGeneratingBrief() const { return isGeneratingBrief_; }
+    void setIsGeneratingBrief(bool value);
+    std::optional<std::string> briefGeneratedForEventID;
+
+    // ---- Services owned for the life of the state ---------------------------------
+    const std::shared_ptr<NetworkActivityStore>& networkActivityStore() const { return networkActivityStore_; }
+    LocalModelManager& localModelManager() { return *localModelManager_; }
+    LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
+    OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
+    QObject* onboardingFlowObject() { return onboardingFlow_; }
+    SettingsStore& settings() { return *environment_.settings; }
+    const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
+    // The capture sources and the input-device list of the recording pipeline
+    // plug in here: the device list's change signal is forwarded as
+    // inputDevicesChanged() so that every screen observing the state redraws.
+    void forwardInputDeviceChanges(QObject* deviceList, const char* changeSignal);
+
+    // ---- Settings -----------------------------------------------------------------
+    bool isOfflineMode() const { return isOfflineMode_; }
+    // Writes "vondrel.offlineMode" and the local model manager's flag; the
+    // interceptor's flag follows only through toggleOfflineMode().
+    void setOfflineMode(bool value);
+    ThemeMode themeMode() const { return themeMode_; }
+    void setThemeMode(ThemeMode value);
+    const std::string& accentColorName() const { return accentColorName_; }
+    void setAccentColorName(std::string value);
+    // "violet", "mustard" and "mint" have their own colours; every other name is coral.
+    QColor accentColor() const;
+    bool autoRecordMeetings() const { return autoRecordMeetings_; }
+    void setAutoRecordMeetings(bool value);
+    bool launchAtLogin() const { return launchAtLogin_; }
+    void setLaunchAtLogin(bool value);
+    const std::string& userName() const { return userName_; }
+    void setUserName(std::string value);
+    TranscriptionTier transcriptionTier() const { return transcriptionTier_; }
+    void setTranscriptionTier(TranscriptionTier value);
+    TranscriptionLanguage transcriptionLanguage() const { return transcriptionLanguage_; }
+    // Also forgets the loaded Whisper model, which is language-specific.
+    void setTranscriptionLanguage(TranscriptionLanguage value);
+    AISummaryModel aiSummaryModel() const { return aiSummaryModel_; }
+    // Also drops the cached cloud clients, so the next request builds them for the new model.
+    void setAISummaryModel(AISummaryModel value);
+    bool cleanFillerWords() const { return cleanFillerWords_; }
+    void setCleanFillerWords(bool value);
+    RecordingMode recordingMode() const { return recordingMode_; }
+    void setRecordingMode(RecordingMode value);
+    bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
+    void setHasCompletedOnboarding(bool value);
+
+    // ---- Folders (saved with the library) -----------------------------------------
+    const std::vector<RecordingFolder>& folders() const { return folders_; }
+    void setFolders(std::vector<RecordingFolder> value);
+    const ByRecording<platform::Uuid>& folderAssignments() const { return folderAssignments_; }
+    void setFolderAssignments(ByRecording<platform::Uuid> value);
+    Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
+    void renameFolder(const platform::Uuid& id, const std::string& name);
+    void deleteFolder(const platform::Uuid& id);
+    // With no folder, the recording leaves its folder.
+    void assignRecording(const platform::Uuid& recordingID, const std::optional<platform::Uuid>& folderID);
+    std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
+
+    // ---- Local model and text-generation backend ----------------------------------
+    bool useLocalModel() const { return useLocalModel_; }
+    void setUseLocalModel(bool value);
+    const std::optional<std::string>& localModelStatus() const { return localModelStatus_; }
+    void setLocalModelStatus(std::optional<std::string> value);
+    // The provider every AI feature sends its prompt to; throws BackendError.
+    std::shared_ptr<TextGenerationProvider> activeLLMClient();
+    // The cached cloud objects (created by activeLLMClient(), dropped by a
+    // summary-model change or a new key).
+    const std::shared_ptr<ClaudeClient>& claudeClient() const { return claudeClient_; }
+    const std::shared_ptr<EnhanceService>& enhanceService() const { return enhanceService_; }
+    const std::shared_ptr<EmailDraftService>& emailDraftService() const { return emailDraftService_; }
+    const std::shared_ptr<OpenAIClient>& openAIClient() const { return openAIClient_; }
+    // Starts the local model server with a downloaded model in the
+    // background; reports through alertMessage and localModelStatus. A second
+    // request for a model being activated joins the first.
+    void activateLocalModel(const std::string& modelID);
+    // Makes the catalogue's cloud entry the active one (stopping a running
+    // local server first, in the background).
+    void activateCloudModel();
+    void deactivateLocalModel();
+
+    // ---- Calendar (the calendar loop fills these) ---------------------------------
+    bool calendarAuthorized() const { return calendarAuthorized_; }
+    void setCalendarAuthorized(bool value);
+    const std::optional<CalendarBannerPhase>& calendarBannerPhase() const { return calendarBannerPhase_; }
+    void setCalendarBannerPhase(std::optional<CalendarBannerPhase> value);
+    const std::optional<std::set<std::string>>& enabledCalendarIDs() const { return enabledCalendarIDs_; }
+    // Writes the ids under "Vondrel.enabledCalendarIDs"; none removes the key.
+    void setEnabledCalendarIDs(std::optional<std::set<std::string>> value);
+    void loadEnabledCalendarIDs();
+    const std::optional<std::string>& autoRecordEventID() const { return autoRecordEventID_; }
+    void setAutoRecordEventID(std::optional<std::string> value);
+    std::set<std::string> shownPopupEventIDs;
+
+    // ---- Recording timing (driven by the recording pipeline) -----------------------
+    std::optional<platform::Date> recordingStartedAt;
+    std::optional<platform::Date> pausedAt;
+    double totalPausedDuration = 0;
+
+    // ---- Whisper and diarizers ----------------------------------------------------
+    const std::shared_ptr<QuarlekEngine>& whisper() const { return whisper_; }
+    bool whisperLoaded() const { return whisperLoaded_; }
+    void setWhisperLoaded(bool value) { whisperLoaded_ = value; }
+    std::optional<platform::Uuid> liveRecordingID;
+    bool zerrantDiarizerReady = false;
+    bool zerrantDiarizerFailed = false;
+
+    // ---- Onboarding ---------------------------------------------------------------
+    Q_INVOKABLE void finishOnboarding();
+    // Applies the tier and local model chosen during onboarding and prepares
+    // both in the background while the flow shows their progress.
+    void applyDefaultModelSettings(TranscriptionTier tier, const std::string& localModelID);
+    Q_INVOKABLE void resetOnboarding();
+
+    // ---- AI services --------------------------------------------------------------
+    bool isEnhancing() const { return isEnhancing_; }
+    void setIsEnhancing(bool value);
+    bool isDraftingEmail() const { return isDraftingEmail_; }
+    void setIsDraftingEmail(bool value);
+
+    // ---- API keys -----------------------------------------------------------------
+    bool showAPIKeyBanner() const { return showAPIKeyBanner_; }
+    void setShowAPIKeyBanner(bool value);
+    const std::string& apiKeyInput() const { return apiKeyInput_; }
+    void setAPIKeyInput(std::string value);
+    const std::string& openaiAPIKeyInput() const { return openaiAPIKeyInput_; }
+    void setOpenAIAPIKeyInput(std::string value);
+    bool hasAPIKey() const { return hasAPIKey_; }
+    bool hasOpenAIKey() const { return hasOpenAIKey_; }
+    std::optional<std::string> loadAnthropicKey() const;
+    std::optional<std::string> loadOpenAIKey() const;
+    // Sets the two availability flags and raises the key banner when the
+    // chosen cloud model's key is missing (never lowers it).
+    void loadAPIKeys();
+    Q_INVOKABLE void saveAPIKey();
+    Q_INVOKABLE void saveOpenAIKey();
+    Q_INVOKABLE void beginAPIKeyEntry();
+
+    // ---- Retrieval stores (one each for the process, made on first use) ----------
+    const std::shared_ptr<EmbeddingService>& embeddingService();
+    std::shared_ptr<VectorStore> vectorStore();
+    std::shared_ptr<ChunkStore> chunkStore();
+
+    // ---- Offline switch -----------------------------------------------------------
+    Q_INVOKABLE void toggleOfflineMode();
+
+    // ---- Library ------------------------------------------------------------------
+    const std::vector<RecordingDisplay>& allRecordings() const { return allRecordings_; }
+    void setAllRecordings(std::vector<RecordingDisplay> value);
+    const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
+    void setActiveRecordingID(std::optional<platform::Uuid> value);
+    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const { return recordingURLByDisplay_; }
+    void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
+    const std::string& chatInput() const { return chatInput_; }
+    void setChatInput(std::string value);
+    bool isPlaying() const { return isPlaying_; }
+    void setIsPlaying(bool value);
+    double currentPlaybackTime() const { return currentPlaybackTime_; }
+    void setCurrentPlaybackTime(double value);
+    double playbackDuration() const { return playbackDuration_; }
+    void setPlaybackDuration(double value);
+    const ByRecording<NotesContent>& notesByRecording() const { return notesByRecording_; }
+    void setNotesByRecording(ByRecording<NotesContent> value);
+    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const { return transcriptByRecording_; }
+    void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
+    // Chats live in memory only.
+    const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return chatByRecording_; }
+    void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
+    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const { return speakerNamesByRecording_; }
+    void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
+    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const { return speakerConfidenceByRecording_; }
+    void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
+    const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
+    void setRenameTarget(std::optional<SpeakerRenameTarget> value);
+    const PersonalDictionary& personalDictionary() const { return personalDictionary_; }
+    void setPersonalDictionary(PersonalDictionary value);
+    const std::vector<LearnedSpeaker>& learnedSpeakers() const { return learnedSpeakers_; }
+    void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
+    // The last 30 input levels, oldest first.
+    const std::vector<float>& audioLevels() const { return audioLevels_; }
+    void setAudioLevels(std::vector<float> value);
+    const std::vector<PersonDisplay>& samplePeople() const { return samplePeople_; }
+    void setSamplePeople(std::vector<PersonDisplay> value);
+    const std::optional<std::string>& alertMessage() const { return alertMessage_; }
+    void setAlertMessage(std::optional<std::string> value);
+    // Why the last save of the library failed; absent after a successful save.
+    const std::optional<std::string>& librarySaveError() const { return librarySaveError_; }
+    bool isChatting() const { return isChatting_; }
+    void setIsChatting(bool value);
+    ChatScope chatScope() const { return chatScope_; }
+    void setChatScope(ChatScope value);
+
+    // The recordings folder as it is set now.
+    std::filesystem::path recordingsDirectory() const;
+    // Points the recordings folder elsewhere: a folder that already holds a
+    // library file is loaded rather than overwritten; otherwise the library
+    // in memory is saved there.
+    void changeRecordingsFolder(const std::filesystem::path& folder);
+
+    // Writes the whole library to the library file; failures are reported
+    // (standard output, librarySaveError and, for the first of a run of
+    // failures, an alert) and the next change retries.
+    void save();
+    // Reads the library file and replaces the library with it; an unreadable
+    // file changes nothing, is reported and is set aside before the next save.
+    void load();
+    void mergeBuiltInRecipes();
+    // Saves 2 seconds after the last of a burst of notes edits (and, when
+    // that has not happened yet, when the state goes at quit).
+    void scheduleNotesSave();
+    void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
+    void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
+
+    // ---- Operations of later subsystems that the menus reach ---------------------
+    // Recording, import and export arrive with their subsystems; until then
+    // these report that through alertMessage.
+    Q_INVOKABLE void toggleRecording();
+    // Pauses or resumes a running recording, keeping the paused time.
+    Q_INVOKABLE void togglePause();
+    Q_INVOKABLE void importAudioFile();
+    Q_INVOKABLE void importAudioFolder();
+    Q_INVOKABLE void exportMarkdown();
+    Q_INVOKABLE void exportPDF();
+
+    // ---- Start-up -----------------------------------------------------------------
+    // Runs once per process, when the main window first appears: loads the
+    // library, merges the built-in recipes and, once onboarding is finished,
+    // starts the calendar, loads the API keys and restores the active model.
+    Q_INVOKABLE void startUp();
+    bool hasStartedUp() const { return startedUp_; }
+
+    // Runs the GUI thread's events until the background work started so far
+    // has finished; false on timeout. For tests and an orderly quit.
+    bool waitForBackgroundWork(std::chrono::milliseconds timeout);
+
+    // ---- QML forms ----------------------------------------------------------------
+    QVariantList liveSuggestionsForQml() const;
+    QString transcribingRecordingIDText() const;
+    QString transcriptionStatusText() const;
+    QString modelDownloadStatusText() const;
+    QString renamingRecordingIDText() const;
+    QString captureModeRaw() const;
+    void setCaptureModeRaw(const QString& raw);
+    QVariantList recipesForQml() const;
+    QString recipeOutputText() const;
+    QString activeRecipeIDText() const;
+    QString themeModeRaw() const;
+    void setThemeModeRaw(const QString& raw);
+    QString accentColorNameText() const;
+    void setAccentColorNameText(const QString& text);
+    QString userNameText() const;
+    void setUserNameText(const QString& text);
+    QString transcriptionTierRaw() const;
+    void setTranscriptionTierRaw(const QString& raw);
+    QString transcriptionLanguageRaw() const;
+    void setTranscriptionLanguageRaw(const QString& raw);
+    QString aiSummaryModelRaw() const;
+    void setAISummaryModelRaw(const QString& raw);
+    QString recordingModeRaw() const;
+    void setRecordingModeRaw(const QString& raw);
+    QVariantList foldersForQml() const;
+    QString localModelStatusText() const;
+    QString calendarBannerPhaseText() const;
+    QStringList enabledCalendarIDsForQml() const;
+    QString autoRecordEventIDText() const;
+    QString apiKeyInputText() const;
+    void setAPIKeyInputText(const QString& text);
+    QString openaiAPIKeyInputText() const;
+    void setOpenAIAPIKeyInputText(const QString& text);
+    QVariantList allRecordingsForQml() const;
+    QString activeRecordingIDText() const;
+    void setActiveRecordingIDText(const QString& text);
+    QString chatInputText() const;
+    void setChatInputText(const QString& text);
+    QStringList personalDictionaryTermsForQml() const;
+    QVariantList learnedSpeakersForQml() const;
+    QVariantList audioLevelsForQml() const;
+    QString alertMessageText() const;
+    void setAlertMessageText(const QString& text);
+    QString librarySaveErrorText() const;
+    QString chatScopeRaw() const;
+    void setChatScopeRaw(const QString& raw);
+
+signals:
+    void isRecordingChanged();
+    void isPausedChanged();
+    void recordingElapsedSecondsChanged();
+    void currentLiveSpeakerIDChanged();
+    void liveSuggestionsChanged();
+    void isGeneratingSuggestionsChanged();
+    void transcribingRecordingIDChanged();
+    void transcriptionStatusChanged();
+    void modelDownloadStatusChanged();
+    void isBatchProcessingChanged();
+    void showBatchProgressChanged();
+    void renamingRecordingIDChanged();
+    void captureModeChanged();
+    void showModelHubChanged();
+    void showNetworkActivityChanged();
+    void showMCPConfigChanged();
+    void showSettingsChanged();
+    void showSpeakerManagerChanged();
+    void recipesChanged();
+    void showRecipeSheetChanged();
+    void recipeOutputChanged();
+    void isRunningRecipeChanged();
+    void activeRecipeIDChanged();
+    void activeBriefChanged();
+    void isGeneratingBriefChanged();
+    void isOfflineModeChanged();
+    void themeModeChanged();
+    void accentColorNameChanged();
+    void autoRecordMeetingsChanged();
+    void launchAtLoginChanged();
+    void foldersChanged();
+    void folderAssignmentsChanged();
+    void userNameChanged();
+    void useLocalModelChanged();
+    void localModelStatusChanged();
+    void calendarAuthorizedChanged();
+    void calendarBannerPhaseChanged();
+    void enabledCalendarIDsChanged();
+    void autoRecordEventIDChanged();
+    void hasCompletedOnboardingChanged();
+    void transcriptionTierChanged();
+    void transcriptionLanguageChanged();
+    void aiSummaryModelChanged();
+    void cleanFillerWordsChanged();
+    void recordingModeChanged();
+    void isEnhancingChanged();
+    void isDraftingEmailChanged();
+    void showAPIKeyBannerChanged();
+    void apiKeyInputChanged();
+    void openaiAPIKeyInputChanged();
+    void hasAPIKeyChanged();
+    void hasOpenAIKeyChanged();
+    void allRecordingsChanged();
+    void activeRecordingIDChanged();
+    void recordingURLByDisplayChanged();
+    void chatInputChanged();
+    void isPlayingChanged();
+    void currentPlaybackTimeChanged();
+    void playbackDurationChanged();
+    void notesByRecordingChanged();
+    void transcriptByRecordingChanged();
+    void chatByRecordingChanged();
+    void speakerNamesByRecordingChanged();
+    void speakerConfidenceByRecordingChanged();
+    void renameTargetChanged();
+    void personalDictionaryChanged();
+    void learnedSpeakersChanged();
+    void audioLevelsChanged();
+    void samplePeopleChanged();
+    void alertMessageChanged();
+    void librarySaveErrorChanged();
+    void isChattingChanged();
+    void chatScopeChanged();
+    // The input-device list or its selection changed.
+    void inputDevicesChanged();
+    // A library file was saved (tests and the status line observe it).
+    void librarySaved();
+
+private:
+    void readSettings();
+    void registerModelActivationObserver();
+    void dropCloudClients();
+    std::shared_ptr<OpenAIClient> openAIProvider();
+    std::shared_ptr<ClaudeClient> anthropicProvider();
+    std::string settingString(std::string_view key, const char* fallback) const;
+    void runActivation(const std::string& modelID);
+    // Waits (on a background task) until the model's activation has finished.
+    void awaitActivation(const std::string& modelID);
+    void prepareWhisperForOnboarding(TranscriptionTier tier);
+    void prepareLocalModelForOnboarding(const std::string& modelID);
+    void startCalendar();
+    LibraryContents libraryContents() const;
+    void applyLibrary(LibraryContents contents);
+    bool adoptLibraryInFolder(const std::filesystem::path& folder);
+    void reportSaveFailure(const std::string& description);
+    template <typename Store>
+    std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
+
+    AppStateEnvironment environment_;
+    std::unique_ptr<ApiKeyStore> apiKeys_;
+    BackgroundTasks background_;
+
+    bool isRecording_ = false;
+    bool isPaused_ = false;
+    int64_t recordingElapsedSeconds_ = 0;
+    int64_t currentLiveSpeakerID_ = 0;
+    std::vector<LiveSuggestion> liveSuggestions_;
+    bool isGeneratingSuggestions_ = false;
+    std::optional<platform::Uuid> transcribingRecordingID_;
+    std::optional<std::string> transcriptionStatus_;
+    std::optional<std::string> modelDownloadStatus_;
+    bool isBatchProcessing_ = false;
+    bool showBatchProgress_ = false;
+    std::optional<platform::Uuid> renamingRecordingID_;
+    CaptureMode captureMode_ = CaptureMode::mic;
+    bool showModelHub_ = false;
+    bool showNetworkActivity_ = false;
+    bool showMCPConfig_ = false;
+    bool showSettings_ = false;
+    bool showSpeakerManager_ = false;
+    std::vector<Recipe> recipes_;
+    bool showRecipeSheet_ = false;
+    std::optional<std::string> recipeOutput_;
+    bool isRunningRecipe_ = false;
+    std::optional<platform::Uuid> activeRecipeID_;
+    std::optional<MeetingBrief> activeBrief_;
+    bool isGeneratingBrief_ = false;
+
+    std::shared_ptr<NetworkActivityStore> networkActivityStore_;
+    bool isOfflineMode_ = false;
+    ThemeMode themeMode_ = ThemeMode::system;
+    std::string accentColorName_;
+    bool autoRecordMeetings_ = false;
+    bool launchAtLogin_ = false;
+    std::vector<RecordingFolder> folders_;
+    ByRecording<platform::Uuid> folderAssignments_;
+    std::string userName_;
+
+    std::shared_ptr<LocalModelManager> localModelManager_;
+    std::shared_ptr<LocalInferenceServer> localInferenceServer_;
+    bool useLocalModel_ = false;
+    std::optional<std::string> localModelStatus_;
+    // Activations under way, by model; a second request joins the first.
+    std::map<std::string, std::shared_future<void>> activations_;
+
+    bool calendarAuthorized_ = false;
+    std::optional<CalendarBannerPhase> calendarBannerPhase_;
+    std::optional<std::set<std::string>> enabledCalendarIDs_;
+    std::optional<std::string> autoRecordEventID_;
+
+    std::shared_ptr<QuarlekEngine> whisper_;
+    bool whisperLoaded_ = false;
+
+    bool hasCompletedOnboarding_ = false;
+    OnboardingFlow* onboardingFlow_ = nullptr;
+    TranscriptionTier transcriptionTier_ = TranscriptionTier::best;
+    TranscriptionLanguage transcriptionLanguage_ = TranscriptionLanguage::english;
+    AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
+    bool cleanFillerWords_ = true;
+    RecordingMode recordingMode_ = RecordingMode::saveRecording;
+    QMetaObject::Connection modelActivationObserver_;
+
+    std::shared_ptr<ClaudeClient> claudeClient_;
+    std::shared_ptr<EnhanceService> enhanceService_;
+    std::shared_ptr<EmailDraftService> emailDraftService_;
+    std::shared_ptr<OpenAIClient> openAIClient_;
+    bool isEnhancing_ = false;
+    bool isDraftingEmail_ = false;
+    bool showAPIKeyBanner_ = false;
+    std::string apiKeyInput_;
+    std::string openaiAPIKeyInput_;
+    bool hasAPIKey_ = false;
+    bool hasOpenAIKey_ = false;
+
+    std::shared_ptr<EmbeddingService> embeddingService_;
+    std::shared_ptr<VectorStore> vectorStore_;
+    std::shared_ptr<ChunkStore> chunkStore_;
+
+    std::vector<RecordingDisplay> allRecordings_;
+    std::optional<platform::Uuid> activeRecordingID_;
+    ByRecording<std::filesystem::path> recordingURLByDisplay_;
+    std::string chatInput_;
+    bool isPlaying_ = false;
+    double currentPlaybackTime_ = 0;
+    double playbackDuration_ = 0;
+    ByRecording<NotesContent> notesByRecording_;
+    ByRecording<std::vector<TranscriptTurn>> transcriptByRecording_;
+    ByRecording<std::vector<ChatMessage>> chatByRecording_;
+    ByRecording<SpeakerMap<std::string>> speakerNamesByRecording_;
+    ByRecording<SpeakerMap<double>> speakerConfidenceByRecording_;
+    std::optional<SpeakerRenameTarget> renameTarget_;
+    PersonalDictionary personalDictionary_;
+    std::vector<LearnedSpeaker> learnedSpeakers_;
+    std::vector<float> audioLevels_ = std::vector<float>(30, 0.0f);
+    std::vector<PersonDisplay> samplePeople_;
+    std::optional<std::string> alertMessage_;
+    std::optional<std::string> librarySaveError_;
+    bool isChatting_ = false;
+    ChatScope chatScope_ = ChatScope::thisMeeting;
+
+    // The folder whose library file the state mirrors: set by the load and by
+    // every save, so that a changed recordings folder is noticed.
+    std::optional<std::filesystem::path> libraryFolder_;
+    // A library file that failed to load, to be set aside before it could be
+    // overwritten.
+    std::optional<std::filesystem::path> unreadableLibraryFile_;
+    // Raised by every notes edit; the debounced save only runs for the latest.
+    uint64_t notesSaveGeneration_ = 0;
+    // A debounced save has not run yet; it runs at the latest when the state goes.
+    bool notesSavePending_ = false;
+    platform::Task saveDebounceTask_;
+    bool startedUp_ = false;
+};
+
+} // namespace vondrel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Secrets/KeyStore.h"
+#include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Whisper/QuarlekEngine.h"
+#include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/LocalModels/LocalInferenceServer.h"
+#include "VondrelMac/LocalModels/LocalModelManager.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vondrel {
+
+// What the application state is built on. Every member left empty gets the
+// program's own: the user's settings file, the Secret Service, the process
+// environment, the account's full name, the real clock and the services of
+// this build. Tests hand in their own.
+struct AppStateEnvironment {
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<platform::KeyStore> keyStore;
+    ApiKeyStore::Options keyOptions;
+    // The user's full name as the system reports it.
+    std::function<std::string()> accountFullName;
+    std::shared_ptr<platform::Clock> clock;
+    std::function<std::shared_ptr<LocalModelManager>()> makeLocalModelManager;
+    std::function<std::shared_ptr<LocalInferenceServer>()> makeLocalInferenceServer;
+    std::function<std::shared_ptr<QuarlekEngine>()> makeWhisper;
+    // Where the retrieval index keeps vectors.bin and chunks.json.
+    std::optional<std::filesystem::path> retrievalFolder;
+
+    // Fills every empty member with the program's own.
+    void completeWithDefaults();
+
+    // The full name of this user from the password database (GECOS field).
+    static std::string systemAccountFullName();
+};
+
+} // namespace vondrel

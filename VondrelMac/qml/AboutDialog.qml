@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The About panel: fixed name, version and credits.
+Dialog {
+    id: dialog
+    objectName: "aboutDialog"
+    modal: true
+    standardButtons: Dialog.Close
+
+    readonly property string applicationName: "Vondrel"
+    readonly property string applicationVersion: "0.1.0"
+    readonly property string version: "1"
+    readonly property string credits: "Meeting notes, perfected.\nLocal-first transcription with AI-powered summaries."
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: dialog.applicationName
+            font.bold: true
+            font.pixelSize: 18
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Version " + dialog.applicationVersion + " (" + dialog.version + ")"
+        }
+        Label {
+            objectName: "credits"
+            Layout.alignment: Qt.AlignHCenter
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.credits
+            font.pointSize: 11
+            opacity: 0.7
+        }
+    }
+}

@@ -1,0 +1,438 @@
+#include "AppStateFixture.h"
+
+#include "Platform/Files/AtomicFile.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+const std::string kService = "duz.tolvane.vondrel";
+
+// The BackendError a call throws, or nothing.
+template <typename Call>
+std::optional<std::pair<int, std::string>> backendError(Call call)
+{
+    try {
+        call();
+    } catch (const BackendError& error) {
+        return std::pair{error.code(), std::string(error.what())};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+using AppStateBackend = AppStateTest;
+
+TEST_F(AppStateBackend, LocalModelsNeedARunningServerWhateverTheOfflineMode)
+{
+    auto state = makeState();
+    for (bool offline : {false, true}) {
+        state->setOfflineMode(offline);
+        server->setState(ServerState::starting());
+        const auto error = backendError([&] { state->activeLLMClient(); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->first, -2);
+        EXPECT_EQ(error->second, "Local model is loading — please wait a moment and try again. If this persists, "
+                                 "re-activate the model from the Model Hub.");
+    }
+    server->setState(ServerState::running("phi"));
+    EXPECT_EQ(state->activeLLMClient(), server);
+}
+
+TEST_F(AppStateBackend, CloudModelsAreBlockedOfflineBeforeAnyKeyLookup)
+{
+    auto state = makeState();
+    state->setAISummaryModel(AISummaryModel::opus);
+    state->setOfflineMode(true);
+    const auto error = backendError([&] { state->activeLLMClient(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->first, -3);
+    EXPECT_EQ(error->second, "Offline mode is active. Switch to a local model or disable offline mode to use cloud AI.");
+    EXPECT_FALSE(state->showAPIKeyBanner());
+}
+
+TEST_F(AppStateBackend, MissingOpenAIKeyRaisesTheBannerUntilAKeyIsSaved)
+{
+    auto state = makeState();
+    state->setAISummaryModel(AISummaryModel::gpt4o);
+    const auto error = backendError([&] { state->activeLLMClient(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->first, -1);
+    EXPECT_EQ(error->second, "Add your OpenAI API key in Settings to use ChatGPT for summaries.");
+    EXPECT_TRUE(state->showAPIKeyBanner());
+
+    state->setOpenAIAPIKeyInput("  sk-openai \n");
+    state->saveOpenAIKey();
+    EXPECT_EQ(state->openaiAPIKeyInput(), "");
+    EXPECT_TRUE(state->hasOpenAIKey());
+    EXPECT_FALSE(state->showAPIKeyBanner());
+    auto client = std::dynamic_pointer_cast<OpenAIClient>(state->activeLLMClient());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->configuration().apiKey, "sk-openai");
+    EXPECT_EQ(client->defaultModel(), OpenAIModel::gpt4o);
+    EXPECT_EQ(state->activeLLMClient(), client) << "cached until the model or the key changes";
+
+    state->setAISummaryModel(AISummaryModel::gpt4oMini);
+    EXPECT_EQ(std::dynamic_pointer_cast<OpenAIClient>(state->activeLLMClient())->defaultModel(), OpenAIModel::gpt4oMini);
+}
+
+TEST_F(AppStateBackend, AnthropicClientFollowsTheSummaryModel)
+{
+    variables["ANTHROPIC_API_KEY"] = "sk-env";
+    auto state = makeState();
+    const std::pair<AISummaryModel, ClaudeModel> cases[] = {
+        {AISummaryModel::sonnet, ClaudeModel::sonnet46},
+        {AISummaryModel::haiku, ClaudeModel::haiku45},
+        {AISummaryModel::opus, ClaudeModel::opus47},
+    };
+    for (const auto& [setting, model] : cases) {
+        state->setAISummaryModel(setting);
+        auto client = std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient());
+        ASSERT_TRUE(client);
+        EXPECT_EQ(client->defaultModel(), model);
+        EXPECT_EQ(client->configuration().apiKey, "sk-env");
+        EXPECT_EQ(client->configuration().anthropicVersion, "2023-06-01");
+        EXPECT_EQ(client->configuration().baseURL, "https://api.anthropic.com");
+        ASSERT_TRUE(state->enhanceService());
+        EXPECT_EQ(state->enhanceService()->model(), model);
+        EXPECT_EQ(state->emailDraftService()->client(), client);
+    }
+}
+
+TEST_F(AppStateBackend, BaseURLSettingsAreUsedWhenTheyAreAbsoluteHttpURLs)
+{
+    variables["ANTHROPIC_API_KEY"] = "sk";
+    settings->setString("vondrel.anthropicBaseURL", "http://127.0.0.1:8123");
+    auto state = makeState();
+    state->setAISummaryModel(AISummaryModel::sonnet);
+    EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient())->configuration().baseURL,
+        "http://127.0.0.1:8123");
+
+    settings->setString("vondrel.anthropicBaseURL", "not a url");
+    state->setAISummaryModel(AISummaryModel::sonnet);
+    EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient())->configuration().baseURL,
+        "https://api.anthropic.com");
+}
+
+TEST_F(AppStateBackend, SavingKeys)
+{
+    auto state = makeState();
+    state->setAISummaryModel(AISummaryModel::sonnet);
+    variables["OPENAI_API_KEY"] = "sk-o";
+    keys->save("sk-a", kService, "anthropic-api-key");
+    state->setAISummaryModel(AISummaryModel::gpt4o);
+    state->activeLLMClient();
+    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->activeLLMClient();
+    ASSERT_TRUE(state->claudeClient());
+
+    state->setShowAPIKeyBanner(true);
+    state->setOpenAIAPIKeyInput(" \n ");
+    state->saveOpenAIKey();
+    EXPECT_TRUE(state->showAPIKeyBanner()) << "a blank field changes nothing";
+    EXPECT_FALSE(state->alertMessage());
+
+    state->setOpenAIAPIKeyInput("sk-new");
+    state->saveOpenAIKey();
+    EXPECT_TRUE(state->claudeClient()) << "an OpenAI key leaves the Anthropic objects alone";
+    EXPECT_TRUE(state->enhanceService());
+
+    keys->failSaves(std::pair{platform::KeyStoreError::Kind::saveFailed, -4});
+    state->setAPIKeyInput("sk-typed");
+    state->saveAPIKey();
+    EXPECT_EQ(state->alertMessage(), "Couldn't save API key: Keychain save failed (status -4)");
+    EXPECT_EQ(state->apiKeyInput(), "sk-typed");
+    EXPECT_TRUE(state->claudeClient());
+
+    keys->failSaves(std::nullopt);
+    state->saveAPIKey();
+    EXPECT_EQ(keys->read(kService, "anthropic-api-key"), "sk-typed");
+    EXPECT_FALSE(state->claudeClient());
+    EXPECT_FALSE(state->enhanceService());
+    EXPECT_FALSE(state->emailDraftService());
+    EXPECT_TRUE(state->hasAPIKey());
+
+    state->beginAPIKeyEntry();
+    EXPECT_TRUE(state->showAPIKeyBanner());
+    EXPECT_EQ(state->apiKeyInput(), "");
+}
+
+TEST_F(AppStateBackend, StartUpLoadsKeysRaisesTheBannerAndRestoresTheCloudEntry)
+{
+    settings->setBoolean("vondrel.didFinishOnboarding", true);
+    settings->setString("vondrel.aiSummaryModel", "gpt4o");
+    settings->setStringArray("Vondrel.enabledCalendarIDs", {"work"});
+    fs::create_directories(folder / "support");
+    platform::writeFileAtomically(folder / "support" / "anthropic-key.txt", "sk-legacy\n");
+    manager->activeModelID = kCloudModelID;
+
+    auto state = makeState();
+    state->setUseLocalModel(true);
+    state->startUp();
+    EXPECT_TRUE(state->hasAPIKey());
+    EXPECT_FALSE(state->hasOpenAIKey());
+    EXPECT_TRUE(state->showAPIKeyBanner()) << "the chosen OpenAI model has no key";
+    EXPECT_EQ(keys->read(kService, "anthropic-api-key"), "sk-legacy");
+    EXPECT_FALSE(fs::exists(folder / "support" / "anthropic-key.txt"));
+    EXPECT_FALSE(state->useLocalModel());
+    EXPECT_EQ(state->enabledCalendarIDs(), (std::set<std::string>{"work"}));
+}
+
+TEST_F(AppStateBackend, StartUpBeforeOnboardingTouchesNoKeys)
+{
+    settings->setString("vondrel.aiSummaryModel", "sonnet");
+    auto state = makeState();
+    state->startUp();
+    EXPECT_FALSE(state->showAPIKeyBanner());
+    EXPECT_EQ(keys->saveCount(), 0);
+}
+
+TEST_F(AppStateBackend, ActivatingAModelWithoutItsFileLeavesTheServerAlone)
+{
+    auto state = makeState();
+    state->activateLocalModel("vanished-model");
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->alertMessage(), "Model file not found. Try re-downloading.");
+    EXPECT_TRUE(server->startsSoFar().empty());
+    EXPECT_EQ(manager->downloadStates.at("vanished-model"), ModelDownloadState::notDownloaded());
+}
+
+TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
+{
+    const auto model = downloadedModel("phi");
+    server->binary.reset();
+    auto state = makeState();
+    state->setOfflineMode(true);
+    state->activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->alertMessage(), "Offline mode is active. Disable offline mode to download the inference engine.");
+    EXPECT_EQ(server->downloads, 0);
+    EXPECT_TRUE(server->startsSoFar().empty());
+    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+}
+
+TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus)
+{
+    const auto model = downloadedModel("phi");
+    server->binary.reset();
+    server->downloadFailure = "archive digest mismatch";
+    auto state = makeState();
+    std::vector<std::string> statuses;
+    QObject::connect(state.get(), &AppState::localModelStatusChanged,
+        [&] { statuses.push_back(state->localModelStatus().value_or("")); });
+    state->activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->alertMessage(), "Failed to download inference engine: archive digest mismatch");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Downloading inference engine...", ""}));
+
+    server->downloadFailure.reset();
+    server->startFailure = "port in use";
+    state->activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->alertMessage(), "Failed to start local model: port in use");
+    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+    EXPECT_FALSE(state->localModelStatus());
+}
+
+TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
+{
+    const auto big = downloadedModel("big"), small = downloadedModel("small"), unknown = downloadedModel("unknown");
+    manager->catalog = {{big, "Big Model", 131072}, {small, "Small Model", 4096}};
+    auto state = makeState();
+    std::vector<std::string> statuses;
+    QObject::connect(state.get(), &AppState::localModelStatusChanged,
+        [&] { statuses.push_back(state->localModelStatus().value_or("")); });
+    for (const auto& model : {big, small, unknown}) {
+        state->activateLocalModel(model);
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    }
+    const auto starts = server->startsSoFar();
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].contextSize, 8192);
+    EXPECT_EQ(starts[1].contextSize, 4096);
+    EXPECT_EQ(starts[2].contextSize, 8192);
+    EXPECT_EQ(starts[2].gpuLayers, -1);
+    EXPECT_EQ(starts[2].file.filename(), "model.gguf");
+    EXPECT_EQ(statuses,
+        (std::vector<std::string>{"Loading Big Model into GPU memory...", "", "Loading Small Model into GPU memory...", "",
+            "Loading model into GPU memory...", ""}));
+    EXPECT_EQ(manager->downloadStates.at(unknown), ModelDownloadState::active());
+    EXPECT_TRUE(state->useLocalModel());
+}
+
+TEST_F(AppStateBackend, ActivationSelectsTheLocalModelAndTheCloudEntrySelectsSonnet)
+{
+    const auto model = downloadedModel("phi");
+    auto state = makeState();
+    state->setAISummaryModel(AISummaryModel::gpt4o);
+    manager->activeModelID = kCloudModelID;
+    state->activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::localBest);
+    EXPECT_EQ(manager->downloadStates.at(kCloudModelID), ModelDownloadState::notDownloaded());
+
+    manager->activeModelID = model;
+    state->setAISummaryModel(AISummaryModel::localFast);
+    state->activateCloudModel();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->stops, 1) << "the running server is stopped first";
+    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::sonnet);
+    EXPECT_EQ(manager->activeModelID, kCloudModelID);
+    EXPECT_EQ(manager->downloadStates.at(kCloudModelID), ModelDownloadState::active());
+    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+    EXPECT_FALSE(state->useLocalModel());
+
+    state->setAISummaryModel(AISummaryModel::opus);
+    state->activateCloudModel();
+    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::opus);
+}
+
+TEST_F(AppStateBackend, DeactivatingStopsTheServerAndForgetsTheActiveModel)
+{
+    const auto model = downloadedModel("phi");
+    auto state = makeState();
+    state->activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    manager->activeModelID = model;
+    state->deactivateLocalModel();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->state(), ServerState::stopped());
+    EXPECT_EQ(manager->activeModelID, std::nullopt);
+    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+    EXPECT_FALSE(state->useLocalModel());
+}
+
+TEST_F(AppStateBackend, ASecondActivationOfTheSameModelJoinsTheFirst)
+{
+    const auto model = downloadedModel("phi");
+    auto state = makeState();
+    std::unique_lock holdStart(server->mutex);
+    state->activateLocalModel(model);
+    state->activateLocalModel(model);
+    holdStart.unlock();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->startsSoFar().size(), 1u);
+
+    state->activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->startsSoFar().size(), 2u) << "a finished activation can run again";
+}
+
+TEST_F(AppStateBackend, OnboardingModelPreparationReportsFailuresAsFailed)
+{
+    auto state = makeState();
+    state->setTranscriptionLanguage(TranscriptionLanguage::english);
+    whisper->failure = "no network";
+    state->applyDefaultModelSettings(TranscriptionTier::fast, "never-downloaded");
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    auto& flow = state->onboardingFlow();
+    EXPECT_EQ(whisper->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
+    EXPECT_EQ(flow.transcriptionDownloadProgress(), 1.0);
+    EXPECT_FALSE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(flow.transcriptionModelError(), "no network");
+    EXPECT_EQ(manager->downloadRequests, std::vector<std::string>{"never-downloaded"});
+    EXPECT_EQ(flow.aiModelDownloadProgress(), 1.0) << "the step ends and never blocks the flow";
+    EXPECT_FALSE(flow.isAIModelDownloaded());
+    EXPECT_FALSE(flow.aiModelError().isEmpty());
+
+    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::fast);
+    EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "fast");
+    EXPECT_EQ(settings->string("vondrel.aiSummaryModel"), "localBest");
+    EXPECT_EQ(settings->string("vondrel.selectedLocalModelID"), "never-downloaded");
+}
+
+TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
+{
+    const auto model = "phi-" + platform::Uuid::random().toString();
+    auto state = makeState();
+    state->applyDefaultModelSettings(TranscriptionTier::best, model);
+    auto& flow = state->onboardingFlow();
+
+    // The download runs: each poll shows 95 % of its progress, at least 5 %.
+    manager->downloadStates[model] = ModelDownloadState::downloading(0.01);
+    ASSERT_TRUE(waitForSleepers(1));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(flow.aiModelDownloadProgress(), 0.05);
+    manager->downloadStates[model] = ModelDownloadState::downloading(0.5);
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(processEventsUntil([&] { return flow.aiModelDownloadProgress() == 0.475; }))
+        << flow.aiModelDownloadProgress();
+    ASSERT_TRUE(waitForSleepers(1));
+
+    // The file lands and the manager reports it downloaded: the model is activated.
+    const auto dir = ModelDownloadManager::modelsDirectory() / model;
+    fs::create_directories(dir);
+    createdModels.push_back(dir);
+    std::ofstream(dir / "model.gguf") << "GGUF";
+    manager->downloadStates[model] = ModelDownloadState::downloaded();
+    clock->advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(flow.aiModelDownloadProgress(), 1.0);
+    EXPECT_TRUE(flow.isAIModelDownloaded());
+    ASSERT_EQ(server->startsSoFar().size(), 1u);
+    EXPECT_EQ(server->startsSoFar()[0].modelID, model);
+    EXPECT_TRUE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(whisper->loaded, std::vector<std::string>{"openai_whisper-large-v3-v20240930_turbo_632MB"});
+}
+
+TEST_F(AppStateBackend, FinishingAndResettingOnboarding)
+{
+    auto state = makeState();
+    auto& flow = state->onboardingFlow();
+    const fs::path chosen = folder / "Chosen" / "Recordings";
+    flow.setSelectedRecordingMode(RecordingMode::transcribeOnly);
+    flow.setSelectedStorageURL(chosen);
+    state->finishOnboarding();
+    EXPECT_TRUE(state->hasCompletedOnboarding());
+    EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
+    EXPECT_EQ(settings->string("vondrel.recordingsStoragePath"), chosen.string());
+    EXPECT_EQ(settings->string("vondrel.recordingMode"), "transcribeOnly");
+    EXPECT_TRUE(fs::is_directory(chosen));
+    EXPECT_FALSE(state->whisper());
+
+    flow.setCurrentStep(OnboardingFlow::Step::models);
+    flow.setTranscriptionDownloaded(true);
+    flow.setAIModelDownloadProgress(1.0);
+    flow.setSelectedStorageURL(folder / "elsewhere");
+    state->resetOnboarding();
+    EXPECT_FALSE(state->hasCompletedOnboarding());
+    EXPECT_FALSE(settings->contains("vondrel.didFinishOnboarding"));
+    EXPECT_EQ(flow.currentStep(), OnboardingFlow::Step::welcome);
+    EXPECT_EQ(flow.selectedStorageURL(), chosen) << "the stored folder is preselected";
+    EXPECT_EQ(flow.selectedRecordingMode(), RecordingMode::transcribeOnly);
+    EXPECT_FALSE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(flow.aiModelDownloadProgress(), 0.0);
+}
+
+TEST_F(AppStateBackend, RetrievalStoresAreMadeOnceAndAnUnreadableFileLeavesThemEmpty)
+{
+    fs::create_directories(folder / "support");
+    platform::writeFileAtomically(folder / "support" / "chunks.json", "{corrupt");
+    auto state = makeState();
+    const auto vectors = state->vectorStore();
+    EXPECT_EQ(state->vectorStore(), vectors);
+    const auto chunks = state->chunkStore();
+    EXPECT_EQ(state->chunkStore(), chunks);
+    EXPECT_EQ(chunks->count(), 0u);
+    EXPECT_FALSE(state->alertMessage());
+    EXPECT_EQ(state->embeddingService(), state->embeddingService());
+    EXPECT_EQ(state->embeddingService()->modelSource(), "sentence-transformers/all-MiniLM-L6-v2");
+}
+
+TEST_F(AppStateBackend, PauseKeepsTheTimeSpentPaused)
+{
+    auto state = makeState();
+    state->togglePause();
+    EXPECT_FALSE(state->isPaused()) << "nothing to pause without a recording";
+    state->setIsRecording(true);
+    state->togglePause();
+    EXPECT_TRUE(state->isPaused());
+    clock->advance(std::chrono::seconds(90));
+    state->togglePause();
+    EXPECT_FALSE(state->isPaused());
+    EXPECT_DOUBLE_EQ(state->totalPausedDuration, 90.0);
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "Platform/Concurrency/ManualClock.h"
+#include "Platform/Secrets/InMemoryKeyStore.h"
+#include "Platform/Testing/TemporaryFolder.h"
+#include "VondrelMac/State/AppState.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QThread>
+#include "VondrelMac/LocalModels/ModelDownloadManager.h"
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vondrel::test {
+
+// One GUI application per test process (tests run one per process under
+// ctest, several in one when the binary is run by hand).
+inline void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "vondrel_app_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+// A local server that runs nothing: it records what it was asked and fails
+// where a test tells it to.
+class FakeServer : public LocalInferenceServer {
+public:
+    std::optional<std::filesystem::path> binary = std::filesystem::path("/usr/bin/llama-server");
+    std::optional<std::string> downloadFailure;
+    std::optional<std::string> startFailure;
+
+    struct Start {
+        std::string modelID;
+        std::filesystem::path file;
+        int contextSize;
+        int gpuLayers;
+    };
+
+    std::optional<std::filesystem::path> serverBinaryURL() const override
+    {
+        std::lock_guard lock(mutex);
+        return binary;
+    }
+    void downloadServerBinary() override
+    {
+        std::lock_guard lock(mutex);
+        ++downloads;
+        if (downloadFailure)
+            throw std::runtime_error(*downloadFailure);
+        binary = "/installed/llama-server";
+    }
+    void start(const std::string& modelID, const std::filesystem::path& file, int contextSize, int gpuLayers) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            starts.push_back({modelID, file, contextSize, gpuLayers});
+            if (startFailure)
+                throw std::runtime_error(*startFailure);
+        }
+        setState(ServerState::running(modelID));
+    }
+    void stopServer() override
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++stops;
+        }
+        setState(ServerState::stopped());
+    }
+
+    std::vector<Start> startsSoFar() const
+    {
+        std::lock_guard lock(mutex);
+        return starts;
+    }
+
+    mutable std::mutex mutex;
+    std::vector<Start> starts;
+    int downloads = 0;
+    int stops = 0;
+};
+
+// A model manager whose downloads only record the request.
+class FakeModelManager : public LocalModelManager {
+public:
+    void downloadModel(const std::string& modelID) override { downloadRequests.push_back(modelID); }
+    std::vector<std::string> downloadRequests;
+};
+
+class FakeWhisper : public QuarlekEngine {
+public:
+    void loadModel(const std::string& modelName) override
+    {
+        std::lock_guard lock(mutex);
+        loaded.push_back(modelName);
+        if (failure)
+            throw std::runtime_error(*failure);
+    }
+    std::mutex mutex;
+    std::vector<std::string> loaded;
+    std::optional<std::string> failure;
+};
+
+// An application state over a settings file, key store, environment and
+// recordings folder of the test's own.
+class AppStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureGuiApplication();
+        settings = std::make_shared<SettingsStore>(folder / "settings.conf");
+        settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
+    }
+
+    std::unique_ptr<AppState> makeState()
+    {
+        AppStateEnvironment environment;
+        environment.settings = settings;
+        environment.keyStore = keys;
+        environment.keyOptions.environment = [this](const char* name) -> std::optional<std::string> {
+            auto it = variables.find(name);
+            return it == variables.end() ? std::nullopt : std::optional(it->second);
+        };
+        environment.keyOptions.supportFolder = folder / "support";
+        environment.accountFullName = [this] { return fullName; };
+        environment.clock = clock;
+        environment.makeLocalModelManager = [this] { return manager; };
+        environment.makeLocalInferenceServer = [this] { return server; };
+        environment.makeWhisper = [this] { return whisper; };
+        environment.retrievalFolder = folder / "support";
+        return std::make_unique<AppState>(std::move(environment));
+    }
+
+    // Turns the GUI thread's event loop (background steps hop onto it) until
+    // `count` tasks sleep on the test clock.
+    bool waitForSleepers(int count)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (clock->sleepers() >= count)
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    // Turns the event loop until `done` holds; false after ten seconds.
+    static bool processEventsUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (done())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return done();
+    }
+
+    std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }
+    std::filesystem::path libraryFile() const { return recordingsFolder() / "vondrel-data.json"; }
+
+    // Creates a downloaded model file in the models folder, under a model id
+    // unique to this test (tests share the data folder).
+    std::string downloadedModel(const std::string& name)
+    {
+        const std::string id = name + "-" + platform::Uuid::random().toString();
+        const auto dir = ModelDownloadManager::modelsDirectory() / id;
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "model.gguf") << "GGUF";
+        createdModels.push_back(dir);
+        return id;
+    }
+
+    void TearDown() override
+    {
+        for (const auto& dir : createdModels)
+            std::filesystem::remove_all(dir);
+    }
+
+    platform::testsupport::TemporaryFolder folder;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<platform::InMemoryKeyStore> keys = std::make_shared<platform::InMemoryKeyStore>();
+    std::map<std::string, std::string> variables;
+    std::string fullName = "Dana Scully";
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>(
+        platform::dateFromSecondsSince1970(1709647629));
+    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    std::shared_ptr<FakeModelManager> manager = std::make_shared<FakeModelManager>();
+    std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
+    std::vector<std::filesystem::path> createdModels;
+};
+
+} // namespace vondrel::test

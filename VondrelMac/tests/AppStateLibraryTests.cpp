@@ -1,0 +1,276 @@
+#include "AppStateFixture.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "VondrelMac/Library/LibraryFile.h"
+#include "VondrelMac/State/BuiltInRecipes.h"
+
+
+using namespace vondrel;
+using namespace vondrel::test;
+using platform::Uuid;
+namespace fs = std::filesystem;
+
+namespace {
+
+RecordingDisplay recording(const std::string& title)
+{
+    return {Uuid::random(), title, RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
+        platform::dateFromSecondsSinceReferenceDate(100)};
+}
+
+std::vector<std::string> names(const std::vector<Recipe>& recipes)
+{
+    std::vector<std::string> result;
+    for (const auto& r : recipes)
+        result.push_back(r.name);
+    return result;
+}
+
+const std::vector<std::string> kBuiltInNames = {
+    "Meeting Summary", "Action Items", "Customer Discovery", "Sprint Retro", "1:1 Follow-up", "Key Decisions"};
+
+// Counts the library saves of a state.
+struct SaveCounter {
+    explicit SaveCounter(AppState& state) { QObject::connect(&state, &AppState::librarySaved, [this] { ++count; }); }
+    int count = 0;
+};
+
+} // namespace
+
+using AppStateLibrary = AppStateTest;
+
+TEST_F(AppStateLibrary, FirstStartHasExactlyTheSixBuiltInRecipes)
+{
+    auto state = makeState();
+    state->startUp();
+    EXPECT_EQ(names(state->recipes()), kBuiltInNames);
+    EXPECT_FALSE(fs::exists(libraryFile())) << "starting does not save";
+    state->startUp();
+    EXPECT_EQ(state->recipes().size(), 6u) << "the start-up routine runs once";
+}
+
+TEST_F(AppStateLibrary, ASavedLibrarySurvivesARestartWithEverythingInIt)
+{
+    const auto meeting = recording("Weekly sync");
+    const auto folderID = Uuid::random();
+    {
+        auto state = makeState();
+        state->startUp();
+        state->setAllRecordings({meeting});
+        state->setRecordingURLByDisplay({{meeting.id, recordingsFolder() / "sync.wav"}});
+        state->setNotesByRecording({{meeting.id, {"typed", std::string("ai"), std::string("ai")}}});
+        state->setTranscriptByRecording({{meeting.id, {{Uuid::random(), "Speaker 1", 0, "00:00", 0.4, "Hi", false}}}});
+        state->setSpeakerNamesByRecording({{meeting.id, {{0, "Ann"}}}});
+        state->setSpeakerConfidenceByRecording({{meeting.id, {{0, 0.9}}}});
+        state->setPersonalDictionary({{"Acme"}});
+        state->setLearnedSpeakers({{"Ann", 2, platform::dateFromSecondsSinceReferenceDate(5)}});
+        state->setChatByRecording({{meeting.id, {{Uuid::random(), ChatMessage::Role::user, "q", std::nullopt}}}});
+        state->setFolders({{folderID, "Clients", "folder.fill", "violet", platform::dateFromSecondsSinceReferenceDate(7)}});
+        state->setFolderAssignments({{meeting.id, folderID}});
+        state->save();
+    }
+    auto state = makeState();
+    state->startUp();
+    EXPECT_EQ(state->allRecordings(), std::vector<RecordingDisplay>{meeting});
+    EXPECT_EQ(state->recordingURLByDisplay().at(meeting.id), recordingsFolder() / "sync.wav");
+    EXPECT_EQ(state->notesByRecording().at(meeting.id).enhanced, "ai");
+    EXPECT_EQ(state->transcriptByRecording().at(meeting.id).at(0).text, "Hi");
+    EXPECT_EQ(state->speakerNamesByRecording().at(meeting.id).at(0), "Ann");
+    EXPECT_EQ(state->speakerConfidenceByRecording().at(meeting.id).at(0), 0.9);
+    EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"Acme"});
+    EXPECT_EQ(state->learnedSpeakers().at(0).recordingCount, 2);
+    EXPECT_EQ(state->folders().at(0).name, "Clients");
+    EXPECT_EQ(state->folderAssignments().at(meeting.id), folderID);
+    EXPECT_EQ(names(state->recipes()), kBuiltInNames);
+    EXPECT_TRUE(state->chatByRecording().empty()) << "chats are not part of the library file";
+
+    const std::string stored = platform::readFile(libraryFile());
+    EXPECT_NE(stored.find(R"("recordingURLs":{")" + meeting.id.toString() + R"(":"sync.wav"})"), std::string::npos);
+}
+
+TEST_F(AppStateLibrary, BuiltInRecipesComeBackByNameOnly)
+{
+    {
+        auto state = makeState();
+        state->startUp();
+        auto recipes = state->recipes();
+        recipes.erase(recipes.begin()); // the user deletes "Meeting Summary"
+        recipes[0].name = "My Actions"; // and renames the built-in "Action Items"
+        recipes.insert(recipes.begin(), Recipe{Uuid::random(), "Sprint Retro", "i", "p", "c", false, {}});
+        state->setRecipes(recipes);
+        state->save();
+    }
+    auto state = makeState();
+    state->startUp();
+    EXPECT_EQ(names(state->recipes()),
+        (std::vector<std::string>{"Sprint Retro", "My Actions", "Customer Discovery", "Sprint Retro", "1:1 Follow-up",
+            "Key Decisions", "Meeting Summary", "Action Items"}));
+}
+
+TEST_F(AppStateLibrary, AnUnreadableLibraryIsReportedKeptAndSetAsideBeforeTheNextSave)
+{
+    fs::create_directories(recordingsFolder());
+    const std::string broken = R"({"recordings":[],"recordingURLs":{},"notes":{},"transcripts":{)";
+    platform::writeFileAtomically(libraryFile(), broken);
+
+    auto state = makeState();
+    state->setPersonalDictionary({{"kept in memory"}});
+    state->startUp();
+    ASSERT_TRUE(state->alertMessage());
+    EXPECT_NE(state->alertMessage()->find("couldn't read"), std::string::npos);
+    EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"kept in memory"});
+    EXPECT_EQ(names(state->recipes()), kBuiltInNames);
+    EXPECT_EQ(platform::readFile(libraryFile()), broken) << "the load leaves the file alone";
+
+    state->createFolder("New Folder", "folder.fill", "coral");
+    std::vector<fs::path> setAside;
+    for (const auto& entry : fs::directory_iterator(recordingsFolder()))
+        if (entry.path().filename().string().rfind("vondrel-data.json.unreadable-", 0) == 0)
+            setAside.push_back(entry.path());
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(platform::readFile(setAside[0]), broken);
+    EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->at(0).name, "New Folder");
+}
+
+TEST_F(AppStateLibrary, AFailedSaveIsShownOnceAndTheNextChangeRetries)
+{
+    auto state = makeState();
+    state->startUp();
+    // A file where the recordings folder should be makes every save fail.
+    platform::writeFileAtomically(recordingsFolder(), "in the way");
+    state->createFolder("A", "folder.fill", "coral");
+    ASSERT_TRUE(state->librarySaveError());
+    ASSERT_TRUE(state->alertMessage());
+    EXPECT_NE(state->alertMessage()->find("could not be saved"), std::string::npos);
+
+    state->setAlertMessage(std::nullopt);
+    state->createFolder("B", "folder.fill", "coral");
+    EXPECT_TRUE(state->librarySaveError());
+    EXPECT_FALSE(state->alertMessage()) << "a run of failures alerts once; the status line stays";
+
+    fs::remove(recordingsFolder());
+    state->createFolder("C", "folder.fill", "coral");
+    EXPECT_FALSE(state->librarySaveError());
+    EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->size(), 3u);
+}
+
+TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
+{
+    auto state = makeState();
+    state->startUp();
+    SaveCounter saves(*state);
+    const auto id = Uuid::random();
+    state->setNotesByRecording({{id, {"", std::string("ai"), std::string("orig")}}});
+
+    state->updateTypedNotes("h", id);
+    ASSERT_TRUE(clock->waitForSleepers(1));
+    clock->advance(std::chrono::milliseconds(1500));
+    state->updateTypedNotes("he", id);
+    ASSERT_TRUE(clock->waitForSleepers(1));
+    state->updateEnhancedNotes("", id);
+    ASSERT_TRUE(clock->waitForSleepers(1));
+    clock->advance(std::chrono::milliseconds(1900));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves.count, 0);
+    EXPECT_FALSE(fs::exists(libraryFile()));
+
+    clock->advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(processEventsUntil([&] { return saves.count > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves.count, 1);
+    const auto notes = LibraryFile::read(recordingsFolder())->notes.at(id);
+    EXPECT_EQ(notes.typed, "he");
+    EXPECT_EQ(notes.enhanced, std::nullopt) << "empty AI notes are absent";
+    EXPECT_EQ(notes.enhancedOriginal, "orig");
+
+    // Other saves in between neither cancel nor replace the pending one.
+    state->updateTypedNotes("hey", id);
+    ASSERT_TRUE(clock->waitForSleepers(1));
+    state->createFolder("F", "folder.fill", "mint");
+    EXPECT_EQ(saves.count, 2);
+    clock->advance(std::chrono::seconds(2));
+    ASSERT_TRUE(processEventsUntil([&] { return saves.count == 3; }));
+}
+
+TEST_F(AppStateLibrary, PointingAtAFolderWithALibraryLoadsItInsteadOfOverwritingIt)
+{
+    const fs::path other = folder / "Other";
+    const auto theirs = recording("Theirs");
+    LibraryContents existing;
+    existing.recordings = {theirs};
+    LibraryFile::write(other, existing);
+
+    auto state = makeState();
+    state->startUp();
+    state->setAllRecordings({recording("Mine")});
+    state->save();
+
+    state->changeRecordingsFolder(other);
+    EXPECT_EQ(state->allRecordings(), std::vector<RecordingDisplay>{theirs});
+    EXPECT_EQ(LibraryFile::read(other)->recordings, std::vector<RecordingDisplay>{theirs});
+    EXPECT_EQ(LibraryFile::read(recordingsFolder())->recordings.at(0).title, "Mine");
+
+    const fs::path empty = folder / "Empty";
+    state->changeRecordingsFolder(empty);
+    EXPECT_EQ(LibraryFile::read(empty)->recordings, std::vector<RecordingDisplay>{theirs})
+        << "a folder without a library gets the one in memory";
+
+    // A folder changed behind the state's back (the settings key alone) is noticed at the next save.
+    settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
+    state->createFolder("x", "folder.fill", "coral");
+    EXPECT_EQ(state->allRecordings().at(0).title, "Mine");
+    EXPECT_FALSE(LibraryFile::read(recordingsFolder())->folders) << "the file there was read, not overwritten";
+}
+
+TEST_F(AppStateLibrary, FolderOperations)
+{
+    auto state = makeState();
+    state->startUp();
+    SaveCounter saves(*state);
+    const auto a = recording("a"), b = recording("b"), c = recording("c"), d = recording("d");
+    state->setAllRecordings({a, b, c, d});
+
+    state->createFolder("Same", "folder.fill", "coral");
+    state->createFolder("Same", "folder.fill", "violet");
+    ASSERT_EQ(state->folders().size(), 2u);
+    EXPECT_NE(state->folders()[0].id, state->folders()[1].id);
+    EXPECT_EQ(state->folders()[1].color, "violet");
+    EXPECT_EQ(saves.count, 2);
+    const auto first = state->folders()[0].id, second = state->folders()[1].id;
+
+    state->renameFolder(Uuid::random(), "ghost");
+    EXPECT_EQ(saves.count, 2) << "renaming no folder saves nothing";
+    state->renameFolder(second, "Renamed");
+    EXPECT_EQ(state->folders()[1].name, "Renamed");
+
+    state->assignRecording(d.id, first);
+    state->assignRecording(b.id, first);
+    state->assignRecording(c.id, second);
+    state->assignRecording(a.id, first);
+    state->assignRecording(a.id, second);
+    EXPECT_EQ(state->recordings(first), (std::vector<RecordingDisplay>{b, d})) << "in library order";
+    EXPECT_EQ(state->recordings(second), (std::vector<RecordingDisplay>{a, c}));
+    state->assignRecording(a.id, std::nullopt);
+    EXPECT_EQ(state->folderAssignments().count(a.id), 0u);
+
+    state->deleteFolder(first);
+    EXPECT_EQ(state->allRecordings().size(), 4u);
+    EXPECT_TRUE(state->recordings(first).empty());
+    EXPECT_EQ(state->folderAssignments().size(), 1u);
+    const int before = saves.count;
+    state->deleteFolder(Uuid::random());
+    EXPECT_EQ(saves.count, before + 1) << "deleting no folder still saves";
+    EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->size(), 1u);
+}
+
+TEST_F(AppStateLibrary, NotesTypedJustBeforeQuittingAreSaved)
+{
+    const auto id = Uuid::random();
+    {
+        auto state = makeState();
+        state->startUp();
+        state->updateTypedNotes("last words", id);
+        ASSERT_TRUE(clock->waitForSleepers(1));
+    }
+    EXPECT_EQ(LibraryFile::read(recordingsFolder())->notes.at(id).typed, "last words");
+}

@@ -1,0 +1,229 @@
+#include "AppStateFixture.h"
+
+#include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelMac/Network/NetworkInterceptor.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+using AppStateSettings = AppStateTest;
+
+TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOfflineMode)
+{
+    auto state = makeState();
+    EXPECT_EQ(state->accentColorName(), "coral");
+    EXPECT_FALSE(state->autoRecordMeetings());
+    EXPECT_FALSE(state->launchAtLogin());
+    EXPECT_FALSE(state->hasCompletedOnboarding());
+    EXPECT_FALSE(state->isOfflineMode());
+    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::best);
+    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::localBest);
+    EXPECT_EQ(state->recordingMode(), RecordingMode::saveRecording);
+    EXPECT_EQ(state->transcriptionLanguage(), TranscriptionLanguage::english);
+    EXPECT_TRUE(state->cleanFillerWords());
+    EXPECT_EQ(state->themeMode(), ThemeMode::system);
+    EXPECT_EQ(state->userName(), "Dana");
+    EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
+    EXPECT_EQ(state->captureMode(), CaptureMode::mic);
+    EXPECT_EQ(state->chatScope(), ChatScope::thisMeeting);
+
+    EXPECT_TRUE(settings->contains("vondrel.offlineMode"));
+    EXPECT_FALSE(settings->boolean("vondrel.offlineMode"));
+    EXPECT_EQ(settings->string("Vondrel.transcriptionLanguage"), "en");
+    for (const char* key : {"vondrel.themeMode", "vondrel.transcriptionTier", "vondrel.aiSummaryModel",
+             "vondrel.recordingMode", "vondrel.cleanFillerWords", "vondrel.accentColor", "vondrel.userName"})
+        EXPECT_FALSE(settings->contains(key)) << key;
+}
+
+TEST_F(AppStateSettings, StoredStringsMustMatchARawValueExactly)
+{
+    settings->setString("vondrel.transcriptionTier", "Balanced");
+    settings->setString("vondrel.aiSummaryModel", "GPT-4o");
+    settings->setString("vondrel.recordingMode", "transcribeOnly");
+    settings->setString("Vondrel.transcriptionLanguage", "English");
+    auto state = makeState();
+    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::best);
+    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::localBest);
+    EXPECT_EQ(state->recordingMode(), RecordingMode::transcribeOnly);
+    EXPECT_EQ(state->transcriptionLanguage(), TranscriptionLanguage::english);
+    EXPECT_EQ(settings->string("Vondrel.transcriptionLanguage"), "en") << "the recognised language is written back";
+    EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "Balanced") << "the tier is never written back at start";
+
+    settings->setString("Vondrel.transcriptionLanguage", "auto");
+    EXPECT_EQ(makeState()->transcriptionLanguage(), TranscriptionLanguage::automatic);
+}
+
+TEST_F(AppStateSettings, ThemeComesFromItsKeyElseFromTheLegacyDarkFlag)
+{
+    struct Case {
+        std::optional<std::string> theme;
+        std::optional<bool> prefersDark;
+        ThemeMode expected;
+        std::optional<std::string> written;
+    };
+    const Case cases[] = {
+        {"Night", std::nullopt, ThemeMode::dark, "Night"},
+        {"Day", true, ThemeMode::light, "Day"},
+        {"night", true, ThemeMode::dark, "Night"},
+        {"dark", false, ThemeMode::light, "Day"},
+        {std::nullopt, false, ThemeMode::light, "Day"},
+        {std::nullopt, std::nullopt, ThemeMode::system, std::nullopt},
+        {"Dusk", std::nullopt, ThemeMode::system, "Dusk"},
+    };
+    for (const auto& c : cases) {
+        settings->remove("vondrel.themeMode");
+        settings->remove("vondrel.prefersDarkMode");
+        if (c.theme)
+            settings->setString("vondrel.themeMode", *c.theme);
+        if (c.prefersDark)
+            settings->setBoolean("vondrel.prefersDarkMode", *c.prefersDark);
+        auto state = makeState();
+        EXPECT_EQ(state->themeMode(), c.expected) << c.theme.value_or("-");
+        EXPECT_EQ(settings->string("vondrel.themeMode"), c.written) << c.theme.value_or("-");
+        EXPECT_EQ(settings->contains("vondrel.prefersDarkMode"), c.prefersDark.has_value()) << "the legacy key stays";
+    }
+}
+
+TEST_F(AppStateSettings, FillerWordCleaningIsReadOnlyWhenItsKeyExists)
+{
+    settings->setBoolean("vondrel.cleanFillerWords", false);
+    EXPECT_FALSE(makeState()->cleanFillerWords());
+    settings->remove("vondrel.cleanFillerWords");
+    EXPECT_TRUE(makeState()->cleanFillerWords());
+    EXPECT_FALSE(settings->contains("vondrel.cleanFillerWords"));
+}
+
+TEST_F(AppStateSettings, UserNameIsTheStoredNameElseTheFirstWordOfTheFullName)
+{
+    fullName = "   Dana    Katherine  Scully ";
+    EXPECT_EQ(makeState()->userName(), "Dana");
+    fullName = "   ";
+    EXPECT_EQ(makeState()->userName(), "there");
+    settings->setString("vondrel.userName", "");
+    EXPECT_EQ(makeState()->userName(), "");
+}
+
+TEST_F(AppStateSettings, EveryAssignmentWritesThroughAndSurvivesARestart)
+{
+    {
+        auto state = makeState();
+        state->setOfflineMode(true);
+        state->setThemeMode(ThemeMode::dark);
+        state->setAccentColorName("mint");
+        state->setAutoRecordMeetings(true);
+        state->setLaunchAtLogin(true);
+        state->setUserName("Fox");
+        state->setTranscriptionTier(TranscriptionTier::fast);
+        state->setTranscriptionLanguage(TranscriptionLanguage::japanese);
+        state->setAISummaryModel(AISummaryModel::gpt4oMini);
+        state->setCleanFillerWords(false);
+        state->setRecordingMode(RecordingMode::transcribeOnly);
+    }
+    EXPECT_EQ(settings->string("vondrel.themeMode"), "Night");
+    EXPECT_EQ(settings->string("vondrel.aiSummaryModel"), "gpt4oMini");
+    EXPECT_EQ(settings->string("Vondrel.transcriptionLanguage"), "ja");
+
+    auto state = makeState();
+    EXPECT_TRUE(state->isOfflineMode());
+    EXPECT_EQ(state->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(state->accentColorName(), "mint");
+    EXPECT_EQ(state->accentColor(), QColor("#3DBA8F"));
+    EXPECT_TRUE(state->autoRecordMeetings());
+    EXPECT_TRUE(state->launchAtLogin());
+    EXPECT_EQ(state->userName(), "Fox");
+    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::fast);
+    EXPECT_EQ(state->transcriptionLanguage(), TranscriptionLanguage::japanese);
+    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::gpt4oMini);
+    EXPECT_FALSE(state->cleanFillerWords());
+    EXPECT_EQ(state->recordingMode(), RecordingMode::transcribeOnly);
+    EXPECT_TRUE(manager->isOfflineMode);
+}
+
+TEST_F(AppStateSettings, AssigningTheSameValueStillRunsTheEffects)
+{
+    auto state = makeState();
+    state->setAISummaryModel(AISummaryModel::sonnet);
+    keys->save("sk-1", "duz.tolvane.vondrel", "anthropic-api-key");
+    state->activeLLMClient();
+    ASSERT_TRUE(state->claudeClient());
+    state->setAISummaryModel(AISummaryModel::sonnet);
+    EXPECT_FALSE(state->claudeClient());
+    EXPECT_FALSE(state->enhanceService());
+    EXPECT_FALSE(state->emailDraftService());
+
+    state->setWhisperLoaded(true);
+    state->setTranscriptionLanguage(state->transcriptionLanguage());
+    EXPECT_FALSE(state->whisperLoaded());
+
+    settings->remove("vondrel.accentColor");
+    state->setAccentColorName(state->accentColorName());
+    EXPECT_EQ(settings->string("vondrel.accentColor"), "coral");
+}
+
+TEST_F(AppStateSettings, EnabledCalendarsAreStoredAsAListOrRemoved)
+{
+    auto state = makeState();
+    state->loadEnabledCalendarIDs();
+    EXPECT_EQ(state->enabledCalendarIDs(), std::nullopt);
+
+    state->setEnabledCalendarIDs(std::set<std::string>{});
+    EXPECT_EQ(settings->stringArray("Vondrel.enabledCalendarIDs"), std::vector<std::string>{});
+    state->setEnabledCalendarIDs(std::set<std::string>{"work", "home"});
+    auto fresh = makeState();
+    fresh->loadEnabledCalendarIDs();
+    EXPECT_EQ(fresh->enabledCalendarIDs(), (std::set<std::string>{"home", "work"}));
+
+    state->setEnabledCalendarIDs(std::nullopt);
+    EXPECT_FALSE(settings->contains("Vondrel.enabledCalendarIDs"));
+}
+
+TEST_F(AppStateSettings, OfflineToggleKeepsStoreManagerAndInterceptorInStep)
+{
+    settings->setBoolean("vondrel.offlineMode", true);
+    auto state = makeState();
+    EXPECT_TRUE(NetworkInterceptor::isOfflineMode()) << "the interceptor starts with the stored flag";
+    EXPECT_TRUE(manager->isOfflineMode);
+
+    state->toggleOfflineMode();
+    EXPECT_FALSE(state->isOfflineMode());
+    EXPECT_FALSE(settings->boolean("vondrel.offlineMode"));
+    EXPECT_FALSE(manager->isOfflineMode);
+    EXPECT_FALSE(NetworkInterceptor::isOfflineMode());
+
+    state->toggleOfflineMode();
+    EXPECT_TRUE(settings->boolean("vondrel.offlineMode"));
+    EXPECT_TRUE(manager->isOfflineMode);
+    EXPECT_TRUE(NetworkInterceptor::isOfflineMode());
+
+    state->setOfflineMode(false);
+    EXPECT_TRUE(NetworkInterceptor::isOfflineMode()) << "only the toggle moves the interceptor's flag";
+}
+
+TEST_F(AppStateSettings, ModelActivationRequestNeedsATextModelID)
+{
+    auto state = makeState();
+    const std::string model = downloadedModel("phi");
+    auto& center = NotificationCenter::defaultCenter();
+    center.post("Vondrel.modelActivationRequested", {});
+    center.post("Vondrel.modelActivationRequested", {{"modelID", 42}});
+    center.post("Vondrel.somethingElse", {{"modelID", QString::fromStdString(model)}});
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_TRUE(server->startsSoFar().empty());
+
+    center.post("Vondrel.modelActivationRequested", {{"modelID", QString::fromStdString(model)}});
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    ASSERT_EQ(server->startsSoFar().size(), 1u) << state->alertMessage().value_or("no alert");
+    EXPECT_EQ(server->startsSoFar()[0].modelID, model);
+}
+
+TEST_F(AppStateSettings, InputDeviceChangesReachTheStatesObservers)
+{
+    auto state = makeState();
+    QObject devices;
+    int redraws = 0;
+    QObject::connect(state.get(), &AppState::inputDevicesChanged, [&] { ++redraws; });
+    state->forwardInputDeviceChanges(&devices, SIGNAL(objectNameChanged(QString)));
+    devices.setObjectName("list changed");
+    EXPECT_EQ(redraws, 1);
+}
+

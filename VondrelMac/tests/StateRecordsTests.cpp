@@ -1,0 +1,125 @@
+#include "VondrelMac/State/CaptureMode.h"
+#include "VondrelMac/State/ChatScope.h"
+#include "VondrelMac/State/LearnedSpeaker.h"
+#include "VondrelMac/State/MeetingBrief.h"
+#include "VondrelMac/State/Recipe.h"
+#include "VondrelMac/State/RecordingFolder.h"
+#include "VondrelMac/State/SearchResult.h"
+#include "VondrelMac/State/SpeakerRenameTarget.h"
+#include "VondrelMac/State/ThemeMode.h"
+
+#include <gtest/gtest.h>
+
+using namespace vondrel;
+using platform::Json;
+
+namespace {
+
+platform::Date at(double secondsSince2001)
+{
+    return platform::dateFromSecondsSinceReferenceDate(secondsSince2001);
+}
+
+} // namespace
+
+TEST(StateEnumerations, RawValuesAreExactAndCaseSensitive)
+{
+    EXPECT_EQ(rawValue(CaptureMode::mic), "mic");
+    EXPECT_EQ(rawValue(CaptureMode::systemAudio), "systemAudio");
+    EXPECT_EQ(themeModeFromRawValue("Day"), ThemeMode::light);
+    EXPECT_EQ(themeModeFromRawValue("Night"), ThemeMode::dark);
+    EXPECT_EQ(themeModeFromRawValue("System"), ThemeMode::system);
+    for (const char* text : {"day", "light", "dark", "system"})
+        EXPECT_EQ(themeModeFromRawValue(text), std::nullopt) << text;
+    EXPECT_EQ(chatScopeFromRawValue("All Meetings"), ChatScope::allMeetings);
+    EXPECT_EQ(chatScopeFromRawValue("allMeetings"), std::nullopt);
+    EXPECT_EQ(matchTypeFromRawValue("Transcript"), SearchResult::MatchType::transcript);
+    EXPECT_EQ(matchTypeFromRawValue("notes"), std::nullopt);
+}
+
+TEST(SpeakerRenameTargetTest, IdentityIgnoresTheLabelButEqualityDoesNot)
+{
+    const auto recording = *platform::Uuid::fromString("0F8FAD5B-D9CB-469F-A165-70867728950E");
+    const SpeakerRenameTarget a{recording, 2, "Speaker 3"};
+    const SpeakerRenameTarget b{recording, 2, "Dana"};
+    EXPECT_EQ(a.id(), "0F8FAD5B-D9CB-469F-A165-70867728950E-2");
+    EXPECT_EQ(a.id(), b.id());
+    EXPECT_NE(a, b);
+    EXPECT_EQ((SpeakerRenameTarget{recording, 0, "x"}.id()), "0F8FAD5B-D9CB-469F-A165-70867728950E-0");
+}
+
+TEST(StateRecordsEquality, TextComparesByCanonicalEquivalenceAndListsByOrder)
+{
+    const auto id = platform::Uuid::random();
+    const Recipe composed{id, "Caf\xC3\xA9", "doc", "p", "c", false, at(1)};
+    Recipe decomposed = composed;
+    decomposed.name = "Cafe\xCC\x81";
+    EXPECT_EQ(composed, decomposed);
+    Recipe later = composed;
+    later.createdAt = at(2);
+    EXPECT_NE(composed, later);
+
+    const MeetingBrief brief{id, "Sync", {"Ann", "Bo"}, at(0), "text", 2, {"x", "y"}};
+    MeetingBrief reordered = brief;
+    reordered.attendees = {"Bo", "Ann"};
+    EXPECT_NE(brief, reordered);
+}
+
+TEST(StateRecordsJson, StoredRecordsWriteEveryKeyInOrderAndRoundTrip)
+{
+    const auto id = *platform::Uuid::fromString("0f8fad5b-d9cb-469f-a165-70867728950e");
+    const LearnedSpeaker speaker{"Dana", 3, at(86400.5)};
+    const Recipe recipe{id, "Action Items", "checklist", "List them", "Productivity", true, at(0)};
+    const RecordingFolder folder{id, "Clients", "folder.fill", "mint", at(-978307200)};
+
+    EXPECT_EQ(Json(speaker).dump(), R"({"name":"Dana","recordingCount":3,"lastSeen":86400.5})");
+    EXPECT_EQ(Json(recipe).dump(),
+        R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"Action Items","icon":"checklist","prompt":"List them","category":"Productivity","isBuiltIn":true,"createdAt":0.0})");
+    EXPECT_EQ(Json(folder).dump(),
+        R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"Clients","icon":"folder.fill","color":"mint","createdAt":-978307200.0})");
+
+    EXPECT_EQ(Json(speaker).get<LearnedSpeaker>(), speaker);
+    EXPECT_EQ(Json(recipe).get<Recipe>(), recipe);
+    EXPECT_EQ(Json(folder).get<RecordingFolder>(), folder);
+
+    auto withExtra = Json(folder);
+    withExtra["unknown"] = 1;
+    EXPECT_EQ(withExtra.get<RecordingFolder>(), folder);
+}
+
+TEST(StateRecordsJson, EveryKeyIsRequiredAndTyped)
+{
+    const auto id = platform::Uuid::random();
+    const Json speaker = LearnedSpeaker{"Dana", 3, at(1)};
+    const Json recipe = Recipe{id, "n", "i", "p", "c", false, at(1)};
+    const Json folder = RecordingFolder{id, "n", "i", "violet", at(1)};
+
+    for (const auto& key : {"name", "recordingCount", "lastSeen"}) {
+        auto broken = speaker;
+        broken.erase(key);
+        EXPECT_THROW(broken.get<LearnedSpeaker>(), platform::JsonError) << key;
+    }
+    for (const auto& key : {"id", "name", "icon", "prompt", "category", "isBuiltIn", "createdAt"}) {
+        auto broken = recipe;
+        broken.erase(key);
+        EXPECT_THROW(broken.get<Recipe>(), platform::JsonError) << key;
+    }
+    for (const auto& key : {"id", "name", "icon", "color", "createdAt"}) {
+        auto broken = folder;
+        broken.erase(key);
+        EXPECT_THROW(broken.get<RecordingFolder>(), platform::JsonError) << key;
+    }
+
+    auto textDate = folder;
+    textDate["createdAt"] = "2024-01-01T00:00:00Z";
+    EXPECT_THROW(textDate.get<RecordingFolder>(), platform::JsonError);
+    auto fractionalCount = speaker;
+    fractionalCount["recordingCount"] = 1.5;
+    EXPECT_THROW(fractionalCount.get<LearnedSpeaker>(), platform::JsonError);
+    auto badId = recipe;
+    badId["id"] = "not-a-uuid";
+    EXPECT_THROW(badId.get<Recipe>(), platform::JsonError);
+    auto numberFlag = recipe;
+    numberFlag["isBuiltIn"] = 1;
+    EXPECT_THROW(numberFlag.get<Recipe>(), platform::JsonError);
+}

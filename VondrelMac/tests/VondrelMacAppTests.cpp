@@ -1,0 +1,106 @@
+#include "AppStateFixture.h"
+
+#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/App/MenuBarExtra.h"
+#include "VondrelMac/App/VondrelMacApp.h"
+#include "VondrelMac/Network/NetworkInterceptor.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+QStringList gMessages;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    // The offscreen platform says so whenever a window's size limits change.
+    if (message.contains("does not support propagateSizeHints"))
+        return;
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gMessages << message;
+}
+
+class VondrelMacAppTest : public AppStateTest {
+protected:
+    std::unique_ptr<VondrelMacApp> makeProgram()
+    {
+        AppStateEnvironment environment;
+        environment.settings = settings;
+        environment.keyStore = keys;
+        environment.keyOptions.supportFolder = folder / "support";
+        environment.accountFullName = [] { return std::string("Dana"); };
+        environment.retrievalFolder = folder / "support";
+        return std::make_unique<VondrelMacApp>(std::move(environment));
+    }
+};
+
+} // namespace
+
+TEST_F(VondrelMacAppTest, StartUpWiresTheInterceptorAndStartsTheUpdaterLast)
+{
+    auto program = makeProgram();
+    EXPECT_EQ(NetworkInterceptor::activityStore(), program->appState().networkActivityStore());
+    EXPECT_TRUE(NetworkInterceptor::isRegistered());
+    EXPECT_TRUE(program->updaterViewModel().canCheckForUpdates());
+    EXPECT_FALSE(program->appState().hasStartedUp()) << "the library loads when the window appears";
+
+    program.reset();
+    EXPECT_EQ(NetworkInterceptor::activityStore(), nullptr) << "the interceptor holds the store weakly";
+}
+
+TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndRunsTheStartUp)
+{
+    auto program = makeProgram();
+    auto previous = qInstallMessageHandler(collect);
+    QList<QQmlError> engineWarnings;
+    {
+        QQmlApplicationEngine engine;
+        QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) { engineWarnings << w; });
+        ASSERT_TRUE(program->showMainWindow(engine));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->title(), "Vondrel");
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(program->appState().hasStartedUp());
+        EXPECT_EQ(program->appState().recipes().size(), 6u);
+        ASSERT_TRUE(processEventsUntil([&] { return window->minimumSize() == QSize(720, 640); }));
+        EXPECT_EQ(window->maximumSize(), QSize(720, 640));
+        QCoreApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    for (const auto& w : engineWarnings)
+        ADD_FAILURE() << w.toString().toStdString();
+    EXPECT_TRUE(gMessages.isEmpty()) << gMessages.join('\n').toStdString();
+}
+
+TEST(MenuBarExtraTest, OffersToOpenTheWindowAndToQuit)
+{
+    // The status-area icon is a widget: it needs a widget application.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "vondrel_app_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    MenuBarExtra extra;
+    int opened = 0, quit = 0;
+    QObject::connect(&extra, &MenuBarExtra::openRequested, [&] { ++opened; });
+    QObject::connect(&extra, &MenuBarExtra::quitRequested, [&] { ++quit; });
+    QStringList titles;
+    for (QAction* action : extra.menu().actions())
+        if (!action->isSeparator())
+            titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Open Vondrel", "Quit Vondrel"}));
+    extra.menu().actions().first()->trigger();
+    extra.menu().actions().last()->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(quit, 1);
+    EXPECT_EQ(extra.trayIcon().toolTip(), "Vondrel");
+}
+
