@@ -1,5 +1,6 @@
 #include "VondrelCore/Cleanup/SpeakerNameMapper.h"
 
+#include "VondrelCore/Records/RawValueTable.h"
 #include "VondrelCore/Support/AccountName.h"
 #include "VondrelCore/Support/Regex.h"
 #include "VondrelCore/Support/TextCase.h"
@@ -15,6 +16,14 @@ namespace {
 using Source = SpeakerAssignment::Source;
 
 constexpr double introductionWindowSec = 120.0;
+
+constexpr RawValueTable<Source, 4> kSourceRawValues {"SpeakerAssignment.Source",
+    {{
+        {Source::nameMention, "nameMention"},
+        {Source::selfIdentification, "selfIdentification"},
+        {Source::countConstraint, "countConstraint"},
+        {Source::dominantSpeaker, "dominantSpeaker"},
+    }}};
 
 // The name split at single spaces, first piece; the whole name when
 // splitting yields nothing.
@@ -174,22 +183,12 @@ void assignLastPair(const std::set<int64_t>& speakers, const std::vector<std::st
 
 std::string_view rawValue(SpeakerAssignment::Source source)
 {
-    switch (source) {
-    case Source::nameMention: return "nameMention";
-    case Source::selfIdentification: return "selfIdentification";
-    case Source::countConstraint: return "countConstraint";
-    case Source::dominantSpeaker: return "dominantSpeaker";
-    }
-    return "";
+    return kSourceRawValues.rawValue(source);
 }
 
 std::optional<SpeakerAssignment::Source> sourceFromRawValue(std::string_view text)
 {
-    for (auto source : {Source::nameMention, Source::selfIdentification, Source::countConstraint, Source::dominantSpeaker}) {
-        if (rawValue(source) == text)
-            return source;
-    }
-    return std::nullopt;
+    return kSourceRawValues.fromRawValue(text);
 }
 
 std::map<int64_t, SpeakerAssignment> map(std::span<const TurnEvidence> turns,

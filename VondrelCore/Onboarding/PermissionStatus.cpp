@@ -1,26 +1,29 @@
 #include "VondrelCore/Onboarding/PermissionStatus.h"
 
+#include "VondrelCore/Records/RawValueTable.h"
+
 namespace vondrel {
+
+namespace {
+
+constexpr RawValueTable<PermissionStatus, 4> kRawValues {"PermissionStatus",
+    {{
+        {PermissionStatus::notDetermined, "notDetermined"},
+        {PermissionStatus::granted, "granted"},
+        {PermissionStatus::denied, "denied"},
+        {PermissionStatus::restricted, "restricted"},
+    }}};
+
+} // namespace
 
 std::string_view rawValue(PermissionStatus status)
 {
-    switch (status) {
-    case PermissionStatus::notDetermined: return "notDetermined";
-    case PermissionStatus::granted: return "granted";
-    case PermissionStatus::denied: return "denied";
-    case PermissionStatus::restricted: return "restricted";
-    }
-    return "";
+    return kRawValues.rawValue(status);
 }
 
 std::optional<PermissionStatus> permissionStatusFromRawValue(std::string_view text)
 {
-    for (auto status : {PermissionStatus::notDetermined, PermissionStatus::granted, PermissionStatus::denied,
-             PermissionStatus::restricted}) {
-        if (rawValue(status) == text)
-            return status;
-    }
-    return std::nullopt;
+    return kRawValues.fromRawValue(text);
 }
 
 } // namespace vondrel

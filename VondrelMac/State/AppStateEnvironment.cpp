@@ -2,9 +2,8 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelCore/Support/AccountName.h"
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace vondrel {
 
@@ -30,12 +29,7 @@ void AppStateEnvironment::completeWithDefaults()
 
 std::string AppStateEnvironment::systemAccountFullName()
 {
-    const passwd* entry = ::getpwuid(::getuid());
-    if (!entry || !entry->pw_gecos)
-        return {};
-    // The full name is the first comma-separated field of the GECOS entry.
-    const std::string gecos = entry->pw_gecos;
-    return gecos.substr(0, gecos.find(','));
+    return vondrel::systemAccountFullName();
 }
 
 } // namespace vondrel

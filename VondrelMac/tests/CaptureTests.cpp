@@ -2,11 +2,10 @@
 #include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelMac/Capture/AudioInputDevice.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
-#include "VondrelMac/Capture/RecordingsFolder.h"
+#include "VondrelMac/Capture/RecordingFileURL.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace vondrel;
 
@@ -65,18 +64,7 @@ TEST(MacPermissionResolver, DerivesEachStatusFromWhatIsReachable)
     MacPermissionResolver::openSystemSettings("not a settings address");
 }
 
-TEST(RecordingsFolder, UsesAStoredPathAsItIsAndDocumentsOtherwise)
-{
-    EXPECT_EQ(recordingsDirectory(std::string("/Volumes/Data/Meetings")), "/Volumes/Data/Meetings");
-    const char* home = std::getenv("HOME");
-    ASSERT_NE(home, nullptr);
-    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
-    std::filesystem::path expected = (documents && *documents) ? documents : std::filesystem::path(home) / "Documents";
-    EXPECT_EQ(recordingsDirectory(std::nullopt), expected / "Vondrel" / "Recordings");
-    EXPECT_EQ(recordingsDirectory(std::string()), expected / "Vondrel" / "Recordings");
-}
-
-TEST(RecordingsFolder, NamesANewRecordingWithoutTakingAnExistingName)
+TEST(RecordingFileURL, NamesANewRecordingWithoutTakingAnExistingName)
 {
     platform::testsupport::TemporaryFolder folder;
     auto start = platform::parseIso8601("2024-03-14T09:05:07Z").value();
