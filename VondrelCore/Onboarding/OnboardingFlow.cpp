@@ -12,6 +12,13 @@ OnboardingFlow::OnboardingFlow(std::unique_ptr<CloudKitSync> cloudKit, QObject* 
 {
 }
 
+OnboardingFlow::OnboardingFlow(
+    std::shared_ptr<PermissionResolver> permissions, std::unique_ptr<CloudKitSync> cloudKit, QObject* parent)
+    : OnboardingFlow(std::move(cloudKit), parent)
+{
+    permissions_ = std::move(permissions);
+}
+
 OnboardingFlow::~OnboardingFlow() = default;
 
 void OnboardingFlow::checkICloud(std::function<void()> finished)

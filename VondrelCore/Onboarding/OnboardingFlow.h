@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VondrelCore/Cloud/CloudKitSync.h"
+#include "VondrelCore/Onboarding/PermissionResolver.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 
 #include <QObject>
@@ -41,7 +42,13 @@ public:
     // Keeps the account-status object it is given for its life, or makes one
     // over the default account resolver.
     explicit OnboardingFlow(std::unique_ptr<CloudKitSync> cloudKit = nullptr, QObject* parent = nullptr);
+    // The same, keeping the resolver the flow asks about permissions.
+    OnboardingFlow(std::shared_ptr<PermissionResolver> permissions, std::unique_ptr<CloudKitSync> cloudKit,
+        QObject* parent = nullptr);
     ~OnboardingFlow() override;
+
+    // None when the flow was made without one.
+    PermissionResolver* permissions() const { return permissions_.get(); }
 
     CloudKitSync& cloudKit() { return *cloudKit_; }
     bool iCloudOK() const { return iCloudOK_; }
@@ -96,6 +103,7 @@ private:
     QString transcriptionModelError_;
     QString aiModelError_;
     std::unique_ptr<CloudKitSync> cloudKit_;
+    std::shared_ptr<PermissionResolver> permissions_;
     bool iCloudOK_ = false;
 };
 

@@ -9,6 +9,12 @@
 #include "VondrelCore/Settings/RecordingsFolder.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelCore/Capture/AudioCaptureError.h"
+#include "VondrelMac/Capture/AudioDeviceManager.h"
+#include "VondrelMac/Capture/MacMicCapture.h"
+#include "VondrelMac/Capture/MacPermissionResolver.h"
+#include "VondrelMac/Capture/MacSystemAudioCapture.h"
+#include "VondrelMac/Capture/RecordingFileURL.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
@@ -157,13 +163,14 @@ void AppState::readSettings()
     localModelManager_ = environment_.makeLocalModelManager();
     localInferenceServer_ = environment_.makeLocalInferenceServer();
 
-    // The capture sources, the input-device list, the calendar observer and
-    // the two diarizer adapters are made here by their subsystems.
+    makeCaptureServices();
+    // The calendar observer and the two diarizer adapters are made here by
+    // their subsystems.
 
     hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
-    // The flow keeps the account-status object; the state holds none of its own.
-    // The desktop permission resolver joins it with the capture subsystem.
-    onboardingFlow_ = new OnboardingFlow(
+    // The flow keeps the permission resolver and the account-status object;
+    // the state holds neither.
+    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_.soundServer),
         std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>()), this);
 
     // Tier, summary model and recording mode are read without writing them back.
@@ -212,6 +219,67 @@ void AppState::registerModelActivationObserver()
                 return;
             activateLocalModel(modelID.toString().toStdString());
         });
+}
+
+void AppState::makeCaptureServices()
+{
+    micCapture_ = std::make_unique<MacMicCapture>(environment_.soundServer);
+    systemCapture_ = std::make_unique<MacSystemAudioCapture>(environment_.soundServer);
+    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(micCapture_.get()),
+             static_cast<SoundServerCapture*>(systemCapture_.get())}) {
+        // Reported on the stream's thread; handled on this one.
+        source->setOnFailure([this, source](const std::string& reason) {
+            runOnMainThread(this, [this, source, reason] { captureFailed(source, reason); });
+        });
+    }
+    audioDevices_ = new AudioDeviceManager(environment_.soundServer, this);
+    forwardInputDeviceChanges(audioDevices_, SIGNAL(inputDevicesChanged()));
+    forwardInputDeviceChanges(audioDevices_, SIGNAL(selectedDeviceIDChanged()));
+}
+
+QObject* AppState::audioDevicesObject()
+{
+    return audioDevices_;
+}
+
+std::filesystem::path AppState::startCapture(const std::string& title, platform::Date startedAt)
+{
+    if (activeCapture_)
+        throw AudioCaptureError::alreadyCapturing();
+    const auto file = recordingFileURL(recordingsDirectory(), title, startedAt);
+    SoundServerCapture* source = micCapture_.get();
+    if (captureMode_ == CaptureMode::systemAudio) {
+        source = systemCapture_.get();
+    } else {
+        micCapture_->setPreferredDeviceID(audioDevices_->selectedDeviceID());
+    }
+    source->start(file);
+    activeCapture_ = source;
+    return source->currentURL().value_or(file);
+}
+
+std::optional<std::filesystem::path> AppState::stopCapture()
+{
+    auto* source = static_cast<SoundServerCapture*>(std::exchange(activeCapture_, nullptr));
+    if (!source)
+        return std::nullopt;
+    source->stop();
+    return source->currentURL();
+}
+
+void AppState::captureFailed(AudioCaptureSource* source, const std::string& reason)
+{
+    // A failure of a capture that was stopped meanwhile has nothing left to do.
+    if (source != activeCapture_)
+        return;
+    std::optional<std::filesystem::path> file;
+    try {
+        file = stopCapture();
+    } catch (const std::exception& error) {
+        logger().error("Stopping a broken capture failed: ", error.what());
+    }
+    setAlertMessage("Recording stopped: " + reason);
+    emit captureInterrupted(file ? QString::fromStdString(file->string()) : QString(), QString::fromStdString(reason));
 }
 
 void AppState::forwardInputDeviceChanges(QObject* deviceList, const char* changeSignal)

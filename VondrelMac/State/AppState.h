@@ -53,6 +53,10 @@
 
 namespace vondrel {
 
+class AudioCaptureSource;
+class AudioDeviceManager;
+class MacMicCapture;
+class MacSystemAudioCapture;
 class NetworkActivityStore;
 
 // A failure of the text-generation backend choice: domain "Vondrel" and a
@@ -100,6 +104,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(QString captureMode READ captureModeRaw WRITE setCaptureModeRaw NOTIFY captureModeChanged)
+    // The input-device list and the picker's choice (AudioDeviceManager).
+    Q_PROPERTY(QObject* audioDevices READ audioDevicesObject CONSTANT)
 
     // Sheets.
     Q_PROPERTY(bool showModelHub READ showModelHub WRITE setShowModelHub NOTIFY showModelHubChanged)
@@ -331,6 +337,26 @@ public:
     const std::optional<std::string>& autoRecordEventID() const { return autoRecordEventID_; }
     void setAutoRecordEventID(std::optional<std::string> value);
     std::set<std::string> shownPopupEventIDs;
+
+    // ---- Capture ------------------------------------------------------------------
+    // The two capture sources and the input-device list, made once with the state.
+    MacMicCapture& micCapture() { return *micCapture_; }
+    MacSystemAudioCapture& systemCapture() { return *systemCapture_; }
+    AudioDeviceManager& audioDevices() { return *audioDevices_; }
+    QObject* audioDevicesObject();
+    // The capture source of the running recording; none between recordings.
+    AudioCaptureSource* activeCapture() const { return activeCapture_; }
+    // Starts the source of the capture mode (the microphone on the input
+    // chosen in the device list) writing a new file, named from the title and
+    // the start time, in the recordings folder, and makes it the active
+    // capture; returns the file. Throws what the source throws, leaving
+    // nothing running. A capture that breaks off later (the disk refuses the
+    // file, the input or the sound server goes away) is stopped, its file
+    // completed, and reported through alertMessage and captureInterrupted().
+    std::filesystem::path startCapture(const std::string& title, platform::Date startedAt);
+    // Stops the active capture and returns its file, complete; none when no
+    // capture runs. Throws what the source's stop throws.
+    std::optional<std::filesystem::path> stopCapture();
 
     // ---- Recording timing (driven by the recording pipeline) -----------------------
     std::optional<platform::Date> recordingStartedAt;
@@ -597,11 +623,15 @@ signals:
     void chatScopeChanged();
     // The input-device list or its selection changed.
     void inputDevicesChanged();
+    // The active capture broke off and was stopped; its file is complete.
+    void captureInterrupted(const QString& file, const QString& reason);
     // A library file was saved (tests and the status line observe it).
     void librarySaved();
 
 private:
     void readSettings();
+    void makeCaptureServices();
+    void captureFailed(AudioCaptureSource* source, const std::string& reason);
     void registerModelActivationObserver();
     void dropCloudClients();
     std::shared_ptr<OpenAIClient> openAIProvider();
@@ -674,6 +704,11 @@ private:
 
     std::shared_ptr<QuarlekEngine> whisper_;
     bool whisperLoaded_ = false;
+
+    std::unique_ptr<MacMicCapture> micCapture_;
+    std::unique_ptr<MacSystemAudioCapture> systemCapture_;
+    AudioCaptureSource* activeCapture_ = nullptr;
+    AudioDeviceManager* audioDevices_ = nullptr;
 
     bool hasCompletedOnboarding_ = false;
     OnboardingFlow* onboardingFlow_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Audio/SoundServerOptions.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Secrets/KeyStore.h"
 #include "VondrelCore/Settings/SettingsStore.h"
@@ -30,6 +31,9 @@ struct AppStateEnvironment {
     std::function<std::shared_ptr<LocalModelManager>()> makeLocalModelManager;
     std::function<std::shared_ptr<LocalInferenceServer>()> makeLocalInferenceServer;
     std::function<std::shared_ptr<QuarlekEngine>()> makeWhisper;
+    // The sound server the capture sources and the input list use (default:
+    // the user's own).
+    platform::SoundServerOptions soundServer;
     // Where the retrieval index keeps vectors.bin and chunks.json.
     std::optional<std::filesystem::path> retrievalFolder;
 

@@ -1,0 +1,134 @@
+#include "AppStateFixture.h"
+
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Audio/AudioSourceWatcher.h"
+#include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Audio/Testing/SoundServerTest.h"
+#include "VondrelCore/Capture/AudioCaptureError.h"
+#include "VondrelMac/Capture/AudioDeviceManager.h"
+#include "VondrelMac/Capture/MacMicCapture.h"
+#include "VondrelMac/Capture/MacSystemAudioCapture.h"
+
+#include <thread>
+
+using namespace vondrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool turnEventLoopUntil(const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+} // namespace
+
+// The application state recording through the test sound server.
+class AppStateCapture : public platform::testsupport::SoundServerTest {
+protected:
+    void SetUp() override
+    {
+        SoundServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        test::ensureGuiApplication();
+        auto settings = std::make_shared<SettingsStore>(folder / "settings.conf");
+        settings->setString("vondrel.recordingsStoragePath", (folder / "Recordings").string());
+        AppStateEnvironment environment;
+        environment.settings = settings;
+        environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
+        environment.keyOptions.supportFolder = folder / "support";
+        environment.retrievalFolder = folder / "support";
+        environment.makeLocalModelManager = [] { return std::make_shared<test::FakeModelManager>(); };
+        environment.makeLocalInferenceServer = [] { return std::make_shared<test::FakeServer>(); };
+        environment.makeWhisper = [] { return std::make_shared<test::FakeWhisper>(); };
+        environment.soundServer = options_;
+        state = std::make_unique<AppState>(std::move(environment));
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        SoundServerTest::TearDown();
+    }
+
+    platform::testsupport::TemporaryFolder folder;
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateCapture, RecordsTheMicrophoneAndTheSystemAudioIntoTheRecordingsFolder)
+{
+    const auto start = platform::parseIso8601("2024-03-14T09:05:07Z").value();
+    EXPECT_EQ(state->stopCapture(), std::nullopt);
+
+    state->setCaptureMode(CaptureMode::mic);
+    auto micFile = state->startCapture("Weekly Sync", start);
+    EXPECT_EQ(micFile, folder / "Recordings/2024-03-14T09-05-07Z-weekly-sync.wav");
+    EXPECT_EQ(state->activeCapture(), &state->micCapture());
+    EXPECT_THROW(state->startCapture("Weekly Sync", start), AudioCaptureError);
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(state->stopCapture(), micFile);
+    EXPECT_EQ(state->activeCapture(), nullptr);
+    platform::AudioFile mic(micFile);
+    EXPECT_EQ(mic.format(), (platform::AudioFormat {48000, 1}));
+    EXPECT_GT(mic.frameCount(), 0);
+
+    platform::writeAudioFile(folder / "chime.wav", platform::testsupport::tone(660, 0.8, 48000, 0.4f, 2), {"pcm_f32le"});
+    state->setCaptureMode(CaptureMode::systemAudio);
+    auto systemFile = state->startCapture("Weekly Sync", start);
+    EXPECT_EQ(systemFile, folder / "Recordings/2024-03-14T09-05-07Z-weekly-sync-2.wav");
+    EXPECT_EQ(state->activeCapture(), &state->systemCapture());
+    waitFor(play("vondrel_test_output", folder / "chime.wav"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(state->stopCapture(), systemFile);
+    platform::AudioFile system(systemFile);
+    EXPECT_EQ(system.format(), (platform::AudioFormat {48000, 1}));
+    EXPECT_EQ(system.codecName(), "pcm_f32le");
+    auto audio = system.read(0, system.frameCount());
+    EXPECT_GT(platform::testsupport::peak(audio.channel(0)), 0.3);
+    EXPECT_TRUE(fs::exists(micFile)) << "the second recording took the first one's place";
+}
+
+TEST_F(AppStateCapture, ACaptureThatBreaksOffIsStoppedAndReported)
+{
+    int deviceChanges = 0;
+    QObject::connect(state.get(), &AppState::inputDevicesChanged, [&] { ++deviceChanges; });
+    std::vector<std::pair<QString, QString>> interruptions;
+    QObject::connect(state.get(), &AppState::captureInterrupted,
+        [&](const QString& file, const QString& reason) { interruptions.emplace_back(file, reason); });
+    Module source(*this, {"module-sine-source", "source_name=vondrel_state_input", "frequency=700"});
+    std::optional<uint32_t> id;
+    ASSERT_TRUE(turnEventLoopUntil([&] {
+        for (const auto& input : platform::listAudioInputSources(options_)) {
+            if (input.name == "vondrel_state_input")
+                id = input.index;
+        }
+        const auto& devices = state->audioDevices().inputDevices();
+        return id && std::any_of(devices.begin(), devices.end(), [&](const auto& device) { return device.id == *id; });
+    }));
+    EXPECT_GE(deviceChanges, 1);
+    state->audioDevices().setSelectedDeviceID(id);
+
+    state->setCaptureMode(CaptureMode::mic);
+    auto file = state->startCapture("Stand-up", platform::parseIso8601("2024-03-14T10:00:00Z").value());
+    std::this_thread::sleep_for(300ms);
+    source.unload();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return state->activeCapture() == nullptr; }));
+    EXPECT_EQ(state->alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->alertMessage().value_or("");
+    ASSERT_EQ(interruptions.size(), 1u);
+    EXPECT_EQ(interruptions.front().first.toStdString(), file.string());
+    EXPECT_FALSE(interruptions.front().second.isEmpty());
+    platform::AudioFile recorded(file);
+    // The input's own rate, and what it played until it went.
+    EXPECT_EQ(recorded.format().sampleRate, state->micCapture().sampleRate());
+    EXPECT_NEAR(platform::testsupport::toneFrequency(
+                    recorded.read(0, recorded.frameCount()).channel(0), recorded.format().sampleRate),
+        700, 2);
+}
