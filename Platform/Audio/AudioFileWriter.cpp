@@ -60,6 +60,7 @@ struct AudioFileWriter::Encoder {
     ffmpeg::FramePtr frame{av_frame_alloc()};
     ffmpeg::PacketPtr packet{av_packet_alloc()};
     int64_t nextTimestamp = 0;
+    bool opened = false;   // the file at `path` is ours to remove
     bool finished = false;
 
     Encoder(fs::path filePath, AudioFormat format, const AudioEncoding& encoding)
@@ -73,17 +74,23 @@ struct AudioFileWriter::Encoder {
             open(encoding);
         } catch (...) {
             close();
-            std::error_code ignored;
-            fs::remove(path, ignored);
+            removeOpenedFile();
             throw;
         }
     }
 
     ~Encoder()
     {
-        const bool complete = finished;
         close();
-        if (!complete) {
+        if (!finished)
+            removeOpenedFile();
+    }
+
+    // Only a file this writer opened (and so emptied) goes; a failure before
+    // that leaves whatever was there.
+    void removeOpenedFile() const
+    {
+        if (opened) {
             std::error_code ignored;
             fs::remove(path, ignored);
         }
@@ -132,6 +139,7 @@ struct AudioFileWriter::Encoder {
             status = avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE);
             if (status < 0)
                 fail(Kind::writeFailed, status);
+            opened = true;
         }
         status = avformat_write_header(output, nullptr);
         if (status < 0)

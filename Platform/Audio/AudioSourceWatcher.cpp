@@ -139,8 +139,9 @@ AudioSourceWatcher::AudioSourceWatcher(ChangeHandler onChange, FailureHandler on
 AudioSourceWatcher::~AudioSourceWatcher()
 {
     // No event after this point reaches the handlers: the connection stops
-    // first, then what is queued is delivered.
-    watch_->connection.reset();
+    // first, then what is queued is delivered. Closed in place, not reset: a
+    // callback running meanwhile still reaches the connection through it.
+    watch_->connection->close();
     watch_->delivery.join();
 }
 

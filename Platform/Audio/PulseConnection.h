@@ -72,9 +72,12 @@ public:
     bool failed() const;
     std::string lastError() const; // the context's last error, under the lock
 
+    // Disconnects and stops the main-loop thread: no callback runs after it
+    // returns. The destructor closes too. Must not run on the main-loop thread.
+    void close();
+
 private:
     static void stateChanged(pa_context* context, void* self);
-    void close();
 
     SoundServerOptions options_;
     pa_threaded_mainloop* mainloop_ = nullptr;

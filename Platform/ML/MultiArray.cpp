@@ -49,15 +49,28 @@ void checkStrides(const std::vector<int64_t>& shape, const std::vector<int64_t>&
             throw MultiArrayError(MultiArrayError::Kind::invalidStrides, "A multi-array cannot have the strides " + shapeText(strides) + ".");
 }
 
-// Elements from the first to one past the last one the layout reaches.
-int64_t spanInElements(const std::vector<int64_t>& shape, const std::vector<int64_t>& strides, int64_t count)
+// Bytes from the first element to the end of the last one the layout
+// reaches. Layouts whose extent does not fit in 64 bits are refused, so that
+// no bounds check below works on a wrapped-around size.
+int64_t spanInBytes(const std::vector<int64_t>& shape, const std::vector<int64_t>& strides, int64_t count,
+    MultiArrayDataType dataType)
 {
     if (count == 0)
         return 0;
     int64_t last = 0;
-    for (size_t i = 0; i < shape.size(); ++i)
-        last += (shape[i] - 1) * strides[i];
-    return last + 1;
+    int64_t bytes = 0;
+    bool overflow = false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        int64_t step = 0;
+        overflow |= __builtin_mul_overflow(shape[i] - 1, strides[i], &step);
+        overflow |= __builtin_add_overflow(last, step, &last);
+    }
+    overflow |= __builtin_add_overflow(last, int64_t(1), &last);
+    overflow |= __builtin_mul_overflow(last, static_cast<int64_t>(elementSize(dataType)), &bytes);
+    if (overflow)
+        throw MultiArrayError(MultiArrayError::Kind::invalidStrides,
+            "The layout " + shapeText(shape) + " with strides " + shapeText(strides) + " reaches past any memory.");
+    return bytes;
 }
 
 std::shared_ptr<MultiArray::Impl> makeImpl(std::shared_ptr<void> owner, void* data, int64_t spanBytes,
@@ -66,7 +79,7 @@ std::shared_ptr<MultiArray::Impl> makeImpl(std::shared_ptr<void> owner, void* da
     auto impl = std::make_shared<MultiArray::Impl>();
     impl->count = checkedCount(shape);
     checkStrides(shape, strides);
-    const int64_t needed = spanInElements(shape, strides, impl->count) * static_cast<int64_t>(elementSize(dataType));
+    const int64_t needed = spanInBytes(shape, strides, impl->count, dataType);
     if (needed > spanBytes)
         throw MultiArrayError(MultiArrayError::Kind::outOfBounds,
             "The layout " + shapeText(shape) + " with strides " + shapeText(strides) + " reaches past its storage.");
@@ -82,7 +95,7 @@ std::shared_ptr<MultiArray::Impl> makeImpl(std::shared_ptr<void> owner, void* da
 std::shared_ptr<MultiArray::Impl> allocate(std::vector<int64_t> shape, MultiArrayDataType dataType, std::vector<int64_t> strides)
 {
     checkStrides(shape, strides);
-    const int64_t bytes = spanInElements(shape, strides, checkedCount(shape)) * static_cast<int64_t>(elementSize(dataType));
+    const int64_t bytes = spanInBytes(shape, strides, checkedCount(shape), dataType);
     const size_t rounded = (static_cast<size_t>(bytes) + kAlignment - 1) / kAlignment * kAlignment;
     void* memory = std::aligned_alloc(kAlignment, std::max(rounded, kAlignment));
     if (!memory)
@@ -271,7 +284,7 @@ MultiArray MultiArray::wrapping(void* data, std::vector<int64_t> shape, MultiArr
     std::vector<int64_t> strides, std::shared_ptr<void> owner)
 {
     checkStrides(shape, strides);
-    const int64_t span = spanInElements(shape, strides, checkedCount(shape)) * static_cast<int64_t>(elementSize(dataType));
+    const int64_t span = spanInBytes(shape, strides, checkedCount(shape), dataType);
     if (!data && span > 0)
         throw MultiArrayError(MultiArrayError::Kind::outOfBounds, "Cannot wrap a null pointer as a multi-array.");
     return MultiArray(makeImpl(std::move(owner), data, span, dataType, std::move(shape), std::move(strides)));
@@ -308,7 +321,7 @@ std::vector<int64_t> MultiArray::denseStrides(const std::vector<int64_t>& shape)
 MultiArray MultiArray::view(int64_t offset, std::vector<int64_t> shape, std::optional<std::vector<int64_t>> strides) const
 {
     const int64_t size = static_cast<int64_t>(elementSize(impl_->dataType));
-    if (offset < 0 || offset * size > impl_->spanBytes)
+    if (offset < 0 || offset > impl_->spanBytes / size)
         throw MultiArrayError(MultiArrayError::Kind::outOfBounds,
             "A view at element " + std::to_string(offset) + " starts past the storage of " + description() + ".");
     auto viewStrides = strides ? std::move(*strides) : denseStrides(shape);

@@ -32,7 +32,10 @@ SQLiteDatabase::SQLiteDatabase(const std::filesystem::path& file, OpenMode mode)
     case OpenMode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
     }
     file_ = file;
-    open(file.string(), flags);
+    // SQLite takes a name that starts with "file:" for a URI (it is built
+    // to, here) and ":memory:" for no file at all; "./" keeps a relative
+    // path a plain file name.
+    open(file.is_relative() ? "./" + file.string() : file.string(), flags);
 }
 
 SQLiteDatabase SQLiteDatabase::inMemory()
@@ -44,8 +47,8 @@ SQLiteDatabase SQLiteDatabase::inMemory()
 
 void SQLiteDatabase::open(const std::string& target, int flags)
 {
-    // A file name is never taken as a URI, so query parameters in a path
-    // cannot change how it opens.
+    // No SQLITE_OPEN_URI: the constructor keeps file names from reading as
+    // URIs, so query parameters in a path cannot change how it opens.
     const int code = sqlite3_open_v2(target.c_str(), &handle_, flags, nullptr);
     if (code != SQLITE_OK) {
         std::string reason = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);

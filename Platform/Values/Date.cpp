@@ -18,6 +18,13 @@ Date dateFromSecondsSince1970(double seconds)
     return Date(duration_cast<system_clock::duration>(duration<double>(seconds)));
 }
 
+bool isRepresentableDate(double secondsSince1970)
+{
+    // A second short of each end, so that fractions and rounding stay inside.
+    const double limit = duration<double>(system_clock::duration::max()).count() - 1;
+    return std::isfinite(secondsSince1970) && std::abs(secondsSince1970) < limit;
+}
+
 double secondsSinceReferenceDate(Date date)
 {
     return secondsSince1970(date) - static_cast<double>(kReferenceDateSinceUnixEpoch.count());
@@ -93,6 +100,8 @@ std::optional<Date> parseIso8601(std::string_view text)
     if (!ymd.ok() || h > 23 || mi > 59 || s > 60)
         return std::nullopt;
     const auto base = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} - minutes{offsetMinutes};
+    if (!isRepresentableDate(static_cast<double>(base.time_since_epoch().count())))
+        return std::nullopt;
     return Date(duration_cast<system_clock::duration>(base.time_since_epoch())
                 + duration_cast<system_clock::duration>(duration<double>(fraction)));
 }

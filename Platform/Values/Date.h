@@ -16,10 +16,14 @@ double secondsSinceReferenceDate(Date date);
 Date dateFromSecondsSinceReferenceDate(double seconds);
 double secondsSince1970(Date date);
 Date dateFromSecondsSince1970(double seconds);
+// True when a Date holds that many seconds since 1970: a finite number within
+// about 292 years of 1970. Converting any other number gives no valid Date.
+bool isRepresentableDate(double secondsSince1970);
 
 // "2024-03-05T14:07:09Z": UTC, whole seconds (fractions are dropped).
 std::string formatIso8601(Date date);
-// Accepts "Z" or a "+hh:mm" / "-hh:mm" offset, with optional fractional seconds.
+// Accepts "Z" or a "+hh:mm" / "-hh:mm" offset, with optional fractional
+// seconds; nullopt for text that is no date or one a Date cannot hold.
 std::optional<Date> parseIso8601(std::string_view text);
 
 } // namespace platform

@@ -157,6 +157,12 @@ Date decodeDate(const Json& json, DateEncoding encoding)
     if (!json.is_number())
         throw JsonError("Expected a date as a number.");
     const double value = json.get<double>();
+    const double since1970 = encoding == DateEncoding::millisecondsSince1970 ? value / 1000.0
+        : encoding == DateEncoding::secondsSinceReferenceDate
+        ? value + static_cast<double>(kReferenceDateSinceUnixEpoch.count())
+        : value;
+    if (!isRepresentableDate(since1970))
+        throw JsonError("The date " + json.dump() + " is out of range.");
     switch (encoding) {
     case DateEncoding::secondsSinceReferenceDate: return dateFromSecondsSinceReferenceDate(value);
     case DateEncoding::secondsSince1970: return dateFromSecondsSince1970(value);

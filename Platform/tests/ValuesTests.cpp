@@ -91,6 +91,18 @@ TEST(Date, Iso8601ParsingAcceptsOffsetsAndFractionsAndRejectsGarbage)
         EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
 }
 
+TEST(Date, DatesADateCannotHoldAreRefusedNotWrapped)
+{
+    // About 292 years either side of 1970 fit; beyond, the count would wrap.
+    EXPECT_EQ(parseIso8601("2300-01-01T00:00:00Z"), std::nullopt);
+    EXPECT_EQ(parseIso8601("1600-01-01T00:00:00Z"), std::nullopt);
+    EXPECT_EQ(parseIso8601("2200-01-01T00:00:00Z"), Date(sys_days{2200y / January / 1}));
+    for (const auto encoding :
+         {DateEncoding::secondsSinceReferenceDate, DateEncoding::secondsSince1970, DateEncoding::millisecondsSince1970})
+        for (const double value : {1e300, -1e300, 1e16})
+            EXPECT_THROW(decodeDate(Json(value), encoding), JsonError) << value;
+}
+
 TEST(JsonWriter, RefusesNonFiniteNumbersAnywhere)
 {
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),

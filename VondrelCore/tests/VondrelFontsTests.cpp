@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <vector>
 
@@ -73,7 +74,11 @@ TEST(VondrelFonts, MissingFamiliesFallBackToSystemFonts)
     EXPECT_NEAR(VondrelFonts::designSize(serif), 13, 1e-9);
 
     const QFont mono = VondrelFonts::mono(10.5, 1, noFaceInstalled);
-    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+    // Measured, not asked of the font's metadata: some monospaced system
+    // families (Noto Sans Mono, say) do not declare their spacing.
+    const QFontMetricsF metrics(mono);
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")))
+        << QFontInfo(mono).family().toStdString();
     EXPECT_EQ(mono.weight(), QFont::Normal);
     EXPECT_NEAR(VondrelFonts::designSize(mono), 10.5, 1e-9);
 

@@ -302,4 +302,14 @@ TEST(AudioFileWriter, ResamplesForEncodersThatNeedAnotherRateAndLeavesNoPartialF
     EXPECT_FALSE(std::filesystem::exists(scratch / "abandoned.wav"));
     EXPECT_THROW(AudioFileWriter(scratch / "x.wav", {16000, 1}, {"no-such-encoder"}), AudioFileError);
     EXPECT_FALSE(std::filesystem::exists(scratch / "x.wav"));
+
+    // A writer that fails before it opens its file leaves a file already there alone.
+    writeAudioFile(scratch / "kept.wav", signals::tone(440, 0.5, 16000));
+    std::ofstream(scratch / "kept.notes", std::ios::binary) << "meeting notes";
+    const auto keptSize = std::filesystem::file_size(scratch / "kept.wav");
+    EXPECT_THROW(AudioFileWriter(scratch / "kept.wav", {16000, 1}, {"no-such-encoder"}), AudioFileError);
+    EXPECT_THROW(AudioFileWriter(scratch / "kept.notes", {16000, 1}), AudioFileError);
+    ASSERT_TRUE(std::filesystem::exists(scratch / "kept.wav"));
+    EXPECT_EQ(std::filesystem::file_size(scratch / "kept.wav"), keptSize);
+    EXPECT_TRUE(std::filesystem::exists(scratch / "kept.notes"));
 }

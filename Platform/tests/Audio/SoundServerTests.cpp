@@ -497,6 +497,24 @@ TEST_F(SoundServer, TheInputListLeavesOutMonitorsAndReportsEachChange)
     }));
 }
 
+// A watcher may go while the server is still answering one of its questions.
+TEST_F(SoundServer, AWatcherCanGoWhileTheListIsBeingRebuilt)
+{
+    const std::string other = "vondrel_test_other_input";
+    Module input(*this, {"module-sine-source", "source_name=" + other});
+    std::atomic<bool> done{false};
+    // Default-source changes keep every watcher rebuilding its list.
+    std::thread events([&] {
+        for (int i = 0; !done; ++i)
+            run("pactl", {"set-default-source", i % 2 ? microphone : other});
+    });
+    for (int i = 0; i < 1000; ++i)
+        AudioSourceWatcher watcher({}, {}, options_);
+    done = true;
+    events.join();
+    pactl({"set-default-source", microphone});
+}
+
 // No server at all, or one that never answers: a clear error, quickly.
 TEST(SoundServerAbsent, IsAClearErrorNotAHang)
 {

@@ -142,6 +142,19 @@ TEST(MultiArray, ViewsSeeTheStorageAndStayInsideIt)
     EXPECT_THROW(base.view(9, { 0 }), MultiArrayError);
 }
 
+TEST(MultiArray, LayoutsTooLargeToAddressAreRefusedNotWrapped)
+{
+    constexpr int64_t huge = std::numeric_limits<int64_t>::max() / 2;
+    float storage[4] = {};
+    auto base = MultiArray::fromValues({ 4 }, std::vector<float> { 0, 1, 2, 3 });
+    // Each of these reaches far past memory; the byte counts overflow 64 bits.
+    EXPECT_THROW(base.view(0, { 3 }, std::vector<int64_t> { huge }), MultiArrayError);
+    EXPECT_THROW(base.view(std::numeric_limits<int64_t>::max() / 2, { 1 }), MultiArrayError);
+    EXPECT_THROW(MultiArray::wrapping(storage, { 2 }, MultiArrayDataType::float32, { huge }, std::shared_ptr<void>()),
+        MultiArrayError);
+    EXPECT_THROW(MultiArray({ 3 }, MultiArrayDataType::float32, { huge }), MultiArrayError);
+}
+
 TEST(MultiArray, ConvertsBetweenElementTypes)
 {
     auto floats = MultiArray::fromValues({ 5 }, std::vector<float> { 1.5f, -2.7f, 1e10f, std::nanf(""), 0.1f });

@@ -191,6 +191,26 @@ TEST(SQLite, AFileKeepsWhatWasCommittedAcrossConnections)
     EXPECT_THROW(reopened.execute("INSERT INTO t VALUES (2)"), SQLiteError);
 }
 
+TEST(SQLite, ARelativePathAlwaysNamesAFile)
+{
+    // Names SQLite could take for a URI or for a private in-memory database.
+    TemporaryFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    for (const std::string name : {"file:notes.sqlite?mode=memory", ":memory:"}) {
+        SCOPED_TRACE(name);
+        {
+            SQLiteDatabase database{std::filesystem::path(name)};
+            database.execute("CREATE TABLE IF NOT EXISTS t (a)");
+            database.execute("INSERT INTO t VALUES (1)");
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / name));
+        SQLiteDatabase reopened{std::filesystem::path(name)};
+        EXPECT_EQ(count(reopened, "t"), 1);
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST(SQLite, OpeningWhatCannotBeOpenedFailsWithThePath)
 {
     TemporaryFolder folder;
