@@ -35,6 +35,14 @@ using platform::Uuid;
 
 namespace {
 
+// A raw string from QML that names no case leaves the setting as it is.
+template <typename Parse, typename Apply>
+void applyRawValue(const QString& raw, Parse parse, Apply apply)
+{
+    if (auto value = parse(raw.toStdString()))
+        apply(*value);
+}
+
 const platform::Logger& logger()
 {
     static const platform::Logger value("duz.tolvane.vondrel", "AppState");
@@ -1323,11 +1331,7 @@ QString AppState::modelDownloadStatusText() const { return optionalText(modelDow
 QString AppState::renamingRecordingIDText() const { return optionalID(renamingRecordingID_); }
 QString AppState::captureModeRaw() const { return toQString(rawValue(captureMode_)); }
 
-void AppState::setCaptureModeRaw(const QString& raw)
-{
-    if (auto mode = captureModeFromRawValue(raw.toStdString()))
-        setCaptureMode(*mode);
-}
+void AppState::setCaptureModeRaw(const QString& raw) { applyRawValue(raw, captureModeFromRawValue, [this](auto value) { setCaptureMode(value); }); }
 
 QVariantList AppState::recipesForQml() const
 {
@@ -1344,11 +1348,7 @@ QString AppState::recipeOutputText() const { return optionalText(recipeOutput_);
 QString AppState::activeRecipeIDText() const { return optionalID(activeRecipeID_); }
 QString AppState::themeModeRaw() const { return toQString(rawValue(themeMode_)); }
 
-void AppState::setThemeModeRaw(const QString& raw)
-{
-    if (auto mode = themeModeFromRawValue(raw.toStdString()))
-        setThemeMode(*mode);
-}
+void AppState::setThemeModeRaw(const QString& raw) { applyRawValue(raw, themeModeFromRawValue, [this](auto value) { setThemeMode(value); }); }
 
 QString AppState::accentColorNameText() const { return QString::fromStdString(accentColorName_); }
 void AppState::setAccentColorNameText(const QString& text) { setAccentColorName(text.toStdString()); }
@@ -1356,35 +1356,19 @@ QString AppState::userNameText() const { return QString::fromStdString(userName_
 void AppState::setUserNameText(const QString& text) { setUserName(text.toStdString()); }
 QString AppState::transcriptionTierRaw() const { return toQString(rawValue(transcriptionTier_)); }
 
-void AppState::setTranscriptionTierRaw(const QString& raw)
-{
-    if (auto tier = transcriptionTierFromRawValue(raw.toStdString()))
-        setTranscriptionTier(*tier);
-}
+void AppState::setTranscriptionTierRaw(const QString& raw) { applyRawValue(raw, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); }); }
 
 QString AppState::transcriptionLanguageRaw() const { return toQString(rawValue(transcriptionLanguage_)); }
 
-void AppState::setTranscriptionLanguageRaw(const QString& raw)
-{
-    if (auto language = transcriptionLanguageFromRawValue(raw.toStdString()))
-        setTranscriptionLanguage(*language);
-}
+void AppState::setTranscriptionLanguageRaw(const QString& raw) { applyRawValue(raw, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); }); }
 
 QString AppState::aiSummaryModelRaw() const { return toQString(rawValue(aiSummaryModel_)); }
 
-void AppState::setAISummaryModelRaw(const QString& raw)
-{
-    if (auto model = aiSummaryModelFromRawValue(raw.toStdString()))
-        setAISummaryModel(*model);
-}
+void AppState::setAISummaryModelRaw(const QString& raw) { applyRawValue(raw, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); }); }
 
 QString AppState::recordingModeRaw() const { return toQString(rawValue(recordingMode_)); }
 
-void AppState::setRecordingModeRaw(const QString& raw)
-{
-    if (auto mode = recordingModeFromRawValue(raw.toStdString()))
-        setRecordingMode(*mode);
-}
+void AppState::setRecordingModeRaw(const QString& raw) { applyRawValue(raw, recordingModeFromRawValue, [this](auto value) { setRecordingMode(value); }); }
 
 QVariantList AppState::foldersForQml() const
 {
@@ -1470,10 +1454,6 @@ void AppState::setAlertMessageText(const QString& text) { setAlertMessage(textOr
 QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError_); }
 QString AppState::chatScopeRaw() const { return toQString(rawValue(chatScope_)); }
 
-void AppState::setChatScopeRaw(const QString& raw)
-{
-    if (auto scope = chatScopeFromRawValue(raw.toStdString()))
-        setChatScope(*scope);
-}
+void AppState::setChatScopeRaw(const QString& raw) { applyRawValue(raw, chatScopeFromRawValue, [this](auto value) { setChatScope(value); }); }
 
 } // namespace vondrel
