@@ -1,6 +1,6 @@
 #include "VondrelCore/Diarization/ChannelAwareOptimizer.h"
 
-#include "VondrelCore/Support/TemporaryFolder.h"
+#include "Platform/Files/TemporaryFolder.h"
 
 #include <algorithm>
 #include <map>
@@ -20,7 +20,7 @@ std::vector<DiarizationSegment> ChannelAwareOptimizer::diarize(const std::filesy
     std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers) const
 {
     // The split channels live only as long as this call.
-    TemporaryFolder work("vondrel-channel-aware-", false);
+    platform::TemporaryFolder work("vondrel-channel-aware-");
     auto [left, right] = splitter_.split(stereoFile, work.path());
     auto engineSegments = underlying_->diarize(left, minSpeakers, maxSpeakers);
     auto speech = vad_.detectSpeech(right, frameDurationSec);

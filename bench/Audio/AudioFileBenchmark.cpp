@@ -6,6 +6,7 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Files/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,12 +52,8 @@ void writeMeeting(const std::filesystem::path& path, int minutes)
 int main(int argc, char** argv)
 {
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    std::string folder = (std::filesystem::temp_directory_path() / "vondrel-audio-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const auto path = std::filesystem::path(folder) / "meeting.mp3";
+    const platform::TemporaryFolder folder("vondrel-audio-bench-");
+    const auto path = folder / "meeting.mp3";
 
     auto start = std::chrono::steady_clock::now();
     writeMeeting(path, minutes);
@@ -85,6 +82,5 @@ int main(int argc, char** argv)
     std::printf("exact frame count by decoding: %lld frames in %.3f s\n", static_cast<long long>(count),
                 secondsSince(start));
 
-    std::filesystem::remove_all(folder);
     return 0;
 }

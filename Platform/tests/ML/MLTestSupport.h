@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/Testing/TinyModel.h"
@@ -17,15 +18,8 @@ namespace fs = std::filesystem;
 
 class ModelFolderTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vondrel-ml-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path root;
+    platform::TemporaryFolder scratch{"vondrel-ml-"};
+    fs::path root = scratch.path();
 };
 
 // Runs `body`, expecting a ModelError of `kind`; returns its text.

@@ -3,14 +3,15 @@
 #include <filesystem>
 #include <string>
 
-namespace vondrel {
+namespace platform {
 
-// A uniquely named folder under the system's temporary folder: `prefix`
-// followed by a new UUID. It is removed with everything in it when the
-// object goes, whatever happened meanwhile; a failure to remove is ignored.
+// A new, uniquely named folder under the system's temporary folder, created
+// owner-only. It is removed with everything in it when the object goes
+// (read-only folders inside included); a failure to remove is ignored.
+// Throws FileError when the folder cannot be created.
 class TemporaryFolder {
 public:
-    explicit TemporaryFolder(const std::string& prefix, bool create = true);
+    explicit TemporaryFolder(const std::string& prefix = "vondrel-");
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -22,4 +23,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace vondrel
+} // namespace platform
