@@ -1,11 +1,18 @@
 include(GoogleTest)
 
-# vondrel_add_gtest(<target> LABEL <module> SOURCES ... LIBS ...)
-# One test executable per module keeps link time down; tests are discovered
-# when ctest runs, not at build time.
+# Test folders mirror the source folders: the tests of VondrelCore/Records
+# live in VondrelCore/tests/Records. A test program builds the test folders
+# it names (by default the folder of its CMakeLists.txt), with the same
+# globbing as the libraries (vondrel_sources).
+
+# vondrel_add_gtest(<target> LABEL <module> [FOLDERS <folder>...] LIBS ...)
+# One test executable per module or group of areas keeps link time down;
+# tests are discovered when ctest runs, not at build time.
 function(vondrel_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "LABEL" "FOLDERS;LIBS" ${ARGN})
+  vondrel_sources(sources ${ARG_FOLDERS})
+  vondrel_claim_test_sources(${target} ${sources})
+  add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} vondrel_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
@@ -13,12 +20,48 @@ function(vondrel_add_gtest target)
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# vondrel_add_quick_test(<name> LABEL <module> DIR <qml test folder> SOURCES ... LIBS ...)
+# vondrel_add_quick_test(<target> LABEL <module> FOLDER <qml test folder> LIBS ...)
+# The folder holds the tst_*.qml files and the program's C++ set-up.
 function(vondrel_add_quick_test target)
-  cmake_parse_arguments(ARG "" "LABEL;DIR" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "LABEL;FOLDER" "LIBS" ${ARGN})
+  cmake_path(ABSOLUTE_PATH ARG_FOLDER BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+  vondrel_sources(sources ${ARG_FOLDER})
+  vondrel_claim_test_sources(${target} ${sources})
+  add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::QuickTest Qt6::Qml Qt6::Quick)
-  target_compile_definitions(${target} PRIVATE QUICK_TEST_SOURCE_DIR="${ARG_DIR}")
-  add_test(NAME ${target} COMMAND ${target} -input ${ARG_DIR})
+  target_compile_definitions(${target} PRIVATE QUICK_TEST_SOURCE_DIR="${ARG_FOLDER}")
+  add_test(NAME ${target} COMMAND ${target} -input ${ARG_FOLDER})
   set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Each test source belongs to exactly one test program.
+function(vondrel_claim_test_sources target)
+  get_property(claimed GLOBAL PROPERTY VONDREL_TEST_SOURCES)
+  foreach(source IN LISTS ARGN)
+    if(source IN_LIST claimed)
+      message(FATAL_ERROR "${source} is in two test programs (the second is ${target})")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VONDREL_TEST_SOURCES ${ARGN})
+endfunction()
+
+# vondrel_check_test_sources(<module>...)
+# Fails the configuration when a test source under a module's tests/ folder
+# is in no test program: a test folder no program names would never run.
+function(vondrel_check_test_sources)
+  get_property(claimed GLOBAL PROPERTY VONDREL_TEST_SOURCES)
+  set(orphans)
+  foreach(module IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${module}/tests/*.cpp)
+    foreach(source IN LISTS found)
+      if(NOT source IN_LIST claimed)
+        list(APPEND orphans ${source})
+      endif()
+    endforeach()
+  endforeach()
+  if(orphans)
+    list(JOIN orphans "\n  " orphans)
+    message(FATAL_ERROR "No test program builds these test sources; name their folder in a "
+      "vondrel_add_gtest() of the module's tests/CMakeLists.txt:\n  ${orphans}")
+  endif()
 endfunction()

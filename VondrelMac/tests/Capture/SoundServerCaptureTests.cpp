@@ -11,10 +11,11 @@
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
+#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <atomic>
 #include <chrono>
@@ -253,18 +254,7 @@ TEST_F(SoundServerCapture_, AWriteFailureStopsTheRecordingAndIsReported)
 
 TEST_F(SoundServerCapture_, TheDeviceListFollowsInputsAndTheDefault)
 {
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    auto eventually = [&](const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(10ms);
-        }
-        return condition();
-    };
+    testsupport::application<QApplication>();
     auto device = [&](const AudioDeviceManager& manager, std::optional<uint32_t> id) {
         auto devices = manager.inputDevices();
         auto found = std::find_if(devices.begin(), devices.end(),
@@ -283,19 +273,19 @@ TEST_F(SoundServerCapture_, TheDeviceListFollowsInputsAndTheDefault)
     QObject::connect(&manager, &AudioDeviceManager::inputDevicesChanged, [&] { ++listChanges; });
     Module plug(*this, {"module-sine-source", "source_name=vondrel_plugged"});
     auto pluggedID = deviceID("vondrel_plugged");
-    ASSERT_TRUE(eventually([&] { return device(manager, pluggedID).has_value(); }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return device(manager, pluggedID).has_value(); }));
     EXPECT_GE(listChanges, 1);
     auto plugged = *device(manager, pluggedID);
     manager.setSelectedDeviceID(plugged.id);
     EXPECT_EQ(manager.selectedDevice(), plugged);
 
     pactl({"set-default-source", "vondrel_plugged"});
-    EXPECT_TRUE(eventually([&] { return device(manager, pluggedID)->isDefault; }));
+    EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return device(manager, pluggedID)->isDefault; }));
     EXPECT_FALSE(device(manager, sine)->isDefault);
 
     plug.unload();
     pactl({"set-default-source", microphone});
-    ASSERT_TRUE(eventually([&] { return !device(manager, pluggedID) && device(manager, sine)->isDefault; }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !device(manager, pluggedID) && device(manager, sine)->isDefault; }));
     // The unplugged choice stays stored and shows as nothing chosen.
     EXPECT_EQ(manager.selectedDeviceID(), plugged.id);
     EXPECT_EQ(manager.selectedDevice(), std::nullopt);

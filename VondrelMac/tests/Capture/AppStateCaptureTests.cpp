@@ -1,4 +1,4 @@
-#include "AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
@@ -16,20 +16,6 @@ using namespace vondrel;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-namespace {
-
-bool turnEventLoopUntil(const std::function<bool()>& done)
-{
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
-
-} // namespace
-
 // The application state recording through the test sound server.
 class AppStateCapture : public platform::testsupport::SoundServerTest {
 protected:
@@ -38,7 +24,7 @@ protected:
         SoundServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::ensureGuiApplication();
+        testsupport::application<QApplication>();
         auto settings = std::make_shared<SettingsStore>(folder / "settings.conf");
         settings->setString("vondrel.recordingsStoragePath", (folder / "Recordings").string());
         AppStateEnvironment environment;
@@ -105,7 +91,7 @@ TEST_F(AppStateCapture, ACaptureThatBreaksOffIsStoppedAndReported)
         [&](const QString& file, const QString& reason) { interruptions.emplace_back(file, reason); });
     Module source(*this, {"module-sine-source", "source_name=vondrel_state_input", "frequency=700"});
     std::optional<uint32_t> id;
-    ASSERT_TRUE(turnEventLoopUntil([&] {
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
         for (const auto& input : platform::listAudioInputSources(options_)) {
             if (input.name == "vondrel_state_input")
                 id = input.index;
@@ -120,7 +106,7 @@ TEST_F(AppStateCapture, ACaptureThatBreaksOffIsStoppedAndReported)
     auto file = state->startCapture("Stand-up", platform::parseIso8601("2024-03-14T10:00:00Z").value());
     std::this_thread::sleep_for(300ms);
     source.unload();
-    ASSERT_TRUE(turnEventLoopUntil([&] { return state->activeCapture() == nullptr; }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->activeCapture() == nullptr; }));
     EXPECT_EQ(state->alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->alertMessage().value_or("");
     ASSERT_EQ(interruptions.size(), 1u);
     EXPECT_EQ(interruptions.front().first.toStdString(), file.string());

@@ -1,4 +1,4 @@
-#include "AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
@@ -142,7 +142,7 @@ TEST(Orderings, BriefCandidatesByOverlapThenNewestFirst)
 
 TEST(NotesEditorDefaultsTest, GeorgiaOrTheSystemFontAtFifteenPointsInTheLightTheme)
 {
-    test::ensureGuiApplication();
+    testsupport::application<QApplication>();
     const auto defaults = notesEditorDefaults();
     EXPECT_EQ(defaults.font.pointSizeF(), 15);
     if (QFontDatabase::hasFamily("Georgia"))

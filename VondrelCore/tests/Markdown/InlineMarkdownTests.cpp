@@ -1,9 +1,9 @@
-#include "GuiApplication.h"
-
 #include "VondrelCore/Markdown/InlineMarkdown.h"
+#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -48,7 +48,7 @@ void expectLook(const QTextCharFormat& format, Look look, const std::string& whe
 
 TEST(InlineMarkdown, StylesInlineSyntaxAndKeepEverythingElseAsWritten)
 {
-    guiApplication();
+    testsupport::application<QGuiApplication>();
     const std::vector<Case> cases = {
         {"strong emphasis", "a **bold** word", "a bold word", {{"bold", Bold}, {"word", Plain}}},
         {"emphasis", "an *idea* and _this_", "an idea and this", {{"idea", Italic}, {"this", Italic}, {"and", Plain}}},

@@ -1,12 +1,12 @@
-#include "GuiApplication.h"
-
 #include "VondrelCore/Theme/VondrelFonts.h"
+#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 
 #include <vector>
 
@@ -34,7 +34,7 @@ TEST(VondrelFonts, SansFaceFollowsTheWeight)
 
 TEST(VondrelFonts, InstalledFamiliesGiveTheirFaceAtTheScaledSize)
 {
-    guiApplication();
+    testsupport::application<QGuiApplication>();
     QStringList probed;
     const VondrelFonts::FaceProbe recording = [&](const QString& face) {
         probed << face;
@@ -60,7 +60,7 @@ TEST(VondrelFonts, InstalledFamiliesGiveTheirFaceAtTheScaledSize)
 
 TEST(VondrelFonts, MissingFamiliesFallBackToSystemFonts)
 {
-    guiApplication();
+    testsupport::application<QGuiApplication>();
     const QFont sans = VondrelFonts::sans(12, QFont::DemiBold, 1.5, noFaceInstalled);
     EXPECT_NEAR(VondrelFonts::designSize(sans), 18, 1e-9);
     EXPECT_EQ(sans.weight(), QFont::DemiBold);
@@ -89,7 +89,7 @@ TEST(VondrelFonts, MissingFamiliesFallBackToSystemFonts)
 
 TEST(VondrelFonts, WithoutTheFamiliesInstalledTheBuildersUseTheFallbacks)
 {
-    guiApplication();
+    testsupport::application<QGuiApplication>();
     for (const char* face : {"FamiljenGrotesk-Regular", "InstrumentSerif-Italic", "JetBrainsMono-Regular"})
         if (VondrelFonts::isFaceInstalled(face))
             GTEST_SKIP() << face << " is installed here";

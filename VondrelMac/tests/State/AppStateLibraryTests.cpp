@@ -1,4 +1,4 @@
-#include "AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "VondrelMac/Library/LibraryFile.h"
@@ -175,7 +175,7 @@ TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
     EXPECT_FALSE(fs::exists(libraryFile()));
 
     clock->advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(processEventsUntil([&] { return saves.count > 0; }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves.count > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(saves.count, 1);
     const auto notes = LibraryFile::read(recordingsFolder())->notes.at(id);
@@ -189,7 +189,7 @@ TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
     state->createFolder("F", "folder.fill", "mint");
     EXPECT_EQ(saves.count, 2);
     clock->advance(std::chrono::seconds(2));
-    ASSERT_TRUE(processEventsUntil([&] { return saves.count == 3; }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves.count == 3; }));
 }
 
 TEST_F(AppStateLibrary, PointingAtAFolderWithALibraryLoadsItInsteadOfOverwritingIt)

@@ -1,5 +1,5 @@
 #include "VondrelCore/Threading/MainThread.h"
-#include "VondrelCore/tests/QtApplication.h"
+#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,10 @@
 
 using namespace vondrel;
 
-using vondrel::test::coreApplication;
-using vondrel::test::processEventsUntil;
 
 TEST(MainThread, WorkFromBackgroundThreadsRunsOnTheGuiThreadInOrder)
 {
-    coreApplication();
+    testsupport::application();
     std::vector<int> order;
     bool allOnMain = true;
     std::thread worker([&] {
@@ -32,7 +30,7 @@ TEST(MainThread, WorkFromBackgroundThreadsRunsOnTheGuiThreadInOrder)
     });
     worker.join();
     EXPECT_TRUE(order.empty()); // queued, not run on the worker
-    processEventsUntil([&] { return order.size() == 50; });
+    testsupport::turnEventLoopUntil([&] { return order.size() == 50; });
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
@@ -41,7 +39,7 @@ TEST(MainThread, WorkFromBackgroundThreadsRunsOnTheGuiThreadInOrder)
 
 TEST(MainThread, WorkForADestroyedContextIsDropped)
 {
-    coreApplication();
+    testsupport::application();
     bool ran = false, control = false;
     auto context = std::make_unique<QObject>();
     std::thread worker([&] {
@@ -50,7 +48,7 @@ TEST(MainThread, WorkForADestroyedContextIsDropped)
     worker.join();
     context.reset();
     runOnMainThread([&] { control = true; });
-    processEventsUntil([&] { return control; });
+    testsupport::turnEventLoopUntil([&] { return control; });
     EXPECT_TRUE(control);
     EXPECT_FALSE(ran);
 }

@@ -3,11 +3,12 @@
 #include "Platform/Concurrency/ManualClock.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelMac/State/AppState.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QThread>
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace vondrel::test {
-
-// One GUI application per test process (tests run one per process under
-// ctest, several in one when the binary is run by hand).
-inline void ensureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "vondrel_app_tests";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-}
 
 // A local server that runs nothing: it records what it was asked and fails
 // where a test tells it to.
@@ -118,7 +107,7 @@ class AppStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureGuiApplication();
+        testsupport::application<QApplication>();
         settings = std::make_shared<SettingsStore>(folder / "settings.conf");
         settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
     }
@@ -146,25 +135,7 @@ protected:
     // `count` tasks sleep on the test clock.
     bool waitForSleepers(int count)
     {
-        for (int i = 0; i < 1000; ++i) {
-            if (clock->sleepers() >= count)
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
-    // Turns the event loop until `done` holds; false after ten seconds.
-    static bool processEventsUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (done())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        return done();
+        return testsupport::turnEventLoopUntil([&] { return clock->sleepers() >= count; });
     }
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }

@@ -1,4 +1,4 @@
-#include "AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
 
@@ -359,7 +359,7 @@ TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
     EXPECT_DOUBLE_EQ(flow.aiModelDownloadProgress(), 0.05);
     manager->downloadStates[model] = ModelDownloadState::downloading(0.5);
     clock->advance(std::chrono::milliseconds(500));
-    EXPECT_TRUE(processEventsUntil([&] { return flow.aiModelDownloadProgress() == 0.475; }))
+    EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.aiModelDownloadProgress() == 0.475; }))
         << flow.aiModelDownloadProgress();
     ASSERT_TRUE(waitForSleepers(1));
 

@@ -2,7 +2,7 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelCore/tests/QtApplication.h"
+#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,10 @@
 
 using namespace vondrel;
 
-using vondrel::test::coreApplication;
 
 TEST(MainThreadCall, RunsOnTheGuiThreadInOrderAndReturnsResultsAndErrors)
 {
-    coreApplication();
+    testsupport::application();
     QObject context;
     BackgroundTasks tasks;
     std::vector<int> steps;
@@ -48,7 +47,7 @@ TEST(MainThreadCall, RunsOnTheGuiThreadInOrderAndReturnsResultsAndErrors)
 
 TEST(MainThreadCall, AWaitingTaskIsCancelledWhenItsOwnerGoesAway)
 {
-    coreApplication();
+    testsupport::application();
     auto context = std::make_unique<QObject>();
     std::atomic<bool> cancelled{false};
     std::atomic<bool> ran{false};
@@ -85,7 +84,7 @@ TEST(MainThreadCall, AWaitingTaskIsCancelledWhenItsOwnerGoesAway)
 
 TEST(NotificationCenterTest, PostsReachObserversOnTheGuiThreadFromAnyThread)
 {
-    coreApplication();
+    testsupport::application();
     auto& center = NotificationCenter::defaultCenter();
     QStringList received;
     bool onGuiThread = true;

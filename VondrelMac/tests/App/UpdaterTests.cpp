@@ -1,4 +1,4 @@
-#include "AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/Updater.h"
@@ -26,7 +26,7 @@ protected:
         QString message;
         QObject::connect(&updater, &Updater::checkFinished, [&](const QString& m) { message = m; });
         updater.checkForUpdates();
-        EXPECT_TRUE(processEventsUntil([&] { return !message.isEmpty(); }));
+        EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return !message.isEmpty(); }));
         return message;
     }
 };

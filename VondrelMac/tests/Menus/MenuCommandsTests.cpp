@@ -1,4 +1,4 @@
-#include "AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"

@@ -2,7 +2,7 @@
 #include "VondrelCore/Cloud/CloudKitSync.h"
 #include "VondrelCore/Cloud/iCloudDriveStore.h"
 #include "VondrelCore/Threading/MainThread.h"
-#include "VondrelCore/tests/QtApplication.h"
+#include "VondrelCore/Testing/TestApplication.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
@@ -68,7 +68,7 @@ void refreshAndWait(CloudKitSync& sync)
 {
     bool done = false;
     sync.refresh([&] { done = true; });
-    ASSERT_TRUE(test::processEventsUntil([&] { return done; }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return done; }));
 }
 
 // The settings file of these tests lives in a folder of their own, never in
@@ -127,7 +127,7 @@ TEST(CloudKitSync, StatusLabels)
 
 TEST(CloudKitSync, RefreshTurnsEachAnswerIntoAStatus)
 {
-    test::coreApplication();
+    testsupport::application();
     auto resolver = std::make_shared<ScriptedResolver>();
     CloudKitSync sync(resolver);
     EXPECT_EQ(sync.status(), Status::unknown());
@@ -160,7 +160,7 @@ TEST(CloudKitSync, RefreshTurnsEachAnswerIntoAStatus)
 
 TEST(CloudKitSync, TheOldStatusStaysUntilTheAnswerAndEveryAnswerIsAnnounced)
 {
-    test::coreApplication();
+    testsupport::application();
     auto resolver = std::make_shared<ScriptedResolver>();
     CloudKitSync sync(resolver);
     resolver->answer(3);
@@ -177,7 +177,7 @@ TEST(CloudKitSync, TheOldStatusStaysUntilTheAnswerAndEveryAnswerIsAnnounced)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(sync.status(), Status::signedOut()) << "a refresh does not reset the status";
     resolver->release();
-    ASSERT_TRUE(test::processEventsUntil([&] { return done; }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return done; }));
     EXPECT_EQ(sync.status(), Status::signedOut());
     // Set and announced again although unchanged.
     EXPECT_EQ(announced,
@@ -187,7 +187,7 @@ TEST(CloudKitSync, TheOldStatusStaysUntilTheAnswerAndEveryAnswerIsAnnounced)
 
 TEST(CloudKitSync, TheDefaultResolverReadsTheCloudFolderSetting)
 {
-    test::coreApplication();
+    testsupport::application();
     platform::testsupport::TemporaryFolder folder;
     auto sync = std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>());
     CloudKitSync::DefaultAccountResolver resolver;
@@ -268,7 +268,7 @@ TEST(iCloudDriveStore, ErrorsCompareByCaseAndText)
 
 TEST(iCloudDriveStore, TheContainerIsTheConfiguredCloudFolder)
 {
-    test::coreApplication();
+    testsupport::application();
     platform::testsupport::TemporaryFolder cloud;
     {
         ConfiguredCloudFolder none(std::nullopt);

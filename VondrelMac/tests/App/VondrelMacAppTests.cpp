@@ -1,4 +1,4 @@
-#include "AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
@@ -70,7 +70,7 @@ TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndRunsTheStartUp)
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(program->appState().hasStartedUp());
         EXPECT_EQ(program->appState().recipes().size(), 6u);
-        ASSERT_TRUE(processEventsUntil([&] { return window->minimumSize() == QSize(720, 640); }));
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return window->minimumSize() == QSize(720, 640); }));
         EXPECT_EQ(window->maximumSize(), QSize(720, 640));
         QCoreApplication::processEvents();
     }
@@ -83,11 +83,7 @@ TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndRunsTheStartUp)
 TEST(MenuBarExtraTest, OffersToOpenTheWindowAndToQuit)
 {
     // The status-area icon is a widget: it needs a widget application.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "vondrel_app_tests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::application<QApplication>();
     MenuBarExtra extra;
     int opened = 0, quit = 0;
     QObject::connect(&extra, &MenuBarExtra::openRequested, [&] { ++opened; });

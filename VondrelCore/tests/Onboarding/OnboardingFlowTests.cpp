@@ -1,12 +1,10 @@
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Settings/RecordingsFolder.h"
-#include "VondrelCore/tests/QtApplication.h"
+#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
 using namespace vondrel;
-using vondrel::test::coreApplication;
-using vondrel::test::processEventsUntil;
 
 namespace {
 
@@ -26,7 +24,7 @@ private:
 
 TEST(OnboardingFlowTest, StartsAtTheFirstStepWithTheDefaultFolderAndResetsToIt)
 {
-    coreApplication();
+    testsupport::application();
     OnboardingFlow flow;
     EXPECT_EQ(flow.currentStep(), OnboardingFlow::Step::welcome);
     EXPECT_EQ(flow.selectedStorageURL(), RecordingsFolder::defaultLocation());
@@ -39,12 +37,12 @@ TEST(OnboardingFlowTest, StartsAtTheFirstStepWithTheDefaultFolderAndResetsToIt)
 
 TEST(OnboardingFlowTest, CloudCheckIsOkExactlyForAnAvailableAccount)
 {
-    coreApplication();
+    testsupport::application();
     for (const auto& [answer, ok] : {std::pair{CKAccountStatus::available, true}, std::pair{CKAccountStatus::noAccount, false}}) {
         OnboardingFlow flow(std::make_unique<CloudKitSync>(std::make_shared<FixedResolver>(answer)));
         bool finished = false;
         flow.checkICloud([&] { finished = true; });
-        ASSERT_TRUE(processEventsUntil([&] { return finished; }));
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return finished; }));
         EXPECT_EQ(flow.iCloudOK(), ok);
     }
 }
