@@ -35,6 +35,8 @@ struct TinyModel {
 };
 
 // Writes only a TorchScript module file built from source and parameters.
+// Each distinct module is compiled once per process (and once per test run
+// when VONDREL_TEST_MODEL_CACHE names a folder the run's processes share).
 void writeTorchScriptModule(const std::filesystem::path& file, const std::string& source,
     const std::vector<std::pair<std::string, MultiArray>>& parameters = {});
 
