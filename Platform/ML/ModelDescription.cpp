@@ -1,6 +1,7 @@
 #include "Platform/ML/ModelDescription.h"
 
 #include "Platform/ML/MultiArray.h"
+#include "Platform/Values/Json.h"
 
 #include <set>
 

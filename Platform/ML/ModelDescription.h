@@ -3,7 +3,7 @@
 #include "Platform/ML/FeatureDescription.h"
 #include "Platform/ML/ModelMetadata.h"
 #include "Platform/ML/StateDescription.h"
-#include "Platform/Values/Json.h"
+#include "Platform/Values/JsonFwd.h"
 
 #include <string>
 #include <string_view>

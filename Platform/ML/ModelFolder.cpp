@@ -4,6 +4,7 @@
 #include "Platform/Files/FileError.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/SafeModuleLoader.h"
+#include "Platform/Values/Json.h"
 #include "Platform/Values/Uuid.h"
 
 namespace platform {

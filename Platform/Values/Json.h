@@ -2,6 +2,7 @@
 
 #include "Platform/Values/Date.h"
 #include "Platform/Values/JsonError.h"
+#include "Platform/Values/JsonFwd.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,9 +12,9 @@
 
 namespace platform {
 
-// The JSON value of the project: keys keep the order in which they were
-// written, as the records declare their fields.
-using Json = nlohmann::ordered_json;
+// The JSON value of the project (Json, declared in JsonFwd.h) is
+// nlohmann::ordered_json: keys keep the order in which they were written, as
+// the records declare their fields.
 
 // How dates are written and read, chosen per file like an encoder setting.
 enum class DateEncoding { secondsSinceReferenceDate, iso8601, secondsSince1970, millisecondsSince1970 };

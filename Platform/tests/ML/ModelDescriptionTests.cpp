@@ -1,5 +1,6 @@
 #include "Platform/ML/ModelDescription.h"
 #include "Platform/ML/MultiArray.h"
+#include "Platform/Values/Json.h"
 
 #include <gtest/gtest.h>
 
