@@ -5,11 +5,15 @@ include(GoogleTest)
 # it names (by default the folder of its CMakeLists.txt), with the same
 # globbing as the libraries (vondrel_sources).
 
-# vondrel_add_gtest(<target> LABEL <module> [FOLDERS <folder>...] LIBS ...)
+# vondrel_add_gtest(<target> LABEL <module> [FOLDERS <folder>...] LIBS ...
+#                   [SOUND_SERVER])
 # One test executable per module or group of areas keeps link time down;
-# tests are discovered when ctest runs, not at build time.
+# tests are discovered when ctest runs, not at build time. SOUND_SERVER: the
+# program's tests use the private sound server, which takes one test at a
+# time; ctest then runs them one after the other and, meanwhile, other tests
+# rather than one that would only wait for the server.
 function(vondrel_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL" "FOLDERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SOUND_SERVER" "LABEL" "FOLDERS;LIBS" ${ARGN})
   vondrel_sources(sources ${ARG_FOLDERS})
   vondrel_claim_test_sources(${target} ${sources})
   add_executable(${target} ${sources})
@@ -21,10 +25,14 @@ function(vondrel_add_gtest target)
     vondrel_precompile_test_headers(${target} plain ${VONDREL_TEST_HEADERS})
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} vondrel_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  set(properties LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_SOUND_SERVER)
+    list(APPEND properties RESOURCE_LOCK vondrel_test_sound_server)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${properties})
 endfunction()
 
 # vondrel_add_quick_test(<target> LABEL <module> FOLDER <qml test folder> LIBS ...)
