@@ -1,6 +1,7 @@
 #include "Platform/Hub/HubClient.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Files/Folders.h"
@@ -159,7 +160,14 @@ fs::path HubClient::localRepoLocation(const HubRepo& repo) const
 
 fs::path HubClient::metadataPath(const HubRepo& repo, const std::string& path) const
 {
-    return downloadBase_ / ".metadata" / folderName(repo.type) / repo.id / (path + ".json");
+    // "<name>.json" beside where the file's name would be; a name too long
+    // for the suffix gets its record named after a hash of it.
+    const fs::path file = downloadBase_ / ".metadata" / folderName(repo.type) / repo.id / path;
+    const std::string name = file.filename().string();
+    constexpr size_t longestName = 255;
+    if (name.size() + 5 <= longestName)
+        return file.parent_path() / (name + ".json");
+    return file.parent_path() / (".vondrel-record-" + sha256Hex(name) + ".json");
 }
 
 HttpRequest HubClient::request(std::string url) const
