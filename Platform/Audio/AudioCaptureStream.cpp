@@ -1,7 +1,7 @@
 #include "Platform/Audio/AudioCaptureStream.h"
 
-#include "Platform/Audio/DeliveryThread.h"
-#include "Platform/Audio/PulseConnection.h"
+#include "Platform/Audio/Internal/DeliveryThread.h"
+#include "Platform/Audio/Internal/PulseConnection.h"
 #include "Platform/Log/Logger.h"
 
 #include <atomic>

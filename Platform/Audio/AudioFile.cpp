@@ -1,7 +1,7 @@
 #include "Platform/Audio/AudioFile.h"
 
 #include "Platform/Audio/AudioFormatConverter.h"
-#include "Platform/Audio/FFmpeg.h"
+#include "Platform/Audio/Internal/FFmpeg.h"
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Log/Logger.h"
 

@@ -8,9 +8,9 @@
 #include "Platform/Files/ReplacementFile.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/ConnectionOverrides.h"
-#include "Platform/Net/CurlEngine.h"
-#include "Platform/Net/CurlTransfer.h"
 #include "Platform/Net/HttpError.h"
+#include "Platform/Net/Internal/CurlEngine.h"
+#include "Platform/Net/Internal/CurlTransfer.h"
 #include "Platform/Net/Url.h"
 
 #include <algorithm>

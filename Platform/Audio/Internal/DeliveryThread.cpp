@@ -1,4 +1,4 @@
-#include "Platform/Audio/DeliveryThread.h"
+#include "Platform/Audio/Internal/DeliveryThread.h"
 
 #include "Platform/Log/Logger.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Net/CurlTransfer.h"
+#include "Platform/Net/Internal/CurlTransfer.h"
 
 #include <algorithm>
 #include <cerrno>

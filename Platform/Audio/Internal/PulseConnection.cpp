@@ -1,4 +1,4 @@
-#include "Platform/Audio/PulseConnection.h"
+#include "Platform/Audio/Internal/PulseConnection.h"
 
 #include "Platform/Audio/SoundServerError.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Audio/FFmpeg.h"
+#include "Platform/Audio/Internal/FFmpeg.h"
 
 #include "Platform/Log/Logger.h"
 

@@ -1,6 +1,6 @@
-#include "Platform/Net/CurlEngine.h"
+#include "Platform/Net/Internal/CurlEngine.h"
 
-#include "Platform/Net/CurlTransfer.h"
+#include "Platform/Net/Internal/CurlTransfer.h"
 
 #include <algorithm>
 #include <deque>
