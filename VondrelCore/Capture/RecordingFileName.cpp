@@ -94,14 +94,4 @@ std::filesystem::path numbered(const std::filesystem::path& path, int attempt)
     return candidate;
 }
 
-std::filesystem::path firstFree(const std::filesystem::path& path)
-{
-    for (int attempt = 1;; ++attempt) {
-        auto candidate = numbered(path, attempt);
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error)))
-            return candidate;
-    }
-}
-
 } // namespace vondrel::RecordingFileName
