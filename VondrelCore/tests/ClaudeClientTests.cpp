@@ -102,8 +102,9 @@ TEST_F(ClaudeClientTest, SendsTheKeyAsAnAPIKeyOrAsABearerToken)
         EXPECT_EQ(request.headers.value("anthropic-version"), "2023-06-01");
         EXPECT_EQ(request.headers.value("anthropic-no-training"), "true");
         EXPECT_EQ(request.headers.contains("anthropic-beta"), c.caching);
-        if (c.caching)
+        if (c.caching) {
             EXPECT_EQ(request.headers.value("anthropic-beta"), "prompt-caching-2024-07-31");
+        }
         if (c.bearer) {
             EXPECT_EQ(request.headers.value("authorization"), "Bearer " + c.key);
             EXPECT_FALSE(request.headers.contains("x-api-key"));
@@ -134,10 +135,11 @@ TEST_F(ClaudeClientTest, SystemTextIsLeftOutSentPlainOrSentAsOneCachedBlock)
         EXPECT_EQ(body.at("max_tokens"), 321);
         EXPECT_EQ(body.at("messages"),
             Json::parse(R"([{"role":"user","content":"Q1"},{"role":"assistant","content":"A1"},{"role":"user","content":"Q2"}])"));
-        if (expected)
+        if (expected) {
             EXPECT_EQ(body.at("system"), *expected);
-        else
+        } else {
             EXPECT_FALSE(body.contains("system"));
+        }
     }
 }
 

@@ -178,8 +178,9 @@ void expectRetries(CloudStandIn& api, const std::vector<RetryCase>& cases, Gener
             failure = error.what();
         }
         EXPECT_EQ(failure, c.failure);
-        if (c.failure.empty())
+        if (c.failure.empty()) {
             EXPECT_EQ(text, "Done");
+        }
         EXPECT_EQ(clock->waits(), c.waits);
         EXPECT_EQ(api.requestCount() - before, c.requests);
     }

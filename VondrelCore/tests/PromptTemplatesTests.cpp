@@ -44,8 +44,9 @@ TEST(PromptTemplates, TextsHaveTheirExactSizesAndPlaceholders)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(c.text.size(), c.bytes);
+        }
         EXPECT_EQ(placeholders(c.text), c.keys);
         EXPECT_FALSE(c.text.ends_with('\n'));
         EXPECT_EQ(c.text.find("\n\n\n"), std::string_view::npos);
