@@ -52,7 +52,7 @@ const platform::Logger& logger()
 constexpr const char* kModelActivationRequested = "Vondrel.modelActivationRequested";
 constexpr const char* kEmbeddingModel = "sentence-transformers/all-MiniLM-L6-v2";
 constexpr const char* kDefaultAnthropicBaseURL = "https://api.anthropic.com";
-constexpr const char* kDefaultOpenAIBaseURL = "https://api.openai.com/v1";
+constexpr const char* kDefaultOpenAIBaseURL = "https://api.openai.com";
 constexpr auto kNotesSaveDelay = std::chrono::seconds(2);
 constexpr auto kDownloadPollInterval = std::chrono::milliseconds(500);
 
