@@ -1,18 +1,11 @@
 #pragma once
 
+#include "VondrelCore/AI/ClaudeModel.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace vondrel {
-
-enum class ClaudeModel { opus47, sonnet46, haiku45 };
-
-// The API's model identifier ("claude-sonnet-4-6"...).
-std::string_view rawValue(ClaudeModel model);
-std::optional<ClaudeModel> claudeModelFromRawValue(std::string_view raw);
 
 // The Anthropic Messages API client. This build holds its configuration
 // and model; sending requests arrives with the cloud text-generation

@@ -1,18 +1,11 @@
 #pragma once
 
+#include "VondrelCore/AI/OpenAIModel.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace vondrel {
-
-enum class OpenAIModel { gpt4o, gpt4oMini };
-
-// The API's model identifier ("gpt-4o", "gpt-4o-mini").
-std::string_view rawValue(OpenAIModel model);
-std::optional<OpenAIModel> openAIModelFromRawValue(std::string_view raw);
 
 // The OpenAI Chat Completions client. This build holds its configuration and
 // model; sending requests arrives with the cloud text-generation subsystem,
