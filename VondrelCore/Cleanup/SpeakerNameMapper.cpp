@@ -1,14 +1,17 @@
 #include "VondrelCore/Cleanup/SpeakerNameMapper.h"
 
 #include "VondrelCore/Support/AccountName.h"
-#include "VondrelCore/Support/Regex.h"
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <array>
 #include <set>
 
 namespace vondrel::SpeakerNameMapper {
+
+using platform::Regex;
+using platform::equalIgnoringCase;
 
 namespace {
 
