@@ -4,6 +4,7 @@
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/ConnectionOverrides.h"
 #include "Platform/Net/CurlEngine.h"
@@ -34,8 +35,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger shared("duz.vondrel.platform", "HttpClient");
-    return shared;
+    static const Logger value(logSubsystem, "HttpClient");
+    return value;
 }
 
 std::mutex hookMutex;
