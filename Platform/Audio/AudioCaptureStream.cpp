@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/Internal/DeliveryThread.h"
 #include "Platform/Audio/Internal/PulseConnection.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
 #include <atomic>
@@ -16,8 +17,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger instance("duz.tolvane.vondrel", "AudioCapture");
-    return instance;
+    static const Logger value(logSubsystem, "AudioCapture");
+    return value;
 }
 
 struct Handlers {

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Audio/Internal/FFmpeg.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
 #include <algorithm>
@@ -21,8 +22,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger instance("duz.tolvane.vondrel", "AudioFile");
-    return instance;
+    static const Logger value(logSubsystem, "AudioFile");
+    return value;
 }
 
 constexpr int64_t blockFrames = 1 << 16;

@@ -7,6 +7,7 @@
 #include "Platform/Files/Folders.h"
 #include "Platform/Hub/Glob.h"
 #include "Platform/Hub/HubError.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/Url.h"
 
@@ -20,8 +21,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger shared("duz.vondrel.platform", "HubClient");
-    return shared;
+    static const Logger value(logSubsystem, "HubClient");
+    return value;
 }
 
 std::string_view folderName(HubRepoType type)

@@ -1,5 +1,6 @@
 #include "Platform/ML/CompiledModel.h"
 
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelFolder.h"
@@ -32,8 +33,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger instance("duz.tolvane.vondrel.platform", "ML");
-    return instance;
+    static const Logger value(logSubsystem, "ML");
+    return value;
 }
 
 // libtorch's default intra-op pool is one thread per physical core: more

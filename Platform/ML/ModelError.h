@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ML/KindedError.h"
+#include "Platform/Values/KindedError.h"
 
 namespace platform {
 
@@ -23,9 +23,13 @@ enum class ModelErrorKind {
 };
 
 // A compiled model that cannot be loaded, compiled or asked for a prediction.
-class ModelError : public KindedError<ModelErrorKind> {
+class ModelError : public KindedError<ModelError, ModelErrorKind> {
 public:
-    using KindedError::KindedError;
+    // `message` is the text to show.
+    ModelError(Kind kind, const std::string& message)
+        : KindedError(kind, message, message)
+    {
+    }
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Files/ReplacementFile.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/ConnectionOverrides.h"
 #include "Platform/Net/HttpError.h"
@@ -37,8 +38,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger shared("duz.vondrel.platform", "HttpClient");
-    return shared;
+    static const Logger value(logSubsystem, "HttpClient");
+    return value;
 }
 
 std::mutex hookMutex;

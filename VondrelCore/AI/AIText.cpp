@@ -1,6 +1,6 @@
 #include "VondrelCore/AI/AIText.h"
 
-#include "VondrelCore/Support/IcuString.h"
+#include "Platform/Text/IcuString.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -13,8 +13,8 @@ namespace vondrel::aitext {
 
 namespace {
 
-using icutext::unicode;
-using icutext::utf8;
+using platform::icutext::unicode;
+using platform::icutext::utf8;
 
 bool isWhitespace(UChar32 c)
 {

@@ -1,11 +1,11 @@
 #include "VondrelCore/AI/ClaudeMessage.h"
 
-#include "VondrelCore/Records/RawValueTable.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 namespace {
-constexpr RawValueTable<ClaudeMessage::Role, 2> kRoles{"ClaudeMessage.Role", {{
+constexpr platform::RawValueTable<ClaudeMessage::Role, 2> kRoles{"ClaudeMessage.Role", {{
     {ClaudeMessage::Role::user, "user"},
     {ClaudeMessage::Role::assistant, "assistant"},
 }}};

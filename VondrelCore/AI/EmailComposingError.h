@@ -1,13 +1,14 @@
 #pragma once
 
-#include "VondrelCore/Support/CaseError.h"
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 enum class EmailComposingErrorKind { malformedRecipient, openFailed, noComposerAvailable };
 
 // A failed hand-off to the mail client; the reason travels as the message.
-class EmailComposingError : public CaseError<EmailComposingError, EmailComposingErrorKind> {
+class EmailComposingError : public platform::KindedError<EmailComposingError, EmailComposingErrorKind> {
 public:
     static EmailComposingError malformedRecipient(std::string address)
     {
@@ -16,18 +17,14 @@ public:
     static EmailComposingError openFailed(std::string reason) { return EmailComposingError(Kind::openFailed, std::move(reason)); }
     static EmailComposingError noComposerAvailable() { return EmailComposingError(Kind::noComposerAvailable); }
 
-    static std::string_view caseName(Kind kind)
-    {
-        switch (kind) {
-        case Kind::malformedRecipient: return "malformedRecipient";
-        case Kind::openFailed: return "openFailed";
-        case Kind::noComposerAvailable: return "noComposerAvailable";
-        }
-        return {};
-    }
+    static constexpr platform::RawValueTable<Kind, 3> kindNames{"EmailComposingError", {{
+        {Kind::malformedRecipient, "malformedRecipient"},
+        {Kind::openFailed, "openFailed"},
+        {Kind::noComposerAvailable, "noComposerAvailable"},
+    }}};
 
 private:
-    using CaseError::CaseError;
+    using KindedError::KindedError;
 };
 
 } // namespace vondrel

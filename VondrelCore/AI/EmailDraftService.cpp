@@ -2,12 +2,15 @@
 
 #include "VondrelCore/AI/AIText.h"
 #include "VondrelCore/AI/PromptTemplates.h"
-#include "VondrelCore/Support/Regex.h"
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextCase.h"
 
 #include <utility>
 
 namespace vondrel {
+
+using platform::Regex;
+using platform::trimmingHorizontalWhitespace;
 
 namespace {
 

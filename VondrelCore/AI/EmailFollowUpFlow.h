@@ -3,7 +3,8 @@
 #include "VondrelCore/AI/EmailComposing.h"
 #include "VondrelCore/AI/EmailDraftService.h"
 #include "VondrelCore/AI/ToneProfile.h"
-#include "VondrelCore/Support/CaseError.h"
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
 
 #include <memory>
 #include <mutex>
@@ -37,24 +38,20 @@ public:
     };
 
     // The reason of a failed step travels as the message.
-    class Error : public CaseError<Error, EmailFollowUpFlowErrorKind> {
+    class Error : public platform::KindedError<Error, EmailFollowUpFlowErrorKind> {
     public:
         static Error draftFailed(std::string reason) { return Error(Kind::draftFailed, std::move(reason)); }
         static Error composeFailed(std::string reason) { return Error(Kind::composeFailed, std::move(reason)); }
         static Error noAttendees() { return Error(Kind::noAttendees); }
 
-        static std::string_view caseName(Kind kind)
-        {
-            switch (kind) {
-            case Kind::draftFailed: return "draftFailed";
-            case Kind::composeFailed: return "composeFailed";
-            case Kind::noAttendees: return "noAttendees";
-            }
-            return {};
-        }
+        static constexpr platform::RawValueTable<Kind, 3> kindNames{"EmailFollowUpFlow.Error", {{
+            {Kind::draftFailed, "draftFailed"},
+            {Kind::composeFailed, "composeFailed"},
+            {Kind::noAttendees, "noAttendees"},
+        }}};
 
     private:
-        using CaseError::CaseError;
+        using KindedError::KindedError;
     };
 
     EmailFollowUpFlow(std::shared_ptr<EmailDraftService> draftService, std::shared_ptr<EmailComposing> composer,

@@ -3,12 +3,14 @@
 #include "Platform/Values/Json.h"
 #include "VondrelCore/AI/AIText.h"
 #include "VondrelCore/AI/PromptTemplates.h"
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace vondrel {
+
+using platform::lowercased;
 
 NameGuesser::NameGuesser(std::shared_ptr<ClaudeClient> client)
     : client_(std::move(client))

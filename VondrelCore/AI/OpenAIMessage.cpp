@@ -1,11 +1,11 @@
 #include "VondrelCore/AI/OpenAIMessage.h"
 
-#include "VondrelCore/Records/RawValueTable.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 namespace {
-constexpr RawValueTable<OpenAIMessage::Role, 3> kRoles{"OpenAIMessage.Role", {{
+constexpr platform::RawValueTable<OpenAIMessage::Role, 3> kRoles{"OpenAIMessage.Role", {{
     {OpenAIMessage::Role::system, "system"},
     {OpenAIMessage::Role::user, "user"},
     {OpenAIMessage::Role::assistant, "assistant"},

@@ -1,12 +1,15 @@
 #include "VondrelCore/AI/ToneExtractor.h"
 
 #include "VondrelCore/AI/AIText.h"
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <map>
 
 namespace vondrel {
+
+using platform::lowercased;
+using platform::trimmingHorizontalWhitespace;
 
 namespace {
 

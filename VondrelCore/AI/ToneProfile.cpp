@@ -1,12 +1,12 @@
 #include "VondrelCore/AI/ToneProfile.h"
 
 #include "VondrelCore/Records/JsonNumbers.h"
-#include "VondrelCore/Records/RawValueTable.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 namespace {
-constexpr RawValueTable<ToneProfile::Formality, 3> kFormalities{"ToneProfile.Formality", {{
+constexpr platform::RawValueTable<ToneProfile::Formality, 3> kFormalities{"ToneProfile.Formality", {{
     {ToneProfile::Formality::casual, "casual"},
     {ToneProfile::Formality::neutral, "neutral"},
     {ToneProfile::Formality::formal, "formal"},

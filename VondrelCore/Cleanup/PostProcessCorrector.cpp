@@ -1,11 +1,13 @@
 #include "VondrelCore/Cleanup/PostProcessCorrector.h"
 
-#include "VondrelCore/Support/Regex.h"
+#include "Platform/Text/Regex.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace vondrel {
+
+using platform::Regex;
 
 std::string PostProcessCorrector::correct(std::string_view text) const
 {

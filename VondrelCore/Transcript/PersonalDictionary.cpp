@@ -1,6 +1,7 @@
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 
-#include <QRegularExpression>
+#include "Platform/Text/Regex.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -11,10 +12,8 @@ namespace {
 
 bool isGenericSpeakerLabel(const QString& term)
 {
-    // \d as Unicode digits, like the pattern engine the rule was written for.
-    static const QRegularExpression pattern(
-        QStringLiteral("^Speaker \\d+$"), QRegularExpression::UseUnicodePropertiesOption);
-    return pattern.match(term).hasMatch();
+    static const platform::Regex pattern = *platform::Regex::compile("^Speaker \\d+$");
+    return pattern.search(term.toStdString());
 }
 
 } // namespace

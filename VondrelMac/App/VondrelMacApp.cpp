@@ -26,10 +26,11 @@ VondrelMacApp::VondrelMacApp()
 
 VondrelMacApp::VondrelMacApp(AppStateEnvironment environment)
 {
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
     environment.completeWithDefaults();
     auto& settings = *environment.settings;
     updaterViewModel_ = std::make_unique<CheckForUpdatesViewModel>();
-    updaterViewModel_->setUpdaterController(std::make_unique<Updater>(settings, version));
+    updaterViewModel_->setUpdaterController(std::make_unique<Updater>(settings, std::string(version)));
     appState_ = std::make_unique<AppState>(std::move(environment));
     NetworkInterceptor::setActivityStore(appState_->networkActivityStore());
     NetworkInterceptor::registerInterceptor();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "VondrelCore/Version.h"
+
 #include <QObject>
 
 #include <memory>
+#include <string_view>
 
 class QQmlApplicationEngine;
 class QQmlContext;
@@ -16,7 +19,8 @@ class MenuCommands;
 class WindowAccessor;
 struct AppStateEnvironment;
 
-// The program: built once at launch, before any window. In this order it
+// The program: built once at launch, before any window. It gives the
+// application its version (the About panel shows it); then in this order it
 // makes the update-check view model with its (unstarted) updater, the one
 // application state, hands the network activity store to the request
 // interceptor, registers the interceptor, and starts the updater. Then its
@@ -24,7 +28,7 @@ struct AppStateEnvironment;
 class VondrelMacApp : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* version = "0.1.0";
+    static constexpr std::string_view version = VondrelCore::version;
     static constexpr const char* build = "1";
     static constexpr const char* mainWindowUrl = "qrc:/qt/qml/VondrelMac/qml/Main.qml";
 

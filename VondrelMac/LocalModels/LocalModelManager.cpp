@@ -1,13 +1,14 @@
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 
 #include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 
 namespace vondrel {
 
 namespace {
 const platform::Logger& logger()
 {
-    static const platform::Logger value("duz.tolvane.vondrel", "LocalModels");
+    static const platform::Logger value(logSubsystem, "LocalModels");
     return value;
 }
 } // namespace

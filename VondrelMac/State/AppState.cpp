@@ -3,6 +3,7 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 #include "Platform/Secrets/KeyStoreError.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Notifications/NotificationCenter.h"
@@ -45,7 +46,7 @@ void applyRawValue(const QString& raw, Parse parse, Apply apply)
 
 const platform::Logger& logger()
 {
-    static const platform::Logger value("duz.tolvane.vondrel", "AppState");
+    static const platform::Logger value(logSubsystem, "AppState");
     return value;
 }
 

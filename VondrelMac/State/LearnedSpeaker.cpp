@@ -1,9 +1,11 @@
 #include "VondrelMac/State/LearnedSpeaker.h"
 
-#include "VondrelCore/Text/CanonicalText.h"
+#include "Platform/Text/CanonicalText.h"
 #include "VondrelCore/Records/JsonNumbers.h"
 
 namespace vondrel {
+
+using platform::canonicallyEqual;
 
 bool LearnedSpeaker::operator==(const LearnedSpeaker& other) const
 {

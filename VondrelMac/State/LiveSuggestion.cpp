@@ -1,8 +1,10 @@
 #include "VondrelMac/State/LiveSuggestion.h"
 
-#include "VondrelCore/Text/CanonicalText.h"
+#include "Platform/Text/CanonicalText.h"
 
 namespace vondrel {
+
+using platform::canonicallyEqual;
 
 bool LiveSuggestion::operator==(const LiveSuggestion& other) const
 {

@@ -1,8 +1,10 @@
 #include "VondrelMac/State/MeetingBrief.h"
 
-#include "VondrelCore/Text/CanonicalText.h"
+#include "Platform/Text/CanonicalText.h"
 
 namespace vondrel {
+
+using platform::canonicallyEqual;
 
 bool MeetingBrief::operator==(const MeetingBrief& other) const
 {

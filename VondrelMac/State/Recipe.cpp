@@ -1,8 +1,10 @@
 #include "VondrelMac/State/Recipe.h"
 
-#include "VondrelCore/Text/CanonicalText.h"
+#include "Platform/Text/CanonicalText.h"
 
 namespace vondrel {
+
+using platform::canonicallyEqual;
 
 bool Recipe::operator==(const Recipe& other) const
 {

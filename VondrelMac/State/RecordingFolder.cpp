@@ -1,8 +1,10 @@
 #include "VondrelMac/State/RecordingFolder.h"
 
-#include "VondrelCore/Text/CanonicalText.h"
+#include "Platform/Text/CanonicalText.h"
 
 namespace vondrel {
+
+using platform::canonicallyEqual;
 
 bool RecordingFolder::operator==(const RecordingFolder& other) const
 {

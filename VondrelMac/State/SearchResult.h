@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/Values/RawValueTable.h"
 #include "Platform/Values/Uuid.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +12,12 @@ namespace vondrel {
 // One hit of the search across recordings. Identified by `id`; no equality.
 struct SearchResult {
     enum class MatchType { title, transcript, notes };
-    static constexpr std::array matchTypes = {MatchType::title, MatchType::transcript, MatchType::notes};
+    static constexpr platform::RawValueTable<MatchType, 3> matchTypeRawValues{"MatchType", {{
+        {MatchType::title, "Title"},
+        {MatchType::transcript, "Transcript"},
+        {MatchType::notes, "Notes"},
+    }}};
+    static constexpr auto matchTypes = matchTypeRawValues.allCases();
 
     platform::Uuid id;
     platform::Uuid recordingID;
@@ -21,7 +26,10 @@ struct SearchResult {
     std::string snippet;
 };
 
-std::string_view rawValue(SearchResult::MatchType type);
-std::optional<SearchResult::MatchType> matchTypeFromRawValue(std::string_view raw);
+inline std::string_view rawValue(SearchResult::MatchType type) { return SearchResult::matchTypeRawValues.rawValue(type); }
+inline std::optional<SearchResult::MatchType> matchTypeFromRawValue(std::string_view raw)
+{
+    return SearchResult::matchTypeRawValues.fromRawValue(raw);
+}
 
 } // namespace vondrel

@@ -1,8 +1,10 @@
 #include "VondrelMac/State/SpeakerRenameTarget.h"
 
-#include "VondrelCore/Text/CanonicalText.h"
+#include "Platform/Text/CanonicalText.h"
 
 namespace vondrel {
+
+using platform::canonicallyEqual;
 
 std::string SpeakerRenameTarget::id() const
 {

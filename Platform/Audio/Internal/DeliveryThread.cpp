@@ -1,5 +1,6 @@
 #include "Platform/Audio/Internal/DeliveryThread.h"
 
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
 #include <condition_variable>
@@ -10,6 +11,16 @@
 #include <pthread.h>
 
 namespace platform {
+
+namespace {
+
+const Logger& logger()
+{
+    static const Logger value(logSubsystem, "Audio");
+    return value;
+}
+
+} // namespace
 
 struct DeliveryThread::State {
     std::mutex mutex;
@@ -36,9 +47,9 @@ DeliveryThread::DeliveryThread(std::string name)
             try {
                 work();
             } catch (const std::exception& error) {
-                Logger("duz.tolvane.vondrel", "Audio").error("An audio handler failed: ", error.what());
+                logger().error("An audio handler failed: ", error.what());
             } catch (...) {
-                Logger("duz.tolvane.vondrel", "Audio").error("An audio handler failed");
+                logger().error("An audio handler failed");
             }
         }
     });

@@ -1,5 +1,6 @@
 #include "Platform/Audio/Internal/FFmpeg.h"
 
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
 #include <array>
@@ -16,6 +17,12 @@ std::string errorText(int code)
 
 namespace {
 
+const Logger& logger()
+{
+    static const Logger value(logSubsystem, "FFmpeg");
+    return value;
+}
+
 void logLine(void* context, int level, const char* format, va_list arguments)
 {
     if (level > AV_LOG_WARNING)
@@ -28,13 +35,12 @@ void logLine(void* context, int level, const char* format, va_list arguments)
         text.pop_back();
     if (text.empty())
         return;
-    static const Logger logger("duz.tolvane.vondrel", "FFmpeg");
     // Damaged frames in a long file are routine for a decoder and are
     // skipped; they only deserve a warning when FFmpeg cannot go on at all.
     if (level <= AV_LOG_FATAL)
-        logger.warning(text);
+        logger().warning(text);
     else
-        logger.debug(text);
+        logger().debug(text);
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace vondrel {
+namespace platform {
 
 // A compiled ICU regular expression over UTF-8 text. ICU is the engine the
 // program's patterns are written for (\b, \s, look-behind, case folding).
@@ -33,6 +34,9 @@ public:
     // The text of `group` in the first match; none without a match or when
     // the group does not exist or took part in nothing.
     std::optional<std::string> firstMatchGroup(std::string_view text, int group) const;
+    // The pieces of `text` between the matches, empty ones included: a text
+    // without a match is one piece, and "" is one empty piece.
+    std::vector<std::string> split(std::string_view text) const;
 
     Regex(const Regex&);
     Regex& operator=(const Regex&);
@@ -46,4 +50,4 @@ private:
     std::shared_ptr<const Compiled> compiled_;
 };
 
-} // namespace vondrel
+} // namespace platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vondrel::icutext {
+namespace platform::icutext {
 
 inline icu::UnicodeString unicode(std::string_view text)
 {
@@ -21,4 +21,4 @@ inline std::string utf8(const icu::UnicodeString& text)
     return out;
 }
 
-} // namespace vondrel::icutext
+} // namespace platform::icutext

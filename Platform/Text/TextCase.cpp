@@ -1,11 +1,11 @@
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/TextCase.h"
 
-#include "VondrelCore/Support/IcuString.h"
+#include "Platform/Text/IcuString.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
-namespace vondrel {
+namespace platform {
 
 using icutext::unicode;
 using icutext::utf8;
@@ -50,4 +50,4 @@ std::string trimmingHorizontalWhitespace(std::string_view text)
     return utf8(icu::UnicodeString(value, start, end - start));
 }
 
-} // namespace vondrel
+} // namespace platform

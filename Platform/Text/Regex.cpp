@@ -1,10 +1,10 @@
-#include "VondrelCore/Support/Regex.h"
+#include "Platform/Text/Regex.h"
 
-#include "VondrelCore/Support/IcuString.h"
+#include "Platform/Text/IcuString.h"
 
 #include <unicode/regex.h>
 
-namespace vondrel {
+namespace platform {
 
 using icutext::unicode;
 using icutext::utf8;
@@ -96,6 +96,27 @@ std::optional<std::string> Regex::firstMatchGroup(std::string_view text, int gro
     return utf8(value);
 }
 
+std::vector<std::string> Regex::split(std::string_view text) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const auto input = unicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return {std::string(text)};
+    std::vector<std::string> pieces;
+    int32_t pieceStart = 0;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int32_t start = matcher->start(status);
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status))
+            break;
+        pieces.push_back(utf8(icu::UnicodeString(input, pieceStart, start - pieceStart)));
+        pieceStart = end;
+    }
+    pieces.push_back(utf8(icu::UnicodeString(input, pieceStart)));
+    return pieces;
+}
+
 Regex::Regex(std::shared_ptr<const Compiled> compiled)
     : compiled_(std::move(compiled))
 {
@@ -107,4 +128,4 @@ Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 Regex::~Regex() = default;
 
-} // namespace vondrel
+} // namespace platform

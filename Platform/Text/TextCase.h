@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vondrel {
+namespace platform {
 
 // Unicode-aware comparisons and case changes on UTF-8 text (ICU full case
 // folding and mapping, so "Straße" and "STRASSE" compare equal).
@@ -16,4 +16,4 @@ std::string uppercasingFirstLetter(std::string_view text);
 // Spaces and tabs (horizontal whitespace) removed from both ends; line breaks stay.
 std::string trimmingHorizontalWhitespace(std::string_view text);
 
-} // namespace vondrel
+} // namespace platform

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vondrel {
+namespace platform {
 
 // Text equality by Unicode canonical equivalence: a precomposed accented
 // letter equals its decomposed form. Records whose equality compares text
@@ -12,4 +12,4 @@ namespace vondrel {
 bool canonicallyEqual(std::string_view a, std::string_view b);
 bool canonicallyEqual(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
-} // namespace vondrel
+} // namespace platform
