@@ -139,7 +139,7 @@ Json encodeDate(Date date, DateEncoding encoding)
     case DateEncoding::secondsSinceReferenceDate: return secondsSinceReferenceDate(date);
     case DateEncoding::iso8601: return formatIso8601(date);
     case DateEncoding::secondsSince1970: return secondsSince1970(date);
-    case DateEncoding::millisecondsSince1970: return secondsSince1970(date) * 1000.0;
+    case DateEncoding::millisecondsSince1970: return millisecondsSince1970(date);
     }
     return nullptr;
 }
@@ -166,7 +166,7 @@ Date decodeDate(const Json& json, DateEncoding encoding)
     switch (encoding) {
     case DateEncoding::secondsSinceReferenceDate: return dateFromSecondsSinceReferenceDate(value);
     case DateEncoding::secondsSince1970: return dateFromSecondsSince1970(value);
-    case DateEncoding::millisecondsSince1970: return dateFromSecondsSince1970(value / 1000.0);
+    case DateEncoding::millisecondsSince1970: return dateFromMillisecondsSince1970(value);
     case DateEncoding::iso8601: break;
     }
     throw JsonError("Unknown date encoding.");

@@ -208,6 +208,24 @@ TEST(LibraryFile, AnyMissingRequiredKeyOrWrongTypeFailsTheWholeFile)
         EXPECT_THROW(LibraryFile::decode(document, folder.path()), LibraryFileError) << document.substr(0, 120);
 }
 
+TEST(LibraryFile, FractionalDatesAreWrittenBackAsTheyWereRead)
+{
+    const auto entry = [](const char* date) {
+        return std::string(R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","title":"t","source":"upload",)")
+            + R"("relativeTime":"r","durationLabel":"d","speakerInitials":[],"date":)" + date + "}";
+    };
+    std::string recordings;
+    for (const char* date : {"0.1", "1e-09", "-1e-06", "700000000.123456", "-978307200.25"}) {
+        if (!recordings.empty())
+            recordings += ',';
+        recordings += entry(date);
+    }
+    const std::string document = R"({"recordings":[)" + recordings
+        + R"(],"recordingURLs":{},"notes":{},"transcripts":{},"speakerNames":{},)"
+          R"("learnedSpeakers":[{"name":"Ann","recordingCount":1,"lastSeen":731340000.999999}]})";
+    EXPECT_EQ(LibraryFile::encode(LibraryFile::decode(document, "/r"), "/r"), document);
+}
+
 TEST(LibraryFile, NonFiniteNumbersCannotBeWritten)
 {
     platform::testsupport::TemporaryFolder folder;
