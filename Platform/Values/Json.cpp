@@ -122,6 +122,17 @@ void writeValue(std::string& out, const Json& json, const JsonWriteOptions& opti
     }
 }
 
+// A number as written, anything else by its kind ("a string", "an array").
+std::string described(const Json& json)
+{
+    if (json.is_number())
+        return json.dump();
+    if (json.is_null())
+        return "null";
+    const std::string kind = json.type_name();
+    return (json.is_array() || json.is_object() ? "an " : "a ") + kind;
+}
+
 } // namespace
 
 DateEncoding currentDateEncoding() { return tDateEncoding; }
@@ -170,6 +181,23 @@ Date decodeDate(const Json& json, DateEncoding encoding)
     case DateEncoding::iso8601: break;
     }
     throw JsonError("Unknown date encoding.");
+}
+
+void throwUnexpected(const Json& json, std::string_view expected)
+{
+    throw JsonError("Expected " + std::string(expected) + ", not " + described(json) + ".");
+}
+
+void throwInvalidValue(std::string_view key, const std::exception& reason)
+{
+    throw JsonError("Invalid value for key \"" + std::string(key) + "\": " + reason.what());
+}
+
+double numberValue(const Json& json)
+{
+    if (!json.is_number())
+        throwUnexpected(json, "a number");
+    return json.get<double>();
 }
 
 std::string writeJson(const Json& json, const JsonWriteOptions& options)
