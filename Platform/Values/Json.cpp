@@ -122,6 +122,17 @@ void writeValue(std::string& out, const Json& json, const JsonWriteOptions& opti
     }
 }
 
+// A number as written, anything else by its kind ("a string", "an array").
+std::string described(const Json& json)
+{
+    if (json.is_number())
+        return json.dump();
+    if (json.is_null())
+        return "null";
+    const std::string kind = json.type_name();
+    return (json.is_array() || json.is_object() ? "an " : "a ") + kind;
+}
+
 } // namespace
 
 DateEncoding currentDateEncoding() { return tDateEncoding; }
@@ -139,7 +150,7 @@ Json encodeDate(Date date, DateEncoding encoding)
     case DateEncoding::secondsSinceReferenceDate: return secondsSinceReferenceDate(date);
     case DateEncoding::iso8601: return formatIso8601(date);
     case DateEncoding::secondsSince1970: return secondsSince1970(date);
-    case DateEncoding::millisecondsSince1970: return secondsSince1970(date) * 1000.0;
+    case DateEncoding::millisecondsSince1970: return millisecondsSince1970(date);
     }
     return nullptr;
 }
@@ -166,10 +177,27 @@ Date decodeDate(const Json& json, DateEncoding encoding)
     switch (encoding) {
     case DateEncoding::secondsSinceReferenceDate: return dateFromSecondsSinceReferenceDate(value);
     case DateEncoding::secondsSince1970: return dateFromSecondsSince1970(value);
-    case DateEncoding::millisecondsSince1970: return dateFromSecondsSince1970(value / 1000.0);
+    case DateEncoding::millisecondsSince1970: return dateFromMillisecondsSince1970(value);
     case DateEncoding::iso8601: break;
     }
     throw JsonError("Unknown date encoding.");
+}
+
+void throwUnexpected(const Json& json, std::string_view expected)
+{
+    throw JsonError("Expected " + std::string(expected) + ", not " + described(json) + ".");
+}
+
+void throwInvalidValue(std::string_view key, const std::exception& reason)
+{
+    throw JsonError("Invalid value for key \"" + std::string(key) + "\": " + reason.what());
+}
+
+double numberValue(const Json& json)
+{
+    if (!json.is_number())
+        throwUnexpected(json, "a number");
+    return json.get<double>();
 }
 
 std::string writeJson(const Json& json, const JsonWriteOptions& options)

@@ -1,29 +1,30 @@
 #include "VondrelCore/AI/ClaudeUsage.h"
 
-#include "VondrelCore/Records/JsonNumbers.h"
+#include "Platform/Values/JsonFields.h"
 
 namespace vondrel {
 
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("input_tokens", &ClaudeUsage::inputTokens),
+    jsonField("output_tokens", &ClaudeUsage::outputTokens),
+    jsonField("cache_creation_input_tokens", &ClaudeUsage::cacheCreationInputTokens),
+    jsonField("cache_read_input_tokens", &ClaudeUsage::cacheReadInputTokens),
+};
+
+} // namespace
+
 void to_json(platform::Json& json, const ClaudeUsage& usage)
 {
-    json = platform::Json::object();
-    json["input_tokens"] = usage.inputTokens;
-    json["output_tokens"] = usage.outputTokens;
-    platform::setOptional(json, "cache_creation_input_tokens", usage.cacheCreationInputTokens);
-    platform::setOptional(json, "cache_read_input_tokens", usage.cacheReadInputTokens);
+    kFields.encode(json, usage);
 }
 
 void from_json(const platform::Json& json, ClaudeUsage& usage)
 {
-    usage.inputTokens = requiredInteger(json, "input_tokens");
-    usage.outputTokens = requiredInteger(json, "output_tokens");
-    auto optionalCount = [&](const char* key) -> std::optional<int64_t> {
-        if (!json.contains(key) || json.at(key).is_null())
-            return std::nullopt;
-        return requiredInteger(json, key);
-    };
-    usage.cacheCreationInputTokens = optionalCount("cache_creation_input_tokens");
-    usage.cacheReadInputTokens = optionalCount("cache_read_input_tokens");
+    kFields.decode(json, usage);
 }
 
 } // namespace vondrel

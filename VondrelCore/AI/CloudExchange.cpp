@@ -3,7 +3,6 @@
 #include "Platform/Concurrency/CancellationToken.h"
 #include "VondrelCore/AI/AIText.h"
 #include "VondrelCore/AI/CloudAPIError.h"
-#include "VondrelCore/Records/JsonNumbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -85,7 +84,7 @@ std::optional<platform::Json> parseObject(const std::string& body)
 std::optional<int64_t> optionalInteger(const platform::Json& object, const char* key)
 {
     try {
-        return requiredInteger(object, key);
+        return platform::requiredValue<int64_t>(object, key);
     } catch (const platform::JsonError&) {
         return std::nullopt;
     }

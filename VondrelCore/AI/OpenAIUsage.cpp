@@ -1,22 +1,29 @@
 #include "VondrelCore/AI/OpenAIUsage.h"
 
-#include "VondrelCore/Records/JsonNumbers.h"
+#include "Platform/Values/JsonFields.h"
 
 namespace vondrel {
 
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("prompt_tokens", &OpenAIUsage::promptTokens),
+    jsonField("completion_tokens", &OpenAIUsage::completionTokens),
+    jsonField("total_tokens", &OpenAIUsage::totalTokens),
+};
+
+} // namespace
+
 void to_json(platform::Json& json, const OpenAIUsage& usage)
 {
-    json = platform::Json::object();
-    json["prompt_tokens"] = usage.promptTokens;
-    json["completion_tokens"] = usage.completionTokens;
-    json["total_tokens"] = usage.totalTokens;
+    kFields.encode(json, usage);
 }
 
 void from_json(const platform::Json& json, OpenAIUsage& usage)
 {
-    usage.promptTokens = requiredInteger(json, "prompt_tokens");
-    usage.completionTokens = requiredInteger(json, "completion_tokens");
-    usage.totalTokens = requiredInteger(json, "total_tokens");
+    kFields.decode(json, usage);
 }
 
 } // namespace vondrel

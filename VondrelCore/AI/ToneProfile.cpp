@@ -1,6 +1,6 @@
 #include "VondrelCore/AI/ToneProfile.h"
 
-#include "VondrelCore/Records/JsonNumbers.h"
+#include "Platform/Values/JsonFields.h"
 #include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
@@ -23,26 +23,38 @@ std::optional<ToneProfile::Formality> formalityFromRawValue(std::string_view raw
     return kFormalities.fromRawValue(raw);
 }
 
+void to_json(platform::Json& json, ToneProfile::Formality formality)
+{
+    json = std::string(rawValue(formality));
+}
+
+void from_json(const platform::Json& json, ToneProfile::Formality& formality)
+{
+    formality = kFormalities.decode(json);
+}
+
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("averageSentenceLength", &ToneProfile::averageSentenceLength),
+    jsonField("formality", &ToneProfile::formality),
+    jsonField("commonSignoffs", &ToneProfile::commonSignoffs),
+    jsonField("idioms", &ToneProfile::idioms),
+    jsonField("description", &ToneProfile::description),
+};
+
+} // namespace
+
 void to_json(platform::Json& json, const ToneProfile& profile)
 {
-    json = platform::Json::object();
-    json["averageSentenceLength"] = profile.averageSentenceLength;
-    json["formality"] = std::string(rawValue(profile.formality));
-    json["commonSignoffs"] = profile.commonSignoffs;
-    json["idioms"] = profile.idioms;
-    json["description"] = profile.description;
+    kFields.encode(json, profile);
 }
 
 void from_json(const platform::Json& json, ToneProfile& profile)
 {
-    using platform::requiredValue;
-    profile.averageSentenceLength = requiredNumber(json, "averageSentenceLength");
-    if (!json.contains("formality"))
-        throw platform::JsonError("Missing key \"formality\".");
-    profile.formality = kFormalities.decode(json.at("formality"));
-    profile.commonSignoffs = requiredValue<std::vector<std::string>>(json, "commonSignoffs");
-    profile.idioms = requiredValue<std::vector<std::string>>(json, "idioms");
-    profile.description = requiredValue<std::string>(json, "description");
+    kFields.decode(json, profile);
 }
 
 } // namespace vondrel

@@ -27,6 +27,8 @@ struct ToneProfile {
 
 std::string_view rawValue(ToneProfile::Formality formality);
 std::optional<ToneProfile::Formality> formalityFromRawValue(std::string_view raw);
+void to_json(platform::Json& json, ToneProfile::Formality formality);
+void from_json(const platform::Json& json, ToneProfile::Formality& formality);
 
 // All five keys, named as the fields; reading requires every one of them and
 // throws platform::JsonError otherwise.

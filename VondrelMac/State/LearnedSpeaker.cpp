@@ -1,30 +1,33 @@
 #include "VondrelMac/State/LearnedSpeaker.h"
 
+#include "Platform/Values/JsonFields.h"
 #include "Platform/Text/CanonicalText.h"
-#include "VondrelCore/Records/JsonNumbers.h"
 
 namespace vondrel {
 
 using platform::canonicallyEqual;
 
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("name", &LearnedSpeaker::name),
+    jsonField("recordingCount", &LearnedSpeaker::recordingCount),
+    jsonField("lastSeen", &LearnedSpeaker::lastSeen),
+};
+
+} // namespace
+
 bool LearnedSpeaker::operator==(const LearnedSpeaker& other) const
 {
-    return canonicallyEqual(name, other.name) && recordingCount == other.recordingCount && lastSeen == other.lastSeen;
+    // Binding every field stops the build when one is added and not compared.
+    const auto& [otherName, otherRecordingCount, otherLastSeen] = other;
+    return canonicallyEqual(name, otherName) && recordingCount == otherRecordingCount && lastSeen == otherLastSeen;
 }
 
-void to_json(platform::Json& json, const LearnedSpeaker& speaker)
-{
-    json = platform::Json::object();
-    json["name"] = speaker.name;
-    json["recordingCount"] = speaker.recordingCount;
-    json["lastSeen"] = speaker.lastSeen;
-}
+void to_json(platform::Json& json, const LearnedSpeaker& speaker) { kFields.encode(json, speaker); }
 
-void from_json(const platform::Json& json, LearnedSpeaker& speaker)
-{
-    speaker.name = platform::requiredValue<std::string>(json, "name");
-    speaker.recordingCount = requiredInteger(json, "recordingCount");
-    speaker.lastSeen = platform::requiredValue<platform::Date>(json, "lastSeen");
-}
+void from_json(const platform::Json& json, LearnedSpeaker& speaker) { kFields.decode(json, speaker); }
 
 } // namespace vondrel

@@ -14,6 +14,7 @@ struct LearnedSpeaker {
     int64_t recordingCount = 0;
     platform::Date lastSeen;
 
+    // Every field, text by canonical equivalence: hence not defaulted.
     bool operator==(const LearnedSpeaker& other) const;
 };
 

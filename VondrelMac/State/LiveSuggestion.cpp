@@ -8,8 +8,10 @@ using platform::canonicallyEqual;
 
 bool LiveSuggestion::operator==(const LiveSuggestion& other) const
 {
-    return id == other.id && canonicallyEqual(icon, other.icon) && canonicallyEqual(category, other.category)
-        && canonicallyEqual(text, other.text) && canonicallyEqual(timestamp, other.timestamp);
+    // Binding every field stops the build when one is added and not compared.
+    const auto& [otherID, otherIcon, otherCategory, otherText, otherTimestamp] = other;
+    return id == otherID && canonicallyEqual(icon, otherIcon) && canonicallyEqual(category, otherCategory)
+        && canonicallyEqual(text, otherText) && canonicallyEqual(timestamp, otherTimestamp);
 }
 
 } // namespace vondrel

@@ -16,6 +16,7 @@ struct LiveSuggestion {
     // Local wall-clock time of creation, "HH:mm".
     std::string timestamp;
 
+    // Every field, text by canonical equivalence: hence not defaulted.
     bool operator==(const LiveSuggestion& other) const;
 };
 

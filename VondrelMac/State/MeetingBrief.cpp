@@ -8,10 +8,12 @@ using platform::canonicallyEqual;
 
 bool MeetingBrief::operator==(const MeetingBrief& other) const
 {
-    return id == other.id && canonicallyEqual(meetingTitle, other.meetingTitle)
-        && canonicallyEqual(attendees, other.attendees) && generatedAt == other.generatedAt
-        && canonicallyEqual(content, other.content) && pastMeetingCount == other.pastMeetingCount
-        && canonicallyEqual(pastMeetingTitles, other.pastMeetingTitles);
+    // Binding every field stops the build when one is added and not compared.
+    const auto& [otherID, otherTitle, otherAttendees, otherGeneratedAt, otherContent, otherPastCount, otherPastTitles]
+        = other;
+    return id == otherID && canonicallyEqual(meetingTitle, otherTitle) && canonicallyEqual(attendees, otherAttendees)
+        && generatedAt == otherGeneratedAt && canonicallyEqual(content, otherContent)
+        && pastMeetingCount == otherPastCount && canonicallyEqual(pastMeetingTitles, otherPastTitles);
 }
 
 } // namespace vondrel

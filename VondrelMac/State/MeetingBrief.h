@@ -19,6 +19,7 @@ struct MeetingBrief {
     int64_t pastMeetingCount = 0;
     std::vector<std::string> pastMeetingTitles;
 
+    // Every field, text by canonical equivalence: hence not defaulted.
     bool operator==(const MeetingBrief& other) const;
 };
 

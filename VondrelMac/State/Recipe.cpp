@@ -1,39 +1,39 @@
 #include "VondrelMac/State/Recipe.h"
 
+#include "Platform/Values/JsonFields.h"
 #include "Platform/Text/CanonicalText.h"
 
 namespace vondrel {
 
 using platform::canonicallyEqual;
 
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &Recipe::id),
+    jsonField("name", &Recipe::name),
+    jsonField("icon", &Recipe::icon),
+    jsonField("prompt", &Recipe::prompt),
+    jsonField("category", &Recipe::category),
+    jsonField("isBuiltIn", &Recipe::isBuiltIn),
+    jsonField("createdAt", &Recipe::createdAt),
+};
+
+} // namespace
+
 bool Recipe::operator==(const Recipe& other) const
 {
-    return id == other.id && canonicallyEqual(name, other.name) && canonicallyEqual(icon, other.icon)
-        && canonicallyEqual(prompt, other.prompt) && canonicallyEqual(category, other.category)
-        && isBuiltIn == other.isBuiltIn && createdAt == other.createdAt;
+    // Binding every field stops the build when one is added and not compared.
+    const auto& [otherID, otherName, otherIcon, otherPrompt, otherCategory, otherIsBuiltIn, otherCreatedAt] = other;
+    return id == otherID && canonicallyEqual(name, otherName) && canonicallyEqual(icon, otherIcon)
+        && canonicallyEqual(prompt, otherPrompt) && canonicallyEqual(category, otherCategory)
+        && isBuiltIn == otherIsBuiltIn && createdAt == otherCreatedAt;
 }
 
-void to_json(platform::Json& json, const Recipe& recipe)
-{
-    json = platform::Json::object();
-    json["id"] = recipe.id;
-    json["name"] = recipe.name;
-    json["icon"] = recipe.icon;
-    json["prompt"] = recipe.prompt;
-    json["category"] = recipe.category;
-    json["isBuiltIn"] = recipe.isBuiltIn;
-    json["createdAt"] = recipe.createdAt;
-}
+void to_json(platform::Json& json, const Recipe& recipe) { kFields.encode(json, recipe); }
 
-void from_json(const platform::Json& json, Recipe& recipe)
-{
-    recipe.id = platform::requiredValue<platform::Uuid>(json, "id");
-    recipe.name = platform::requiredValue<std::string>(json, "name");
-    recipe.icon = platform::requiredValue<std::string>(json, "icon");
-    recipe.prompt = platform::requiredValue<std::string>(json, "prompt");
-    recipe.category = platform::requiredValue<std::string>(json, "category");
-    recipe.isBuiltIn = platform::requiredValue<bool>(json, "isBuiltIn");
-    recipe.createdAt = platform::requiredValue<platform::Date>(json, "createdAt");
-}
+void from_json(const platform::Json& json, Recipe& recipe) { kFields.decode(json, recipe); }
 
 } // namespace vondrel

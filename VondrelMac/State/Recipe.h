@@ -19,6 +19,7 @@ struct Recipe {
     bool isBuiltIn = false;
     platform::Date createdAt;
 
+    // Every field, text by canonical equivalence: hence not defaulted.
     bool operator==(const Recipe& other) const;
 };
 

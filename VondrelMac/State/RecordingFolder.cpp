@@ -1,34 +1,36 @@
 #include "VondrelMac/State/RecordingFolder.h"
 
+#include "Platform/Values/JsonFields.h"
 #include "Platform/Text/CanonicalText.h"
 
 namespace vondrel {
 
 using platform::canonicallyEqual;
 
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &RecordingFolder::id),
+    jsonField("name", &RecordingFolder::name),
+    jsonField("icon", &RecordingFolder::icon),
+    jsonField("color", &RecordingFolder::color),
+    jsonField("createdAt", &RecordingFolder::createdAt),
+};
+
+} // namespace
+
 bool RecordingFolder::operator==(const RecordingFolder& other) const
 {
-    return id == other.id && canonicallyEqual(name, other.name) && canonicallyEqual(icon, other.icon)
-        && canonicallyEqual(color, other.color) && createdAt == other.createdAt;
+    // Binding every field stops the build when one is added and not compared.
+    const auto& [otherID, otherName, otherIcon, otherColor, otherCreatedAt] = other;
+    return id == otherID && canonicallyEqual(name, otherName) && canonicallyEqual(icon, otherIcon)
+        && canonicallyEqual(color, otherColor) && createdAt == otherCreatedAt;
 }
 
-void to_json(platform::Json& json, const RecordingFolder& folder)
-{
-    json = platform::Json::object();
-    json["id"] = folder.id;
-    json["name"] = folder.name;
-    json["icon"] = folder.icon;
-    json["color"] = folder.color;
-    json["createdAt"] = folder.createdAt;
-}
+void to_json(platform::Json& json, const RecordingFolder& folder) { kFields.encode(json, folder); }
 
-void from_json(const platform::Json& json, RecordingFolder& folder)
-{
-    folder.id = platform::requiredValue<platform::Uuid>(json, "id");
-    folder.name = platform::requiredValue<std::string>(json, "name");
-    folder.icon = platform::requiredValue<std::string>(json, "icon");
-    folder.color = platform::requiredValue<std::string>(json, "color");
-    folder.createdAt = platform::requiredValue<platform::Date>(json, "createdAt");
-}
+void from_json(const platform::Json& json, RecordingFolder& folder) { kFields.decode(json, folder); }
 
 } // namespace vondrel

@@ -18,6 +18,7 @@ struct RecordingFolder {
     std::string color;
     platform::Date createdAt;
 
+    // Every field, text by canonical equivalence: hence not defaulted.
     bool operator==(const RecordingFolder& other) const;
 };
 

@@ -13,8 +13,10 @@ std::string SpeakerRenameTarget::id() const
 
 bool SpeakerRenameTarget::operator==(const SpeakerRenameTarget& other) const
 {
-    return recordingID == other.recordingID && speakerLocalID == other.speakerLocalID
-        && canonicallyEqual(currentLabel, other.currentLabel);
+    // Binding every field stops the build when one is added and not compared.
+    const auto& [otherRecordingID, otherSpeakerLocalID, otherLabel] = other;
+    return recordingID == otherRecordingID && speakerLocalID == otherSpeakerLocalID
+        && canonicallyEqual(currentLabel, otherLabel);
 }
 
 } // namespace vondrel

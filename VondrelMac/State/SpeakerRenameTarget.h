@@ -17,6 +17,7 @@ struct SpeakerRenameTarget {
     // whatever their labels.
     std::string id() const;
 
+    // Every field, text by canonical equivalence: hence not defaulted.
     bool operator==(const SpeakerRenameTarget& other) const;
 };
 
