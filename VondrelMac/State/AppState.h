@@ -27,12 +27,12 @@
 #include "VondrelMac/State/CalendarBannerPhase.h"
 #include "VondrelMac/State/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/State/LearnedSpeaker.h"
-#include "VondrelMac/State/LiveSuggestion.h"
-#include "VondrelMac/State/MeetingBrief.h"
-#include "VondrelMac/State/Recipe.h"
-#include "VondrelMac/State/RecordingFolder.h"
-#include "VondrelMac/State/SpeakerRenameTarget.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
+#include "VondrelMac/Records/MeetingBrief.h"
+#include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Records/RecordingFolder.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 #include <QColor>

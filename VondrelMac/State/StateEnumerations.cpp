@@ -2,7 +2,7 @@
 #include "VondrelCore/Records/RawValueTable.h"
 #include "VondrelMac/State/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/State/SearchResult.h"
+#include "VondrelMac/Records/SearchResult.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 namespace vondrel {

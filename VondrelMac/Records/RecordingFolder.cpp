@@ -1,4 +1,4 @@
-#include "VondrelMac/State/RecordingFolder.h"
+#include "VondrelMac/Records/RecordingFolder.h"
 
 #include "VondrelCore/Text/CanonicalText.h"
 

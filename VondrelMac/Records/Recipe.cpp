@@ -1,4 +1,4 @@
-#include "VondrelMac/State/Recipe.h"
+#include "VondrelMac/Records/Recipe.h"
 
 #include "VondrelCore/Text/CanonicalText.h"
 

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/LearnedSpeaker.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
 
 #include "VondrelCore/Text/CanonicalText.h"
 #include "VondrelCore/Records/JsonNumbers.h"
