@@ -15,7 +15,6 @@
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Capture/RecordingFileURL.h"
-#include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/State/BuiltInRecipes.h"
@@ -25,7 +24,6 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
 namespace vondrel {
@@ -53,7 +51,6 @@ constexpr const char* kModelActivationRequested = "Vondrel.modelActivationReques
 constexpr const char* kEmbeddingModel = "sentence-transformers/all-MiniLM-L6-v2";
 constexpr const char* kDefaultAnthropicBaseURL = "https://api.anthropic.com";
 constexpr const char* kDefaultOpenAIBaseURL = "https://api.openai.com/v1";
-constexpr auto kNotesSaveDelay = std::chrono::seconds(2);
 constexpr auto kDownloadPollInterval = std::chrono::milliseconds(500);
 
 const char* const kClaudeKeyMissing
@@ -63,13 +60,6 @@ const char* const kLocalModelNotRunning = "Local model is loading — please wai
                                           "persists, re-activate the model from the Model Hub.";
 const char* const kOfflineBlocksCloud
     = "Offline mode is active. Switch to a local model or disable offline mode to use cloud AI.";
-
-// Diagnostic lines of the program go to standard output, as its users expect them there.
-void printLine(const std::string& line)
-{
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 QString toQString(std::string_view text)
 {
@@ -135,6 +125,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 {
     environment_.completeWithDefaults();
     apiKeys_ = std::make_unique<ApiKeyStore>(environment_.keyStore, environment_.keyOptions);
+    makeLibrary();
     readSettings();
 }
 
@@ -142,11 +133,41 @@ AppState::~AppState()
 {
     QObject::disconnect(modelActivationObserver_);
     background_.cancelAll();
-    saveDebounceTask_.cancel();
-    saveDebounceTask_.join();
-    // Notes typed in the last two seconds are not lost when the program ends.
-    if (notesSavePending_)
-        save();
+    // The library saves notes typed in the last two seconds as it goes; it
+    // goes first, while the state it reports to is whole.
+    library_.reset();
+}
+
+void AppState::makeLibrary()
+{
+    library_ = std::make_unique<Library>(
+        [settings = environment_.settings] { return RecordingsFolder::resolve(*settings); }, environment_.clock);
+    connect(library_.get(), &Library::partReplaced, this, &AppState::announceLibraryPart);
+    connect(library_.get(), &Library::loaded, this, [this] {
+        mergeBuiltInRecipes();
+        // The retrieval index's back-fill of older meetings starts here once
+        // the retrieval subsystem provides it.
+    });
+    connect(library_.get(), &Library::saved, this, &AppState::librarySaved);
+    connect(library_.get(), &Library::saveErrorChanged, this, &AppState::librarySaveErrorChanged);
+    connect(library_.get(), &Library::alert, this, [this](const std::string& message) { setAlertMessage(message); });
+}
+
+void AppState::announceLibraryPart(Library::Part part)
+{
+    switch (part) {
+    case Library::Part::recordings: emit allRecordingsChanged(); break;
+    case Library::Part::recordingURLs: emit recordingURLByDisplayChanged(); break;
+    case Library::Part::notes: emit notesByRecordingChanged(); break;
+    case Library::Part::transcripts: emit transcriptByRecordingChanged(); break;
+    case Library::Part::speakerNames: emit speakerNamesByRecordingChanged(); break;
+    case Library::Part::personalDictionary: emit personalDictionaryChanged(); break;
+    case Library::Part::learnedSpeakers: emit learnedSpeakersChanged(); break;
+    case Library::Part::recipes: emit recipesChanged(); break;
+    case Library::Part::speakerConfidence: emit speakerConfidenceByRecordingChanged(); break;
+    case Library::Part::folders: emit foldersChanged(); break;
+    case Library::Part::folderAssignments: emit folderAssignmentsChanged(); break;
+    }
 }
 
 void AppState::readSettings()
@@ -351,7 +372,10 @@ void AppState::setShowSpeakerManager(bool value)
 {
     assign(this, showSpeakerManager_, value, &AppState::showSpeakerManagerChanged);
 }
-void AppState::setRecipes(std::vector<Recipe> value) { assign(this, recipes_, std::move(value), &AppState::recipesChanged); }
+void AppState::setRecipes(std::vector<Recipe> value)
+{
+    assign(this, *library_->contents().recipes, std::move(value), &AppState::recipesChanged);
+}
 void AppState::setShowRecipeSheet(bool value)
 {
     assign(this, showRecipeSheet_, value, &AppState::showRecipeSheetChanged);
@@ -373,10 +397,13 @@ void AppState::setIsGeneratingBrief(bool value)
 {
     assign(this, isGeneratingBrief_, value, &AppState::isGeneratingBriefChanged);
 }
-void AppState::setFolders(std::vector<RecordingFolder> value) { assign(this, folders_, std::move(value), &AppState::foldersChanged); }
+void AppState::setFolders(std::vector<RecordingFolder> value)
+{
+    assign(this, *library_->contents().folders, std::move(value), &AppState::foldersChanged);
+}
 void AppState::setFolderAssignments(ByRecording<Uuid> value)
 {
-    assign(this, folderAssignments_, std::move(value), &AppState::folderAssignmentsChanged);
+    assign(this, *library_->contents().folderAssignments, std::move(value), &AppState::folderAssignmentsChanged);
 }
 void AppState::setUseLocalModel(bool value) { assign(this, useLocalModel_, value, &AppState::useLocalModelChanged); }
 void AppState::setLocalModelStatus(std::optional<std::string> value)
@@ -412,7 +439,7 @@ void AppState::setOpenAIAPIKeyInput(std::string value)
 }
 void AppState::setAllRecordings(std::vector<RecordingDisplay> value)
 {
-    assign(this, allRecordings_, std::move(value), &AppState::allRecordingsChanged);
+    assign(this, library_->contents().recordings, std::move(value), &AppState::allRecordingsChanged);
 }
 void AppState::setActiveRecordingID(std::optional<Uuid> value)
 {
@@ -420,7 +447,7 @@ void AppState::setActiveRecordingID(std::optional<Uuid> value)
 }
 void AppState::setRecordingURLByDisplay(ByRecording<fs::path> value)
 {
-    assign(this, recordingURLByDisplay_, std::move(value), &AppState::recordingURLByDisplayChanged);
+    assign(this, library_->contents().recordingURLs, std::move(value), &AppState::recordingURLByDisplayChanged);
 }
 void AppState::setChatInput(std::string value) { assign(this, chatInput_, std::move(value), &AppState::chatInputChanged); }
 void AppState::setIsPlaying(bool value) { assign(this, isPlaying_, value, &AppState::isPlayingChanged); }
@@ -431,11 +458,11 @@ void AppState::setCurrentPlaybackTime(double value)
 void AppState::setPlaybackDuration(double value) { assign(this, playbackDuration_, value, &AppState::playbackDurationChanged); }
 void AppState::setNotesByRecording(ByRecording<NotesContent> value)
 {
-    assign(this, notesByRecording_, std::move(value), &AppState::notesByRecordingChanged);
+    assign(this, library_->contents().notes, std::move(value), &AppState::notesByRecordingChanged);
 }
 void AppState::setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value)
 {
-    assign(this, transcriptByRecording_, std::move(value), &AppState::transcriptByRecordingChanged);
+    assign(this, library_->contents().transcripts, std::move(value), &AppState::transcriptByRecordingChanged);
 }
 void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
 {
@@ -443,11 +470,11 @@ void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
 }
 void AppState::setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value)
 {
-    assign(this, speakerNamesByRecording_, std::move(value), &AppState::speakerNamesByRecordingChanged);
+    assign(this, library_->contents().speakerNames, std::move(value), &AppState::speakerNamesByRecordingChanged);
 }
 void AppState::setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value)
 {
-    assign(this, speakerConfidenceByRecording_, std::move(value), &AppState::speakerConfidenceByRecordingChanged);
+    assign(this, *library_->contents().speakerConfidence, std::move(value), &AppState::speakerConfidenceByRecordingChanged);
 }
 void AppState::setRenameTarget(std::optional<SpeakerRenameTarget> value)
 {
@@ -455,11 +482,11 @@ void AppState::setRenameTarget(std::optional<SpeakerRenameTarget> value)
 }
 void AppState::setPersonalDictionary(PersonalDictionary value)
 {
-    assign(this, personalDictionary_, std::move(value), &AppState::personalDictionaryChanged);
+    assign(this, *library_->contents().personalDictionary, std::move(value), &AppState::personalDictionaryChanged);
 }
 void AppState::setLearnedSpeakers(std::vector<LearnedSpeaker> value)
 {
-    assign(this, learnedSpeakers_, std::move(value), &AppState::learnedSpeakersChanged);
+    assign(this, *library_->contents().learnedSpeakers, std::move(value), &AppState::learnedSpeakersChanged);
 }
 void AppState::setAudioLevels(std::vector<float> value)
 {
@@ -596,7 +623,7 @@ void AppState::startCalendar()
 
 void AppState::createFolder(const QString& name, const QString& icon, const QString& color)
 {
-    auto folders = folders_;
+    auto folders = this->folders();
     folders.push_back({Uuid::random(), name.toStdString(), icon.toStdString(), color.toStdString(),
         environment_.clock->wallNow()});
     setFolders(std::move(folders));
@@ -605,7 +632,7 @@ void AppState::createFolder(const QString& name, const QString& icon, const QStr
 
 void AppState::renameFolder(const Uuid& id, const std::string& name)
 {
-    auto folders = folders_;
+    auto folders = this->folders();
     auto it = std::find_if(folders.begin(), folders.end(), [&](const RecordingFolder& f) { return f.id == id; });
     if (it == folders.end())
         return;
@@ -616,10 +643,10 @@ void AppState::renameFolder(const Uuid& id, const std::string& name)
 
 void AppState::deleteFolder(const Uuid& id)
 {
-    auto folders = folders_;
+    auto folders = this->folders();
     std::erase_if(folders, [&](const RecordingFolder& f) { return f.id == id; });
     setFolders(std::move(folders));
-    auto assignments = folderAssignments_;
+    auto assignments = folderAssignments();
     std::erase_if(assignments, [&](const auto& entry) { return entry.second == id; });
     setFolderAssignments(std::move(assignments));
     save();
@@ -627,7 +654,7 @@ void AppState::deleteFolder(const Uuid& id)
 
 void AppState::assignRecording(const Uuid& recordingID, const std::optional<Uuid>& folderID)
 {
-    auto assignments = folderAssignments_;
+    auto assignments = folderAssignments();
     if (folderID) {
         assignments[recordingID] = *folderID;
     } else {
@@ -640,9 +667,9 @@ void AppState::assignRecording(const Uuid& recordingID, const std::optional<Uuid
 std::vector<RecordingDisplay> AppState::recordings(const Uuid& folderID) const
 {
     std::vector<RecordingDisplay> result;
-    for (const auto& recording : allRecordings_) {
-        auto it = folderAssignments_.find(recording.id);
-        if (it != folderAssignments_.end() && it->second == folderID)
+    for (const auto& recording : allRecordings()) {
+        auto it = folderAssignments().find(recording.id);
+        if (it != folderAssignments().end() && it->second == folderID)
             result.push_back(recording);
     }
     return result;
@@ -868,7 +895,7 @@ void AppState::finishOnboarding()
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     // A folder that already holds a library brings it along.
-    adoptLibraryInFolder(folder);
+    library_->followRecordingsFolder();
     whisper_.reset();
     whisperLoaded_ = false;
     environment_.settings->setBoolean(SettingsKeys::didFinishOnboarding, true);
@@ -1081,153 +1108,35 @@ fs::path AppState::recordingsDirectory() const
 void AppState::changeRecordingsFolder(const fs::path& folder)
 {
     environment_.settings->setString(SettingsKeys::recordingsStoragePath, folder.string());
-    if (!adoptLibraryInFolder(folder))
+    if (!library_->followRecordingsFolder())
         save();
-}
-
-bool AppState::adoptLibraryInFolder(const fs::path& folder)
-{
-    if (libraryFolder_ == folder)
-        return false;
-    std::error_code ec;
-    if (!fs::exists(LibraryFile::location(folder), ec)) {
-        libraryFolder_ = folder;
-        return false;
-    }
-    load();
-    return !unreadableLibraryFile_;
-}
-
-LibraryContents AppState::libraryContents() const
-{
-    LibraryContents contents;
-    contents.recordings = allRecordings_;
-    contents.recordingURLs = recordingURLByDisplay_;
-    contents.notes = notesByRecording_;
-    contents.transcripts = transcriptByRecording_;
-    contents.speakerNames = speakerNamesByRecording_;
-    contents.personalDictionary = personalDictionary_;
-    contents.learnedSpeakers = learnedSpeakers_;
-    contents.recipes = recipes_;
-    contents.speakerConfidence = speakerConfidenceByRecording_;
-    contents.folders = folders_;
-    contents.folderAssignments = folderAssignments_;
-    return contents;
 }
 
 void AppState::save()
 {
-    const fs::path folder = recordingsDirectory();
-    // A folder whose library this state does not mirror is read, not overwritten.
-    if (libraryFolder_ != folder && adoptLibraryInFolder(folder))
-        return;
-
-    try {
-        const fs::path file = LibraryFile::location(folder);
-        std::error_code ec;
-        if (unreadableLibraryFile_ == file && fs::exists(file, ec)) {
-            const fs::path kept = LibraryFile::setAside(folder, environment_.clock->wallNow());
-            printLine("[Vondrel] Kept the unreadable library file as " + kept.string());
-        }
-        unreadableLibraryFile_.reset();
-        LibraryFile::write(folder, libraryContents());
-    } catch (const std::exception& error) {
-        reportSaveFailure(error.what());
-        return;
-    }
-    libraryFolder_ = folder;
-    if (librarySaveError_) {
-        librarySaveError_.reset();
-        emit librarySaveErrorChanged();
-    }
-    emit librarySaved();
-}
-
-void AppState::reportSaveFailure(const std::string& description)
-{
-    printLine("[Vondrel] Save failed: " + description);
-    const bool firstOfARun = !librarySaveError_;
-    librarySaveError_ = description;
-    emit librarySaveErrorChanged();
-    if (firstOfARun)
-        setAlertMessage("Your library could not be saved: " + description
-            + ". Vondrel keeps it in memory and saves it again with your next change.");
+    library_->save();
 }
 
 void AppState::load()
 {
-    const fs::path folder = recordingsDirectory();
-    libraryFolder_ = folder;
-    std::optional<LibraryContents> contents;
-    try {
-        contents = LibraryFile::read(folder);
-    } catch (const LibraryFileError& error) {
-        printLine(std::string("[Vondrel] Load failed: ") + error.what());
-        unreadableLibraryFile_ = LibraryFile::location(folder);
-        setAlertMessage("Vondrel couldn't read its library file (" + unreadableLibraryFile_->string() + "): "
-            + error.what() + ". The file is kept: it is renamed to " + LibraryFile::fileName
-            + ".unreadable-<date> before the library is next saved.");
-        return;
-    }
-    if (!contents)
-        return;
-    unreadableLibraryFile_.reset();
-    applyLibrary(std::move(*contents));
-    // The retrieval index's back-fill of older meetings starts here once the
-    // retrieval subsystem provides it.
-}
-
-void AppState::applyLibrary(LibraryContents contents)
-{
-    setAllRecordings(std::move(contents.recordings));
-    setRecordingURLByDisplay(std::move(contents.recordingURLs));
-    setNotesByRecording(std::move(contents.notes));
-    setTranscriptByRecording(std::move(contents.transcripts));
-    setSpeakerNamesByRecording(std::move(contents.speakerNames));
-    if (contents.personalDictionary)
-        setPersonalDictionary(std::move(*contents.personalDictionary));
-    if (contents.learnedSpeakers)
-        setLearnedSpeakers(std::move(*contents.learnedSpeakers));
-    if (contents.recipes)
-        setRecipes(std::move(*contents.recipes));
-    mergeBuiltInRecipes();
-    if (contents.speakerConfidence)
-        setSpeakerConfidenceByRecording(std::move(*contents.speakerConfidence));
-    if (contents.folders)
-        setFolders(std::move(*contents.folders));
-    if (contents.folderAssignments)
-        setFolderAssignments(std::move(*contents.folderAssignments));
+    library_->load();
 }
 
 void AppState::mergeBuiltInRecipes()
 {
-    auto recipes = recipes_;
+    auto recipes = this->recipes();
     vondrel::mergeBuiltInRecipes(recipes);
     setRecipes(std::move(recipes));
 }
 
 void AppState::scheduleNotesSave()
 {
-    const uint64_t generation = ++notesSaveGeneration_;
-    notesSavePending_ = true;
-    auto clock = environment_.clock;
-    // Replacing the task cancels the pending one and waits for it.
-    saveDebounceTask_ = platform::Task(
-        [this, clock, generation] {
-            clock->sleepFor(kNotesSaveDelay);
-            runOnMainThread(this, [this, generation] {
-                if (generation != notesSaveGeneration_)
-                    return;
-                notesSavePending_ = false;
-                save();
-            });
-        },
-        "Notes save");
+    library_->scheduleSave();
 }
 
 void AppState::updateTypedNotes(const std::string& text, const Uuid& recordingID)
 {
-    auto notes = notesByRecording_;
+    auto notes = notesByRecording();
     auto& entry = notes[recordingID];
     entry.typed = text;
     setNotesByRecording(std::move(notes));
@@ -1236,7 +1145,7 @@ void AppState::updateTypedNotes(const std::string& text, const Uuid& recordingID
 
 void AppState::updateEnhancedNotes(const std::string& text, const Uuid& recordingID)
 {
-    auto notes = notesByRecording_;
+    auto notes = notesByRecording();
     auto& entry = notes[recordingID];
     entry.enhanced = text.empty() ? std::nullopt : std::optional(text);
     setNotesByRecording(std::move(notes));
@@ -1336,7 +1245,7 @@ void AppState::setCaptureModeRaw(const QString& raw) { applyRawValue(raw, captur
 QVariantList AppState::recipesForQml() const
 {
     QVariantList list;
-    for (const auto& r : recipes_)
+    for (const auto& r : recipes())
         list << QVariantMap{{"id", QString::fromStdString(r.id.toString())}, {"name", QString::fromStdString(r.name)},
             {"icon", QString::fromStdString(r.icon)}, {"prompt", QString::fromStdString(r.prompt)},
             {"category", QString::fromStdString(r.category)}, {"isBuiltIn", r.isBuiltIn},
@@ -1373,7 +1282,7 @@ void AppState::setRecordingModeRaw(const QString& raw) { applyRawValue(raw, reco
 QVariantList AppState::foldersForQml() const
 {
     QVariantList list;
-    for (const auto& f : folders_)
+    for (const auto& f : folders())
         list << QVariantMap{{"id", QString::fromStdString(f.id.toString())}, {"name", QString::fromStdString(f.name)},
             {"icon", QString::fromStdString(f.icon)}, {"color", QString::fromStdString(f.color)},
             {"displayColor", colorForName(f.color)}, {"createdAt", seconds(f.createdAt)}};
@@ -1407,7 +1316,7 @@ void AppState::setOpenAIAPIKeyInputText(const QString& text) { setOpenAIAPIKeyIn
 QVariantList AppState::allRecordingsForQml() const
 {
     QVariantList list;
-    for (const auto& r : allRecordings_) {
+    for (const auto& r : allRecordings()) {
         QStringList initials;
         for (const auto& i : r.speakerInitials)
             initials << QString::fromStdString(i);
@@ -1427,7 +1336,7 @@ void AppState::setChatInputText(const QString& text) { setChatInput(text.toStdSt
 QStringList AppState::personalDictionaryTermsForQml() const
 {
     QStringList list;
-    for (const auto& term : personalDictionary_.terms)
+    for (const auto& term : personalDictionary().terms)
         list << QString::fromStdString(term);
     return list;
 }
@@ -1435,7 +1344,7 @@ QStringList AppState::personalDictionaryTermsForQml() const
 QVariantList AppState::learnedSpeakersForQml() const
 {
     QVariantList list;
-    for (const auto& s : learnedSpeakers_)
+    for (const auto& s : learnedSpeakers())
         list << QVariantMap{{"name", QString::fromStdString(s.name)}, {"recordingCount", qint64(s.recordingCount)},
             {"lastSeen", seconds(s.lastSeen)}};
     return list;
@@ -1451,7 +1360,7 @@ QVariantList AppState::audioLevelsForQml() const
 
 QString AppState::alertMessageText() const { return optionalText(alertMessage_); }
 void AppState::setAlertMessageText(const QString& text) { setAlertMessage(textOrNone(text)); }
-QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError_); }
+QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError()); }
 QString AppState::chatScopeRaw() const { return toQString(rawValue(chatScope_)); }
 
 void AppState::setChatScopeRaw(const QString& raw) { applyRawValue(raw, chatScopeFromRawValue, [this](auto value) { setChatScope(value); }); }

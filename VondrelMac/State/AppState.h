@@ -22,7 +22,7 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Library/Library.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 #include "VondrelMac/State/CalendarBannerPhase.h"
 #include "VondrelMac/State/CaptureMode.h"
@@ -229,7 +229,7 @@ public:
     void setShowSpeakerManager(bool value);
 
     // ---- Recipes and briefs -------------------------------------------------------
-    const std::vector<Recipe>& recipes() const { return recipes_; }
+    const std::vector<Recipe>& recipes() const { return *library_->contents().recipes; }
     void setRecipes(std::vector<Recipe> value);
     bool showRecipeSheet() const { return showRecipeSheet_; }
     void setShowRecipeSheet(bool value);
@@ -292,9 +292,9 @@ public:
     void setHasCompletedOnboarding(bool value);
 
     // ---- Folders (saved with the library) -----------------------------------------
-    const std::vector<RecordingFolder>& folders() const { return folders_; }
+    const std::vector<RecordingFolder>& folders() const { return *library_->contents().folders; }
     void setFolders(std::vector<RecordingFolder> value);
-    const ByRecording<platform::Uuid>& folderAssignments() const { return folderAssignments_; }
+    const ByRecording<platform::Uuid>& folderAssignments() const { return *library_->contents().folderAssignments; }
     void setFolderAssignments(ByRecording<platform::Uuid> value);
     Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
     void renameFolder(const platform::Uuid& id, const std::string& name);
@@ -411,11 +411,11 @@ public:
     Q_INVOKABLE void toggleOfflineMode();
 
     // ---- Library ------------------------------------------------------------------
-    const std::vector<RecordingDisplay>& allRecordings() const { return allRecordings_; }
+    const std::vector<RecordingDisplay>& allRecordings() const { return library_->contents().recordings; }
     void setAllRecordings(std::vector<RecordingDisplay> value);
     const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
     void setActiveRecordingID(std::optional<platform::Uuid> value);
-    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const { return recordingURLByDisplay_; }
+    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const { return library_->contents().recordingURLs; }
     void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
     const std::string& chatInput() const { return chatInput_; }
     void setChatInput(std::string value);
@@ -425,22 +425,22 @@ public:
     void setCurrentPlaybackTime(double value);
     double playbackDuration() const { return playbackDuration_; }
     void setPlaybackDuration(double value);
-    const ByRecording<NotesContent>& notesByRecording() const { return notesByRecording_; }
+    const ByRecording<NotesContent>& notesByRecording() const { return library_->contents().notes; }
     void setNotesByRecording(ByRecording<NotesContent> value);
-    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const { return transcriptByRecording_; }
+    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const { return library_->contents().transcripts; }
     void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
     // Chats live in memory only.
     const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return chatByRecording_; }
     void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
-    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const { return speakerNamesByRecording_; }
+    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const { return library_->contents().speakerNames; }
     void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
-    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const { return speakerConfidenceByRecording_; }
+    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const { return *library_->contents().speakerConfidence; }
     void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
     void setRenameTarget(std::optional<SpeakerRenameTarget> value);
-    const PersonalDictionary& personalDictionary() const { return personalDictionary_; }
+    const PersonalDictionary& personalDictionary() const { return *library_->contents().personalDictionary; }
     void setPersonalDictionary(PersonalDictionary value);
-    const std::vector<LearnedSpeaker>& learnedSpeakers() const { return learnedSpeakers_; }
+    const std::vector<LearnedSpeaker>& learnedSpeakers() const { return *library_->contents().learnedSpeakers; }
     void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
     // The last 30 input levels, oldest first.
     const std::vector<float>& audioLevels() const { return audioLevels_; }
@@ -450,7 +450,7 @@ public:
     const std::optional<std::string>& alertMessage() const { return alertMessage_; }
     void setAlertMessage(std::optional<std::string> value);
     // Why the last save of the library failed; absent after a successful save.
-    const std::optional<std::string>& librarySaveError() const { return librarySaveError_; }
+    const std::optional<std::string>& librarySaveError() const { return library_->saveError(); }
     bool isChatting() const { return isChatting_; }
     void setIsChatting(bool value);
     ChatScope chatScope() const { return chatScope_; }
@@ -643,10 +643,8 @@ private:
     void prepareWhisperForOnboarding(TranscriptionTier tier);
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void startCalendar();
-    LibraryContents libraryContents() const;
-    void applyLibrary(LibraryContents contents);
-    bool adoptLibraryInFolder(const std::filesystem::path& folder);
-    void reportSaveFailure(const std::string& description);
+    void makeLibrary();
+    void announceLibraryPart(Library::Part part);
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
@@ -672,7 +670,6 @@ private:
     bool showMCPConfig_ = false;
     bool showSettings_ = false;
     bool showSpeakerManager_ = false;
-    std::vector<Recipe> recipes_;
     bool showRecipeSheet_ = false;
     std::optional<std::string> recipeOutput_;
     bool isRunningRecipe_ = false;
@@ -686,8 +683,6 @@ private:
     std::string accentColorName_;
     bool autoRecordMeetings_ = false;
     bool launchAtLogin_ = false;
-    std::vector<RecordingFolder> folders_;
-    ByRecording<platform::Uuid> folderAssignments_;
     std::string userName_;
 
     std::shared_ptr<LocalModelManager> localModelManager_;
@@ -735,39 +730,20 @@ private:
     std::shared_ptr<VectorStore> vectorStore_;
     std::shared_ptr<ChunkStore> chunkStore_;
 
-    std::vector<RecordingDisplay> allRecordings_;
     std::optional<platform::Uuid> activeRecordingID_;
-    ByRecording<std::filesystem::path> recordingURLByDisplay_;
     std::string chatInput_;
     bool isPlaying_ = false;
     double currentPlaybackTime_ = 0;
     double playbackDuration_ = 0;
-    ByRecording<NotesContent> notesByRecording_;
-    ByRecording<std::vector<TranscriptTurn>> transcriptByRecording_;
     ByRecording<std::vector<ChatMessage>> chatByRecording_;
-    ByRecording<SpeakerMap<std::string>> speakerNamesByRecording_;
-    ByRecording<SpeakerMap<double>> speakerConfidenceByRecording_;
     std::optional<SpeakerRenameTarget> renameTarget_;
-    PersonalDictionary personalDictionary_;
-    std::vector<LearnedSpeaker> learnedSpeakers_;
     std::vector<float> audioLevels_ = std::vector<float>(30, 0.0f);
     std::vector<PersonDisplay> samplePeople_;
     std::optional<std::string> alertMessage_;
-    std::optional<std::string> librarySaveError_;
     bool isChatting_ = false;
     ChatScope chatScope_ = ChatScope::thisMeeting;
 
-    // The folder whose library file the state mirrors: set by the load and by
-    // every save, so that a changed recordings folder is noticed.
-    std::optional<std::filesystem::path> libraryFolder_;
-    // A library file that failed to load, to be set aside before it could be
-    // overwritten.
-    std::optional<std::filesystem::path> unreadableLibraryFile_;
-    // Raised by every notes edit; the debounced save only runs for the latest.
-    uint64_t notesSaveGeneration_ = 0;
-    // A debounced save has not run yet; it runs at the latest when the state goes.
-    bool notesSavePending_ = false;
-    platform::Task saveDebounceTask_;
+    std::unique_ptr<Library> library_;
     bool startedUp_ = false;
 };
 
