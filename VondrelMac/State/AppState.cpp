@@ -5,7 +5,6 @@
 #include "Platform/Log/Logger.h"
 #include "Platform/Secrets/KeyStoreError.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
-#include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Settings/RecordingsFolder.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
@@ -20,7 +19,6 @@
 #include "VondrelMac/State/BuiltInRecipes.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
-#include <QUrl>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -47,19 +45,8 @@ const platform::Logger& logger()
     return value;
 }
 
-constexpr const char* kModelActivationRequested = "Vondrel.modelActivationRequested";
 constexpr const char* kEmbeddingModel = "sentence-transformers/all-MiniLM-L6-v2";
-constexpr const char* kDefaultAnthropicBaseURL = "https://api.anthropic.com";
-constexpr const char* kDefaultOpenAIBaseURL = "https://api.openai.com/v1";
 constexpr auto kDownloadPollInterval = std::chrono::milliseconds(500);
-
-const char* const kClaudeKeyMissing
-    = "Add your Claude API key to unlock AI features like summaries, action items, and follow-up emails.";
-const char* const kOpenAIKeyMissing = "Add your OpenAI API key in Settings to use ChatGPT for summaries.";
-const char* const kLocalModelNotRunning = "Local model is loading — please wait a moment and try again. If this "
-                                          "persists, re-activate the model from the Model Hub.";
-const char* const kOfflineBlocksCloud
-    = "Offline mode is active. Switch to a local model or disable offline mode to use cloud AI.";
 
 QString toQString(std::string_view text)
 {
@@ -96,20 +83,6 @@ void assign(AppState* state, T& member, T value, Signal signal)
     emit(state->*signal)();
 }
 
-// A base URL setting, or the default when it is absent or not an absolute
-// http(s) URL.
-std::string baseURL(const SettingsStore& settings, std::string_view key, const char* fallback)
-{
-    const auto stored = settings.string(key);
-    if (!stored || stored->empty())
-        return fallback;
-    const QUrl url(QString::fromStdString(*stored), QUrl::StrictMode);
-    if (url.isValid() && !url.isRelative() && (url.scheme() == "https" || url.scheme() == "http") && !url.host().isEmpty())
-        return *stored;
-    logger().warning("Vondrel: ignoring the base URL setting ", key, " (", *stored, "): not an absolute http(s) URL");
-    return fallback;
-}
-
 } // namespace
 
 // ---- Construction ------------------------------------------------------------------
@@ -131,7 +104,6 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 
 AppState::~AppState()
 {
-    QObject::disconnect(modelActivationObserver_);
     background_.cancelAll();
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
@@ -191,6 +163,7 @@ void AppState::readSettings()
 
     localModelManager_ = environment_.makeLocalModelManager();
     localInferenceServer_ = environment_.makeLocalInferenceServer();
+    makeBackend();
 
     makeCaptureServices();
     // The calendar observer and the two diarizer adapters are made here by
@@ -229,25 +202,11 @@ void AppState::readSettings()
 
     localModelManager_->isOfflineMode = isOfflineMode_;
     NetworkInterceptor::setOfflineMode(isOfflineMode_);
-    registerModelActivationObserver();
 }
 
 std::string AppState::settingString(std::string_view key, const char* fallback) const
 {
     return environment_.settings->string(key).value_or(fallback);
-}
-
-void AppState::registerModelActivationObserver()
-{
-    modelActivationObserver_ = connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
-        [this](const QString& name, const QVariantMap& userInfo) {
-            if (name != QLatin1String(kModelActivationRequested))
-                return;
-            const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
-            if (modelID.typeId() != QMetaType::QString)
-                return;
-            activateLocalModel(modelID.toString().toStdString());
-        });
 }
 
 void AppState::makeCaptureServices()
@@ -404,11 +363,6 @@ void AppState::setFolders(std::vector<RecordingFolder> value)
 void AppState::setFolderAssignments(ByRecording<Uuid> value)
 {
     assign(this, *library_->contents().folderAssignments, std::move(value), &AppState::folderAssignmentsChanged);
-}
-void AppState::setUseLocalModel(bool value) { assign(this, useLocalModel_, value, &AppState::useLocalModelChanged); }
-void AppState::setLocalModelStatus(std::optional<std::string> value)
-{
-    assign(this, localModelStatus_, std::move(value), &AppState::localModelStatusChanged);
 }
 void AppState::setCalendarAuthorized(bool value)
 {
@@ -576,7 +530,7 @@ void AppState::setAISummaryModel(AISummaryModel value)
 {
     aiSummaryModel_ = value;
     environment_.settings->setString(AISummaryModels::defaultsKey, rawValue(value));
-    dropCloudClients();
+    backend_->dropCloudClients();
     emit aiSummaryModelChanged();
 }
 
@@ -677,213 +631,32 @@ std::vector<RecordingDisplay> AppState::recordings(const Uuid& folderID) const
 
 // ---- Text-generation backend -----------------------------------------------------------
 
-void AppState::dropCloudClients()
+void AppState::makeBackend()
 {
-    claudeClient_.reset();
-    enhanceService_.reset();
-    emailDraftService_.reset();
-    openAIClient_.reset();
+    TextGenerationBackend::Choices choices;
+    choices.summaryModel = [this] { return aiSummaryModel_; };
+    choices.selectSummaryModel = [this](AISummaryModel model) { setAISummaryModel(model); };
+    choices.isOfflineMode = [this] { return isOfflineMode_; };
+    backend_ = std::make_unique<TextGenerationBackend>(
+        localModelManager_, localInferenceServer_, *apiKeys_, environment_.settings, background_, std::move(choices));
+    connect(backend_.get(), &TextGenerationBackend::useLocalModelChanged, this, &AppState::useLocalModelChanged);
+    connect(backend_.get(), &TextGenerationBackend::localModelStatusChanged, this, &AppState::localModelStatusChanged);
+    connect(backend_.get(), &TextGenerationBackend::keyMissing, this, [this] { setShowAPIKeyBanner(true); });
+    connect(backend_.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { setAlertMessage(message); });
 }
 
-std::shared_ptr<TextGenerationProvider> AppState::activeLLMClient()
-{
-    if (isLocal(aiSummaryModel_)) {
-        if (localInferenceServer_->state().kind == ServerState::Kind::running)
-            return localInferenceServer_;
-        throw BackendError(-2, kLocalModelNotRunning);
-    }
-    if (isOfflineMode_)
-        throw BackendError(-3, kOfflineBlocksCloud);
-    if (isOpenAI(aiSummaryModel_))
-        return openAIProvider();
-    return anthropicProvider();
-}
-
-std::shared_ptr<OpenAIClient> AppState::openAIProvider()
-{
-    if (openAIClient_)
-        return openAIClient_;
-    const auto key = loadOpenAIKey();
-    if (!key) {
-        setShowAPIKeyBanner(true);
-        throw BackendError(-1, kOpenAIKeyMissing);
-    }
-    OpenAIClient::Configuration configuration{*key, baseURL(settings(), SettingsKeys::openAIBaseURL, kDefaultOpenAIBaseURL)};
-    openAIClient_ = std::make_shared<OpenAIClient>(
-        configuration, aiSummaryModel_ == AISummaryModel::gpt4oMini ? OpenAIModel::gpt4oMini : OpenAIModel::gpt4o);
-    return openAIClient_;
-}
-
-std::shared_ptr<ClaudeClient> AppState::anthropicProvider()
-{
-    if (claudeClient_ && enhanceService_ && emailDraftService_)
-        return claudeClient_;
-    const auto key = loadAnthropicKey();
-    if (!key) {
-        setShowAPIKeyBanner(true);
-        throw BackendError(-1, kClaudeKeyMissing);
-    }
-    const ClaudeModel model = aiSummaryModel_ == AISummaryModel::haiku ? ClaudeModel::haiku45
-        : aiSummaryModel_ == AISummaryModel::opus                      ? ClaudeModel::opus47
-                                                                       : ClaudeModel::sonnet46;
-    ClaudeClient::Configuration configuration{
-        *key, baseURL(settings(), SettingsKeys::anthropicBaseURL, kDefaultAnthropicBaseURL), "2023-06-01"};
-    claudeClient_ = std::make_shared<ClaudeClient>(configuration, model);
-    enhanceService_ = std::make_shared<EnhanceService>(claudeClient_, model);
-    emailDraftService_ = std::make_shared<EmailDraftService>(claudeClient_);
-    return claudeClient_;
-}
-
-void AppState::activateLocalModel(const std::string& modelID)
-{
-    if (activations_.count(modelID))
-        return;
-    auto done = std::make_shared<std::promise<void>>();
-    activations_[modelID] = done->get_future().share();
-    background_.start("Activating " + modelID, [this, modelID, done] {
-        try {
-            runActivation(modelID);
-        } catch (const platform::CancellationError&) {
-            done->set_value();
-            return;
-        }
-        try {
-            callOnMainThread(this, [&] { activations_.erase(modelID); });
-        } catch (const platform::CancellationError&) {
-        }
-        done->set_value();
-    });
-}
-
-void AppState::awaitActivation(const std::string& modelID)
-{
-    std::shared_future<void> activation;
-    callOnMainThread(this, [&] {
-        activateLocalModel(modelID);
-        activation = activations_.at(modelID);
-    });
-    while (activation.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        platform::checkCancellation();
-}
-
-void AppState::runActivation(const std::string& modelID)
-{
-    // Runs on a background task; every touch of the state goes through the GUI thread.
-    const auto onMain = [this](auto work) { return callOnMainThread(this, std::move(work)); };
-    LocalModelManager& manager = *localModelManager_;
-    LocalInferenceServer& server = *localInferenceServer_;
-
-    const auto fail = [&](std::string alert) {
-        onMain([&] {
-            manager.markDownloaded(modelID);
-            setLocalModelStatus(std::nullopt);
-            setAlertMessage(std::move(alert));
-        });
-    };
-
-    onMain([&] {
-        if (manager.activeModelID == kCloudModelID)
-            manager.downloadStates[kCloudModelID] = ModelDownloadState::notDownloaded();
-    });
-
-    const auto file = ModelDownloadManager::downloadedFileURL(modelID);
-    if (!file) {
-        // The file is gone: the model is no longer downloaded.
-        onMain([&] {
-            manager.downloadStates[modelID] = ModelDownloadState::notDownloaded();
-            setAlertMessage("Model file not found. Try re-downloading.");
-        });
-        return;
-    }
-
-    int64_t contextWindow = 8192;
-    std::string name = "model";
-    bool offline = false;
-    onMain([&] {
-        if (const LocalModel* entry = manager.model(modelID)) {
-            contextWindow = entry->contextWindow;
-            name = entry->name;
-        }
-        offline = isOfflineMode_;
-    });
-
-    if (!server.serverBinaryURL()) {
-        if (offline) {
-            fail("Offline mode is active. Disable offline mode to download the inference engine.");
-            return;
-        }
-        onMain([&] { setLocalModelStatus("Downloading inference engine..."); });
-        try {
-            server.downloadServerBinary();
-        } catch (const platform::CancellationError&) {
-            throw;
-        } catch (const std::exception& error) {
-            fail(std::string("Failed to download inference engine: ") + error.what());
-            return;
-        }
-    }
-
-    onMain([&] { setLocalModelStatus("Loading " + name + " into GPU memory..."); });
-    try {
-        server.start(modelID, *file, static_cast<int>(std::min<int64_t>(contextWindow, 8192)), -1);
-    } catch (const platform::CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        fail(std::string("Failed to start local model: ") + error.what());
-        return;
-    }
-
-    onMain([&] {
-        manager.markActive(modelID);
-        setUseLocalModel(true);
-        setLocalModelStatus(std::nullopt);
-        if (!isLocal(aiSummaryModel_))
-            setAISummaryModel(AISummaryModel::localBest);
-    });
-}
-
-void AppState::activateCloudModel()
-{
-    const auto switchToCloud = [this] {
-        LocalModelManager& manager = *localModelManager_;
-        if (manager.activeModelID && *manager.activeModelID != kCloudModelID)
-            manager.markDownloaded(*manager.activeModelID);
-        manager.downloadStates[kCloudModelID] = ModelDownloadState::active();
-        manager.activeModelID = kCloudModelID;
-        setUseLocalModel(false);
-        if (!isAnthropic(aiSummaryModel_))
-            setAISummaryModel(AISummaryModel::sonnet);
-    };
-    if (localInferenceServer_->state().kind != ServerState::Kind::running) {
-        switchToCloud();
-        return;
-    }
-    background_.start("Switching to the cloud model", [this, switchToCloud] {
-        localInferenceServer_->stopServer();
-        callOnMainThread(this, [&] {
-            LocalModelManager& manager = *localModelManager_;
-            if (manager.activeModelID)
-                manager.markDownloaded(*manager.activeModelID);
-            manager.activeModelID.reset();
-            setUseLocalModel(false);
-            switchToCloud();
-        });
-    });
-}
-
-void AppState::deactivateLocalModel()
-{
-    background_.start("Stopping the local model", [this] {
-        localInferenceServer_->stopServer();
-        callOnMainThread(this, [&] {
-            LocalModelManager& manager = *localModelManager_;
-            if (manager.activeModelID)
-                manager.markDownloaded(*manager.activeModelID);
-            manager.activeModelID.reset();
-            setUseLocalModel(false);
-        });
-    });
-}
+bool AppState::useLocalModel() const { return backend_->useLocalModel(); }
+void AppState::setUseLocalModel(bool value) { backend_->setUseLocalModel(value); }
+const std::optional<std::string>& AppState::localModelStatus() const { return backend_->localModelStatus(); }
+void AppState::setLocalModelStatus(std::optional<std::string> value) { backend_->setLocalModelStatus(std::move(value)); }
+std::shared_ptr<TextGenerationProvider> AppState::activeLLMClient() { return backend_->activeClient(); }
+const std::shared_ptr<ClaudeClient>& AppState::claudeClient() const { return backend_->claudeClient(); }
+const std::shared_ptr<EnhanceService>& AppState::enhanceService() const { return backend_->enhanceService(); }
+const std::shared_ptr<EmailDraftService>& AppState::emailDraftService() const { return backend_->emailDraftService(); }
+const std::shared_ptr<OpenAIClient>& AppState::openAIClient() const { return backend_->openAIClient(); }
+void AppState::activateLocalModel(const std::string& modelID) { backend_->activateLocalModel(modelID); }
+void AppState::activateCloudModel() { backend_->activateCloudModel(); }
+void AppState::deactivateLocalModel() { backend_->deactivateLocalModel(); }
 
 // ---- Onboarding ------------------------------------------------------------------------
 
@@ -946,7 +719,7 @@ void AppState::prepareLocalModelForOnboarding(const std::string& modelID)
     background_.start("Preparing " + modelID, [this, modelID] {
         bool modelPresent = true;
         if (ModelDownloadManager::isDownloaded(modelID)) {
-            awaitActivation(modelID);
+            backend_->awaitActivation(modelID);
         } else {
             callOnMainThread(this, [&] { localModelManager_->downloadModel(modelID); });
             for (;;) {
@@ -966,7 +739,7 @@ void AppState::prepareLocalModelForOnboarding(const std::string& modelID)
                     environment_.clock->sleepFor(kDownloadPollInterval);
                     continue;
                 }
-                awaitActivation(modelID);
+                backend_->awaitActivation(modelID);
                 break;
             }
         }
@@ -1027,9 +800,7 @@ void AppState::saveAPIKey()
     setAPIKeyInput({});
     assign(this, hasAPIKey_, true, &AppState::hasAPIKeyChanged);
     setShowAPIKeyBanner(false);
-    claudeClient_.reset();
-    enhanceService_.reset();
-    emailDraftService_.reset();
+    backend_->dropAnthropicClients();
 }
 
 void AppState::saveOpenAIKey()
@@ -1044,7 +815,7 @@ void AppState::saveOpenAIKey()
     setOpenAIAPIKeyInput({});
     assign(this, hasOpenAIKey_, true, &AppState::hasOpenAIKeyChanged);
     setShowAPIKeyBanner(false);
-    openAIClient_.reset();
+    backend_->dropOpenAIClient();
 }
 
 void AppState::beginAPIKeyEntry()
@@ -1289,7 +1060,7 @@ QVariantList AppState::foldersForQml() const
     return list;
 }
 
-QString AppState::localModelStatusText() const { return optionalText(localModelStatus_); }
+QString AppState::localModelStatusText() const { return optionalText(localModelStatus()); }
 
 QString AppState::calendarBannerPhaseText() const
 {

@@ -33,6 +33,8 @@
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
+#include "VondrelMac/State/BackendError.h"
+#include "VondrelMac/State/TextGenerationBackend.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 #include <QColor>
@@ -58,24 +60,6 @@ class AudioDeviceManager;
 class MacMicCapture;
 class MacSystemAudioCapture;
 class NetworkActivityStore;
-
-// A failure of the text-generation backend choice: domain "Vondrel" and a
-// negative code (-1 a cloud API key is missing, -2 the local model server is
-// not running, -3 offline mode blocks a cloud model); what() is the text
-// shown to the user.
-class BackendError : public std::runtime_error {
-public:
-    BackendError(int code, const std::string& description)
-        : std::runtime_error(description)
-        , code_(code)
-    {
-    }
-    static constexpr const char* domain = "Vondrel";
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
 
 // The application's single state object: the interface state the screens
 // observe, the in-memory library (saved to the library file), the user's
@@ -304,18 +288,19 @@ public:
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
 
     // ---- Local model and text-generation backend ----------------------------------
-    bool useLocalModel() const { return useLocalModel_; }
+    TextGenerationBackend& backend() { return *backend_; }
+    bool useLocalModel() const;
     void setUseLocalModel(bool value);
-    const std::optional<std::string>& localModelStatus() const { return localModelStatus_; }
+    const std::optional<std::string>& localModelStatus() const;
     void setLocalModelStatus(std::optional<std::string> value);
     // The provider every AI feature sends its prompt to; throws BackendError.
     std::shared_ptr<TextGenerationProvider> activeLLMClient();
     // The cached cloud objects (created by activeLLMClient(), dropped by a
     // summary-model change or a new key).
-    const std::shared_ptr<ClaudeClient>& claudeClient() const { return claudeClient_; }
-    const std::shared_ptr<EnhanceService>& enhanceService() const { return enhanceService_; }
-    const std::shared_ptr<EmailDraftService>& emailDraftService() const { return emailDraftService_; }
-    const std::shared_ptr<OpenAIClient>& openAIClient() const { return openAIClient_; }
+    const std::shared_ptr<ClaudeClient>& claudeClient() const;
+    const std::shared_ptr<EnhanceService>& enhanceService() const;
+    const std::shared_ptr<EmailDraftService>& emailDraftService() const;
+    const std::shared_ptr<OpenAIClient>& openAIClient() const;
     // Starts the local model server with a downloaded model in the
     // background; reports through alertMessage and localModelStatus. A second
     // request for a model being activated joins the first.
@@ -632,14 +617,8 @@ private:
     void readSettings();
     void makeCaptureServices();
     void captureFailed(AudioCaptureSource* source, const std::string& reason);
-    void registerModelActivationObserver();
-    void dropCloudClients();
-    std::shared_ptr<OpenAIClient> openAIProvider();
-    std::shared_ptr<ClaudeClient> anthropicProvider();
+    void makeBackend();
     std::string settingString(std::string_view key, const char* fallback) const;
-    void runActivation(const std::string& modelID);
-    // Waits (on a background task) until the model's activation has finished.
-    void awaitActivation(const std::string& modelID);
     void prepareWhisperForOnboarding(TranscriptionTier tier);
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void startCalendar();
@@ -687,10 +666,7 @@ private:
 
     std::shared_ptr<LocalModelManager> localModelManager_;
     std::shared_ptr<LocalInferenceServer> localInferenceServer_;
-    bool useLocalModel_ = false;
-    std::optional<std::string> localModelStatus_;
-    // Activations under way, by model; a second request joins the first.
-    std::map<std::string, std::shared_future<void>> activations_;
+    std::unique_ptr<TextGenerationBackend> backend_;
 
     bool calendarAuthorized_ = false;
     std::optional<CalendarBannerPhase> calendarBannerPhase_;
@@ -712,12 +688,7 @@ private:
     AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
     bool cleanFillerWords_ = true;
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
-    QMetaObject::Connection modelActivationObserver_;
 
-    std::shared_ptr<ClaudeClient> claudeClient_;
-    std::shared_ptr<EnhanceService> enhanceService_;
-    std::shared_ptr<EmailDraftService> emailDraftService_;
-    std::shared_ptr<OpenAIClient> openAIClient_;
     bool isEnhancing_ = false;
     bool isDraftingEmail_ = false;
     bool showAPIKeyBanner_ = false;
