@@ -1,40 +1,18 @@
 #pragma once
 
-#include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
-#include "VondrelCore/AI/ClaudeClient.h"
-#include "VondrelCore/AI/EmailDraftService.h"
-#include "VondrelCore/AI/EnhanceService.h"
-#include "VondrelCore/AI/OpenAIClient.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
-#include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/ChatMessage.h"
-#include "VondrelCore/Records/NotesContent.h"
-#include "VondrelCore/Records/PersonDisplay.h"
-#include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelCore/Records/TranscriptTurn.h"
-#include "VondrelCore/Retrieval/ChunkStore.h"
-#include "VondrelCore/Retrieval/EmbeddingService.h"
-#include "VondrelCore/Retrieval/VectorStore.h"
-#include "VondrelCore/Threading/BackgroundTasks.h"
-#include "VondrelCore/Transcript/PersonalDictionary.h"
-#include "VondrelMac/Library/Library.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Records/MeetingBrief.h"
+#include "VondrelMac/Records/SpeakerMap.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
 #include "VondrelMac/State/CalendarBannerPhase.h"
 #include "VondrelMac/State/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/Records/LearnedSpeaker.h"
-#include "VondrelMac/Records/LiveSuggestion.h"
-#include "VondrelMac/Records/MeetingBrief.h"
-#include "VondrelMac/Records/Recipe.h"
-#include "VondrelMac/Records/RecordingFolder.h"
-#include "VondrelMac/Records/SpeakerRenameTarget.h"
-#include "VondrelMac/State/BackendError.h"
-#include "VondrelMac/State/TextGenerationBackend.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 #include <QColor>
@@ -44,22 +22,50 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondrel {
 
-class AudioCaptureSource;
+class ApiKeyStore;
 class AudioDeviceManager;
+class BackgroundTasks;
+class ChunkStore;
+class ClaudeClient;
+class EmailDraftService;
+class EmbeddingService;
+class EnhanceService;
+class Library;
+class LocalInferenceServer;
+class LocalModelManager;
 class MacMicCapture;
 class MacSystemAudioCapture;
 class NetworkActivityStore;
+class OnboardingFlow;
+class OpenAIClient;
+class QuarlekEngine;
+class SettingsStore;
+class SoundServerCapture;
+class TextGenerationBackend;
+class TextGenerationProvider;
+class VectorStore;
+struct AppStateEnvironment;
+struct LearnedSpeaker;
+struct LiveSuggestion;
+struct NotesContent;
+struct PersonDisplay;
+struct PersonalDictionary;
+struct Recipe;
+struct RecordingDisplay;
+struct RecordingFolder;
+struct TranscriptTurn;
 
 // The application's single state object: the interface state the screens
 // observe, the in-memory library (saved to the library file), the user's
@@ -71,6 +77,13 @@ class NetworkActivityStore;
 // simple values directly, enumerations as their raw values, optional texts
 // as text that is empty when absent, optional ids as upper-case UUID text
 // (empty when absent), and lists as lists of maps.
+//
+// The library and the text-generation backend are collaborators of their
+// own. The definitions are split by area: AppState.cpp (construction, plain
+// properties, start-up), AppStateSettings.cpp, AppStateLibrary.cpp,
+// AppStateCapture.cpp, AppStateOnboarding.cpp, AppStateAI.cpp (backend, API
+// keys, retrieval stores) and AppStateQml.cpp (the forms QML sees); a new
+// area gets a file of its own.
 class AppState : public QObject {
     Q_OBJECT
 
@@ -213,7 +226,7 @@ public:
     void setShowSpeakerManager(bool value);
 
     // ---- Recipes and briefs -------------------------------------------------------
-    const std::vector<Recipe>& recipes() const { return *library_->contents().recipes; }
+    const std::vector<Recipe>& recipes() const;
     void setRecipes(std::vector<Recipe> value);
     bool showRecipeSheet() const { return showRecipeSheet_; }
     void setShowRecipeSheet(bool value);
@@ -235,13 +248,17 @@ public:
     LocalModelManager& localModelManager() { return *localModelManager_; }
     LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
-    QObject* onboardingFlowObject() { return onboardingFlow_; }
-    SettingsStore& settings() { return *environment_.settings; }
+    QObject* onboardingFlowObject();
+    SettingsStore& settings();
     const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
     // The capture sources and the input-device list of the recording pipeline
     // plug in here: the device list's change signal is forwarded as
     // inputDevicesChanged() so that every screen observing the state redraws.
-    void forwardInputDeviceChanges(QObject* deviceList, const char* changeSignal);
+    template <typename DeviceList, typename... Arguments>
+    void forwardInputDeviceChanges(const DeviceList* deviceList, void (DeviceList::*changeSignal)(Arguments...))
+    {
+        connect(deviceList, changeSignal, this, &AppState::inputDevicesChanged);
+    }
 
     // ---- Settings -----------------------------------------------------------------
     bool isOfflineMode() const { return isOfflineMode_; }
@@ -276,9 +293,9 @@ public:
     void setHasCompletedOnboarding(bool value);
 
     // ---- Folders (saved with the library) -----------------------------------------
-    const std::vector<RecordingFolder>& folders() const { return *library_->contents().folders; }
+    const std::vector<RecordingFolder>& folders() const;
     void setFolders(std::vector<RecordingFolder> value);
-    const ByRecording<platform::Uuid>& folderAssignments() const { return *library_->contents().folderAssignments; }
+    const ByRecording<platform::Uuid>& folderAssignments() const;
     void setFolderAssignments(ByRecording<platform::Uuid> value);
     Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
     void renameFolder(const platform::Uuid& id, const std::string& name);
@@ -288,7 +305,6 @@ public:
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
 
     // ---- Local model and text-generation backend ----------------------------------
-    TextGenerationBackend& backend() { return *backend_; }
     bool useLocalModel() const;
     void setUseLocalModel(bool value);
     const std::optional<std::string>& localModelStatus() const;
@@ -330,7 +346,7 @@ public:
     AudioDeviceManager& audioDevices() { return *audioDevices_; }
     QObject* audioDevicesObject();
     // The capture source of the running recording; none between recordings.
-    AudioCaptureSource* activeCapture() const { return activeCapture_; }
+    SoundServerCapture* activeCapture() const { return activeCapture_; }
     // Starts the source of the capture mode (the microphone on the input
     // chosen in the device list) writing a new file, named from the title and
     // the start time, in the recordings folder, and makes it the active
@@ -396,11 +412,11 @@ public:
     Q_INVOKABLE void toggleOfflineMode();
 
     // ---- Library ------------------------------------------------------------------
-    const std::vector<RecordingDisplay>& allRecordings() const { return library_->contents().recordings; }
+    const std::vector<RecordingDisplay>& allRecordings() const;
     void setAllRecordings(std::vector<RecordingDisplay> value);
     const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
     void setActiveRecordingID(std::optional<platform::Uuid> value);
-    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const { return library_->contents().recordingURLs; }
+    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const;
     void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
     const std::string& chatInput() const { return chatInput_; }
     void setChatInput(std::string value);
@@ -410,22 +426,22 @@ public:
     void setCurrentPlaybackTime(double value);
     double playbackDuration() const { return playbackDuration_; }
     void setPlaybackDuration(double value);
-    const ByRecording<NotesContent>& notesByRecording() const { return library_->contents().notes; }
+    const ByRecording<NotesContent>& notesByRecording() const;
     void setNotesByRecording(ByRecording<NotesContent> value);
-    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const { return library_->contents().transcripts; }
+    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
     void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
     // Chats live in memory only.
     const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return chatByRecording_; }
     void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
-    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const { return library_->contents().speakerNames; }
+    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const;
     void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
-    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const { return *library_->contents().speakerConfidence; }
+    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const;
     void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
     void setRenameTarget(std::optional<SpeakerRenameTarget> value);
-    const PersonalDictionary& personalDictionary() const { return *library_->contents().personalDictionary; }
+    const PersonalDictionary& personalDictionary() const;
     void setPersonalDictionary(PersonalDictionary value);
-    const std::vector<LearnedSpeaker>& learnedSpeakers() const { return *library_->contents().learnedSpeakers; }
+    const std::vector<LearnedSpeaker>& learnedSpeakers() const;
     void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
     // The last 30 input levels, oldest first.
     const std::vector<float>& audioLevels() const { return audioLevels_; }
@@ -435,7 +451,7 @@ public:
     const std::optional<std::string>& alertMessage() const { return alertMessage_; }
     void setAlertMessage(std::optional<std::string> value);
     // Why the last save of the library failed; absent after a successful save.
-    const std::optional<std::string>& librarySaveError() const { return library_->saveError(); }
+    const std::optional<std::string>& librarySaveError() const;
     bool isChatting() const { return isChatting_; }
     void setIsChatting(bool value);
     ChatScope chatScope() const { return chatScope_; }
@@ -616,20 +632,19 @@ signals:
 private:
     void readSettings();
     void makeCaptureServices();
-    void captureFailed(AudioCaptureSource* source, const std::string& reason);
+    void captureFailed(SoundServerCapture* source, const std::string& reason);
     void makeBackend();
     std::string settingString(std::string_view key, const char* fallback) const;
     void prepareWhisperForOnboarding(TranscriptionTier tier);
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void startCalendar();
     void makeLibrary();
-    void announceLibraryPart(Library::Part part);
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
-    AppStateEnvironment environment_;
+    std::unique_ptr<AppStateEnvironment> environment_;
     std::unique_ptr<ApiKeyStore> apiKeys_;
-    BackgroundTasks background_;
+    std::unique_ptr<BackgroundTasks> background_;
 
     bool isRecording_ = false;
     bool isPaused_ = false;
@@ -678,7 +693,7 @@ private:
 
     std::unique_ptr<MacMicCapture> micCapture_;
     std::unique_ptr<MacSystemAudioCapture> systemCapture_;
-    AudioCaptureSource* activeCapture_ = nullptr;
+    SoundServerCapture* activeCapture_ = nullptr;
     AudioDeviceManager* audioDevices_ = nullptr;
 
     bool hasCompletedOnboarding_ = false;

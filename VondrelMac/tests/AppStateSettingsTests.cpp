@@ -1,6 +1,9 @@
 #include "AppStateFixture.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 
 using namespace vondrel;
@@ -222,7 +225,7 @@ TEST_F(AppStateSettings, InputDeviceChangesReachTheStatesObservers)
     QObject devices;
     int redraws = 0;
     QObject::connect(state.get(), &AppState::inputDevicesChanged, [&] { ++redraws; });
-    state->forwardInputDeviceChanges(&devices, SIGNAL(objectNameChanged(QString)));
+    state->forwardInputDeviceChanges(&devices, &QObject::objectNameChanged);
     devices.setObjectName("list changed");
     EXPECT_EQ(redraws, 1);
 }
