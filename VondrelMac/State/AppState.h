@@ -482,7 +482,8 @@ public:
     // Recording, import and export arrive with their subsystems; until then
     // these report that through alertMessage.
     Q_INVOKABLE void toggleRecording();
-    // Pauses or resumes a running recording, keeping the paused time.
+    // Pauses or resumes a running recording, keeping the paused time: the
+    // capture sources write nothing while paused.
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
@@ -633,6 +634,7 @@ private:
     void readSettings();
     void makeCaptureServices();
     void captureFailed(SoundServerCapture* source, const std::string& reason);
+    void setCapturesPaused(bool paused);
     void makeBackend();
     std::string settingString(std::string_view key, const char* fallback) const;
     void prepareWhisperForOnboarding(TranscriptionTier tier);

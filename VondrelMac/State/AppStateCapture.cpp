@@ -40,6 +40,8 @@ std::filesystem::path AppState::startCapture(const std::string& title, platform:
     if (activeCapture_)
         throw AudioCaptureError::alreadyCapturing();
     const auto file = recordingFileURL(recordingsDirectory(), title, startedAt);
+    // A recording stopped while paused leaves its pause behind.
+    setCapturesPaused(false);
     SoundServerCapture* source = micCapture_.get();
     if (captureMode_ == CaptureMode::systemAudio) {
         source = systemCapture_.get();
@@ -75,6 +77,14 @@ void AppState::captureFailed(SoundServerCapture* source, const std::string& reas
     emit captureInterrupted(file ? QString::fromStdString(file->string()) : QString(), QString::fromStdString(reason));
 }
 
+void AppState::setCapturesPaused(bool paused)
+{
+    // Both sources: a recording of the microphone and the system audio
+    // together pauses as one.
+    micCapture_->setPaused(paused);
+    systemCapture_->setPaused(paused);
+}
+
 void AppState::togglePause()
 {
     if (!isRecording_)
@@ -86,6 +96,7 @@ void AppState::togglePause()
         totalPausedDuration += seconds(now) - seconds(*pausedAt);
         pausedAt.reset();
     }
+    setCapturesPaused(!isPaused_);
     setIsPaused(!isPaused_);
 }
 
