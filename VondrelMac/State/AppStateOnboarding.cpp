@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/Settings/RecordingsFolder.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
@@ -31,10 +32,9 @@ constexpr auto kDownloadPollInterval = std::chrono::milliseconds(500);
 void AppState::finishOnboarding()
 {
     setRecordingMode(onboardingFlow_->selectedRecordingMode());
-    const fs::path folder = onboardingFlow_->selectedStorageURL();
-    environment_->settings->setString(SettingsKeys::recordingsStoragePath, folder.string());
+    environment_->settings->setString(SettingsKeys::recordingsStoragePath, onboardingFlow_->selectedStorageURL().string());
     std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    fs::create_directories(recordingsDirectory(), ignored);
     // A folder that already holds a library brings it along.
     library_->followRecordingsFolder();
     whisper_.reset();
@@ -125,7 +125,7 @@ void AppState::resetOnboarding()
     environment_->settings->remove(SettingsKeys::didFinishOnboarding);
     onboardingFlow_->reset();
     onboardingFlow_->setSelectedRecordingMode(recordingMode_);
-    if (auto stored = environment_->settings->string(SettingsKeys::recordingsStoragePath))
+    if (auto stored = RecordingsFolder::configured(*environment_->settings))
         onboardingFlow_->setSelectedStorageURL(*stored);
     onboardingFlow_->setTranscriptionDownloadProgress(0);
     onboardingFlow_->setAIModelDownloadProgress(0);
