@@ -84,7 +84,7 @@ void AppState::readSettings()
     // The flow keeps the permission resolver and the account-status object;
     // the state holds neither.
     onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer),
-        std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>()), this);
+        std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(environment_->settings)), this);
 
     // Tier, summary model and recording mode are read without writing them back.
     if (auto stored = store.string(TranscriptionTiers::defaultsKey))
