@@ -7,6 +7,7 @@
 #include "VondrelMac/Menus/MenuCommands.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>

@@ -1,38 +1,18 @@
 #pragma once
 
-#include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
-#include "VondrelCore/AI/ClaudeClient.h"
-#include "VondrelCore/AI/EmailDraftService.h"
-#include "VondrelCore/AI/EnhanceService.h"
-#include "VondrelCore/AI/OpenAIClient.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
-#include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/ChatMessage.h"
-#include "VondrelCore/Records/NotesContent.h"
-#include "VondrelCore/Records/PersonDisplay.h"
-#include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelCore/Records/TranscriptTurn.h"
-#include "VondrelCore/Retrieval/ChunkStore.h"
-#include "VondrelCore/Retrieval/EmbeddingService.h"
-#include "VondrelCore/Retrieval/VectorStore.h"
-#include "VondrelCore/Threading/BackgroundTasks.h"
-#include "VondrelCore/Transcript/PersonalDictionary.h"
-#include "VondrelMac/Library/LibraryContents.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Records/MeetingBrief.h"
+#include "VondrelMac/Records/SpeakerMap.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
 #include "VondrelMac/State/CalendarBannerPhase.h"
 #include "VondrelMac/State/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/State/LearnedSpeaker.h"
-#include "VondrelMac/State/LiveSuggestion.h"
-#include "VondrelMac/State/MeetingBrief.h"
-#include "VondrelMac/State/Recipe.h"
-#include "VondrelMac/State/RecordingFolder.h"
-#include "VondrelMac/State/SpeakerRenameTarget.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 #include <QColor>
@@ -42,40 +22,50 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondrel {
 
-class AudioCaptureSource;
+class ApiKeyStore;
 class AudioDeviceManager;
+class BackgroundTasks;
+class ChunkStore;
+class ClaudeClient;
+class EmailDraftService;
+class EmbeddingService;
+class EnhanceService;
+class Library;
+class LocalInferenceServer;
+class LocalModelManager;
 class MacMicCapture;
 class MacSystemAudioCapture;
 class NetworkActivityStore;
-
-// A failure of the text-generation backend choice: domain "Vondrel" and a
-// negative code (-1 a cloud API key is missing, -2 the local model server is
-// not running, -3 offline mode blocks a cloud model); what() is the text
-// shown to the user.
-class BackendError : public std::runtime_error {
-public:
-    BackendError(int code, const std::string& description)
-        : std::runtime_error(description)
-        , code_(code)
-    {
-    }
-    static constexpr const char* domain = "Vondrel";
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
+class OnboardingFlow;
+class OpenAIClient;
+class QuarlekEngine;
+class SettingsStore;
+class SoundServerCapture;
+class TextGenerationBackend;
+class TextGenerationProvider;
+class VectorStore;
+struct AppStateEnvironment;
+struct LearnedSpeaker;
+struct LiveSuggestion;
+struct NotesContent;
+struct PersonDisplay;
+struct PersonalDictionary;
+struct Recipe;
+struct RecordingDisplay;
+struct RecordingFolder;
+struct TranscriptTurn;
 
 // The application's single state object: the interface state the screens
 // observe, the in-memory library (saved to the library file), the user's
@@ -87,6 +77,13 @@ private:
 // simple values directly, enumerations as their raw values, optional texts
 // as text that is empty when absent, optional ids as upper-case UUID text
 // (empty when absent), and lists as lists of maps.
+//
+// The library and the text-generation backend are collaborators of their
+// own. The definitions are split by area: AppState.cpp (construction, plain
+// properties, start-up), AppStateSettings.cpp, AppStateLibrary.cpp,
+// AppStateCapture.cpp, AppStateOnboarding.cpp, AppStateAI.cpp (backend, API
+// keys, retrieval stores) and AppStateQml.cpp (the forms QML sees); a new
+// area gets a file of its own.
 class AppState : public QObject {
     Q_OBJECT
 
@@ -229,7 +226,7 @@ public:
     void setShowSpeakerManager(bool value);
 
     // ---- Recipes and briefs -------------------------------------------------------
-    const std::vector<Recipe>& recipes() const { return recipes_; }
+    const std::vector<Recipe>& recipes() const;
     void setRecipes(std::vector<Recipe> value);
     bool showRecipeSheet() const { return showRecipeSheet_; }
     void setShowRecipeSheet(bool value);
@@ -251,13 +248,17 @@ public:
     LocalModelManager& localModelManager() { return *localModelManager_; }
     LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
-    QObject* onboardingFlowObject() { return onboardingFlow_; }
-    SettingsStore& settings() { return *environment_.settings; }
+    QObject* onboardingFlowObject();
+    SettingsStore& settings();
     const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
     // The capture sources and the input-device list of the recording pipeline
     // plug in here: the device list's change signal is forwarded as
     // inputDevicesChanged() so that every screen observing the state redraws.
-    void forwardInputDeviceChanges(QObject* deviceList, const char* changeSignal);
+    template <typename DeviceList, typename... Arguments>
+    void forwardInputDeviceChanges(const DeviceList* deviceList, void (DeviceList::*changeSignal)(Arguments...))
+    {
+        connect(deviceList, changeSignal, this, &AppState::inputDevicesChanged);
+    }
 
     // ---- Settings -----------------------------------------------------------------
     bool isOfflineMode() const { return isOfflineMode_; }
@@ -292,9 +293,9 @@ public:
     void setHasCompletedOnboarding(bool value);
 
     // ---- Folders (saved with the library) -----------------------------------------
-    const std::vector<RecordingFolder>& folders() const { return folders_; }
+    const std::vector<RecordingFolder>& folders() const;
     void setFolders(std::vector<RecordingFolder> value);
-    const ByRecording<platform::Uuid>& folderAssignments() const { return folderAssignments_; }
+    const ByRecording<platform::Uuid>& folderAssignments() const;
     void setFolderAssignments(ByRecording<platform::Uuid> value);
     Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
     void renameFolder(const platform::Uuid& id, const std::string& name);
@@ -304,18 +305,18 @@ public:
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
 
     // ---- Local model and text-generation backend ----------------------------------
-    bool useLocalModel() const { return useLocalModel_; }
+    bool useLocalModel() const;
     void setUseLocalModel(bool value);
-    const std::optional<std::string>& localModelStatus() const { return localModelStatus_; }
+    const std::optional<std::string>& localModelStatus() const;
     void setLocalModelStatus(std::optional<std::string> value);
     // The provider every AI feature sends its prompt to; throws BackendError.
     std::shared_ptr<TextGenerationProvider> activeLLMClient();
     // The cached cloud objects (created by activeLLMClient(), dropped by a
     // summary-model change or a new key).
-    const std::shared_ptr<ClaudeClient>& claudeClient() const { return claudeClient_; }
-    const std::shared_ptr<EnhanceService>& enhanceService() const { return enhanceService_; }
-    const std::shared_ptr<EmailDraftService>& emailDraftService() const { return emailDraftService_; }
-    const std::shared_ptr<OpenAIClient>& openAIClient() const { return openAIClient_; }
+    const std::shared_ptr<ClaudeClient>& claudeClient() const;
+    const std::shared_ptr<EnhanceService>& enhanceService() const;
+    const std::shared_ptr<EmailDraftService>& emailDraftService() const;
+    const std::shared_ptr<OpenAIClient>& openAIClient() const;
     // Starts the local model server with a downloaded model in the
     // background; reports through alertMessage and localModelStatus. A second
     // request for a model being activated joins the first.
@@ -345,7 +346,7 @@ public:
     AudioDeviceManager& audioDevices() { return *audioDevices_; }
     QObject* audioDevicesObject();
     // The capture source of the running recording; none between recordings.
-    AudioCaptureSource* activeCapture() const { return activeCapture_; }
+    SoundServerCapture* activeCapture() const { return activeCapture_; }
     // Starts the source of the capture mode (the microphone on the input
     // chosen in the device list) writing a new file, named from the title and
     // the start time, in the recordings folder, and makes it the active
@@ -411,11 +412,11 @@ public:
     Q_INVOKABLE void toggleOfflineMode();
 
     // ---- Library ------------------------------------------------------------------
-    const std::vector<RecordingDisplay>& allRecordings() const { return allRecordings_; }
+    const std::vector<RecordingDisplay>& allRecordings() const;
     void setAllRecordings(std::vector<RecordingDisplay> value);
     const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
     void setActiveRecordingID(std::optional<platform::Uuid> value);
-    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const { return recordingURLByDisplay_; }
+    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const;
     void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
     const std::string& chatInput() const { return chatInput_; }
     void setChatInput(std::string value);
@@ -425,22 +426,22 @@ public:
     void setCurrentPlaybackTime(double value);
     double playbackDuration() const { return playbackDuration_; }
     void setPlaybackDuration(double value);
-    const ByRecording<NotesContent>& notesByRecording() const { return notesByRecording_; }
+    const ByRecording<NotesContent>& notesByRecording() const;
     void setNotesByRecording(ByRecording<NotesContent> value);
-    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const { return transcriptByRecording_; }
+    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
     void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
     // Chats live in memory only.
     const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return chatByRecording_; }
     void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
-    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const { return speakerNamesByRecording_; }
+    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const;
     void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
-    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const { return speakerConfidenceByRecording_; }
+    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const;
     void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
     void setRenameTarget(std::optional<SpeakerRenameTarget> value);
-    const PersonalDictionary& personalDictionary() const { return personalDictionary_; }
+    const PersonalDictionary& personalDictionary() const;
     void setPersonalDictionary(PersonalDictionary value);
-    const std::vector<LearnedSpeaker>& learnedSpeakers() const { return learnedSpeakers_; }
+    const std::vector<LearnedSpeaker>& learnedSpeakers() const;
     void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
     // The last 30 input levels, oldest first.
     const std::vector<float>& audioLevels() const { return audioLevels_; }
@@ -450,7 +451,7 @@ public:
     const std::optional<std::string>& alertMessage() const { return alertMessage_; }
     void setAlertMessage(std::optional<std::string> value);
     // Why the last save of the library failed; absent after a successful save.
-    const std::optional<std::string>& librarySaveError() const { return librarySaveError_; }
+    const std::optional<std::string>& librarySaveError() const;
     bool isChatting() const { return isChatting_; }
     void setIsChatting(bool value);
     ChatScope chatScope() const { return chatScope_; }
@@ -481,7 +482,8 @@ public:
     // Recording, import and export arrive with their subsystems; until then
     // these report that through alertMessage.
     Q_INVOKABLE void toggleRecording();
-    // Pauses or resumes a running recording, keeping the paused time.
+    // Pauses or resumes a running recording, keeping the paused time: the
+    // capture sources write nothing while paused.
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
@@ -631,28 +633,20 @@ signals:
 private:
     void readSettings();
     void makeCaptureServices();
-    void captureFailed(AudioCaptureSource* source, const std::string& reason);
-    void registerModelActivationObserver();
-    void dropCloudClients();
-    std::shared_ptr<OpenAIClient> openAIProvider();
-    std::shared_ptr<ClaudeClient> anthropicProvider();
+    void captureFailed(SoundServerCapture* source, const std::string& reason);
+    void setCapturesPaused(bool paused);
+    void makeBackend();
     std::string settingString(std::string_view key, const char* fallback) const;
-    void runActivation(const std::string& modelID);
-    // Waits (on a background task) until the model's activation has finished.
-    void awaitActivation(const std::string& modelID);
     void prepareWhisperForOnboarding(TranscriptionTier tier);
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void startCalendar();
-    LibraryContents libraryContents() const;
-    void applyLibrary(LibraryContents contents);
-    bool adoptLibraryInFolder(const std::filesystem::path& folder);
-    void reportSaveFailure(const std::string& description);
+    void makeLibrary();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
-    AppStateEnvironment environment_;
+    std::unique_ptr<AppStateEnvironment> environment_;
     std::unique_ptr<ApiKeyStore> apiKeys_;
-    BackgroundTasks background_;
+    std::unique_ptr<BackgroundTasks> background_;
 
     bool isRecording_ = false;
     bool isPaused_ = false;
@@ -672,7 +666,6 @@ private:
     bool showMCPConfig_ = false;
     bool showSettings_ = false;
     bool showSpeakerManager_ = false;
-    std::vector<Recipe> recipes_;
     bool showRecipeSheet_ = false;
     std::optional<std::string> recipeOutput_;
     bool isRunningRecipe_ = false;
@@ -686,16 +679,11 @@ private:
     std::string accentColorName_;
     bool autoRecordMeetings_ = false;
     bool launchAtLogin_ = false;
-    std::vector<RecordingFolder> folders_;
-    ByRecording<platform::Uuid> folderAssignments_;
     std::string userName_;
 
     std::shared_ptr<LocalModelManager> localModelManager_;
     std::shared_ptr<LocalInferenceServer> localInferenceServer_;
-    bool useLocalModel_ = false;
-    std::optional<std::string> localModelStatus_;
-    // Activations under way, by model; a second request joins the first.
-    std::map<std::string, std::shared_future<void>> activations_;
+    std::unique_ptr<TextGenerationBackend> backend_;
 
     bool calendarAuthorized_ = false;
     std::optional<CalendarBannerPhase> calendarBannerPhase_;
@@ -707,7 +695,7 @@ private:
 
     std::unique_ptr<MacMicCapture> micCapture_;
     std::unique_ptr<MacSystemAudioCapture> systemCapture_;
-    AudioCaptureSource* activeCapture_ = nullptr;
+    SoundServerCapture* activeCapture_ = nullptr;
     AudioDeviceManager* audioDevices_ = nullptr;
 
     bool hasCompletedOnboarding_ = false;
@@ -717,12 +705,7 @@ private:
     AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
     bool cleanFillerWords_ = true;
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
-    QMetaObject::Connection modelActivationObserver_;
 
-    std::shared_ptr<ClaudeClient> claudeClient_;
-    std::shared_ptr<EnhanceService> enhanceService_;
-    std::shared_ptr<EmailDraftService> emailDraftService_;
-    std::shared_ptr<OpenAIClient> openAIClient_;
     bool isEnhancing_ = false;
     bool isDraftingEmail_ = false;
     bool showAPIKeyBanner_ = false;
@@ -735,39 +718,20 @@ private:
     std::shared_ptr<VectorStore> vectorStore_;
     std::shared_ptr<ChunkStore> chunkStore_;
 
-    std::vector<RecordingDisplay> allRecordings_;
     std::optional<platform::Uuid> activeRecordingID_;
-    ByRecording<std::filesystem::path> recordingURLByDisplay_;
     std::string chatInput_;
     bool isPlaying_ = false;
     double currentPlaybackTime_ = 0;
     double playbackDuration_ = 0;
-    ByRecording<NotesContent> notesByRecording_;
-    ByRecording<std::vector<TranscriptTurn>> transcriptByRecording_;
     ByRecording<std::vector<ChatMessage>> chatByRecording_;
-    ByRecording<SpeakerMap<std::string>> speakerNamesByRecording_;
-    ByRecording<SpeakerMap<double>> speakerConfidenceByRecording_;
     std::optional<SpeakerRenameTarget> renameTarget_;
-    PersonalDictionary personalDictionary_;
-    std::vector<LearnedSpeaker> learnedSpeakers_;
     std::vector<float> audioLevels_ = std::vector<float>(30, 0.0f);
     std::vector<PersonDisplay> samplePeople_;
     std::optional<std::string> alertMessage_;
-    std::optional<std::string> librarySaveError_;
     bool isChatting_ = false;
     ChatScope chatScope_ = ChatScope::thisMeeting;
 
-    // The folder whose library file the state mirrors: set by the load and by
-    // every save, so that a changed recordings folder is noticed.
-    std::optional<std::filesystem::path> libraryFolder_;
-    // A library file that failed to load, to be set aside before it could be
-    // overwritten.
-    std::optional<std::filesystem::path> unreadableLibraryFile_;
-    // Raised by every notes edit; the debounced save only runs for the latest.
-    uint64_t notesSaveGeneration_ = 0;
-    // A debounced save has not run yet; it runs at the latest when the state goes.
-    bool notesSavePending_ = false;
-    platform::Task saveDebounceTask_;
+    std::unique_ptr<Library> library_;
     bool startedUp_ = false;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VondrelMac/State/LearnedSpeaker.h"
-#include "VondrelMac/State/LiveSuggestion.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 

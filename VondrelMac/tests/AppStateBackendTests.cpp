@@ -1,6 +1,15 @@
 #include "AppStateFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/OpenAIClient.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/Retrieval/ChunkStore.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/VectorStore.h"
+#include "VondrelMac/State/BackendError.h"
 
 using namespace vondrel;
 using namespace vondrel::test;

@@ -2,6 +2,8 @@
 
 #include "VondrelCore/AI/AppleMailComposer.h"
 #include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/TextGenerationProvider.h"
 #include "VondrelCore/tests/CloudStandIn.h"
 
 using namespace vondrel;

@@ -4,6 +4,7 @@
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "AppStateFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/State/BuiltInRecipes.h"
 
@@ -273,4 +275,27 @@ TEST_F(AppStateLibrary, NotesTypedJustBeforeQuittingAreSaved)
         ASSERT_TRUE(clock->waitForSleepers(1));
     }
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->notes.at(id).typed, "last words");
+}
+
+TEST_F(AppStateLibrary, AnEmptyRecordingsFolderSettingMeansTheDefaultFolder)
+{
+    const fs::path documents = folder / "Documents";
+    platform::testsupport::ScopedEnvironment documentsFolder("XDG_DOCUMENTS_DIR", documents.string());
+    const fs::path expected = documents / "Vondrel" / "Recordings";
+    settings->setString("vondrel.recordingsStoragePath", "");
+
+    auto state = makeState();
+    state->startUp();
+    EXPECT_EQ(state->recordingsDirectory(), expected);
+    const auto meeting = recording("Sync");
+    state->setAllRecordings({meeting});
+    state->setRecordingURLByDisplay({{meeting.id, expected / "sync.wav"}});
+    state->save();
+    ASSERT_TRUE(fs::exists(expected / "vondrel-data.json"));
+    EXPECT_EQ(LibraryFile::read(expected)->recordingURLs.at(meeting.id), expected / "sync.wav");
+    EXPECT_NE(platform::readFile(expected / "vondrel-data.json").find(R"(":"sync.wav"})"), std::string::npos)
+        << "audio paths are stored relative to the recordings folder";
+
+    state->resetOnboarding();
+    EXPECT_EQ(state->onboardingFlow().selectedStorageURL(), expected) << "an empty setting preselects no folder";
 }

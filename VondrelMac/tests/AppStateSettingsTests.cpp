@@ -1,6 +1,10 @@
 #include "AppStateFixture.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 
 using namespace vondrel;
@@ -222,8 +226,25 @@ TEST_F(AppStateSettings, InputDeviceChangesReachTheStatesObservers)
     QObject devices;
     int redraws = 0;
     QObject::connect(state.get(), &AppState::inputDevicesChanged, [&] { ++redraws; });
-    state->forwardInputDeviceChanges(&devices, SIGNAL(objectNameChanged(QString)));
+    state->forwardInputDeviceChanges(&devices, &QObject::objectNameChanged);
     devices.setObjectName("list changed");
     EXPECT_EQ(redraws, 1);
 }
 
+
+TEST_F(AppStateSettings, TheCloudAccountCheckReadsTheStatesOwnSettings)
+{
+    const std::filesystem::path cloud = folder / "Cloud";
+    std::filesystem::create_directories(cloud);
+    for (const bool configured : {true, false}) {
+        if (configured)
+            settings->setString("vondrel.cloudFolderPath", cloud.string());
+        else
+            settings->remove("vondrel.cloudFolderPath");
+        auto state = makeState();
+        bool checked = false;
+        state->onboardingFlow().checkICloud([&] { checked = true; });
+        ASSERT_TRUE(processEventsUntil([&] { return checked; }));
+        EXPECT_EQ(state->onboardingFlow().iCloudOK(), configured) << (configured ? "a cloud folder" : "none");
+    }
+}

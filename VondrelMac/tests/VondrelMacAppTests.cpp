@@ -4,6 +4,7 @@
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/Records/Recipe.h"
 
 #include <QApplication>
 #include <QMenu>

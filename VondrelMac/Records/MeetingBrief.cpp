@@ -1,4 +1,4 @@
-#include "VondrelMac/State/MeetingBrief.h"
+#include "VondrelMac/Records/MeetingBrief.h"
 
 #include "Platform/Text/CanonicalText.h"
 

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/LearnedSpeaker.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
 
 #include "Platform/Values/JsonFields.h"
 #include "Platform/Text/CanonicalText.h"

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/SpeakerRenameTarget.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
 
 #include "Platform/Text/CanonicalText.h"
 

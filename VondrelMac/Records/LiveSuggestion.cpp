@@ -1,4 +1,4 @@
-#include "VondrelMac/State/LiveSuggestion.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
 
 #include "Platform/Text/CanonicalText.h"
 

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/RecordingFolder.h"
+#include "VondrelMac/Records/RecordingFolder.h"
 
 #include "Platform/Values/JsonFields.h"
 #include "Platform/Text/CanonicalText.h"

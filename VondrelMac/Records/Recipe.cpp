@@ -1,4 +1,4 @@
-#include "VondrelMac/State/Recipe.h"
+#include "VondrelMac/Records/Recipe.h"
 
 #include "Platform/Values/JsonFields.h"
 #include "Platform/Text/CanonicalText.h"

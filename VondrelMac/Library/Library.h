@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Platform/Concurrency/Task.h"
+#include "VondrelMac/Library/LibraryContents.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+class Clock;
+}
+
+namespace vondrel {
+
+// The user's library in memory and its file in the recordings folder. Owns
+// the contents, writes them (at once, or once after a burst of edits), keeps
+// an unreadable file from being overwritten and remembers why the last save
+// failed. Lives on the GUI thread; its signals are emitted there.
+class Library : public QObject {
+    Q_OBJECT
+
+public:
+    // The parts of the contents, as announced when a load replaces them.
+    enum class Part {
+        recordings,
+        recordingURLs,
+        notes,
+        transcripts,
+        speakerNames,
+        personalDictionary,
+        learnedSpeakers,
+        recipes,
+        speakerConfidence,
+        folders,
+        folderAssignments,
+    };
+
+    // `recordingsFolder` says where the library file belongs; it is asked
+    // afresh at every load and save, so that a changed folder is noticed.
+    Library(std::function<std::filesystem::path()> recordingsFolder, std::shared_ptr<platform::Clock> clock,
+        QObject* parent = nullptr);
+    // Runs a scheduled save that has not run yet, so that the last edits
+    // before the program ends are kept.
+    ~Library() override;
+
+    // Every optional part is present (empty until set or loaded), so a save
+    // writes each of them.
+    const LibraryContents& contents() const { return contents_; }
+    // For edits: whoever edits announces the change and saves.
+    LibraryContents& contents() { return contents_; }
+
+    // Writes the contents to the library file of the recordings folder. A
+    // folder holding a library file this library does not mirror yet is read
+    // instead (followRecordingsFolder()). An unreadable file found by the
+    // last load is set aside first. A failure is printed, kept in
+    // saveError() and, for the first of a run of failures, alerted; the next
+    // save retries.
+    void save();
+    // Replaces the contents with the library file's (the optional parts the
+    // file lacks stay as they are). No file changes nothing; an unreadable
+    // one changes nothing, is alerted and is set aside before the next save.
+    void load();
+    // Saves 2 seconds (of the clock) after the last of a burst of calls;
+    // saves in between neither cancel nor replace the pending one.
+    void scheduleSave();
+    // Mirrors the recordings folder as it is set now: a folder holding a
+    // library file not mirrored yet is loaded. True when a file was read.
+    bool followRecordingsFolder();
+
+    // Why the last save failed; none after a successful save.
+    const std::optional<std::string>& saveError() const { return saveError_; }
+
+signals:
+    // A load replaced this part with a different value.
+    void partReplaced(vondrel::Library::Part part);
+    // A load replaced the contents (after its partReplaced signals).
+    void loaded();
+    void saved();
+    void saveErrorChanged();
+    // Something about the library the user has to be told.
+    void alert(const std::string& message);
+
+private:
+    bool follow(const std::filesystem::path& folder);
+    void replace(LibraryContents read);
+    template <typename Value>
+    void replacePart(Value& part, Value read, Part name);
+    void reportSaveFailure(const std::string& description);
+
+    std::function<std::filesystem::path()> recordingsFolder_;
+    std::shared_ptr<platform::Clock> clock_;
+    LibraryContents contents_;
+    std::optional<std::string> saveError_;
+    // The folder whose library file the contents mirror: set by the load and
+    // by every save, so that a changed recordings folder is noticed.
+    std::optional<std::filesystem::path> mirroredFolder_;
+    // A library file that failed to load, to be set aside before it could be
+    // overwritten.
+    std::optional<std::filesystem::path> unreadableFile_;
+    // Raised by every scheduled save; the delayed save only runs for the latest.
+    uint64_t scheduledGeneration_ = 0;
+    bool savePending_ = false;
+    platform::Task delayTask_;
+};
+
+} // namespace vondrel
