@@ -206,7 +206,7 @@ void AppState::readSettings()
     if (store.contains(SettingsKeys::cleanFillerWords))
         setCleanFillerWords(store.boolean(SettingsKeys::cleanFillerWords));
 
-    localModelManager_->isOfflineMode = isOfflineMode_;
+    localModelManager_->setIsOfflineMode(isOfflineMode_);
     NetworkInterceptor::setOfflineMode(isOfflineMode_);
     registerModelActivationObserver();
 }
@@ -486,7 +486,7 @@ void AppState::setOfflineMode(bool value)
     isOfflineMode_ = value;
     environment_.settings->setBoolean(SettingsKeys::offlineMode, value);
     if (localModelManager_)
-        localModelManager_->isOfflineMode = value;
+        localModelManager_->setIsOfflineMode(value);
     emit isOfflineModeChanged();
 }
 
@@ -755,15 +755,15 @@ void AppState::runActivation(const std::string& modelID)
     };
 
     onMain([&] {
-        if (manager.activeModelID == kCloudModelID)
-            manager.downloadStates[kCloudModelID] = ModelDownloadState::notDownloaded();
+        if (manager.activeModelID() == kCloudModelID)
+            manager.setDownloadState(kCloudModelID, ModelDownloadState::notDownloaded());
     });
 
     const auto file = ModelDownloadManager::downloadedFileURL(modelID);
     if (!file) {
         // The file is gone: the model is no longer downloaded.
         onMain([&] {
-            manager.downloadStates[modelID] = ModelDownloadState::notDownloaded();
+            manager.setDownloadState(modelID, ModelDownloadState::notDownloaded());
             setAlertMessage("Model file not found. Try re-downloading.");
         });
         return;
@@ -807,6 +807,16 @@ void AppState::runActivation(const std::string& modelID)
     }
 
     onMain([&] {
+        // Only the model the server runs is active: a later activation may
+        // have replaced this one meanwhile.
+        if (server.state() != ServerState::running(modelID)) {
+            manager.markDownloaded(modelID);
+            setLocalModelStatus(std::nullopt);
+            return;
+        }
+        for (const auto& [id, state] : std::map(manager.downloadStates()))
+            if (id != modelID && state.kind == ModelDownloadState::Kind::active)
+                manager.markDownloaded(id);
         manager.markActive(modelID);
         setUseLocalModel(true);
         setLocalModelStatus(std::nullopt);
@@ -819,10 +829,10 @@ void AppState::activateCloudModel()
 {
     const auto switchToCloud = [this] {
         LocalModelManager& manager = *localModelManager_;
-        if (manager.activeModelID && *manager.activeModelID != kCloudModelID)
-            manager.markDownloaded(*manager.activeModelID);
-        manager.downloadStates[kCloudModelID] = ModelDownloadState::active();
-        manager.activeModelID = kCloudModelID;
+        if (manager.activeModelID() && *manager.activeModelID() != kCloudModelID)
+            manager.markDownloaded(*manager.activeModelID());
+        manager.setDownloadState(kCloudModelID, ModelDownloadState::active());
+        manager.setActiveModelID(kCloudModelID);
         setUseLocalModel(false);
         if (!isAnthropic(aiSummaryModel_))
             setAISummaryModel(AISummaryModel::sonnet);
@@ -835,9 +845,9 @@ void AppState::activateCloudModel()
         localInferenceServer_->stopServer();
         callOnMainThread(this, [&] {
             LocalModelManager& manager = *localModelManager_;
-            if (manager.activeModelID)
-                manager.markDownloaded(*manager.activeModelID);
-            manager.activeModelID.reset();
+            if (manager.activeModelID())
+                manager.markDownloaded(*manager.activeModelID());
+            manager.setActiveModelID(std::nullopt);
             setUseLocalModel(false);
             switchToCloud();
         });
@@ -850,9 +860,9 @@ void AppState::deactivateLocalModel()
         localInferenceServer_->stopServer();
         callOnMainThread(this, [&] {
             LocalModelManager& manager = *localModelManager_;
-            if (manager.activeModelID)
-                manager.markDownloaded(*manager.activeModelID);
-            manager.activeModelID.reset();
+            if (manager.activeModelID())
+                manager.markDownloaded(*manager.activeModelID());
+            manager.setActiveModelID(std::nullopt);
             setUseLocalModel(false);
         });
     });
@@ -924,11 +934,7 @@ void AppState::prepareLocalModelForOnboarding(const std::string& modelID)
             callOnMainThread(this, [&] { localModelManager_->downloadModel(modelID); });
             for (;;) {
                 std::optional<ModelDownloadState> state;
-                callOnMainThread(this, [&] {
-                    auto it = localModelManager_->downloadStates.find(modelID);
-                    if (it != localModelManager_->downloadStates.end())
-                        state = it->second;
-                });
+                callOnMainThread(this, [&] { state = localModelManager_->downloadState(modelID); });
                 if (!state || state->kind == ModelDownloadState::Kind::notDownloaded) {
                     modelPresent = false;
                     break;
@@ -1298,7 +1304,7 @@ void AppState::startUp()
         return;
     startCalendar();
     loadAPIKeys();
-    const auto& active = localModelManager_->activeModelID;
+    const auto& active = localModelManager_->activeModelID();
     if (!active)
         return;
     if (*active == kCloudModelID) {
