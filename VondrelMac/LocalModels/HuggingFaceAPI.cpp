@@ -84,7 +84,8 @@ HuggingFaceAPI::ModelFile HuggingFaceAPI::preferredFile(const std::vector<ModelF
             if (file.filename.find(marker) != std::string::npos)
                 return file;
     // min_element keeps the first of equals.
-    return *std::min_element(files.begin(), files.end(), [](const ModelFile& a, const ModelFile& b) { return a.sizeBytes < b.sizeBytes; });
+    return *std::min_element(
+        files.begin(), files.end(), [](const ModelFile& a, const ModelFile& b) { return a.sizeBytes < b.sizeBytes; });
 }
 
 std::string HuggingFaceAPI::downloadURL(const std::string& repoID, const std::string& filename) const

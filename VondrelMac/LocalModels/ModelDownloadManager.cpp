@@ -84,7 +84,8 @@ void putInPlace(const fs::path& file, const fs::path& destination)
 {
     struct stat existing {};
     if (::lstat(destination.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        throw platform::FileError(destination, S_ISDIR(existing.st_mode) ? "A folder is in the way" : "Something other than a file is in the way");
+        throw platform::FileError(
+            destination, S_ISDIR(existing.st_mode) ? "A folder is in the way" : "Something other than a file is in the way");
     if (::rename(file.c_str(), destination.c_str()) != 0)
         throw platform::FileError(destination, "Could not put the file in place (" + systemReason(errno) + ")");
 }
@@ -118,7 +119,9 @@ void transfer(const std::string& url, const fs::path& folder, const platform::Ht
     request.totalTimeout = std::chrono::hours(4);
     platform::DownloadOptions options;
     options.resumable = true;
-    options.progress = [&](const platform::DownloadProgress& progress) { reports.progress(progress.bytesReceived, progress.totalBytes); };
+    options.progress = [&](const platform::DownloadProgress& progress) {
+        reports.progress(progress.bytesReceived, progress.totalBytes);
+    };
     std::string fileName;
     options.validate = [&](const fs::path& received, const platform::HttpResponse& response) {
         fileName = modelFileName(response, url);
@@ -373,7 +376,8 @@ void ModelDownloadManager::completed(const std::string& modelID, const fs::path&
     }
     speedTracker_.erase(modelID);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kDownloadCompleted),
-        {{QStringLiteral("modelID"), QString::fromStdString(modelID)}, {QStringLiteral("filePath"), QString::fromStdString(file.string())}});
+        {{QStringLiteral("modelID"), QString::fromStdString(modelID)},
+            {QStringLiteral("filePath"), QString::fromStdString(file.string())}});
 }
 
 } // namespace vondrel

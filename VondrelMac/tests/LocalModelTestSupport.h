@@ -1,10 +1,12 @@
 #pragma once
 
-// Test support for the local models: a fresh data folder, GGUF files, and
-// the Hub and its CDN on their real host names.
+// Test support for the local models: a fresh data folder, GGUF files, the
+// Hub and its CDN on their real host names, llama.cpp's release host, and
+// the fake llama-server executable.
 
 #include "AppStateFixture.h"
 
+#include "Platform/Archive/Testing/ZipWriter.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
@@ -22,6 +24,8 @@
 #include <vector>
 
 namespace vondrel::test {
+
+inline std::filesystem::path fakeLlamaServer() { return FAKE_LLAMA_SERVER; }
 
 // "GGUF" and then `size` - 4 bytes of filler.
 inline std::string ggufFile(size_t size)
@@ -176,5 +180,63 @@ private:
     std::map<std::string, std::pair<int, std::string>> listings_;
     std::atomic<bool> released_{false};
 };
+
+// llama.cpp's release downloads on https://github.com.
+class ReleaseStandIn {
+public:
+    static constexpr const char* releasePath = "/ggml-org/llama.cpp/releases/download/b5233/";
+
+    ReleaseStandIn()
+    {
+        server.get(std::string(releasePath) + "(.+)", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            const auto it = archives_.find(request.matches[1]);
+            if (it == archives_.end()) {
+                response.status = 404;
+                response.set_content("<html><body>Not Found</body></html>", "text/html");
+                return;
+            }
+            response.set_content(it->second, "application/zip");
+        });
+    }
+
+    void serve(const std::string& archiveName, std::string bytes)
+    {
+        std::lock_guard lock(mutex_);
+        archives_[archiveName] = std::move(bytes);
+    }
+    // The archive's page then answers 404 with an error page.
+    void withdraw(const std::string& archiveName)
+    {
+        std::lock_guard lock(mutex_);
+        archives_.erase(archiveName);
+    }
+
+    platform::LoopbackServer server{{.security = platform::LoopbackServer::Security::tls, .hostNames = {"github.com"}}};
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> archives_;
+};
+
+// A zip archive written by `fill`, as bytes.
+inline std::string zipArchive(const std::function<void(platform::testsupport::ZipWriter&)>& fill)
+{
+    platform::testsupport::TemporaryFolder scratch;
+    const auto path = scratch / "archive.zip";
+    platform::testsupport::ZipWriter writer(path);
+    fill(writer);
+    writer.close();
+    return platform::readFile(path);
+}
+
+// A release archive that holds the fake server as build/bin/llama-server.
+inline std::string fakeServerRelease()
+{
+    const std::string executable = platform::readFile(fakeLlamaServer());
+    return zipArchive([&](platform::testsupport::ZipWriter& zip) {
+        zip.folder("build/").folder("build/bin/").file("build/bin/llama-server", executable, 0755);
+    });
+}
 
 } // namespace vondrel::test
