@@ -151,7 +151,9 @@ void ReplacementFile::finish()
 {
     // Keep the permissions of the file being replaced; new files get the usual 0644.
     struct stat existing {};
-    const mode_t mode = ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    const mode_t mode = permissions_             ? mode_t(*permissions_)
+        : ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                       : 0644;
     if (::fchmod(fd_, mode) != 0)
         throw FileError(destination_, "Could not set the file's permissions (" + systemReason(errno) + ")");
     if (::fsync(fd_) != 0)

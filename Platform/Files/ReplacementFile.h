@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -40,6 +41,10 @@ public:
     // Appends to the file.
     void write(std::string_view bytes);
 
+    // The permissions the file gets when it is put in place, in place of
+    // those of the file it replaces.
+    void setPermissions(unsigned mode) { permissions_ = mode; }
+
     // Flushes the data to disk, gives it the permissions of the file it
     // replaces (0644 for a new one) and puts it at the destination.
     void commit();
@@ -60,6 +65,7 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;
     bool committed_ = false;
+    std::optional<unsigned> permissions_;
 };
 
 } // namespace platform

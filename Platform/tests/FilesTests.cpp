@@ -82,6 +82,21 @@ TEST_F(AtomicFile, ReplacesFilesOfAnyNameTheFileSystemTakesAndKeepsTheirPermissi
     }
 }
 
+TEST_F(AtomicFile, ChosenPermissionsReplaceThoseOfTheOldFile)
+{
+    for (const Temporary temporary : temporaries) {
+        SCOPED_TRACE(describe(temporary));
+        const fs::path file = root / describe(temporary) / "program";
+        for (const unsigned mode : {0755u, 0600u}) {
+            ReplacementFile replacement(file, temporary);
+            replacement.write("#!/bin/sh\n");
+            replacement.setPermissions(mode);
+            replacement.commit();
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms(mode));
+        }
+    }
+}
+
 TEST_F(AtomicFile, AFailedOrAbandonedWriteLeavesTheOldFileWholeAndNoTemporary)
 {
     const fs::path file = root / "library.json";

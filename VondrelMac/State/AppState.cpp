@@ -111,7 +111,7 @@ void AppState::readSettings()
     if (store.contains(SettingsKeys::cleanFillerWords))
         setCleanFillerWords(store.boolean(SettingsKeys::cleanFillerWords));
 
-    localModelManager_->isOfflineMode = isOfflineMode_;
+    localModelManager_->setIsOfflineMode(isOfflineMode_);
     NetworkInterceptor::setOfflineMode(isOfflineMode_);
 }
 
@@ -350,7 +350,7 @@ void AppState::startUp()
         return;
     startCalendar();
     loadAPIKeys();
-    const auto& active = localModelManager_->activeModelID;
+    const auto active = localModelManager_->activeModelID();
     if (!active)
         return;
     if (*active == kCloudModelID) {

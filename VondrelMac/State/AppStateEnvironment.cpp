@@ -19,8 +19,16 @@ void AppStateEnvironment::completeWithDefaults()
         clock = platform::Clock::system();
     if (!makeLocalModelManager)
         makeLocalModelManager = [] { return std::make_shared<LocalModelManager>(); };
-    if (!makeLocalInferenceServer)
-        makeLocalInferenceServer = [] { return std::make_shared<LocalInferenceServer>(); };
+    if (!makeLocalInferenceServer) {
+        // The install reads its settings on a background task, through a
+        // settings object of its own.
+        makeLocalInferenceServer = [clock = clock, file = settings->fileName()] {
+            LocalInferenceServer::Options options;
+            options.clock = clock;
+            options.setting = [file](std::string_view key) { return SettingsStore(file).string(key); };
+            return std::make_shared<LocalInferenceServer>(std::move(options));
+        };
+    }
     if (!makeWhisper)
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
     if (!retrievalFolder)

@@ -92,11 +92,7 @@ void AppState::prepareLocalModelForOnboarding(const std::string& modelID)
             callOnMainThread(this, [&] { localModelManager_->downloadModel(modelID); });
             for (;;) {
                 std::optional<ModelDownloadState> state;
-                callOnMainThread(this, [&] {
-                    auto it = localModelManager_->downloadStates.find(modelID);
-                    if (it != localModelManager_->downloadStates.end())
-                        state = it->second;
-                });
+                callOnMainThread(this, [&] { state = localModelManager_->downloadState(modelID); });
                 if (!state || state->kind == ModelDownloadState::Kind::notDownloaded) {
                     modelPresent = false;
                     break;

@@ -17,7 +17,7 @@ void AppState::setOfflineMode(bool value)
     isOfflineMode_ = value;
     environment_->settings->setBoolean(SettingsKeys::offlineMode, value);
     if (localModelManager_)
-        localModelManager_->isOfflineMode = value;
+        localModelManager_->setIsOfflineMode(value);
     emit isOfflineModeChanged();
 }
 

@@ -223,15 +223,15 @@ void TextGenerationBackend::runActivation(const std::string& modelID)
     };
 
     onMain([&] {
-        if (manager.activeModelID == kCloudModelID)
-            manager.downloadStates[kCloudModelID] = ModelDownloadState::notDownloaded();
+        if (manager.activeModelID() == kCloudModelID)
+            manager.setDownloadState(kCloudModelID, ModelDownloadState::notDownloaded());
     });
 
     const auto file = ModelDownloadManager::downloadedFileURL(modelID);
     if (!file) {
         // The file is gone: the model is no longer downloaded.
         onMain([&] {
-            manager.downloadStates[modelID] = ModelDownloadState::notDownloaded();
+            manager.setDownloadState(modelID, ModelDownloadState::notDownloaded());
             emit alert("Model file not found. Try re-downloading.");
         });
         return;
@@ -275,6 +275,16 @@ void TextGenerationBackend::runActivation(const std::string& modelID)
     }
 
     onMain([&] {
+        // Only the model the server runs is active: a later activation may
+        // have replaced this one meanwhile.
+        if (server.state() != ServerState::running(modelID)) {
+            manager.markDownloaded(modelID);
+            setLocalModelStatus(std::nullopt);
+            return;
+        }
+        for (const auto& [id, state] : std::map(manager.downloadStates()))
+            if (id != modelID && state.kind == ModelDownloadState::Kind::active)
+                manager.markDownloaded(id);
         manager.markActive(modelID);
         setUseLocalModel(true);
         setLocalModelStatus(std::nullopt);
@@ -287,10 +297,10 @@ void TextGenerationBackend::activateCloudModel()
 {
     const auto switchToCloud = [this] {
         LocalModelManager& manager = *manager_;
-        if (manager.activeModelID && *manager.activeModelID != kCloudModelID)
-            manager.markDownloaded(*manager.activeModelID);
-        manager.downloadStates[kCloudModelID] = ModelDownloadState::active();
-        manager.activeModelID = kCloudModelID;
+        if (const auto active = manager.activeModelID(); active && *active != kCloudModelID)
+            manager.markDownloaded(*active);
+        manager.setDownloadState(kCloudModelID, ModelDownloadState::active());
+        manager.setActiveModelID(kCloudModelID);
         setUseLocalModel(false);
         if (!isAnthropic(choices_.summaryModel()))
             choices_.selectSummaryModel(AISummaryModel::sonnet);
@@ -319,9 +329,9 @@ void TextGenerationBackend::deactivateLocalModel()
 void TextGenerationBackend::forgetActiveModel()
 {
     LocalModelManager& manager = *manager_;
-    if (manager.activeModelID)
-        manager.markDownloaded(*manager.activeModelID);
-    manager.activeModelID.reset();
+    if (const auto active = manager.activeModelID())
+        manager.markDownloaded(*active);
+    manager.setActiveModelID(std::nullopt);
     setUseLocalModel(false);
 }
 

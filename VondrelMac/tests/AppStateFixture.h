@@ -33,6 +33,18 @@ inline void ensureGuiApplication()
     new QGuiApplication(argc, argv);
 }
 
+// Turns the GUI thread's event loop until `done` holds; false after ten seconds.
+inline bool processEventsUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
 // A local server that runs nothing: it records what it was asked and fails
 // where a test tells it to.
 class FakeServer : public LocalInferenceServer {
@@ -154,18 +166,6 @@ protected:
             QThread::msleep(5);
         }
         return false;
-    }
-
-    // Turns the event loop until `done` holds; false after ten seconds.
-    static bool processEventsUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (done())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        return done();
     }
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }

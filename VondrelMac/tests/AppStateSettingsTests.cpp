@@ -140,7 +140,7 @@ TEST_F(AppStateSettings, EveryAssignmentWritesThroughAndSurvivesARestart)
     EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::gpt4oMini);
     EXPECT_FALSE(state->cleanFillerWords());
     EXPECT_EQ(state->recordingMode(), RecordingMode::transcribeOnly);
-    EXPECT_TRUE(manager->isOfflineMode);
+    EXPECT_TRUE(manager->isOfflineMode());
 }
 
 TEST_F(AppStateSettings, AssigningTheSameValueStillRunsTheEffects)
@@ -186,17 +186,17 @@ TEST_F(AppStateSettings, OfflineToggleKeepsStoreManagerAndInterceptorInStep)
     settings->setBoolean("vondrel.offlineMode", true);
     auto state = makeState();
     EXPECT_TRUE(NetworkInterceptor::isOfflineMode()) << "the interceptor starts with the stored flag";
-    EXPECT_TRUE(manager->isOfflineMode);
+    EXPECT_TRUE(manager->isOfflineMode());
 
     state->toggleOfflineMode();
     EXPECT_FALSE(state->isOfflineMode());
     EXPECT_FALSE(settings->boolean("vondrel.offlineMode"));
-    EXPECT_FALSE(manager->isOfflineMode);
+    EXPECT_FALSE(manager->isOfflineMode());
     EXPECT_FALSE(NetworkInterceptor::isOfflineMode());
 
     state->toggleOfflineMode();
     EXPECT_TRUE(settings->boolean("vondrel.offlineMode"));
-    EXPECT_TRUE(manager->isOfflineMode);
+    EXPECT_TRUE(manager->isOfflineMode());
     EXPECT_TRUE(NetworkInterceptor::isOfflineMode());
 
     state->setOfflineMode(false);

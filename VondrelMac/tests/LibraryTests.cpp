@@ -7,6 +7,7 @@
 using namespace vondrel;
 using platform::Uuid;
 using Part = Library::Part;
+using vondrel::test::processEventsUntil;
 namespace fs = std::filesystem;
 
 namespace {

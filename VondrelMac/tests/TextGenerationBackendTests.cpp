@@ -163,7 +163,7 @@ TEST_F(TextGenerationBackendTest, ActivationsAskForAnotherSummaryModelOnlyWhenTh
     ASSERT_TRUE(background.waitUntilIdle(kWait));
     EXPECT_EQ(selected, std::vector<AISummaryModel>{AISummaryModel::localBest});
 
-    manager->activeModelID = model;
+    manager->setActiveModelID(model);
     backend->activateCloudModel();
     ASSERT_TRUE(background.waitUntilIdle(kWait));
     EXPECT_EQ(server->stops, 1);

@@ -1,6 +1,12 @@
+#include "Platform/Crypto/RandomToken.h"
 #include "Platform/Crypto/Sha256.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileError.h"
+#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace platform;
 
@@ -21,4 +27,31 @@ TEST(Sha256, GivesTheStandardDigests)
         EXPECT_EQ(sha256Hex(input), digest);
         EXPECT_EQ(sha256(input)[0], std::stoi(std::string(digest.substr(0, 2)), nullptr, 16));
     }
+}
+
+TEST(Sha256, FilesGiveTheDigestOfTheirContents)
+{
+    platform::testsupport::TemporaryFolder folder;
+    // Empty, within one read, and across several reads with a short last one.
+    for (const std::string& contents : {std::string(), std::string("abc"), std::string(700'001, 'z')}) {
+        SCOPED_TRACE(contents.size());
+        writeFileAtomically(folder / "file", contents);
+        EXPECT_EQ(sha256HexOfFile(folder / "file"), sha256Hex(contents));
+        EXPECT_EQ(sha256OfFile(folder / "file"), sha256(contents));
+    }
+    EXPECT_THROW(sha256OfFile(folder / "missing"), FileError);
+    EXPECT_THROW(sha256OfFile(folder.path()), FileError) << "a folder has no contents to hash";
+}
+
+TEST(RandomToken, IsHexadecimalOfTheAskedLengthAndNeverRepeats)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        const std::string token = randomToken(32);
+        ASSERT_EQ(token.size(), 64u);
+        EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+        seen.insert(token);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(randomToken(0), "");
 }
