@@ -1,6 +1,7 @@
 #include "VondrelMac/Menus/MenuCommands.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 #include "VondrelMac/State/AppState.h"
 
@@ -115,6 +116,11 @@ const std::vector<MenuCommands::Menu>& MenuCommands::layout()
             }},
     };
     return menus;
+}
+
+MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingletonInstances::instance<MenuCommands>(engine);
 }
 
 MenuCommands::MenuCommands(AppState& state, CheckForUpdatesViewModel* updates, QObject* parent)

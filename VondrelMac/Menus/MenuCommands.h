@@ -4,8 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <vector>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace vondrel {
 
@@ -33,6 +37,8 @@ inline constexpr const char* toggleTheme = "vondrelToggleTheme";
 // state of its own. The window's menu bar and shortcuts are built from it.
 class MenuCommands : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // [{title, items: [{id, kind: "item" | "divider" | "section", title, shortcut}]}]
     Q_PROPERTY(QVariantList menus READ menus CONSTANT)
     // Raised whenever a title, enabled state or check mark may have changed.
@@ -54,6 +60,9 @@ public:
     };
 
     MenuCommands(AppState& state, CheckForUpdatesViewModel* updates, QObject* parent = nullptr);
+
+    // QML's instance: the command set the program provided to `engine`.
+    static MenuCommands* create(QQmlEngine* engine, QJSEngine*);
 
     static const std::vector<Menu>& layout();
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import VondrelCore
+import VondrelMac
 
 // The root view. Its first appearance runs the start-up routine (the library
 // load, the built-in recipes and, after onboarding, keys, calendar and the
@@ -12,10 +13,10 @@ Item {
     id: root
     objectName: "contentView"
 
-    Component.onCompleted: appState.startUp()
+    Component.onCompleted: AppState.startUp()
 
     ColumnLayout {
-        visible: !appState.hasCompletedOnboarding
+        visible: !AppState.hasCompletedOnboarding
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 520)
         spacing: 16
@@ -29,41 +30,41 @@ Item {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             color: VondrelColors.inkSoft
-            text: "Recordings and their library file are kept in " + appState.onboardingFlow.selectedStoragePath + "."
+            text: "Recordings and their library file are kept in " + AppState.onboardingFlow.selectedStoragePath + "."
         }
         Button {
             objectName: "finishOnboarding"
             text: "Continue"
-            onClicked: appState.finishOnboarding()
+            onClicked: AppState.finishOnboarding()
         }
     }
 
     ColumnLayout {
-        visible: appState.hasCompletedOnboarding
+        visible: AppState.hasCompletedOnboarding
         anchors.fill: parent
         anchors.margins: 24
         spacing: 12
 
         Label {
-            text: "Hello, " + appState.userName
+            text: "Hello, " + AppState.userName
             font.pixelSize: 24
             color: VondrelColors.ink
         }
         Label {
-            visible: appState.librarySaveError !== ""
+            visible: AppState.librarySaveError !== ""
             objectName: "librarySaveError"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             color: VondrelColors.tomato
-            text: "Your library is not saved: " + appState.librarySaveError
+            text: "Your library is not saved: " + AppState.librarySaveError
         }
         Label {
-            visible: appState.localModelStatus !== ""
-            text: appState.localModelStatus
+            visible: AppState.localModelStatus !== ""
+            text: AppState.localModelStatus
             color: VondrelColors.inkSoft
         }
         Label {
-            visible: appState.allRecordings.length === 0
+            visible: AppState.allRecordings.count === 0
             text: "No recordings yet."
             color: VondrelColors.inkSoft
         }
@@ -72,12 +73,13 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: appState.allRecordings
+            model: AppState.allRecordings
             delegate: ItemDelegate {
-                required property var modelData
+                // The row's roles; "id" cannot be a property name of its own.
+                required property var model
                 width: ListView.view.width
-                text: modelData.title + "  ·  " + modelData.durationLabel
-                onClicked: appState.activeRecordingID = modelData.id
+                text: model.title + "  ·  " + model.durationLabel
+                onClicked: AppState.activeRecordingID = model.id
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import VondrelCore
+import VondrelMac
 
 // The main window: the menus, their key sequences, the About panel, the
 // alert of the application state and the root view. While onboarding is not
@@ -17,23 +18,22 @@ ApplicationWindow {
 
     readonly property alias aboutDialog: aboutDialog
     readonly property alias alertDialog: alertDialog
-    readonly property bool isOnboarding: !appState.hasCompletedOnboarding
+    readonly property bool isOnboarding: !AppState.hasCompletedOnboarding
     onIsOnboardingChanged: Qt.callLater(applyWindowRules)
     Component.onCompleted: Qt.callLater(applyWindowRules)
     function applyWindowRules() {
-        windowAccessor.applyRules(window, isOnboarding)
+        WindowAccessor.applyRules(window, isOnboarding)
     }
 
     menuBar: AppMenuBar {
         id: appMenuBar
-        commands: menuCommands
     }
 
     // The menu items' key sequences work whether or not a menu is open.
     Instantiator {
         model: {
             const shortcuts = []
-            for (const menu of menuCommands.menus)
+            for (const menu of MenuCommands.menus)
                 for (const item of menu.items)
                     if (item.kind === "item" && item.shortcut !== "")
                         shortcuts.push(item)
@@ -43,13 +43,13 @@ ApplicationWindow {
             required property var modelData
             sequence: modelData.shortcut
             context: Qt.ApplicationShortcut
-            enabled: menuCommands.revision >= 0 && menuCommands.isEnabled(modelData.id)
-            onActivated: menuCommands.trigger(modelData.id)
+            enabled: MenuCommands.revision >= 0 && MenuCommands.isEnabled(modelData.id)
+            onActivated: MenuCommands.trigger(modelData.id)
         }
     }
 
     Connections {
-        target: menuCommands
+        target: MenuCommands
         function onAboutRequested() { aboutDialog.open() }
         function onEditRequested(action) {
             const item = window.activeFocusItem
@@ -73,14 +73,14 @@ ApplicationWindow {
         anchors.centerIn: parent
         modal: true
         title: "Vondrel"
-        visible: appState.alertMessage !== ""
+        visible: AppState.alertMessage !== ""
         standardButtons: Dialog.Ok
         width: Math.min(window.width - 40, 420)
         contentItem: Label {
             objectName: "alertText"
-            text: appState.alertMessage
+            text: AppState.alertMessage
             wrapMode: Text.Wrap
         }
-        onClosed: appState.alertMessage = ""
+        onClosed: AppState.alertMessage = ""
     }
 }

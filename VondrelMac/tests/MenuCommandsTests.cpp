@@ -19,7 +19,7 @@ protected:
     {
         AppStateTest::SetUp();
         state = makeState();
-        updates = std::make_unique<CheckForUpdatesViewModel>();
+        updates = std::make_unique<CheckForUpdatesViewModel>(nullptr);
         commands = std::make_unique<MenuCommands>(*state, updates.get());
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, commands.get(),
             [this](const QString& name, const QVariantMap& info) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import VondrelMac
 
 TestCase {
     id: testCase
@@ -18,7 +19,7 @@ TestCase {
     }
 
     function cleanup() {
-        appState.alertMessage = ""
+        AppState.alertMessage = ""
         window.destroy()
         window = null
     }
@@ -51,48 +52,48 @@ TestCase {
         compare(titles, ["Vondrel", "File", "Edit", "View", "Recording", "Help"])
         compare(menuItem(0, "about").text, "About Vondrel")
         compare(menuItem(4, "toggleRecording").text, "Start Recording")
-        compare(menuItem(3, "toggleTheme").text, appState.themeMode === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
+        compare(menuItem(3, "toggleTheme").text, AppState.themeMode === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
     }
 
     function test_3_exportItemsFollowTheSelectedRecording() {
-        appState.activeRecordingID = ""
+        AppState.activeRecordingID = ""
         const exportAudio = menuItem(1, "exportAudio")
         verify(!exportAudio.enabled)
         verify(!menuItem(1, "exportPDF").enabled)
-        appState.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
+        AppState.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
         verify(exportAudio.enabled)
         exportAudio.triggered()
-        compare(appState.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
+        compare(AppState.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
         tryCompare(window.alertDialog, "visible", true)
         window.alertDialog.close()
-        tryCompare(appState, "alertMessage", "")
-        appState.activeRecordingID = ""
+        tryCompare(AppState, "alertMessage", "")
+        AppState.activeRecordingID = ""
     }
 
     function test_4_inputSourceCheckMarksFollowTheState() {
         const microphone = menuItem(4, "microphone")
         const system = menuItem(4, "systemAudio")
-        appState.captureMode = "mic"
+        AppState.captureMode = "mic"
         verify(microphone.checked && !system.checked)
         system.triggered()
-        compare(appState.captureMode, "systemAudio")
+        compare(AppState.captureMode, "systemAudio")
         verify(system.checked && !microphone.checked)
         microphone.triggered()
         microphone.triggered()
-        compare(appState.captureMode, "mic")
+        compare(AppState.captureMode, "mic")
         verify(microphone.checked)
     }
 
     function test_5_keySequencesReachTheCommands() {
-        appState.showSettings = false
+        AppState.showSettings = false
         window.requestActivate()
         keySequence("Ctrl+,")
-        tryCompare(appState, "showSettings", true)
-        appState.showSettings = false
+        tryCompare(AppState, "showSettings", true)
+        AppState.showSettings = false
     }
 
     function test_6_aboutPanel() {
-        menuCommands.trigger("about")
+        MenuCommands.trigger("about")
         tryCompare(window.aboutDialog, "opened", true)
         compare(window.aboutDialog.applicationVersion, "0.1.0")
         compare(window.aboutDialog.credits,
@@ -101,12 +102,12 @@ TestCase {
     }
 
     function test_7_finishingOnboardingMakesTheWindowResizable() {
-        appState.finishOnboarding()
+        AppState.finishOnboarding()
         tryCompare(window, "minimumWidth", 280)
         compare(window.minimumHeight, 300)
         verify(window.maximumWidth > 100000)
         compare(window.width, 720, "the size stays as it was")
-        appState.resetOnboarding()
+        AppState.resetOnboarding()
         tryCompare(window, "maximumWidth", 720)
     }
 }
