@@ -123,10 +123,20 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
     return QmlSingletonInstances::instance<MenuCommands>(engine);
 }
 
-MenuCommands::MenuCommands(AppState& state, CheckForUpdatesViewModel* updates, QObject* parent)
+const std::set<QString>& MenuCommands::itemsAwaitingScreens()
+{
+    static const std::set<QString> items = {"settings", "find", "aiModels", "showTranscript", "showChat",
+        "commandPalette", "networkActivity", "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
+        "keyboardShortcuts"};
+    return items;
+}
+
+MenuCommands::MenuCommands(
+    AppState& state, CheckForUpdatesViewModel* updates, std::set<QString> awaitingScreens, QObject* parent)
     : QObject(parent)
     , state_(state)
     , updates_(updates)
+    , awaitingScreens_(std::move(awaitingScreens))
 {
     const auto bump = [this] {
         ++revision_;
@@ -171,6 +181,8 @@ QString MenuCommands::title(const QString& id) const
 
 bool MenuCommands::isEnabled(const QString& id) const
 {
+    if (awaitingScreens_.contains(id))
+        return false;
     if (id == "exportAudio" || id == "exportMarkdown" || id == "exportPDF")
         return state_.activeRecordingID().has_value();
     if (id == "pauseResume")

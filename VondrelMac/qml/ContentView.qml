@@ -8,12 +8,36 @@ import VondrelMac
 // load, the built-in recipes and, after onboarding, keys, calendar and the
 // active model). Until the screens of the main window and the first-run flow
 // arrive it shows the first-run choice of folder and the library's
-// recordings.
+// recordings. It answers the menus' zoom and theme commands; the main
+// layout, not the first-run flow, follows the zoom.
 Item {
     id: root
     objectName: "contentView"
 
+    // The window's colours, for the chosen scheme.
+    required property VondrelTheme theme
+
+    // The interface zoom: view state, not stored between launches.
+    property real zoomLevel: 1.0
+    readonly property real zoomStep: 0.1
+    readonly property real zoomMin: 0.7
+    readonly property real zoomMax: 1.5
+
     Component.onCompleted: AppState.startUp()
+
+    Connections {
+        target: NotificationCenter
+        function onPosted(name: string) {
+            if (name === "vondrelZoomIn")
+                root.zoomLevel = Math.min(root.zoomLevel + root.zoomStep, root.zoomMax)
+            else if (name === "vondrelZoomOut")
+                root.zoomLevel = Math.max(root.zoomLevel - root.zoomStep, root.zoomMin)
+            else if (name === "vondrelZoomReset")
+                root.zoomLevel = 1.0
+            else if (name === "vondrelToggleTheme")
+                AppState.themeMode = AppState.themeMode === "Night" ? "Day" : "Night"
+        }
+    }
 
     ColumnLayout {
         visible: !AppState.hasCompletedOnboarding
@@ -24,12 +48,12 @@ Item {
         Label {
             text: "Welcome to Vondrel"
             font.pixelSize: 28
-            color: VondrelColors.ink
+            color: root.theme.text
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            color: VondrelColors.inkSoft
+            color: root.theme.textSecondary
             text: "Recordings and their library file are kept in " + AppState.onboardingFlow.selectedStoragePath + "."
         }
         Button {
@@ -40,15 +64,19 @@ Item {
     }
 
     ColumnLayout {
+        id: mainLayout
+        objectName: "mainLayout"
         visible: AppState.hasCompletedOnboarding
+        VondrelZoom.factor: root.zoomLevel
         anchors.fill: parent
         anchors.margins: 24
         spacing: 12
 
         Label {
+            objectName: "greeting"
             text: "Hello, " + AppState.userName
-            font.pixelSize: 24
-            color: VondrelColors.ink
+            font: VondrelFonts.sans(24, Font.Normal, mainLayout.VondrelZoom.factor)
+            color: root.theme.text
         }
         Label {
             visible: AppState.librarySaveError !== ""
@@ -61,12 +89,12 @@ Item {
         Label {
             visible: AppState.localModelStatus !== ""
             text: AppState.localModelStatus
-            color: VondrelColors.inkSoft
+            color: root.theme.textSecondary
         }
         Label {
             visible: AppState.allRecordings.count === 0
             text: "No recordings yet."
-            color: VondrelColors.inkSoft
+            color: root.theme.textSecondary
         }
         ListView {
             objectName: "recordingsList"
@@ -79,6 +107,7 @@ Item {
                 required property var model
                 width: ListView.view.width
                 text: model.title + "  ·  " + model.durationLabel
+                font: VondrelFonts.sans(13, Font.Normal, mainLayout.VondrelZoom.factor)
                 onClicked: AppState.activeRecordingID = model.id
             }
         }

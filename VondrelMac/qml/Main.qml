@@ -6,7 +6,8 @@ import VondrelMac
 
 // The main window: the menus, their key sequences, the About panel, the
 // alert of the application state and the root view. While onboarding is not
-// finished the window is fixed at the first-run size.
+// finished the window is fixed at the first-run size. Its colours follow the
+// theme setting: Day and Night choose the scheme, System the desktop's.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -14,10 +15,26 @@ ApplicationWindow {
     width: 1200
     height: 800
     visible: true
-    color: VondrelColors.paper
+    color: window.theme.background
+    palette.window: window.theme.background
+    palette.windowText: window.theme.text
+    palette.text: window.theme.text
+    palette.base: window.theme.surface
+    palette.button: window.theme.card
+    palette.buttonText: window.theme.text
+
+    readonly property bool isDark: AppState.themeMode === "Night"
+        || (AppState.themeMode === "System" && systemPalette.window.hslLightness < 0.5)
+    readonly property VondrelTheme theme: VondrelTheme {
+        scheme: window.isDark ? VondrelTheme.Dark : VondrelTheme.Light
+    }
+    SystemPalette {
+        id: systemPalette
+    }
 
     readonly property alias aboutDialog: aboutDialog
     readonly property alias alertDialog: alertDialog
+    readonly property alias contentView: contentView
     readonly property bool isOnboarding: !AppState.hasCompletedOnboarding
     onIsOnboardingChanged: Qt.callLater(applyWindowRules)
     Component.onCompleted: Qt.callLater(applyWindowRules)
@@ -59,7 +76,9 @@ ApplicationWindow {
     }
 
     ContentView {
+        id: contentView
         anchors.fill: parent
+        theme: window.theme
     }
 
     AboutDialog {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import VondrelCore
 import VondrelMac
 
 TestCase {
@@ -85,11 +86,56 @@ TestCase {
     }
 
     function test_5_keySequencesReachTheCommands() {
-        AppState.showSettings = false
+        AppState.themeMode = "Day"
         window.requestActivate()
-        keySequence("Ctrl+,")
-        tryCompare(AppState, "showSettings", true)
-        AppState.showSettings = false
+        keySequence("Ctrl+Shift+D")
+        tryCompare(AppState, "themeMode", "Night")
+        AppState.themeMode = "System"
+    }
+
+    function test_5a_itemsWithoutTheirScreenAreDisabled() {
+        for (const [menu, id] of [[0, "settings"], [2, "find"], [3, "showTranscript"], [3, "commandPalette"],
+                                  [3, "recipes"], [4, "deleteRecording"], [5, "help"]])
+            verify(!menuItem(menu, id).enabled, id)
+        verify(menuItem(3, "zoomIn").enabled)
+        verify(menuItem(3, "toggleTheme").enabled)
+    }
+
+    function test_5b_zoomStepsWithinItsBoundsAndScalesTheMainLayout() {
+        AppState.finishOnboarding()
+        const view = window.contentView
+        const greeting = findChild(view, "greeting")
+        compare(view.zoomLevel, 1.0)
+        const designSize = VondrelFonts.designSize(greeting.font)
+        for (const expected of [0.9, 0.8, 0.7, 0.7]) {
+            MenuCommands.trigger("zoomOut")
+            fuzzyCompare(view.zoomLevel, expected, 1e-9)
+        }
+        fuzzyCompare(VondrelFonts.designSize(greeting.font), designSize * 0.7, 1e-6)
+        MenuCommands.trigger("zoomReset")
+        compare(view.zoomLevel, 1.0)
+        for (const expected of [1.1, 1.2, 1.3, 1.4, 1.5, 1.5, 1.5]) {
+            MenuCommands.trigger("zoomIn")
+            fuzzyCompare(view.zoomLevel, expected, 1e-9)
+        }
+        fuzzyCompare(findChild(view, "mainLayout").VondrelZoom.factor, 1.5, 1e-9)
+        MenuCommands.trigger("zoomReset")
+        compare(view.zoomLevel, 1.0)
+        AppState.resetOnboarding()
+    }
+
+    function test_5c_themeSwitchGoesDarkFromSystemThenAlternatesAndRepaints() {
+        AppState.themeMode = "System"
+        const light = String(window.color)
+        for (const expected of ["Night", "Day", "Night"]) {
+            MenuCommands.trigger("toggleTheme")
+            compare(AppState.themeMode, expected)
+            compare(menuItem(3, "toggleTheme").text, expected === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
+        }
+        verify(window.isDark)
+        verify(String(window.color) !== light, "the window repaints in the dark scheme")
+        compare(window.palette.windowText, window.theme.text)
+        AppState.themeMode = "System"
     }
 
     function test_6_aboutPanel() {
