@@ -14,7 +14,8 @@ struct RecordingDisplay;
 // library's order, with a role per field. An update changes only what
 // changed: rows are inserted, removed and moved by recording id, and a
 // recording that changed in place announces its own row alone.
-class RecordingListModel : public IdentifiedListModel {
+// (The base is named in full so that QML's type tools find it.)
+class RecordingListModel : public vondrel::IdentifiedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The recordings list belongs to the application state")

@@ -75,7 +75,7 @@ Item {
         Label {
             objectName: "greeting"
             text: "Hello, " + AppState.userName
-            font: VondrelFonts.sans(24, Font.Normal, mainLayout.VondrelZoom.factor)
+            font: VondrelFonts.sans(24, Font.Normal, VondrelZoom.factor)
             color: root.theme.text
         }
         Label {
@@ -107,7 +107,7 @@ Item {
                 required property var model
                 width: ListView.view.width
                 text: model.title + "  ·  " + model.durationLabel
-                font: VondrelFonts.sans(13, Font.Normal, mainLayout.VondrelZoom.factor)
+                font: VondrelFonts.sans(13, Font.Normal, VondrelZoom.factor)
                 onClicked: AppState.activeRecordingID = model.id
             }
         }

@@ -36,10 +36,13 @@ ApplicationWindow {
     readonly property alias alertDialog: alertDialog
     readonly property alias contentView: contentView
     readonly property bool isOnboarding: !AppState.hasCompletedOnboarding
-    onIsOnboardingChanged: Qt.callLater(applyWindowRules)
-    Component.onCompleted: Qt.callLater(applyWindowRules)
-    function applyWindowRules() {
-        WindowAccessor.applyRules(window, isOnboarding)
+    // The rules apply once the window has settled, after the change.
+    onIsOnboardingChanged: windowRules.restart()
+    Component.onCompleted: windowRules.restart()
+    Timer {
+        id: windowRules
+        interval: 0
+        onTriggered: WindowAccessor.applyRules(window, window.isOnboarding)
     }
 
     menuBar: AppMenuBar {
