@@ -29,10 +29,10 @@ void forget(const QObject* gone)
 
 } // namespace
 
-void QmlSingletonInstances::provide(QQmlEngine& engine, QObject& object)
+void QmlSingletonInstances::store(QQmlEngine& engine, QObject& object, const QMetaObject& type)
 {
     QJSEngine::setObjectOwnership(&object, QJSEngine::CppOwnership);
-    provided()[{&engine, object.metaObject()}] = &object;
+    provided()[{&engine, &type}] = &object;
     const QObject* engineObject = &engine;
     QObject::connect(&engine, &QObject::destroyed, [engineObject] { forget(engineObject); });
     QObject::connect(&object, &QObject::destroyed, [gone = &object] { forget(gone); });

@@ -14,9 +14,13 @@ class QmlSingletonInstances {
 public:
     QmlSingletonInstances() = delete;
 
-    // Makes `object` the instance of its own type in `engine`, replacing an
-    // earlier one; forgotten when either goes.
-    static void provide(QQmlEngine& engine, QObject& object);
+    // Makes `object` the instance of the singleton type T in `engine`,
+    // replacing an earlier one; forgotten when either goes.
+    template <typename T>
+    static void provide(QQmlEngine& engine, T& object)
+    {
+        store(engine, object, T::staticMetaObject);
+    }
 
     // The object provided for T in `engine`; null when none was.
     template <typename T>
@@ -26,6 +30,7 @@ public:
     }
 
 private:
+    static void store(QQmlEngine& engine, QObject& object, const QMetaObject& type);
     static QObject* find(const QQmlEngine* engine, const QMetaObject& type);
 };
 
