@@ -8,7 +8,7 @@
 #include <string_view>
 
 class QQmlApplicationEngine;
-class QQmlContext;
+class QQmlEngine;
 
 namespace vondrel {
 
@@ -16,7 +16,6 @@ class AppState;
 class CheckForUpdatesViewModel;
 class MenuBarExtra;
 class MenuCommands;
-class WindowAccessor;
 struct AppStateEnvironment;
 
 // The program: built once at launch, before any window. It gives the
@@ -40,9 +39,10 @@ public:
     CheckForUpdatesViewModel& updaterViewModel() { return *updaterViewModel_; }
     MenuCommands& menuCommands() { return *menuCommands_; }
 
-    // The objects the main window's QML reads: appState, menuCommands,
-    // updates and windowAccessor.
-    void exposeTo(QQmlContext& context);
+    // Makes this program's state, command set and update-check view model
+    // the instances of the QML singletons AppState, MenuCommands and
+    // CheckForUpdatesViewModel in `engine`, before any QML of it runs.
+    void exposeTo(QQmlEngine& engine);
     // Loads the main window into the engine; false when QML failed to make it.
     bool showMainWindow(QQmlApplicationEngine& engine);
     // The status-area icon; made once.
@@ -52,7 +52,6 @@ private:
     std::unique_ptr<CheckForUpdatesViewModel> updaterViewModel_;
     std::unique_ptr<AppState> appState_;
     std::unique_ptr<MenuCommands> menuCommands_;
-    std::unique_ptr<WindowAccessor> windowAccessor_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     QQmlApplicationEngine* engine_ = nullptr;
 };

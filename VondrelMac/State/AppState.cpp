@@ -42,6 +42,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     environment_->completeWithDefaults();
     apiKeys_ = std::make_unique<ApiKeyStore>(environment_->keyStore, environment_->keyOptions);
     makeLibrary();
+    makeQmlModels();
     readSettings();
 }
 
@@ -125,7 +126,7 @@ SettingsStore& AppState::settings()
     return *environment_->settings;
 }
 
-QObject* AppState::onboardingFlowObject()
+OnboardingFlow* AppState::onboardingFlowObject()
 {
     return onboardingFlow_;
 }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace vondrel {
 
@@ -51,6 +55,7 @@ class NetworkActivityStore;
 class OnboardingFlow;
 class OpenAIClient;
 class QuarlekEngine;
+class RecordingListModel;
 class SettingsStore;
 class SoundServerCapture;
 class TextGenerationBackend;
@@ -76,7 +81,9 @@ struct TranscriptTurn;
 // Every published property has a C++ accessor and a NOTIFY signal; QML sees
 // simple values directly, enumerations as their raw values, optional texts
 // as text that is empty when absent, optional ids as upper-case UUID text
-// (empty when absent), and lists as lists of maps.
+// (empty when absent), the recordings as a list model, and other lists as
+// lists of maps. QML reaches the state as the singleton AppState of the
+// VondrelMac module: the instance the program provided to its engine.
 //
 // The library and the text-generation backend are collaborators of their
 // own. The definitions are split by area: AppState.cpp (construction, plain
@@ -86,6 +93,11 @@ struct TranscriptTurn;
 // area gets a file of its own.
 class AppState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_MOC_INCLUDE("VondrelMac/Capture/AudioDeviceManager.h")
+    Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
+    Q_MOC_INCLUDE("VondrelMac/State/RecordingListModel.h")
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -102,7 +114,7 @@ class AppState : public QObject {
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(QString captureMode READ captureModeRaw WRITE setCaptureModeRaw NOTIFY captureModeChanged)
     // The input-device list and the picker's choice (AudioDeviceManager).
-    Q_PROPERTY(QObject* audioDevices READ audioDevicesObject CONSTANT)
+    Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
 
     // Sheets.
     Q_PROPERTY(bool showModelHub READ showModelHub WRITE setShowModelHub NOTIFY showModelHubChanged)
@@ -149,7 +161,7 @@ class AppState : public QObject {
 
     // Onboarding.
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
-    Q_PROPERTY(QObject* onboardingFlow READ onboardingFlowObject CONSTANT)
+    Q_PROPERTY(vondrel::OnboardingFlow* onboardingFlow READ onboardingFlowObject CONSTANT)
 
     // AI and API keys.
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
@@ -161,7 +173,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool hasOpenAIKey READ hasOpenAIKey NOTIFY hasOpenAIKeyChanged)
 
     // Library.
-    Q_PROPERTY(QVariantList allRecordings READ allRecordingsForQml NOTIFY allRecordingsChanged)
+    // Follows allRecordings() row by row.
+    Q_PROPERTY(vondrel::RecordingListModel* allRecordings READ recordingList CONSTANT)
     Q_PROPERTY(QString activeRecordingID READ activeRecordingIDText WRITE setActiveRecordingIDText NOTIFY activeRecordingIDChanged)
     Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -179,10 +192,14 @@ public:
     template <typename Value>
     using ByRecording = std::map<platform::Uuid, Value>;
 
-    // The program's own environment.
-    explicit AppState(QObject* parent = nullptr);
+    // The program's own environment. No default constructor: QML would make
+    // a state of its own with one rather than ask create().
+    explicit AppState(QObject* parent);
     explicit AppState(AppStateEnvironment environment, QObject* parent = nullptr);
     ~AppState() override;
+
+    // QML's instance: the state the program provided to `engine`.
+    static AppState* create(QQmlEngine* engine, QJSEngine*);
 
     // ---- Recording (driven by the recording pipeline) -----------------------------
     bool isRecording() const { return isRecording_; }
@@ -248,7 +265,7 @@ public:
     LocalModelManager& localModelManager() { return *localModelManager_; }
     LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
-    QObject* onboardingFlowObject();
+    OnboardingFlow* onboardingFlowObject();
     SettingsStore& settings();
     const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
     // The capture sources and the input-device list of the recording pipeline
@@ -344,7 +361,7 @@ public:
     MacMicCapture& micCapture() { return *micCapture_; }
     MacSystemAudioCapture& systemCapture() { return *systemCapture_; }
     AudioDeviceManager& audioDevices() { return *audioDevices_; }
-    QObject* audioDevicesObject();
+    AudioDeviceManager* audioDevicesObject();
     // The capture source of the running recording; none between recordings.
     SoundServerCapture* activeCapture() const { return activeCapture_; }
     // Starts the source of the capture mode (the microphone on the input
@@ -535,7 +552,7 @@ public:
     void setAPIKeyInputText(const QString& text);
     QString openaiAPIKeyInputText() const;
     void setOpenAIAPIKeyInputText(const QString& text);
-    QVariantList allRecordingsForQml() const;
+    RecordingListModel* recordingList() const { return recordingList_; }
     QString activeRecordingIDText() const;
     void setActiveRecordingIDText(const QString& text);
     QString chatInputText() const;
@@ -641,6 +658,7 @@ private:
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void startCalendar();
     void makeLibrary();
+    void makeQmlModels();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
@@ -732,6 +750,7 @@ private:
     ChatScope chatScope_ = ChatScope::thisMeeting;
 
     std::unique_ptr<Library> library_;
+    RecordingListModel* recordingList_ = nullptr;
     bool startedUp_ = false;
 };
 

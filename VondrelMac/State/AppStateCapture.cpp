@@ -30,7 +30,7 @@ void AppState::makeCaptureServices()
     forwardInputDeviceChanges(audioDevices_, &AudioDeviceManager::selectedDeviceIDChanged);
 }
 
-QObject* AppState::audioDevicesObject()
+AudioDeviceManager* AppState::audioDevicesObject()
 {
     return audioDevices_;
 }

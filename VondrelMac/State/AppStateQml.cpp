@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 
+#include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
@@ -8,6 +9,7 @@
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/State/RecordingListModel.h"
 
 #include <QVariantMap>
 
@@ -47,6 +49,20 @@ std::optional<std::string> textOrNone(const QString& text)
 }
 
 } // namespace
+
+static_assert(!std::is_default_constructible_v<AppState>, "QML would make its own state rather than call create()");
+
+AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingletonInstances::instance<AppState>(engine);
+}
+
+void AppState::makeQmlModels()
+{
+    recordingList_ = new RecordingListModel(this);
+    recordingList_->setRecordings(allRecordings());
+    connect(this, &AppState::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings()); });
+}
 
 QVariantList AppState::liveSuggestionsForQml() const
 {
@@ -136,21 +152,6 @@ QString AppState::apiKeyInputText() const { return QString::fromStdString(apiKey
 void AppState::setAPIKeyInputText(const QString& text) { setAPIKeyInput(text.toStdString()); }
 QString AppState::openaiAPIKeyInputText() const { return QString::fromStdString(openaiAPIKeyInput_); }
 void AppState::setOpenAIAPIKeyInputText(const QString& text) { setOpenAIAPIKeyInput(text.toStdString()); }
-
-QVariantList AppState::allRecordingsForQml() const
-{
-    QVariantList list;
-    for (const auto& r : allRecordings()) {
-        QStringList initials;
-        for (const auto& i : r.speakerInitials)
-            initials << QString::fromStdString(i);
-        list << QVariantMap{{"id", QString::fromStdString(r.id.toString())}, {"title", QString::fromStdString(r.title)},
-            {"source", toQString(rawValue(r.source))}, {"relativeTime", QString::fromStdString(r.relativeTime)},
-            {"durationLabel", QString::fromStdString(r.durationLabel)}, {"preview", optionalText(r.preview)},
-            {"speakerInitials", initials}, {"date", seconds(r.date)}};
-    }
-    return list;
-}
 
 QString AppState::activeRecordingIDText() const { return optionalID(activeRecordingID_); }
 void AppState::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }

@@ -3,6 +3,7 @@
 #include "Platform/Text/Regex.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Theme/VondrelColors.h"
+#include "VondrelCore/Theme/VondrelFonts.h"
 
 #include <QCollator>
 #include <QFontDatabase>
@@ -165,8 +166,7 @@ NotesEditorDefaults notesEditorDefaults()
 {
     QFont font = QFontDatabase::hasFamily(QStringLiteral("Georgia")) ? QFont(QStringLiteral("Georgia"))
                                                                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(15);
-    return {font, VondrelColors::lightText(), false};
+    return {VondrelFonts::sized(font, 15), VondrelColors::lightText(), false};
 }
 
 std::vector<std::pair<RecordingDisplay, int64_t>> sortedForBrief(std::vector<std::pair<RecordingDisplay, int64_t>> candidates)

@@ -2,7 +2,6 @@
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
@@ -31,7 +30,7 @@ public slots:
         environment.accountFullName = [] { return std::string("Dana Scully"); };
         environment.retrievalFolder = root / "support";
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
-        program_->exposeTo(*engine->rootContext());
+        program_->exposeTo(*engine);
     }
     void cleanupTestCase() { program_.reset(); }
 
