@@ -1,0 +1,196 @@
+// Saves and loads generated libraries of 30-minute meetings (350 transcript
+// turns of about 15 words, typed notes) and prints, per size: the time a save
+// blocks the caller, the save's wall time against a plain write and fsync of
+// the same bytes, a save after editing one meeting's notes, the load against
+// a plain read plus a simdjson DOM parse, and the peak memory of save and load.
+//
+//   library_benchmark [meetings...]      (default: 100 500 2000)
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/TemporaryFolder.h"
+#include "VondrelMac/Library/LibraryFile.h"
+
+#include <simdjson.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+using namespace vondrel;
+using platform::Uuid;
+namespace fs = std::filesystem;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The process's resident memory and its peak since the last reset, in bytes.
+long statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::string(field).size()) * 1024L;
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Peak memory above the resident size before `work`, in bytes.
+template <typename Work>
+long peakAbove(Work&& work)
+{
+    // Memory freed before must not count as the work's own.
+    ::malloc_trim(0);
+    const long before = statusBytes("VmRSS:");
+    resetPeakMemory();
+    work();
+    return statusBytes("VmHWM:") - before;
+}
+
+const std::vector<std::string> kWords = {"the", "budget", "we", "should", "ship", "on", "Friday", "and/or",
+    "review", "customer", "feedback", "\"quoted\"", "roadmap", "déjà", "vu", "metrics", "team", "I", "think", "that",
+    "makes", "sense", "let's", "follow", "up", "next", "week", "with", "design", "tab\there"};
+
+std::string sentence(std::mt19937& random, int words)
+{
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+        if (i)
+            text += ' ';
+        text += kWords[random() % kWords.size()];
+    }
+    return text;
+}
+
+LibraryContents generate(int meetings, const fs::path& folder)
+{
+    std::mt19937 random(42);
+    LibraryContents library;
+    library.personalDictionary = PersonalDictionary{{"Acme", "Dana", "Q3"}};
+    library.learnedSpeakers = std::vector<LearnedSpeaker>{};
+    library.recipes = std::vector<Recipe>{};
+    library.speakerConfidence.emplace();
+    library.folders = std::vector<RecordingFolder>{};
+    library.folderAssignments.emplace();
+    const auto start = platform::dateFromSecondsSinceReferenceDate(7.0e8);
+    for (int m = 0; m < meetings; ++m) {
+        const Uuid id = Uuid::random();
+        const auto date = start + std::chrono::seconds(m * 86400 / 3);
+        library.recordings.push_back({id, "Meeting " + std::to_string(m), RecordingSource::macSystem, "9:05 AM",
+            "30m 0s", sentence(random, 20), {"A", "B", "C"}, date});
+        library.recordingURLs[id] = folder / ("meeting-" + std::to_string(m) + ".wav");
+        library.notes[id] = {sentence(random, 200), sentence(random, 120), sentence(random, 120)};
+        std::vector<TranscriptTurn> turns;
+        turns.reserve(350);
+        for (int t = 0; t < 350; ++t) {
+            const int64_t speaker = static_cast<int64_t>(random() % 3);
+            const double startSec = t * 5.1 + 0.37;
+            turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+                TranscriptTurn::timestampFor(startSec), startSec, sentence(random, 15), false});
+        }
+        library.transcripts[id] = std::move(turns);
+        library.speakerNames[id] = {{0, "Ann"}, {1, "Bo"}};
+        (*library.speakerConfidence)[id] = {{0, 0.92}, {1, 0.81}};
+    }
+    return library;
+}
+
+// What the disk alone costs for `bytes`: write, fsync and rename of a new file.
+double plainWrite(const fs::path& folder, const std::string& bytes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const fs::path temporary = folder / "plain.tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            std::abort();
+        done += static_cast<size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    fs::rename(temporary, folder / "plain.json");
+    return secondsSince(start);
+}
+
+double plainReadAndParse(const fs::path& file)
+{
+    const auto start = std::chrono::steady_clock::now();
+    simdjson::dom::parser parser;
+    const simdjson::padded_string text = simdjson::padded_string::load(file.string());
+    const simdjson::dom::element root = parser.parse(text);
+    if (!root.is_object())
+        std::abort();
+    return secondsSince(start);
+}
+
+void run(int meetings)
+{
+    const platform::TemporaryFolder folder("vondrel-library-bench-");
+    LibraryContents library = generate(meetings, folder.path());
+
+    // Today a save encodes and writes on the caller's thread: all of it blocks.
+    auto start = std::chrono::steady_clock::now();
+    double save = 0;
+    const long savePeak = peakAbove([&] {
+        start = std::chrono::steady_clock::now();
+        LibraryFile::write(folder.path(), library);
+        save = secondsSince(start);
+    });
+    const auto fileSize = static_cast<double>(fs::file_size(LibraryFile::location(folder.path())));
+    const std::string bytes = platform::readFile(LibraryFile::location(folder.path()));
+    const double disk = plainWrite(folder.path(), bytes);
+
+    library.notes.begin()->second.typed += " One more line.";
+    start = std::chrono::steady_clock::now();
+    LibraryFile::write(folder.path(), library);
+    const double editedSave = secondsSince(start);
+
+    library = {};
+    double load = 0;
+    const long loadPeak = peakAbove([&] {
+        start = std::chrono::steady_clock::now();
+        auto read = LibraryFile::read(folder.path());
+        load = secondsSince(start);
+    });
+    const double parse = plainReadAndParse(LibraryFile::location(folder.path()));
+
+    const double mb = fileSize / 1e6;
+    std::printf("%5d meetings, %6.1f MB file\n", meetings, mb);
+    std::printf("  save: blocks %.3f s, wall %.3f s (%.0f MB/s), write+fsync %.3f s, ratio %.1fx\n", save, save,
+        mb / save, disk, save / disk);
+    std::printf("  save after one notes edit: %.3f s (full save %.3f s)\n", editedSave, save);
+    std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx\n", load, parse, load / parse);
+    std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file)\n",
+        savePeak / 1e6, savePeak / fileSize, loadPeak / 1e6, loadPeak / fileSize);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {100, 500, 2000};
+    for (int meetings : sizes)
+        run(meetings);
+}
