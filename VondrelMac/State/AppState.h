@@ -464,10 +464,13 @@ public:
     // in memory is saved there.
     void changeRecordingsFolder(const std::filesystem::path& folder);
 
-    // Writes the whole library to the library file; failures are reported
-    // (standard output, librarySaveError and, for the first of a run of
-    // failures, an alert) and the next change retries.
+    // Has the whole library written to the library file on the library's
+    // writer thread and returns at once; librarySaved follows. Failures are
+    // reported (standard output, librarySaveError and, for the first of a
+    // run of failures, an alert) and the next change retries.
     void save();
+    // Waits for every save asked for and announces how each went.
+    void finishSavingLibrary();
     // Reads the library file and replaces the library with it; an unreadable
     // file changes nothing, is reported and is set aside before the next save.
     void load();

@@ -60,8 +60,8 @@ TEST_F(LibraryTest, ALoadAnnouncesOnlyThePartsItChangedAndKeepsOptionalPartsTheF
     first.notes = {{meeting.id, {"typed", std::nullopt, std::nullopt}}};
     LibraryFile::write(recordingsFolder, first);
 
-    library->contents().recordings = {meeting};
-    library->contents().personalDictionary = PersonalDictionary{{"Acme"}};
+    library->set(&LibrarySnapshot::recordings, {meeting});
+    library->set(&LibrarySnapshot::personalDictionary, PersonalDictionary{{"Acme"}});
     library->load();
     EXPECT_EQ(replaced, std::vector<Part>{Part::notes});
     EXPECT_EQ(loads, 1);
@@ -89,6 +89,7 @@ TEST_F(LibraryTest, ALoadAnnouncesOnlyThePartsItChangedAndKeepsOptionalPartsTheF
 TEST_F(LibraryTest, AFreshLibraryWritesEveryOptionalPartButEmptyFolders)
 {
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 1);
     const auto written = LibraryFile::read(recordingsFolder);
     ASSERT_TRUE(written);
@@ -103,10 +104,11 @@ TEST_F(LibraryTest, AFreshLibraryWritesEveryOptionalPartButEmptyFolders)
 TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverOverwritesAnUnreadableOne)
 {
     const auto mine = recording("Mine");
-    library->contents().recordings = {mine};
+    library->set(&LibrarySnapshot::recordings, {mine});
     EXPECT_FALSE(library->followRecordingsFolder()) << "a folder without a library file";
     EXPECT_FALSE(library->followRecordingsFolder());
     library->save();
+    library->finishSaving();
     EXPECT_EQ(LibraryFile::read(recordingsFolder)->recordings, std::vector<RecordingDisplay>{mine});
 
     // A save into another folder holding a library reads that one instead.
@@ -116,11 +118,13 @@ TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverO
     LibraryFile::write(folder / "Theirs", existing);
     recordingsFolder = folder / "Theirs";
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(library->contents().recordings, std::vector<RecordingDisplay>{theirs});
     EXPECT_FALSE(LibraryFile::read(recordingsFolder)->personalDictionary) << "the file there was not overwritten";
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 2) << "once mirrored, the folder is written";
 
     // An unreadable file is not followed; the next save keeps it aside.
@@ -134,6 +138,7 @@ TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverO
     EXPECT_EQ(library->contents().recordings, std::vector<RecordingDisplay>{theirs});
     EXPECT_EQ(platform::readFile(LibraryFile::location(recordingsFolder)), broken);
     library->save();
+    library->finishSaving();
     const auto kept = setAsideFiles(recordingsFolder);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(platform::readFile(kept[0]), broken);
@@ -144,7 +149,9 @@ TEST_F(LibraryTest, ASaveErrorLastsUntilASaveSucceedsAndIsAlertedOncePerRun)
 {
     platform::writeFileAtomically(recordingsFolder, "a file where the folder should be");
     library->save();
+    library->finishSaving();
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 0);
     ASSERT_TRUE(library->saveError());
     EXPECT_EQ(saveErrorChanges, 2);
@@ -153,22 +160,25 @@ TEST_F(LibraryTest, ASaveErrorLastsUntilASaveSucceedsAndIsAlertedOncePerRun)
 
     fs::remove(recordingsFolder);
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(library->saveError());
     EXPECT_EQ(saveErrorChanges, 3);
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saveErrorChanges, 3) << "no error, nothing to announce";
 
     platform::writeFileAtomically(folder / "Blocked", "in the way");
     recordingsFolder = folder / "Blocked";
     library->save();
+    library->finishSaving();
     EXPECT_EQ(alerts.size(), 2u) << "a new run of failures is alerted again";
 }
 
 TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGoes)
 {
     const auto id = Uuid::random();
-    library->contents().notes[id].typed = "h";
+    library->set(&LibrarySnapshot::notes, {{id, {"h", std::nullopt, std::nullopt}}});
     library->scheduleSave();
     ASSERT_TRUE(clock->waitForSleepers(1));
     clock->advance(std::chrono::milliseconds(1500));
@@ -181,7 +191,7 @@ TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGo
     clock->advance(std::chrono::milliseconds(100));
     ASSERT_TRUE(processEventsUntil([&] { return saves == 1; }));
 
-    library->contents().notes[id].typed = "last words";
+    library->set(&LibrarySnapshot::notes, {{id, {"last words", std::nullopt, std::nullopt}}});
     library->scheduleSave();
     ASSERT_TRUE(clock->waitForSleepers(1));
     library.reset();
