@@ -1,14 +1,20 @@
 // Saves and loads generated libraries of 30-minute meetings (350 transcript
 // turns of about 15 words, typed notes) and prints, per size: the time a save
-// blocks the caller, the save's wall time against a plain write and fsync of
-// the same bytes, a save after editing one meeting's notes, the load against
-// a plain read plus a simdjson DOM parse, and the peak memory of save and load.
+// blocks the GUI thread, the background save's wall time against a plain
+// write and fsync of the same bytes, a full LibraryFile::write, a save after
+// editing one meeting's notes, the load against a plain read plus a simdjson
+// DOM parse, and the peak memory of save and load. Run it pinned to quiet
+// cores (taskset) and with the temporary folder on a real disk.
 //
 //   library_benchmark [meetings...]      (default: 100 500 2000)
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
+#include "VondrelMac/Library/Library.h"
 #include "VondrelMac/Library/LibraryFile.h"
+#include "Platform/Concurrency/Clock.h"
+
+#include <QCoreApplication>
 
 #include <simdjson.h>
 
@@ -144,26 +150,49 @@ double plainReadAndParse(const fs::path& file)
 void run(int meetings)
 {
     const platform::TemporaryFolder folder("vondrel-library-bench-");
-    LibraryContents library = generate(meetings, folder.path());
-
-    // Today a save encodes and writes on the caller's thread: all of it blocks.
-    auto start = std::chrono::steady_clock::now();
+    Library library([&folder] { return folder.path(); }, platform::Clock::system());
+    {
+        LibraryContents generated = generate(meetings, folder.path());
+        library.set(&LibrarySnapshot::recordings, std::move(generated.recordings));
+        library.set(&LibrarySnapshot::recordingURLs, std::move(generated.recordingURLs));
+        library.set(&LibrarySnapshot::notes, std::move(generated.notes));
+        library.set(&LibrarySnapshot::transcripts, std::move(generated.transcripts));
+        library.set(&LibrarySnapshot::speakerNames, std::move(generated.speakerNames));
+        library.set(&LibrarySnapshot::speakerConfidence, std::move(*generated.speakerConfidence));
+    }
+    // The first save writes everything: nothing is kept yet.
+    double block = 0;
     double save = 0;
     const long savePeak = peakAbove([&] {
-        start = std::chrono::steady_clock::now();
-        LibraryFile::write(folder.path(), library);
+        const auto start = std::chrono::steady_clock::now();
+        library.save();
+        block = secondsSince(start);
+        library.finishSaving();
         save = secondsSince(start);
     });
     const auto fileSize = static_cast<double>(fs::file_size(LibraryFile::location(folder.path())));
     const std::string bytes = platform::readFile(LibraryFile::location(folder.path()));
     const double disk = plainWrite(folder.path(), bytes);
 
-    library.notes.begin()->second.typed += " One more line.";
+    // A full encode and write through the file's own function.
+    LibraryContents contents = library.contents();
+    auto start = std::chrono::steady_clock::now();
+    LibraryFile::write(folder.path(), contents);
+    const double fileWrite = secondsSince(start);
+    contents = {};
+
+    // One meeting's notes edited, as the program does: a new notes part.
+    auto notes = *library.parts().notes;
+    notes.begin()->second.typed += " One more line.";
     start = std::chrono::steady_clock::now();
-    LibraryFile::write(folder.path(), library);
+    library.set(&LibrarySnapshot::notes, std::move(notes));
+    const double edit = secondsSince(start);
+    start = std::chrono::steady_clock::now();
+    library.save();
+    const double editedBlock = secondsSince(start);
+    library.finishSaving();
     const double editedSave = secondsSince(start);
 
-    library = {};
     double load = 0;
     const long loadPeak = peakAbove([&] {
         start = std::chrono::steady_clock::now();
@@ -174,9 +203,12 @@ void run(int meetings)
 
     const double mb = fileSize / 1e6;
     std::printf("%5d meetings, %6.1f MB file\n", meetings, mb);
-    std::printf("  save: blocks %.3f s, wall %.3f s (%.0f MB/s), write+fsync %.3f s, ratio %.1fx\n", save, save,
-        mb / save, disk, save / disk);
-    std::printf("  save after one notes edit: %.3f s (full save %.3f s)\n", editedSave, save);
+    std::printf("  save: blocks %.2f ms, wall %.3f s (%.0f MB/s), write+fsync %.3f s, ratio %.1fx\n", block * 1e3,
+        save, mb / save, disk, save / disk);
+    std::printf("  LibraryFile::write (full encode, fsync, rename): %.3f s (%.0f MB/s)\n", fileWrite, mb / fileWrite);
+    std::printf("  save after one notes edit: blocks %.2f ms (replacing the notes part %.1f ms), wall %.3f s (full save "
+                "%.3f s)\n",
+        editedBlock * 1e3, edit * 1e3, editedSave, save);
     std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx\n", load, parse, load / parse);
     std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file)\n",
         savePeak / 1e6, savePeak / fileSize, loadPeak / 1e6, loadPeak / fileSize);
@@ -186,6 +218,7 @@ void run(int meetings)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication application(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
