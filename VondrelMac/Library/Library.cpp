@@ -5,6 +5,7 @@
 #include "VondrelMac/Library/LibraryFile.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace vondrel {
 
@@ -50,6 +51,8 @@ Library::Library(std::function<fs::path()> recordingsFolder, std::shared_ptr<pla
 
 Library::~Library()
 {
+    // A load that has not finished leaves the file as it is.
+    loadTask_.join();
     delayTask_.cancel();
     delayTask_.join();
     if (savePending_)
@@ -113,6 +116,11 @@ bool Library::follow(const fs::path& folder)
 
 void Library::save()
 {
+    // What is in memory before the file is read must not replace it.
+    if (loading_) {
+        saveAfterLoading_ = true;
+        return;
+    }
     const fs::path folder = recordingsFolder_();
     // A folder whose library this one does not mirror is read, not overwritten.
     if (follow(folder))
@@ -138,15 +146,59 @@ void Library::reportSaveFailure(const std::string& description)
 
 void Library::load()
 {
+    if (loading_)
+        return;
     const fs::path folder = recordingsFolder_();
     mirroredFolder_ = folder;
-    std::optional<LibraryContents> read;
     try {
-        read = LibraryFile::read(folder);
+        finishLoad(folder, LibraryFile::read(folder), std::nullopt);
     } catch (const LibraryFileError& error) {
-        printLine(std::string("[Vondrel] Load failed: ") + error.what());
+        finishLoad(folder, std::nullopt, std::string(error.what()));
+    }
+}
+
+void Library::startLoading(uintmax_t backgroundFrom)
+{
+    if (loading_)
+        return;
+    const fs::path folder = recordingsFolder_();
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(LibraryFile::location(folder), ec);
+    if (ec || size < backgroundFrom) {
+        load();
+        return;
+    }
+    mirroredFolder_ = folder;
+    loading_ = true;
+    emit loadingChanged();
+    loadTask_ = platform::Task(
+        [this, folder] {
+            std::optional<LibraryContents> read;
+            std::optional<std::string> error;
+            try {
+                read = LibraryFile::read(folder);
+            } catch (const LibraryFileError& failure) {
+                error = failure.what();
+            }
+            auto contents = std::make_shared<std::optional<LibraryContents>>(std::move(read));
+            runOnMainThread(this, [this, folder, contents, error] {
+                loading_ = false;
+                finishLoad(folder, std::move(*contents), error);
+                emit loadingChanged();
+                if (std::exchange(saveAfterLoading_, false))
+                    save();
+            });
+        },
+        "Library load");
+}
+
+void Library::finishLoad(const fs::path& folder, std::optional<LibraryContents> read,
+    const std::optional<std::string>& error)
+{
+    if (error) {
+        printLine("[Vondrel] Load failed: " + *error);
         unreadableFile_ = LibraryFile::location(folder);
-        emit alert("Vondrel couldn't read its library file (" + unreadableFile_->string() + "): " + error.what()
+        emit alert("Vondrel couldn't read its library file (" + unreadableFile_->string() + "): " + *error
             + ". The file is kept: it is renamed to " + LibraryFile::fileName
             + ".unreadable-<date> before the library is next saved.");
         return;

@@ -91,6 +91,15 @@ public:
     // file lacks stay as they are). No file changes nothing; an unreadable
     // one changes nothing, is alerted and is set aside before the next save.
     void load();
+    // As load(), but a file of `backgroundFrom` bytes or more is read and
+    // decoded on a worker thread while isLoading() holds; saves asked for
+    // meanwhile wait for it, so the file is never replaced by what was in
+    // memory before it was read.
+    void startLoading(uintmax_t backgroundFrom = kBackgroundLoadSize);
+    bool isLoading() const { return loading_; }
+
+    // Files this large are loaded off the GUI thread.
+    static constexpr uintmax_t kBackgroundLoadSize = 4 * 1024 * 1024;
     // Saves 2 seconds (of the clock) after the last of a burst of calls;
     // saves in between neither cancel nor replace the pending one.
     void scheduleSave();
@@ -108,6 +117,7 @@ signals:
     void loaded();
     void saved();
     void saveErrorChanged();
+    void loadingChanged();
     // Something about the library the user has to be told.
     void alert(const std::string& message);
 
@@ -118,6 +128,9 @@ private:
     void replacePart(LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value read, Part name);
     void reportSaveFailure(const std::string& description);
     void announceOutcomes();
+    // What load() does with the file's contents or the reason it was unreadable.
+    void finishLoad(const std::filesystem::path& folder, std::optional<LibraryContents> read,
+        const std::optional<std::string>& error);
 
     std::function<std::filesystem::path()> recordingsFolder_;
     std::shared_ptr<platform::Clock> clock_;
@@ -133,6 +146,9 @@ private:
     uint64_t scheduledGeneration_ = 0;
     bool savePending_ = false;
     platform::Task delayTask_;
+    bool loading_ = false;
+    bool saveAfterLoading_ = false;
+    platform::Task loadTask_;
     // What the writer reported and the GUI thread has not announced yet.
     std::mutex outcomesMutex_;
     std::deque<LibraryWriter::Outcome> outcomes_;

@@ -64,6 +64,7 @@ void AppState::makeLibrary()
     });
     connect(library_.get(), &Library::saved, this, &AppState::librarySaved);
     connect(library_.get(), &Library::saveErrorChanged, this, &AppState::librarySaveErrorChanged);
+    connect(library_.get(), &Library::loadingChanged, this, &AppState::isLoadingLibraryChanged);
     connect(library_.get(), &Library::alert, this, [this](const std::string& message) { setAlertMessage(message); });
 }
 
@@ -79,6 +80,7 @@ const AppState::ByRecording<SpeakerMap<double>>& AppState::speakerConfidenceByRe
 const PersonalDictionary& AppState::personalDictionary() const { return *library_->parts().personalDictionary; }
 const std::vector<LearnedSpeaker>& AppState::learnedSpeakers() const { return *library_->parts().learnedSpeakers; }
 const std::optional<std::string>& AppState::librarySaveError() const { return library_->saveError(); }
+bool AppState::isLoadingLibrary() const { return library_->isLoading(); }
 
 void AppState::setRecipes(std::vector<Recipe> value)
 {
@@ -217,7 +219,7 @@ void AppState::finishSavingLibrary()
 
 void AppState::load()
 {
-    library_->load();
+    library_->startLoading();
 }
 
 void AppState::mergeBuiltInRecipes()

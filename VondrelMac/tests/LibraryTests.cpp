@@ -197,3 +197,42 @@ TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGo
     library.reset();
     EXPECT_EQ(LibraryFile::read(recordingsFolder)->notes.at(id).typed, "last words");
 }
+
+TEST_F(LibraryTest, ALargeFileLoadsOffTheGuiThreadAndSavesWaitForIt)
+{
+    const auto theirs = recording("Theirs");
+    LibraryContents file;
+    file.recordings = {theirs};
+    file.notes = {{theirs.id, {"from the file", std::nullopt, std::nullopt}}};
+    LibraryFile::write(recordingsFolder, file);
+    int loadingChanges = 0;
+    QObject::connect(library.get(), &Library::loadingChanged, [&] { ++loadingChanges; });
+
+    library->set(&LibrarySnapshot::recordings, {recording("Before the load")});
+    library->startLoading(1);
+    EXPECT_TRUE(library->isLoading());
+    library->save();
+    library->finishSaving();
+    EXPECT_EQ(saves, 0) << "a save while loading waits for the load";
+    EXPECT_EQ(LibraryFile::read(recordingsFolder)->recordings, std::vector<RecordingDisplay>{theirs});
+
+    ASSERT_TRUE(processEventsUntil([&] { return !library->isLoading(); }));
+    EXPECT_EQ(loadingChanges, 2);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(library->contents().recordings, std::vector<RecordingDisplay>{theirs});
+    library->finishSaving();
+    EXPECT_EQ(saves, 1) << "the waiting save runs after the load";
+    EXPECT_EQ(LibraryFile::read(recordingsFolder)->notes.at(theirs.id).typed, "from the file");
+}
+
+TEST_F(LibraryTest, ASmallFileOrNoneLoadsAtOnce)
+{
+    library->startLoading();
+    EXPECT_FALSE(library->isLoading()) << "no file";
+    LibraryContents file;
+    file.recordings = {recording("Small")};
+    LibraryFile::write(recordingsFolder, file);
+    library->startLoading();
+    EXPECT_FALSE(library->isLoading());
+    EXPECT_EQ(library->contents().recordings, file.recordings);
+}
