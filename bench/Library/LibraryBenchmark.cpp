@@ -201,6 +201,21 @@ void run(int meetings)
     });
     const double parse = plainReadAndParse(LibraryFile::location(folder.path()));
 
+    // The program's load: the GUI thread only starts it and takes the result.
+    Library loading([&folder] { return folder.path(); }, platform::Clock::system());
+    start = std::chrono::steady_clock::now();
+    loading.startLoading();
+    const double loadBlock = secondsSince(start);
+    double applyBlock = 0;
+    QObject::connect(&loading, &Library::loadingChanged, [&] {
+        if (!loading.isLoading())
+            applyBlock = secondsSince(start);
+    });
+    while (loading.isLoading()) {
+        start = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     const double mb = fileSize / 1e6;
     std::printf("%5d meetings, %6.1f MB file\n", meetings, mb);
     std::printf("  save: blocks %.2f ms, wall %.3f s (%.0f MB/s), write+fsync %.3f s, ratio %.1fx\n", block * 1e3,
@@ -209,7 +224,9 @@ void run(int meetings)
     std::printf("  save after one notes edit: blocks %.2f ms (replacing the notes part %.1f ms), wall %.3f s (full save "
                 "%.3f s)\n",
         editedBlock * 1e3, edit * 1e3, editedSave, save);
-    std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx\n", load, parse, load / parse);
+    std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx; GUI thread blocks %.2f ms to start it, "
+                "%.1f ms to take the result\n",
+        load, parse, load / parse, loadBlock * 1e3, applyBlock * 1e3);
     std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file)\n",
         savePeak / 1e6, savePeak / fileSize, loadPeak / 1e6, loadPeak / fileSize);
 }
