@@ -18,7 +18,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -181,17 +183,26 @@ void run(int meetings)
     const double fileWrite = secondsSince(start);
     contents = {};
 
-    // One meeting's notes edited, as the program does: a new notes part.
-    auto notes = *library.parts().notes;
-    notes.begin()->second.typed += " One more line.";
-    start = std::chrono::steady_clock::now();
-    library.set(&LibrarySnapshot::notes, std::move(notes));
-    const double edit = secondsSince(start);
-    start = std::chrono::steady_clock::now();
-    library.save();
-    const double editedBlock = secondsSince(start);
-    library.finishSaving();
-    const double editedSave = secondsSince(start);
+    // One meeting's notes edited, as the program does (a new notes part),
+    // then saved; several times, for the spread of the GUI thread's share.
+    std::vector<double> blocks;
+    double edit = 0;
+    double editedSave = 0;
+    for (int round = 0; round < 15; ++round) {
+        auto notes = *library.parts().notes;
+        std::next(notes.begin(), round)->second.typed += " One more line.";
+        start = std::chrono::steady_clock::now();
+        library.set(&LibrarySnapshot::notes, std::move(notes));
+        edit = std::max(edit, secondsSince(start));
+        start = std::chrono::steady_clock::now();
+        library.save();
+        blocks.push_back(secondsSince(start));
+        library.finishSaving();
+        editedSave += secondsSince(start) / 15;
+    }
+    std::sort(blocks.begin(), blocks.end());
+    const double editedBlock = blocks[blocks.size() / 2];
+    const double editedBlockMax = blocks.back();
 
     double load = 0;
     const long loadPeak = peakAbove([&] {
@@ -221,9 +232,9 @@ void run(int meetings)
     std::printf("  save: blocks %.2f ms, wall %.3f s (%.0f MB/s), write+fsync %.3f s, ratio %.1fx\n", block * 1e3,
         save, mb / save, disk, save / disk);
     std::printf("  LibraryFile::write (full encode, fsync, rename): %.3f s (%.0f MB/s)\n", fileWrite, mb / fileWrite);
-    std::printf("  save after one notes edit: blocks %.2f ms (replacing the notes part %.1f ms), wall %.3f s (full save "
-                "%.3f s)\n",
-        editedBlock * 1e3, edit * 1e3, editedSave, save);
+    std::printf("  save after one notes edit: blocks %.2f ms median, %.2f ms at most (replacing the notes part at most "
+                "%.1f ms), wall %.3f s (full save %.3f s)\n",
+        editedBlock * 1e3, editedBlockMax * 1e3, edit * 1e3, editedSave, save);
     std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx; GUI thread blocks %.2f ms to start it, "
                 "%.1f ms to take the result\n",
         load, parse, load / parse, loadBlock * 1e3, applyBlock * 1e3);
