@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/Values/Json.h"
+#include "Platform/Values/JsonText.h"
+#include "Platform/Values/Uuid.h"
 
 #include <optional>
 #include <tuple>
@@ -28,6 +30,11 @@ namespace platform {
 // from_json); a value of the wrong type throws JsonError naming the key.
 // Keys the list does not name are ignored. codedWith and omittedWhenEmpty
 // serve values with a written form of their own.
+//
+// `append` writes the same text as writeJson of the encoded object, straight
+// into a string: strings, numbers, booleans, UUIDs, dates and lists directly,
+// a nested record through an `appendJson(std::string&, const T&)` found
+// beside it, anything else through its JSON value.
 
 namespace detail {
 
@@ -56,6 +63,54 @@ struct CustomCoding {
 };
 
 struct NoFallback {};
+
+template <typename T>
+void appendValue(std::string& out, const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        appendJsonString(out, value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        appendJsonInteger(out, static_cast<int64_t>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+        appendJsonInteger(out, static_cast<uint64_t>(value));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        appendJsonNumber(out, static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, Uuid>) {
+        appendJsonString(out, value.toString());
+    } else if constexpr (std::is_same_v<T, Date>) {
+        if (currentDateEncoding() == DateEncoding::secondsSinceReferenceDate)
+            appendJsonNumber(out, secondsSinceReferenceDate(value));
+        else
+            out += writeJson(encodeDate(value, currentDateEncoding()));
+    } else if constexpr (IsVector<T>::value) {
+        out += '[';
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (i)
+                out += ',';
+            appendValue(out, value[i]);
+        }
+        out += ']';
+    } else if constexpr (requires { appendJson(out, value); }) {
+        appendJson(out, value);
+    } else {
+        out += writeJson(Json(value));
+    }
+}
+
+template <typename T>
+struct PlainCoding;
+template <typename T>
+void appendCoded(std::string& out, const PlainCoding<T>&, const T& value)
+{
+    appendValue(out, value);
+}
+template <typename Coding, typename T>
+void appendCoded(std::string& out, const Coding& coding, const T& value)
+{
+    out += writeJson(coding.encode(value));
+}
 
 } // namespace detail
 
@@ -106,6 +161,29 @@ struct JsonField {
         } else {
             write(object, value);
         }
+    }
+
+    // Appends `,"key":value` (no comma before the first), or nothing for an
+    // absent or omitted value.
+    void append(std::string& out, const Record& record, bool& first) const
+    {
+        const Member& stored = record.*member;
+        const Value* value = nullptr;
+        if constexpr (isOptional)
+            value = stored ? &*stored : nullptr;
+        else
+            value = &stored;
+        if (!value)
+            return;
+        if constexpr (omitEmpty)
+            if (value->empty())
+                return;
+        if (!first)
+            out += ',';
+        first = false;
+        appendJsonString(out, key);
+        out += ':';
+        detail::appendCoded(out, coding, *value);
     }
 
     void decode(const Json& object, Record& record) const
@@ -161,6 +239,16 @@ public:
     {
         json = Json::object();
         std::apply([&](const auto&... field) { (field.encode(json, record), ...); }, fields_);
+    }
+
+    // The text writeJson gives for encode's object; throws JsonError.
+    template <typename Record>
+    void append(std::string& out, const Record& record) const
+    {
+        out += '{';
+        bool first = true;
+        std::apply([&](const auto&... field) { (field.append(out, record, first), ...); }, fields_);
+        out += '}';
     }
 
     // Throws JsonError; fields already read keep their new values.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,6 +40,7 @@ constexpr JsonFields kPartFields{
 };
 void to_json(Json& json, const Part& part) { kPartFields.encode(json, part); }
 void from_json(const Json& json, Part& part) { kPartFields.decode(json, part); }
+void appendJson(std::string& out, const Part& part) { kPartFields.append(out, part); }
 
 struct Sample {
     std::string title;
@@ -118,6 +120,38 @@ TEST(JsonFields, WritesTheKeysInListOrderAndLeavesOutAbsentOptionals)
     ScopedDateEncoding iso(DateEncoding::iso8601);
     EXPECT_EQ(Json(full)["when"], "2001-01-02T00:00:00Z");
     EXPECT_EQ(Json(full).get<Sample>(), full);
+}
+
+TEST(JsonFields, AppendingWritesWhatWriteJsonWritesOfTheEncodedObject)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Sample&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"every field", [](Sample&) {}},
+        {"absent and empty fields", [](Sample& s) { s.note.reset(), s.path.reset(), s.tags.clear(), s.extras.clear(); }},
+        {"text to escape", [](Sample& s) { s.title = "a/b \"q\" \\ \n\t\r\b\f\x01\x1f\x7f é 😀"; s.tags = {"", "/"}; }},
+        {"numbers", [](Sample& s) { s.ratio = -0.0, s.count = INT64_MIN, s.extras = {INT64_MAX, 0}; }},
+        {"large and tiny doubles", [](Sample& s) { s.ratio = 1e15; s.parts.clear(); }},
+        {"fractions", [](Sample& s) { s.ratio = 1.0 / 3; s.when = sys_days{1999y / December / 31} + milliseconds(1500); }},
+        {"huge double", [](Sample& s) { s.ratio = -1.5e300; }},
+    };
+    for (const auto encoding : {DateEncoding::secondsSinceReferenceDate, DateEncoding::iso8601,
+             DateEncoding::secondsSince1970, DateEncoding::millisecondsSince1970}) {
+        ScopedDateEncoding dates(encoding);
+        for (const auto& c : cases) {
+            Sample sample = fullSample();
+            c.edit(sample);
+            std::string appended;
+            kSampleFields.append(appended, sample);
+            EXPECT_EQ(appended, writeJson(Json(sample))) << c.what << ", date encoding " << static_cast<int>(encoding);
+        }
+    }
+    Sample infinite = fullSample();
+    infinite.ratio = INFINITY;
+    std::string out;
+    EXPECT_THROW(kSampleFields.append(out, infinite), JsonError);
 }
 
 TEST(JsonFields, ReadsRequiredOptionalAbsentNullUnknownAndMistypedKeys)

@@ -18,6 +18,8 @@ constexpr platform::JsonFields kFields{
 
 void to_json(platform::Json& json, const NotesContent& notes) { kFields.encode(json, notes); }
 
+void appendJson(std::string& out, const NotesContent& notes) { kFields.append(out, notes); }
+
 void from_json(const platform::Json& json, NotesContent& notes) { kFields.decode(json, notes); }
 
 } // namespace vondrel

@@ -26,6 +26,8 @@ constexpr platform::JsonFields kFields{
 
 void to_json(platform::Json& json, const RecordingDisplay& recording) { kFields.encode(json, recording); }
 
+void appendJson(std::string& out, const RecordingDisplay& recording) { kFields.append(out, recording); }
+
 void from_json(const platform::Json& json, RecordingDisplay& recording) { kFields.decode(json, recording); }
 
 } // namespace vondrel

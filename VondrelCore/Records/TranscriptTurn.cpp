@@ -41,6 +41,8 @@ std::string TranscriptTurn::timestampFor(double startSec)
 
 void to_json(platform::Json& json, const TranscriptTurn& turn) { kFields.encode(json, turn); }
 
+void appendJson(std::string& out, const TranscriptTurn& turn) { kFields.append(out, turn); }
+
 void from_json(const platform::Json& json, TranscriptTurn& turn) { kFields.decode(json, turn); }
 
 } // namespace vondrel

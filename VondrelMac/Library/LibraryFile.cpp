@@ -3,6 +3,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Values/JsonFields.h"
+#include "VondrelMac/Library/LibraryEncoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -227,12 +228,7 @@ LibraryContents decode(std::string_view document, const fs::path& folder)
 
 void write(const fs::path& folder, const LibraryContents& contents)
 {
-    const std::string document = encode(contents, folder);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        throw platform::FileError(folder, "Could not create the recordings folder (" + ec.message() + ")");
-    platform::writeFileAtomically(location(folder), document);
+    LibraryEncoder().writeFile(LibrarySnapshot::viewing(contents), folder);
 }
 
 std::optional<LibraryContents> read(const fs::path& folder)

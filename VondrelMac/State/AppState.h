@@ -185,6 +185,7 @@ class AppState : public QObject {
     Q_PROPERTY(QVariantList audioLevels READ audioLevelsForQml NOTIFY audioLevelsChanged)
     Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY alertMessageChanged)
     Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
+    Q_PROPERTY(bool isLoadingLibrary READ isLoadingLibrary NOTIFY isLoadingLibraryChanged)
     Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
     Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
 
@@ -469,6 +470,8 @@ public:
     void setAlertMessage(std::optional<std::string> value);
     // Why the last save of the library failed; absent after a successful save.
     const std::optional<std::string>& librarySaveError() const;
+    // A large library file is being read off the GUI thread.
+    bool isLoadingLibrary() const;
     bool isChatting() const { return isChatting_; }
     void setIsChatting(bool value);
     ChatScope chatScope() const { return chatScope_; }
@@ -481,12 +484,16 @@ public:
     // in memory is saved there.
     void changeRecordingsFolder(const std::filesystem::path& folder);
 
-    // Writes the whole library to the library file; failures are reported
-    // (standard output, librarySaveError and, for the first of a run of
-    // failures, an alert) and the next change retries.
+    // Has the whole library written to the library file on the library's
+    // writer thread and returns at once; librarySaved follows. Failures are
+    // reported (standard output, librarySaveError and, for the first of a
+    // run of failures, an alert) and the next change retries.
     void save();
+    // Waits for every save asked for and announces how each went.
+    void finishSavingLibrary();
     // Reads the library file and replaces the library with it; an unreadable
     // file changes nothing, is reported and is set aside before the next save.
+    // A large file is read off the GUI thread while isLoadingLibrary holds.
     void load();
     void mergeBuiltInRecipes();
     // Saves 2 seconds after the last of a burst of notes edits (and, when
@@ -638,6 +645,7 @@ signals:
     void samplePeopleChanged();
     void alertMessageChanged();
     void librarySaveErrorChanged();
+    void isLoadingLibraryChanged();
     void isChattingChanged();
     void chatScopeChanged();
     // The input-device list or its selection changed.

@@ -17,6 +17,8 @@ void AppStateEnvironment::completeWithDefaults()
         accountFullName = &AppStateEnvironment::systemAccountFullName;
     if (!clock)
         clock = platform::Clock::system();
+    if (!libraryFileWrite)
+        libraryFileWrite = LibraryWriter::writeFile;
     if (!makeLocalModelManager)
         makeLocalModelManager = [] { return std::make_shared<LocalModelManager>(); };
     if (!makeLocalInferenceServer) {

@@ -14,7 +14,6 @@
 
 namespace vondrel {
 
-using appstate::assign;
 
 namespace fs = std::filesystem;
 using platform::Uuid;
@@ -39,6 +38,15 @@ void announce(AppState& state, Library::Part part)
     }
 }
 
+// Replaces a part of the library and announces it, when the value differs.
+template <typename Value>
+void setPart(AppState& state, Library& library, LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value value,
+    void (AppState::*changed)())
+{
+    if (library.set(part, std::move(value)))
+        emit(state.*changed)();
+}
+
 } // namespace
 
 // ---- The library and its parts -------------------------------------------------------------
@@ -46,7 +54,8 @@ void announce(AppState& state, Library::Part part)
 void AppState::makeLibrary()
 {
     library_ = std::make_unique<Library>(
-        [settings = environment_->settings] { return RecordingsFolder::resolve(*settings); }, environment_->clock);
+        [settings = environment_->settings] { return RecordingsFolder::resolve(*settings); }, environment_->clock,
+        environment_->libraryFileWrite);
     connect(library_.get(), &Library::partReplaced, this, [this](Library::Part part) { announce(*this, part); });
     connect(library_.get(), &Library::loaded, this, [this] {
         mergeBuiltInRecipes();
@@ -55,75 +64,77 @@ void AppState::makeLibrary()
     });
     connect(library_.get(), &Library::saved, this, &AppState::librarySaved);
     connect(library_.get(), &Library::saveErrorChanged, this, &AppState::librarySaveErrorChanged);
+    connect(library_.get(), &Library::loadingChanged, this, &AppState::isLoadingLibraryChanged);
     connect(library_.get(), &Library::alert, this, [this](const std::string& message) { setAlertMessage(message); });
 }
 
-const std::vector<Recipe>& AppState::recipes() const { return *library_->contents().recipes; }
-const std::vector<RecordingFolder>& AppState::folders() const { return *library_->contents().folders; }
-const AppState::ByRecording<Uuid>& AppState::folderAssignments() const { return *library_->contents().folderAssignments; }
-const std::vector<RecordingDisplay>& AppState::allRecordings() const { return library_->contents().recordings; }
-const AppState::ByRecording<fs::path>& AppState::recordingURLByDisplay() const { return library_->contents().recordingURLs; }
-const AppState::ByRecording<NotesContent>& AppState::notesByRecording() const { return library_->contents().notes; }
-const AppState::ByRecording<std::vector<TranscriptTurn>>& AppState::transcriptByRecording() const { return library_->contents().transcripts; }
-const AppState::ByRecording<SpeakerMap<std::string>>& AppState::speakerNamesByRecording() const { return library_->contents().speakerNames; }
-const AppState::ByRecording<SpeakerMap<double>>& AppState::speakerConfidenceByRecording() const { return *library_->contents().speakerConfidence; }
-const PersonalDictionary& AppState::personalDictionary() const { return *library_->contents().personalDictionary; }
-const std::vector<LearnedSpeaker>& AppState::learnedSpeakers() const { return *library_->contents().learnedSpeakers; }
+const std::vector<Recipe>& AppState::recipes() const { return *library_->parts().recipes; }
+const std::vector<RecordingFolder>& AppState::folders() const { return *library_->parts().folders; }
+const AppState::ByRecording<Uuid>& AppState::folderAssignments() const { return *library_->parts().folderAssignments; }
+const std::vector<RecordingDisplay>& AppState::allRecordings() const { return *library_->parts().recordings; }
+const AppState::ByRecording<fs::path>& AppState::recordingURLByDisplay() const { return *library_->parts().recordingURLs; }
+const AppState::ByRecording<NotesContent>& AppState::notesByRecording() const { return *library_->parts().notes; }
+const AppState::ByRecording<std::vector<TranscriptTurn>>& AppState::transcriptByRecording() const { return *library_->parts().transcripts; }
+const AppState::ByRecording<SpeakerMap<std::string>>& AppState::speakerNamesByRecording() const { return *library_->parts().speakerNames; }
+const AppState::ByRecording<SpeakerMap<double>>& AppState::speakerConfidenceByRecording() const { return *library_->parts().speakerConfidence; }
+const PersonalDictionary& AppState::personalDictionary() const { return *library_->parts().personalDictionary; }
+const std::vector<LearnedSpeaker>& AppState::learnedSpeakers() const { return *library_->parts().learnedSpeakers; }
 const std::optional<std::string>& AppState::librarySaveError() const { return library_->saveError(); }
+bool AppState::isLoadingLibrary() const { return library_->isLoading(); }
 
 void AppState::setRecipes(std::vector<Recipe> value)
 {
-    assign(this, *library_->contents().recipes, std::move(value), &AppState::recipesChanged);
+    setPart(*this, *library_, &LibrarySnapshot::recipes, std::move(value), &AppState::recipesChanged);
 }
 
 void AppState::setFolders(std::vector<RecordingFolder> value)
 {
-    assign(this, *library_->contents().folders, std::move(value), &AppState::foldersChanged);
+    setPart(*this, *library_, &LibrarySnapshot::folders, std::move(value), &AppState::foldersChanged);
 }
 
 void AppState::setFolderAssignments(ByRecording<Uuid> value)
 {
-    assign(this, *library_->contents().folderAssignments, std::move(value), &AppState::folderAssignmentsChanged);
+    setPart(*this, *library_, &LibrarySnapshot::folderAssignments, std::move(value), &AppState::folderAssignmentsChanged);
 }
 
 void AppState::setAllRecordings(std::vector<RecordingDisplay> value)
 {
-    assign(this, library_->contents().recordings, std::move(value), &AppState::allRecordingsChanged);
+    setPart(*this, *library_, &LibrarySnapshot::recordings, std::move(value), &AppState::allRecordingsChanged);
 }
 
 void AppState::setRecordingURLByDisplay(ByRecording<fs::path> value)
 {
-    assign(this, library_->contents().recordingURLs, std::move(value), &AppState::recordingURLByDisplayChanged);
+    setPart(*this, *library_, &LibrarySnapshot::recordingURLs, std::move(value), &AppState::recordingURLByDisplayChanged);
 }
 
 void AppState::setNotesByRecording(ByRecording<NotesContent> value)
 {
-    assign(this, library_->contents().notes, std::move(value), &AppState::notesByRecordingChanged);
+    setPart(*this, *library_, &LibrarySnapshot::notes, std::move(value), &AppState::notesByRecordingChanged);
 }
 
 void AppState::setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value)
 {
-    assign(this, library_->contents().transcripts, std::move(value), &AppState::transcriptByRecordingChanged);
+    setPart(*this, *library_, &LibrarySnapshot::transcripts, std::move(value), &AppState::transcriptByRecordingChanged);
 }
 
 void AppState::setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value)
 {
-    assign(this, library_->contents().speakerNames, std::move(value), &AppState::speakerNamesByRecordingChanged);
+    setPart(*this, *library_, &LibrarySnapshot::speakerNames, std::move(value), &AppState::speakerNamesByRecordingChanged);
 }
 
 void AppState::setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value)
 {
-    assign(this, *library_->contents().speakerConfidence, std::move(value), &AppState::speakerConfidenceByRecordingChanged);
+    setPart(*this, *library_, &LibrarySnapshot::speakerConfidence, std::move(value), &AppState::speakerConfidenceByRecordingChanged);
 }
 
 void AppState::setPersonalDictionary(PersonalDictionary value)
 {
-    assign(this, *library_->contents().personalDictionary, std::move(value), &AppState::personalDictionaryChanged);
+    setPart(*this, *library_, &LibrarySnapshot::personalDictionary, std::move(value), &AppState::personalDictionaryChanged);
 }
 
 void AppState::setLearnedSpeakers(std::vector<LearnedSpeaker> value)
 {
-    assign(this, *library_->contents().learnedSpeakers, std::move(value), &AppState::learnedSpeakersChanged);
+    setPart(*this, *library_, &LibrarySnapshot::learnedSpeakers, std::move(value), &AppState::learnedSpeakersChanged);
 }
 
 // ---- Folders -------------------------------------------------------------------------------
@@ -201,9 +212,14 @@ void AppState::save()
     library_->save();
 }
 
+void AppState::finishSavingLibrary()
+{
+    library_->finishSaving();
+}
+
 void AppState::load()
 {
-    library_->load();
+    library_->startLoading();
 }
 
 void AppState::mergeBuiltInRecipes()

@@ -152,6 +152,7 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
+        environment.libraryFileWrite = libraryFileWrite;
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -199,6 +200,8 @@ protected:
     std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
     std::shared_ptr<FakeModelManager> manager = std::make_shared<FakeModelManager>();
     std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
+    // Empty: the program's own library file writer.
+    LibraryWriter::FileWrite libraryFileWrite;
     std::vector<std::filesystem::path> createdModels;
 };
 

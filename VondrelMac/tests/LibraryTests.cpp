@@ -61,8 +61,8 @@ TEST_F(LibraryTest, ALoadAnnouncesOnlyThePartsItChangedAndKeepsOptionalPartsTheF
     first.notes = {{meeting.id, {"typed", std::nullopt, std::nullopt}}};
     LibraryFile::write(recordingsFolder, first);
 
-    library->contents().recordings = {meeting};
-    library->contents().personalDictionary = PersonalDictionary{{"Acme"}};
+    library->set(&LibrarySnapshot::recordings, {meeting});
+    library->set(&LibrarySnapshot::personalDictionary, PersonalDictionary{{"Acme"}});
     library->load();
     EXPECT_EQ(replaced, std::vector<Part>{Part::notes});
     EXPECT_EQ(loads, 1);
@@ -90,6 +90,7 @@ TEST_F(LibraryTest, ALoadAnnouncesOnlyThePartsItChangedAndKeepsOptionalPartsTheF
 TEST_F(LibraryTest, AFreshLibraryWritesEveryOptionalPartButEmptyFolders)
 {
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 1);
     const auto written = LibraryFile::read(recordingsFolder);
     ASSERT_TRUE(written);
@@ -104,10 +105,11 @@ TEST_F(LibraryTest, AFreshLibraryWritesEveryOptionalPartButEmptyFolders)
 TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverOverwritesAnUnreadableOne)
 {
     const auto mine = recording("Mine");
-    library->contents().recordings = {mine};
+    library->set(&LibrarySnapshot::recordings, {mine});
     EXPECT_FALSE(library->followRecordingsFolder()) << "a folder without a library file";
     EXPECT_FALSE(library->followRecordingsFolder());
     library->save();
+    library->finishSaving();
     EXPECT_EQ(LibraryFile::read(recordingsFolder)->recordings, std::vector<RecordingDisplay>{mine});
 
     // A save into another folder holding a library reads that one instead.
@@ -117,11 +119,13 @@ TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverO
     LibraryFile::write(folder / "Theirs", existing);
     recordingsFolder = folder / "Theirs";
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(library->contents().recordings, std::vector<RecordingDisplay>{theirs});
     EXPECT_FALSE(LibraryFile::read(recordingsFolder)->personalDictionary) << "the file there was not overwritten";
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 2) << "once mirrored, the folder is written";
 
     // An unreadable file is not followed; the next save keeps it aside.
@@ -135,6 +139,7 @@ TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverO
     EXPECT_EQ(library->contents().recordings, std::vector<RecordingDisplay>{theirs});
     EXPECT_EQ(platform::readFile(LibraryFile::location(recordingsFolder)), broken);
     library->save();
+    library->finishSaving();
     const auto kept = setAsideFiles(recordingsFolder);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(platform::readFile(kept[0]), broken);
@@ -145,7 +150,9 @@ TEST_F(LibraryTest, ASaveErrorLastsUntilASaveSucceedsAndIsAlertedOncePerRun)
 {
     platform::writeFileAtomically(recordingsFolder, "a file where the folder should be");
     library->save();
+    library->finishSaving();
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 0);
     ASSERT_TRUE(library->saveError());
     EXPECT_EQ(saveErrorChanges, 2);
@@ -154,22 +161,25 @@ TEST_F(LibraryTest, ASaveErrorLastsUntilASaveSucceedsAndIsAlertedOncePerRun)
 
     fs::remove(recordingsFolder);
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(library->saveError());
     EXPECT_EQ(saveErrorChanges, 3);
     library->save();
+    library->finishSaving();
     EXPECT_EQ(saveErrorChanges, 3) << "no error, nothing to announce";
 
     platform::writeFileAtomically(folder / "Blocked", "in the way");
     recordingsFolder = folder / "Blocked";
     library->save();
+    library->finishSaving();
     EXPECT_EQ(alerts.size(), 2u) << "a new run of failures is alerted again";
 }
 
 TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGoes)
 {
     const auto id = Uuid::random();
-    library->contents().notes[id].typed = "h";
+    library->set(&LibrarySnapshot::notes, {{id, {"h", std::nullopt, std::nullopt}}});
     library->scheduleSave();
     ASSERT_TRUE(clock->waitForSleepers(1));
     clock->advance(std::chrono::milliseconds(1500));
@@ -182,9 +192,48 @@ TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGo
     clock->advance(std::chrono::milliseconds(100));
     ASSERT_TRUE(processEventsUntil([&] { return saves == 1; }));
 
-    library->contents().notes[id].typed = "last words";
+    library->set(&LibrarySnapshot::notes, {{id, {"last words", std::nullopt, std::nullopt}}});
     library->scheduleSave();
     ASSERT_TRUE(clock->waitForSleepers(1));
     library.reset();
     EXPECT_EQ(LibraryFile::read(recordingsFolder)->notes.at(id).typed, "last words");
+}
+
+TEST_F(LibraryTest, ALargeFileLoadsOffTheGuiThreadAndSavesWaitForIt)
+{
+    const auto theirs = recording("Theirs");
+    LibraryContents file;
+    file.recordings = {theirs};
+    file.notes = {{theirs.id, {"from the file", std::nullopt, std::nullopt}}};
+    LibraryFile::write(recordingsFolder, file);
+    int loadingChanges = 0;
+    QObject::connect(library.get(), &Library::loadingChanged, [&] { ++loadingChanges; });
+
+    library->set(&LibrarySnapshot::recordings, {recording("Before the load")});
+    library->startLoading(1);
+    EXPECT_TRUE(library->isLoading());
+    library->save();
+    library->finishSaving();
+    EXPECT_EQ(saves, 0) << "a save while loading waits for the load";
+    EXPECT_EQ(LibraryFile::read(recordingsFolder)->recordings, std::vector<RecordingDisplay>{theirs});
+
+    ASSERT_TRUE(processEventsUntil([&] { return !library->isLoading(); }));
+    EXPECT_EQ(loadingChanges, 2);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(library->contents().recordings, std::vector<RecordingDisplay>{theirs});
+    library->finishSaving();
+    EXPECT_EQ(saves, 1) << "the waiting save runs after the load";
+    EXPECT_EQ(LibraryFile::read(recordingsFolder)->notes.at(theirs.id).typed, "from the file");
+}
+
+TEST_F(LibraryTest, ASmallFileOrNoneLoadsAtOnce)
+{
+    library->startLoading();
+    EXPECT_FALSE(library->isLoading()) << "no file";
+    LibraryContents file;
+    file.recordings = {recording("Small")};
+    LibraryFile::write(recordingsFolder, file);
+    library->startLoading();
+    EXPECT_FALSE(library->isLoading());
+    EXPECT_EQ(library->contents().recordings, file.recordings);
 }
