@@ -1,10 +1,10 @@
 #include "Quarlek/Records/TranscriptionTimings.h"
 
 #include "Platform/Values/JsonFields.h"
+#include "Quarlek/Support/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 namespace quarlek {
@@ -62,20 +62,6 @@ std::string padded(std::string_view label, std::size_t width)
     std::string text(label);
     if (text.size() < width)
         text.append(width - text.size(), ' ');
-    return text;
-}
-
-// The shortest text that reads back to the same double, with ".0" after a whole number.
-std::string shortestDecimal(double value)
-{
-    std::string text;
-    for (int precision = 1; precision <= 17; ++precision) {
-        text = format("%.*g", precision, value);
-        if (std::strtod(text.c_str(), nullptr) == value)
-            break;
-    }
-    if (text.find_first_of(".eninf") == std::string::npos)
-        text += ".0";
     return text;
 }
 
