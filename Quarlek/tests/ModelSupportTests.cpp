@@ -1,3 +1,4 @@
+#include "Quarlek/Engine/QuarlekConfig.h"
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Models/DeviceIdentifier.h"
 #include "Quarlek/Models/ModelComputeOptions.h"
@@ -168,4 +169,36 @@ TEST(DeviceIdentifier, ReadsTheProductNameOrNothing)
     std::filesystem::create_directories(root.path() / "class/dmi/id");
     std::ofstream(root.path() / "class/dmi/id/product_name") << "Mac14,2\n";
     EXPECT_EQ(machineProductName(root.path()), "Mac14,2");
+}
+
+TEST(QuarlekConfig, LoggingPrewarmAndLoadRules)
+{
+    struct LevelCase {
+        bool verbose;
+        Logging::Level level, expected;
+    };
+    const LevelCase levels[] = {
+        {false, Logging::Level::debug, Logging::Level::none},
+        {true, Logging::Level::debug, Logging::Level::debug},
+        {true, Logging::Level::error, Logging::Level::error},
+    };
+    for (const auto& c : levels)
+        EXPECT_EQ((QuarlekConfig{.verbose = c.verbose, .logLevel = c.level}.effectiveLogLevel()), c.expected);
+
+    EXPECT_FALSE(QuarlekConfig{}.shouldPrewarm());
+    EXPECT_TRUE(QuarlekConfig{.prewarm = true}.shouldPrewarm());
+    struct LoadCase {
+        std::optional<bool> load;
+        bool hasFolder, expected;
+    };
+    const LoadCase loads[] = {
+        {std::nullopt, true, true}, {std::nullopt, false, false}, {false, true, false}, {true, false, true}};
+    for (const auto& c : loads)
+        EXPECT_EQ(QuarlekConfig{.load = c.load}.shouldLoad(c.hasFolder), c.expected);
+
+    const QuarlekConfig defaults;
+    EXPECT_FALSE(defaults.computeOptions);
+    EXPECT_FALSE(defaults.audioProcessor);
+    EXPECT_TRUE(defaults.download);
+    EXPECT_FALSE(defaults.useBackgroundDownloadSession);
 }
