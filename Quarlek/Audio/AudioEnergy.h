@@ -20,6 +20,15 @@ struct Energy {
     bool operator==(const Energy&) const = default;
 };
 
+// The levels of one captured buffer; rel against the quietest recent buffer.
+struct Record {
+    float rel = 0;
+    float avg = 0;
+    float max = 0;
+    float min = 0;
+    bool operator==(const Record&) const = default;
+};
+
 float averageEnergy(std::span<const float> samples);
 Energy energy(std::span<const float> samples);
 // The level in dB against a reference (−60 dB when none), scaled so the

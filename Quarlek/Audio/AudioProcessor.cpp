@@ -13,7 +13,7 @@
 #include <future>
 #include <limits>
 
-namespace quarlek::AudioProcessor {
+namespace quarlek {
 namespace {
 
 using platform::AudioBuffer;
@@ -59,7 +59,7 @@ bool convertRange(AudioFile& file, int64_t end, const AudioInputConfig::ChannelM
         }
         if (chunk.empty())
             break; // the file ends before its stated length
-        auto mono = convertToMono(chunk, mode);
+        auto mono = AudioProcessor::convertToMono(chunk, mode);
         if (!mono) {
             Logging::error("Failed to process audio channels");
             return false;
@@ -77,7 +77,7 @@ void logBufferDetails(const char* what, double rate, int channels, int64_t frame
 
 } // namespace
 
-AudioBuffer loadAudio(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
+AudioBuffer AudioProcessor::loadAudio(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
                       std::optional<double> startTime, std::optional<double> endTime,
                       std::optional<uint32_t> maxReadFrameSize)
 {
@@ -86,7 +86,7 @@ AudioBuffer loadAudio(const std::filesystem::path& path, const AudioInputConfig:
     return loadAudio(file, channelMode, startTime, endTime, maxReadFrameSize);
 }
 
-AudioBuffer loadAudio(AudioFile& file, const AudioInputConfig::ChannelMode& channelMode,
+AudioBuffer AudioProcessor::loadAudio(AudioFile& file, const AudioInputConfig::ChannelMode& channelMode,
                       std::optional<double> startTime, std::optional<double> endTime,
                       std::optional<uint32_t> maxReadFrameSize)
 {
@@ -127,7 +127,7 @@ AudioBuffer loadAudio(AudioFile& file, const AudioInputConfig::ChannelMode& chan
     return buffer;
 }
 
-std::optional<AudioBuffer> resampleAudio(AudioFile& file, double targetSampleRate, int targetChannelCount,
+std::optional<AudioBuffer> AudioProcessor::resampleAudio(AudioFile& file, double targetSampleRate, int targetChannelCount,
                                          const AudioInputConfig::ChannelMode& channelMode,
                                          std::optional<int64_t> frameCount, uint32_t maxReadFrameSize)
 {
@@ -163,7 +163,7 @@ std::optional<AudioBuffer> resampleAudio(AudioFile& file, double targetSampleRat
     return output;
 }
 
-std::vector<float> loadAudioAsFloatArray(const std::filesystem::path& path,
+std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::path& path,
                                          const AudioInputConfig::ChannelMode& channelMode,
                                          std::optional<double> startTime, std::optional<double> endTime)
 {
@@ -185,7 +185,7 @@ std::vector<float> loadAudioAsFloatArray(const std::filesystem::path& path,
     return samples;
 }
 
-std::vector<AudioLoadResult> loadAudio(const std::vector<std::filesystem::path>& paths,
+std::vector<AudioLoadResult> AudioProcessor::loadAudio(const std::vector<std::filesystem::path>& paths,
                                        const AudioInputConfig::ChannelMode& channelMode)
 {
     std::vector<std::future<std::vector<float>>> loads;
@@ -205,12 +205,12 @@ std::vector<AudioLoadResult> loadAudio(const std::vector<std::filesystem::path>&
     return results;
 }
 
-AudioBuffer loadAudioAsync(const std::filesystem::path& path)
+AudioBuffer AudioProcessor::loadAudioAsync(const std::filesystem::path& path)
 {
     return loadAudio(path, AudioInputConfig::SumChannels{});
 }
 
-std::optional<AudioBuffer> convertToMono(const AudioBuffer& buffer, const AudioInputConfig::ChannelMode& mode)
+std::optional<AudioBuffer> AudioProcessor::convertToMono(const AudioBuffer& buffer, const AudioInputConfig::ChannelMode& mode)
 {
     const int channels = buffer.channelCount();
     if (channels < 2)
@@ -254,7 +254,7 @@ std::optional<AudioBuffer> convertToMono(const AudioBuffer& buffer, const AudioI
     return mono;
 }
 
-std::optional<AudioBuffer> resampleAudio(const AudioBuffer& buffer, double targetSampleRate, int targetChannelCount)
+std::optional<AudioBuffer> AudioProcessor::resampleAudio(const AudioBuffer& buffer, double targetSampleRate, int targetChannelCount)
 {
     const AudioFormat target{targetSampleRate, targetChannelCount};
     if (!target.isValid()) {
@@ -276,7 +276,7 @@ std::optional<AudioBuffer> resampleAudio(const AudioBuffer& buffer, double targe
     }
 }
 
-AudioBuffer resampleBuffer(const AudioBuffer& buffer, AudioFormatConverter& converter)
+AudioBuffer AudioProcessor::resampleBuffer(const AudioBuffer& buffer, AudioFormatConverter& converter)
 {
     const double exact = converter.target().sampleRate * double(buffer.frameCount()) / converter.source().sampleRate;
     double capacity = exact;
@@ -297,7 +297,7 @@ AudioBuffer resampleBuffer(const AudioBuffer& buffer, AudioFormatConverter& conv
     }
 }
 
-std::vector<float> convertBufferToArray(AudioBuffer& buffer, int64_t chunkSize)
+std::vector<float> AudioProcessor::convertBufferToArray(AudioBuffer& buffer, int64_t chunkSize)
 {
     if (buffer.channelCount() < 1)
         return {};
@@ -313,8 +313,8 @@ std::vector<float> convertBufferToArray(AudioBuffer& buffer, int64_t chunkSize)
     return samples;
 }
 
-std::optional<platform::MultiArray> padOrTrimAudio(const std::vector<float>& samples, int64_t startIndex,
-                                                   int64_t length, bool)
+std::optional<platform::MultiArray> AudioProcessor::padOrTrimAudio(const std::vector<float>& samples,
+                                                                   int64_t startIndex, int64_t length, bool)
 {
     if (startIndex < 0 || startIndex >= int64_t(samples.size()) || length <= 0) {
         Logging::error("startIndex is outside the buffer size");
@@ -326,7 +326,7 @@ std::optional<platform::MultiArray> padOrTrimAudio(const std::vector<float>& sam
     return window;
 }
 
-std::optional<WaveformImage> createWaveformImage(const std::vector<float>& samples, double width, double height)
+std::optional<WaveformImage> AudioProcessor::createWaveformImage(const std::vector<float>& samples, double width, double height)
 {
     if (!(width >= 1 && height >= 1 && std::trunc(width) * std::trunc(height) <= double(samples.size())))
         return std::nullopt;
@@ -337,4 +337,4 @@ std::optional<WaveformImage> createWaveformImage(const std::vector<float>& sampl
     return image;
 }
 
-} // namespace quarlek::AudioProcessor
+} // namespace quarlek
