@@ -27,6 +27,8 @@ public:
     virtual int64_t relativeEnergyWindow() const = 0;
     virtual void setRelativeEnergyWindow(int64_t window) = 0;
 
+    // Whether the microphone may be recorded.
+    virtual bool hasRecordPermission() const = 0;
     // Throws WhisperError or platform::SoundServerError when recording cannot start.
     virtual void startRecordingLive(std::optional<uint32_t> inputDeviceID, BufferCallback callback) = 0;
     // A recording whose buffers arrive through the returned channel; it ends

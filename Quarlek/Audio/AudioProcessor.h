@@ -141,6 +141,7 @@ public:
     // While set, captured samples are replaced by zeros.
     void setInputSuppressed(bool suppressed);
 
+    bool hasRecordPermission() const override { return requestRecordPermission(server_); }
     void startRecordingLive(std::optional<uint32_t> inputDeviceID, BufferCallback callback) override;
     platform::ChannelReceiver<std::vector<float>> startStreamingRecordingLive(
         std::optional<uint32_t> inputDeviceID) override;
