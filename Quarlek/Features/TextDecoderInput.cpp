@@ -1,4 +1,4 @@
-#include "Quarlek/Features/ModelInputs.h"
+#include "Quarlek/Features/TextDecoderInput.h"
 
 namespace quarlek {
 

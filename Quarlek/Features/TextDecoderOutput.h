@@ -4,36 +4,6 @@
 
 namespace quarlek {
 
-// Output of the mel-spectrogram model.
-class MelSpectrogramOutput : public ModelOutput {
-public:
-    using ModelOutput::ModelOutput;
-    explicit MelSpectrogramOutput(platform::MultiArray melspectrogram_features)
-        : ModelOutput({{"melspectrogram_features", std::move(melspectrogram_features)}})
-    {
-    }
-    std::optional<platform::MultiArray> melspectrogramFeatures() const { return array("melspectrogram_features"); }
-    std::optional<platform::MultiArray> melspectrogram_featuresShapedArray() const
-    {
-        return halfArray("melspectrogram_features");
-    }
-};
-
-// Output of the audio encoder.
-class AudioEncoderOutput : public ModelOutput {
-public:
-    using ModelOutput::ModelOutput;
-    explicit AudioEncoderOutput(platform::MultiArray encoder_output_embeds)
-        : ModelOutput({{"encoder_output_embeds", std::move(encoder_output_embeds)}})
-    {
-    }
-    std::optional<platform::MultiArray> encoder_output_embeds() const { return array("encoder_output_embeds"); }
-    std::optional<platform::MultiArray> encoder_output_embedsShapedArray() const
-    {
-        return halfArray("encoder_output_embeds");
-    }
-};
-
 // Output of one text-decoder step; the alignment weights are optional.
 class TextDecoderOutput : public ModelOutput {
 public:
