@@ -11,7 +11,7 @@ enum class ModelErrorKind {
     moduleMissing, // no model.pt
     invalidDescription, // coremldata.bin unreadable or inconsistent
     invalidModule, // model.pt unreadable, or its forward has the wrong signature
-    unsafeModule, // model.pt uses more than tensor and control-flow operators
+    unsafeModule, // model.pt uses an operator or a type a model may not use
     compileFailed, // a package that could not be copied into place
     missingInput, // a required input not given
     inputTypeMismatch, // an input of a type the model cannot take
