@@ -20,6 +20,8 @@
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/TextGenerationBackend.h"
 
+#include "Platform/Net/Url.h"
+
 #include <sstream>
 
 namespace vondrel {
@@ -58,7 +60,14 @@ void AppState::readSettings()
     SettingsStore& store = *environment_->settings;
 
     // The network activity log; the request interceptor gets it at launch.
-    networkActivityStore_ = std::make_shared<NetworkActivityStore>();
+    NetworkActivityStore::Options logOptions;
+    logOptions.file = environment_->networkLogFile;
+    logOptions.clock = environment_->clock;
+    // The update feed's host is a known destination of its own kind.
+    if (const auto feed = store.string(SettingsKeys::updateFeedURL))
+        if (const auto url = platform::Url::parse(*feed))
+            logOptions.endpoints.updateFeedHost = url->host;
+    networkActivityStore_ = std::make_shared<NetworkActivityStore>(std::move(logOptions));
 
     // First values, stored without their assignment effects.
     accentColorName_ = settingString(SettingsKeys::accentColor, "coral");

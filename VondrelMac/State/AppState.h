@@ -262,8 +262,8 @@ public:
 
     // ---- Settings -----------------------------------------------------------------
     bool isOfflineMode() const { return isOfflineMode_; }
-    // Writes "vondrel.offlineMode" and the local model manager's flag; the
-    // interceptor's flag follows only through toggleOfflineMode().
+    // Writes "vondrel.offlineMode", the local model manager's flag and the
+    // request interceptor's flag.
     void setOfflineMode(bool value);
     ThemeMode themeMode() const { return themeMode_; }
     void setThemeMode(ThemeMode value);

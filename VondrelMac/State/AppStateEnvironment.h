@@ -36,6 +36,8 @@ struct AppStateEnvironment {
     platform::SoundServerOptions soundServer;
     // Where the retrieval index keeps vectors.bin and chunks.json.
     std::optional<std::filesystem::path> retrievalFolder;
+    // The network activity log's database file.
+    std::optional<std::filesystem::path> networkLogFile;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

@@ -140,6 +140,7 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
+        environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         return std::make_unique<AppState>(std::move(environment));
     }
 
