@@ -124,6 +124,11 @@ void AppState::readSettings()
     NetworkInterceptor::setOfflineMode(isOfflineMode_);
 }
 
+QObject* AppState::networkActivityLog() const
+{
+    return networkActivityStore_.get();
+}
+
 std::string AppState::settingString(std::string_view key, const char* fallback) const
 {
     return environment_->settings->string(key).value_or(fallback);

@@ -107,6 +107,8 @@ class AppState : public QObject {
     // Sheets.
     Q_PROPERTY(bool showModelHub READ showModelHub WRITE setShowModelHub NOTIFY showModelHubChanged)
     Q_PROPERTY(bool showNetworkActivity READ showNetworkActivity WRITE setShowNetworkActivity NOTIFY showNetworkActivityChanged)
+    // The network activity store, for the network activity screen.
+    Q_PROPERTY(QObject* networkActivityLog READ networkActivityLog CONSTANT)
     Q_PROPERTY(bool showMCPConfig READ showMCPConfig WRITE setShowMCPConfig NOTIFY showMCPConfigChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool showSpeakerManager READ showSpeakerManager WRITE setShowSpeakerManager NOTIFY showSpeakerManagerChanged)
@@ -245,6 +247,7 @@ public:
 
     // ---- Services owned for the life of the state ---------------------------------
     const std::shared_ptr<NetworkActivityStore>& networkActivityStore() const { return networkActivityStore_; }
+    QObject* networkActivityLog() const;
     LocalModelManager& localModelManager() { return *localModelManager_; }
     LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }

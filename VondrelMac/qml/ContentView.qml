@@ -81,4 +81,27 @@ Item {
             }
         }
     }
+
+    // The network activity page covers the window while it is open, below a
+    // bar with the way back.
+    Loader {
+        objectName: "networkActivityPage"
+        anchors.fill: parent
+        active: appState.showNetworkActivity
+        sourceComponent: Column {
+            Button {
+                objectName: "networkActivityBack"
+                text: "Back"
+                flat: true
+                onClicked: appState.showNetworkActivity = false
+            }
+            NetworkActivityView {
+                width: parent.width
+                height: parent.height - y
+                store: appState.networkActivityLog
+                isOfflineMode: appState.isOfflineMode
+                toggleOfflineModeHandler: function() { appState.toggleOfflineMode() }
+            }
+        }
+    }
 }

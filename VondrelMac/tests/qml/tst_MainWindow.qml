@@ -109,4 +109,23 @@ TestCase {
         appState.resetOnboarding()
         tryCompare(window, "maximumWidth", 720)
     }
+
+    function test_8_networkActivityPageOpensFromTheMenuAndGoesBack() {
+        const page = findChild(window.contentItem, "networkActivityPage")
+        verify(page)
+        verify(!page.active)
+        menuCommands.trigger("networkActivity")
+        tryCompare(page, "status", Loader.Ready)
+        const view = page.item.children[1]
+        compare(view.store, appState.networkActivityLog)
+        compare(view.isOfflineMode, appState.isOfflineMode)
+        const offline = appState.isOfflineMode
+        view.toggleOfflineModeHandler()
+        compare(appState.isOfflineMode, !offline)
+        compare(view.isOfflineMode, !offline, "the page follows the state's flag")
+        appState.toggleOfflineMode()
+        mouseClick(findChild(page.item, "networkActivityBack"))
+        compare(appState.showNetworkActivity, false)
+        verify(!page.active)
+    }
 }
