@@ -6,8 +6,9 @@ import QtQuick
 // the right one with lines of text), the shields of the network screen and
 // the badge ("checkmark.shield.fill", "exclamationmark.shield.fill",
 // "lock.shield"), warning triangles ("exclamationmark.triangle" and
-// ".fill"), "wifi" and "wifi.slash". Any other name draws a plain ring, so
-// that every symbol keeps its place.
+// ".fill"), "wifi", "wifi.slash", "arrow.down.circle", "clock" and
+// "square.and.arrow.up". Any other name draws a plain ring, so that every
+// symbol keeps its place.
 Canvas {
     id: icon
 
@@ -152,6 +153,42 @@ Canvas {
                 ctx.lineTo(w * 0.85, h * 0.95)
                 ctx.stroke()
             }
+        } else if (name === "arrow.down.circle" || name === "clock") {
+            ctx.lineWidth = Math.max(1, w * 0.08)
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            ctx.arc(w / 2, h / 2, Math.min(w, h) * 0.44, 0, 2 * Math.PI)
+            ctx.stroke()
+            ctx.beginPath()
+            if (name === "clock") {
+                ctx.moveTo(w / 2, h * 0.25)
+                ctx.lineTo(w / 2, h / 2)
+                ctx.lineTo(w * 0.68, h * 0.6)
+            } else {
+                ctx.moveTo(w / 2, h * 0.27)
+                ctx.lineTo(w / 2, h * 0.72)
+                ctx.moveTo(w * 0.32, h * 0.55)
+                ctx.lineTo(w / 2, h * 0.73)
+                ctx.lineTo(w * 0.68, h * 0.55)
+            }
+            ctx.stroke()
+        } else if (name === "square.and.arrow.up") {
+            ctx.lineWidth = Math.max(1, w * 0.08)
+            ctx.lineCap = "round"
+            ctx.lineJoin = "round"
+            ctx.beginPath()
+            ctx.moveTo(w * 0.32, h * 0.4)
+            ctx.lineTo(w * 0.18, h * 0.4)
+            ctx.lineTo(w * 0.18, h * 0.94)
+            ctx.lineTo(w * 0.82, h * 0.94)
+            ctx.lineTo(w * 0.82, h * 0.4)
+            ctx.lineTo(w * 0.68, h * 0.4)
+            ctx.moveTo(w / 2, h * 0.62)
+            ctx.lineTo(w / 2, h * 0.06)
+            ctx.moveTo(w * 0.32, h * 0.22)
+            ctx.lineTo(w / 2, h * 0.05)
+            ctx.lineTo(w * 0.68, h * 0.22)
+            ctx.stroke()
         } else {
             ctx.lineWidth = Math.max(1, w * 0.1)
             ctx.beginPath()

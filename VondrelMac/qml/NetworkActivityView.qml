@@ -32,7 +32,12 @@ Rectangle {
     NetworkActivityScreen { id: screen; store: view.store }
     NetworkLogSaveChooser { id: defaultChooser }
 
-    Component.onCompleted: screen.reload()
+    Component.onCompleted: {
+        // A count made yesterday is not today's.
+        if (store)
+            store.refreshIfDayChanged()
+        screen.reload()
+    }
 
     function selectCategory(raw) { screen.selectedCategory = raw }
     function toggleExpanded(id) { expandedEntryID = expandedEntryID === id ? "" : id }
@@ -171,6 +176,8 @@ Rectangle {
                 readonly property bool isSelected: screen.selectedCategory === modelData.raw
                 readonly property int count: modelData.count
                 height: 22
+                leftPadding: 10
+                rightPadding: 10
                 width: chipLabel.implicitWidth + 20
                 onClicked: view.selectCategory(modelData.raw)
                 background: Rectangle {
@@ -179,7 +186,6 @@ Rectangle {
                 }
                 contentItem: Row {
                     id: chipLabel
-                    x: 10
                     spacing: 4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
