@@ -54,6 +54,8 @@ void VondrelMacApp::exposeTo(QQmlEngine& engine)
 bool VondrelMacApp::showMainWindow(QQmlApplicationEngine& engine)
 {
     engine_ = &engine;
+    // Where the modules' QML files are compiled in (the core module's views among them).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     exposeTo(engine);
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
     return !engine.rootObjects().isEmpty();

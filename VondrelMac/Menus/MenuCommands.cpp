@@ -126,7 +126,7 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
 const std::set<QString>& MenuCommands::itemsAwaitingScreens()
 {
     static const std::set<QString> items = {"settings", "find", "aiModels", "showTranscript", "showChat",
-        "commandPalette", "networkActivity", "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
+        "commandPalette", "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
         "keyboardShortcuts"};
     return items;
 }

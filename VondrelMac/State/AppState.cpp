@@ -20,6 +20,8 @@
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/TextGenerationBackend.h"
 
+#include "Platform/Net/Url.h"
+
 #include <sstream>
 
 namespace vondrel {
@@ -59,7 +61,14 @@ void AppState::readSettings()
     SettingsStore& store = *environment_->settings;
 
     // The network activity log; the request interceptor gets it at launch.
-    networkActivityStore_ = std::make_shared<NetworkActivityStore>();
+    NetworkActivityStore::Options logOptions;
+    logOptions.file = environment_->networkLogFile;
+    logOptions.clock = environment_->clock;
+    // The update feed's host is a known destination of its own kind.
+    if (const auto feed = store.string(SettingsKeys::updateFeedURL))
+        if (const auto url = platform::Url::parse(*feed))
+            logOptions.endpoints.updateFeedHost = url->host;
+    networkActivityStore_ = std::make_shared<NetworkActivityStore>(std::move(logOptions));
 
     // First values, stored without their assignment effects.
     accentColorName_ = settingString(SettingsKeys::accentColor, "coral");
@@ -114,6 +123,11 @@ void AppState::readSettings()
 
     localModelManager_->setIsOfflineMode(isOfflineMode_);
     NetworkInterceptor::setOfflineMode(isOfflineMode_);
+}
+
+NetworkActivityStore* AppState::networkActivityLog() const
+{
+    return networkActivityStore_.get();
 }
 
 std::string AppState::settingString(std::string_view key, const char* fallback) const

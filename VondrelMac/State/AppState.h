@@ -98,6 +98,7 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelMac/Capture/AudioDeviceManager.h")
     Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
     Q_MOC_INCLUDE("VondrelMac/State/RecordingListModel.h")
+    Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -119,6 +120,8 @@ class AppState : public QObject {
     // Sheets.
     Q_PROPERTY(bool showModelHub READ showModelHub WRITE setShowModelHub NOTIFY showModelHubChanged)
     Q_PROPERTY(bool showNetworkActivity READ showNetworkActivity WRITE setShowNetworkActivity NOTIFY showNetworkActivityChanged)
+    // The network activity store, for the network activity screen.
+    Q_PROPERTY(vondrel::NetworkActivityStore* networkActivityLog READ networkActivityLog CONSTANT)
     Q_PROPERTY(bool showMCPConfig READ showMCPConfig WRITE setShowMCPConfig NOTIFY showMCPConfigChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool showSpeakerManager READ showSpeakerManager WRITE setShowSpeakerManager NOTIFY showSpeakerManagerChanged)
@@ -263,6 +266,7 @@ public:
 
     // ---- Services owned for the life of the state ---------------------------------
     const std::shared_ptr<NetworkActivityStore>& networkActivityStore() const { return networkActivityStore_; }
+    NetworkActivityStore* networkActivityLog() const;
     LocalModelManager& localModelManager() { return *localModelManager_; }
     LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
@@ -280,8 +284,8 @@ public:
 
     // ---- Settings -----------------------------------------------------------------
     bool isOfflineMode() const { return isOfflineMode_; }
-    // Writes "vondrel.offlineMode" and the local model manager's flag; the
-    // interceptor's flag follows only through toggleOfflineMode().
+    // Writes "vondrel.offlineMode", the local model manager's flag and the
+    // request interceptor's flag.
     void setOfflineMode(bool value);
     ThemeMode themeMode() const { return themeMode_; }
     void setThemeMode(ThemeMode value);

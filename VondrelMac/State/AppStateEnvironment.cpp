@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
 
 
@@ -35,6 +36,8 @@ void AppStateEnvironment::completeWithDefaults()
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
+    if (!networkLogFile)
+        networkLogFile = NetworkActivityStore::defaultFile();
 }
 
 std::string AppStateEnvironment::systemAccountFullName()

@@ -39,6 +39,8 @@ struct AppStateEnvironment {
     std::optional<std::filesystem::path> retrievalFolder;
     // What writes the library file on the library's writer thread.
     LibraryWriter::FileWrite libraryFileWrite;
+    // The network activity log's database file.
+    std::optional<std::filesystem::path> networkLogFile;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

@@ -18,6 +18,8 @@ void AppState::setOfflineMode(bool value)
     environment_->settings->setBoolean(SettingsKeys::offlineMode, value);
     if (localModelManager_)
         localModelManager_->setIsOfflineMode(value);
+    // The interceptor follows every change, so that no switch leaves the two apart.
+    NetworkInterceptor::setOfflineMode(value);
     emit isOfflineModeChanged();
 }
 
@@ -101,7 +103,6 @@ void AppState::setRecordingMode(RecordingMode value)
 void AppState::toggleOfflineMode()
 {
     setOfflineMode(!isOfflineMode_);
-    NetworkInterceptor::setOfflineMode(isOfflineMode_);
 }
 
 // ---- Calendar ------------------------------------------------------------------------------

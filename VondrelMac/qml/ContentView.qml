@@ -112,4 +112,27 @@ Item {
             }
         }
     }
+
+    // The network activity page covers the window while it is open, below a
+    // bar with the way back.
+    Loader {
+        objectName: "networkActivityPage"
+        anchors.fill: parent
+        active: AppState.showNetworkActivity
+        sourceComponent: Column {
+            Button {
+                objectName: "networkActivityBack"
+                text: "Back"
+                flat: true
+                onClicked: AppState.showNetworkActivity = false
+            }
+            NetworkActivityView {
+                width: parent.width
+                height: parent.height - y
+                store: AppState.networkActivityLog
+                isOfflineMode: AppState.isOfflineMode
+                toggleOfflineModeHandler: function() { AppState.toggleOfflineMode() }
+            }
+        }
+    }
 }

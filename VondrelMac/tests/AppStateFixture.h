@@ -5,6 +5,7 @@
 #include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelCore/tests/QtApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,6 @@ inline void ensureGuiApplication()
     static char name[] = "vondrel_app_tests";
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);
-}
-
-// Turns the GUI thread's event loop until `done` holds; false after ten seconds.
-inline bool processEventsUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
-    }
-    return done();
 }
 
 // A local server that runs nothing: it records what it was asked and fails
@@ -153,6 +142,7 @@ protected:
         environment.makeWhisper = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
+        environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         return std::make_unique<AppState>(std::move(environment));
     }
 

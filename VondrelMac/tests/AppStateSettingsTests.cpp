@@ -200,7 +200,7 @@ TEST_F(AppStateSettings, OfflineToggleKeepsStoreManagerAndInterceptorInStep)
     EXPECT_TRUE(NetworkInterceptor::isOfflineMode());
 
     state->setOfflineMode(false);
-    EXPECT_TRUE(NetworkInterceptor::isOfflineMode()) << "only the toggle moves the interceptor's flag";
+    EXPECT_FALSE(NetworkInterceptor::isOfflineMode()) << "every change of the setting reaches the interceptor";
 }
 
 TEST_F(AppStateSettings, ModelActivationRequestNeedsATextModelID)

@@ -38,6 +38,7 @@ protected:
         environment.keyOptions.supportFolder = folder / "support";
         environment.accountFullName = [] { return std::string("Dana"); };
         environment.retrievalFolder = folder / "support";
+        environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         return std::make_unique<VondrelMacApp>(std::move(environment));
     }
 };

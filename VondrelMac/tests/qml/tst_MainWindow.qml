@@ -156,4 +156,23 @@ TestCase {
         AppState.resetOnboarding()
         tryCompare(window, "maximumWidth", 720)
     }
+
+    function test_8_networkActivityPageOpensFromTheMenuAndGoesBack() {
+        const page = findChild(window.contentItem, "networkActivityPage")
+        verify(page)
+        verify(!page.active)
+        menuCommands.trigger("networkActivity")
+        tryCompare(page, "status", Loader.Ready)
+        const view = page.item.children[1]
+        compare(view.store, AppState.networkActivityLog)
+        compare(view.isOfflineMode, AppState.isOfflineMode)
+        const offline = AppState.isOfflineMode
+        view.toggleOfflineModeHandler()
+        compare(AppState.isOfflineMode, !offline)
+        compare(view.isOfflineMode, !offline, "the page follows the state's flag")
+        AppState.toggleOfflineMode()
+        mouseClick(findChild(page.item, "networkActivityBack"))
+        compare(AppState.showNetworkActivity, false)
+        verify(!page.active)
+    }
 }
