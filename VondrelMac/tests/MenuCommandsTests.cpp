@@ -111,18 +111,18 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
     state->setActiveRecordingID(platform::Uuid::random());
     const bool offline = state->isOfflineMode();
     for (const char* id : {"settings", "find", "aiModels", "showTranscript", "showChat", "commandPalette",
-             "networkActivity", "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
+             "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
              "keyboardShortcuts"}) {
         EXPECT_FALSE(commands->isEnabled(id)) << id;
         commands->trigger(id);
     }
     EXPECT_TRUE(posted.isEmpty());
-    EXPECT_FALSE(state->showSettings() || state->showModelHub() || state->showNetworkActivity()
-        || state->showRecipeSheet() || state->showSpeakerManager() || state->showMCPConfig());
+    EXPECT_FALSE(state->showSettings() || state->showModelHub() || state->showRecipeSheet() || state->showSpeakerManager() || state->showMCPConfig());
     EXPECT_EQ(state->isOfflineMode(), offline);
 
     // The window answers these itself, with no screen of their own.
-    for (const char* id : {"zoomIn", "zoomOut", "zoomReset", "toggleTheme", "toggleOfflineMode", "about", "quit"})
+    for (const char* id :
+        {"zoomIn", "zoomOut", "zoomReset", "toggleTheme", "toggleOfflineMode", "networkActivity", "about", "quit"})
         EXPECT_TRUE(commands->isEnabled(id)) << id;
 }
 

@@ -161,7 +161,7 @@ TestCase {
         const page = findChild(window.contentItem, "networkActivityPage")
         verify(page)
         verify(!page.active)
-        menuCommands.trigger("networkActivity")
+        MenuCommands.trigger("networkActivity")
         tryCompare(page, "status", Loader.Ready)
         const view = page.item.children[1]
         compare(view.store, AppState.networkActivityLog)
