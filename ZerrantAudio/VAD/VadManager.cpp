@@ -1,6 +1,12 @@
 #include "ZerrantAudio/VAD/VadManager.h"
 
+#include "ZerrantAudio/Downloads/DownloadUtils.h"
+#include "ZerrantAudio/Models/ModelNames.h"
+
+#include "Platform/Files/Folders.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cctype>
@@ -47,10 +53,37 @@ std::vector<float> leadingValues(const MultiArray& array, int64_t count, const c
 } // namespace
 
 VadManager::VadManager(VadConfig config, platform::CompiledModel model)
+    : VadManager(config, std::move(model), true)
+{
+}
+
+VadManager::VadManager(VadConfig config, platform::CompiledModel model, bool provided)
     : config_(config)
     , vadModel_(std::move(model))
 {
-    logger_.info("VAD initialized with provided model");
+    if (provided)
+        logger_.info("VAD initialized with provided model");
+}
+
+VadManager VadManager::load(VadConfig config, std::optional<std::filesystem::path> modelDirectory,
+    const std::function<void(const DownloadUtils::DownloadProgress&)>& progress)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto base = modelDirectory.value_or(platform::applicationSupportDirectory() / "ZerrantAudio");
+    const std::string name(ModelNames::VAD::sileroVadFile);
+    auto models = DownloadUtils::loadModelsWithAutoRecovery(Repo::vad, {name}, base / "Models", config.computeUnits,
+        std::nullopt, progress);
+    const auto found = models.find(name);
+    if (found == models.end()) {
+        AppLogger("VadManager").error("Failed to load VAD model from downloaded models");
+        throw VadError::modelLoadingFailed();
+    }
+    VadManager manager(config, std::move(found->second), false);
+    manager.logger_.info("VAD model loaded successfully");
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    manager.logger_.info(std::string("VAD system initialized in ") + elapsed + "s");
+    return manager;
 }
 
 bool VadManager::isAvailable() const { return vadModel_.has_value(); }

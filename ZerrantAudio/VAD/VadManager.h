@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZerrantAudio/Audio/AudioConverter.h"
+#include "ZerrantAudio/Downloads/DownloadTypes.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/ML/ANEMemoryOptimizer.h"
 #include "ZerrantAudio/VAD/VadSegmentation.h"
@@ -10,6 +11,7 @@
 #include "Platform/ML/CompiledModel.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -29,6 +31,10 @@ public:
 
     // Around a model the caller loaded; nothing is downloaded.
     VadManager(VadConfig config, platform::CompiledModel model);
+    // Loads the model from <base>/Models (base: <Application Support>/ZerrantAudio
+    // when absent), downloading what the cache lacks.
+    static VadManager load(VadConfig config, std::optional<std::filesystem::path> modelDirectory = std::nullopt,
+        const std::function<void(const DownloadUtils::DownloadProgress&)>& progress = {});
 
     bool isAvailable() const;
     const VadConfig& currentConfig() const { return config_; }
@@ -50,7 +56,15 @@ public:
     VadStreamResult processStreamingChunk(std::span<const float> chunk, const VadStreamState& state,
         const VadSegmentationConfig& config, bool returnSeconds = false, int timeResolution = 1);
 
+    VadManager(VadManager&& other) noexcept
+        : logger_(other.logger_)
+        , config_(other.config_)
+        , vadModel_(std::move(other.vadModel_))
+    {
+    }
+
 private:
+    VadManager(VadConfig config, platform::CompiledModel model, bool provided);
     VadResult processChunkLocked(std::span<const float> chunk, const std::optional<VadState>& inputState);
     std::vector<VadResult> processSamplesInChunks(std::span<const float> samples);
     // One prediction; any failure is VadError::modelProcessingFailed.
