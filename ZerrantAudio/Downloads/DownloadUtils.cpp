@@ -5,6 +5,9 @@
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Shared/SystemInfo.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Sleep.h"
+#include "Platform/Files/Folders.h"
 #include "Platform/Hub/HubClient.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/Net/Url.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -317,6 +321,100 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
     logger().info("Downloaded all required models for " + folder);
 }
 
+std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo,
+    const std::function<bool(const std::string&)>& shouldSkip)
+{
+    std::vector<ListedFile> files;
+    std::vector<std::pair<std::string, int64_t>> sizes;
+    const auto entries = listingEntries(ModelRegistry::apiModelsURL(remotePath(repo), "tree/main/" + path), path,
+        "Rate limited while listing files in " + path, &sizes);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [p, type] = entries[i];
+        if (shouldSkip && shouldSkip(p))
+            continue;
+        if (type == "directory") {
+            requireSafe(p);
+            const auto inner = listSubdirectoryFiles(p, repo, shouldSkip);
+            files.insert(files.end(), inner.begin(), inner.end());
+        } else if (type == "file") {
+            requireSafe(p);
+            files.push_back({p, sizes[i].second});
+        }
+    }
+    return files;
+}
+
+void downloadSubdirectory(Repo repo, const std::string& subPath, const fs::path& targetDirectory,
+    const ProgressHandler& progress, const std::function<bool(const std::string&)>& shouldSkip)
+{
+    if (progress)
+        progress({0.0, DownloadPhase::listing()});
+    const auto files = listSubdirectoryFiles(subPath, repo, shouldSkip);
+    const auto n = static_cast<int64_t>(files.size());
+    logger().info("Found " + std::to_string(n) + " files in " + subPath);
+    if (progress)
+        progress({n == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, n)});
+    for (int64_t i = 0; i < n; ++i) {
+        const auto& file = files[static_cast<size_t>(i)];
+        const fs::path destination = targetDirectory / file.path;
+        const DownloadProgress done{static_cast<double>(i + 1) / static_cast<double>(n), DownloadPhase::downloading(i + 1, n)};
+        if (fs::exists(fs::symlink_status(destination))) {
+            if (progress)
+                progress(done);
+            continue;
+        }
+        fs::create_directories(destination.parent_path());
+        if (file.size == 0) {
+            std::ofstream(destination, std::ios::binary).close();
+        } else {
+            const std::string url = ModelRegistry::resolveModelURL(remotePath(repo), platform::percentEncodePath(file.path));
+            const auto response = followingRedirects(url, [&](const platform::HttpRequest& request) {
+                return sharedSession().download(request, destination);
+            });
+            if (response.status == 429 || response.status == 503)
+                throw HuggingFaceDownloadError::rateLimited(response.status, "Rate limited while downloading " + file.path);
+            if (!response.isSuccess())
+                throw HuggingFaceDownloadError::downloadFailed(file.path, httpFailure(response.status));
+        }
+        if (progress)
+            progress(done);
+        if ((i + 1) % 5 == 0 || i + 1 == n)
+            logger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " " + subPath + " files");
+    }
+    logger().info("Downloaded " + subPath + " from " + folderName(repo));
+}
+
+platform::HttpResponse fetchData(const std::string& url) { return hubSend(url); }
+
+std::string fetchWithRetry(const std::string& url, const std::string& label, int maxAttempts, double baseDelay)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        std::string description;
+        try {
+            const auto response = hubSend(url);
+            if (response.isSuccess())
+                return response.body;
+            if (response.status == 429 || response.status == 503)
+                throw HuggingFaceDownloadError::rateLimited(response.status, "HTTP " + std::to_string(response.status));
+            throw HuggingFaceDownloadError::invalidResponse();
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            failure = std::current_exception();
+            description = error.what();
+        }
+        if (attempt >= maxAttempts)
+            std::rethrow_exception(failure);
+        const double delay = baseDelay * std::pow(2.0, attempt - 1);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", delay);
+        logger().warning("Download attempt " + std::to_string(attempt) + " for " + label + " failed: " + description
+            + ". Retrying in " + seconds + "s.");
+        platform::sleepFor(std::chrono::nanoseconds(static_cast<int64_t>(delay * 1e9)));
+    }
+}
+
 LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
     platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
 {
@@ -393,6 +491,21 @@ void clearModelCache(Repo repo, const fs::path& directory)
 {
     std::error_code ignored;
     fs::remove_all(directory / folderName(repo), ignored);
+}
+
+void clearAllModelCaches()
+{
+    std::error_code ignored;
+    try {
+        fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    } catch (const std::exception&) {
+        // No Application Support folder: nothing to clear there.
+    }
+    try {
+        fs::remove_all(platform::cachesDirectory() / "zerrantaudio" / "Models", ignored);
+    } catch (const std::exception&) {
+    }
+    logger().info("All model caches cleared");
 }
 
 } // namespace zerrant::DownloadUtils

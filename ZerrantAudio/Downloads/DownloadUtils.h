@@ -51,6 +51,20 @@ void ensureDirectory(const std::filesystem::path& folder, const std::filesystem:
 void downloadRepo(Repo repo, const std::filesystem::path& directory, const std::optional<std::string>& variant = std::nullopt,
     const ProgressHandler& progress = {});
 
+// Every file below `subPath` (minus those `shouldSkip` names, folders
+// included) into targetDirectory/<listed path>; reports 0 … 1.
+void downloadSubdirectory(Repo repo, const std::string& subPath, const std::filesystem::path& targetDirectory,
+    const ProgressHandler& progress = {}, const std::function<bool(const std::string&)>& shouldSkip = {});
+std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo,
+    const std::function<bool(const std::string&)>& shouldSkip);
+
+// One registry request, the body in memory; the response whatever its status.
+platform::HttpResponse fetchData(const std::string& url);
+// Up to maxAttempts (at least 1) requests, baseDelay × 2^(attempt − 1)
+// seconds apart; the body of the first 2xx answer, else the last failure
+// (rateLimited for 429/503, invalidResponse for other statuses).
+std::string fetchWithRetry(const std::string& url, const std::string& label, int maxAttempts, double baseDelay);
+
 using LoadedModels = std::map<std::string, platform::CompiledModel>;
 
 // Downloads what the cache lacks, checks each model folder (present, a
@@ -67,5 +81,7 @@ LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string
     const std::optional<std::string>& variant = std::nullopt, const ProgressHandler& progress = {});
 
 void clearModelCache(Repo repo, const std::filesystem::path& directory);
+// Removes <Application Support>/ZerrantAudio/Models and <caches>/zerrantaudio/Models.
+void clearAllModelCaches();
 
 } // namespace zerrant::DownloadUtils

@@ -347,3 +347,83 @@ TEST_F(Downloads, AVadManagerDownloadsSegmentsAndThenLoadsOffline)
     EXPECT_TRUE(offline.isAvailable());
     EXPECT_EQ(hook->asked, 0);
 }
+
+TEST_F(Downloads, SubdirectoriesKeepTheirPathsAndSkipWhatTheyAreTold)
+{
+    const std::string repo = "ZerrantInference/ls-eend-coreml";
+    for (int i = 0; i < 23; ++i)
+        hub.addFile(repo, "optimized/ami/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin", "x");
+    hub.addFile(repo, "optimized/ami/skip/ignored.bin", "x");
+    hub.addFile(repo, "optimized/ami/empty.txt", "");
+    hub.addFile(repo, "optimized/ch/other.bin", "x");
+    std::vector<std::string> lines;
+    platform::ScopedLogSink capture([&](const platform::LogRecord& r) { lines.push_back(r.message); }, platform::LogLevel::info);
+    std::vector<DownloadProgress> reports;
+    downloadSubdirectory(Repo::lseendAmi, "optimized/ami", models.path(), [&](const DownloadProgress& p) { reports.push_back(p); },
+        [](const std::string& path) { return path.ends_with("/skip"); });
+    EXPECT_TRUE(fs::exists(models.path() / "optimized/ami/f22.bin"));
+    EXPECT_EQ(fs::file_size(models.path() / "optimized/ami/empty.txt"), 0u);
+    EXPECT_FALSE(fs::exists(models.path() / "optimized/ami/skip"));
+    EXPECT_FALSE(fs::exists(models.path() / "optimized/ch"));
+    EXPECT_EQ(hub.fileRequests(repo, "optimized/ami/empty.txt"), 0u);
+    ASSERT_EQ(reports.size(), 2u + 24u);
+    EXPECT_EQ(reports[1], (DownloadProgress{0.0, DownloadPhase::downloading(0, 24)}));
+    EXPECT_EQ(reports.back(), (DownloadProgress{1.0, DownloadPhase::downloading(24, 24)}));
+    std::vector<std::string> counted;
+    for (const auto& line : lines)
+        if (line.starts_with("Downloaded ") && line.ends_with(" files"))
+            counted.push_back(line);
+    EXPECT_EQ(counted, (std::vector<std::string>{"Downloaded 5/24 optimized/ami files", "Downloaded 10/24 optimized/ami files",
+                           "Downloaded 15/24 optimized/ami files", "Downloaded 20/24 optimized/ami files",
+                           "Downloaded 24/24 optimized/ami files"}));
+}
+
+TEST_F(Downloads, FetchingWithRetries)
+{
+    hub.addFile(vadRepo, "data.json", "{\"ok\": true}");
+    const auto url = ModelRegistry::resolveModelURL(vadRepo, "data.json");
+    EXPECT_EQ(fetchWithRetry(url, "data", 1, 0), "{\"ok\": true}");
+    EXPECT_EQ(fetchData(ModelRegistry::resolveModelURL(vadRepo, "absent.json")).status, 404);
+
+    std::vector<std::string> warnings;
+    platform::ScopedLogSink capture([&](const platform::LogRecord& r) {
+        if (r.level == platform::LogLevel::warning)
+            warnings.push_back(r.message);
+    }, platform::LogLevel::warning);
+    testing::internal::CaptureStderr();
+    const size_t before = hub.fileRequests(vadRepo, "absent.json");
+    try {
+        fetchWithRetry(ModelRegistry::resolveModelURL(vadRepo, "absent.json"), "absent", 3, 0);
+        ADD_FAILURE();
+    } catch (const HuggingFaceDownloadError& error) {
+        EXPECT_EQ(error.kind(), HuggingFaceDownloadErrorKind::invalidResponse);
+    }
+    hub.setFileStatus(429);
+    try {
+        fetchWithRetry(url, "limited", 1, 0);
+        ADD_FAILURE();
+    } catch (const HuggingFaceDownloadError& error) {
+        EXPECT_STREQ(error.what(), "Hugging Face rate limit encountered: HTTP 429");
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hub.fileRequests(vadRepo, "absent.json") - before, 3u);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+        "Download attempt 1 for absent failed: Received an invalid response from Hugging Face.. Retrying in 0.0s.",
+        "Download attempt 2 for absent failed: Received an invalid response from Hugging Face.. Retrying in 0.0s."}));
+}
+
+TEST_F(Downloads, ClearingEveryCache)
+{
+    TemporaryFolder home;
+    ScopedEnvironment data("XDG_DATA_HOME", (home.path() / "data").string());
+    ScopedEnvironment cache("XDG_CACHE_HOME", (home.path() / "cache").string());
+    fs::create_directories(home.path() / "data/ZerrantAudio/Models/silero-vad");
+    fs::create_directories(home.path() / "cache/zerrantaudio/Models/kokoro");
+    std::vector<std::string> lines;
+    platform::ScopedLogSink capture([&](const platform::LogRecord& r) { lines.push_back(r.message); }, platform::LogLevel::info);
+    clearAllModelCaches();
+    EXPECT_FALSE(fs::exists(home.path() / "data/ZerrantAudio/Models"));
+    EXPECT_FALSE(fs::exists(home.path() / "cache/zerrantaudio/Models"));
+    clearAllModelCaches();
+    EXPECT_EQ(lines, (std::vector<std::string>{"All model caches cleared", "All model caches cleared"}));
+}
