@@ -1,5 +1,6 @@
 #include "ZerrantAudio/VAD/VadManager.h"
 
+#include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/Testing/TinyModel.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -153,4 +154,22 @@ TEST(VadManager, SegmentsAndStreamsGeneratedSpeech)
     EXPECT_EQ(events[0], (VadStreamEvent{VadStreamEvent::Kind::speechStart, 0, 0.0}));
     EXPECT_EQ(events[1], (VadStreamEvent{VadStreamEvent::Kind::speechEnd, 5696, 0.4}));
     EXPECT_EQ(state.modelState.hiddenState[0], 5.0f); // the model's state went along
+}
+
+TEST(VadManager, FilesAndBuffersAreConvertedFirst)
+{
+    platform::testsupport::TemporaryFolder folder;
+    VadManager manager(VadConfig{}, tinyVad(folder.path()));
+    // Loud, silent, loud at 48 kHz stereo: three chunks at 16 kHz.
+    std::vector<float> samples;
+    for (int part = 0; part < 3; ++part)
+        samples.insert(samples.end(), 3 * 4096, part == 1 ? 0.0f : 0.2f);
+    const auto buffer = platform::AudioBuffer::fromChannels(48000, {samples, samples});
+    platform::writeAudioFile(folder.path() / "three.wav", buffer, {"pcm_f32le", 0, ""});
+    for (const auto& results : {manager.processAudioFile(folder.path() / "three.wav"), manager.processAudioBuffer(buffer)}) {
+        ASSERT_EQ(results.size(), 3u);
+        EXPECT_TRUE(results[0].isVoiceActive);
+        EXPECT_FALSE(results[1].isVoiceActive);
+        EXPECT_TRUE(results[2].isVoiceActive);
+    }
 }
