@@ -427,3 +427,13 @@ TEST_F(Downloads, ClearingEveryCache)
     clearAllModelCaches();
     EXPECT_EQ(lines, (std::vector<std::string>{"All model caches cleared", "All model caches cleared"}));
 }
+
+TEST_F(Downloads, AnEmptyTokenSendsNoHeader)
+{
+    ScopedEnvironment empty("HF_TOKEN", "");
+    ScopedEnvironment other("HUGGING_FACE_HUB_TOKEN", "not-consulted");
+    downloadRepo(Repo::vad, models.path());
+    ASSERT_GT(hub.requestCount(), 0u);
+    for (const auto& request : hub.requests())
+        EXPECT_FALSE(request.headers.value("Authorization")) << request.path;
+}
