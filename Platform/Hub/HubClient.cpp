@@ -69,16 +69,6 @@ bool isValidRepoId(std::string_view id)
     return true;
 }
 
-// Listed paths come from the network: only plain relative paths pass.
-bool isSafeRepoPath(std::string_view path)
-{
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
-        return false;
-    for (auto part : components(path))
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    return true;
-}
 
 bool matchesAny(const std::vector<std::string>& globs, const std::string& path)
 {
@@ -122,6 +112,16 @@ void requireUsableStatus(const HttpResponse& response, const HubRepo& repo, cons
 }
 
 } // namespace
+
+bool isSafeRepoPath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+        return false;
+    for (auto part : components(path))
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return true;
+}
 
 HubClient::HubClient()
     : HubClient(Options{})
