@@ -91,13 +91,15 @@ Item {
                 // The link takes its own clicks; the badge stays as it is.
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: badge.onOpenNetworkLog()
+                    // The callback is a function held in a var property.
+                    onClicked: badge.onOpenNetworkLog() // qmllint disable type
                 }
             }
         }
     }
 
     component DetailRow: Row {
+        id: detailRow
         property string icon
         property string text
         spacing: 5
@@ -105,12 +107,12 @@ Item {
             width: 14; height: 10
             anchors.verticalCenter: parent.verticalCenter
             SymbolIcon {
-                name: parent.parent.icon; color: VondrelColors.lightTextTertiary
+                name: detailRow.icon; color: VondrelColors.lightTextTertiary
                 width: 9; height: 9; anchors.centerIn: parent
             }
         }
         Text {
-            text: parent.text
+            text: detailRow.text
             textFormat: Text.PlainText
             font: VondrelFonts.sans(10, Font.Normal, 1)
             color: VondrelColors.lightTextSecondary

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import VondrelCore
@@ -103,6 +105,7 @@ Rectangle {
         }
 
         Item {
+            id: offlineCard
             objectName: "offlineCard"
             visible: view.toggleOfflineModeHandler !== null && view.toggleOfflineModeHandler !== undefined
             width: parent.width
@@ -114,9 +117,9 @@ Rectangle {
                 width: parent.width - 48
                 height: cardRow.implicitHeight + 28
                 radius: 10
-                color: Qt.rgba(parent.tint.r, parent.tint.g, parent.tint.b, 0.06)
+                color: Qt.rgba(offlineCard.tint.r, offlineCard.tint.g, offlineCard.tint.b, 0.06)
                 border.width: 1
-                border.color: Qt.rgba(parent.tint.r, parent.tint.g, parent.tint.b, view.isOfflineMode ? 0.2 : 0.15)
+                border.color: Qt.rgba(offlineCard.tint.r, offlineCard.tint.g, offlineCard.tint.b, view.isOfflineMode ? 0.2 : 0.15)
                 Row {
                     id: cardRow
                     x: 20; y: 14
@@ -124,7 +127,7 @@ Rectangle {
                     spacing: 14
                     SymbolIcon {
                         name: view.isOfflineMode ? "wifi.slash" : "wifi"
-                        color: card.parent.tint
+                        color: offlineCard.tint
                         width: 28; height: 20
                     }
                     Column {
@@ -172,19 +175,20 @@ Rectangle {
             delegate: AbstractButton {
                 id: chip
                 required property var modelData
-                objectName: "chip:" + (modelData.raw === "" ? "all" : modelData.raw)
-                readonly property bool isSelected: screen.selectedCategory === modelData.raw
-                readonly property int count: modelData.count
+                objectName: "chip:" + (chip.modelData.raw === "" ? "all" : chip.modelData.raw)
+                readonly property bool isSelected: screen.selectedCategory === chip.modelData.raw
+                readonly property int count: chip.modelData.count
                 height: 22
                 leftPadding: 10
                 rightPadding: 10
                 width: chipLabel.implicitWidth + 20
-                onClicked: view.selectCategory(modelData.raw)
+                onClicked: view.selectCategory(chip.modelData.raw)
                 background: Rectangle {
                     radius: height / 2
                     color: chip.isSelected ? view.accent : viewTheme.surfaceAlt
                 }
-                contentItem: Row {
+                // The content is made at once, which is wanted here.
+                contentItem: Row { // qmllint disable deferred-property-id
                     id: chipLabel
                     spacing: 4
                     Text {
@@ -297,14 +301,15 @@ Rectangle {
                             { icon: "square.and.arrow.up", text: "Export the full log as JSON for your records or compliance audits." }
                         ]
                         delegate: Row {
+                            id: howRow
                             required property var modelData
                             width: parent.width
                             spacing: 10
-                            SymbolIcon { name: modelData.icon; color: view.accent; width: 16; height: 12 }
+                            SymbolIcon { name: howRow.modelData.icon; color: view.accent; width: 16; height: 12 }
                             Text {
                                 width: parent.width - 26
                                 wrapMode: Text.Wrap
-                                text: modelData.text
+                                text: howRow.modelData.text
                                 font: VondrelFonts.sans(12, Font.Normal, 1)
                                 color: viewTheme.textSecondary
                             }

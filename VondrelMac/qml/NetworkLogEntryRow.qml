@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import VondrelCore
@@ -24,7 +26,8 @@ AbstractButton {
         color: row.isAnomaly ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.04) : "transparent"
     }
 
-    contentItem: Column {
+    // The content is made at once, which is wanted here.
+    contentItem: Column { // qmllint disable deferred-property-id
         id: content
         Item {
             width: row.width
@@ -111,22 +114,23 @@ AbstractButton {
                     { label: "What was NOT sent", value: row.entry.notSent || "" }
                 ]
                 delegate: Row {
+                    id: detailRow
                     required property var modelData
                     spacing: 8
                     Text {
                         width: 100
                         horizontalAlignment: Text.AlignRight
-                        text: modelData.label
+                        text: detailRow.modelData.label
                         font: VondrelFonts.sans(10, Font.Medium, 1)
                         color: row.theme.textTertiary
                     }
                     TextEdit {
-                        objectName: "detail:" + modelData.label
+                        objectName: "detail:" + detailRow.modelData.label
                         width: row.width - 108 - 108
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        text: modelData.value
+                        text: detailRow.modelData.value
                         font: VondrelFonts.mono(10, 1)
                         color: row.theme.textSecondary
                     }
