@@ -11,7 +11,6 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName("Vondrel");
     QApplication::setApplicationName("Vondrel");
     QApplication::setApplicationDisplayName("Vondrel");
-    QApplication::setApplicationVersion(vondrel::VondrelMacApp::version);
     // Closing the window leaves the program in the status area, when there is one.
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 

@@ -22,6 +22,19 @@ function(vondrel_unity_build target)
     # A test fixture in an anonymous namespace is fine in a source file; in a
     # batch GCC takes the file for a header and warns.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    # Each file that logs has a logger() of its own, each record's JSON keys
+    # and each enumeration's raw values are kFields and kRawValues in their
+    # own file: such files are built alone.
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.cpp$")
+        file(STRINGS ${source} own_names
+          REGEX "^(const )?(platform::)?Logger& logger\\(\\)|[ :]k(Fields|RawValues)[ ({=]")
+        if(own_names)
+          vondrel_build_alone(${source})
+        endif()
+      endif()
+    endforeach()
   endif()
 endfunction()
 
@@ -43,6 +56,13 @@ endfunction()
 # What every test program includes. Test programs share these precompiled by
 # kind (plain C++ or Qt, whose headers join them): the first program of a
 # kind compiles them, the others reuse the result, their flags being the same.
+# The same for the plain C++ modules (Quarlek, ZerrantAudio), which share
+# the Qt modules' reason for not building in batches.
+set(VONDREL_PLAIN_MODULE_HEADERS
+  <nlohmann/json.hpp>
+  <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex>
+  <optional> <string> <string_view> <vector>)
+
 set(VONDREL_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h>
   <chrono> <filesystem> <functional> <memory> <optional> <string> <vector>)
 

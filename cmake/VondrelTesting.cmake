@@ -81,3 +81,19 @@ function(vondrel_check_test_sources)
       "vondrel_add_gtest() of the module's tests/CMakeLists.txt:\n  ${orphans}")
   endif()
 endfunction()
+
+# vondrel_add_qmllint_test(<QML module target> LABEL <module>)
+# Lints the module's QML files against the QML modules of the build (and
+# Qt's own); any warning fails the test.
+function(vondrel_add_qmllint_test target)
+  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
+  get_target_property(files ${target} QT_QML_LINT_FILES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(output_dir ${target} QT_QML_MODULE_OUTPUT_DIRECTORY)
+  get_target_property(target_path ${target} QT_QML_MODULE_TARGET_PATH)
+  string(REGEX REPLACE "/${target_path}$" "" import_root "${output_dir}")
+  add_test(NAME ${target}_qmllint
+    COMMAND $<TARGET_FILE:Qt6::qmllint> -I ${import_root} ${files}
+    WORKING_DIRECTORY ${source_dir})
+  set_tests_properties(${target}_qmllint PROPERTIES LABELS ${ARG_LABEL} FAIL_REGULAR_EXPRESSION "Warning:")
+endfunction()

@@ -1,7 +1,8 @@
 #include "Platform/Audio/AudioCaptureStream.h"
 
-#include "Platform/Audio/DeliveryThread.h"
-#include "Platform/Audio/PulseConnection.h"
+#include "Platform/Audio/Internal/DeliveryThread.h"
+#include "Platform/Audio/Internal/PulseConnection.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
 #include <atomic>
@@ -16,8 +17,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger instance("duz.tolvane.vondrel", "AudioCapture");
-    return instance;
+    static const Logger value(logSubsystem, "AudioCapture");
+    return value;
 }
 
 struct Handlers {

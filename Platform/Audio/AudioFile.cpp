@@ -1,8 +1,9 @@
 #include "Platform/Audio/AudioFile.h"
 
 #include "Platform/Audio/AudioFormatConverter.h"
-#include "Platform/Audio/FFmpeg.h"
+#include "Platform/Audio/Internal/FFmpeg.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
 #include <algorithm>
@@ -21,8 +22,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger instance("duz.tolvane.vondrel", "AudioFile");
-    return instance;
+    static const Logger value(logSubsystem, "AudioFile");
+    return value;
 }
 
 constexpr int64_t blockFrames = 1 << 16;
@@ -66,8 +67,8 @@ struct AudioFile::Decoder {
 
     std::optional<int64_t> firstTimestamp; // of frame 0, in stream time base
     bool timestampsUsable = true;
-    std::optional<int64_t> knownFrameCount;
-    bool countFromHeader = false;
+    std::optional<int64_t> knownFrameCount; // exact: counted, or a header found true
+    std::optional<int64_t> headerFrameCount; // what the container states
 
     AudioBuffer pending;
     int64_t pendingIndex = 0;
@@ -173,13 +174,11 @@ struct AudioFile::Decoder {
             format = {static_cast<double>(stream->codecpar->sample_rate), stream->codecpar->ch_layout.nb_channels};
             av_channel_layout_copy(&layout, &stream->codecpar->ch_layout);
             layoutName = ffmpeg::describeLayout(layout);
-            // Uncompressed audio and FLAC state their length exactly.
+            // Uncompressed audio and FLAC state their length exactly, when
+            // the file is whole.
             if ((isPcm(stream->codecpar->codec_id) || stream->codecpar->codec_id == AV_CODEC_ID_FLAC)
                 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && format.sampleRate > 0)
-            {
-                knownFrameCount = av_rescale_q(stream->duration, timeBase, AVRational{1, static_cast<int>(format.sampleRate)});
-                countFromHeader = true;
-            }
+                headerFrameCount = av_rescale_q(stream->duration, timeBase, AVRational{1, static_cast<int>(format.sampleRate)});
         }
         inputEnded = false;
         drained = false;
@@ -301,13 +300,6 @@ struct AudioFile::Decoder {
             pendingOffset = 0;
             if (fromStart && !knownFrameCount)
                 knownFrameCount = decoderIndex;
-            else if (countFromHeader && *knownFrameCount != decoderIndex && decoderIndex > 0) {
-                // A damaged file ends before its header says (a cut-off FLAC).
-                logger().warning(path.filename().string(), " ends at frame ", decoderIndex, ", not at ",
-                                 *knownFrameCount, " as its header says");
-                knownFrameCount = decoderIndex;
-                countFromHeader = false;
-            }
             return false;
         }
         pendingIndex = decoderIndex;
@@ -442,6 +434,19 @@ int64_t AudioFile::frameCount()
     if (!decoder_->knownFrameCount) {
         // A second decoder counts, so that this one keeps its position.
         Decoder counter(decoder_->path);
+        if (const auto header = decoder_->headerFrameCount; header && !counter.knownFrameCount) {
+            // The header holds when the last frame decodes where it puts the
+            // end; a file cut short or damaged at its end is counted whole.
+            counter.seek(*header - 1);
+            if (counter.consume(2, nullptr) == 1 && counter.position() == *header) {
+                decoder_->knownFrameCount = header;
+                return *header;
+            }
+            logger().warning(decoder_->path.filename().string(), " does not end at frame ", *header,
+                             " as its header says; counting its frames");
+            if (!counter.knownFrameCount)
+                counter.rewind();
+        }
         while (!counter.knownFrameCount) {
             checkCancellation();
             counter.consume(blockFrames * 16, nullptr);

@@ -40,9 +40,11 @@ public:
     const std::string& codecName() const;
     const std::string& containerName() const;
 
-    // The exact number of frames. Where the container does not state it
-    // exactly (lossy codecs, VBR MP3 above all) the first call decodes the
-    // file once to count them.
+    // The exact number of frames, before any read as after. A header's
+    // count (uncompressed audio, FLAC) is taken once the file's last frame
+    // decodes where it says; where the container does not state it exactly
+    // (lossy codecs, VBR MP3 above all) or the file is cut short, the first
+    // call decodes the file once to count them.
     int64_t frameCount();
     // frameCount() ÷ sample rate, in seconds.
     double duration();

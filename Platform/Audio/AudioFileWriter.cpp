@@ -1,6 +1,6 @@
 #include "Platform/Audio/AudioFileWriter.h"
 
-#include "Platform/Audio/FFmpeg.h"
+#include "Platform/Audio/Internal/FFmpeg.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>

@@ -1,6 +1,6 @@
 #include "Platform/Audio/AudioFormatConverter.h"
 
-#include "Platform/Audio/FFmpeg.h"
+#include "Platform/Audio/Internal/FFmpeg.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Platform/Audio/AudioSourceWatcher.h"
 
-#include "Platform/Audio/DeliveryThread.h"
-#include "Platform/Audio/PulseConnection.h"
+#include "Platform/Audio/Internal/DeliveryThread.h"
+#include "Platform/Audio/Internal/PulseConnection.h"
 
 #include <atomic>
 #include <mutex>

@@ -39,7 +39,8 @@ public:
     };
     [[nodiscard]] Registration onCancel(std::function<void()> callback) const;
 
-    bool operator==(const CancellationToken& other) const { return state_ == other.state_; }
+    // Tokens sharing one state.
+    bool operator==(const CancellationToken&) const = default;
 
 private:
     std::shared_ptr<struct CancellationState> state_;

@@ -1,11 +1,13 @@
 #include "Platform/Hub/HubClient.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Files/Folders.h"
 #include "Platform/Hub/Glob.h"
 #include "Platform/Hub/HubError.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/Url.h"
 
@@ -19,8 +21,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger shared("duz.vondrel.platform", "HubClient");
-    return shared;
+    static const Logger value(logSubsystem, "HubClient");
+    return value;
 }
 
 std::string_view folderName(HubRepoType type)
@@ -67,16 +69,6 @@ bool isValidRepoId(std::string_view id)
     return true;
 }
 
-// Listed paths come from the network: only plain relative paths pass.
-bool isSafeRepoPath(std::string_view path)
-{
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
-        return false;
-    for (auto part : components(path))
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    return true;
-}
 
 bool matchesAny(const std::vector<std::string>& globs, const std::string& path)
 {
@@ -121,6 +113,16 @@ void requireUsableStatus(const HttpResponse& response, const HubRepo& repo, cons
 
 } // namespace
 
+bool isSafeRepoPath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+        return false;
+    for (auto part : components(path))
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
 HubClient::HubClient()
     : HubClient(Options{})
 {
@@ -159,7 +161,14 @@ fs::path HubClient::localRepoLocation(const HubRepo& repo) const
 
 fs::path HubClient::metadataPath(const HubRepo& repo, const std::string& path) const
 {
-    return downloadBase_ / ".metadata" / folderName(repo.type) / repo.id / (path + ".json");
+    // "<name>.json" beside where the file's name would be; a name too long
+    // for the suffix gets its record named after a hash of it.
+    const fs::path file = downloadBase_ / ".metadata" / folderName(repo.type) / repo.id / path;
+    const std::string name = file.filename().string();
+    constexpr size_t longestName = 255;
+    if (name.size() + 5 <= longestName)
+        return file.parent_path() / (name + ".json");
+    return file.parent_path() / (".vondrel-record-" + sha256Hex(name) + ".json");
 }
 
 HttpRequest HubClient::request(std::string url) const

@@ -17,6 +17,10 @@ namespace platform {
 
 inline constexpr std::string_view defaultHubEndpoint = "https://huggingface.co";
 
+// Listed paths come from the network: only plain relative paths pass (no
+// leading "/", no empty, "." or ".." component, no backslash, no NUL).
+bool isSafeRepoPath(std::string_view path);
+
 // A client of the Hugging Face Hub: repository metadata, file listings and
 // snapshot downloads into a local folder per repository,
 // download base / "models" / repository id (datasets and spaces under

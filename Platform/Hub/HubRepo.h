@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Values/RawValueTable.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +10,20 @@ namespace platform {
 
 enum class HubRepoType { model, dataset, space };
 
-std::string_view rawValue(HubRepoType type);
-std::optional<HubRepoType> hubRepoTypeFromRawValue(std::string_view raw);
+namespace HubRepoTypes {
+inline constexpr RawValueTable<HubRepoType, 3> rawValues{"HubRepoType", {{
+    {HubRepoType::model, "model"},
+    {HubRepoType::dataset, "dataset"},
+    {HubRepoType::space, "space"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
+} // namespace HubRepoTypes
+
+inline std::string_view rawValue(HubRepoType type) { return HubRepoTypes::rawValues.rawValue(type); }
+inline std::optional<HubRepoType> hubRepoTypeFromRawValue(std::string_view raw)
+{
+    return HubRepoTypes::rawValues.fromRawValue(raw);
+}
 
 // A repository on the Hub: an identifier "organisation/name" (or a bare
 // "name") and its kind.

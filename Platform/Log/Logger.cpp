@@ -2,9 +2,9 @@
 
 namespace platform {
 
-Logger::Logger(std::string subsystem, std::string category)
-    : subsystem_(std::move(subsystem))
-    , category_(std::move(category))
+Logger::Logger(std::string_view subsystem, std::string_view category)
+    : subsystem_(subsystem)
+    , category_(category)
 {
 }
 

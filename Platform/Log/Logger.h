@@ -13,7 +13,7 @@ namespace platform {
 // (e.g. "AudioEncoder"). Messages are built only when their level is enabled.
 class Logger {
 public:
-    Logger(std::string subsystem, std::string category);
+    Logger(std::string_view subsystem, std::string_view category);
 
     const std::string& subsystem() const { return subsystem_; }
     const std::string& category() const { return category_; }

@@ -99,16 +99,21 @@ std::string formatLine(const LogRecord& record)
     return line;
 }
 
+void dispatchToSink(const LogRecord& record)
+{
+    if (record.level < threshold())
+        return;
+    std::shared_ptr<const LogSink> sink;
+    {
+        std::lock_guard lock(holder().mutex);
+        sink = holder().sink;
+    }
+    (*sink)(record);
+}
+
 void dispatch(const LogRecord& record)
 {
-    if (record.level >= threshold()) {
-        std::shared_ptr<const LogSink> sink;
-        {
-            std::lock_guard lock(holder().mutex);
-            sink = holder().sink;
-        }
-        (*sink)(record);
-    }
+    dispatchToSink(record);
     if (record.level >= LogLevel::warning && gStandardError.load(std::memory_order_relaxed)) {
         std::string line = formatLine(record);
         line += '\n';

@@ -22,6 +22,9 @@ LogSink setSink(LogSink sink);
 void setStandardErrorEnabled(bool enabled);
 
 void dispatch(const LogRecord& record);
+// The sink half of dispatch alone: no standard-error line, for callers that
+// write their own line in a form of their own (so a warning shows once).
+void dispatchToSink(const LogRecord& record);
 
 // One-line form used for standard error: time, level, subsystem:category, message.
 std::string formatLine(const LogRecord& record);

@@ -1,5 +1,6 @@
 #include "Platform/ML/CompiledModel.h"
 
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelFolder.h"
@@ -10,8 +11,11 @@
 #include <ATen/Parallel.h>
 #include <torch/script.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 
 namespace platform {
@@ -32,8 +36,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger instance("duz.tolvane.vondrel.platform", "ML");
-    return instance;
+    static const Logger value(logSubsystem, "ML");
+    return value;
 }
 
 // libtorch's default intra-op pool is one thread per physical core: more
@@ -72,6 +76,41 @@ std::string typeText(MultiArrayDataType type)
 std::string firstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
+}
+
+// Whether a line starts with an exception's name and a colon ("RuntimeError: ...").
+bool namesAnException(std::string_view line)
+{
+    const auto colon = line.find(": ");
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    const auto name = line.substr(0, colon);
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.')
+            return false;
+    return name.ends_with("Error") || name.ends_with("Exception");
+}
+
+// Why a module failed, in one line. The interpreter gives a line of its own
+// and tracebacks of the module's code, then the failing operator's message
+// after its exception's name ("RuntimeError: index 4 is out of...").
+std::string failureReason(const std::string& text)
+{
+    constexpr std::string_view interpreter = "The following operation failed in the TorchScript interpreter.";
+    if (text.rfind(interpreter, 0) != 0)
+        return firstLine(text);
+    std::string_view reason;
+    for (size_t line = 0; line < text.size();) {
+        const auto end = std::min(text.find('\n', line), text.size());
+        const std::string_view current(text.data() + line, end - line);
+        if (namesAnException(current))
+            reason = current;
+        line = end + 1;
+    }
+    if (reason.empty())
+        return firstLine(text);
+    constexpr std::string_view runtimeError = "RuntimeError: ";
+    return std::string(reason.starts_with(runtimeError) ? reason.substr(runtimeError.size()) : reason);
 }
 
 std::vector<int64_t> sizesOf(const at::Tensor& tensor)
@@ -126,6 +165,19 @@ bool mustCopy(const at::Tensor& tensor)
     return false;
 }
 
+// The output converted to its declared element type. Converting to int32
+// must keep every value: a fraction, a NaN or a number past int32's range
+// would otherwise come back as some other number.
+at::Tensor convertedOutput(const FeatureDescription& feature, const at::Tensor& tensor, MultiArrayDataType declared)
+{
+    auto converted = detail::convertTensor(tensor, declared);
+    if (declared == MultiArrayDataType::int32 && !at::equal(converted.to(tensor.scalar_type()), tensor))
+        throw ModelError(ModelError::Kind::invalidOutput,
+            "The model's output \"" + feature.name + "\" holds values of " + c10::toString(tensor.scalar_type())
+                + " that its declared element type " + typeText(declared) + " cannot hold.");
+    return converted;
+}
+
 FeatureValue outputValue(const FeatureDescription& feature, const at::Tensor& tensor, const MultiArray* backing)
 {
     const auto wrongOutput = [&](const std::string& what) {
@@ -136,23 +188,38 @@ FeatureValue outputValue(const FeatureDescription& feature, const at::Tensor& te
     if (feature.type != FeatureType::multiArray) {
         if (tensor.numel() != 1)
             throw wrongOutput("must hold a single number, not " + shapeText(sizesOf(tensor)) + ".");
-        if (feature.type == FeatureType::int64)
+        if (feature.type == FeatureType::float64)
+            return FeatureValue(tensor.item<double>());
+        if (!tensor.is_floating_point())
             return FeatureValue(tensor.item<int64_t>());
-        return FeatureValue(tensor.item<double>());
+        // 2^63, the first double past int64's range.
+        const double number = tensor.item<double>();
+        if (number != std::trunc(number) || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
+            throw wrongOutput("holds " + std::to_string(number) + ", which is not an integer.");
+        return FeatureValue(static_cast<int64_t>(number));
     }
+    // Callers size their buffers from the description, so an output of
+    // another shape would have them read past it.
+    const auto& constraint = *feature.multiArrayConstraint;
+    const auto shape = sizesOf(tensor);
+    if (!constraint.allows(shape))
+        throw wrongOutput("has the shape " + shapeText(shape) + ", but the model declares " + constraint.allowedShapesText() + ".");
+    const auto declared = constraint.dataType;
+    const bool converts = detail::multiArrayDataType(tensor) != declared;
     if (backing) {
-        if (backing->shape() != sizesOf(tensor))
+        if (backing->shape() != shape)
             throw ModelError(ModelError::Kind::outputBackingMismatch,
                 "The output backing for \"" + feature.name + "\" has the shape " + shapeText(backing->shape())
-                    + ", but the output has " + shapeText(sizesOf(tensor)) + ".");
+                    + ", but the output has " + shapeText(shape) + ".");
+        if (converts && declared == MultiArrayDataType::int32)
+            convertedOutput(feature, tensor, declared);
         auto target = detail::borrowTensor(*backing);
         if (target.data_ptr() != tensor.data_ptr() || target.strides() != tensor.strides() || target.dtype() != tensor.dtype())
             target.copy_(tensor);
         return FeatureValue(*backing);
     }
-    const auto declared = feature.multiArrayConstraint->dataType;
-    if (detail::multiArrayDataType(tensor) != declared)
-        return FeatureValue(detail::adoptTensor(detail::convertTensor(tensor, declared)));
+    if (converts)
+        return FeatureValue(detail::adoptTensor(convertedOutput(feature, tensor, declared)));
     if (mustCopy(tensor))
         return FeatureValue(detail::adoptTensor(tensor.clone(at::MemoryFormat::Contiguous)));
     return FeatureValue(detail::adoptTensor(tensor));
@@ -164,7 +231,7 @@ const at::Tensor* findTensor(const c10::impl::GenericDict& dictionary, const std
     const auto entry = dictionary.find(c10::IValue(name));
     if (entry == dictionary.end())
         return nullptr;
-    if (!entry->value().isTensor())
+    if (!entry->value().isTensor() || !entry->value().toTensor().defined())
         throw ModelError(ModelError::Kind::invalidOutput, "The model's output \"" + name + "\" is not a tensor.");
     return &entry->value().toTensor();
 }
@@ -199,10 +266,10 @@ DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeaturePro
         result = model.module->forward({ c10::IValue(inputs) });
     } catch (const c10::Error& error) {
         throw ModelError(ModelError::Kind::predictionFailed,
-            "The prediction of the model at " + model.url.string() + " failed: " + firstLine(error.what_without_backtrace()));
+            "The prediction of the model at " + model.url.string() + " failed: " + failureReason(error.what_without_backtrace()));
     } catch (const std::exception& error) {
         throw ModelError(ModelError::Kind::predictionFailed,
-            "The prediction of the model at " + model.url.string() + " failed: " + firstLine(error.what()));
+            "The prediction of the model at " + model.url.string() + " failed: " + failureReason(error.what()));
     }
     if (!result.isGenericDict())
         throw ModelError(ModelError::Kind::invalidOutput, "The model did not return a dictionary of tensors.");

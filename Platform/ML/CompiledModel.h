@@ -22,10 +22,12 @@ namespace platform {
 // for: inputs of another element type are converted when no precision is
 // lost in kind (any number to a float input; only int32 to an int32 input),
 // float16 features are computed in float32 inside the module, and outputs
-// come back in their declared element type. Everything else passes without
-// copying: inputs are seen in place (strides included) and outputs are the
-// module's own tensors, unless they share memory with an input, the state
-// or the module.
+// come back in their declared element type (an int32 output must hold whole
+// numbers within int32's range); an output of a shape its description does
+// not allow fails the prediction. Everything else passes without copying:
+// inputs are seen in place (strides included) and outputs are the module's
+// own tensors, unless they share memory with an input, the state or the
+// module.
 //
 // Stateful models: the state tensors go into forward under their names next
 // to the inputs; the module either updates them in place or returns their

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ML/MultiArrayConstraint.h"
+#include "Platform/Values/RawValueTable.h"
 
 #include <optional>
 #include <string>
@@ -12,9 +13,21 @@ namespace platform {
 // 0-dimensional tensors (int64, float64).
 enum class FeatureType { int64, float64, multiArray };
 
+namespace FeatureTypes {
+inline constexpr RawValueTable<FeatureType, 3> rawValues{"FeatureType", {{
+    {FeatureType::int64, "int64"},
+    {FeatureType::float64, "double"},
+    {FeatureType::multiArray, "multiArray"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
+} // namespace FeatureTypes
+
 // "int64", "double", "multiArray"
-std::string_view rawValue(FeatureType type);
-std::optional<FeatureType> featureTypeFromRawValue(std::string_view raw);
+inline std::string_view rawValue(FeatureType type) { return FeatureTypes::rawValues.rawValue(type); }
+inline std::optional<FeatureType> featureTypeFromRawValue(std::string_view raw)
+{
+    return FeatureTypes::rawValues.fromRawValue(raw);
+}
 
 // One input or output of a model.
 struct FeatureDescription {

@@ -17,7 +17,8 @@ struct Float16 {
     float toFloat() const;
     explicit operator float() const { return toFloat(); }
 
-    friend bool operator==(Float16 a, Float16 b) { return a.bits == b.bits; }
+    // The same bits: a NaN equals itself, +0 differs from -0.
+    bool operator==(const Float16&) const = default;
 };
 
 uint16_t floatToHalfBits(float value);

@@ -162,24 +162,6 @@ void checkUnique(std::set<std::string>& seen, const std::string& name, const cha
 
 } // namespace
 
-std::string_view rawValue(FeatureType type)
-{
-    switch (type) {
-    case FeatureType::int64: return "int64";
-    case FeatureType::float64: return "double";
-    case FeatureType::multiArray: return "multiArray";
-    }
-    return "multiArray";
-}
-
-std::optional<FeatureType> featureTypeFromRawValue(std::string_view raw)
-{
-    for (auto type : { FeatureType::int64, FeatureType::float64, FeatureType::multiArray })
-        if (rawValue(type) == raw)
-            return type;
-    return std::nullopt;
-}
-
 const FeatureDescription* ModelDescription::input(std::string_view name) const { return findNamed(inputs, name); }
 const FeatureDescription* ModelDescription::output(std::string_view name) const { return findNamed(outputs, name); }
 const StateDescription* ModelDescription::state(std::string_view name) const { return findNamed(states, name); }

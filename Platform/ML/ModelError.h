@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ML/KindedError.h"
+#include "Platform/Values/KindedError.h"
 
 namespace platform {
 
@@ -11,7 +11,7 @@ enum class ModelErrorKind {
     moduleMissing, // no model.pt
     invalidDescription, // coremldata.bin unreadable or inconsistent
     invalidModule, // model.pt unreadable, or its forward has the wrong signature
-    unsafeModule, // model.pt uses more than tensor and control-flow operators
+    unsafeModule, // model.pt uses an operator or a type a model may not use
     compileFailed, // a package that could not be copied into place
     missingInput, // a required input not given
     inputTypeMismatch, // an input of a type the model cannot take
@@ -23,9 +23,13 @@ enum class ModelErrorKind {
 };
 
 // A compiled model that cannot be loaded, compiled or asked for a prediction.
-class ModelError : public KindedError<ModelErrorKind> {
+class ModelError : public KindedError<ModelError, ModelErrorKind> {
 public:
-    using KindedError::KindedError;
+    // `message` is the text to show.
+    ModelError(Kind kind, const std::string& message)
+        : KindedError(kind, message, message)
+    {
+    }
 };
 
 } // namespace platform

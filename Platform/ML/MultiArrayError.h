@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ML/KindedError.h"
+#include "Platform/Values/KindedError.h"
 
 namespace platform {
 
@@ -14,9 +14,13 @@ enum class MultiArrayErrorKind {
 };
 
 // A multi-array that cannot be made or used as asked.
-class MultiArrayError : public KindedError<MultiArrayErrorKind> {
+class MultiArrayError : public KindedError<MultiArrayError, MultiArrayErrorKind> {
 public:
-    using KindedError::KindedError;
+    // `message` is the text to show.
+    MultiArrayError(Kind kind, const std::string& message)
+        : KindedError(kind, message, message)
+    {
+    }
 };
 
 } // namespace platform

@@ -1,12 +1,15 @@
 #include "Platform/ML/SafeModuleLoader.h"
 
+#include "Platform/ML/AllowedOperators.h"
 #include "Platform/ML/ModelError.h"
 
 #include <caffe2/serialize/inline_container.h>
 #include <torch/csrc/jit/api/function_impl.h>
 #include <torch/csrc/jit/passes/inliner.h>
+#include <torch/csrc/jit/runtime/custom_operator.h>
 #include <torch/script.h>
 
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -16,23 +19,6 @@
 namespace platform::detail {
 
 namespace {
-
-// Interpreter constructs and small helpers that only compute or steer.
-const std::set<std::string_view> kAllowedPrim {
-    "Constant", "If", "Loop", "ListConstruct", "ListUnpack", "TupleConstruct", "TupleUnpack", "TupleIndex",
-    "TupleSlice", "DictConstruct", "GetAttr", "NumToTensor", "Uninitialized", "unchecked_cast",
-    "unchecked_unwrap_optional", "RaiseException", "isinstance", "device", "dtype", "layout", "requires_grad",
-    "is_cuda", "is_cpu", "is_xpu", "is_sparse", "is_sparse_csr", "is_mkldnn", "is_mps", "is_meta", "is_quantized",
-    "is_vulkan", "is_ipu", "is_ort", "is_nested", "data", "min", "max", "abs", "tolist", "rangelist", "StringIndex",
-    "EnumName", "EnumValue", "BroadcastSizes", "ConstantChunk", "ChunkSizes", "name", "index",
-};
-
-// Tensor-namespace operators that reach outside the computation: files,
-// process-wide settings, raw storage, asynchronous work.
-const std::set<std::string_view> kDeniedAten {
-    "from_file", "save", "manual_seed", "set_grad_enabled", "wait", "set", "set_", "set_data", "record_stream",
-    "_cufft_set_plan_cache_max_size", "_cufft_clear_plan_cache",
-};
 
 // Types no computation needs: objects of custom classes, futures, remote
 // references, opaque capsules, raw storages.
@@ -60,28 +46,48 @@ std::optional<std::string> forbiddenType(const c10::TypePtr& type)
     return std::nullopt;
 }
 
-std::optional<std::string> forbiddenKind(const torch::jit::Node* node)
+// A qualified name without the prefix every scripted module's names carry.
+std::string displayName(const c10::QualifiedName& name)
 {
-    const auto kind = node->kind();
-    const std::string_view unqualified = kind.toUnqualString();
-    if (kind.is_aten() && !kDeniedAten.count(unqualified))
-        return std::nullopt;
-    if (kind.is_prim() && kAllowedPrim.count(unqualified))
-        return std::nullopt;
-    return std::string(kind.toQualString());
+    const auto& text = name.qualifiedName();
+    constexpr std::string_view prefix = "__torch__.";
+    return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
 }
 
-std::optional<std::string> firstForbidden(const torch::jit::Block* block)
+// Where a node's code was written, when inlining brought it into the
+// function being checked from one it calls.
+std::string writtenIn(const torch::jit::Node* node)
+{
+    const auto callstack = node ? node->callstack() : c10::nullopt;
+    if (!callstack)
+        return {};
+    const auto entries = (*callstack)->vec();
+    if (entries.empty() || !std::get<0>(entries.back()))
+        return {};
+    return " (written in " + displayName(std::get<0>(entries.back())->qualname()) + ")";
+}
+
+// What a model may not use, and the node that uses it (null for an input
+// of the graph).
+struct Forbidden {
+    std::string what;
+    const torch::jit::Node* node = nullptr;
+};
+
+std::optional<Forbidden> firstForbidden(const torch::jit::Block* block)
 {
     for (const auto* value : block->inputs())
         if (auto found = forbiddenType(value->type()))
-            return found;
+            return Forbidden { *found, block->owningNode() };
     for (const auto* node : block->nodes()) {
-        if (auto found = forbiddenKind(node))
-            return found;
+        const std::string kind = node->kind().toQualString();
+        const auto* schema = node->maybeSchema();
+        const std::string overload = schema ? schema->overload_name() : std::string();
+        if (!isAllowedOperator(kind))
+            return Forbidden { "the operator " + kind + (overload.empty() ? "" : "." + overload), node };
         for (const auto* value : node->outputs())
             if (auto found = forbiddenType(value->type()))
-                return found;
+                return Forbidden { *found, node };
         for (const auto* inner : node->blocks())
             if (auto found = firstForbidden(inner))
                 return found;
@@ -96,7 +102,9 @@ std::optional<std::string> firstForbidden(const torch::jit::Function& function)
         return "the native function " + function.qualname().qualifiedName();
     auto graph = graphFunction->graph()->copy();
     torch::jit::Inline(*graph);
-    return firstForbidden(graph->block());
+    if (auto found = firstForbidden(graph->block()))
+        return found->what + " in " + displayName(function.qualname()) + writtenIn(found->node);
+    return std::nullopt;
 }
 
 std::string firstLine(const std::string& text)
@@ -108,7 +116,7 @@ std::string firstLine(const std::string& text)
 {
     throw ModelError(ModelError::Kind::unsafeModule,
         "The model at " + folder.string() + " was refused: it uses " + what
-            + ", and a model may use only tensor and control-flow operators.");
+            + ", and a model may use only the tensor and control-flow operators this program allows.");
 }
 
 [[noreturn]] void unreadable(const std::filesystem::path& folder, const std::string& reason)
@@ -182,6 +190,199 @@ void checkSignature(const torch::jit::Module& module, const std::filesystem::pat
     }
 }
 
+constexpr const char* kCheckedLstmWeights = "vondrel::checked_lstm_weights";
+constexpr const char* kCheckedGruWeights = "vondrel::checked_gru_weights";
+constexpr const char* kCheckedBatchSizes = "vondrel::checked_batch_sizes";
+constexpr const char* kCheckedDivisor = "vondrel::checked_divisor";
+
+void requireWholeGates(const at::Tensor& tensor, int64_t gates, const char* layer)
+{
+    TORCH_CHECK(tensor.dim() >= 1 && tensor.size(0) > 0 && tensor.size(0) % gates == 0, "the weights and biases of ", layer,
+        " layers must hold a whole number of rows for each of their ", gates, " gates, not ", tensor.sizes());
+}
+
+// The layers' own rule: an LSTM has projections when its two hidden states
+// differ in size, and then a projection weight follows each layer's gate
+// weights and biases.
+void checkLstmWeights(const c10::List<at::Tensor>& hx, const c10::List<at::Tensor>& params, bool hasBiases)
+{
+    TORCH_CHECK(hx.size() == 2 && hx.get(0).dim() == 3 && hx.get(1).dim() == 3, "an LSTM layer takes two 3-dimensional hidden states");
+    const bool projections = hx.get(0).size(2) != hx.get(1).size(2);
+    const size_t gateTensors = hasBiases ? 4 : 2;
+    const size_t perLayer = gateTensors + (projections ? 1 : 0);
+    TORCH_CHECK(params.size() % perLayer == 0, "an LSTM layer got ", params.size(), " weights and biases, not a multiple of ", perLayer);
+    for (size_t i = 0; i < params.size(); ++i)
+        if (i % perLayer < gateTensors)
+            requireWholeGates(params.get(i), 4, "LSTM");
+}
+
+// The layers read the batch sizes as a plain array of int64.
+void checkBatchSizes(const at::Tensor& batchSizes)
+{
+    TORCH_CHECK(batchSizes.dim() == 1 && batchSizes.numel() > 0 && batchSizes.scalar_type() == at::kLong && batchSizes.is_contiguous(),
+        "the batch sizes of a packed sequence must be a non-empty, contiguous vector of int64");
+}
+
+// A number or a tensor as a tensor, for the division check.
+at::Tensor asTensor(const c10::IValue& value)
+{
+    return value.isTensor() ? value.toTensor() : at::scalar_tensor(value.toScalar(), value.isInt() ? at::kLong : at::kDouble);
+}
+
+// Integer division stops the process (a hardware trap, not an exception)
+// on a zero divisor and on the smallest int32 or int64 divided by -1.
+void checkDivision(const c10::IValue& dividend, const c10::IValue& divisor)
+{
+    const auto integral = [](const c10::IValue& value) {
+        return value.isInt() || (value.isTensor() && c10::isIntegralType(value.toTensor().scalar_type(), false));
+    };
+    if (!integral(dividend) || !integral(divisor))
+        return;
+    const auto a = asTensor(dividend);
+    const auto b = asTensor(divisor);
+    TORCH_CHECK(!b.eq(0).any().item<bool>(), "integer division by zero");
+    const auto type = at::result_type(a, b);
+    if (type != at::kInt && type != at::kLong)
+        return;
+    const int64_t smallest = type == at::kInt ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int64_t>::min();
+    TORCH_CHECK(!(a.eq(smallest) & b.eq(-1)).any().item<bool>(), "integer division of ", smallest, " by -1");
+}
+
+void registerChecks()
+{
+    // Conservative aliasing: the checks stay where they are, before their operator.
+    static const torch::jit::RegisterOperators registry({
+        torch::jit::Operator(
+            std::string(kCheckedLstmWeights) + "(Tensor[] hx, Tensor[] params, bool has_biases) -> Tensor[]",
+            [](torch::jit::Stack& stack) {
+                const bool hasBiases = torch::jit::pop(stack).toBool();
+                auto params = torch::jit::pop(stack).toTensorList();
+                const auto hx = torch::jit::pop(stack).toTensorList();
+                checkLstmWeights(hx, params, hasBiases);
+                torch::jit::push(stack, std::move(params));
+            },
+            c10::AliasAnalysisKind::CONSERVATIVE),
+        torch::jit::Operator(
+            std::string(kCheckedGruWeights) + "(Tensor[] params) -> Tensor[]",
+            [](torch::jit::Stack& stack) {
+                auto params = torch::jit::pop(stack).toTensorList();
+                for (size_t i = 0; i < params.size(); ++i)
+                    requireWholeGates(params.get(i), 3, "GRU");
+                torch::jit::push(stack, std::move(params));
+            },
+            c10::AliasAnalysisKind::CONSERVATIVE),
+        torch::jit::Operator(
+            std::string(kCheckedBatchSizes) + "(Tensor batch_sizes) -> Tensor",
+            [](torch::jit::Stack& stack) { checkBatchSizes(stack.back().toTensor()); },
+            c10::AliasAnalysisKind::CONSERVATIVE),
+        torch::jit::Operator(
+            std::string(kCheckedDivisor) + "(Any dividend, t divisor) -> t",
+            [](torch::jit::Stack& stack) {
+                auto divisor = torch::jit::pop(stack);
+                const auto dividend = torch::jit::pop(stack);
+                checkDivision(dividend, divisor);
+                torch::jit::push(stack, std::move(divisor));
+            },
+            c10::AliasAnalysisKind::CONSERVATIVE),
+    });
+}
+
+// Puts a check in front of `node` that hands it its input `replaced`, so
+// the node cannot run without the check.
+void insertCheck(torch::jit::Node* node, c10::Symbol check, const std::vector<size_t>& arguments, size_t replaced)
+{
+    std::vector<torch::jit::Value*> inputs;
+    for (size_t argument : arguments)
+        inputs.push_back(node->input(argument));
+    auto* checkNode = node->owningGraph()->create(check, inputs);
+    checkNode->output()->setType(node->input(replaced)->type());
+    checkNode->insertBefore(node);
+    node->replaceInput(replaced, checkNode->output());
+}
+
+// Whether the node may divide integers: every overload of these takes the
+// dividend and the divisor first; div divides integers only with a rounding
+// mode.
+bool dividesIntegers(const torch::jit::Node* node)
+{
+    static const std::set<c10::Symbol> divisions = [] {
+        std::set<c10::Symbol> symbols;
+        for (const char* name : { "aten::div", "aten::div_", "aten::floor_divide", "aten::floor_divide_", "aten::floordiv",
+                 "aten::fmod", "aten::fmod_", "aten::remainder", "aten::remainder_" })
+            symbols.insert(c10::Symbol::fromQualString(name));
+        return symbols;
+    }();
+    if (!divisions.count(node->kind()) || node->inputs().size() < 2)
+        return false;
+    const auto kind = std::string_view(node->kind().toUnqualString());
+    const auto* schema = node->maybeSchema();
+    return !kind.starts_with("div") || (schema && schema->overload_name().ends_with("_mode"));
+}
+
+void guard(torch::jit::Block* block)
+{
+    static const auto lstm = c10::Symbol::fromQualString("aten::lstm");
+    static const auto gru = c10::Symbol::fromQualString("aten::gru");
+    static const auto rnnTanh = c10::Symbol::fromQualString("aten::rnn_tanh");
+    static const auto rnnRelu = c10::Symbol::fromQualString("aten::rnn_relu");
+    static const auto checkedLstm = c10::Symbol::fromQualString(kCheckedLstmWeights);
+    static const auto checkedGru = c10::Symbol::fromQualString(kCheckedGruWeights);
+    static const auto checkedBatchSizes = c10::Symbol::fromQualString(kCheckedBatchSizes);
+    static const auto checkedDivisor = c10::Symbol::fromQualString(kCheckedDivisor);
+    for (auto* node : block->nodes()) {
+        for (auto* inner : node->blocks())
+            guard(inner);
+        if (dividesIntegers(node)) {
+            insertCheck(node, checkedDivisor, { 0, 1 }, 1);
+            continue;
+        }
+        const auto kind = node->kind();
+        if (kind != lstm && kind != gru && kind != rnnTanh && kind != rnnRelu)
+            continue;
+        // (input, hx, params, has_biases, ...), or for packed sequences
+        // (data, batch_sizes, hx, params, has_biases, ...).
+        const auto* schema = node->maybeSchema();
+        const bool packed = schema && schema->overload_name() == "data";
+        const size_t hx = packed ? 2 : 1;
+        if (kind == lstm)
+            insertCheck(node, checkedLstm, { hx, hx + 1, hx + 2 }, hx + 1);
+        else if (kind == gru)
+            insertCheck(node, checkedGru, { hx + 1 }, hx + 1);
+        if (packed)
+            insertCheck(node, checkedBatchSizes, { 1 }, 1);
+    }
+}
+
+// Puts checks in front of the allowed operators that do not check their own
+// input: LSTM and GRU layers split their gates into four (three) without
+// checking that the weights hold whole gates, and read past their list of
+// gates when they do not; the packed-sequence overloads of the recurrent
+// layers read their first batch size without checking there is one; integer
+// division stops the process on a zero divisor or an overflow.
+void insertChecks(torch::jit::Module& module)
+{
+    registerChecks();
+    std::set<torch::jit::Function*> functions;
+    for (auto* function : module._ivalue()->compilation_unit()->get_functions())
+        functions.insert(function);
+    for (const auto& submodule : module.modules()) {
+        const auto type = submodule.type();
+        for (auto* method : type->methods())
+            functions.insert(method);
+        for (auto* hook : type->getForwardPreHooks())
+            functions.insert(hook);
+        for (auto* hook : type->getForwardHooks())
+            functions.insert(hook);
+    }
+    // Inlining during the graph check cached the callees' optimised code,
+    // from before the checks: it is made again when first needed.
+    for (auto* function : functions)
+        if (auto* graphFunction = torch::jit::tryToGraphFunction(*function)) {
+            guard(graphFunction->graph()->block());
+            graphFunction->clear_optimized_graphs();
+        }
+}
+
 } // namespace
 
 std::shared_ptr<torch::jit::Module> loadSafeModule(const std::filesystem::path& file, const std::filesystem::path& modelFolder)
@@ -196,6 +397,7 @@ std::shared_ptr<torch::jit::Module> loadSafeModule(const std::filesystem::path& 
         unreadable(modelFolder, firstLine(error.what()));
     }
     checkGraphs(*module, modelFolder);
+    insertChecks(*module);
     checkSignature(*module, modelFolder);
     module->eval();
     return module;

@@ -2,13 +2,16 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
+#include "Platform/Files/ReplacementFile.h"
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/ConnectionOverrides.h"
-#include "Platform/Net/CurlEngine.h"
-#include "Platform/Net/CurlTransfer.h"
 #include "Platform/Net/HttpError.h"
+#include "Platform/Net/Internal/CurlEngine.h"
+#include "Platform/Net/Internal/CurlTransfer.h"
 #include "Platform/Net/Url.h"
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -34,8 +38,8 @@ namespace {
 
 const Logger& logger()
 {
-    static const Logger shared("duz.vondrel.platform", "HttpClient");
-    return shared;
+    static const Logger value(logSubsystem, "HttpClient");
+    return value;
 }
 
 std::mutex hookMutex;
@@ -170,7 +174,9 @@ void callHookAfterwards(const std::shared_ptr<RequestHook>& hook, const HttpRequ
     }
 }
 
-// A download's file beside its destination while bytes arrive.
+// A download's file beside its destination while bytes arrive: a
+// replacement file, or for a resumable download the destination's one
+// partial file.
 class ReceivingFile {
 public:
     ReceivingFile(const fs::path& destination, bool resumable, const std::string& url)
@@ -183,11 +189,9 @@ public:
             throw FileError(folder, "Could not create the folder (" + ec.message() + ")");
         if (resumable && openPartial(url))
             return;
-        std::string pattern = (folder / ("." + destination.filename().string() + ".download-XXXXXX")).string();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            throw FileError(destination, "Could not create a temporary file (" + systemReason(errno) + ")");
-        path_ = pattern;
+        replacement_.emplace(destination);
+        fd_ = replacement_->descriptor();
+        path_ = replacement_->path();
     }
 
     ~ReceivingFile()
@@ -196,20 +200,22 @@ public:
         // is gone.
         if (!installed_ && !kept_)
             discard();
-        if (fd_ >= 0)
+        if (fd_ >= 0 && !replacement_)
             ::close(fd_);
     }
 
     ReceivingFile(const ReceivingFile&) = delete;
     ReceivingFile& operator=(const ReceivingFile&) = delete;
 
+    // Named after a hash of the destination's name, so that they fit
+    // wherever the destination's name does.
     static fs::path partialPath(const fs::path& destination)
     {
-        return destination.parent_path() / ("." + destination.filename().string() + ".partial");
+        return destination.parent_path() / (".vondrel-partial-" + sha256Hex(destination.filename().string()).substr(0, 32));
     }
     static fs::path partialRecordPath(const fs::path& destination)
     {
-        return destination.parent_path() / ("." + destination.filename().string() + ".partial.json");
+        return partialPath(destination).concat(".json");
     }
 
     int descriptor() const { return fd_; }
@@ -244,9 +250,14 @@ public:
         }
     }
 
-    // Flushes, sets the final permissions and renames over the destination.
+    // Flushes, sets the final permissions and puts the file in place.
     void install()
     {
+        if (replacement_) {
+            replacement_->commit();
+            installed_ = true;
+            return;
+        }
         struct stat existing {};
         const mode_t mode = ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
         if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)
@@ -256,8 +267,7 @@ public:
         if (::rename(path_.c_str(), destination_.c_str()) != 0)
             throw FileError(destination_, "Could not put the downloaded file in place (" + systemReason(errno) + ")");
         installed_ = true;
-        if (resumable_)
-            ::unlink(partialRecordPath(destination_).c_str());
+        ::unlink(partialRecordPath(destination_).c_str());
     }
 
 private:
@@ -299,13 +309,14 @@ private:
 
     void discard()
     {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-        if (resumable_)
-            ::unlink(partialRecordPath(destination_).c_str());
+        if (!resumable_)
+            return; // the replacement file goes by itself
+        ::unlink(path_.c_str());
+        ::unlink(partialRecordPath(destination_).c_str());
     }
 
     fs::path destination_;
+    std::optional<ReplacementFile> replacement_;
     fs::path path_;
     int fd_ = -1;
     bool resumable_ = false;
@@ -540,7 +551,7 @@ HttpResponse HttpClient::download(const HttpRequest& request, const fs::path& de
     ReceivingFile file(destination, options.resumable, request.url);
 
     Exchange exchange;
-    exchange.file = file.path();
+    exchange.file = destination;
     exchange.transfer->fileDescriptor = file.descriptor();
     exchange.transfer->resumeOffset = file.resumeOffset();
     if (file.resumeOffset() > 0) {

@@ -33,8 +33,9 @@ struct DownloadOptions {
     // stop the download.
     std::function<void(const DownloadProgress&)> progress;
     // Called with the received file before it is put in place, for a
-    // successful status only; throwing rejects the file, which is deleted,
-    // and the exception reaches the caller unchanged.
+    // successful status only (a path to open during the call, which need
+    // not name a file in the folder); throwing rejects the file, which is
+    // deleted, and the exception reaches the caller unchanged.
     std::function<void(const std::filesystem::path& receivedFile, const HttpResponse& response)> validate;
     // Keep what arrived when the download fails or is cancelled, and continue
     // from there on the next resumable download of the same URL to the same
@@ -73,8 +74,10 @@ public:
     HttpResponse send(const HttpRequest& request) const;
 
     // Streams the response body into a temporary file beside `destination`
-    // and, for a successful status, moves it into place atomically (the
-    // folder is created when missing). Any other status leaves the
+    // (see ReplacementFile; a resumable download keeps one hidden partial
+    // file named after a hash of the destination's name) and, for a
+    // successful status, moves it into place atomically (the folder is
+    // created when missing). Any other status leaves the
     // destination untouched and returns the response with the start of its
     // body. A failed or cancelled download never leaves a partial file at the
     // destination. Throws HttpError, FileError, CancellationError, or what

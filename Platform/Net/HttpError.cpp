@@ -22,8 +22,7 @@ constexpr std::array<std::string_view, 9> kMessages{
 } // namespace
 
 HttpError::HttpError(Kind kind, const std::string& message)
-    : std::runtime_error(message.empty() ? std::string(defaultMessage(kind)) : message)
-    , kind_(kind)
+    : KindedError(kind, message, message.empty() ? std::string(defaultMessage(kind)) : message)
 {
 }
 

@@ -48,12 +48,15 @@ std::optional<Url> Url::parse(std::string_view text)
         return std::nullopt;
     Url url;
     url.scheme = lowercased(*scheme);
-    url.host = lowercased(*host);
-    if (url.host.size() > 2 && url.host.front() == '[' && url.host.back() == ']')
-        url.host = url.host.substr(1, url.host.size() - 2);
+    url.hostAsWritten = *host;
+    if (url.hostAsWritten.size() > 2 && url.hostAsWritten.front() == '[' && url.hostAsWritten.back() == ']')
+        url.hostAsWritten = url.hostAsWritten.substr(1, url.hostAsWritten.size() - 2);
+    url.host = lowercased(url.hostAsWritten);
     url.port = port ? std::atoi(port->c_str()) : 0;
     auto path = part(handle.get(), CURLUPART_PATH);
     url.path = path && !path->empty() ? std::move(*path) : std::string(1, '/');
+    auto decoded = part(handle.get(), CURLUPART_PATH, CURLU_URLDECODE);
+    url.decodedPath = decoded && !decoded->empty() ? std::move(*decoded) : std::string(1, '/');
     url.query = part(handle.get(), CURLUPART_QUERY).value_or("");
     return url;
 }

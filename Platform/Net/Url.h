@@ -13,6 +13,8 @@ struct Url {
     int port = 0;       // the explicit port, else the scheme's default
     std::string path;   // "/" when the URL has none
     std::string query;  // without the "?"
+    std::string hostAsWritten; // the host as the text spells it (letter case kept)
+    std::string decodedPath;   // the path with percent-escapes decoded; "/" when none
 
     // Nullopt for text that is not an absolute URL with a host.
     static std::optional<Url> parse(std::string_view text);

@@ -1,5 +1,6 @@
 #include "Platform/Secrets/SecretServiceKeyStore.h"
 
+#include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Secrets/KeyStoreError.h"
 
@@ -26,7 +27,7 @@ const SecretSchema* schema()
 
 const Logger& logger()
 {
-    static const Logger value("duz.tolvane.vondrel", "Secrets");
+    static const Logger value(logSubsystem, "Secrets");
     return value;
 }
 

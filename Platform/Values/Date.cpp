@@ -1,6 +1,7 @@
 #include "Platform/Values/Date.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -8,14 +9,67 @@ namespace platform {
 
 using namespace std::chrono;
 
-double secondsSince1970(Date date)
+namespace {
+
+constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+// Below this many nanoseconds a count is exact in a double.
+constexpr int64_t kExactNanoseconds = int64_t{1} << 53;
+
+int64_t floorDivide(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+int64_t floorModulo(int64_t a, int64_t b) { return a - floorDivide(a, b) * b; }
+
+// `date` as a count of units (`unit` nanoseconds each, at most a second) since
+// `epoch` seconds after 1970. Whole units and the rest stay integers until the
+// end, so that a fraction is not lost against a sum near 1e9 seconds; a value
+// a double cannot tell apart from a neighbour at nanosecond steps is rounded
+// once, to the nearest double.
+double countSince(Date date, seconds epoch, int64_t unit)
 {
-    return duration<double>(date.time_since_epoch()).count();
+    const int64_t total = duration_cast<nanoseconds>(date.time_since_epoch()).count();
+    const int64_t wholeSeconds = floorDivide(total, kNanosecondsPerSecond) - epoch.count();
+    const int64_t restOfSecond = floorModulo(total, kNanosecondsPerSecond);
+    const int64_t wholeUnits = wholeSeconds * (kNanosecondsPerSecond / unit) + restOfSecond / unit;
+    const int64_t rest = restOfSecond % unit;
+    if (wholeUnits > -kExactNanoseconds / unit && wholeUnits < kExactNanoseconds / unit)
+        return static_cast<double>(wholeUnits * unit + rest) / static_cast<double>(unit);
+    // Here a double's steps are at least 2 ns, so the sum rounds to the same
+    // double as the exact count would.
+    return static_cast<double>(wholeUnits) + static_cast<double>(rest) / static_cast<double>(unit);
 }
 
-Date dateFromSecondsSince1970(double seconds)
+// The inverse of countSince, to the nearest nanosecond. `count` must be
+// representable (isRepresentableDate).
+Date dateFromCount(double count, seconds epoch, int64_t unit)
 {
-    return Date(duration_cast<system_clock::duration>(duration<double>(seconds)));
+    const double whole = std::floor(count);
+    int64_t wholeUnits = static_cast<int64_t>(whole);
+    // Exact: a double minus its floor loses nothing.
+    int64_t rest = std::llround((count - whole) * static_cast<double>(unit));
+    if (rest == unit) {
+        ++wholeUnits;
+        rest = 0;
+    }
+    const int64_t unitsPerSecond = kNanosecondsPerSecond / unit;
+    const int64_t wholeSeconds = floorDivide(wholeUnits, unitsPerSecond) + epoch.count();
+    const int64_t nanoseconds = floorModulo(wholeUnits, unitsPerSecond) * unit + rest;
+    return Date(duration_cast<system_clock::duration>(std::chrono::nanoseconds(
+        wholeSeconds * kNanosecondsPerSecond + nanoseconds)));
+}
+
+constexpr int64_t kSecond = kNanosecondsPerSecond;
+constexpr int64_t kMillisecond = 1'000'000;
+
+} // namespace
+
+double secondsSince1970(Date date) { return countSince(date, seconds{0}, kSecond); }
+
+Date dateFromSecondsSince1970(double seconds) { return dateFromCount(seconds, std::chrono::seconds{0}, kSecond); }
+
+double millisecondsSince1970(Date date) { return countSince(date, seconds{0}, kMillisecond); }
+
+Date dateFromMillisecondsSince1970(double milliseconds)
+{
+    return dateFromCount(milliseconds, seconds{0}, kMillisecond);
 }
 
 bool isRepresentableDate(double secondsSince1970)
@@ -25,14 +79,11 @@ bool isRepresentableDate(double secondsSince1970)
     return std::isfinite(secondsSince1970) && std::abs(secondsSince1970) < limit;
 }
 
-double secondsSinceReferenceDate(Date date)
-{
-    return secondsSince1970(date) - static_cast<double>(kReferenceDateSinceUnixEpoch.count());
-}
+double secondsSinceReferenceDate(Date date) { return countSince(date, kReferenceDateSinceUnixEpoch, kSecond); }
 
 Date dateFromSecondsSinceReferenceDate(double seconds)
 {
-    return dateFromSecondsSince1970(seconds + static_cast<double>(kReferenceDateSinceUnixEpoch.count()));
+    return dateFromCount(seconds, kReferenceDateSinceUnixEpoch, kSecond);
 }
 
 std::string formatIso8601(Date date)

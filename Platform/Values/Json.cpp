@@ -1,5 +1,7 @@
 #include "Platform/Values/Json.h"
 
+#include "Platform/Values/JsonText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,53 +12,6 @@ namespace platform {
 namespace {
 
 thread_local DateEncoding tDateEncoding = DateEncoding::secondsSinceReferenceDate;
-
-void requireFinite(double value)
-{
-    if (!std::isfinite(value))
-        throw JsonError("Cannot encode a non-finite number in JSON.");
-}
-
-void writeString(std::string& out, const std::string& text, bool escapeSlashes)
-{
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += escapeSlashes ? "\\/" : "/"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                static constexpr char kHex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
-
-void writeDouble(std::string& out, double value)
-{
-    requireFinite(value);
-    // Integral values print without a fraction ("3", not "3.0"), as the
-    // platform encoder does.
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        out += std::to_string(static_cast<long long>(value));
-        return;
-    }
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
 void writeValue(std::string& out, const Json& json, const JsonWriteOptions& options, int depth)
 {
@@ -69,10 +24,10 @@ void writeValue(std::string& out, const Json& json, const JsonWriteOptions& opti
     switch (json.type()) {
     case Json::value_t::null: out += "null"; break;
     case Json::value_t::boolean: out += json.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += std::to_string(json.get<int64_t>()); break;
-    case Json::value_t::number_unsigned: out += std::to_string(json.get<uint64_t>()); break;
-    case Json::value_t::number_float: writeDouble(out, json.get<double>()); break;
-    case Json::value_t::string: writeString(out, json.get_ref<const std::string&>(), options.escapeSlashes); break;
+    case Json::value_t::number_integer: appendJsonInteger(out, json.get<int64_t>()); break;
+    case Json::value_t::number_unsigned: appendJsonInteger(out, json.get<uint64_t>()); break;
+    case Json::value_t::number_float: appendJsonNumber(out, json.get<double>()); break;
+    case Json::value_t::string: appendJsonString(out, json.get_ref<const std::string&>(), options.escapeSlashes); break;
     case Json::value_t::array: {
         if (json.empty()) {
             out += "[]";
@@ -109,7 +64,7 @@ void writeValue(std::string& out, const Json& json, const JsonWriteOptions& opti
                 out += ',';
             first = false;
             newline(depth + 1);
-            writeString(out, *key, options.escapeSlashes);
+            appendJsonString(out, *key, options.escapeSlashes);
             out += options.prettyPrinted ? " : " : ":";
             writeValue(out, *value, options, depth + 1);
         }
@@ -120,6 +75,17 @@ void writeValue(std::string& out, const Json& json, const JsonWriteOptions& opti
     case Json::value_t::binary:
     case Json::value_t::discarded: throw JsonError("Cannot encode this JSON value.");
     }
+}
+
+// A number as written, anything else by its kind ("a string", "an array").
+std::string described(const Json& json)
+{
+    if (json.is_number())
+        return json.dump();
+    if (json.is_null())
+        return "null";
+    const std::string kind = json.type_name();
+    return (json.is_array() || json.is_object() ? "an " : "a ") + kind;
 }
 
 } // namespace
@@ -139,7 +105,7 @@ Json encodeDate(Date date, DateEncoding encoding)
     case DateEncoding::secondsSinceReferenceDate: return secondsSinceReferenceDate(date);
     case DateEncoding::iso8601: return formatIso8601(date);
     case DateEncoding::secondsSince1970: return secondsSince1970(date);
-    case DateEncoding::millisecondsSince1970: return secondsSince1970(date) * 1000.0;
+    case DateEncoding::millisecondsSince1970: return millisecondsSince1970(date);
     }
     return nullptr;
 }
@@ -166,10 +132,27 @@ Date decodeDate(const Json& json, DateEncoding encoding)
     switch (encoding) {
     case DateEncoding::secondsSinceReferenceDate: return dateFromSecondsSinceReferenceDate(value);
     case DateEncoding::secondsSince1970: return dateFromSecondsSince1970(value);
-    case DateEncoding::millisecondsSince1970: return dateFromSecondsSince1970(value / 1000.0);
+    case DateEncoding::millisecondsSince1970: return dateFromMillisecondsSince1970(value);
     case DateEncoding::iso8601: break;
     }
     throw JsonError("Unknown date encoding.");
+}
+
+void throwUnexpected(const Json& json, std::string_view expected)
+{
+    throw JsonError("Expected " + std::string(expected) + ", not " + described(json) + ".");
+}
+
+void throwInvalidValue(std::string_view key, const std::exception& reason)
+{
+    throw JsonError("Invalid value for key \"" + std::string(key) + "\": " + reason.what());
+}
+
+double numberValue(const Json& json)
+{
+    if (!json.is_number())
+        throwUnexpected(json, "a number");
+    return json.get<double>();
 }
 
 std::string writeJson(const Json& json, const JsonWriteOptions& options)

@@ -1,37 +1,89 @@
 #include "VondrelCore/AI/OpenAIClient.h"
 
-#include "VondrelCore/Records/RawValueTable.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Net/HttpClient.h"
+#include "VondrelCore/AI/CloudExchange.h"
 
 #include <utility>
 
 namespace vondrel {
 
 namespace {
-constexpr RawValueTable<OpenAIModel, 2> kModels{"OpenAIModel", {{
-    {OpenAIModel::gpt4o, "gpt-4o"},
-    {OpenAIModel::gpt4oMini, "gpt-4o-mini"},
-}}};
-}
 
-std::string_view rawValue(OpenAIModel model)
+platform::HttpRequest makeRequest(const OpenAIClient::Configuration& configuration, OpenAIModel model,
+    const std::string& system, const std::vector<OpenAIMessage>& messages, int maxTokens)
 {
-    return kModels.rawValue(model);
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = CloudExchange::endpoint(configuration.baseURL, "v1/chat/completions");
+    request.timeout = std::chrono::seconds(60);
+    request.headers.add("Content-Type", "application/json");
+    request.headers.add("Authorization", "Bearer " + configuration.apiKey);
+
+    platform::Json sent = platform::Json::array();
+    if (!system.empty())
+        sent.push_back(OpenAIMessage{OpenAIMessage::Role::system, system});
+    for (const auto& message : messages)
+        sent.push_back(message);
+    platform::Json body = platform::Json::object();
+    body["model"] = std::string(rawValue(model));
+    body["max_tokens"] = maxTokens;
+    body["messages"] = std::move(sent);
+    request.body = platform::writeJson(body, {.escapeSlashes = false});
+    return request;
 }
 
-std::optional<OpenAIModel> openAIModelFromRawValue(std::string_view raw)
+OpenAIResponse parseReply(const std::string& body)
 {
-    return kModels.fromRawValue(raw);
+    const auto reply = CloudExchange::parseObject(body);
+    if (!reply)
+        throw OpenAIAPIError::decodingError("Top-level JSON not an object");
+
+    OpenAIResponse response;
+    const auto choices = reply->find("choices");
+    if (choices != reply->end() && choices->is_array() && !choices->empty() && choices->front().is_object()) {
+        const auto& choice = choices->front();
+        const auto message = choice.find("message");
+        if (message != choice.end() && message->is_object())
+            response.text = CloudExchange::optionalString(*message, "content").value_or("");
+        response.finishReason = CloudExchange::optionalString(choice, "finish_reason");
+    }
+    const auto usage = reply->find("usage");
+    if (usage == reply->end() || !usage->is_object())
+        throw OpenAIAPIError::decodingError("Missing usage");
+    response.usage.promptTokens = CloudExchange::integerOrZero(*usage, "prompt_tokens");
+    response.usage.completionTokens = CloudExchange::integerOrZero(*usage, "completion_tokens");
+    response.usage.totalTokens = CloudExchange::integerOrZero(*usage, "total_tokens");
+    return response;
 }
 
-OpenAIClient::OpenAIClient(Configuration configuration, OpenAIModel defaultModel)
+} // namespace
+
+OpenAIClient::OpenAIClient(Configuration configuration, OpenAIModel defaultModel,
+    std::shared_ptr<platform::HttpClient> session, std::shared_ptr<platform::Clock> clock)
     : configuration_(std::move(configuration))
     , defaultModel_(defaultModel)
+    , session_(session ? std::move(session) : platform::HttpClient::shared())
+    , clock_(clock ? std::move(clock) : platform::Clock::system())
 {
 }
 
-std::string OpenAIClient::generate(const std::string&, const std::string&, int)
+OpenAIResponse OpenAIClient::send(
+    OpenAIModel model, const std::string& system, const std::vector<OpenAIMessage>& messages, int maxTokens) const
 {
-    throw TextGenerationUnavailableError("OpenAI requests are not available in this build yet.");
+    if (configuration_.apiKey.empty())
+        throw OpenAIAPIError::missingAPIKey();
+    const auto request = makeRequest(configuration_, model, system, messages, maxTokens);
+    const auto response
+        = CloudExchange::sendWithRetries(*session_, *clock_, request, [](int status) { return status == 429; });
+    if (!response.isSuccess())
+        throw OpenAIAPIError::httpError(response.status, CloudExchange::bodyText(response.body));
+    return parseReply(response.body);
+}
+
+std::string OpenAIClient::generate(const std::string& system, const std::string& prompt, int maxTokens)
+{
+    return send(defaultModel_, system, {OpenAIMessage{OpenAIMessage::Role::user, prompt}}, maxTokens).text;
 }
 
 } // namespace vondrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Values/Date.h"
+#include "Platform/Values/KindedError.h"
 #include "VondrelCore/Backup/SnapshotPayload.h"
 #include "VondrelCore/Cloud/iCloudDriveStore.h"
 
@@ -20,21 +21,18 @@ class ModelContext;
 // Writes and reads run one at a time.
 class BackupSnapshot {
 public:
+    enum class ErrorKind { writeFailed, readFailed };
     // Carries the underlying failure's text.
-    class Error : public std::runtime_error {
+    class Error : public platform::KindedError<Error, ErrorKind> {
     public:
-        enum class Kind { writeFailed, readFailed };
         static Error writeFailed(const std::string& description) { return Error(Kind::writeFailed, description); }
         static Error readFailed(const std::string& description) { return Error(Kind::readFailed, description); }
-        Kind kind() const { return kind_; }
 
     private:
         Error(Kind kind, const std::string& description)
-            : std::runtime_error(description)
-            , kind_(kind)
+            : KindedError(kind, description, description)
         {
         }
-        Kind kind_;
     };
 
     explicit BackupSnapshot(std::shared_ptr<const iCloudDriveStore> store);

@@ -1,20 +1,23 @@
 #include "VondrelCore/Backup/SnapshotCompany.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const SnapshotCompany& record)
-{
-    json = platform::Json::object();
-    json["id"] = record.id;
-    json["name"] = record.name;
-    platform::setOptional(json, "domain", record.domain);
-}
+namespace {
 
-void from_json(const platform::Json& json, SnapshotCompany& record)
-{
-    record.id = platform::requiredValue<platform::Uuid>(json, "id");
-    record.name = platform::requiredValue<std::string>(json, "name");
-    record.domain = platform::optionalValue<std::string>(json, "domain");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &SnapshotCompany::id),
+    jsonField("name", &SnapshotCompany::name),
+    jsonField("domain", &SnapshotCompany::domain),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const SnapshotCompany& record) { kFields.encode(json, record); }
+
+void from_json(const platform::Json& json, SnapshotCompany& record) { kFields.decode(json, record); }
 
 } // namespace vondrel

@@ -1,20 +1,23 @@
 #include "VondrelCore/Backup/SnapshotFolder.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const SnapshotFolder& record)
-{
-    json = platform::Json::object();
-    json["id"] = record.id;
-    json["name"] = record.name;
-    platform::setOptional(json, "parentFolderID", record.parentFolderID);
-}
+namespace {
 
-void from_json(const platform::Json& json, SnapshotFolder& record)
-{
-    record.id = platform::requiredValue<platform::Uuid>(json, "id");
-    record.name = platform::requiredValue<std::string>(json, "name");
-    record.parentFolderID = platform::optionalValue<platform::Uuid>(json, "parentFolderID");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &SnapshotFolder::id),
+    jsonField("name", &SnapshotFolder::name),
+    jsonField("parentFolderID", &SnapshotFolder::parentFolderID),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const SnapshotFolder& record) { kFields.encode(json, record); }
+
+void from_json(const platform::Json& json, SnapshotFolder& record) { kFields.decode(json, record); }
 
 } // namespace vondrel

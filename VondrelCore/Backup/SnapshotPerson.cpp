@@ -1,24 +1,25 @@
 #include "VondrelCore/Backup/SnapshotPerson.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const SnapshotPerson& record)
-{
-    json = platform::Json::object();
-    json["id"] = record.id;
-    json["name"] = record.name;
-    platform::setOptional(json, "email", record.email);
-    json["aliases"] = record.aliases;
-    platform::setOptional(json, "companyID", record.companyID);
-}
+namespace {
 
-void from_json(const platform::Json& json, SnapshotPerson& record)
-{
-    record.id = platform::requiredValue<platform::Uuid>(json, "id");
-    record.name = platform::requiredValue<std::string>(json, "name");
-    record.email = platform::optionalValue<std::string>(json, "email");
-    record.aliases = platform::requiredValue<std::vector<std::string>>(json, "aliases");
-    record.companyID = platform::optionalValue<platform::Uuid>(json, "companyID");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &SnapshotPerson::id),
+    jsonField("name", &SnapshotPerson::name),
+    jsonField("email", &SnapshotPerson::email),
+    jsonField("aliases", &SnapshotPerson::aliases),
+    jsonField("companyID", &SnapshotPerson::companyID),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const SnapshotPerson& record) { kFields.encode(json, record); }
+
+void from_json(const platform::Json& json, SnapshotPerson& record) { kFields.decode(json, record); }
 
 } // namespace vondrel

@@ -1,45 +1,42 @@
 #include "VondrelCore/Backup/SnapshotRecording.h"
 
+#include "Platform/Values/JsonFields.h"
 #include "VondrelCore/Backup/FileURL.h"
-#include "VondrelCore/Records/JsonNumbers.h"
 
 namespace vondrel {
 
-void to_json(platform::Json& json, const SnapshotRecording& record)
+namespace {
+
+using platform::jsonField;
+
+platform::Json encodeFileURL(const std::filesystem::path& path) { return fileURLString(path); }
+
+std::filesystem::path decodeFileURL(const platform::Json& json)
 {
-    json = platform::Json::object();
-    json["id"] = record.id;
-    json["title"] = record.title;
-    json["startedAt"] = record.startedAt;
-    json["duration"] = record.duration;
-    if (record.audioFileURL)
-        json["audioFileURL"] = fileURLString(*record.audioFileURL);
-    json["source"] = record.source;
-    json["status"] = record.status;
-    platform::setOptional(json, "rawNotes", record.rawNotes);
-    platform::setOptional(json, "enhancedNotes", record.enhancedNotes);
-    json["transcriptSegments"] = record.transcriptSegments;
+    const auto url = json.get<std::string>();
+    auto path = pathFromFileURLString(url);
+    if (!path)
+        throw platform::JsonError("Invalid URL string: " + url);
+    return *path;
 }
 
-void from_json(const platform::Json& json, SnapshotRecording& record)
-{
-    using platform::optionalValue;
-    using platform::requiredValue;
-    record.id = requiredValue<platform::Uuid>(json, "id");
-    record.title = requiredValue<std::string>(json, "title");
-    record.startedAt = requiredValue<platform::Date>(json, "startedAt");
-    record.duration = requiredNumber(json, "duration");
-    record.audioFileURL.reset();
-    if (auto url = optionalValue<std::string>(json, "audioFileURL")) {
-        record.audioFileURL = pathFromFileURLString(*url);
-        if (!record.audioFileURL)
-            throw platform::JsonError("Invalid URL string for key \"audioFileURL\": " + *url);
-    }
-    record.source = requiredValue<std::string>(json, "source");
-    record.status = requiredValue<std::string>(json, "status");
-    record.rawNotes = optionalValue<std::string>(json, "rawNotes");
-    record.enhancedNotes = optionalValue<std::string>(json, "enhancedNotes");
-    record.transcriptSegments = requiredValue<std::vector<SnapshotTranscriptSegment>>(json, "transcriptSegments");
-}
+constexpr platform::JsonFields kFields{
+    jsonField("id", &SnapshotRecording::id),
+    jsonField("title", &SnapshotRecording::title),
+    jsonField("startedAt", &SnapshotRecording::startedAt),
+    jsonField("duration", &SnapshotRecording::duration),
+    jsonField("audioFileURL", &SnapshotRecording::audioFileURL).codedWith(encodeFileURL, decodeFileURL),
+    jsonField("source", &SnapshotRecording::source),
+    jsonField("status", &SnapshotRecording::status),
+    jsonField("rawNotes", &SnapshotRecording::rawNotes),
+    jsonField("enhancedNotes", &SnapshotRecording::enhancedNotes),
+    jsonField("transcriptSegments", &SnapshotRecording::transcriptSegments),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const SnapshotRecording& record) { kFields.encode(json, record); }
+
+void from_json(const platform::Json& json, SnapshotRecording& record) { kFields.decode(json, record); }
 
 } // namespace vondrel

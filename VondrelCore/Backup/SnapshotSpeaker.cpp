@@ -1,22 +1,24 @@
 #include "VondrelCore/Backup/SnapshotSpeaker.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const SnapshotSpeaker& record)
-{
-    json = platform::Json::object();
-    json["id"] = record.id;
-    json["label"] = record.label;
-    json["color"] = record.color;
-    json["isMe"] = record.isMe;
-}
+namespace {
 
-void from_json(const platform::Json& json, SnapshotSpeaker& record)
-{
-    record.id = platform::requiredValue<platform::Uuid>(json, "id");
-    record.label = platform::requiredValue<std::string>(json, "label");
-    record.color = platform::requiredValue<std::string>(json, "color");
-    record.isMe = platform::requiredValue<bool>(json, "isMe");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &SnapshotSpeaker::id),
+    jsonField("label", &SnapshotSpeaker::label),
+    jsonField("color", &SnapshotSpeaker::color),
+    jsonField("isMe", &SnapshotSpeaker::isMe),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const SnapshotSpeaker& record) { kFields.encode(json, record); }
+
+void from_json(const platform::Json& json, SnapshotSpeaker& record) { kFields.decode(json, record); }
 
 } // namespace vondrel

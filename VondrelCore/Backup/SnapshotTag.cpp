@@ -1,20 +1,23 @@
 #include "VondrelCore/Backup/SnapshotTag.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const SnapshotTag& record)
-{
-    json = platform::Json::object();
-    json["id"] = record.id;
-    json["name"] = record.name;
-    json["color"] = record.color;
-}
+namespace {
 
-void from_json(const platform::Json& json, SnapshotTag& record)
-{
-    record.id = platform::requiredValue<platform::Uuid>(json, "id");
-    record.name = platform::requiredValue<std::string>(json, "name");
-    record.color = platform::requiredValue<std::string>(json, "color");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &SnapshotTag::id),
+    jsonField("name", &SnapshotTag::name),
+    jsonField("color", &SnapshotTag::color),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const SnapshotTag& record) { kFields.encode(json, record); }
+
+void from_json(const platform::Json& json, SnapshotTag& record) { kFields.decode(json, record); }
 
 } // namespace vondrel

@@ -1,24 +1,25 @@
 #include "VondrelCore/Backup/SnapshotTemplate.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const SnapshotTemplate& record)
-{
-    json = platform::Json::object();
-    json["id"] = record.id;
-    json["name"] = record.name;
-    json["prompt"] = record.prompt;
-    json["structure"] = record.structure;
-    json["isCustom"] = record.isCustom;
-}
+namespace {
 
-void from_json(const platform::Json& json, SnapshotTemplate& record)
-{
-    record.id = platform::requiredValue<platform::Uuid>(json, "id");
-    record.name = platform::requiredValue<std::string>(json, "name");
-    record.prompt = platform::requiredValue<std::string>(json, "prompt");
-    record.structure = platform::requiredValue<std::string>(json, "structure");
-    record.isCustom = platform::requiredValue<bool>(json, "isCustom");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &SnapshotTemplate::id),
+    jsonField("name", &SnapshotTemplate::name),
+    jsonField("prompt", &SnapshotTemplate::prompt),
+    jsonField("structure", &SnapshotTemplate::structure),
+    jsonField("isCustom", &SnapshotTemplate::isCustom),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const SnapshotTemplate& record) { kFields.encode(json, record); }
+
+void from_json(const platform::Json& json, SnapshotTemplate& record) { kFields.decode(json, record); }
 
 } // namespace vondrel

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "VondrelCore/Support/CaseError.h"
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 enum class AudioCaptureErrorKind { configurationFailed, permissionDenied, alreadyCapturing, notCapturing };
 
-class AudioCaptureError : public CaseError<AudioCaptureError, AudioCaptureErrorKind> {
+class AudioCaptureError : public platform::KindedError<AudioCaptureError, AudioCaptureErrorKind> {
 public:
     // A capture or file set-up step could not be done; the message says which.
     static AudioCaptureError configurationFailed(std::string message) { return AudioCaptureError(Kind::configurationFailed, std::move(message)); }
@@ -14,10 +15,15 @@ public:
     static AudioCaptureError alreadyCapturing() { return AudioCaptureError(Kind::alreadyCapturing); }
     static AudioCaptureError notCapturing() { return AudioCaptureError(Kind::notCapturing); }
 
-    static std::string_view caseName(Kind kind);
+    static constexpr platform::RawValueTable<Kind, 4> kindNames{"AudioCaptureError", {{
+        {Kind::configurationFailed, "configurationFailed"},
+        {Kind::permissionDenied, "permissionDenied"},
+        {Kind::alreadyCapturing, "alreadyCapturing"},
+        {Kind::notCapturing, "notCapturing"},
+    }}};
 
 private:
-    using CaseError::CaseError;
+    using KindedError::KindedError;
 };
 
 } // namespace vondrel

@@ -26,8 +26,7 @@ AudioFileStore AudioFileStore::iCloudDriveDefault()
 
 std::filesystem::path AudioFileStore::newRecordingURL(std::string_view title, platform::Date at) const
 {
-    return RecordingFileName::firstFree(
-        baseURL / RecordingFileName::fileName(title, at, RecordingFileName::Separator::always));
+    return baseURL / RecordingFileName::fileName(title, at, RecordingFileName::Separator::always);
 }
 
 } // namespace vondrel

@@ -20,8 +20,9 @@ struct AudioFileStore {
     // The same over the configured cloud folder (CloudFolder).
     static AudioFileStore iCloudDriveDefault();
 
-    // "<time>-<slug>.wav" in the folder ("…Z-.wav" for an empty slug); the
-    // first free of "-2", "-3", … when the name is taken.
+    // "<time>-<slug>.wav" in the folder ("…Z-.wav" for an empty slug),
+    // taken or not: the writer that creates the file takes the first free
+    // of "-2", "-3", … on a clash (WavFileWriter::Creation::uniqueName).
     std::filesystem::path newRecordingURL(std::string_view title, platform::Date at) const;
 
     friend bool operator==(const AudioFileStore&, const AudioFileStore&) = default;

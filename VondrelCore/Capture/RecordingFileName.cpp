@@ -1,6 +1,6 @@
 #include "VondrelCore/Capture/RecordingFileName.h"
 
-#include "VondrelCore/Support/IcuString.h"
+#include "Platform/Text/IcuString.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -29,7 +29,7 @@ icu::UnicodeString cutAtCharacter(const icu::UnicodeString& text, size_t limit)
     characters->setText(text);
     int32_t end = 0;
     for (int32_t boundary = characters->next(); boundary != icu::BreakIterator::DONE; boundary = characters->next()) {
-        if (icutext::utf8(icu::UnicodeString(text, 0, boundary)).size() > limit)
+        if (platform::icutext::utf8(icu::UnicodeString(text, 0, boundary)).size() > limit)
             break;
         end = boundary;
     }
@@ -47,7 +47,7 @@ std::string timeText(platform::Date startedAt)
 
 std::string slug(std::string_view title)
 {
-    auto lower = icutext::unicode(title);
+    auto lower = platform::icutext::unicode(title);
     lower.toLower(icu::Locale::getRoot());
     icu::UnicodeString joined;
     icu::UnicodeString piece;
@@ -68,12 +68,12 @@ std::string slug(std::string_view title)
     }
     flush();
 
-    if (icutext::utf8(joined).size() > maximumSlugBytes) {
+    if (platform::icutext::utf8(joined).size() > maximumSlugBytes) {
         joined = cutAtCharacter(joined, maximumSlugBytes);
         while (joined.endsWith(u"-"))
             joined.truncate(joined.length() - 1);
     }
-    return icutext::utf8(joined);
+    return platform::icutext::utf8(joined);
 }
 
 std::string fileName(std::string_view title, platform::Date startedAt, Separator separator)
@@ -92,16 +92,6 @@ std::filesystem::path numbered(const std::filesystem::path& path, int attempt)
     auto candidate = path;
     candidate.replace_filename(path.stem().string() + "-" + std::to_string(attempt) + path.extension().string());
     return candidate;
-}
-
-std::filesystem::path firstFree(const std::filesystem::path& path)
-{
-    for (int attempt = 1;; ++attempt) {
-        auto candidate = numbered(path, attempt);
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error)))
-            return candidate;
-    }
 }
 
 } // namespace vondrel::RecordingFileName

@@ -31,10 +31,10 @@ enum class Separator {
 std::string fileName(std::string_view title, platform::Date startedAt, Separator separator);
 
 // `path` itself for attempt 1, else its stem with "-<attempt>" appended.
+// A new recording's file is created under the first of these that is free
+// (WavFileWriter::Creation::uniqueName), so it never takes the name of an
+// earlier one.
 std::filesystem::path numbered(const std::filesystem::path& path, int attempt);
-// The first of `path`, "-2", "-3", … that names no existing file, so a new
-// recording never takes the name of an earlier one.
-std::filesystem::path firstFree(const std::filesystem::path& path);
 
 } // namespace RecordingFileName
 

@@ -1,12 +1,16 @@
 #include "VondrelCore/Cleanup/FillerWordCleaner.h"
 
-#include "VondrelCore/Support/Regex.h"
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace vondrel::FillerWordCleaner {
+
+using platform::Regex;
+using platform::trimmingHorizontalWhitespace;
+using platform::uppercasingFirstLetter;
 
 namespace {
 

@@ -1,11 +1,14 @@
 #include "VondrelCore/Cleanup/PostProcessCorrector.h"
 
-#include "VondrelCore/Support/Regex.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Values/JsonFields.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace vondrel {
+
+using platform::Regex;
 
 std::string PostProcessCorrector::correct(std::string_view text) const
 {
@@ -26,17 +29,14 @@ std::string PostProcessCorrector::correct(std::string_view text) const
     return result;
 }
 
-void to_json(platform::Json& json, const PostProcessCorrector& corrector)
-{
-    json = platform::Json::object();
-    json["pairs"] = platform::Json::object();
-    for (const auto& [find, replacement] : corrector.pairs)
-        json["pairs"][find] = replacement;
-}
+namespace {
 
-void from_json(const platform::Json& json, PostProcessCorrector& corrector)
-{
-    corrector.pairs = platform::requiredValue<std::map<std::string, std::string>>(json, "pairs");
-}
+constexpr platform::JsonFields kFields{platform::jsonField("pairs", &PostProcessCorrector::pairs)};
+
+} // namespace
+
+void to_json(platform::Json& json, const PostProcessCorrector& corrector) { kFields.encode(json, corrector); }
+
+void from_json(const platform::Json& json, PostProcessCorrector& corrector) { kFields.decode(json, corrector); }
 
 } // namespace vondrel

@@ -1,9 +1,8 @@
 #include "VondrelCore/Cleanup/SpeakerNameMapper.h"
 
-#include "VondrelCore/Records/RawValueTable.h"
 #include "VondrelCore/Support/AccountName.h"
-#include "VondrelCore/Support/Regex.h"
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <array>
@@ -11,19 +10,14 @@
 
 namespace vondrel::SpeakerNameMapper {
 
+using platform::Regex;
+using platform::equalIgnoringCase;
+
 namespace {
 
 using Source = SpeakerAssignment::Source;
 
 constexpr double introductionWindowSec = 120.0;
-
-constexpr RawValueTable<Source, 4> kSourceRawValues {"SpeakerAssignment.Source",
-    {{
-        {Source::nameMention, "nameMention"},
-        {Source::selfIdentification, "selfIdentification"},
-        {Source::countConstraint, "countConstraint"},
-        {Source::dominantSpeaker, "dominantSpeaker"},
-    }}};
 
 // The name split at single spaces, first piece; the whole name when
 // splitting yields nothing.
@@ -180,16 +174,6 @@ void assignLastPair(const std::set<int64_t>& speakers, const std::vector<std::st
 }
 
 } // namespace
-
-std::string_view rawValue(SpeakerAssignment::Source source)
-{
-    return kSourceRawValues.rawValue(source);
-}
-
-std::optional<SpeakerAssignment::Source> sourceFromRawValue(std::string_view text)
-{
-    return kSourceRawValues.fromRawValue(text);
-}
 
 std::map<int64_t, SpeakerAssignment> map(std::span<const TurnEvidence> turns,
     const std::vector<std::string>& attendeeNames, CaptureMode captureMode, const std::optional<std::string>& userName)

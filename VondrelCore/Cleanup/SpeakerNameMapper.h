@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Values/RawValueTable.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 
 #include <cstdint>
@@ -22,6 +23,12 @@ enum class CaptureMode { mic, systemAudio };
 
 struct SpeakerAssignment {
     enum class Source { nameMention, selfIdentification, countConstraint, dominantSpeaker };
+    static constexpr platform::RawValueTable<Source, 4> sourceRawValues{"SpeakerAssignment.Source", {{
+        {Source::nameMention, "nameMention"},
+        {Source::selfIdentification, "selfIdentification"},
+        {Source::countConstraint, "countConstraint"},
+        {Source::dominantSpeaker, "dominantSpeaker"},
+    }}};
 
     // The attendee name as given (the full name).
     std::string name;
@@ -32,8 +39,14 @@ struct SpeakerAssignment {
     friend bool operator==(const SpeakerAssignment&, const SpeakerAssignment&) = default;
 };
 
-std::string_view rawValue(SpeakerAssignment::Source source);
-std::optional<SpeakerAssignment::Source> sourceFromRawValue(std::string_view text);
+inline std::string_view rawValue(SpeakerAssignment::Source source)
+{
+    return SpeakerAssignment::sourceRawValues.rawValue(source);
+}
+inline std::optional<SpeakerAssignment::Source> sourceFromRawValue(std::string_view text)
+{
+    return SpeakerAssignment::sourceRawValues.fromRawValue(text);
+}
 
 // What the mapper reads of one transcript turn.
 struct TurnEvidence {

@@ -1,41 +1,32 @@
 #include "VondrelCore/Cloud/CloudFolder.h"
 
-#include <QSettings>
-#include <QString>
-
-#include <memory>
+#include "VondrelCore/Settings/SettingsStore.h"
 
 namespace vondrel::CloudFolder {
 
-namespace {
-
-// The program's settings file, as QSettings() names it once the
-// application's organisation and name are set.
-std::unique_ptr<QSettings> openSettings()
+std::optional<std::filesystem::path> configured(const SettingsStore& settings)
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Vondrel", "Vondrel");
-}
-
-} // namespace
-
-std::optional<std::filesystem::path> configured()
-{
-    const auto value = openSettings()->value(settingsKey).toString();
-    if (value.isEmpty())
+    const auto value = settings.string(settingsKey);
+    if (!value || value->empty())
         return std::nullopt;
-    std::filesystem::path folder(value.toStdString());
+    std::filesystem::path folder(*value);
     if (!folder.is_absolute())
         return std::nullopt;
     return folder;
 }
 
+std::optional<std::filesystem::path> configured()
+{
+    return configured(SettingsStore());
+}
+
 void setConfigured(const std::optional<std::filesystem::path>& folder)
 {
-    auto settings = openSettings();
+    SettingsStore settings;
     if (folder)
-        settings->setValue(settingsKey, QString::fromStdString(folder->string()));
+        settings.setString(settingsKey, folder->string());
     else
-        settings->remove(settingsKey);
+        settings.remove(settingsKey);
 }
 
 } // namespace vondrel::CloudFolder

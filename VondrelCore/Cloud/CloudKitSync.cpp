@@ -1,6 +1,7 @@
 #include "VondrelCore/Cloud/CloudKitSync.h"
 
 #include "VondrelCore/Cloud/CloudFolder.h"
+#include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Threading/MainThread.h"
 
 #include <algorithm>
@@ -22,9 +23,19 @@ std::string CloudKitSync::Status::label() const
     return {};
 }
 
+CloudKitSync::DefaultAccountResolver::DefaultAccountResolver()
+    : DefaultAccountResolver(std::make_shared<SettingsStore>())
+{
+}
+
+CloudKitSync::DefaultAccountResolver::DefaultAccountResolver(std::shared_ptr<const SettingsStore> settings)
+    : settings_(std::move(settings))
+{
+}
+
 CKAccountStatus CloudKitSync::DefaultAccountResolver::accountStatus()
 {
-    const auto folder = CloudFolder::configured();
+    const auto folder = CloudFolder::configured(*settings_);
     if (!folder)
         return CKAccountStatus::noAccount;
     std::error_code error;

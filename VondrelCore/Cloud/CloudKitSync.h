@@ -13,6 +13,8 @@
 
 namespace vondrel {
 
+class SettingsStore;
+
 // The state of the user's iCloud account, refreshed on request through a
 // replaceable resolver. Lives on the GUI thread: the status is set and
 // announced there; only the resolver's call runs elsewhere.
@@ -49,11 +51,17 @@ public:
     };
 
     // The resolver the program uses. There is no cloud account service on
-    // this system: without a configured cloud folder there is no account;
-    // with one, the folder's state stands for the account's.
+    // this system: without a cloud folder configured in the settings there is
+    // no account; with one, the folder's state stands for the account's.
     class DefaultAccountResolver final : public AccountResolver {
     public:
+        // The user's settings file.
+        DefaultAccountResolver();
+        explicit DefaultAccountResolver(std::shared_ptr<const SettingsStore> settings);
         CKAccountStatus accountStatus() override;
+
+    private:
+        std::shared_ptr<const SettingsStore> settings_;
     };
 
     explicit CloudKitSync(std::shared_ptr<AccountResolver> resolver, QObject* parent = nullptr);

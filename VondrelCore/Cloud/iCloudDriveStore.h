@@ -23,6 +23,7 @@ public:
 
         Kind kind() const { return kind_; }
         const std::string& description() const { return description_; }
+        // Case and description; the base class has no equality, hence not defaulted.
         friend bool operator==(const StoreError& a, const StoreError& b)
         {
             return a.kind_ == b.kind_ && a.description_ == b.description_;

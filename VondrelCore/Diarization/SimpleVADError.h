@@ -1,19 +1,22 @@
 #pragma once
 
-#include "VondrelCore/Support/CaseError.h"
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 enum class SimpleVADErrorKind { readFailed };
 
-class SimpleVADError : public CaseError<SimpleVADError, SimpleVADErrorKind> {
+class SimpleVADError : public platform::KindedError<SimpleVADError, SimpleVADErrorKind> {
 public:
     static SimpleVADError readFailed(std::string message) { return SimpleVADError(Kind::readFailed, std::move(message)); }
 
-    static std::string_view caseName(Kind) { return "readFailed"; }
+    static constexpr platform::RawValueTable<Kind, 1> kindNames{"SimpleVADError", {{
+        {Kind::readFailed, "readFailed"},
+    }}};
 
 private:
-    using CaseError::CaseError;
+    using KindedError::KindedError;
 };
 
 } // namespace vondrel

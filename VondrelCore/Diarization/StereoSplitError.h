@@ -1,22 +1,28 @@
 #pragma once
 
-#include "VondrelCore/Support/CaseError.h"
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 enum class StereoSplitErrorKind { readerSetupFailed, writerSetupFailed, processingFailed, notStereo };
 
-class StereoSplitError : public CaseError<StereoSplitError, StereoSplitErrorKind> {
+class StereoSplitError : public platform::KindedError<StereoSplitError, StereoSplitErrorKind> {
 public:
     static StereoSplitError readerSetupFailed(std::string message) { return StereoSplitError(Kind::readerSetupFailed, std::move(message)); }
     static StereoSplitError writerSetupFailed(std::string message) { return StereoSplitError(Kind::writerSetupFailed, std::move(message)); }
     static StereoSplitError processingFailed(std::string message) { return StereoSplitError(Kind::processingFailed, std::move(message)); }
     static StereoSplitError notStereo() { return StereoSplitError(Kind::notStereo); }
 
-    static std::string_view caseName(Kind kind);
+    static constexpr platform::RawValueTable<Kind, 4> kindNames{"StereoSplitError", {{
+        {Kind::readerSetupFailed, "readerSetupFailed"},
+        {Kind::writerSetupFailed, "writerSetupFailed"},
+        {Kind::processingFailed, "processingFailed"},
+        {Kind::notStereo, "notStereo"},
+    }}};
 
 private:
-    using CaseError::CaseError;
+    using KindedError::KindedError;
 };
 
 } // namespace vondrel

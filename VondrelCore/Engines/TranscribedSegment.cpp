@@ -1,22 +1,24 @@
 #include "VondrelCore/Engines/TranscribedSegment.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const TranscribedSegment& segment)
-{
-    json = platform::Json::object();
-    json["startSec"] = segment.startSec;
-    json["endSec"] = segment.endSec;
-    json["text"] = segment.text;
-    json["confidence"] = segment.confidence;
-}
+namespace {
 
-void from_json(const platform::Json& json, TranscribedSegment& segment)
-{
-    segment.startSec = platform::requiredValue<double>(json, "startSec");
-    segment.endSec = platform::requiredValue<double>(json, "endSec");
-    segment.text = platform::requiredValue<std::string>(json, "text");
-    segment.confidence = platform::requiredValue<double>(json, "confidence");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("startSec", &TranscribedSegment::startSec),
+    jsonField("endSec", &TranscribedSegment::endSec),
+    jsonField("text", &TranscribedSegment::text),
+    jsonField("confidence", &TranscribedSegment::confidence),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const TranscribedSegment& segment) { kFields.encode(json, segment); }
+
+void from_json(const platform::Json& json, TranscribedSegment& segment) { kFields.decode(json, segment); }
 
 } // namespace vondrel

@@ -1,21 +1,26 @@
 #pragma once
 
-#include "VondrelCore/Support/CaseError.h"
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
 
 namespace vondrel {
 
 enum class TranscriptionErrorKind { modelLoadFailed, transcriptionFailed, modelNotLoaded };
 
-class TranscriptionError : public CaseError<TranscriptionError, TranscriptionErrorKind> {
+class TranscriptionError : public platform::KindedError<TranscriptionError, TranscriptionErrorKind> {
 public:
     static TranscriptionError modelLoadFailed(std::string message) { return TranscriptionError(Kind::modelLoadFailed, std::move(message)); }
     static TranscriptionError transcriptionFailed(std::string message) { return TranscriptionError(Kind::transcriptionFailed, std::move(message)); }
     static TranscriptionError modelNotLoaded() { return TranscriptionError(Kind::modelNotLoaded); }
 
-    static std::string_view caseName(Kind kind);
+    static constexpr platform::RawValueTable<Kind, 3> kindNames{"TranscriptionError", {{
+        {Kind::modelLoadFailed, "modelLoadFailed"},
+        {Kind::transcriptionFailed, "transcriptionFailed"},
+        {Kind::modelNotLoaded, "modelNotLoaded"},
+    }}};
 
 private:
-    using CaseError::CaseError;
+    using KindedError::KindedError;
 };
 
 } // namespace vondrel

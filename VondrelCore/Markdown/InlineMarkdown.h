@@ -14,8 +14,8 @@ namespace vondrel {
 // Inline Markdown of a chat answer as Qt rich text: emphasis, strong
 // emphasis, strikethrough, inline code and links are styled and their marks
 // hidden; block syntax (headings, list markers, quotes) stays literal text,
-// and line breaks and runs of spaces stay as written. Built on the same
-// scans as the notes highlighter.
+// and line breaks and runs of spaces stay as written. The reading is
+// InlineMarkup's; this class only draws it.
 class InlineMarkdown : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -1,13 +1,128 @@
 #pragma once
 
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/SQLite/SQLiteValue.h"
+#include "VondrelCore/Network/NetworkEndpoints.h"
+#include "VondrelCore/Network/NetworkLogEntry.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class SQLiteDatabase;
+}
+
 namespace vondrel {
 
-// The network activity log. This build has the object the request
-// interceptor logs into; the log itself (entries, hash chain, persistent
-// store, export) arrives with the network-log subsystem.
-class NetworkActivityStore {
+// The network activity log: a hash-chained list of records in a database
+// file of its own ("NetworkActivityLog.store" beside the entity store). Lives
+// on the GUI thread: every call and every signal happens there; the request
+// interceptor posts its records to it. When the file cannot be opened (or
+// holds another schema version) the store works without it: it records
+// nothing, answers empty lists and says so through isAvailable.
+class NetworkActivityStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The network log belongs to the application state")
+    Q_PROPERTY(int todayRequestCount READ todayRequestCountValue NOTIFY countersChanged)
+    Q_PROPERTY(bool hasAnomalies READ hasAnomalies NOTIFY countersChanged)
+    Q_PROPERTY(QString lastAnomalyMessage READ lastAnomalyMessageText NOTIFY countersChanged)
+    Q_PROPERTY(bool isAvailable READ isAvailable CONSTANT)
+
 public:
-    NetworkActivityStore() = default;
+    static constexpr std::string_view schemaVersion = "1.0.0";
+    static constexpr int64_t maximumEntries = 10'000;
+    static constexpr int maximumAgeDays = 30;
+    static constexpr int insertsPerPrune = 100;
+
+    struct Options {
+        // Default: "NetworkActivityLog.store" in the program's data folder.
+        std::optional<std::filesystem::path> file;
+        // Default: the real clock. Days are local days of the process's time zone.
+        std::shared_ptr<platform::Clock> clock;
+        NetworkEndpoints endpoints = NetworkEndpoints::standard();
+        // The export's "appVersion"; default: the application's version, "unknown" when unset.
+        std::optional<std::string> appVersion;
+    };
+
+    explicit NetworkActivityStore(QObject* parent = nullptr);
+    explicit NetworkActivityStore(Options options, QObject* parent = nullptr);
+    ~NetworkActivityStore() override;
+
+    static std::filesystem::path defaultFile();
+
+    bool isAvailable() const;
+    const NetworkEndpoints& endpoints() const { return options_.endpoints; }
+    void setEndpoints(NetworkEndpoints endpoints) { options_.endpoints = std::move(endpoints); }
+
+    // Records one request: an unknown host (or a redirect that ended on one,
+    // `finalHost`) turns the category into anomaly. bytesSent is the body's
+    // length when a body is given. Nothing (and none) without a database.
+    std::optional<NetworkLogEntry> record(std::string_view host, std::string_view path, std::string_view method,
+        NetworkCategory category, std::optional<std::string_view> body, int64_t bytesSent, int64_t responseStatus,
+        std::string_view notSent, std::string_view finalHost = {});
+    // A request offline mode refused, with the category it would have had.
+    std::optional<NetworkLogEntry> recordBlocked(std::string_view host, std::string_view path, std::string_view method,
+        NetworkCategory category);
+
+    // Newest first: by timestamp, then by insertion order.
+    std::vector<NetworkLogEntry> allEntries() const;
+    std::vector<NetworkLogEntry> entries(NetworkCategory category) const;
+    // The records made since the start of the current local day.
+    std::vector<NetworkLogEntry> todayEntries() const;
+    int64_t totalCount() const;
+    // The whole log as JSON; none when encoding fails.
+    std::optional<std::string> exportJSON() const;
+
+    void clearAll();
+    void prune();
+    void refreshCounters();
+
+    bool isKnownHost(std::string_view host) const { return options_.endpoints.isKnownHost(host); }
+    static std::string sha256Hex(std::string_view bytes);
+
+    // Checks the chain over the stored records in insertion order (see
+    // firstBrokenLink); returns the first record that breaks it.
+    std::optional<NetworkLogEntry> verifyChain() const;
+
+    // Records of today; recounted first when the local date has changed
+    // since the last count.
+    int64_t todayRequestCount() const;
+    bool hasAnomalies() const { return hasAnomalies_; }
+    const std::optional<std::string>& lastAnomalyMessage() const { return lastAnomalyMessage_; }
+
+    Q_INVOKABLE void refreshIfDayChanged();
+
+signals:
+    void countersChanged();
+    // A record was added or records were removed.
+    void entriesChanged();
+
+private:
+    void open();
+    platform::Date now() const;
+    platform::Date startOfDay(platform::Date date) const;
+    std::vector<NetworkLogEntry> select(std::string_view where, const std::vector<platform::SQLiteValue>& parameters,
+        std::string_view order) const;
+    int todayRequestCountValue() const { return int(todayRequestCount()); }
+    QString lastAnomalyMessageText() const;
+
+    Options options_;
+    std::unique_ptr<platform::SQLiteDatabase> database_;
+    std::string lastChainHash_;
+    int insertsSincePrune_ = 0;
+    mutable int64_t todayRequestCount_ = 0;
+    mutable platform::Date countedDay_{};
+    bool hasAnomalies_ = false;
+    std::optional<std::string> lastAnomalyMessage_;
 };
 
 } // namespace vondrel

@@ -3,6 +3,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 
 #include <QCoreApplication>
+#include <QJSEngine>
 
 namespace vondrel {
 
@@ -16,6 +17,13 @@ NotificationCenter& NotificationCenter::defaultCenter()
         return made;
     }();
     return *center;
+}
+
+NotificationCenter* NotificationCenter::create(QQmlEngine*, QJSEngine*)
+{
+    auto* center = &defaultCenter();
+    QJSEngine::setObjectOwnership(center, QJSEngine::CppOwnership);
+    return center;
 }
 
 void NotificationCenter::post(const QString& name, const QVariantMap& userInfo)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Platform/Values/RawValueTable.h"
+
 #include <optional>
 #include <string_view>
 
@@ -14,12 +15,23 @@ namespace AISummaryModels {
 inline constexpr std::string_view defaultsKey = "vondrel.aiSummaryModel";
 // Holds a local model catalogue identifier, not a raw value of this enumeration.
 inline constexpr std::string_view selectedLocalModelIDKey = "vondrel.selectedLocalModelID";
-inline constexpr std::array allCases = {AISummaryModel::localFast, AISummaryModel::localBest, AISummaryModel::haiku,
-    AISummaryModel::sonnet, AISummaryModel::opus, AISummaryModel::gpt4o, AISummaryModel::gpt4oMini};
+inline constexpr platform::RawValueTable<AISummaryModel, 7> rawValues{"AISummaryModel", {{
+    {AISummaryModel::localFast, "localFast"},
+    {AISummaryModel::localBest, "localBest"},
+    {AISummaryModel::haiku, "haiku"},
+    {AISummaryModel::sonnet, "sonnet"},
+    {AISummaryModel::opus, "opus"},
+    {AISummaryModel::gpt4o, "gpt4o"},
+    {AISummaryModel::gpt4oMini, "gpt4oMini"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
 } // namespace AISummaryModels
 
-std::string_view rawValue(AISummaryModel model);
-std::optional<AISummaryModel> aiSummaryModelFromRawValue(std::string_view raw);
+inline std::string_view rawValue(AISummaryModel model) { return AISummaryModels::rawValues.rawValue(model); }
+inline std::optional<AISummaryModel> aiSummaryModelFromRawValue(std::string_view raw)
+{
+    return AISummaryModels::rawValues.fromRawValue(raw);
+}
 
 bool isLocal(AISummaryModel model);
 bool isAnthropic(AISummaryModel model);

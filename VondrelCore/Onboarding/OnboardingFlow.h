@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,8 @@ namespace vondrel {
 // onboarding subsystem. GUI thread only.
 class OnboardingFlow : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The first-run flow belongs to the application state")
     Q_PROPERTY(int currentStep READ currentStepIndex NOTIFY currentStepChanged)
     Q_PROPERTY(QString selectedRecordingMode READ selectedRecordingModeRaw NOTIFY selectedRecordingModeChanged)
     Q_PROPERTY(QString selectedStoragePath READ selectedStoragePath NOTIFY selectedStorageURLChanged)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Platform/Values/RawValueTable.h"
+
 #include <optional>
 #include <string_view>
 
@@ -11,10 +12,17 @@ enum class RecordingMode { saveRecording, transcribeOnly };
 
 namespace RecordingModes {
 inline constexpr std::string_view defaultsKey = "vondrel.recordingMode";
-inline constexpr std::array allCases = {RecordingMode::saveRecording, RecordingMode::transcribeOnly};
+inline constexpr platform::RawValueTable<RecordingMode, 2> rawValues{"RecordingMode", {{
+    {RecordingMode::saveRecording, "saveRecording"},
+    {RecordingMode::transcribeOnly, "transcribeOnly"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
 } // namespace RecordingModes
 
-std::string_view rawValue(RecordingMode mode);
-std::optional<RecordingMode> recordingModeFromRawValue(std::string_view raw);
+inline std::string_view rawValue(RecordingMode mode) { return RecordingModes::rawValues.rawValue(mode); }
+inline std::optional<RecordingMode> recordingModeFromRawValue(std::string_view raw)
+{
+    return RecordingModes::rawValues.fromRawValue(raw);
+}
 
 } // namespace vondrel

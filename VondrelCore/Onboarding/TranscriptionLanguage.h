@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Platform/Values/RawValueTable.h"
+
 #include <optional>
 #include <string_view>
 
@@ -28,14 +29,32 @@ enum class TranscriptionLanguage {
 namespace TranscriptionLanguages {
 // The one settings key with a capital V.
 inline constexpr std::string_view defaultsKey = "Vondrel.transcriptionLanguage";
-inline constexpr std::array allCases = {TranscriptionLanguage::automatic, TranscriptionLanguage::english,
-    TranscriptionLanguage::spanish, TranscriptionLanguage::french, TranscriptionLanguage::german,
-    TranscriptionLanguage::italian, TranscriptionLanguage::portuguese, TranscriptionLanguage::dutch,
-    TranscriptionLanguage::russian, TranscriptionLanguage::chinese, TranscriptionLanguage::japanese,
-    TranscriptionLanguage::korean, TranscriptionLanguage::arabic, TranscriptionLanguage::hindi};
+inline constexpr platform::RawValueTable<TranscriptionLanguage, 14> rawValues{"TranscriptionLanguage", {{
+    {TranscriptionLanguage::automatic, "auto"},
+    {TranscriptionLanguage::english, "en"},
+    {TranscriptionLanguage::spanish, "es"},
+    {TranscriptionLanguage::french, "fr"},
+    {TranscriptionLanguage::german, "de"},
+    {TranscriptionLanguage::italian, "it"},
+    {TranscriptionLanguage::portuguese, "pt"},
+    {TranscriptionLanguage::dutch, "nl"},
+    {TranscriptionLanguage::russian, "ru"},
+    {TranscriptionLanguage::chinese, "zh"},
+    {TranscriptionLanguage::japanese, "ja"},
+    {TranscriptionLanguage::korean, "ko"},
+    {TranscriptionLanguage::arabic, "ar"},
+    {TranscriptionLanguage::hindi, "hi"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
 } // namespace TranscriptionLanguages
 
-std::string_view rawValue(TranscriptionLanguage language);
-std::optional<TranscriptionLanguage> transcriptionLanguageFromRawValue(std::string_view raw);
+inline std::string_view rawValue(TranscriptionLanguage language)
+{
+    return TranscriptionLanguages::rawValues.rawValue(language);
+}
+inline std::optional<TranscriptionLanguage> transcriptionLanguageFromRawValue(std::string_view raw)
+{
+    return TranscriptionLanguages::rawValues.fromRawValue(raw);
+}
 
 } // namespace vondrel

@@ -1,26 +1,6 @@
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 
-#include "VondrelCore/Records/RawValueTable.h"
-
 namespace vondrel {
-
-namespace {
-constexpr RawValueTable<TranscriptionTier, 3> kRawValues{"TranscriptionTier", {{
-    {TranscriptionTier::fast, "fast"},
-    {TranscriptionTier::balanced, "balanced"},
-    {TranscriptionTier::best, "best"},
-}}};
-}
-
-std::string_view rawValue(TranscriptionTier tier)
-{
-    return kRawValues.rawValue(tier);
-}
-
-std::optional<TranscriptionTier> transcriptionTierFromRawValue(std::string_view raw)
-{
-    return kRawValues.fromRawValue(raw);
-}
 
 std::string whisperModelName(TranscriptionTier tier, TranscriptionLanguage language)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/Values/RawValueTable.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +14,19 @@ enum class TranscriptionTier { fast, balanced, best };
 
 namespace TranscriptionTiers {
 inline constexpr std::string_view defaultsKey = "vondrel.transcriptionTier";
-inline constexpr std::array allCases = {TranscriptionTier::fast, TranscriptionTier::balanced, TranscriptionTier::best};
+inline constexpr platform::RawValueTable<TranscriptionTier, 3> rawValues{"TranscriptionTier", {{
+    {TranscriptionTier::fast, "fast"},
+    {TranscriptionTier::balanced, "balanced"},
+    {TranscriptionTier::best, "best"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
 } // namespace TranscriptionTiers
 
-std::string_view rawValue(TranscriptionTier tier);
-std::optional<TranscriptionTier> transcriptionTierFromRawValue(std::string_view raw);
+inline std::string_view rawValue(TranscriptionTier tier) { return TranscriptionTiers::rawValues.rawValue(tier); }
+inline std::optional<TranscriptionTier> transcriptionTierFromRawValue(std::string_view raw)
+{
+    return TranscriptionTiers::rawValues.fromRawValue(raw);
+}
 
 // The Whisper model folder for a tier and a language: only English selects an
 // English-only model, and the largest tier has none.

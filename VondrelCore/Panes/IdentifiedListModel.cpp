@@ -73,7 +73,8 @@ void IdentifiedListModel::update(const QVariantList& items)
         if (row < oldIds.size() && oldIds[row] == newIds[row]) {
             if (items_[row] != items[row]) {
                 items_[row] = items[row];
-                emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)), {ItemRole});
+                // Every role: a subclass may read its roles out of the item.
+                emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)));
             }
             ++row;
             continue;

@@ -1,10 +1,17 @@
 #include "VondrelCore/Persistence/ModelContainer.h"
 
 #include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 
 namespace vondrel {
 
 namespace {
+
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "ModelContainer");
+    return value;
+}
 
 std::shared_ptr<ModelStore> openStore(const std::shared_ptr<const Schema>& schema,
                                       const ModelConfiguration& configuration)
@@ -23,7 +30,7 @@ ModelContainer::ModelContainer(std::shared_ptr<const Schema> schema, ModelConfig
     , mainContext_(store_)
 {
     if (configuration_.cloudKitDatabase.kind != ModelConfiguration::CloudKitDatabase::Kind::none)
-        platform::Logger("Vondrel", "ModelContainer").info(cloudSyncDescription());
+        logger().info(cloudSyncDescription());
 }
 
 std::string ModelContainer::cloudSyncDescription() const

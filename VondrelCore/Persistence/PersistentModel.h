@@ -34,6 +34,7 @@ public:
     PersistentIdentifier persistentModelID() const;
     ObservationRegistrar& observationRegistrar() const { return registrar_; }
 
+    // Identity, not attributes: hence not defaulted.
     friend bool operator==(const PersistentModel& a, const PersistentModel& b)
     {
         return a.persistentModelID() == b.persistentModelID();

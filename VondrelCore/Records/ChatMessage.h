@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Values/Date.h"
+#include "Platform/Values/RawValueTable.h"
 #include "Platform/Values/Uuid.h"
 
 #include <optional>
@@ -14,6 +15,10 @@ namespace vondrel {
 // memory only and have no JSON form.
 struct ChatMessage {
     enum class Role { user, assistant };
+    static constexpr platform::RawValueTable<Role, 2> roleRawValues{"ChatMessage.Role", {{
+        {Role::user, "user"},
+        {Role::assistant, "assistant"},
+    }}};
 
     // One meeting an answer drew on.
     struct Citation {
@@ -36,7 +41,10 @@ struct ChatMessage {
     bool operator==(const ChatMessage&) const = default;
 };
 
-std::string_view rawValue(ChatMessage::Role role);
-std::optional<ChatMessage::Role> chatMessageRoleFromRawValue(std::string_view raw);
+inline std::string_view rawValue(ChatMessage::Role role) { return ChatMessage::roleRawValues.rawValue(role); }
+inline std::optional<ChatMessage::Role> chatMessageRoleFromRawValue(std::string_view raw)
+{
+    return ChatMessage::roleRawValues.fromRawValue(raw);
+}
 
 } // namespace vondrel

@@ -1,20 +1,25 @@
 #include "VondrelCore/Records/NotesContent.h"
 
+#include "Platform/Values/JsonFields.h"
+
 namespace vondrel {
 
-void to_json(platform::Json& json, const NotesContent& notes)
-{
-    json = platform::Json::object();
-    json["typed"] = notes.typed;
-    platform::setOptional(json, "enhanced", notes.enhanced);
-    platform::setOptional(json, "enhancedOriginal", notes.enhancedOriginal);
-}
+namespace {
 
-void from_json(const platform::Json& json, NotesContent& notes)
-{
-    notes.typed = platform::requiredValue<std::string>(json, "typed");
-    notes.enhanced = platform::optionalValue<std::string>(json, "enhanced");
-    notes.enhancedOriginal = platform::optionalValue<std::string>(json, "enhancedOriginal");
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("typed", &NotesContent::typed),
+    jsonField("enhanced", &NotesContent::enhanced),
+    jsonField("enhancedOriginal", &NotesContent::enhancedOriginal),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const NotesContent& notes) { kFields.encode(json, notes); }
+
+void appendJson(std::string& out, const NotesContent& notes) { kFields.append(out, notes); }
+
+void from_json(const platform::Json& json, NotesContent& notes) { kFields.decode(json, notes); }
 
 } // namespace vondrel

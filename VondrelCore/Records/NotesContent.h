@@ -19,6 +19,8 @@ struct NotesContent {
 };
 
 void to_json(platform::Json& json, const NotesContent& notes);
+// The text of writeJson(to_json), written straight into `out`.
+void appendJson(std::string& out, const NotesContent& notes);
 // "typed" is required; throws platform::JsonError.
 void from_json(const platform::Json& json, NotesContent& notes);
 

@@ -1,35 +1,33 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 
+#include "Platform/Values/JsonFields.h"
+
 #include <chrono>
 
 namespace vondrel {
 
-void to_json(platform::Json& json, const RecordingDisplay& recording)
-{
-    json = platform::Json::object();
-    json["id"] = recording.id;
-    json["title"] = recording.title;
-    json["source"] = recording.source;
-    json["relativeTime"] = recording.relativeTime;
-    json["durationLabel"] = recording.durationLabel;
-    platform::setOptional(json, "preview", recording.preview);
-    json["speakerInitials"] = recording.speakerInitials;
-    json["date"] = recording.date;
-}
+namespace {
 
-void from_json(const platform::Json& json, RecordingDisplay& recording)
-{
-    using platform::optionalValue;
-    using platform::requiredValue;
-    recording.id = requiredValue<platform::Uuid>(json, "id");
-    recording.title = requiredValue<std::string>(json, "title");
-    recording.source = requiredValue<RecordingSource>(json, "source");
-    recording.relativeTime = requiredValue<std::string>(json, "relativeTime");
-    recording.durationLabel = requiredValue<std::string>(json, "durationLabel");
-    recording.preview = optionalValue<std::string>(json, "preview");
-    recording.speakerInitials
-        = optionalValue<std::vector<std::string>>(json, "speakerInitials").value_or(std::vector<std::string>{});
-    recording.date = optionalValue<platform::Date>(json, "date").value_or(std::chrono::system_clock::now());
-}
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &RecordingDisplay::id),
+    jsonField("title", &RecordingDisplay::title),
+    jsonField("source", &RecordingDisplay::source),
+    jsonField("relativeTime", &RecordingDisplay::relativeTime),
+    jsonField("durationLabel", &RecordingDisplay::durationLabel),
+    jsonField("preview", &RecordingDisplay::preview),
+    jsonField("speakerInitials", &RecordingDisplay::speakerInitials)
+        .whenAbsent([] { return std::vector<std::string>{}; }),
+    jsonField("date", &RecordingDisplay::date).whenAbsent([] { return std::chrono::system_clock::now(); }),
+};
+
+} // namespace
+
+void to_json(platform::Json& json, const RecordingDisplay& recording) { kFields.encode(json, recording); }
+
+void appendJson(std::string& out, const RecordingDisplay& recording) { kFields.append(out, recording); }
+
+void from_json(const platform::Json& json, RecordingDisplay& recording) { kFields.decode(json, recording); }
 
 } // namespace vondrel

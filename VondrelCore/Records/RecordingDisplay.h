@@ -30,6 +30,8 @@ struct RecordingDisplay {
 
 // Dates follow the date encoding in force (platform::ScopedDateEncoding).
 void to_json(platform::Json& json, const RecordingDisplay& recording);
+// The text of writeJson(to_json), written straight into `out`.
+void appendJson(std::string& out, const RecordingDisplay& recording);
 // Tolerant of entries written before some fields existed: "preview",
 // "speakerInitials" and "date" may be missing (a missing date reads as now).
 // Throws platform::JsonError.

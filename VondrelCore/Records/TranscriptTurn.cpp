@@ -1,11 +1,27 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 
-#include "VondrelCore/Records/JsonNumbers.h"
+#include "Platform/Values/JsonFields.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace vondrel {
+
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("id", &TranscriptTurn::id),
+    jsonField("speakerLabel", &TranscriptTurn::speakerLabel),
+    jsonField("speakerLocalID", &TranscriptTurn::speakerLocalID),
+    jsonField("timestamp", &TranscriptTurn::timestamp),
+    jsonField("startSec", &TranscriptTurn::startSec),
+    jsonField("text", &TranscriptTurn::text),
+    jsonField("isLive", &TranscriptTurn::isLive),
+};
+
+} // namespace
 
 std::string TranscriptTurn::speakerLabelFor(int64_t speakerLocalID)
 {
@@ -23,28 +39,10 @@ std::string TranscriptTurn::timestampFor(double startSec)
     return buffer;
 }
 
-void to_json(platform::Json& json, const TranscriptTurn& turn)
-{
-    json = platform::Json::object();
-    json["id"] = turn.id;
-    json["speakerLabel"] = turn.speakerLabel;
-    json["speakerLocalID"] = turn.speakerLocalID;
-    json["timestamp"] = turn.timestamp;
-    json["startSec"] = turn.startSec;
-    json["text"] = turn.text;
-    json["isLive"] = turn.isLive;
-}
+void to_json(platform::Json& json, const TranscriptTurn& turn) { kFields.encode(json, turn); }
 
-void from_json(const platform::Json& json, TranscriptTurn& turn)
-{
-    using platform::requiredValue;
-    turn.id = requiredValue<platform::Uuid>(json, "id");
-    turn.speakerLabel = requiredValue<std::string>(json, "speakerLabel");
-    turn.speakerLocalID = requiredInteger(json, "speakerLocalID");
-    turn.timestamp = requiredValue<std::string>(json, "timestamp");
-    turn.startSec = requiredNumber(json, "startSec");
-    turn.text = requiredValue<std::string>(json, "text");
-    turn.isLive = requiredValue<bool>(json, "isLive");
-}
+void appendJson(std::string& out, const TranscriptTurn& turn) { kFields.append(out, turn); }
+
+void from_json(const platform::Json& json, TranscriptTurn& turn) { kFields.decode(json, turn); }
 
 } // namespace vondrel

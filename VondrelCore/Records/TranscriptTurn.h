@@ -31,6 +31,8 @@ struct TranscriptTurn {
 };
 
 void to_json(platform::Json& json, const TranscriptTurn& turn);
+// The text of writeJson(to_json), written straight into `out`.
+void appendJson(std::string& out, const TranscriptTurn& turn);
 // Every key is required; throws platform::JsonError.
 void from_json(const platform::Json& json, TranscriptTurn& turn);
 

@@ -9,9 +9,17 @@ namespace vondrel::RecordingsFolder {
 
 std::filesystem::path resolve(const SettingsStore& settings)
 {
-    if (auto stored = settings.string(SettingsKeys::recordingsStoragePath))
+    if (auto stored = configured(settings))
         return *stored;
     return defaultLocation();
+}
+
+std::optional<std::filesystem::path> configured(const SettingsStore& settings)
+{
+    auto stored = settings.string(SettingsKeys::recordingsStoragePath);
+    if (!stored || stored->empty())
+        return std::nullopt;
+    return std::filesystem::path(*stored);
 }
 
 std::filesystem::path defaultLocation()

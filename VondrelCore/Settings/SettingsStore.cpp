@@ -28,11 +28,13 @@ SettingsStore::~SettingsStore() = default;
 
 bool SettingsStore::contains(std::string_view key) const
 {
+    std::lock_guard lock(mutex_);
     return settings_->contains(keyOf(key));
 }
 
 std::optional<std::string> SettingsStore::string(std::string_view key) const
 {
+    std::lock_guard lock(mutex_);
     const QVariant value = settings_->value(keyOf(key));
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -48,6 +50,7 @@ std::optional<std::string> SettingsStore::string(std::string_view key) const
 
 bool SettingsStore::boolean(std::string_view key) const
 {
+    std::lock_guard lock(mutex_);
     const QVariant value = settings_->value(keyOf(key));
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -71,6 +74,7 @@ bool SettingsStore::boolean(std::string_view key) const
 
 std::optional<std::vector<std::string>> SettingsStore::stringArray(std::string_view key) const
 {
+    std::lock_guard lock(mutex_);
     const QString name = keyOf(key);
     if (!settings_->contains(name))
         return std::nullopt;
@@ -89,18 +93,21 @@ std::optional<std::vector<std::string>> SettingsStore::stringArray(std::string_v
 
 void SettingsStore::setString(std::string_view key, std::string_view value)
 {
+    std::lock_guard lock(mutex_);
     settings_->setValue(keyOf(key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     flush();
 }
 
 void SettingsStore::setBoolean(std::string_view key, bool value)
 {
+    std::lock_guard lock(mutex_);
     settings_->setValue(keyOf(key), value);
     flush();
 }
 
 void SettingsStore::setStringArray(std::string_view key, const std::vector<std::string>& value)
 {
+    std::lock_guard lock(mutex_);
     QStringList list;
     for (const auto& item : value)
         list << QString::fromStdString(item);
@@ -110,12 +117,14 @@ void SettingsStore::setStringArray(std::string_view key, const std::vector<std::
 
 void SettingsStore::remove(std::string_view key)
 {
+    std::lock_guard lock(mutex_);
     settings_->remove(keyOf(key));
     flush();
 }
 
 std::filesystem::path SettingsStore::fileName() const
 {
+    std::lock_guard lock(mutex_);
     return settings_->fileName().toStdString();
 }
 

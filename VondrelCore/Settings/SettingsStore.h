@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ namespace vondrel {
 //   and false for everything else or an absent key;
 // - a list of texts written here reads back as that list, the empty list
 //   included.
-// Every write reaches the file before the call returns.
+// Every write reaches the file before the call returns. Calls may come from
+// any thread (the cloud account check reads on a worker); one lock orders them.
 class SettingsStore {
 public:
     // The user's settings file.
@@ -48,6 +50,7 @@ public:
 private:
     void flush();
 
+    mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -35,19 +35,13 @@ const Face* findFace(const QString& name)
     return nullptr;
 }
 
-QFont sized(QFont font, qreal size, qreal scale)
-{
-    font.setPointSizeF(size * scale * kQtPointsPerDesignPoint);
-    return font;
-}
-
 QFont faceFont(const QString& name, qreal size, qreal scale)
 {
     const Face* face = findFace(name);
     QFont font;
     font.setFamilies({QString::fromLatin1(face->family)});
     font.setStyleName(QString::fromLatin1(face->style));
-    return sized(font, size, scale);
+    return VondrelFonts::sized(font, size, scale);
 }
 
 QFont systemFont(QFontDatabase::SystemFont kind, QFont::StyleHint hint, const QString& genericFamily)
@@ -131,6 +125,12 @@ QFont VondrelFonts::mono(qreal size, qreal scale)
 QFont VondrelFonts::serif(qreal size, qreal scale)
 {
     return sized(systemFont(QFontDatabase::GeneralFont, QFont::Serif, QStringLiteral("serif")), size, scale);
+}
+
+QFont VondrelFonts::sized(QFont font, qreal size, qreal scale)
+{
+    font.setPointSizeF(size * scale * kQtPointsPerDesignPoint);
+    return font;
 }
 
 qreal VondrelFonts::designSize(const QFont& font)

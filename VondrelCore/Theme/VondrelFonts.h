@@ -46,6 +46,8 @@ public:
     // The face the sans builder takes for a weight when the family is there.
     static QString sansFace(int weight);
 
+    // `font` at `size` design points times `scale`.
+    static QFont sized(QFont font, qreal size, qreal scale = 1.0);
     // A font's size in design points (logical pixels).
     Q_INVOKABLE static qreal designSize(const QFont& font);
 

@@ -17,7 +17,8 @@ class VondrelZoom : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("VondrelZoom is an attached property")
-    QML_ATTACHED(VondrelZoom)
+    // Named in full so that QML's type tools find it.
+    QML_ATTACHED(vondrel::VondrelZoom)
     Q_PROPERTY(qreal factor READ factor WRITE setFactor RESET resetFactor NOTIFY factorChanged)
 
 public:

@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,7 @@ namespace vondrel {
 namespace {
 const platform::Logger& logger()
 {
-    static const platform::Logger value("duz.tolvane.vondrel", "Tasks");
+    static const platform::Logger value(logSubsystem, "Tasks");
     return value;
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 
-#include <QRegularExpression>
+#include "Platform/Text/Regex.h"
+#include "Platform/Values/JsonFields.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -11,10 +13,8 @@ namespace {
 
 bool isGenericSpeakerLabel(const QString& term)
 {
-    // \d as Unicode digits, like the pattern engine the rule was written for.
-    static const QRegularExpression pattern(
-        QStringLiteral("^Speaker \\d+$"), QRegularExpression::UseUnicodePropertiesOption);
-    return pattern.match(term).hasMatch();
+    static const platform::Regex pattern = *platform::Regex::compile("^Speaker \\d+$");
+    return pattern.search(term.toStdString());
 }
 
 } // namespace
@@ -52,15 +52,14 @@ std::string PersonalDictionary::whisperInitialPrompt(int maxTokens) const
     return prompt + ".";
 }
 
-void to_json(platform::Json& json, const PersonalDictionary& dictionary)
-{
-    json = platform::Json::object();
-    json["terms"] = dictionary.terms;
-}
+namespace {
 
-void from_json(const platform::Json& json, PersonalDictionary& dictionary)
-{
-    dictionary.terms = platform::requiredValue<std::vector<std::string>>(json, "terms");
-}
+constexpr platform::JsonFields kFields{platform::jsonField("terms", &PersonalDictionary::terms)};
+
+} // namespace
+
+void to_json(platform::Json& json, const PersonalDictionary& dictionary) { kFields.encode(json, dictionary); }
+
+void from_json(const platform::Json& json, PersonalDictionary& dictionary) { kFields.decode(json, dictionary); }
 
 } // namespace vondrel

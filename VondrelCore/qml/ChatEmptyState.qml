@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import VondrelCore
@@ -52,7 +54,8 @@ Column {
                 text: modelData
                 onClicked: empty.chosen(modelData)
 
-                contentItem: Row {
+                // The content is made at once, which is wanted here.
+                contentItem: Row { // qmllint disable deferred-property-id
                     Rectangle {
                         width: 2
                         height: question.height

@@ -40,7 +40,8 @@ Item {
 
     function openLink(url) {
         if (linkHandler && ChatPaneRules.isOpenableLink(url))
-            linkHandler(url)
+            // The callback is a function held in a var property.
+            linkHandler(url) // qmllint disable type
     }
 
     // Scrolling follows the conversation only when the number of messages
@@ -76,13 +77,15 @@ Item {
         items: pane.messages
         onCountChanged: {
             if (pane.shown && count > 0)
-                Qt.callLater(pane.scrollTo, count - 1)
+                // Qt.callLater is a method; this version's lint does not know it.
+                Qt.callLater(pane.scrollTo, count - 1) // qmllint disable type
         }
     }
 
     onIsTypingChanged: {
         if (isTyping)
-            Qt.callLater(scrollTo, "typing")
+            // Qt.callLater is a method; this version's lint does not know it.
+            Qt.callLater(scrollTo, "typing") // qmllint disable type
     }
 
     NumberAnimation {
@@ -124,6 +127,10 @@ Item {
             policy: ScrollBar.AsNeeded
         }
 
+        // The header, rows and footer reach the pane by id, which this Qt's
+        // lint cannot follow into a list's components (the pragma that would
+        // let it, ComponentBehavior: Bound, breaks this list's header).
+        // qmllint disable unqualified
         header: ChatEmptyState {
             width: scroller.width
             visible: pane.showsEmptyState
@@ -155,6 +162,7 @@ Item {
                 theme: pane.theme
             }
         }
+        // qmllint enable unqualified
     }
 
     Item {

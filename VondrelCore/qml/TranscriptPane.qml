@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import VondrelCore
@@ -116,8 +118,10 @@ Rectangle {
             tappable: typeof pane.turnTapHandler === "function"
             speakerTappable: typeof pane.speakerTapHandler === "function"
             isLowConfidence: pane.isLowConfidence(item)
-            onTapped: pane.turnTapHandler(item)
-            onSpeakerTapped: pane.speakerTapHandler(item)
+            // The callback is a function held in a var property.
+            onTapped: pane.turnTapHandler(item) // qmllint disable type
+            // The callback is a function held in a var property.
+            onSpeakerTapped: pane.speakerTapHandler(item) // qmllint disable type
         }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
@@ -47,7 +49,8 @@ Item {
 
             // The badge sits beside the name when both fit the column, and
             // under it when they do not, so the name is never cut off.
-            contentItem: Grid {
+            // The content is made at once, which is wanted here.
+            contentItem: Grid { // qmllint disable deferred-property-id
                 id: speakerLine
                 columns: row.flagsDoubt && speakerLabel.implicitWidth + 4 + badge.implicitWidth <= speakerColumn.width ? 2 : 1
                 columnSpacing: 4
@@ -114,7 +117,8 @@ Item {
         ToolTip.delay: 600
         ToolTip.text: row.turnHelp
 
-        contentItem: Text {
+        // The content is made at once, which is wanted here.
+        contentItem: Text { // qmllint disable deferred-property-id
             id: label
             text: row.turn.text || ""
             textFormat: Text.PlainText

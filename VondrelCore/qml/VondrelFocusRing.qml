@@ -25,7 +25,8 @@ Rectangle {
         NumberAnimation {
             duration: 150
             easing.type: Easing.BezierSpline
-            easing.bezierCurve: LantroveAnimation.easeOutCurve
+            // The list of numbers converts to the curve's list.
+            easing.bezierCurve: LantroveAnimation.easeOutCurve // qmllint disable type
         }
     }
 

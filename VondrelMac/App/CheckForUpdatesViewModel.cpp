@@ -1,10 +1,20 @@
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 
+#include "VondrelCore/Qml/QmlSingletonInstances.h"
+
 namespace vondrel {
 
 CheckForUpdatesViewModel::CheckForUpdatesViewModel(QObject* parent)
     : QObject(parent)
 {
+}
+
+static_assert(!std::is_default_constructible_v<CheckForUpdatesViewModel>,
+    "QML would make its own view model rather than call create()");
+
+CheckForUpdatesViewModel* CheckForUpdatesViewModel::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingletonInstances::instance<CheckForUpdatesViewModel>(engine);
 }
 
 void CheckForUpdatesViewModel::setUpdaterController(std::unique_ptr<Updater> updater)

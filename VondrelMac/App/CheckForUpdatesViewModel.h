@@ -3,8 +3,12 @@
 #include "VondrelMac/App/Updater.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace vondrel {
 
@@ -12,10 +16,17 @@ namespace vondrel {
 // mirrored from the updater it owns.
 class CheckForUpdatesViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
 public:
-    explicit CheckForUpdatesViewModel(QObject* parent = nullptr);
+    // No default constructor: QML would make a view model of its own with
+    // one rather than ask create().
+    explicit CheckForUpdatesViewModel(QObject* parent);
+
+    // QML's instance: the view model the program provided to `engine`.
+    static CheckForUpdatesViewModel* create(QQmlEngine* engine, QJSEngine*);
 
     bool canCheckForUpdates() const { return canCheckForUpdates_; }
     // Owns the updater (made unstarted) and follows its flag from now on,

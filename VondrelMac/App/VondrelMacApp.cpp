@@ -1,16 +1,16 @@
 #include "VondrelMac/App/VondrelMacApp.h"
 
+#include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/App/Updater.h"
-#include "VondrelMac/App/WindowAccessor.h"
 #include "VondrelMac/Menus/MenuCommands.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -26,17 +26,17 @@ VondrelMacApp::VondrelMacApp()
 
 VondrelMacApp::VondrelMacApp(AppStateEnvironment environment)
 {
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
     environment.completeWithDefaults();
     auto& settings = *environment.settings;
-    updaterViewModel_ = std::make_unique<CheckForUpdatesViewModel>();
-    updaterViewModel_->setUpdaterController(std::make_unique<Updater>(settings, version));
+    updaterViewModel_ = std::make_unique<CheckForUpdatesViewModel>(nullptr);
+    updaterViewModel_->setUpdaterController(std::make_unique<Updater>(settings, std::string(version)));
     appState_ = std::make_unique<AppState>(std::move(environment));
     NetworkInterceptor::setActivityStore(appState_->networkActivityStore());
     NetworkInterceptor::registerInterceptor();
     updaterViewModel_->updaterController()->start();
 
     menuCommands_ = std::make_unique<MenuCommands>(*appState_, updaterViewModel_.get());
-    windowAccessor_ = std::make_unique<WindowAccessor>();
     connect(updaterViewModel_->updaterController(), &Updater::checkFinished, appState_.get(),
         [this](const QString& message) { appState_->setAlertMessage(message.toStdString()); });
     connect(menuCommands_.get(), &MenuCommands::quitRequested, this, [] { QCoreApplication::quit(); });
@@ -44,18 +44,19 @@ VondrelMacApp::VondrelMacApp(AppStateEnvironment environment)
 
 VondrelMacApp::~VondrelMacApp() = default;
 
-void VondrelMacApp::exposeTo(QQmlContext& context)
+void VondrelMacApp::exposeTo(QQmlEngine& engine)
 {
-    context.setContextProperty(QStringLiteral("appState"), appState_.get());
-    context.setContextProperty(QStringLiteral("menuCommands"), menuCommands_.get());
-    context.setContextProperty(QStringLiteral("updates"), updaterViewModel_.get());
-    context.setContextProperty(QStringLiteral("windowAccessor"), windowAccessor_.get());
+    QmlSingletonInstances::provide(engine, *appState_);
+    QmlSingletonInstances::provide(engine, *menuCommands_);
+    QmlSingletonInstances::provide(engine, *updaterViewModel_);
 }
 
 bool VondrelMacApp::showMainWindow(QQmlApplicationEngine& engine)
 {
     engine_ = &engine;
-    exposeTo(*engine.rootContext());
+    // Where the modules' QML files are compiled in (the core module's views among them).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    exposeTo(engine);
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
     return !engine.rootObjects().isEmpty();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "VondrelCore/Version.h"
+
 #include <QObject>
 
 #include <memory>
+#include <string_view>
 
 class QQmlApplicationEngine;
-class QQmlContext;
+class QQmlEngine;
 
 namespace vondrel {
 
@@ -13,10 +16,10 @@ class AppState;
 class CheckForUpdatesViewModel;
 class MenuBarExtra;
 class MenuCommands;
-class WindowAccessor;
 struct AppStateEnvironment;
 
-// The program: built once at launch, before any window. In this order it
+// The program: built once at launch, before any window. It gives the
+// application its version (the About panel shows it); then in this order it
 // makes the update-check view model with its (unstarted) updater, the one
 // application state, hands the network activity store to the request
 // interceptor, registers the interceptor, and starts the updater. Then its
@@ -24,7 +27,7 @@ struct AppStateEnvironment;
 class VondrelMacApp : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* version = "0.1.0";
+    static constexpr std::string_view version = VondrelCore::version;
     static constexpr const char* build = "1";
     static constexpr const char* mainWindowUrl = "qrc:/qt/qml/VondrelMac/qml/Main.qml";
 
@@ -36,9 +39,10 @@ public:
     CheckForUpdatesViewModel& updaterViewModel() { return *updaterViewModel_; }
     MenuCommands& menuCommands() { return *menuCommands_; }
 
-    // The objects the main window's QML reads: appState, menuCommands,
-    // updates and windowAccessor.
-    void exposeTo(QQmlContext& context);
+    // Makes this program's state, command set and update-check view model
+    // the instances of the QML singletons AppState, MenuCommands and
+    // CheckForUpdatesViewModel in `engine`, before any QML of it runs.
+    void exposeTo(QQmlEngine& engine);
     // Loads the main window into the engine; false when QML failed to make it.
     bool showMainWindow(QQmlApplicationEngine& engine);
     // The status-area icon; made once.
@@ -48,7 +52,6 @@ private:
     std::unique_ptr<CheckForUpdatesViewModel> updaterViewModel_;
     std::unique_ptr<AppState> appState_;
     std::unique_ptr<MenuCommands> menuCommands_;
-    std::unique_ptr<WindowAccessor> windowAccessor_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     QQmlApplicationEngine* engine_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/AudioSourceWatcher.h"
 #include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/MainThread.h"
 
 #include <QVariantMap>
@@ -10,7 +11,11 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger logger("duz.tolvane.vondrel", "AudioDevices");
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "AudioDevices");
+    return value;
+}
 
 QVariantMap deviceMap(const AudioInputDevice& device)
 {
@@ -42,7 +47,7 @@ void AudioDeviceManager::connectToServer()
             },
             [this](std::exception_ptr) {
                 runOnMainThread(this, [this] {
-                    logger.notice("The sound server went away; no inputs until it is back");
+                    logger().notice("The sound server went away; no inputs until it is back");
                     watcher_.reset();
                     publish({});
                 });
@@ -50,7 +55,7 @@ void AudioDeviceManager::connectToServer()
             server_);
         publish(watcher_->sources());
     } catch (const std::exception& error) {
-        logger.notice("No input list: ", error.what());
+        logger().notice("No input list: ", error.what());
         watcher_.reset();
         publish({});
     }

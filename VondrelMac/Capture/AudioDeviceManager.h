@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ namespace vondrel {
 // thread. Without a sound server the list is empty, never an error.
 class AudioDeviceManager : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The input-device list belongs to the application state")
     // Maps with "id", "name", "isDefault" and "iconName", in the server's order.
     Q_PROPERTY(QVariantList inputDevices READ inputDeviceList NOTIFY inputDevicesChanged)
     // The chosen input's id; undefined for the default input.

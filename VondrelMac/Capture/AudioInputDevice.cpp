@@ -1,12 +1,14 @@
 #include "VondrelMac/Capture/AudioInputDevice.h"
 
-#include "VondrelCore/Support/TextCase.h"
+#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 namespace vondrel {
+
+using platform::lowercased;
 
 std::string_view AudioInputDevice::iconName() const
 {

@@ -7,8 +7,7 @@ namespace vondrel {
 std::filesystem::path recordingFileURL(
     const std::filesystem::path& recordingsFolder, std::string_view title, platform::Date startedAt)
 {
-    return RecordingFileName::firstFree(
-        recordingsFolder / RecordingFileName::fileName(title, startedAt, RecordingFileName::Separator::beforeSlug));
+    return recordingsFolder / RecordingFileName::fileName(title, startedAt, RecordingFileName::Separator::beforeSlug);
 }
 
 } // namespace vondrel

@@ -4,13 +4,18 @@
 #include "Platform/Concurrency/Sleep.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Capture/AudioCaptureError.h"
 
 namespace vondrel {
 
 namespace {
 
-const platform::Logger logger("duz.tolvane.vondrel", "Capture");
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "Capture");
+    return value;
+}
 
 std::string messageOf(std::exception_ptr error)
 {
@@ -47,7 +52,7 @@ struct SoundServerCapture::Session {
     {
         if (broken.exchange(true))
             return;
-        logger.error("Capture stopped: ", message);
+        logger().error("Capture stopped: ", message);
         FailureHandler handler;
         {
             std::lock_guard lock(handlersMutex);

@@ -5,11 +5,11 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
-#include "VondrelMac/State/LearnedSpeaker.h"
-#include "VondrelMac/State/Recipe.h"
-#include "VondrelMac/State/RecordingFolder.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Records/RecordingFolder.h"
+#include "VondrelMac/Records/SpeakerMap.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,10 +17,6 @@
 #include <vector>
 
 namespace vondrel {
-
-// Speaker names or confidences of one recording, by local speaker id.
-template <typename Value>
-using SpeakerMap = std::map<int64_t, Value>;
 
 // Everything the library file holds, with its keys already converted (UUIDs,
 // speaker ids, audio paths). The optional members are the file's optional

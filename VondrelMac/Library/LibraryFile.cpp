@@ -2,7 +2,8 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
-#include "Platform/Values/Json.h"
+#include "Platform/Values/JsonFields.h"
+#include "VondrelMac/Library/LibraryEncoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,35 +38,21 @@ Json speakerKeyed(const std::map<Uuid, SpeakerMap<Value>>& map)
     return object;
 }
 
-const Json& member(const Json& object, const char* key)
-{
-    auto it = object.find(key);
-    if (it == object.end())
-        throw platform::JsonError(std::string("Missing key \"") + key + "\".");
-    return *it;
-}
-
-const Json* optionalMember(const Json& object, const char* key)
-{
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-const Json& requireObject(const Json& json, const char* what)
+const Json& requireObject(const Json& json)
 {
     if (!json.is_object())
-        throw platform::JsonError(std::string("Expected an object for \"") + what + "\".");
+        platform::throwUnexpected(json, "an object");
     return json;
 }
 
 // Decodes every value first (a wrong value fails the whole file), then keeps
 // the entries whose key is a UUID.
-template <typename Value, typename Decode>
-std::map<Uuid, Value> decodeUuidKeyed(const Json& json, const char* what, Decode decodeValue)
+template <typename Value>
+std::map<Uuid, Value> decodeUuidKeyed(const Json& json)
 {
     std::map<Uuid, Value> result;
-    for (const auto& [key, value] : requireObject(json, what).items()) {
-        Value decoded = decodeValue(value);
+    for (const auto& [key, value] : requireObject(json).items()) {
+        auto decoded = platform::decodeValue<Value>(value);
         if (auto id = Uuid::fromString(key))
             result[*id] = std::move(decoded);
     }
@@ -73,45 +60,78 @@ std::map<Uuid, Value> decodeUuidKeyed(const Json& json, const char* what, Decode
 }
 
 template <typename Value>
-std::map<Uuid, SpeakerMap<Value>> decodeSpeakerKeyed(const Json& json, const char* what)
+std::map<Uuid, SpeakerMap<Value>> decodeSpeakerKeyed(const Json& json)
 {
-    return decodeUuidKeyed<SpeakerMap<Value>>(json, what, [what](const Json& inner) {
+    std::map<Uuid, SpeakerMap<Value>> result;
+    for (const auto& [key, inner] : requireObject(json).items()) {
         SpeakerMap<Value> speakers;
-        for (const auto& [key, value] : requireObject(inner, what).items()) {
-            Value decoded;
-            if constexpr (std::is_same_v<Value, std::string>) {
-                if (!value.is_string())
-                    throw platform::JsonError(std::string("Expected a string in \"") + what + "\".");
-                decoded = value.template get<std::string>();
-            } else {
-                if (!value.is_number())
-                    throw platform::JsonError(std::string("Expected a number in \"") + what + "\".");
-                decoded = value.template get<double>();
-            }
-            if (auto speaker = speakerID(key))
+        for (const auto& [speakerKey, value] : requireObject(inner).items()) {
+            auto decoded = platform::decodeValue<Value>(value);
+            if (auto speaker = speakerID(speakerKey))
                 speakers[*speaker] = std::move(decoded);
         }
-        return speakers;
-    });
+        if (auto id = Uuid::fromString(key))
+            result[*id] = std::move(speakers);
+    }
+    return result;
 }
 
-template <typename Record>
-std::vector<Record> decodeArray(const Json& json, const char* what)
+Json encodeAssignments(const std::map<Uuid, Uuid>& assignments)
 {
-    if (!json.is_array())
-        throw platform::JsonError(std::string("Expected an array for \"") + what + "\".");
-    std::vector<Record> records;
-    records.reserve(json.size());
-    for (const auto& element : json)
-        records.push_back(element.template get<Record>());
-    return records;
+    Json object = Json::object();
+    for (const auto& [recording, folderID] : assignments)
+        object[recording.toString()] = folderID.toString();
+    return object;
 }
 
-std::string stringValue(const Json& json, const char* what)
+// Entries whose recording or folder is no UUID are dropped.
+std::map<Uuid, Uuid> decodeAssignments(const Json& json)
 {
-    if (!json.is_string())
-        throw platform::JsonError(std::string("Expected a string in \"") + what + "\".");
-    return json.get<std::string>();
+    std::map<Uuid, Uuid> assignments;
+    for (const auto& [key, folderID] : decodeUuidKeyed<std::string>(json))
+        if (auto target = Uuid::fromString(folderID))
+            assignments[key] = *target;
+    return assignments;
+}
+
+// The keys of the file in the order they are written; audio paths are
+// stored relative to `folder`.
+auto libraryFields(const fs::path& folder)
+{
+    using platform::jsonField;
+    return platform::JsonFields{
+        jsonField("recordings", &LibraryContents::recordings),
+        jsonField("recordingURLs", &LibraryContents::recordingURLs)
+            .codedWith(
+                [folder](const std::map<Uuid, fs::path>& urls) {
+                    Json object = Json::object();
+                    for (const auto& [id, file] : urls)
+                        object[id.toString()] = storedPath(file, folder);
+                    return object;
+                },
+                [folder](const Json& json) {
+                    std::map<Uuid, fs::path> urls;
+                    for (const auto& [id, stored] : decodeUuidKeyed<std::string>(json))
+                        if (auto file = resolvedPath(stored, folder))
+                            urls[id] = *file;
+                    return urls;
+                }),
+        jsonField("notes", &LibraryContents::notes)
+            .codedWith(uuidKeyed<NotesContent>, decodeUuidKeyed<NotesContent>),
+        jsonField("transcripts", &LibraryContents::transcripts)
+            .codedWith(uuidKeyed<std::vector<TranscriptTurn>>, decodeUuidKeyed<std::vector<TranscriptTurn>>),
+        jsonField("speakerNames", &LibraryContents::speakerNames)
+            .codedWith(speakerKeyed<std::string>, decodeSpeakerKeyed<std::string>),
+        jsonField("personalDictionary", &LibraryContents::personalDictionary),
+        jsonField("learnedSpeakers", &LibraryContents::learnedSpeakers),
+        jsonField("recipes", &LibraryContents::recipes),
+        jsonField("speakerConfidence", &LibraryContents::speakerConfidence)
+            .codedWith(speakerKeyed<double>, decodeSpeakerKeyed<double>),
+        jsonField("folders", &LibraryContents::folders).omittedWhenEmpty(),
+        jsonField("folderAssignments", &LibraryContents::folderAssignments)
+            .codedWith(encodeAssignments, decodeAssignments)
+            .omittedWhenEmpty(),
+    };
 }
 
 } // namespace
@@ -187,31 +207,8 @@ std::optional<int64_t> speakerID(std::string_view key)
 std::string encode(const LibraryContents& contents, const fs::path& folder)
 {
     platform::ScopedDateEncoding dates(platform::DateEncoding::secondsSinceReferenceDate);
-    Json json = Json::object();
-    json["recordings"] = contents.recordings;
-    Json urls = Json::object();
-    for (const auto& [id, file] : contents.recordingURLs)
-        urls[id.toString()] = storedPath(file, folder);
-    json["recordingURLs"] = std::move(urls);
-    json["notes"] = uuidKeyed(contents.notes);
-    json["transcripts"] = uuidKeyed(contents.transcripts);
-    json["speakerNames"] = speakerKeyed(contents.speakerNames);
-    if (contents.personalDictionary)
-        json["personalDictionary"] = *contents.personalDictionary;
-    if (contents.learnedSpeakers)
-        json["learnedSpeakers"] = *contents.learnedSpeakers;
-    if (contents.recipes)
-        json["recipes"] = *contents.recipes;
-    if (contents.speakerConfidence)
-        json["speakerConfidence"] = speakerKeyed(*contents.speakerConfidence);
-    if (contents.folders && !contents.folders->empty())
-        json["folders"] = *contents.folders;
-    if (contents.folderAssignments && !contents.folderAssignments->empty()) {
-        Json assignments = Json::object();
-        for (const auto& [recording, folderID] : *contents.folderAssignments)
-            assignments[recording.toString()] = folderID.toString();
-        json["folderAssignments"] = std::move(assignments);
-    }
+    Json json;
+    libraryFields(folder).encode(json, contents);
     return platform::writeJson(json);
 }
 
@@ -219,43 +216,8 @@ LibraryContents decode(std::string_view document, const fs::path& folder)
 {
     platform::ScopedDateEncoding dates(platform::DateEncoding::secondsSinceReferenceDate);
     try {
-        const Json json = platform::parseJson(document);
-        requireObject(json, "the library");
         LibraryContents contents;
-        contents.recordings = decodeArray<RecordingDisplay>(member(json, "recordings"), "recordings");
-        for (const auto& [key, value] : requireObject(member(json, "recordingURLs"), "recordingURLs").items()) {
-            const std::string stored = stringValue(value, "recordingURLs");
-            auto id = Uuid::fromString(key);
-            auto file = resolvedPath(stored, folder);
-            if (id && file)
-                contents.recordingURLs[*id] = *file;
-        }
-        contents.notes = decodeUuidKeyed<NotesContent>(
-            member(json, "notes"), "notes", [](const Json& value) { return value.get<NotesContent>(); });
-        contents.transcripts = decodeUuidKeyed<std::vector<TranscriptTurn>>(member(json, "transcripts"), "transcripts",
-            [](const Json& value) { return decodeArray<TranscriptTurn>(value, "transcripts"); });
-        contents.speakerNames = decodeSpeakerKeyed<std::string>(member(json, "speakerNames"), "speakerNames");
-
-        if (const Json* value = optionalMember(json, "personalDictionary"))
-            contents.personalDictionary = value->get<PersonalDictionary>();
-        if (const Json* value = optionalMember(json, "learnedSpeakers"))
-            contents.learnedSpeakers = decodeArray<LearnedSpeaker>(*value, "learnedSpeakers");
-        if (const Json* value = optionalMember(json, "recipes"))
-            contents.recipes = decodeArray<Recipe>(*value, "recipes");
-        if (const Json* value = optionalMember(json, "speakerConfidence"))
-            contents.speakerConfidence = decodeSpeakerKeyed<double>(*value, "speakerConfidence");
-        if (const Json* value = optionalMember(json, "folders"))
-            contents.folders = decodeArray<RecordingFolder>(*value, "folders");
-        if (const Json* value = optionalMember(json, "folderAssignments")) {
-            std::map<Uuid, Uuid> assignments;
-            for (const auto& [key, folderID] : requireObject(*value, "folderAssignments").items()) {
-                auto recording = Uuid::fromString(key);
-                auto target = Uuid::fromString(stringValue(folderID, "folderAssignments"));
-                if (recording && target)
-                    assignments[*recording] = *target;
-            }
-            contents.folderAssignments = std::move(assignments);
-        }
+        libraryFields(folder).decode(platform::parseJson(document), contents);
         return contents;
     } catch (const platform::JsonError& error) {
         throw LibraryFileError(error.what());
@@ -266,12 +228,7 @@ LibraryContents decode(std::string_view document, const fs::path& folder)
 
 void write(const fs::path& folder, const LibraryContents& contents)
 {
-    const std::string document = encode(contents, folder);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        throw platform::FileError(folder, "Could not create the recordings folder (" + ec.message() + ")");
-    platform::writeFileAtomically(location(folder), document);
+    LibraryEncoder().writeFile(LibrarySnapshot::viewing(contents), folder);
 }
 
 std::optional<LibraryContents> read(const fs::path& folder)

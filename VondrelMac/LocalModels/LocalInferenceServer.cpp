@@ -1,32 +1,172 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Crypto/RandomToken.h"
 #include "Platform/Files/Folders.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
+#include "Platform/Net/HttpError.h"
+#include "Platform/Process/ChildProcess.h"
+#include "VondrelCore/AI/AIText.h"
+#include "VondrelMac/LocalModels/MacHardwareInfo.h"
+#include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
 #include "VondrelMac/LocalModels/ServerError.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vondrel {
 
 namespace fs = std::filesystem;
+using platform::ChildProcess;
 
 namespace {
+
+constexpr auto kHealthPollInterval = std::chrono::milliseconds(500);
+constexpr auto kHealthRequestTimeout = std::chrono::seconds(5);
+constexpr auto kChatTimeout = std::chrono::seconds(300);
+constexpr size_t kErrorBodyCharacters = 200;
+
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "LocalInferenceServer");
+    return value;
+}
+
 bool isExecutableFile(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 }
+
+std::string loopbackURL(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+std::string exitText(const platform::ProcessTermination& termination)
+{
+    return "Server exited with code " + std::to_string(termination.status);
+}
+
+// A health answer that says the model is still loading; anything else with
+// status 200 counts as ready.
+bool isLoadingModel(const std::string& body)
+{
+    try {
+        const platform::Json json = platform::parseJson(body);
+        return json.is_object() && json.contains("status") && json["status"] == "loading model";
+    } catch (const platform::JsonError&) {
+        return false;
+    }
+}
+
+// The content of the first choice's message, when the reply has one.
+std::optional<std::string> replyText(const std::string& body)
+{
+    try {
+        const platform::Json json = platform::parseJson(body);
+        if (!json.is_object() || !json.contains("choices") || !json["choices"].is_array() || json["choices"].empty())
+            return std::nullopt;
+        const platform::Json& choice = json["choices"][0];
+        if (!choice.is_object() || !choice.contains("message") || !choice["message"].is_object())
+            return std::nullopt;
+        const platform::Json& message = choice["message"];
+        if (!message.contains("content") || !message["content"].is_string())
+            return std::nullopt;
+        return message["content"].get<std::string>();
+    } catch (const platform::JsonError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+// What the process's exit handler may touch after this object is gone.
+struct LocalInferenceServer::Shared {
+    mutable std::mutex mutex;
+    ServerState state = ServerState::stopped();
+    bool serverBinaryAvailable = false;
+    std::shared_ptr<ChildProcess> process;
+    // The latest launch, and the latest one ended on purpose (whose end is
+    // not reported as an exit).
+    uint64_t launch = 0;
+    uint64_t releasedLaunch = 0;
+    std::optional<fs::path> modelFilePath;
+    std::optional<std::string> currentModelID;
+    int port = 0;
+    std::string apiKey;
+};
+
+LocalInferenceServer::LocalInferenceServer()
+    : LocalInferenceServer(Options{})
+{
+}
+
+LocalInferenceServer::LocalInferenceServer(Options options)
+    : options_(std::move(options))
+    , shared_(std::make_shared<Shared>())
+{
+    if (!options_.clock)
+        options_.clock = platform::Clock::system();
+    if (!options_.choosePort)
+        options_.choosePort = &LocalInferenceServer::freeLoopbackPort;
+    if (options_.machine.empty())
+        options_.machine = MacHardwareInfo::machine();
+    if (!options_.http)
+        options_.http = platform::HttpClient::shared();
+    std::error_code ec;
+    shared_->serverBinaryAvailable = fs::exists(binDirectory() / "llama-server", ec);
+}
+
+LocalInferenceServer::~LocalInferenceServer()
+{
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->process)
+        shared_->process->terminate();
+}
 
 ServerState LocalInferenceServer::state() const
 {
-    std::lock_guard lock(mutex_);
-    return state_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->state;
 }
 
 void LocalInferenceServer::setState(ServerState state)
 {
-    std::lock_guard lock(mutex_);
-    state_ = std::move(state);
+    std::lock_guard lock(shared_->mutex);
+    shared_->state = std::move(state);
+}
+
+bool LocalInferenceServer::serverBinaryAvailable() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->serverBinaryAvailable;
+}
+
+void LocalInferenceServer::setServerBinaryAvailable(bool value)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->serverBinaryAvailable = value;
+}
+
+int LocalInferenceServer::port() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->port;
+}
+
+std::optional<fs::path> LocalInferenceServer::modelFilePath() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->modelFilePath;
+}
+
+std::optional<std::string> LocalInferenceServer::currentModelID() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->currentModelID;
 }
 
 fs::path LocalInferenceServer::binDirectory()
@@ -36,36 +176,229 @@ fs::path LocalInferenceServer::binDirectory()
 
 std::optional<fs::path> LocalInferenceServer::serverBinaryURL() const
 {
-    for (const fs::path& candidate : {binDirectory() / "llama-server", fs::path("/usr/local/bin/llama-server"),
-             fs::path("/usr/bin/llama-server")})
+    if (const fs::path downloaded = binDirectory() / "llama-server"; isExecutableFile(downloaded))
+        return downloaded;
+    for (const fs::path& candidate : options_.fallbackExecutables)
         if (isExecutableFile(candidate))
             return candidate;
     return std::nullopt;
 }
 
-void LocalInferenceServer::downloadServerBinary()
+int LocalInferenceServer::threadCount(int processors) { return std::max(processors - 2, 4); }
+
+int LocalInferenceServer::availableProcessors()
 {
-    throw std::runtime_error("Downloading llama-server is not available in this build yet.");
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void LocalInferenceServer::start(const std::string&, const fs::path&, int, int)
+int LocalInferenceServer::freeLoopbackPort()
 {
-    stopServer();
-    if (!serverBinaryURL())
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+std::vector<std::string> LocalInferenceServer::arguments(
+    const fs::path& model, int port, int contextSize, int gpuLayers, int threads, const std::string& apiKey)
+{
+    return {"--model", model.string(), "--port", std::to_string(port), "--host", "127.0.0.1", "--ctx-size",
+        std::to_string(contextSize), "--n-gpu-layers", std::to_string(gpuLayers), "--threads", std::to_string(threads),
+        "--cont-batching", "--log-disable", "--api-key", apiKey};
+}
+
+void LocalInferenceServer::downloadServerBinary()
+{
+    const auto setting = [this](std::string_view key) { return options_.setting ? options_.setting(key) : std::nullopt; };
+    const std::string processor = ServerBinaryInstaller::processorName(options_.machine);
+    ServerBinaryInstaller::install({binDirectory(),
+        setting(ServerBinaryInstaller::releaseURLKey).value_or(std::string(ServerBinaryInstaller::defaultReleaseURL)), processor,
+        setting(ServerBinaryInstaller::digestKey(processor)), options_.http});
+    setServerBinaryAvailable(true);
+}
+
+void LocalInferenceServer::start(const std::string& modelID, const fs::path& modelURL, int contextSize, int gpuLayers)
+{
+    std::lock_guard operation(operations_);
+    stopLocked();
+    const auto binary = serverBinaryURL();
+    if (!binary)
         throw ServerError(ServerError::Kind::noBinary);
-    throw std::runtime_error("Starting llama-server is not available in this build yet.");
+
+    const int port = options_.choosePort();
+    const std::string key = platform::randomToken(32);
+    uint64_t launch = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->state = ServerState::starting();
+        shared_->modelFilePath = modelURL;
+        shared_->currentModelID = modelID;
+        shared_->port = port;
+        shared_->apiKey = key;
+        launch = ++shared_->launch;
+    }
+
+    // An end of this launch that nobody asked for shows in the state.
+    const auto onExit = [weak = std::weak_ptr<Shared>(shared_), launch](const platform::ProcessTermination& termination) {
+        const auto shared = weak.lock();
+        if (!shared)
+            return;
+        std::lock_guard lock(shared->mutex);
+        if (shared->launch != launch || shared->releasedLaunch == launch)
+            return;
+        shared->state = ServerState::error(exitText(termination));
+        shared->process.reset();
+    };
+    std::shared_ptr<ChildProcess> process;
+    try {
+        process = ChildProcess::launch(
+            {*binary, arguments(modelURL, port, contextSize, gpuLayers, threadCount(availableProcessors()), key), onExit});
+    } catch (const std::exception& error) {
+        setState(ServerState::error(error.what()));
+        throw;
+    }
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (process->isRunning())
+            shared_->process = process;
+    }
+
+    try {
+        waitForHealth(process, port);
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->process != process) {
+            const auto ended = process->termination().value_or(platform::ProcessTermination{});
+            throw ServerError(ServerError::Kind::inferenceError, exitText(ended));
+        }
+        shared_->state = ServerState::running(modelID);
+    } catch (...) {
+        // Released before it is stopped, so that its end is not reported as an exit.
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->releasedLaunch = launch;
+            if (shared_->process == process)
+                shared_->process.reset();
+        }
+        process->stop(options_.stopGracePeriod);
+        try {
+            throw;
+        } catch (const platform::CancellationError&) {
+            std::lock_guard lock(shared_->mutex);
+            shared_->state = ServerState::stopped();
+            shared_->modelFilePath.reset();
+            shared_->currentModelID.reset();
+            throw;
+        } catch (const std::exception& error) {
+            logger().error("Vondrel: llama-server did not start: ", error.what());
+            setState(ServerState::error(error.what()));
+            throw;
+        }
+    }
+}
+
+void LocalInferenceServer::waitForHealth(const std::shared_ptr<ChildProcess>& process, int port)
+{
+    platform::Clock& clock = *options_.clock;
+    const auto deadline = clock.now() + healthTimeout;
+    platform::HttpRequest request = platform::HttpRequest::get(loopbackURL(port, "/health"));
+    request.timeout = kHealthRequestTimeout;
+    request.totalTimeout = kHealthRequestTimeout;
+    while (clock.now() < deadline) {
+        // Throws CancellationError when the task is cancelled.
+        clock.sleepFor(kHealthPollInterval);
+        std::optional<platform::HttpResponse> response;
+        try {
+            response = options_.http->send(request);
+        } catch (const platform::HttpError&) {
+        }
+        if (response && response->status == 200) {
+            if (isLoadingModel(response->body))
+                continue;
+            std::lock_guard lock(shared_->mutex);
+            if (shared_->process == process && process->isRunning())
+                return;
+            throw ServerError(ServerError::Kind::inferenceError,
+                "Health endpoint responded but our server process is not running — a different process may be on port "
+                    + std::to_string(port) + ".");
+        }
+        // Nothing answers for a process that has ended: no use waiting on.
+        if (const auto ended = process->termination())
+            throw ServerError(ServerError::Kind::inferenceError, exitText(*ended));
+    }
+    throw ServerError(ServerError::Kind::startupTimeout);
 }
 
 void LocalInferenceServer::stopServer()
 {
-    setState(ServerState::stopped());
+    std::lock_guard operation(operations_);
+    stopLocked();
 }
 
-std::string LocalInferenceServer::generate(const std::string&, const std::string&, int)
+void LocalInferenceServer::stopLocked()
 {
-    if (state().kind != ServerState::Kind::running)
-        throw ServerError(ServerError::Kind::notRunning);
-    throw TextGenerationUnavailableError("Local generation is not available in this build yet.");
+    std::shared_ptr<ChildProcess> process;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->releasedLaunch = shared_->launch;
+        process = std::move(shared_->process);
+        shared_->process.reset();
+    }
+    if (process)
+        process->stop(options_.stopGracePeriod);
+    std::lock_guard lock(shared_->mutex);
+    shared_->modelFilePath.reset();
+    shared_->currentModelID.reset();
+    shared_->state = ServerState::stopped();
+}
+
+std::string LocalInferenceServer::generate(const std::string& system, const std::string& prompt, int maxTokens)
+{
+    int port = 0;
+    std::string key;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->state.kind != ServerState::Kind::running)
+            throw ServerError(ServerError::Kind::notRunning);
+        if (!shared_->process || !shared_->process->isRunning()) {
+            shared_->state = ServerState::error(
+                "Server process is no longer running — a different process may be on port " + std::to_string(shared_->port) + ".");
+            throw ServerError(ServerError::Kind::notRunning);
+        }
+        port = shared_->port;
+        key = shared_->apiKey;
+    }
+
+    const platform::Json body = {
+        {"messages", platform::Json::array({{{"role", "system"}, {"content", system}}, {{"role", "user"}, {"content", prompt}}})},
+        {"max_tokens", maxTokens},
+        {"temperature", 0.3},
+        {"stream", false},
+    };
+    platform::HttpRequest request = platform::HttpRequest::postJson(loopbackURL(port, "/v1/chat/completions"), body);
+    request.timeout = kChatTimeout;
+    request.headers.set("Authorization", "Bearer " + key);
+    const platform::HttpResponse response = options_.http->send(request);
+    if (!response.isSuccess()) {
+        const std::string text
+            = aitext::isValidUtf8(response.body) ? aitext::characterPrefix(response.body, kErrorBodyCharacters) : "";
+        throw ServerError(ServerError::Kind::inferenceError, "HTTP " + std::to_string(response.status) + ": " + text);
+    }
+    if (auto text = replyText(response.body))
+        return *text;
+    throw ServerError(ServerError::Kind::inferenceError, "Invalid response format");
 }
 
 } // namespace vondrel

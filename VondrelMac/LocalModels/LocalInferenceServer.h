@@ -1,48 +1,109 @@
 #pragma once
 
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Net/HttpClient.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
 #include "VondrelMac/LocalModels/ServerState.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class ChildProcess;
+}
 
 namespace vondrel {
 
-// The local text-generation server (llama-server on the loopback interface).
-// This build finds an installed executable and keeps the lifecycle state;
-// installing the executable, starting the process and answering requests
-// arrive with the local-model subsystem, until then those operations fail.
-// The blocking operations run on background tasks; the state is guarded.
+// Text generation on this computer: llama-server run as a child process on
+// the loopback interface with one GGUF model. Each start takes a free port
+// from the kernel and a fresh key that every chat request carries, waits
+// until the server's health endpoint says it is ready, and notices when the
+// process ends on its own. Starts and stops run one at a time; the blocking
+// operations run on background tasks and the state is guarded, so the
+// interface can read it from the GUI thread.
 class LocalInferenceServer : public TextGenerationProvider {
 public:
-    static constexpr int port = 8847;
+    struct Options {
+        // The health wait's clock; the system clock when null.
+        std::shared_ptr<platform::Clock> clock;
+        // Reads a setting (the release location and digests of the install);
+        // none: the default location and no digest.
+        std::function<std::optional<std::string>(std::string_view key)> setting;
+        // Installed copies tried after the downloaded one.
+        std::vector<std::filesystem::path> fallbackExecutables = {"/usr/local/bin/llama-server", "/usr/bin/llama-server"};
+        // The port of a start; a free loopback port from the kernel when empty.
+        std::function<int()> choosePort;
+        // The machine field of uname that picks the release archive; this
+        // machine's when empty.
+        std::string machine;
+        // How long a stopped server may take to end before it is killed.
+        std::chrono::milliseconds stopGracePeriod = std::chrono::seconds(5);
+        // HttpClient::shared() when null.
+        std::shared_ptr<const platform::HttpClient> http;
+    };
 
-    LocalInferenceServer() = default;
-    ~LocalInferenceServer() override = default;
+    static constexpr std::chrono::seconds healthTimeout{120};
+
+    LocalInferenceServer();
+    explicit LocalInferenceServer(Options options);
+    // Terminates a running server without waiting for it.
+    ~LocalInferenceServer() override;
 
     ServerState state() const;
     void setState(ServerState state);
+    // Whether a downloaded llama-server file exists in the bin folder (set
+    // at construction and by an install).
+    bool serverBinaryAvailable() const;
+    void setServerBinaryAvailable(bool value);
+    // The port, model file and model of the current or last start.
+    int port() const;
+    std::optional<std::filesystem::path> modelFilePath() const;
+    std::optional<std::string> currentModelID() const;
 
-    // The executable to run: the installed copy under the support folder when
-    // it is executable, else the first executable system-wide install.
+    // The executable to run: the downloaded copy when it is executable, else
+    // the first executable fallback.
     virtual std::optional<std::filesystem::path> serverBinaryURL() const;
-    // Installs the executable; throws on failure.
+    // Installs llama-server from the release archive (ServerBinaryInstaller)
+    // into the bin folder; throws ServerError, HttpError or FileError.
     virtual void downloadServerBinary();
-    // Starts the server with the model and waits until it is ready; throws
-    // ServerError or the platform's error.
+    // Stops a running server, then starts one with the model and waits until
+    // it is ready. Throws ServerError (noBinary, startupTimeout,
+    // inferenceError), ProcessError when it cannot be launched, and
+    // CancellationError when the task is cancelled during the wait (the
+    // process is then ended and the state is `stopped`).
     virtual void start(const std::string& modelID, const std::filesystem::path& modelURL, int contextSize, int gpuLayers);
-    // Stops the server and waits for it; never fails.
+    // Terminates the server (killed after the grace period) and waits for
+    // it; never fails.
     virtual void stopServer();
 
+    // Throws ServerError (notRunning, inferenceError) or HttpError.
     std::string generate(const std::string& system, const std::string& prompt, int maxTokens) override;
 
     static std::filesystem::path binDirectory();
+    // The processors this process may run on, less 2, at least 4.
+    static int threadCount(int processors);
+    static int availableProcessors();
+    static int freeLoopbackPort();
+    // The server's command line after the program name.
+    static std::vector<std::string> arguments(const std::filesystem::path& model, int port, int contextSize, int gpuLayers,
+        int threads, const std::string& apiKey);
 
 private:
-    mutable std::mutex mutex_;
-    ServerState state_ = ServerState::stopped();
+    struct Shared;
+    void stopLocked();
+    void waitForHealth(const std::shared_ptr<platform::ChildProcess>& process, int port);
+
+    Options options_;
+    // Held for the whole of a start or a stop.
+    std::mutex operations_;
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace vondrel

@@ -1,42 +1,407 @@
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Files/FileError.h"
 #include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
+#include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
+#include "VondrelMac/LocalModels/SavedModelState.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <sstream>
 
 namespace vondrel {
 
 namespace {
+
+constexpr const char* kDownloadCompleted = "Vondrel.modelDownloadCompleted";
+constexpr const char* kActivationRequested = "Vondrel.modelActivationRequested";
+constexpr uint64_t kGiB = uint64_t(1) << 30;
+
 const platform::Logger& logger()
 {
-    static const platform::Logger value("duz.tolvane.vondrel", "LocalModels");
+    static const platform::Logger value(logSubsystem, "LocalModels");
     return value;
 }
+
+bool isOnDisk(const ModelDownloadState& state)
+{
+    using Kind = ModelDownloadState::Kind;
+    return state.kind == Kind::downloaded || state.kind == Kind::loading || state.kind == Kind::active;
+}
+
+bool hasTag(const LocalModel& model, ModelTag tag)
+{
+    return std::find(model.tags.begin(), model.tags.end(), tag) != model.tags.end();
+}
+
+int rating(ModelRating value) { return rawValue(value); }
+
+// The shortest decimal form of a size ("2.5", "10").
+std::string shortest(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 } // namespace
 
-void LocalModelManager::markDownloaded(const std::string& modelID)
+LocalModelManager::LocalModelManager(QObject* parent)
+    : LocalModelManager(Options{}, parent)
 {
-    downloadStates[modelID] = ModelDownloadState::downloaded();
 }
 
-void LocalModelManager::markActive(const std::string& modelID)
+LocalModelManager::LocalModelManager(Options options, QObject* parent)
+    : QObject(parent)
+    , options_(std::move(options))
 {
-    downloadStates[modelID] = ModelDownloadState::active();
+    if (!options_.detectHardware)
+        options_.detectHardware = &MacHardwareInfo::detect;
+    if (!options_.freeDiskBytes)
+        options_.freeDiskBytes = &MacHardwareInfo::freeDiskBytes;
+    if (!options_.downloads.freeDiskBytes)
+        options_.downloads.freeDiskBytes = options_.freeDiskBytes;
+    downloadManager_ = std::make_unique<ModelDownloadManager>(options_.downloads);
+    hfAPI_ = std::make_unique<HuggingFaceAPI>(HuggingFaceAPI::Options{options_.hubEndpoint, std::nullopt, options_.http});
+    hardwareInfo_ = options_.detectHardware();
+    catalog_ = builtInCatalog(options_.hubOwner);
+
+    restoreSavedState();
+    checkAgainstDisk();
+    followDownloads();
 }
 
-void LocalModelManager::downloadModel(const std::string& modelID)
+LocalModelManager::~LocalModelManager()
 {
-    if (isOfflineMode) {
-        logger().notice("Vondrel: Offline mode — blocking model download for ", modelID);
+    QObject::disconnect(downloadCompletionObserver_);
+    lookups_.cancelAll();
+}
+
+// ---- Published state --------------------------------------------------------------------
+
+void LocalModelManager::setCatalog(std::vector<LocalModel> value)
+{
+    if (value == catalog_)
         return;
+    catalog_ = std::move(value);
+    emit catalogChanged();
+}
+
+std::optional<ModelDownloadState> LocalModelManager::downloadState(const std::string& modelID) const
+{
+    const auto it = downloadStates_.find(modelID);
+    return it == downloadStates_.end() ? std::nullopt : std::optional(it->second);
+}
+
+void LocalModelManager::setDownloadState(const std::string& modelID, ModelDownloadState state)
+{
+    auto [it, inserted] = downloadStates_.try_emplace(modelID, state);
+    if (!inserted) {
+        if (it->second == state)
+            return;
+        it->second = state;
     }
-    logger().notice("Vondrel: model downloads are not available in this build yet; not downloading ", modelID);
+    emit downloadStatesChanged();
+}
+
+void LocalModelManager::setActiveModelID(std::optional<std::string> value)
+{
+    if (value == activeModelID_)
+        return;
+    activeModelID_ = std::move(value);
+    emit activeModelIDChanged();
+}
+
+void LocalModelManager::setFilterTag(std::optional<ModelTag> value)
+{
+    if (value == filterTag_)
+        return;
+    filterTag_ = value;
+    emit filterTagChanged();
+}
+
+void LocalModelManager::setSortBy(ModelSortOption value)
+{
+    if (value == sortBy_)
+        return;
+    sortBy_ = value;
+    emit sortByChanged();
+}
+
+QString LocalModelManager::filterTagRaw() const
+{
+    return filterTag_ ? QString::fromUtf8(rawValue(*filterTag_)) : QString();
+}
+
+void LocalModelManager::setFilterTagRaw(const QString& raw)
+{
+    // Any text that names no tag clears the filter.
+    setFilterTag(modelTagFromRawValue(raw.toStdString()));
+}
+
+QString LocalModelManager::sortByRaw() const { return QString::fromUtf8(rawValue(sortBy_)); }
+
+void LocalModelManager::setSortByRaw(const QString& raw)
+{
+    if (auto option = modelSortOptionFromRawValue(raw.toStdString()))
+        setSortBy(*option);
 }
 
 const LocalModel* LocalModelManager::model(const std::string& modelID) const
 {
-    for (const auto& entry : catalog)
+    for (const auto& entry : catalog_)
         if (entry.id == modelID)
             return &entry;
     return nullptr;
+}
+
+// ---- Start ------------------------------------------------------------------------------
+
+void LocalModelManager::restoreSavedState()
+{
+    const auto saved = SavedModelState::read();
+    if (!saved)
+        return;
+    for (const std::string& id : saved->downloadedIDs)
+        setDownloadState(id, ModelDownloadState::downloaded());
+    const auto& ids = saved->downloadedIDs;
+    if (saved->activeID && std::find(ids.begin(), ids.end(), *saved->activeID) != ids.end()) {
+        setActiveModelID(saved->activeID);
+        setDownloadState(*saved->activeID, ModelDownloadState::active());
+    }
+}
+
+void LocalModelManager::checkAgainstDisk()
+{
+    for (const LocalModel& entry : catalog_) {
+        const auto state = downloadState(entry.id);
+        if (!ModelDownloadManager::downloadedFileURL(entry.id)) {
+            if (state && isOnDisk(*state)) {
+                setDownloadState(entry.id, ModelDownloadState::notDownloaded());
+                if (activeModelID_ == entry.id)
+                    setActiveModelID(std::nullopt);
+            }
+        } else if (!state || state->kind == ModelDownloadState::Kind::notDownloaded) {
+            setDownloadState(entry.id, ModelDownloadState::downloaded());
+        }
+    }
+    saveState();
+}
+
+void LocalModelManager::saveState() const
+{
+    SavedModelState saved;
+    for (const auto& [id, state] : downloadStates_)
+        if (isOnDisk(state))
+            saved.downloadedIDs.push_back(id);
+    saved.activeID = activeModelID_;
+    try {
+        saved.write();
+    } catch (const platform::FileError& error) {
+        logger().error("Vondrel: Could not save the model state: ", error.what());
+    }
+}
+
+void LocalModelManager::followDownloads()
+{
+    const auto follow = [this] {
+        for (const auto& [id, record] : downloadManager_->activeDownloads()) {
+            switch (record.state.kind) {
+            case ModelDownload::State::Kind::downloading:
+                loggedFailures_.erase(id);
+                setDownloadState(id, ModelDownloadState::downloading(record.progress));
+                break;
+            case ModelDownload::State::Kind::failed:
+                setDownloadState(id, ModelDownloadState::notDownloaded());
+                // Logged once per failure, not on every later publication.
+                if (loggedFailures_[id] != record.state.message) {
+                    loggedFailures_[id] = record.state.message;
+                    logger().error("Vondrel: Download failed for ", id, ": ", record.state.message);
+                }
+                break;
+            case ModelDownload::State::Kind::paused:
+            case ModelDownload::State::Kind::completed:
+                break;
+            }
+        }
+    };
+    follow();
+    connect(downloadManager_.get(), &ModelDownloadManager::activeDownloadsChanged, this, follow);
+
+    downloadCompletionObserver_ = connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+        [this](const QString& name, const QVariantMap& userInfo) {
+            if (name != QLatin1String(kDownloadCompleted))
+                return;
+            const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
+            if (modelID.typeId() != QMetaType::QString)
+                return;
+            setDownloadState(modelID.toString().toStdString(), ModelDownloadState::downloaded());
+            saveState();
+        });
+}
+
+// ---- Operations -------------------------------------------------------------------------
+
+void LocalModelManager::downloadModel(const std::string& modelID)
+{
+    const LocalModel* found = model(modelID);
+    if (!found)
+        return;
+    if (isOfflineMode_) {
+        logger().notice("Vondrel: Offline mode — blocking model download for ", found->name, ".");
+        return;
+    }
+    // Free space where the file will go, read now; unreadable counts as none.
+    const int64_t availableGB = int64_t(options_.freeDiskBytes(ModelDownloadManager::modelsDirectory()).value_or(0) / kGiB);
+    if (found->downloadSizeGB + 2.0 > double(availableGB)) {
+        logger().notice("Vondrel: Not enough disk space for ", found->name, ". Need ", shortest(found->downloadSizeGB), "GB, have ",
+            availableGB, "GB");
+        return;
+    }
+    setDownloadState(modelID, ModelDownloadState::downloading(0));
+    startTransfer(*found);
+}
+
+void LocalModelManager::startTransfer(const LocalModel& entry)
+{
+    if (entry.huggingFaceFilename) {
+        downloadManager_->startDownload(entry.id, hfAPI_->downloadURL(entry.huggingFaceRepo, *entry.huggingFaceFilename));
+        return;
+    }
+    // The repository's best file is looked up on the Hub first.
+    lookups_.start("Finding the file of " + entry.id, [this, entry] {
+        std::optional<std::string> url;
+        std::string failure;
+        try {
+            url = hfAPI_->downloadURL(hfAPI_->findBestGGUF(entry.huggingFaceRepo));
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const HuggingFaceAPIError& error) {
+            failure = error.description();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        callOnMainThread(this, [&] {
+            if (url) {
+                downloadManager_->startDownload(entry.id, *url);
+                return;
+            }
+            setDownloadState(entry.id, ModelDownloadState::notDownloaded());
+            logger().error("Vondrel: Failed to resolve download URL for ", entry.name, ": ", failure);
+        });
+    });
+}
+
+void LocalModelManager::cancelDownload(const std::string& modelID)
+{
+    downloadManager_->cancelDownload(modelID);
+    setDownloadState(modelID, ModelDownloadState::notDownloaded());
+}
+
+void LocalModelManager::deleteModel(const std::string& modelID)
+{
+    try {
+        ModelDownloadManager::deleteModel(modelID);
+    } catch (const platform::FileError& error) {
+        logger().error("Vondrel: Could not delete the model ", modelID, ": ", error.what());
+    }
+    setDownloadState(modelID, ModelDownloadState::notDownloaded());
+    if (activeModelID_ == modelID)
+        setActiveModelID(std::nullopt);
+    saveState();
+}
+
+void LocalModelManager::activateModel(const std::string& modelID)
+{
+    if (!ModelDownloadManager::downloadedFileURL(modelID)) {
+        logger().notice("Vondrel: Not activating ", modelID, ": its model file is not on disk.");
+        return;
+    }
+    if (activeModelID_) {
+        if (const auto previous = downloadState(*activeModelID_); previous && previous->kind == ModelDownloadState::Kind::active)
+            setDownloadState(*activeModelID_, ModelDownloadState::downloaded());
+    }
+    setDownloadState(modelID, ModelDownloadState::loading());
+    setActiveModelID(modelID);
+    saveState();
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kActivationRequested), {{QStringLiteral("modelID"), QString::fromStdString(modelID)}});
+}
+
+void LocalModelManager::markDownloaded(const std::string& modelID)
+{
+    setDownloadState(modelID, ModelDownloadState::downloaded());
+    saveState();
+}
+
+void LocalModelManager::markActive(const std::string& modelID)
+{
+    setDownloadState(modelID, ModelDownloadState::active());
+    saveState();
+}
+
+void LocalModelManager::toggleComparison(const std::string& modelID)
+{
+    if (selectedForComparison_.erase(modelID) == 0) {
+        if (selectedForComparison_.size() >= 3)
+            return;
+        selectedForComparison_.insert(modelID);
+    }
+    emit selectedForComparisonChanged();
+}
+
+std::vector<LocalModel> LocalModelManager::filteredModels() const
+{
+    std::vector<LocalModel> models;
+    for (const LocalModel& entry : catalog_)
+        if (!filterTag_ || hasTag(entry, *filterTag_))
+            models.push_back(entry);
+
+    const auto before = [this](const LocalModel& a, const LocalModel& b) {
+        switch (sortBy_) {
+        case ModelSortOption::recommended: {
+            const bool aRecommended = hasTag(a, ModelTag::recommended);
+            const bool bRecommended = hasTag(b, ModelTag::recommended);
+            if (aRecommended != bRecommended)
+                return aRecommended;
+            return rating(a.capabilities.summarization) > rating(b.capabilities.summarization);
+        }
+        case ModelSortOption::size:
+            return a.downloadSizeGB < b.downloadSizeGB;
+        case ModelSortOption::quality:
+            return rating(a.capabilities.summarization) + rating(a.capabilities.emailDrafting)
+                > rating(b.capabilities.summarization) + rating(b.capabilities.emailDrafting);
+        case ModelSortOption::speed:
+            return rating(a.capabilities.speed) > rating(b.capabilities.speed);
+        case ModelSortOption::newest:
+            break;
+        }
+        return a.releaseDate > b.releaseDate;
+    };
+    std::stable_sort(models.begin(), models.end(), before);
+    return models;
+}
+
+std::optional<LocalModel> LocalModelManager::recommendedModel(const std::vector<LocalModel>& models, int64_t ramGB)
+{
+    const int64_t budget = std::max<int64_t>(ramGB - 6, 1);
+    std::vector<LocalModel> fitting;
+    for (const LocalModel& entry : models)
+        if (!entry.isCloudModel && entry.ramRequiredGB <= budget)
+            fitting.push_back(entry);
+    std::stable_sort(fitting.begin(), fitting.end(), [](const LocalModel& a, const LocalModel& b) {
+        if (a.capabilities.summarization != b.capabilities.summarization)
+            return rating(a.capabilities.summarization) > rating(b.capabilities.summarization);
+        return rating(a.capabilities.speed) > rating(b.capabilities.speed);
+    });
+    if (fitting.empty())
+        return std::nullopt;
+    return fitting.front();
 }
 
 } // namespace vondrel

@@ -1,37 +1,152 @@
 #pragma once
 
+#include "Platform/Net/HttpClient.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelMac/LocalModels/HuggingFaceAPI.h"
 #include "VondrelMac/LocalModels/LocalModel.h"
+#include "VondrelMac/LocalModels/MacHardwareInfo.h"
+#include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/LocalModels/ModelDownloadState.h"
+#include "VondrelMac/LocalModels/ModelSortOption.h"
 
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace vondrel {
 
-// Which local models are on this computer and which one is active. This
-// build keeps the states in memory and has an empty catalogue: the
-// catalogue, the model downloads and the state file arrive with the
-// local-model subsystem, and downloadModel() starts nothing until then.
-// Used on the GUI thread only.
-class LocalModelManager {
+// Which catalogue models are on this computer, which one is downloading and
+// which one is chosen to run. It starts downloads (the file found through
+// the Hub client, the transfer run by the download manager), follows them,
+// deletes model files, keeps the model list's comparison, filter and sort,
+// and asks the application to start the active model
+// ("Vondrel.modelActivationRequested"). The downloaded and active models
+// survive a restart in the state file. Lives on the GUI thread; refused and
+// failed downloads are reported as "Vondrel: " log lines, never thrown.
+class LocalModelManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString activeModelID READ activeModelIDText NOTIFY activeModelIDChanged)
+    Q_PROPERTY(QString filterTag READ filterTagRaw WRITE setFilterTagRaw NOTIFY filterTagChanged)
+    Q_PROPERTY(QString sortBy READ sortByRaw WRITE setSortByRaw NOTIFY sortByChanged)
+
 public:
-    virtual ~LocalModelManager() = default;
+    // The Hub account whose repositories carry the catalogue's repository names.
+    static constexpr const char* kDefaultHubOwner = "bartowski";
+
+    struct Options {
+        // The Hub's web address; platform::defaultHubEndpoint when empty.
+        std::string hubEndpoint;
+        std::string hubOwner = kDefaultHubOwner;
+        // For the Hub's model-info requests; HttpClient::shared() when null.
+        std::shared_ptr<const platform::HttpClient> http;
+        // This computer; MacHardwareInfo::detect when empty.
+        std::function<MacHardwareInfo()> detectHardware;
+        // Free bytes on the file system of a folder, read when a download
+        // starts; MacHardwareInfo's reading when empty.
+        std::function<std::optional<uint64_t>(const std::filesystem::path&)> freeDiskBytes;
+        ModelDownloadManager::Options downloads;
+    };
+
+    explicit LocalModelManager(QObject* parent = nullptr);
+    explicit LocalModelManager(Options options, QObject* parent = nullptr);
+    ~LocalModelManager() override;
+
+    // The twelve catalogue rows, the cloud model first.
+    static std::vector<LocalModel> builtInCatalog(const std::string& hubOwner = kDefaultHubOwner);
+    // The best local model that leaves 6 GB of `ramGB` free (at least 1 GB
+    // for the model): highest summarisation rating, then speed, then list
+    // order; nothing when none fits.
+    static std::optional<LocalModel> recommendedModel(const std::vector<LocalModel>& models, int64_t ramGB);
+
+    // ---- Published state ------------------------------------------------------------
+    const std::vector<LocalModel>& catalog() const { return catalog_; }
+    void setCatalog(std::vector<LocalModel> value);
+    const std::map<std::string, ModelDownloadState>& downloadStates() const { return downloadStates_; }
+    // Nothing when the model has no recorded state.
+    std::optional<ModelDownloadState> downloadState(const std::string& modelID) const;
+    // A direct write; the state file is not written.
+    void setDownloadState(const std::string& modelID, ModelDownloadState state);
+    const std::optional<std::string>& activeModelID() const { return activeModelID_; }
+    // A direct write; the state file is not written.
+    void setActiveModelID(std::optional<std::string> value);
+    const MacHardwareInfo& hardwareInfo() const { return hardwareInfo_; }
+    const std::set<std::string>& selectedForComparison() const { return selectedForComparison_; }
+    std::optional<ModelTag> filterTag() const { return filterTag_; }
+    void setFilterTag(std::optional<ModelTag> value);
+    ModelSortOption sortBy() const { return sortBy_; }
+    void setSortBy(ModelSortOption value);
 
     // While true, no download starts.
-    bool isOfflineMode = false;
+    bool isOfflineMode() const { return isOfflineMode_; }
+    void setIsOfflineMode(bool value) { isOfflineMode_ = value; }
 
-    std::vector<LocalModel> catalog;
-    std::map<std::string, ModelDownloadState> downloadStates;
-    std::optional<std::string> activeModelID;
+    ModelDownloadManager& downloadManager() { return *downloadManager_; }
+    HuggingFaceAPI& hfAPI() { return *hfAPI_; }
 
+    // ---- Operations -----------------------------------------------------------------
+    // Starts downloading the catalogue model when it is not offline and the
+    // models folder's file system has its size plus 2 GB free.
+    virtual void downloadModel(const std::string& modelID);
+    void cancelDownload(const std::string& modelID);
+    void deleteModel(const std::string& modelID);
+    // Makes a model with its file on disk the active one and posts the
+    // activation request; a model without one is refused with a log line.
+    void activateModel(const std::string& modelID);
     virtual void markDownloaded(const std::string& modelID);
     virtual void markActive(const std::string& modelID);
-    virtual void downloadModel(const std::string& modelID);
-
+    // Adds or removes a model of the comparison, which holds three at most.
+    void toggleComparison(const std::string& modelID);
+    // The catalogue filtered by filterTag() and ordered by sortBy().
+    std::vector<LocalModel> filteredModels() const;
     // The first catalogue entry with the identifier.
     const LocalModel* model(const std::string& modelID) const;
+
+    // ---- QML forms ------------------------------------------------------------------
+    QString activeModelIDText() const { return QString::fromStdString(activeModelID_.value_or("")); }
+    QString filterTagRaw() const;
+    void setFilterTagRaw(const QString& raw);
+    QString sortByRaw() const;
+    void setSortByRaw(const QString& raw);
+
+signals:
+    void catalogChanged();
+    void downloadStatesChanged();
+    void activeModelIDChanged();
+    void selectedForComparisonChanged();
+    void filterTagChanged();
+    void sortByChanged();
+
+private:
+    void restoreSavedState();
+    void checkAgainstDisk();
+    void saveState() const;
+    void followDownloads();
+    void startTransfer(const LocalModel& model);
+
+    Options options_;
+    std::vector<LocalModel> catalog_;
+    std::map<std::string, ModelDownloadState> downloadStates_;
+    std::optional<std::string> activeModelID_;
+    MacHardwareInfo hardwareInfo_;
+    std::set<std::string> selectedForComparison_;
+    std::optional<ModelTag> filterTag_;
+    ModelSortOption sortBy_ = ModelSortOption::recommended;
+    bool isOfflineMode_ = false;
+    std::unique_ptr<ModelDownloadManager> downloadManager_;
+    std::unique_ptr<HuggingFaceAPI> hfAPI_;
+    // The failure last logged per model, so that one is logged once.
+    std::map<std::string, std::string> loggedFailures_;
+    QMetaObject::Connection downloadCompletionObserver_;
+    // URL look-ups on the Hub.
+    BackgroundTasks lookups_;
 };
 
 } // namespace vondrel

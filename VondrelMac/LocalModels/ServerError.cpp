@@ -24,8 +24,7 @@ std::string describe(ServerError::Kind kind, const std::string& detail)
 } // namespace
 
 ServerError::ServerError(Kind kind, const std::string& detail)
-    : std::runtime_error(describe(kind, detail))
-    , kind_(kind)
+    : KindedError(kind, detail, describe(kind, detail))
 {
 }
 

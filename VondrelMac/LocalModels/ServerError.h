@@ -1,21 +1,19 @@
 #pragma once
 
-#include <stdexcept>
+#include "Platform/Values/KindedError.h"
+
 #include <string>
 
 namespace vondrel {
 
-// Failures of the local inference server; what() is the text shown to the user.
-class ServerError : public std::runtime_error {
+enum class ServerErrorKind { inferenceError, noBinary, binaryNotFound, checksumMismatch, startupTimeout, notRunning };
+
+// Failures of the local inference server; what() is the text shown to the
+// user. The message is the detail given with the error, which only
+// inferenceError's text quotes.
+class ServerError : public platform::KindedError<ServerError, ServerErrorKind> {
 public:
-    enum class Kind { inferenceError, noBinary, binaryNotFound, checksumMismatch, startupTimeout, notRunning };
-
     explicit ServerError(Kind kind, const std::string& detail = {});
-
-    Kind kind() const { return kind_; }
-
-private:
-    Kind kind_;
 };
 
 } // namespace vondrel

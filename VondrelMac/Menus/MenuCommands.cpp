@@ -1,6 +1,7 @@
 #include "VondrelMac/Menus/MenuCommands.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 #include "VondrelMac/State/AppState.h"
 
@@ -117,10 +118,25 @@ const std::vector<MenuCommands::Menu>& MenuCommands::layout()
     return menus;
 }
 
-MenuCommands::MenuCommands(AppState& state, CheckForUpdatesViewModel* updates, QObject* parent)
+MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingletonInstances::instance<MenuCommands>(engine);
+}
+
+const std::set<QString>& MenuCommands::itemsAwaitingScreens()
+{
+    static const std::set<QString> items = {"settings", "find", "aiModels", "showTranscript", "showChat",
+        "commandPalette", "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
+        "keyboardShortcuts"};
+    return items;
+}
+
+MenuCommands::MenuCommands(
+    AppState& state, CheckForUpdatesViewModel* updates, std::set<QString> awaitingScreens, QObject* parent)
     : QObject(parent)
     , state_(state)
     , updates_(updates)
+    , awaitingScreens_(std::move(awaitingScreens))
 {
     const auto bump = [this] {
         ++revision_;
@@ -165,6 +181,8 @@ QString MenuCommands::title(const QString& id) const
 
 bool MenuCommands::isEnabled(const QString& id) const
 {
+    if (awaitingScreens_.contains(id))
+        return false;
     if (id == "exportAudio" || id == "exportMarkdown" || id == "exportPDF")
         return state_.activeRecordingID().has_value();
     if (id == "pauseResume")

@@ -4,8 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
+#include <set>
 #include <vector>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace vondrel {
 
@@ -31,8 +36,12 @@ inline constexpr const char* toggleTheme = "vondrelToggleTheme";
 // sequence, enabled state and check mark (computed from the application
 // state whenever asked), and what choosing it does. The command set keeps no
 // state of its own. The window's menu bar and shortcuts are built from it.
+// Items whose screens do not exist yet are disabled, so that none looks as
+// if it worked while doing nothing.
 class MenuCommands : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // [{title, items: [{id, kind: "item" | "divider" | "section", title, shortcut}]}]
     Q_PROPERTY(QVariantList menus READ menus CONSTANT)
     // Raised whenever a title, enabled state or check mark may have changed.
@@ -53,9 +62,17 @@ public:
         std::vector<Item> items;
     };
 
-    MenuCommands(AppState& state, CheckForUpdatesViewModel* updates, QObject* parent = nullptr);
+    // `awaitingScreens`: the items to keep disabled for want of their screen.
+    MenuCommands(AppState& state, CheckForUpdatesViewModel* updates,
+        std::set<QString> awaitingScreens = itemsAwaitingScreens(), QObject* parent = nullptr);
+
+    // QML's instance: the command set the program provided to `engine`.
+    static MenuCommands* create(QQmlEngine* engine, QJSEngine*);
 
     static const std::vector<Menu>& layout();
+    // The items whose screens (search, panels, palette, overlays, sheets)
+    // have not landed yet.
+    static const std::set<QString>& itemsAwaitingScreens();
 
     QVariantList menus() const;
     int revision() const { return revision_; }
@@ -81,6 +98,7 @@ private:
 
     AppState& state_;
     CheckForUpdatesViewModel* updates_;
+    std::set<QString> awaitingScreens_;
     int revision_ = 0;
 };
 

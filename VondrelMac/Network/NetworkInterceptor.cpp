@@ -3,6 +3,9 @@
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/Url.h"
 
+#include <QMetaObject>
+
+#include <functional>
 #include <mutex>
 
 namespace vondrel {
@@ -22,21 +25,80 @@ Shared& shared()
     return value;
 }
 
+// Hands one record to the store on the store's thread; the store may be gone
+// by then (or already), and then nothing is recorded.
+void post(std::function<void(NetworkActivityStore&)> write)
+{
+    const auto store = NetworkInterceptor::activityStore();
+    if (!store)
+        return;
+    QMetaObject::invokeMethod(
+        store.get(),
+        [weak = std::weak_ptr<NetworkActivityStore>(store), write = std::move(write)] {
+            if (const auto alive = weak.lock())
+                write(*alive);
+        },
+        Qt::QueuedConnection);
+}
+
 // The interceptor as the HTTP client's request hook: requests to the
-// loopback interface always pass (the local model server lives there); every
-// other request is refused while offline mode is on.
+// loopback interface always pass (the local model server lives there) and
+// are never logged; every other request is refused while offline mode is on.
 class InterceptorHook final : public platform::RequestHook {
 public:
     platform::RequestDecision willSend(const platform::HttpRequest& request) override
     {
         if (!NetworkInterceptor::shouldIntercept(request.url) || !NetworkInterceptor::isOfflineMode())
             return platform::RequestDecision::allow();
-        return platform::RequestDecision::refuse("Offline mode is active: the request was not sent.");
+        return platform::RequestDecision::refuse(std::string(NetworkInterceptor::offlineMessage));
     }
-    void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override {}
+
+    void didFinish(const platform::HttpRequest& request, const platform::RequestOutcome& outcome) override
+    {
+        using Result = platform::RequestOutcome::Result;
+        if (outcome.result == Result::cancelled || !NetworkInterceptor::shouldIntercept(request.url))
+            return;
+        const auto url = platform::Url::parse(request.url);
+        if (!url)
+            return;
+        std::string host = url->hostAsWritten;
+        std::string path = url->decodedPath;
+        std::string method = request.method.empty() ? "GET" : request.method;
+        if (outcome.result == Result::refused) {
+            post([host = std::move(host), path = std::move(path), method = std::move(method)](NetworkActivityStore& store) {
+                store.record(host, path, method, NetworkCategory::blocked, std::nullopt, 0, 0,
+                    NetworkInterceptor::notSentNote(NetworkCategory::blocked));
+            });
+            return;
+        }
+        // Redirects are followed inside the transfer: where it ended counts too.
+        std::string finalHost;
+        if (const auto final = platform::Url::parse(outcome.finalUrl); final && final->host != url->host)
+            finalHost = final->hostAsWritten;
+        post([host = std::move(host), path = std::move(path), method = std::move(method), body = request.body,
+                 status = outcome.status, finalHost = std::move(finalHost)](NetworkActivityStore& store) {
+            const NetworkCategory category = store.endpoints().category(host);
+            store.record(host, path, method, category, std::string_view(body), int64_t(body.size()), status,
+                NetworkInterceptor::notSentNote(category), finalHost);
+        });
+    }
 };
 
 } // namespace
+
+std::string_view NetworkInterceptor::notSentNote(NetworkCategory category)
+{
+    switch (category) {
+    case NetworkCategory::modelDownload: return "Downloading model weights or binary. No user data transmitted.";
+    case NetworkCategory::aiInference: return "Transcript excerpt sent for AI processing. No raw audio transmitted.";
+    case NetworkCategory::icloudSync:
+    case NetworkCategory::cloudkitSync: return "iCloud/CloudKit sync metadata.";
+    case NetworkCategory::updateCheck: return "Checking for app updates. No user data transmitted.";
+    case NetworkCategory::blocked: return "Request blocked by offline mode.";
+    case NetworkCategory::anomaly: return "Unexpected destination \u2014 review host and path for details.";
+    }
+    return {};
+}
 
 bool NetworkInterceptor::shouldIntercept(const std::string& url)
 {

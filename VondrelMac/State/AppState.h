@@ -1,38 +1,18 @@
 #pragma once
 
-#include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
-#include "VondrelCore/AI/ClaudeClient.h"
-#include "VondrelCore/AI/EmailDraftService.h"
-#include "VondrelCore/AI/EnhanceService.h"
-#include "VondrelCore/AI/OpenAIClient.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
-#include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/ChatMessage.h"
-#include "VondrelCore/Records/NotesContent.h"
-#include "VondrelCore/Records/PersonDisplay.h"
-#include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelCore/Records/TranscriptTurn.h"
-#include "VondrelCore/Retrieval/ChunkStore.h"
-#include "VondrelCore/Retrieval/EmbeddingService.h"
-#include "VondrelCore/Retrieval/VectorStore.h"
-#include "VondrelCore/Threading/BackgroundTasks.h"
-#include "VondrelCore/Transcript/PersonalDictionary.h"
-#include "VondrelMac/Library/LibraryContents.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Records/MeetingBrief.h"
+#include "VondrelMac/Records/SpeakerMap.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
 #include "VondrelMac/State/CalendarBannerPhase.h"
 #include "VondrelMac/State/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/State/LearnedSpeaker.h"
-#include "VondrelMac/State/LiveSuggestion.h"
-#include "VondrelMac/State/MeetingBrief.h"
-#include "VondrelMac/State/Recipe.h"
-#include "VondrelMac/State/RecordingFolder.h"
-#include "VondrelMac/State/SpeakerRenameTarget.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 #include <QColor>
@@ -40,42 +20,57 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace vondrel {
 
-class AudioCaptureSource;
+class ApiKeyStore;
 class AudioDeviceManager;
+class BackgroundTasks;
+class ChunkStore;
+class ClaudeClient;
+class EmailDraftService;
+class EmbeddingService;
+class EnhanceService;
+class Library;
+class LocalInferenceServer;
+class LocalModelManager;
 class MacMicCapture;
 class MacSystemAudioCapture;
 class NetworkActivityStore;
-
-// A failure of the text-generation backend choice: domain "Vondrel" and a
-// negative code (-1 a cloud API key is missing, -2 the local model server is
-// not running, -3 offline mode blocks a cloud model); what() is the text
-// shown to the user.
-class BackendError : public std::runtime_error {
-public:
-    BackendError(int code, const std::string& description)
-        : std::runtime_error(description)
-        , code_(code)
-    {
-    }
-    static constexpr const char* domain = "Vondrel";
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
+class OnboardingFlow;
+class OpenAIClient;
+class QuarlekEngine;
+class RecordingListModel;
+class SettingsStore;
+class SoundServerCapture;
+class TextGenerationBackend;
+class TextGenerationProvider;
+class VectorStore;
+struct AppStateEnvironment;
+struct LearnedSpeaker;
+struct LiveSuggestion;
+struct NotesContent;
+struct PersonDisplay;
+struct PersonalDictionary;
+struct Recipe;
+struct RecordingDisplay;
+struct RecordingFolder;
+struct TranscriptTurn;
 
 // The application's single state object: the interface state the screens
 // observe, the in-memory library (saved to the library file), the user's
@@ -86,9 +81,24 @@ private:
 // Every published property has a C++ accessor and a NOTIFY signal; QML sees
 // simple values directly, enumerations as their raw values, optional texts
 // as text that is empty when absent, optional ids as upper-case UUID text
-// (empty when absent), and lists as lists of maps.
+// (empty when absent), the recordings as a list model, and other lists as
+// lists of maps. QML reaches the state as the singleton AppState of the
+// VondrelMac module: the instance the program provided to its engine.
+//
+// The library and the text-generation backend are collaborators of their
+// own. The definitions are split by area: AppState.cpp (construction, plain
+// properties, start-up), AppStateSettings.cpp, AppStateLibrary.cpp,
+// AppStateCapture.cpp, AppStateOnboarding.cpp, AppStateAI.cpp (backend, API
+// keys, retrieval stores) and AppStateQml.cpp (the forms QML sees); a new
+// area gets a file of its own.
 class AppState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_MOC_INCLUDE("VondrelMac/Capture/AudioDeviceManager.h")
+    Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
+    Q_MOC_INCLUDE("VondrelMac/State/RecordingListModel.h")
+    Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -105,11 +115,13 @@ class AppState : public QObject {
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(QString captureMode READ captureModeRaw WRITE setCaptureModeRaw NOTIFY captureModeChanged)
     // The input-device list and the picker's choice (AudioDeviceManager).
-    Q_PROPERTY(QObject* audioDevices READ audioDevicesObject CONSTANT)
+    Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
 
     // Sheets.
     Q_PROPERTY(bool showModelHub READ showModelHub WRITE setShowModelHub NOTIFY showModelHubChanged)
     Q_PROPERTY(bool showNetworkActivity READ showNetworkActivity WRITE setShowNetworkActivity NOTIFY showNetworkActivityChanged)
+    // The network activity store, for the network activity screen.
+    Q_PROPERTY(vondrel::NetworkActivityStore* networkActivityLog READ networkActivityLog CONSTANT)
     Q_PROPERTY(bool showMCPConfig READ showMCPConfig WRITE setShowMCPConfig NOTIFY showMCPConfigChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool showSpeakerManager READ showSpeakerManager WRITE setShowSpeakerManager NOTIFY showSpeakerManagerChanged)
@@ -152,7 +164,7 @@ class AppState : public QObject {
 
     // Onboarding.
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
-    Q_PROPERTY(QObject* onboardingFlow READ onboardingFlowObject CONSTANT)
+    Q_PROPERTY(vondrel::OnboardingFlow* onboardingFlow READ onboardingFlowObject CONSTANT)
 
     // AI and API keys.
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
@@ -164,7 +176,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool hasOpenAIKey READ hasOpenAIKey NOTIFY hasOpenAIKeyChanged)
 
     // Library.
-    Q_PROPERTY(QVariantList allRecordings READ allRecordingsForQml NOTIFY allRecordingsChanged)
+    // Follows allRecordings() row by row.
+    Q_PROPERTY(vondrel::RecordingListModel* allRecordings READ recordingList CONSTANT)
     Q_PROPERTY(QString activeRecordingID READ activeRecordingIDText WRITE setActiveRecordingIDText NOTIFY activeRecordingIDChanged)
     Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -175,6 +188,7 @@ class AppState : public QObject {
     Q_PROPERTY(QVariantList audioLevels READ audioLevelsForQml NOTIFY audioLevelsChanged)
     Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY alertMessageChanged)
     Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
+    Q_PROPERTY(bool isLoadingLibrary READ isLoadingLibrary NOTIFY isLoadingLibraryChanged)
     Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
     Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
 
@@ -182,10 +196,14 @@ public:
     template <typename Value>
     using ByRecording = std::map<platform::Uuid, Value>;
 
-    // The program's own environment.
-    explicit AppState(QObject* parent = nullptr);
+    // The program's own environment. No default constructor: QML would make
+    // a state of its own with one rather than ask create().
+    explicit AppState(QObject* parent);
     explicit AppState(AppStateEnvironment environment, QObject* parent = nullptr);
     ~AppState() override;
+
+    // QML's instance: the state the program provided to `engine`.
+    static AppState* create(QQmlEngine* engine, QJSEngine*);
 
     // ---- Recording (driven by the recording pipeline) -----------------------------
     bool isRecording() const { return isRecording_; }
@@ -229,7 +247,7 @@ public:
     void setShowSpeakerManager(bool value);
 
     // ---- Recipes and briefs -------------------------------------------------------
-    const std::vector<Recipe>& recipes() const { return recipes_; }
+    const std::vector<Recipe>& recipes() const;
     void setRecipes(std::vector<Recipe> value);
     bool showRecipeSheet() const { return showRecipeSheet_; }
     void setShowRecipeSheet(bool value);
@@ -248,21 +266,26 @@ public:
 
     // ---- Services owned for the life of the state ---------------------------------
     const std::shared_ptr<NetworkActivityStore>& networkActivityStore() const { return networkActivityStore_; }
+    NetworkActivityStore* networkActivityLog() const;
     LocalModelManager& localModelManager() { return *localModelManager_; }
     LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
-    QObject* onboardingFlowObject() { return onboardingFlow_; }
-    SettingsStore& settings() { return *environment_.settings; }
+    OnboardingFlow* onboardingFlowObject();
+    SettingsStore& settings();
     const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
     // The capture sources and the input-device list of the recording pipeline
     // plug in here: the device list's change signal is forwarded as
     // inputDevicesChanged() so that every screen observing the state redraws.
-    void forwardInputDeviceChanges(QObject* deviceList, const char* changeSignal);
+    template <typename DeviceList, typename... Arguments>
+    void forwardInputDeviceChanges(const DeviceList* deviceList, void (DeviceList::*changeSignal)(Arguments...))
+    {
+        connect(deviceList, changeSignal, this, &AppState::inputDevicesChanged);
+    }
 
     // ---- Settings -----------------------------------------------------------------
     bool isOfflineMode() const { return isOfflineMode_; }
-    // Writes "vondrel.offlineMode" and the local model manager's flag; the
-    // interceptor's flag follows only through toggleOfflineMode().
+    // Writes "vondrel.offlineMode", the local model manager's flag and the
+    // request interceptor's flag.
     void setOfflineMode(bool value);
     ThemeMode themeMode() const { return themeMode_; }
     void setThemeMode(ThemeMode value);
@@ -292,9 +315,9 @@ public:
     void setHasCompletedOnboarding(bool value);
 
     // ---- Folders (saved with the library) -----------------------------------------
-    const std::vector<RecordingFolder>& folders() const { return folders_; }
+    const std::vector<RecordingFolder>& folders() const;
     void setFolders(std::vector<RecordingFolder> value);
-    const ByRecording<platform::Uuid>& folderAssignments() const { return folderAssignments_; }
+    const ByRecording<platform::Uuid>& folderAssignments() const;
     void setFolderAssignments(ByRecording<platform::Uuid> value);
     Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
     void renameFolder(const platform::Uuid& id, const std::string& name);
@@ -304,18 +327,18 @@ public:
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
 
     // ---- Local model and text-generation backend ----------------------------------
-    bool useLocalModel() const { return useLocalModel_; }
+    bool useLocalModel() const;
     void setUseLocalModel(bool value);
-    const std::optional<std::string>& localModelStatus() const { return localModelStatus_; }
+    const std::optional<std::string>& localModelStatus() const;
     void setLocalModelStatus(std::optional<std::string> value);
     // The provider every AI feature sends its prompt to; throws BackendError.
     std::shared_ptr<TextGenerationProvider> activeLLMClient();
     // The cached cloud objects (created by activeLLMClient(), dropped by a
     // summary-model change or a new key).
-    const std::shared_ptr<ClaudeClient>& claudeClient() const { return claudeClient_; }
-    const std::shared_ptr<EnhanceService>& enhanceService() const { return enhanceService_; }
-    const std::shared_ptr<EmailDraftService>& emailDraftService() const { return emailDraftService_; }
-    const std::shared_ptr<OpenAIClient>& openAIClient() const { return openAIClient_; }
+    const std::shared_ptr<ClaudeClient>& claudeClient() const;
+    const std::shared_ptr<EnhanceService>& enhanceService() const;
+    const std::shared_ptr<EmailDraftService>& emailDraftService() const;
+    const std::shared_ptr<OpenAIClient>& openAIClient() const;
     // Starts the local model server with a downloaded model in the
     // background; reports through alertMessage and localModelStatus. A second
     // request for a model being activated joins the first.
@@ -343,9 +366,9 @@ public:
     MacMicCapture& micCapture() { return *micCapture_; }
     MacSystemAudioCapture& systemCapture() { return *systemCapture_; }
     AudioDeviceManager& audioDevices() { return *audioDevices_; }
-    QObject* audioDevicesObject();
+    AudioDeviceManager* audioDevicesObject();
     // The capture source of the running recording; none between recordings.
-    AudioCaptureSource* activeCapture() const { return activeCapture_; }
+    SoundServerCapture* activeCapture() const { return activeCapture_; }
     // Starts the source of the capture mode (the microphone on the input
     // chosen in the device list) writing a new file, named from the title and
     // the start time, in the recordings folder, and makes it the active
@@ -411,11 +434,11 @@ public:
     Q_INVOKABLE void toggleOfflineMode();
 
     // ---- Library ------------------------------------------------------------------
-    const std::vector<RecordingDisplay>& allRecordings() const { return allRecordings_; }
+    const std::vector<RecordingDisplay>& allRecordings() const;
     void setAllRecordings(std::vector<RecordingDisplay> value);
     const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
     void setActiveRecordingID(std::optional<platform::Uuid> value);
-    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const { return recordingURLByDisplay_; }
+    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const;
     void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
     const std::string& chatInput() const { return chatInput_; }
     void setChatInput(std::string value);
@@ -425,22 +448,22 @@ public:
     void setCurrentPlaybackTime(double value);
     double playbackDuration() const { return playbackDuration_; }
     void setPlaybackDuration(double value);
-    const ByRecording<NotesContent>& notesByRecording() const { return notesByRecording_; }
+    const ByRecording<NotesContent>& notesByRecording() const;
     void setNotesByRecording(ByRecording<NotesContent> value);
-    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const { return transcriptByRecording_; }
+    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
     void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
     // Chats live in memory only.
     const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return chatByRecording_; }
     void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
-    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const { return speakerNamesByRecording_; }
+    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const;
     void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
-    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const { return speakerConfidenceByRecording_; }
+    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const;
     void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
     void setRenameTarget(std::optional<SpeakerRenameTarget> value);
-    const PersonalDictionary& personalDictionary() const { return personalDictionary_; }
+    const PersonalDictionary& personalDictionary() const;
     void setPersonalDictionary(PersonalDictionary value);
-    const std::vector<LearnedSpeaker>& learnedSpeakers() const { return learnedSpeakers_; }
+    const std::vector<LearnedSpeaker>& learnedSpeakers() const;
     void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
     // The last 30 input levels, oldest first.
     const std::vector<float>& audioLevels() const { return audioLevels_; }
@@ -450,7 +473,9 @@ public:
     const std::optional<std::string>& alertMessage() const { return alertMessage_; }
     void setAlertMessage(std::optional<std::string> value);
     // Why the last save of the library failed; absent after a successful save.
-    const std::optional<std::string>& librarySaveError() const { return librarySaveError_; }
+    const std::optional<std::string>& librarySaveError() const;
+    // A large library file is being read off the GUI thread.
+    bool isLoadingLibrary() const;
     bool isChatting() const { return isChatting_; }
     void setIsChatting(bool value);
     ChatScope chatScope() const { return chatScope_; }
@@ -463,12 +488,16 @@ public:
     // in memory is saved there.
     void changeRecordingsFolder(const std::filesystem::path& folder);
 
-    // Writes the whole library to the library file; failures are reported
-    // (standard output, librarySaveError and, for the first of a run of
-    // failures, an alert) and the next change retries.
+    // Has the whole library written to the library file on the library's
+    // writer thread and returns at once; librarySaved follows. Failures are
+    // reported (standard output, librarySaveError and, for the first of a
+    // run of failures, an alert) and the next change retries.
     void save();
+    // Waits for every save asked for and announces how each went.
+    void finishSavingLibrary();
     // Reads the library file and replaces the library with it; an unreadable
     // file changes nothing, is reported and is set aside before the next save.
+    // A large file is read off the GUI thread while isLoadingLibrary holds.
     void load();
     void mergeBuiltInRecipes();
     // Saves 2 seconds after the last of a burst of notes edits (and, when
@@ -481,7 +510,8 @@ public:
     // Recording, import and export arrive with their subsystems; until then
     // these report that through alertMessage.
     Q_INVOKABLE void toggleRecording();
-    // Pauses or resumes a running recording, keeping the paused time.
+    // Pauses or resumes a running recording, keeping the paused time: the
+    // capture sources write nothing while paused.
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
@@ -533,7 +563,7 @@ public:
     void setAPIKeyInputText(const QString& text);
     QString openaiAPIKeyInputText() const;
     void setOpenAIAPIKeyInputText(const QString& text);
-    QVariantList allRecordingsForQml() const;
+    RecordingListModel* recordingList() const { return recordingList_; }
     QString activeRecordingIDText() const;
     void setActiveRecordingIDText(const QString& text);
     QString chatInputText() const;
@@ -619,6 +649,7 @@ signals:
     void samplePeopleChanged();
     void alertMessageChanged();
     void librarySaveErrorChanged();
+    void isLoadingLibraryChanged();
     void isChattingChanged();
     void chatScopeChanged();
     // The input-device list or its selection changed.
@@ -631,28 +662,21 @@ signals:
 private:
     void readSettings();
     void makeCaptureServices();
-    void captureFailed(AudioCaptureSource* source, const std::string& reason);
-    void registerModelActivationObserver();
-    void dropCloudClients();
-    std::shared_ptr<OpenAIClient> openAIProvider();
-    std::shared_ptr<ClaudeClient> anthropicProvider();
+    void captureFailed(SoundServerCapture* source, const std::string& reason);
+    void setCapturesPaused(bool paused);
+    void makeBackend();
     std::string settingString(std::string_view key, const char* fallback) const;
-    void runActivation(const std::string& modelID);
-    // Waits (on a background task) until the model's activation has finished.
-    void awaitActivation(const std::string& modelID);
     void prepareWhisperForOnboarding(TranscriptionTier tier);
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void startCalendar();
-    LibraryContents libraryContents() const;
-    void applyLibrary(LibraryContents contents);
-    bool adoptLibraryInFolder(const std::filesystem::path& folder);
-    void reportSaveFailure(const std::string& description);
+    void makeLibrary();
+    void makeQmlModels();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
-    AppStateEnvironment environment_;
+    std::unique_ptr<AppStateEnvironment> environment_;
     std::unique_ptr<ApiKeyStore> apiKeys_;
-    BackgroundTasks background_;
+    std::unique_ptr<BackgroundTasks> background_;
 
     bool isRecording_ = false;
     bool isPaused_ = false;
@@ -672,7 +696,6 @@ private:
     bool showMCPConfig_ = false;
     bool showSettings_ = false;
     bool showSpeakerManager_ = false;
-    std::vector<Recipe> recipes_;
     bool showRecipeSheet_ = false;
     std::optional<std::string> recipeOutput_;
     bool isRunningRecipe_ = false;
@@ -686,16 +709,11 @@ private:
     std::string accentColorName_;
     bool autoRecordMeetings_ = false;
     bool launchAtLogin_ = false;
-    std::vector<RecordingFolder> folders_;
-    ByRecording<platform::Uuid> folderAssignments_;
     std::string userName_;
 
     std::shared_ptr<LocalModelManager> localModelManager_;
     std::shared_ptr<LocalInferenceServer> localInferenceServer_;
-    bool useLocalModel_ = false;
-    std::optional<std::string> localModelStatus_;
-    // Activations under way, by model; a second request joins the first.
-    std::map<std::string, std::shared_future<void>> activations_;
+    std::unique_ptr<TextGenerationBackend> backend_;
 
     bool calendarAuthorized_ = false;
     std::optional<CalendarBannerPhase> calendarBannerPhase_;
@@ -707,7 +725,7 @@ private:
 
     std::unique_ptr<MacMicCapture> micCapture_;
     std::unique_ptr<MacSystemAudioCapture> systemCapture_;
-    AudioCaptureSource* activeCapture_ = nullptr;
+    SoundServerCapture* activeCapture_ = nullptr;
     AudioDeviceManager* audioDevices_ = nullptr;
 
     bool hasCompletedOnboarding_ = false;
@@ -717,12 +735,7 @@ private:
     AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
     bool cleanFillerWords_ = true;
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
-    QMetaObject::Connection modelActivationObserver_;
 
-    std::shared_ptr<ClaudeClient> claudeClient_;
-    std::shared_ptr<EnhanceService> enhanceService_;
-    std::shared_ptr<EmailDraftService> emailDraftService_;
-    std::shared_ptr<OpenAIClient> openAIClient_;
     bool isEnhancing_ = false;
     bool isDraftingEmail_ = false;
     bool showAPIKeyBanner_ = false;
@@ -735,39 +748,21 @@ private:
     std::shared_ptr<VectorStore> vectorStore_;
     std::shared_ptr<ChunkStore> chunkStore_;
 
-    std::vector<RecordingDisplay> allRecordings_;
     std::optional<platform::Uuid> activeRecordingID_;
-    ByRecording<std::filesystem::path> recordingURLByDisplay_;
     std::string chatInput_;
     bool isPlaying_ = false;
     double currentPlaybackTime_ = 0;
     double playbackDuration_ = 0;
-    ByRecording<NotesContent> notesByRecording_;
-    ByRecording<std::vector<TranscriptTurn>> transcriptByRecording_;
     ByRecording<std::vector<ChatMessage>> chatByRecording_;
-    ByRecording<SpeakerMap<std::string>> speakerNamesByRecording_;
-    ByRecording<SpeakerMap<double>> speakerConfidenceByRecording_;
     std::optional<SpeakerRenameTarget> renameTarget_;
-    PersonalDictionary personalDictionary_;
-    std::vector<LearnedSpeaker> learnedSpeakers_;
     std::vector<float> audioLevels_ = std::vector<float>(30, 0.0f);
     std::vector<PersonDisplay> samplePeople_;
     std::optional<std::string> alertMessage_;
-    std::optional<std::string> librarySaveError_;
     bool isChatting_ = false;
     ChatScope chatScope_ = ChatScope::thisMeeting;
 
-    // The folder whose library file the state mirrors: set by the load and by
-    // every save, so that a changed recordings folder is noticed.
-    std::optional<std::filesystem::path> libraryFolder_;
-    // A library file that failed to load, to be set aside before it could be
-    // overwritten.
-    std::optional<std::filesystem::path> unreadableLibraryFile_;
-    // Raised by every notes edit; the debounced save only runs for the latest.
-    uint64_t notesSaveGeneration_ = 0;
-    // A debounced save has not run yet; it runs at the latest when the state goes.
-    bool notesSavePending_ = false;
-    platform::Task saveDebounceTask_;
+    std::unique_ptr<Library> library_;
+    RecordingListModel* recordingList_ = nullptr;
     bool startedUp_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
 
 
@@ -17,14 +18,26 @@ void AppStateEnvironment::completeWithDefaults()
         accountFullName = &AppStateEnvironment::systemAccountFullName;
     if (!clock)
         clock = platform::Clock::system();
+    if (!libraryFileWrite)
+        libraryFileWrite = LibraryWriter::writeFile;
     if (!makeLocalModelManager)
         makeLocalModelManager = [] { return std::make_shared<LocalModelManager>(); };
-    if (!makeLocalInferenceServer)
-        makeLocalInferenceServer = [] { return std::make_shared<LocalInferenceServer>(); };
+    if (!makeLocalInferenceServer) {
+        // The install reads its settings on a background task, through a
+        // settings object of its own.
+        makeLocalInferenceServer = [clock = clock, file = settings->fileName()] {
+            LocalInferenceServer::Options options;
+            options.clock = clock;
+            options.setting = [file](std::string_view key) { return SettingsStore(file).string(key); };
+            return std::make_shared<LocalInferenceServer>(std::move(options));
+        };
+    }
     if (!makeWhisper)
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
+    if (!networkLogFile)
+        networkLogFile = NetworkActivityStore::defaultFile();
 }
 
 std::string AppStateEnvironment::systemAccountFullName()

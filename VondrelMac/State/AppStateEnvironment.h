@@ -6,6 +6,7 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 
@@ -36,6 +37,10 @@ struct AppStateEnvironment {
     platform::SoundServerOptions soundServer;
     // Where the retrieval index keeps vectors.bin and chunks.json.
     std::optional<std::filesystem::path> retrievalFolder;
+    // What writes the library file on the library's writer thread.
+    LibraryWriter::FileWrite libraryFileWrite;
+    // The network activity log's database file.
+    std::optional<std::filesystem::path> networkLogFile;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

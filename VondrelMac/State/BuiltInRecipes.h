@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/State/Recipe.h"
+#include "VondrelMac/Records/Recipe.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Platform/Values/RawValueTable.h"
+
 #include <optional>
 #include <string_view>
 
@@ -10,10 +11,17 @@ namespace vondrel {
 enum class CaptureMode { mic, systemAudio };
 
 namespace CaptureModes {
-inline constexpr std::array allCases = {CaptureMode::mic, CaptureMode::systemAudio};
-}
+inline constexpr platform::RawValueTable<CaptureMode, 2> rawValues{"CaptureMode", {{
+    {CaptureMode::mic, "mic"},
+    {CaptureMode::systemAudio, "systemAudio"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
+} // namespace CaptureModes
 
-std::string_view rawValue(CaptureMode mode);
-std::optional<CaptureMode> captureModeFromRawValue(std::string_view raw);
+inline std::string_view rawValue(CaptureMode mode) { return CaptureModes::rawValues.rawValue(mode); }
+inline std::optional<CaptureMode> captureModeFromRawValue(std::string_view raw)
+{
+    return CaptureModes::rawValues.fromRawValue(raw);
+}
 
 } // namespace vondrel

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Platform/Values/RawValueTable.h"
+
 #include <optional>
 #include <string_view>
 
@@ -11,10 +12,17 @@ namespace vondrel {
 enum class ChatScope { thisMeeting, allMeetings };
 
 namespace ChatScopes {
-inline constexpr std::array allCases = {ChatScope::thisMeeting, ChatScope::allMeetings};
-}
+inline constexpr platform::RawValueTable<ChatScope, 2> rawValues{"ChatScope", {{
+    {ChatScope::thisMeeting, "This Meeting"},
+    {ChatScope::allMeetings, "All Meetings"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
+} // namespace ChatScopes
 
-std::string_view rawValue(ChatScope scope);
-std::optional<ChatScope> chatScopeFromRawValue(std::string_view raw);
+inline std::string_view rawValue(ChatScope scope) { return ChatScopes::rawValues.rawValue(scope); }
+inline std::optional<ChatScope> chatScopeFromRawValue(std::string_view raw)
+{
+    return ChatScopes::rawValues.fromRawValue(raw);
+}
 
 } // namespace vondrel

@@ -1,11 +1,12 @@
 #include "VondrelMac/State/DisplayUtilities.h"
 
+#include "Platform/Text/Regex.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Theme/VondrelColors.h"
+#include "VondrelCore/Theme/VondrelFonts.h"
 
 #include <QCollator>
 #include <QFontDatabase>
-#include <QRegularExpression>
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -103,11 +104,11 @@ std::vector<LiveSuggestion> parseLiveSuggestions(std::string_view answer, std::c
     std::strftime(timestamp, sizeof timestamp, "%H:%M", &local);
 
     // Any Unicode line break ends a line.
-    static const QRegularExpression newlines(QStringLiteral("[\\n\\x{000B}\\x{000C}\\r\\x{0085}\\x{2028}\\x{2029}]"));
+    static const platform::Regex newlines = *platform::Regex::compile("[\\n\\x{000B}\\x{000C}\\r\\x{0085}\\x{2028}\\x{2029}]");
     std::vector<LiveSuggestion> suggestions;
     std::string category;
-    for (const QString& rawLine : toQString(answer).split(newlines)) {
-        const QString line = trimSpacesAndTabs(rawLine);
+    for (const std::string& rawLine : newlines.split(answer)) {
+        const QString line = trimSpacesAndTabs(toQString(rawLine));
         if (line.startsWith(QLatin1String("KEY POINTS"))) {
             category = "Key Point";
         } else if (startsWith(line, {"ACTION ITEMS", "ACTION ITEM"})) {
@@ -165,8 +166,7 @@ NotesEditorDefaults notesEditorDefaults()
 {
     QFont font = QFontDatabase::hasFamily(QStringLiteral("Georgia")) ? QFont(QStringLiteral("Georgia"))
                                                                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(15);
-    return {font, VondrelColors::lightText(), false};
+    return {VondrelFonts::sized(font, 15), VondrelColors::lightText(), false};
 }
 
 std::vector<std::pair<RecordingDisplay, int64_t>> sortedForBrief(std::vector<std::pair<RecordingDisplay, int64_t>> candidates)

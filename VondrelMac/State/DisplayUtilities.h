@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VondrelMac/State/LearnedSpeaker.h"
-#include "VondrelMac/State/LiveSuggestion.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 
@@ -49,7 +49,7 @@ std::optional<std::vector<float>> monoSamples(const float* const* channels, size
 QColor colorForName(std::string_view name);
 
 // The notes editor's text attributes where the meeting page gives none:
-// Georgia at 15 points (the system font at 15 when Georgia is missing), the
+// Georgia at 15 design points (the system font when Georgia is missing), the
 // light theme's text colour, the light colour scheme.
 struct NotesEditorDefaults {
     QFont font;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Platform/Values/RawValueTable.h"
+
 #include <optional>
 #include <string_view>
 
@@ -11,10 +12,18 @@ namespace vondrel {
 enum class ThemeMode { system, light, dark };
 
 namespace ThemeModes {
-inline constexpr std::array allCases = {ThemeMode::system, ThemeMode::light, ThemeMode::dark};
-}
+inline constexpr platform::RawValueTable<ThemeMode, 3> rawValues{"ThemeMode", {{
+    {ThemeMode::system, "System"},
+    {ThemeMode::light, "Day"},
+    {ThemeMode::dark, "Night"},
+}}};
+inline constexpr auto allCases = rawValues.allCases();
+} // namespace ThemeModes
 
-std::string_view rawValue(ThemeMode mode);
-std::optional<ThemeMode> themeModeFromRawValue(std::string_view raw);
+inline std::string_view rawValue(ThemeMode mode) { return ThemeModes::rawValues.rawValue(mode); }
+inline std::optional<ThemeMode> themeModeFromRawValue(std::string_view raw)
+{
+    return ThemeModes::rawValues.fromRawValue(raw);
+}
 
 } // namespace vondrel

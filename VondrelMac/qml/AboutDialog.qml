@@ -10,7 +10,8 @@ Dialog {
     standardButtons: Dialog.Close
 
     readonly property string applicationName: "Vondrel"
-    readonly property string applicationVersion: "0.1.0"
+    // The program's version, which it sets from the build's.
+    readonly property string applicationVersion: Qt.application.version
     readonly property string version: "1"
     readonly property string credits: "Meeting notes, perfected.\nLocal-first transcription with AI-powered summaries."
 

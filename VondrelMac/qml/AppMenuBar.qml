@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import VondrelMac
 
 // The menu bar, built from the command set's layout. Titles, enabled states
 // and check marks are read from the command set and follow its revision.
 MenuBar {
     id: bar
-    required property var commands
 
     Component {
         id: menuComponent
@@ -17,14 +17,14 @@ MenuBar {
             property string commandId
             property string shortcutText
             objectName: commandId
-            text: bar.commands.revision >= 0 ? bar.commands.title(commandId) : ""
-            enabled: bar.commands.revision >= 0 && bar.commands.isEnabled(commandId)
-            checkable: bar.commands.isCheckable(commandId)
-            checked: bar.commands.revision >= 0 && bar.commands.isChecked(commandId)
+            text: MenuCommands.revision >= 0 ? MenuCommands.title(commandId) : ""
+            enabled: MenuCommands.revision >= 0 && MenuCommands.isEnabled(commandId)
+            checkable: MenuCommands.isCheckable(commandId)
+            checked: MenuCommands.revision >= 0 && MenuCommands.isChecked(commandId)
             onTriggered: {
                 // The check mark is the state's to change, not the item's.
-                checked = Qt.binding(() => bar.commands.revision >= 0 && bar.commands.isChecked(commandId))
-                bar.commands.trigger(commandId)
+                checked = Qt.binding(() => MenuCommands.revision >= 0 && MenuCommands.isChecked(commandId))
+                MenuCommands.trigger(commandId)
             }
         }
     }
@@ -41,7 +41,7 @@ MenuBar {
     }
 
     Component.onCompleted: {
-        for (const entry of commands.menus) {
+        for (const entry of MenuCommands.menus) {
             const menu = menuComponent.createObject(bar, { title: entry.title })
             for (const item of entry.items) {
                 if (item.kind === "divider")

@@ -2,20 +2,45 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import VondrelCore
+import VondrelMac
 
 // The root view. Its first appearance runs the start-up routine (the library
 // load, the built-in recipes and, after onboarding, keys, calendar and the
 // active model). Until the screens of the main window and the first-run flow
 // arrive it shows the first-run choice of folder and the library's
-// recordings.
+// recordings. It answers the menus' zoom and theme commands; the main
+// layout, not the first-run flow, follows the zoom.
 Item {
     id: root
     objectName: "contentView"
 
-    Component.onCompleted: appState.startUp()
+    // The window's colours, for the chosen scheme.
+    required property VondrelTheme theme
+
+    // The interface zoom: view state, not stored between launches.
+    property real zoomLevel: 1.0
+    readonly property real zoomStep: 0.1
+    readonly property real zoomMin: 0.7
+    readonly property real zoomMax: 1.5
+
+    Component.onCompleted: AppState.startUp()
+
+    Connections {
+        target: NotificationCenter
+        function onPosted(name: string) {
+            if (name === "vondrelZoomIn")
+                root.zoomLevel = Math.min(root.zoomLevel + root.zoomStep, root.zoomMax)
+            else if (name === "vondrelZoomOut")
+                root.zoomLevel = Math.max(root.zoomLevel - root.zoomStep, root.zoomMin)
+            else if (name === "vondrelZoomReset")
+                root.zoomLevel = 1.0
+            else if (name === "vondrelToggleTheme")
+                AppState.themeMode = AppState.themeMode === "Night" ? "Day" : "Night"
+        }
+    }
 
     ColumnLayout {
-        visible: !appState.hasCompletedOnboarding
+        visible: !AppState.hasCompletedOnboarding
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 520)
         spacing: 16
@@ -23,61 +48,90 @@ Item {
         Label {
             text: "Welcome to Vondrel"
             font.pixelSize: 28
-            color: VondrelColors.ink
+            color: root.theme.text
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            color: VondrelColors.inkSoft
-            text: "Recordings and their library file are kept in " + appState.onboardingFlow.selectedStoragePath + "."
+            color: root.theme.textSecondary
+            text: "Recordings and their library file are kept in " + AppState.onboardingFlow.selectedStoragePath + "."
         }
         Button {
             objectName: "finishOnboarding"
             text: "Continue"
-            onClicked: appState.finishOnboarding()
+            onClicked: AppState.finishOnboarding()
         }
     }
 
     ColumnLayout {
-        visible: appState.hasCompletedOnboarding
+        id: mainLayout
+        objectName: "mainLayout"
+        visible: AppState.hasCompletedOnboarding
+        VondrelZoom.factor: root.zoomLevel
         anchors.fill: parent
         anchors.margins: 24
         spacing: 12
 
         Label {
-            text: "Hello, " + appState.userName
-            font.pixelSize: 24
-            color: VondrelColors.ink
+            objectName: "greeting"
+            text: "Hello, " + AppState.userName
+            font: VondrelFonts.sans(24, Font.Normal, VondrelZoom.factor)
+            color: root.theme.text
         }
         Label {
-            visible: appState.librarySaveError !== ""
+            visible: AppState.librarySaveError !== ""
             objectName: "librarySaveError"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             color: VondrelColors.tomato
-            text: "Your library is not saved: " + appState.librarySaveError
+            text: "Your library is not saved: " + AppState.librarySaveError
         }
         Label {
-            visible: appState.localModelStatus !== ""
-            text: appState.localModelStatus
-            color: VondrelColors.inkSoft
+            visible: AppState.localModelStatus !== ""
+            text: AppState.localModelStatus
+            color: root.theme.textSecondary
         }
         Label {
-            visible: appState.allRecordings.length === 0
+            visible: AppState.allRecordings.count === 0
             text: "No recordings yet."
-            color: VondrelColors.inkSoft
+            color: root.theme.textSecondary
         }
         ListView {
             objectName: "recordingsList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: appState.allRecordings
+            model: AppState.allRecordings
             delegate: ItemDelegate {
-                required property var modelData
+                // The row's roles; "id" cannot be a property name of its own.
+                required property var model
                 width: ListView.view.width
-                text: modelData.title + "  ·  " + modelData.durationLabel
-                onClicked: appState.activeRecordingID = modelData.id
+                text: model.title + "  ·  " + model.durationLabel
+                font: VondrelFonts.sans(13, Font.Normal, VondrelZoom.factor)
+                onClicked: AppState.activeRecordingID = model.id
+            }
+        }
+    }
+
+    // The network activity page covers the window while it is open, below a
+    // bar with the way back.
+    Loader {
+        objectName: "networkActivityPage"
+        anchors.fill: parent
+        active: AppState.showNetworkActivity
+        sourceComponent: Column {
+            Button {
+                objectName: "networkActivityBack"
+                text: "Back"
+                flat: true
+                onClicked: AppState.showNetworkActivity = false
+            }
+            NetworkActivityView {
+                width: parent.width
+                height: parent.height - y
+                store: AppState.networkActivityLog
+                isOfflineMode: AppState.isOfflineMode
+                toggleOfflineModeHandler: function() { AppState.toggleOfflineMode() }
             }
         }
     }

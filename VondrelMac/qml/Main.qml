@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import VondrelCore
+import VondrelMac
 
 // The main window: the menus, their key sequences, the About panel, the
 // alert of the application state and the root view. While onboarding is not
-// finished the window is fixed at the first-run size.
+// finished the window is fixed at the first-run size. Its colours follow the
+// theme setting: Day and Night choose the scheme, System the desktop's.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -13,27 +15,45 @@ ApplicationWindow {
     width: 1200
     height: 800
     visible: true
-    color: VondrelColors.paper
+    color: window.theme.background
+    palette.window: window.theme.background
+    palette.windowText: window.theme.text
+    palette.text: window.theme.text
+    palette.base: window.theme.surface
+    palette.button: window.theme.card
+    palette.buttonText: window.theme.text
+
+    readonly property bool isDark: AppState.themeMode === "Night"
+        || (AppState.themeMode === "System" && systemPalette.window.hslLightness < 0.5)
+    readonly property VondrelTheme theme: VondrelTheme {
+        scheme: window.isDark ? VondrelTheme.Dark : VondrelTheme.Light
+    }
+    SystemPalette {
+        id: systemPalette
+    }
 
     readonly property alias aboutDialog: aboutDialog
     readonly property alias alertDialog: alertDialog
-    readonly property bool isOnboarding: !appState.hasCompletedOnboarding
-    onIsOnboardingChanged: Qt.callLater(applyWindowRules)
-    Component.onCompleted: Qt.callLater(applyWindowRules)
-    function applyWindowRules() {
-        windowAccessor.applyRules(window, isOnboarding)
+    readonly property alias contentView: contentView
+    readonly property bool isOnboarding: !AppState.hasCompletedOnboarding
+    // The rules apply once the window has settled, after the change.
+    onIsOnboardingChanged: windowRules.restart()
+    Component.onCompleted: windowRules.restart()
+    Timer {
+        id: windowRules
+        interval: 0
+        onTriggered: WindowAccessor.applyRules(window, window.isOnboarding)
     }
 
     menuBar: AppMenuBar {
         id: appMenuBar
-        commands: menuCommands
     }
 
     // The menu items' key sequences work whether or not a menu is open.
     Instantiator {
         model: {
             const shortcuts = []
-            for (const menu of menuCommands.menus)
+            for (const menu of MenuCommands.menus)
                 for (const item of menu.items)
                     if (item.kind === "item" && item.shortcut !== "")
                         shortcuts.push(item)
@@ -43,13 +63,13 @@ ApplicationWindow {
             required property var modelData
             sequence: modelData.shortcut
             context: Qt.ApplicationShortcut
-            enabled: menuCommands.revision >= 0 && menuCommands.isEnabled(modelData.id)
-            onActivated: menuCommands.trigger(modelData.id)
+            enabled: MenuCommands.revision >= 0 && MenuCommands.isEnabled(modelData.id)
+            onActivated: MenuCommands.trigger(modelData.id)
         }
     }
 
     Connections {
-        target: menuCommands
+        target: MenuCommands
         function onAboutRequested() { aboutDialog.open() }
         function onEditRequested(action) {
             const item = window.activeFocusItem
@@ -59,7 +79,9 @@ ApplicationWindow {
     }
 
     ContentView {
+        id: contentView
         anchors.fill: parent
+        theme: window.theme
     }
 
     AboutDialog {
@@ -73,14 +95,14 @@ ApplicationWindow {
         anchors.centerIn: parent
         modal: true
         title: "Vondrel"
-        visible: appState.alertMessage !== ""
+        visible: AppState.alertMessage !== ""
         standardButtons: Dialog.Ok
         width: Math.min(window.width - 40, 420)
         contentItem: Label {
             objectName: "alertText"
-            text: appState.alertMessage
+            text: AppState.alertMessage
             wrapMode: Text.Wrap
         }
-        onClosed: appState.alertMessage = ""
+        onClosed: AppState.alertMessage = ""
     }
 }

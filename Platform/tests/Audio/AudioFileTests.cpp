@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 using namespace platform;
@@ -220,15 +221,37 @@ TEST(AudioFile, AFileCutShortReportsTheFramesItReallyHas)
 {
     platform::testsupport::TemporaryFolder scratch;
     const auto signal = signals::tone(440, 3.0, 44100);
-    for (const std::string name : {"cut.wav", "cut.flac"}) {
-        SCOPED_TRACE(name);
-        const auto path = scratch / name;
+    struct Cut {
+        std::string name;
+        std::function<uintmax_t(uintmax_t)> size; // of the file, from its whole size
+        bool whole;
+    };
+    const Cut cuts[] = {
+        {"whole.wav", [](uintmax_t size) { return size; }, true},
+        {"half.wav", [](uintmax_t size) { return size / 2; }, false},
+        {"whole.flac", [](uintmax_t size) { return size; }, true},
+        {"half.flac", [](uintmax_t size) { return size / 2; }, false},
+        // The last frame itself damaged.
+        {"tail.flac", [](uintmax_t size) { return size - 40; }, false},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const auto path = scratch / cut.name;
         writeAudioFile(path, signal);
-        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        std::filesystem::resize_file(path, cut.size(std::filesystem::file_size(path)));
+
+        // Exact before anything has been read.
         AudioFile file(path);
+        const int64_t counted = file.frameCount();
+        EXPECT_DOUBLE_EQ(file.duration(), static_cast<double>(counted) / 44100);
+        EXPECT_EQ(file.position(), 0);
         const int64_t readable = file.read(0, toEnd).frameCount();
-        EXPECT_LT(readable, signal.frameCount());
+        EXPECT_EQ(counted, readable);
         EXPECT_EQ(file.frameCount(), readable);
+        if (cut.whole)
+            EXPECT_EQ(readable, signal.frameCount());
+        else
+            EXPECT_LT(readable, signal.frameCount());
     }
 }
 

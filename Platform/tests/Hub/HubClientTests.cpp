@@ -181,6 +181,20 @@ TEST_F(HubClientTest, SnapshotKeepsUnchangedFilesAndFetchesChangedOnes)
     EXPECT_EQ(readFile(folder / "openai_whisper-base/TextDecoder.mlmodelc/model.pt"), "decoder weights");
 }
 
+TEST_F(HubClientTest, FilesWithTheLongestNamesAreFetchedAndKept)
+{
+    const std::string longest = "onnx/" + std::string(250, 'w') + ".onnx"; // a 255-byte name
+    const std::string longer = std::string(247, 'v') + ".bin";             // 251 bytes
+    hub.setFiles({{longest, "long weights", "b1"}, {longer, "longer weights", "b2"}, {"config.json", "{}", "b3"}});
+    const fs::path folder = client().snapshot(repo);
+    EXPECT_EQ(readFile(folder / longest), "long weights");
+    EXPECT_EQ(readFile(folder / longer), "longer weights");
+    EXPECT_EQ(hub.fileRequests().size(), 3u);
+
+    client().snapshot(repo);
+    EXPECT_EQ(hub.fileRequests().size(), 3u) << "files already fetched were fetched again";
+}
+
 TEST_F(HubClientTest, TokenGoesToTheHubButNotToARedirectTargetOnAnotherHost)
 {
     LoopbackServer cdn({.security = LoopbackServer::Security::tls, .hostNames = {"cdn-lfs.hf.co"}});

@@ -108,3 +108,17 @@ TEST(Signpost, EndsOnceOnEveryReturnPathWithItsDuration)
     for (auto& r : captured.records)
         EXPECT_EQ(r.level, LogLevel::debug);
 }
+
+TEST(Logging, DispatchToSinkWritesNoStandardErrorLine)
+{
+    Captured captured;
+    ScopedLogSink scope(captured.sink(), LogLevel::info);
+    testing::internal::CaptureStderr();
+    Logging::dispatchToSink(LogRecord{std::chrono::system_clock::now(), LogLevel::fault, "duz.tolvane.test", "Own",
+        "written elsewhere"});
+    Logging::dispatchToSink(LogRecord{std::chrono::system_clock::now(), LogLevel::debug, "duz.tolvane.test", "Own",
+        "below the threshold"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(captured.records.size(), 1u);
+    EXPECT_EQ(captured.records[0].message, "written elsewhere");
+}

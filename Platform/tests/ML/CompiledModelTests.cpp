@@ -58,6 +58,16 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return model;
 }
 
+// Takes x ([1]) and returns `expression` as its one output.
+TinyModel modelReturning(const std::string& expression, FeatureDescription output)
+{
+    TinyModel model;
+    model.source = "\ndef forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:\n    return {\"" + output.name + "\": " + expression + "}\n";
+    model.description.inputs = { FeatureDescription::multiArray("x", MultiArrayDataType::float32, { 1 }) };
+    model.description.outputs = { std::move(output) };
+    return model;
+}
+
 class CompiledModelTest : public ModelFolderTest {
 };
 
@@ -378,6 +388,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     const DictionaryFeatureProvider input { { "x", floats({ 1, 4 }, { 1, 2, 3, 4 }) } };
     auto text = modelErrorText(Kind::predictionFailed, [&] { model.prediction(input); });
     EXPECT_NE(text.find("The prediction of the model at "), std::string::npos) << text;
+    EXPECT_NE(text.find(" failed: mat1 and mat2 shapes cannot be multiplied (1x4 and 1x4)"), std::string::npos) << text;
 
     broken.source = R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
@@ -386,6 +397,94 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model = CompiledModel::load(broken.write(root / "Forgetful.mlmodelc"));
     text = modelErrorText(Kind::invalidOutput, [&] { model.prediction(input); });
     EXPECT_EQ(text, R"(The model did not produce its output "a".)");
+}
+
+// Callers size their buffers from the description, so an output must come
+// in a shape it allows and hold values its element type can.
+TEST_F(CompiledModelTest, OutputsMustMatchTheirDescription)
+{
+    using Type = MultiArrayDataType;
+    struct Case {
+        const char* returned; // TorchScript
+        MultiArrayConstraint declared;
+        const char* error; // null when the output is accepted
+    };
+    const auto fixed = MultiArrayConstraint::fixed(Type::float32, { 4 });
+    const auto enumerated = MultiArrayConstraint::enumerated(Type::float32, { { 1, 2 }, { 1, 3 } });
+    const auto ranged = MultiArrayConstraint::ranged(Type::float32, { { 1, 1 }, { 2, 8 } });
+    const auto ids = MultiArrayConstraint::fixed(Type::int32, { 3 });
+    const Case cases[] = {
+        { "torch.ones([4])", fixed, nullptr },
+        { "torch.ones([2, 3])", fixed, R"(The model's output "y" has the shape [2, 3], but the model declares [4].)" },
+        { "torch.ones([1000])", fixed, R"(The model's output "y" has the shape [1000], but the model declares [4].)" },
+        { "torch.ones([1, 4])", fixed, R"(The model's output "y" has the shape [1, 4], but the model declares [4].)" },
+        { "torch.tensor(1.0)", fixed, R"(The model's output "y" has the shape [], but the model declares [4].)" },
+        { "torch.ones([1, 3])", enumerated, nullptr },
+        { "torch.ones([1, 4])", enumerated, R"(The model's output "y" has the shape [1, 4], but the model declares one of [1, 2], [1, 3].)" },
+        { "torch.ones([1, 8])", ranged, nullptr },
+        { "torch.ones([1, 9])", ranged, R"(The model's output "y" has the shape [1, 9], but the model declares [1, 2...8].)" },
+        { "torch.ones([2, 4])", ranged, R"(The model's output "y" has the shape [2, 4], but the model declares [1, 2...8].)" },
+        { "torch.ones([1])", ranged, R"(The model's output "y" has the shape [1], but the model declares [1, 2...8].)" },
+        { "torch.tensor([1.0, -2.0, 3.0])", ids, nullptr },
+        { "torch.tensor([1, 2, 3], dtype=4)", ids, nullptr },
+        { "torch.tensor([1.0, 2.5, 3.0])", ids, R"(The model's output "y" holds values of Float that its declared element type 131104 (int32) cannot hold.)" },
+        { "torch.tensor([1, 1 << 40, 3], dtype=4)", ids,
+            R"(The model's output "y" holds values of Long that its declared element type 131104 (int32) cannot hold.)" },
+        { "torch.tensor([1.0, float('nan'), 3.0])", ids,
+            R"(The model's output "y" holds values of Float that its declared element type 131104 (int32) cannot hold.)" },
+    };
+    const DictionaryFeatureProvider input { { "x", floats({ 1 }, { 1 }) } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.returned) + " as " + c.declared.allowedShapesText());
+        auto loaded = CompiledModel::load(modelReturning(c.returned, FeatureDescription::multiArray("y", c.declared)).write(root / "Output.mlmodelc"));
+        if (!c.error) {
+            const auto y = *loaded.prediction(input).multiArray("y");
+            EXPECT_TRUE(c.declared.allows(y.shape()));
+            EXPECT_EQ(y.dataType(), c.declared.dataType);
+            continue;
+        }
+        EXPECT_EQ(modelErrorText(Kind::invalidOutput, [&] { loaded.prediction(input); }), c.error);
+    }
+
+    // Checked before anything is written into a backing of the output's own shape.
+    auto loaded = CompiledModel::load(modelReturning("torch.ones([2, 3])", FeatureDescription::multiArray("y", fixed)).write(root / "Backed.mlmodelc"));
+    MultiArray backing({ 2, 3 }, Type::float32);
+    backing.fill(0);
+    PredictionOptions options;
+    options.outputBackings = { { "y", backing } };
+    modelErrorText(Kind::invalidOutput, [&] { loaded.prediction(input, options); });
+    EXPECT_EQ(backing.toVector<float>(), std::vector<float>(6, 0.0f));
+}
+
+TEST_F(CompiledModelTest, ScalarOutputsHoldOneNumberOfTheirKind)
+{
+    struct Case {
+        const char* returned;
+        FeatureType type;
+        std::optional<double> value; // none when refused
+    };
+    const Case cases[] = {
+        { "torch.tensor([7])", FeatureType::int64, 7 },
+        { "torch.tensor([[7.0]])", FeatureType::int64, 7 },
+        { "torch.tensor(7.5)", FeatureType::int64, std::nullopt },
+        { "torch.tensor(1e30)", FeatureType::int64, std::nullopt },
+        { "torch.tensor(7.5)", FeatureType::float64, 7.5 },
+        { "torch.tensor([7.5, 1.0])", FeatureType::float64, std::nullopt },
+    };
+    const DictionaryFeatureProvider input { { "x", floats({ 1 }, { 0 }) } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.returned);
+        auto loaded = CompiledModel::load(modelReturning(c.returned, FeatureDescription::scalar("n", c.type)).write(root / "Scalar.mlmodelc"));
+        if (!c.value) {
+            modelErrorText(Kind::invalidOutput, [&] { loaded.prediction(input); });
+            continue;
+        }
+        const auto n = *loaded.prediction(input).featureValue("n");
+        if (c.type == FeatureType::int64)
+            EXPECT_EQ(n.int64Value(), static_cast<int64_t>(*c.value));
+        else
+            EXPECT_EQ(n.doubleValue(), *c.value);
+    }
 }
 
 TEST_F(CompiledModelTest, CompilesAPackage)

@@ -88,6 +88,71 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     }
 }
 
+// Constructors that trust the indices they are given, and operators that
+// take a size or an index on faith: a module built with one would write
+// past its tensors when run, so it must be refused before anything runs.
+TEST_F(ModelSafety, OperatorsOutsideTheAllowListAreRefusedAtLoad)
+{
+    struct Case {
+        const char* name;
+        const char* expression; // over x, a float vector of 4
+    };
+    const Case cases[] = {
+        { "aten::_sparse_coo_tensor_unsafe", "torch._sparse_coo_tensor_unsafe(torch.tensor([[1 << 28]]), x[:1], [4]).to_dense()" },
+        { "aten::_sparse_coo_tensor_with_dims_and_tensors",
+            "torch._sparse_coo_tensor_with_dims_and_tensors(1, 0, [4], torch.tensor([[1 << 28]]), x[:1], dtype=6, layout=1)"
+            ".to_dense()" },
+        { "aten::_sparse_csr_tensor_unsafe",
+            "torch._sparse_csr_tensor_unsafe(torch.tensor([0, 1]), torch.tensor([1 << 28]), x[:1], [1, 4]).to_dense()[0]" },
+        { "aten::_sparse_csc_tensor_unsafe",
+            "torch._sparse_csc_tensor_unsafe(torch.tensor([0, 1, 1, 1, 1]), torch.tensor([1 << 28]), x[:1], [1, 4]).to_dense()[0]" },
+        { "aten::_sparse_bsr_tensor_unsafe",
+            "torch._sparse_bsr_tensor_unsafe(torch.tensor([0, 1]), torch.tensor([1 << 28]), x[:1].view(1, 1, 1), [1, 4]).to_dense()[0]" },
+        { "aten::_sparse_bsc_tensor_unsafe",
+            "torch._sparse_bsc_tensor_unsafe(torch.tensor([0, 1, 1, 1, 1]), torch.tensor([1 << 28]), x[:1].view(1, 1, 1), [1, 4])"
+            ".to_dense()[0]" },
+        { "aten::_sparse_compressed_tensor_unsafe",
+            "torch._sparse_compressed_tensor_unsafe(torch.tensor([0, 1]), torch.tensor([1 << 28]), x[:1], [1, 4], layout=2)"
+            ".to_dense()[0]" },
+        { "aten::sparse_coo_tensor.indices_size", "torch.sparse_coo_tensor(torch.tensor([[1]]), x[:1], [4]).to_dense()" },
+        { "aten::as_strided", "x.as_strided([4], [1 << 28])" },
+        // Its output size is taken on faith.
+        { "aten::repeat_interleave.Tensor", "x[torch.repeat_interleave(torch.tensor([1 << 20]), output_size=4)]" },
+        // Its sorter's indices are not checked.
+        { "aten::searchsorted.Tensor", "torch.searchsorted(x, x, sorter=torch.tensor([1 << 28, 0, 1, 2])).float()" },
+        // Single-step cells split their gates unchecked.
+        { "aten::gru_cell", "torch.gru_cell(x.view(1, 4), x.view(1, 4), torch.ones([12, 4]), torch.ones([12, 4])).flatten()" },
+        // Fused attention divides by its head count unchecked.
+        { "aten::_native_multi_head_attention",
+            "torch._native_multi_head_attention(x.view(1, 1, 4), x.view(1, 1, 4), x.view(1, 1, 4), 4, 0, torch.ones([12, 4]), "
+            "torch.zeros([12]), torch.ones([4, 4]), torch.zeros([4]))[0].flatten()" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto folder = modelWithSource(std::string(R"(
+def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+    x = inputs["x"]
+    return {"y": )") + c.expression + "}\n")
+                          .write(root / "Unchecked.mlmodelc");
+        const auto text = modelErrorText(Kind::unsafeModule, [&] { CompiledModel::load(folder); });
+        EXPECT_NE(text.find(std::string("the operator ") + c.name + " in TinyModel.forward"), std::string::npos) << text;
+    }
+
+    // Found through a method forward calls: named where it is written.
+    auto folder = modelWithSource(R"(
+def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+    return {"y": self.dense(inputs["x"])}
+
+def dense(self, x: Tensor) -> Tensor:
+    return torch._sparse_coo_tensor_unsafe(torch.tensor([[1 << 28]]), x[:1], [4]).to_dense()
+)")
+                      .write(root / "Helper.mlmodelc");
+    const auto text = modelErrorText(Kind::unsafeModule, [&] { CompiledModel::load(folder); });
+    EXPECT_NE(text.find("the operator aten::_sparse_coo_tensor_unsafe in TinyModel.forward (written in TinyModel.dense)"),
+        std::string::npos)
+        << text;
+}
+
 TEST_F(ModelSafety, CodeThatWouldRunWhileLoadingIsRefusedBeforeItRuns)
 {
     auto folder = modelWithSource(R"(

@@ -263,3 +263,45 @@ TEST_F(Download, DiscardingAPartialDownloadRemovesWhatWasKept)
     HttpClient::discardPartialDownload(destination);
     EXPECT_TRUE(folderEntries().empty());
 }
+
+TEST_F(Download, NamesOfAnyLengthTheFileSystemTakesAreDownloadedAndResumed)
+{
+    const std::string content = payload(300'000);
+    std::atomic<bool> dropAfterAPart{false};
+    server.get("/file", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_header("ETag", "\"v1\"");
+        if (!dropAfterAPart) {
+            response.set_content(content, "application/octet-stream");
+            return;
+        }
+        response.set_content_provider(content.size(), "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= 100'000)
+                return false;
+            sink.write(content.data() + offset, 100'000);
+            return true;
+        });
+    });
+
+    for (const size_t length : {size_t(1), size_t(240), size_t(255)}) {
+        SCOPED_TRACE(length);
+        destination = root / "long" / std::string(length, 'w');
+        const std::vector<std::string> onlyTheFile{destination.filename().string()};
+
+        dropAfterAPart = false;
+        EXPECT_EQ(HttpClient::shared()->download(HttpRequest::get(server.url("/file")), destination).status, 200);
+        EXPECT_TRUE(readFile(destination) == content);
+        EXPECT_EQ(folderEntries(), onlyTheFile);
+        fs::remove(destination);
+
+        DownloadOptions options;
+        options.resumable = true;
+        dropAfterAPart = true;
+        EXPECT_THROW(HttpClient::shared()->download(HttpRequest::get(server.url("/file")), destination, options), HttpError);
+        EXPECT_EQ(folderEntries().size(), 2u); // the partial file and its record
+        dropAfterAPart = false;
+        EXPECT_EQ(HttpClient::shared()->download(HttpRequest::get(server.url("/file")), destination, options).status, 206);
+        EXPECT_TRUE(readFile(destination) == content);
+        EXPECT_EQ(folderEntries(), onlyTheFile);
+        fs::remove(destination);
+    }
+}

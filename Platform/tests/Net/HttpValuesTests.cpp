@@ -32,7 +32,10 @@ TEST(Url, ParsesWhatRoutingAndLogsNeed)
 {
     const auto url = Url::parse("HTTPS://Api.Example.COM/v1/chat?key=1");
     ASSERT_TRUE(url);
-    EXPECT_EQ(*url, (Url{"https", "api.example.com", 443, "/v1/chat", "key=1"}));
+    EXPECT_EQ(*url, (Url{"https", "api.example.com", 443, "/v1/chat", "key=1", "Api.Example.COM", "/v1/chat"}));
+    EXPECT_EQ(Url::parse("https://h.example/a%20b/%2Fc?q=%20#f")->decodedPath, "/a b//c");
+    EXPECT_EQ(Url::parse("https://h.example/a%20b")->path, "/a%20b");
+    EXPECT_EQ(Url::parse("http://[::1]:80/x")->hostAsWritten, "::1");
     EXPECT_EQ(Url::parse("http://127.0.0.1:8847")->path, "/");
     EXPECT_EQ(Url::parse("http://127.0.0.1:8847")->port, 8847);
     EXPECT_EQ(Url::parse("http://[::1]:80/x")->host, "::1");

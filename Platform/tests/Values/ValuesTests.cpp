@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <set>
 
@@ -62,6 +63,45 @@ TEST(Date, EachEncodingRoundTripsAndDatesBefore2001AreNegative)
     }
     // ISO 8601 keeps whole seconds.
     EXPECT_EQ(decodeDate(encodeDate(later, DateEncoding::iso8601), DateEncoding::iso8601), floor<seconds>(later));
+}
+
+TEST(Date, ACountReadAndWrittenAgainIsTheSameNumber)
+{
+    // {encoding, count read, count written back}: the same number down to a
+    // nanosecond; finer steps, which only counts within about 100 days of the
+    // epoch can hold, come back at the nearest nanosecond.
+    struct Case {
+        DateEncoding encoding;
+        double read;
+        double written;
+    };
+    const auto since2001 = DateEncoding::secondsSinceReferenceDate;
+    const Case cases[] = {
+        {since2001, 0.1, 0.1},
+        {since2001, 1e-9, 1e-9},
+        {since2001, -1e-9, -1e-9},
+        {since2001, 0.000001, 0.000001},
+        {since2001, -0.1, -0.1},
+        {since2001, 86400.5, 86400.5},
+        {since2001, 700000000.123456, 700000000.123456},
+        {since2001, 700000000.1, 700000000.1},
+        {since2001, 731340000.999999, 731340000.999999},
+        {since2001, 123456789.98765432, 123456789.98765432},
+        {since2001, -978307200.25, -978307200.25},
+        {since2001, -3000000000.000001, -3000000000.000001},
+        {since2001, 8000000000.000001, 8000000000.000001},
+        {since2001, -10000000000.5, -10000000000.5},
+        {since2001, 1e-10, 0},
+        {since2001, 1.0000000004, 1},
+        {DateEncoding::secondsSince1970, 1709647629.123456, 1709647629.123456},
+        {DateEncoding::secondsSince1970, -0.1, -0.1},
+        {DateEncoding::millisecondsSince1970, 1709647629123.456, 1709647629123.456},
+        {DateEncoding::millisecondsSince1970, 0.001, 0.001},
+    };
+    for (const auto& c : cases) {
+        const double written = encodeDate(decodeDate(Json(c.read), c.encoding), c.encoding).get<double>();
+        EXPECT_EQ(written, c.written) << std::setprecision(17) << c.read << " came back as " << written;
+    }
 }
 
 TEST(Date, JsonDatesFollowTheEncodingInForce)

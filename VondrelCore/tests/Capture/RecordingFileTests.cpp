@@ -88,21 +88,31 @@ TEST(RecordingFileName, CapsALongTitleAtACharacterBoundary)
     EXPECT_EQ(cut.substr(cut.size() - 3), "e\xCC\x81");
 }
 
-TEST(RecordingFileName, NeverReusesTheNameOfAnExistingFile)
+TEST(RecordingFileName, ANewRecordingTakesTheFirstFreeNameWhenItsFileIsCreated)
 {
     platform::testsupport::TemporaryFolder folder;
-    auto wanted = folder / "2024-03-14T09-05-07Z-sync.wav";
-    EXPECT_EQ(RecordingFileName::firstFree(wanted), wanted);
-    platform::writeFileAtomically(wanted, "first");
-    EXPECT_EQ(RecordingFileName::firstFree(wanted), folder / "2024-03-14T09-05-07Z-sync-2.wav");
-    platform::writeFileAtomically(folder / "2024-03-14T09-05-07Z-sync-2.wav", "second");
-    EXPECT_EQ(RecordingFileName::firstFree(wanted), folder / "2024-03-14T09-05-07Z-sync-3.wav");
-
     AudioFileStore store {folder.path()};
-    auto storeName = folder / "2024-03-14T09-05-07Z-.wav";
-    EXPECT_EQ(store.newRecordingURL("", march14()), storeName);
-    platform::writeFileAtomically(storeName, "x");
-    EXPECT_EQ(store.newRecordingURL("", march14()), folder / "2024-03-14T09-05-07Z--2.wav");
+    const WavFormat format {48000, 1, WavFormat::Encoding::int16};
+    auto create = [&](const fs::path& named) {
+        return WavFileWriter(named, format, WavFileWriter::Creation::uniqueName).path().filename().string();
+    };
+
+    EXPECT_EQ(create(store.newRecordingURL("Sync", march14())), "2024-03-14T09-05-07Z-sync.wav");
+    // The name a recording is given is its title's, taken or not; its file
+    // gets the first free one.
+    EXPECT_EQ(store.newRecordingURL("Sync", march14()), folder / "2024-03-14T09-05-07Z-sync.wav");
+    EXPECT_EQ(create(store.newRecordingURL("Sync", march14())), "2024-03-14T09-05-07Z-sync-2.wav");
+
+    // Another recording takes the next name between naming and creating:
+    // still the first free name, not a number on a number.
+    const fs::path named = store.newRecordingURL("Sync", march14());
+    platform::writeFileAtomically(folder / "2024-03-14T09-05-07Z-sync-3.wav", "taken meanwhile");
+    EXPECT_EQ(create(named), "2024-03-14T09-05-07Z-sync-4.wav");
+    EXPECT_EQ(platform::readFile(folder / "2024-03-14T09-05-07Z-sync-3.wav"), "taken meanwhile");
+
+    EXPECT_EQ(store.newRecordingURL("", march14()), folder / "2024-03-14T09-05-07Z-.wav");
+    EXPECT_EQ(create(store.newRecordingURL("", march14())), "2024-03-14T09-05-07Z-.wav");
+    EXPECT_EQ(create(store.newRecordingURL("", march14())), "2024-03-14T09-05-07Z--2.wav");
 }
 
 TEST(AudioFileStore, UsesTheCloudContainersRecordingsFolder)

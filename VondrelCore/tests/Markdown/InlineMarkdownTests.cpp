@@ -64,6 +64,20 @@ TEST(InlineMarkdown, StylesInlineSyntaxAndKeepEverythingElseAsWritten)
         {"no emphasis inside a link target", "[a](http://x/_y_)", "a", {{"a", Link}}},
         {"emphasis inside link text", "[**big** deal](https://x.org)", "big deal", {{"deal", Link}}},
         {"a user-style text with lone marks", "2 * 3 = 6", "2 * 3 = 6", {}},
+        {"spaced stars are arithmetic", "2 * 3 * 4", "2 * 3 * 4", {{"3", Plain}}},
+        {"underscores inside a word", "call snake_case_name now", "call snake_case_name now",
+         {{"snake_case_name", Plain}}},
+        {"a bullet star is literal, the emphasis after it is not", "* item with *x*", "* item with x",
+         {{"* item with", Plain}, {"x", Italic}}},
+        {"emphasis at the start of a line", "a\n_this_ one\n**that**", "a\nthis one\nthat",
+         {{"this", Italic}, {"that", Bold}}},
+        {"indented and fenced lines stay as written", "    four spaces\n```\n===", "    four spaces\n```\n===",
+         {{"    four spaces", Plain}}},
+        {"trailing spaces and blank lines stay", "a  \n\n\n b", "a  \n\n\n b", {}},
+        {"a backslash escapes a mark", "\\*not emphasis\\*", "*not emphasis*", {{"not emphasis", Plain}}},
+        {"emphasis across a line break", "*a\nb*", "a\nb", {{"a", Italic}, {"b", Italic}}},
+        {"an autolink", "mail <mailto:ann@example.com>", "mail mailto:ann@example.com",
+         {{"mailto:ann@example.com", Link}}},
     };
     for (const auto& c : cases) {
         const auto html = InlineMarkdown::toRichText(c.markdown, style);

@@ -54,7 +54,7 @@ TEST_F(UpdaterTest, ReportsNotConfiguredNewerOrCurrentAndFollowsItsCheckingState
         fetched = url;
         return std::string(kFeed);
     });
-    CheckForUpdatesViewModel viewModel;
+    CheckForUpdatesViewModel viewModel(nullptr);
     EXPECT_FALSE(viewModel.canCheckForUpdates());
     updater.start();
     EXPECT_TRUE(updater.canCheckForUpdates());
@@ -80,7 +80,7 @@ TEST_F(UpdaterTest, ViewModelMirrorsTheUpdatersFlagFromTheStart)
 {
     auto updater = std::make_unique<Updater>(*settings, "0.1.0");
     updater->start();
-    CheckForUpdatesViewModel viewModel;
+    CheckForUpdatesViewModel viewModel(nullptr);
     viewModel.setUpdaterController(std::move(updater));
     EXPECT_TRUE(viewModel.canCheckForUpdates()) << "the current value arrives at once";
 }

@@ -4,6 +4,7 @@
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/Records/Recipe.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -37,6 +38,7 @@ protected:
         environment.keyOptions.supportFolder = folder / "support";
         environment.accountFullName = [] { return std::string("Dana"); };
         environment.retrievalFolder = folder / "support";
+        environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         return std::make_unique<VondrelMacApp>(std::move(environment));
     }
 };

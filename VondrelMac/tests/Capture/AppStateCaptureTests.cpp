@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
+#include "Platform/Audio/AudioCaptureStream.h"
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/AudioSourceWatcher.h"
@@ -10,6 +11,7 @@
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace vondrel;
@@ -117,4 +119,48 @@ TEST_F(AppStateCapture, ACaptureThatBreaksOffIsStoppedAndReported)
     EXPECT_NEAR(platform::testsupport::toneFrequency(
                     recorded.read(0, recorded.frameCount()).channel(0), recorded.format().sampleRate),
         700, 2);
+}
+
+TEST_F(AppStateCapture, APausedRecordingWritesNothingUntilItResumes)
+{
+    // The test microphone hands out audio in blocks of two seconds; a second
+    // stream of it tells what the capture was offered while paused.
+    std::atomic<int64_t> offered {0};
+    platform::CaptureOptions reference;
+    reference.source = platform::CaptureSource::named("vondrel_test_microphone");
+    reference.server = options_;
+    platform::AudioCaptureStream offer(reference, [&](const platform::AudioBuffer& buffer) { offered += buffer.frameCount(); });
+    std::atomic<int64_t> handedOn {0};
+    state->micCapture().setOnLiveSamples([&](const platform::AudioBuffer& buffer) { handedOn += buffer.frameCount(); });
+
+    state->setCaptureMode(CaptureMode::mic);
+    state->setIsRecording(true);
+    const auto file = state->startCapture("Paused", platform::parseIso8601("2024-03-14T11:00:00Z").value());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return handedOn >= 48000; }));
+
+    state->togglePause();
+    ASSERT_TRUE(state->isPaused());
+    EXPECT_TRUE(state->micCapture().isPaused());
+    EXPECT_TRUE(state->systemCapture().isPaused()) << "both sources pause together";
+    std::this_thread::sleep_for(300ms); // a buffer in flight may still land
+    const int64_t handedOnAtPause = handedOn;
+    const int64_t offeredAtPause = offered;
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(handedOn, handedOnAtPause) << "audio was taken while paused";
+    ASSERT_GE(offered - offeredAtPause, 48000) << "no audio came while paused";
+
+    state->togglePause();
+    EXPECT_FALSE(state->micCapture().isPaused());
+    EXPECT_FALSE(state->systemCapture().isPaused());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return handedOn > handedOnAtPause; })) << "the recording did not resume";
+
+    state->togglePause();
+    EXPECT_EQ(state->stopCapture(), file);
+    offer.stop();
+    platform::AudioFile recorded(file);
+    EXPECT_EQ(recorded.frameCount(), handedOn) << "the file holds what was taken, without the paused stretch";
+
+    state->startCapture("Next", platform::parseIso8601("2024-03-14T12:00:00Z").value());
+    EXPECT_FALSE(state->micCapture().isPaused()) << "a recording stopped while paused leaves the next one unpaused";
+    state->stopCapture();
 }

@@ -64,14 +64,14 @@ TEST(MacPermissionResolver, DerivesEachStatusFromWhatIsReachable)
     MacPermissionResolver::openSystemSettings("not a settings address");
 }
 
-TEST(RecordingFileURL, NamesANewRecordingWithoutTakingAnExistingName)
+TEST(RecordingFileURL, NamesANewRecordingAfterItsStartAndTitle)
 {
     platform::testsupport::TemporaryFolder folder;
     auto start = platform::parseIso8601("2024-03-14T09:05:07Z").value();
     auto first = recordingFileURL(folder.path(), "Weekly Sync: Q3 (Team)", start);
     EXPECT_EQ(first, folder / "2024-03-14T09-05-07Z-weekly-sync-q3-team.wav");
+    // A taken name is left to the capture source, which numbers the file it creates.
     platform::writeFileAtomically(first, "taken");
-    EXPECT_EQ(recordingFileURL(folder.path(), "Weekly Sync: Q3 (Team)", start),
-        folder / "2024-03-14T09-05-07Z-weekly-sync-q3-team-2.wav");
+    EXPECT_EQ(recordingFileURL(folder.path(), "Weekly Sync: Q3 (Team)", start), first);
     EXPECT_EQ(recordingFileURL(folder.path(), "?!", start), folder / "2024-03-14T09-05-07Z.wav");
 }

@@ -208,6 +208,40 @@ TEST(LibraryFile, AnyMissingRequiredKeyOrWrongTypeFailsTheWholeFile)
         EXPECT_THROW(LibraryFile::decode(document, folder.path()), LibraryFileError) << document.substr(0, 120);
 }
 
+TEST(LibraryFile, AnIntegerTheFieldCannotHoldFailsTheWholeFile)
+{
+    const auto document = [](const std::string& speaker) {
+        return R"({"recordings":[],"recordingURLs":{},"notes":{},"speakerNames":{},"transcripts":{)"
+               R"("0F8FAD5B-D9CB-469F-A165-70867728950E":[{"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7",)"
+               R"("speakerLabel":"Speaker 1","speakerLocalID":)"
+            + speaker + R"(,"timestamp":"00:00","startSec":0,"text":"Hi","isLive":false}]}})";
+    };
+    const std::pair<const char*, int64_t> accepted[] = {
+        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}, {"2.0", 2}};
+    for (const auto& [text, id] : accepted)
+        EXPECT_EQ(LibraryFile::decode(document(text), "/r").transcripts.at(kRecording).at(0).speakerLocalID, id) << text;
+    for (const char* text : {"18446744073709551615", "9223372036854775808", "-9223372036854775809", "1e19", "0.5"})
+        EXPECT_THROW(LibraryFile::decode(document(text), "/r"), LibraryFileError) << text;
+}
+
+TEST(LibraryFile, FractionalDatesAreWrittenBackAsTheyWereRead)
+{
+    const auto entry = [](const char* date) {
+        return std::string(R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","title":"t","source":"upload",)")
+            + R"("relativeTime":"r","durationLabel":"d","speakerInitials":[],"date":)" + date + "}";
+    };
+    std::string recordings;
+    for (const char* date : {"0.1", "1e-09", "-1e-06", "700000000.123456", "-978307200.25"}) {
+        if (!recordings.empty())
+            recordings += ',';
+        recordings += entry(date);
+    }
+    const std::string document = R"({"recordings":[)" + recordings
+        + R"(],"recordingURLs":{},"notes":{},"transcripts":{},"speakerNames":{},)"
+          R"("learnedSpeakers":[{"name":"Ann","recordingCount":1,"lastSeen":731340000.999999}]})";
+    EXPECT_EQ(LibraryFile::encode(LibraryFile::decode(document, "/r"), "/r"), document);
+}
+
 TEST(LibraryFile, NonFiniteNumbersCannotBeWritten)
 {
     platform::testsupport::TemporaryFolder folder;

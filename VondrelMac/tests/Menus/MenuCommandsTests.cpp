@@ -19,8 +19,14 @@ protected:
     {
         AppStateTest::SetUp();
         state = makeState();
-        updates = std::make_unique<CheckForUpdatesViewModel>();
-        commands = std::make_unique<MenuCommands>(*state, updates.get());
+        updates = std::make_unique<CheckForUpdatesViewModel>(nullptr);
+        makeCommands(MenuCommands::itemsAwaitingScreens());
+    }
+
+    // What each item does once its screen is there is tested with none awaiting.
+    void makeCommands(std::set<QString> awaitingScreens)
+    {
+        commands = std::make_unique<MenuCommands>(*state, updates.get(), std::move(awaitingScreens));
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, commands.get(),
             [this](const QString& name, const QVariantMap& info) {
                 posted << name;
@@ -100,8 +106,29 @@ TEST_F(MenuCommandsTest, DisabledItemsDoNothing)
     EXPECT_FALSE(state->isPaused());
 }
 
+TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
+{
+    state->setActiveRecordingID(platform::Uuid::random());
+    const bool offline = state->isOfflineMode();
+    for (const char* id : {"settings", "find", "aiModels", "showTranscript", "showChat", "commandPalette",
+             "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
+             "keyboardShortcuts"}) {
+        EXPECT_FALSE(commands->isEnabled(id)) << id;
+        commands->trigger(id);
+    }
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_FALSE(state->showSettings() || state->showModelHub() || state->showRecipeSheet() || state->showSpeakerManager() || state->showMCPConfig());
+    EXPECT_EQ(state->isOfflineMode(), offline);
+
+    // The window answers these itself, with no screen of their own.
+    for (const char* id :
+        {"zoomIn", "zoomOut", "zoomReset", "toggleTheme", "toggleOfflineMode", "networkActivity", "about", "quit"})
+        EXPECT_TRUE(commands->isEnabled(id)) << id;
+}
+
 TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
 {
+    makeCommands({});
     commands->trigger("settings");
     commands->trigger("recipes");
     commands->trigger("learnedSpeakers");
@@ -140,6 +167,7 @@ TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
 
 TEST_F(MenuCommandsTest, ItemsThatPostNotificationsToTheWindow)
 {
+    makeCommands({});
     state->setActiveRecordingID(platform::Uuid::random());
     for (const char* id : {"find", "zoomIn", "zoomOut", "zoomReset", "showTranscript", "showChat", "commandPalette",
              "toggleTheme", "deleteRecording", "keyboardShortcuts", "help"})

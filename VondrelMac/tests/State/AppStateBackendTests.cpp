@@ -1,6 +1,15 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/OpenAIClient.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/Retrieval/ChunkStore.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/VectorStore.h"
+#include "VondrelMac/State/BackendError.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -168,7 +177,7 @@ TEST_F(AppStateBackend, StartUpLoadsKeysRaisesTheBannerAndRestoresTheCloudEntry)
     settings->setStringArray("Vondrel.enabledCalendarIDs", {"work"});
     fs::create_directories(folder / "support");
     platform::writeFileAtomically(folder / "support" / "anthropic-key.txt", "sk-legacy\n");
-    manager->activeModelID = kCloudModelID;
+    manager->setActiveModelID(kCloudModelID);
 
     auto state = makeState();
     state->setUseLocalModel(true);
@@ -198,7 +207,7 @@ TEST_F(AppStateBackend, ActivatingAModelWithoutItsFileLeavesTheServerAlone)
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->alertMessage(), "Model file not found. Try re-downloading.");
     EXPECT_TRUE(server->startsSoFar().empty());
-    EXPECT_EQ(manager->downloadStates.at("vanished-model"), ModelDownloadState::notDownloaded());
+    EXPECT_EQ(manager->downloadStates().at("vanished-model"), ModelDownloadState::notDownloaded());
 }
 
 TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
@@ -212,7 +221,7 @@ TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
     EXPECT_EQ(state->alertMessage(), "Offline mode is active. Disable offline mode to download the inference engine.");
     EXPECT_EQ(server->downloads, 0);
     EXPECT_TRUE(server->startsSoFar().empty());
-    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
 }
 
 TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus)
@@ -234,14 +243,15 @@ TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus
     state->activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->alertMessage(), "Failed to start local model: port in use");
-    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
     EXPECT_FALSE(state->localModelStatus());
 }
 
 TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
 {
     const auto big = downloadedModel("big"), small = downloadedModel("small"), unknown = downloadedModel("unknown");
-    manager->catalog = {{big, "Big Model", 131072}, {small, "Small Model", 4096}};
+    manager->setCatalog({{.id = big, .name = "Big Model", .contextWindow = 131072},
+        {.id = small, .name = "Small Model", .contextWindow = 4096}});
     auto state = makeState();
     std::vector<std::string> statuses;
     QObject::connect(state.get(), &AppState::localModelStatusChanged,
@@ -260,7 +270,7 @@ TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
     EXPECT_EQ(statuses,
         (std::vector<std::string>{"Loading Big Model into GPU memory...", "", "Loading Small Model into GPU memory...", "",
             "Loading model into GPU memory...", ""}));
-    EXPECT_EQ(manager->downloadStates.at(unknown), ModelDownloadState::active());
+    EXPECT_EQ(manager->downloadStates().at(unknown), ModelDownloadState::active());
     EXPECT_TRUE(state->useLocalModel());
 }
 
@@ -269,21 +279,21 @@ TEST_F(AppStateBackend, ActivationSelectsTheLocalModelAndTheCloudEntrySelectsSon
     const auto model = downloadedModel("phi");
     auto state = makeState();
     state->setAISummaryModel(AISummaryModel::gpt4o);
-    manager->activeModelID = kCloudModelID;
+    manager->setActiveModelID(kCloudModelID);
     state->activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::localBest);
-    EXPECT_EQ(manager->downloadStates.at(kCloudModelID), ModelDownloadState::notDownloaded());
+    EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::notDownloaded());
 
-    manager->activeModelID = model;
+    manager->setActiveModelID(model);
     state->setAISummaryModel(AISummaryModel::localFast);
     state->activateCloudModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(server->stops, 1) << "the running server is stopped first";
     EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::sonnet);
-    EXPECT_EQ(manager->activeModelID, kCloudModelID);
-    EXPECT_EQ(manager->downloadStates.at(kCloudModelID), ModelDownloadState::active());
-    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+    EXPECT_EQ(manager->activeModelID(), kCloudModelID);
+    EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::active());
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
     EXPECT_FALSE(state->useLocalModel());
 
     state->setAISummaryModel(AISummaryModel::opus);
@@ -297,12 +307,12 @@ TEST_F(AppStateBackend, DeactivatingStopsTheServerAndForgetsTheActiveModel)
     auto state = makeState();
     state->activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    manager->activeModelID = model;
+    manager->setActiveModelID(model);
     state->deactivateLocalModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(server->state(), ServerState::stopped());
-    EXPECT_EQ(manager->activeModelID, std::nullopt);
-    EXPECT_EQ(manager->downloadStates.at(model), ModelDownloadState::downloaded());
+    EXPECT_EQ(manager->activeModelID(), std::nullopt);
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
     EXPECT_FALSE(state->useLocalModel());
 }
 
@@ -353,11 +363,11 @@ TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
     auto& flow = state->onboardingFlow();
 
     // The download runs: each poll shows 95 % of its progress, at least 5 %.
-    manager->downloadStates[model] = ModelDownloadState::downloading(0.01);
+    manager->setDownloadState(model, ModelDownloadState::downloading(0.01));
     ASSERT_TRUE(waitForSleepers(1));
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(flow.aiModelDownloadProgress(), 0.05);
-    manager->downloadStates[model] = ModelDownloadState::downloading(0.5);
+    manager->setDownloadState(model, ModelDownloadState::downloading(0.5));
     clock->advance(std::chrono::milliseconds(500));
     EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.aiModelDownloadProgress() == 0.475; }))
         << flow.aiModelDownloadProgress();
@@ -368,7 +378,7 @@ TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
     fs::create_directories(dir);
     createdModels.push_back(dir);
     std::ofstream(dir / "model.gguf") << "GGUF";
-    manager->downloadStates[model] = ModelDownloadState::downloaded();
+    manager->setDownloadState(model, ModelDownloadState::downloaded());
     clock->advance(std::chrono::milliseconds(500));
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(flow.aiModelDownloadProgress(), 1.0);

@@ -5,6 +5,7 @@
 #include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,8 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
+        environment.libraryFileWrite = libraryFileWrite;
+        environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -169,6 +172,8 @@ protected:
     std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
     std::shared_ptr<FakeModelManager> manager = std::make_shared<FakeModelManager>();
     std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
+    // Empty: the program's own library file writer.
+    LibraryWriter::FileWrite libraryFileWrite;
     std::vector<std::filesystem::path> createdModels;
 };
 

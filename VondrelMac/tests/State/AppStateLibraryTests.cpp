@@ -1,8 +1,14 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Library/LibraryFile.h"
+#include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/State/BuiltInRecipes.h"
+
+#include <condition_variable>
+#include <mutex>
 
 
 using namespace vondrel;
@@ -123,6 +129,7 @@ TEST_F(AppStateLibrary, AnUnreadableLibraryIsReportedKeptAndSetAsideBeforeTheNex
     EXPECT_EQ(platform::readFile(libraryFile()), broken) << "the load leaves the file alone";
 
     state->createFolder("New Folder", "folder.fill", "coral");
+    state->finishSavingLibrary();
     std::vector<fs::path> setAside;
     for (const auto& entry : fs::directory_iterator(recordingsFolder()))
         if (entry.path().filename().string().rfind("vondrel-data.json.unreadable-", 0) == 0)
@@ -139,17 +146,20 @@ TEST_F(AppStateLibrary, AFailedSaveIsShownOnceAndTheNextChangeRetries)
     // A file where the recordings folder should be makes every save fail.
     platform::writeFileAtomically(recordingsFolder(), "in the way");
     state->createFolder("A", "folder.fill", "coral");
+    state->finishSavingLibrary();
     ASSERT_TRUE(state->librarySaveError());
     ASSERT_TRUE(state->alertMessage());
     EXPECT_NE(state->alertMessage()->find("could not be saved"), std::string::npos);
 
     state->setAlertMessage(std::nullopt);
     state->createFolder("B", "folder.fill", "coral");
+    state->finishSavingLibrary();
     EXPECT_TRUE(state->librarySaveError());
     EXPECT_FALSE(state->alertMessage()) << "a run of failures alerts once; the status line stays";
 
     fs::remove(recordingsFolder());
     state->createFolder("C", "folder.fill", "coral");
+    state->finishSavingLibrary();
     EXPECT_FALSE(state->librarySaveError());
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->size(), 3u);
 }
@@ -187,6 +197,7 @@ TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
     state->updateTypedNotes("hey", id);
     ASSERT_TRUE(clock->waitForSleepers(1));
     state->createFolder("F", "folder.fill", "mint");
+    state->finishSavingLibrary();
     EXPECT_EQ(saves.count, 2);
     clock->advance(std::chrono::seconds(2));
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves.count == 3; }));
@@ -204,20 +215,24 @@ TEST_F(AppStateLibrary, PointingAtAFolderWithALibraryLoadsItInsteadOfOverwriting
     state->startUp();
     state->setAllRecordings({recording("Mine")});
     state->save();
+    state->finishSavingLibrary();
 
     state->changeRecordingsFolder(other);
+    state->finishSavingLibrary();
     EXPECT_EQ(state->allRecordings(), std::vector<RecordingDisplay>{theirs});
     EXPECT_EQ(LibraryFile::read(other)->recordings, std::vector<RecordingDisplay>{theirs});
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->recordings.at(0).title, "Mine");
 
     const fs::path empty = folder / "Empty";
     state->changeRecordingsFolder(empty);
+    state->finishSavingLibrary();
     EXPECT_EQ(LibraryFile::read(empty)->recordings, std::vector<RecordingDisplay>{theirs})
         << "a folder without a library gets the one in memory";
 
     // A folder changed behind the state's back (the settings key alone) is noticed at the next save.
     settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
     state->createFolder("x", "folder.fill", "coral");
+    state->finishSavingLibrary();
     EXPECT_EQ(state->allRecordings().at(0).title, "Mine");
     EXPECT_FALSE(LibraryFile::read(recordingsFolder())->folders) << "the file there was read, not overwritten";
 }
@@ -232,6 +247,7 @@ TEST_F(AppStateLibrary, FolderOperations)
 
     state->createFolder("Same", "folder.fill", "coral");
     state->createFolder("Same", "folder.fill", "violet");
+    state->finishSavingLibrary();
     ASSERT_EQ(state->folders().size(), 2u);
     EXPECT_NE(state->folders()[0].id, state->folders()[1].id);
     EXPECT_EQ(state->folders()[1].color, "violet");
@@ -239,6 +255,7 @@ TEST_F(AppStateLibrary, FolderOperations)
     const auto first = state->folders()[0].id, second = state->folders()[1].id;
 
     state->renameFolder(Uuid::random(), "ghost");
+    state->finishSavingLibrary();
     EXPECT_EQ(saves.count, 2) << "renaming no folder saves nothing";
     state->renameFolder(second, "Renamed");
     EXPECT_EQ(state->folders()[1].name, "Renamed");
@@ -254,11 +271,13 @@ TEST_F(AppStateLibrary, FolderOperations)
     EXPECT_EQ(state->folderAssignments().count(a.id), 0u);
 
     state->deleteFolder(first);
+    state->finishSavingLibrary();
     EXPECT_EQ(state->allRecordings().size(), 4u);
     EXPECT_TRUE(state->recordings(first).empty());
     EXPECT_EQ(state->folderAssignments().size(), 1u);
     const int before = saves.count;
     state->deleteFolder(Uuid::random());
+    state->finishSavingLibrary();
     EXPECT_EQ(saves.count, before + 1) << "deleting no folder still saves";
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->size(), 1u);
 }
@@ -273,4 +292,105 @@ TEST_F(AppStateLibrary, NotesTypedJustBeforeQuittingAreSaved)
         ASSERT_TRUE(clock->waitForSleepers(1));
     }
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->notes.at(id).typed, "last words");
+}
+
+TEST_F(AppStateLibrary, AnEmptyRecordingsFolderSettingMeansTheDefaultFolder)
+{
+    const fs::path documents = folder / "Documents";
+    platform::testsupport::ScopedEnvironment documentsFolder("XDG_DOCUMENTS_DIR", documents.string());
+    const fs::path expected = documents / "Vondrel" / "Recordings";
+    settings->setString("vondrel.recordingsStoragePath", "");
+
+    auto state = makeState();
+    state->startUp();
+    EXPECT_EQ(state->recordingsDirectory(), expected);
+    const auto meeting = recording("Sync");
+    state->setAllRecordings({meeting});
+    state->setRecordingURLByDisplay({{meeting.id, expected / "sync.wav"}});
+    state->save();
+    state->finishSavingLibrary();
+    ASSERT_TRUE(fs::exists(expected / "vondrel-data.json"));
+    EXPECT_EQ(LibraryFile::read(expected)->recordingURLs.at(meeting.id), expected / "sync.wav");
+    EXPECT_NE(platform::readFile(expected / "vondrel-data.json").find(R"(":"sync.wav"})"), std::string::npos)
+        << "audio paths are stored relative to the recordings folder";
+
+    state->resetOnboarding();
+    EXPECT_EQ(state->onboardingFlow().selectedStorageURL(), expected) << "an empty setting preselects no folder";
+}
+
+TEST_F(AppStateLibrary, ChangesMadeWhileASlowSaveIsWritingAllReachTheFile)
+{
+    // A writer that holds every write until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int writesStarted = 0;
+    libraryFileWrite = [&](LibraryEncoder& encoder, const LibrarySnapshot& snapshot, const fs::path& folder) {
+        {
+            std::unique_lock lock(mutex);
+            ++writesStarted;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        }
+        LibraryWriter::writeFile(encoder, snapshot, folder);
+    };
+    const auto meeting = recording("Weekly sync");
+    const auto turn = [](int64_t speaker, double start, const std::string& text) {
+        return TranscriptTurn{Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+            TranscriptTurn::timestampFor(start), start, text, false};
+    };
+    int requested = 0;
+    {
+        auto state = makeState();
+        state->startUp();
+        SaveCounter saves(*state);
+        state->setAllRecordings({meeting});
+        state->save();
+        ++requested;
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return writesStarted == 1; }));
+        }
+
+        // A burst of notes edits, saved after it while the first save still writes.
+        for (const char* typed : {"D", "De", "Dec", "Decided: ship"}) {
+            state->updateTypedNotes(typed, meeting.id);
+            ASSERT_TRUE(waitForSleepers(1));
+        }
+        clock->advance(std::chrono::seconds(2));
+        ++requested;
+        // A processing step: the transcript, speakers and entry replaced, then saved.
+        const std::vector<TranscriptTurn> turns = {turn(0, 0.4, "Let's start/begin."), turn(1, 65.6, "\"Agreed\"")};
+        state->setTranscriptByRecording({{meeting.id, turns}});
+        state->setSpeakerNamesByRecording({{meeting.id, {{0, "Ann"}, {1, "Bo"}}}});
+        auto finished = meeting;
+        finished.durationLabel = "30m 0s";
+        state->setAllRecordings({finished});
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return clock->sleepers() == 0; }));
+        QCoreApplication::processEvents();
+        state->save();
+        ++requested;
+        // One more edit, saved only when the state goes.
+        state->updateEnhancedNotes("Ship on Friday", meeting.id);
+        ASSERT_TRUE(waitForSleepers(1));
+        EXPECT_EQ(saves.count, 0) << "nothing is written yet";
+
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        state->finishSavingLibrary();
+        EXPECT_EQ(saves.count, requested) << "every save is announced, coalesced ones with the save covering them";
+        EXPECT_LT(writesStarted, requested) << "saves waiting behind a write coalesce";
+    }
+
+    const auto read = LibraryFile::read(recordingsFolder());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->recordings.at(0).durationLabel, "30m 0s");
+    EXPECT_EQ(read->notes.at(meeting.id).typed, "Decided: ship");
+    EXPECT_EQ(read->notes.at(meeting.id).enhanced, "Ship on Friday");
+    ASSERT_EQ(read->transcripts.at(meeting.id).size(), 2u);
+    EXPECT_EQ(read->transcripts.at(meeting.id)[0].text, "Let's start/begin.");
+    EXPECT_EQ(read->speakerNames.at(meeting.id), (SpeakerMap<std::string>{{0, "Ann"}, {1, "Bo"}}));
 }

@@ -1,6 +1,10 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 
 using namespace vondrel;
@@ -136,7 +140,7 @@ TEST_F(AppStateSettings, EveryAssignmentWritesThroughAndSurvivesARestart)
     EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::gpt4oMini);
     EXPECT_FALSE(state->cleanFillerWords());
     EXPECT_EQ(state->recordingMode(), RecordingMode::transcribeOnly);
-    EXPECT_TRUE(manager->isOfflineMode);
+    EXPECT_TRUE(manager->isOfflineMode());
 }
 
 TEST_F(AppStateSettings, AssigningTheSameValueStillRunsTheEffects)
@@ -182,21 +186,21 @@ TEST_F(AppStateSettings, OfflineToggleKeepsStoreManagerAndInterceptorInStep)
     settings->setBoolean("vondrel.offlineMode", true);
     auto state = makeState();
     EXPECT_TRUE(NetworkInterceptor::isOfflineMode()) << "the interceptor starts with the stored flag";
-    EXPECT_TRUE(manager->isOfflineMode);
+    EXPECT_TRUE(manager->isOfflineMode());
 
     state->toggleOfflineMode();
     EXPECT_FALSE(state->isOfflineMode());
     EXPECT_FALSE(settings->boolean("vondrel.offlineMode"));
-    EXPECT_FALSE(manager->isOfflineMode);
+    EXPECT_FALSE(manager->isOfflineMode());
     EXPECT_FALSE(NetworkInterceptor::isOfflineMode());
 
     state->toggleOfflineMode();
     EXPECT_TRUE(settings->boolean("vondrel.offlineMode"));
-    EXPECT_TRUE(manager->isOfflineMode);
+    EXPECT_TRUE(manager->isOfflineMode());
     EXPECT_TRUE(NetworkInterceptor::isOfflineMode());
 
     state->setOfflineMode(false);
-    EXPECT_TRUE(NetworkInterceptor::isOfflineMode()) << "only the toggle moves the interceptor's flag";
+    EXPECT_FALSE(NetworkInterceptor::isOfflineMode()) << "every change of the setting reaches the interceptor";
 }
 
 TEST_F(AppStateSettings, ModelActivationRequestNeedsATextModelID)
@@ -222,8 +226,25 @@ TEST_F(AppStateSettings, InputDeviceChangesReachTheStatesObservers)
     QObject devices;
     int redraws = 0;
     QObject::connect(state.get(), &AppState::inputDevicesChanged, [&] { ++redraws; });
-    state->forwardInputDeviceChanges(&devices, SIGNAL(objectNameChanged(QString)));
+    state->forwardInputDeviceChanges(&devices, &QObject::objectNameChanged);
     devices.setObjectName("list changed");
     EXPECT_EQ(redraws, 1);
 }
 
+
+TEST_F(AppStateSettings, TheCloudAccountCheckReadsTheStatesOwnSettings)
+{
+    const std::filesystem::path cloud = folder / "Cloud";
+    std::filesystem::create_directories(cloud);
+    for (const bool configured : {true, false}) {
+        if (configured)
+            settings->setString("vondrel.cloudFolderPath", cloud.string());
+        else
+            settings->remove("vondrel.cloudFolderPath");
+        auto state = makeState();
+        bool checked = false;
+        state->onboardingFlow().checkICloud([&] { checked = true; });
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return checked; }));
+        EXPECT_EQ(state->onboardingFlow().iCloudOK(), configured) << (configured ? "a cloud folder" : "none");
+    }
+}

@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelCore/Theme/VondrelColors.h"
+#include "VondrelCore/Theme/VondrelFonts.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
 #include <QFontDatabase>
@@ -140,11 +141,13 @@ TEST(Orderings, BriefCandidatesByOverlapThenNewestFirst)
     EXPECT_EQ(titles, (std::vector<std::string>{"new-2", "old-2", "new-1", "same-1", "old-1"}));
 }
 
-TEST(NotesEditorDefaultsTest, GeorgiaOrTheSystemFontAtFifteenPointsInTheLightTheme)
+TEST(NotesEditorDefaultsTest, GeorgiaOrTheSystemFontAtFifteenDesignPointsInTheLightTheme)
 {
     testsupport::application<QApplication>();
     const auto defaults = notesEditorDefaults();
-    EXPECT_EQ(defaults.font.pointSizeF(), 15);
+    // A design point is a logical pixel, as for every other text of the interface.
+    EXPECT_DOUBLE_EQ(VondrelFonts::designSize(defaults.font), 15);
+    EXPECT_DOUBLE_EQ(defaults.font.pointSizeF(), VondrelFonts::body().pointSizeF() * 15 / 13);
     if (QFontDatabase::hasFamily("Georgia"))
         EXPECT_EQ(defaults.font.family(), "Georgia");
     else

@@ -1,14 +1,19 @@
 #include "VondrelMac/State/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/State/LearnedSpeaker.h"
-#include "VondrelMac/State/MeetingBrief.h"
-#include "VondrelMac/State/Recipe.h"
-#include "VondrelMac/State/RecordingFolder.h"
-#include "VondrelMac/State/SearchResult.h"
-#include "VondrelMac/State/SpeakerRenameTarget.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
+#include "VondrelMac/Records/MeetingBrief.h"
+#include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Records/RecordingFolder.h"
+#include "VondrelMac/Records/SearchResult.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <typeinfo>
+#include <vector>
 
 using namespace vondrel;
 using platform::Json;
@@ -63,6 +68,44 @@ TEST(StateRecordsEquality, TextComparesByCanonicalEquivalenceAndListsByOrder)
     MeetingBrief reordered = brief;
     reordered.attendees = {"Bo", "Ann"};
     EXPECT_NE(brief, reordered);
+}
+
+// Each change alters one field; every one must make the record differ.
+template <typename Record>
+void expectEveryFieldCounts(const Record& record, const std::vector<std::function<void(Record&)>>& changes)
+{
+    EXPECT_EQ(record, record);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Record changed = record;
+        changes[i](changed);
+        EXPECT_NE(changed, record) << typeid(Record).name() << " change " << i;
+    }
+}
+
+TEST(StateRecordsEquality, EveryFieldTakesPart)
+{
+    const auto id = platform::Uuid::random();
+    const auto otherID = platform::Uuid::random();
+    expectEveryFieldCounts<LearnedSpeaker>({"Dana", 3, at(1)}, {
+        [](auto& r) { r.name += "x"; }, [](auto& r) { r.recordingCount = 4; }, [](auto& r) { r.lastSeen = at(2); }});
+    expectEveryFieldCounts<Recipe>({id, "n", "i", "p", "c", false, at(1)}, {
+        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.name += "x"; }, [](auto& r) { r.icon += "x"; },
+        [](auto& r) { r.prompt += "x"; }, [](auto& r) { r.category += "x"; }, [](auto& r) { r.isBuiltIn = true; },
+        [](auto& r) { r.createdAt = at(2); }});
+    expectEveryFieldCounts<RecordingFolder>({id, "n", "i", "mint", at(1)}, {
+        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.name += "x"; }, [](auto& r) { r.icon += "x"; },
+        [](auto& r) { r.color += "x"; }, [](auto& r) { r.createdAt = at(2); }});
+    expectEveryFieldCounts<LiveSuggestion>({id, "i", "Question", "t", "09:00"}, {
+        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.icon += "x"; }, [](auto& r) { r.category += "x"; },
+        [](auto& r) { r.text += "x"; }, [](auto& r) { r.timestamp += "x"; }});
+    expectEveryFieldCounts<MeetingBrief>({id, "Sync", {"Ann"}, at(0), "text", 2, {"x"}}, {
+        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.meetingTitle += "x"; },
+        [](auto& r) { r.attendees.push_back("Bo"); }, [](auto& r) { r.generatedAt = at(1); },
+        [](auto& r) { r.content += "x"; }, [](auto& r) { r.pastMeetingCount = 3; },
+        [](auto& r) { r.pastMeetingTitles.clear(); }});
+    expectEveryFieldCounts<SpeakerRenameTarget>({id, 2, "Speaker 3"}, {
+        [&](auto& r) { r.recordingID = otherID; }, [](auto& r) { r.speakerLocalID = 1; },
+        [](auto& r) { r.currentLabel += "x"; }});
 }
 
 TEST(StateRecordsJson, StoredRecordsWriteEveryKeyInOrderAndRoundTrip)

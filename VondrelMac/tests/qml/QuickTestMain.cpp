@@ -1,6 +1,10 @@
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelCore/Network/NetworkActivityStore.h"
+
+#include <QFile>
+#include <QUrl>
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -13,6 +17,48 @@
 Q_IMPORT_QML_PLUGIN(VondrelMacPlugin)
 Q_IMPORT_QML_PLUGIN(VondrelCorePlugin)
 
+// Network logs of the screen's tests, each in a folder of its own.
+class NetworkLogTestSupport : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QObject* makeStore()
+    {
+        vondrel::NetworkActivityStore::Options options;
+        options.file = root() / ("log" + std::to_string(++stores_)) / "NetworkActivityLog.store";
+        options.appVersion = "1.0.0";
+        return new vondrel::NetworkActivityStore(std::move(options), this);
+    }
+    // A store whose file cannot be made: its folder is a plain file.
+    Q_INVOKABLE QObject* makeUnavailableStore()
+    {
+        QFile(QString::fromStdString((root() / "plain").string())).open(QIODevice::WriteOnly);
+        vondrel::NetworkActivityStore::Options options;
+        options.file = root() / "plain" / "NetworkActivityLog.store";
+        return new vondrel::NetworkActivityStore(std::move(options), this);
+    }
+    Q_INVOKABLE void record(QObject* store, const QString& host, const QString& category, int status)
+    {
+        auto* log = qobject_cast<vondrel::NetworkActivityStore*>(store);
+        log->record(host.toStdString(), "/v1/path", "POST",
+            vondrel::networkCategoryFromRawValue(category.toStdString()).value(), std::string_view("body"), 4, status,
+            "Nothing else.");
+    }
+    Q_INVOKABLE QUrl fileUrl(const QString& name) const
+    {
+        return QUrl::fromLocalFile(QString::fromStdString((root() / name.toStdString()).string()));
+    }
+    Q_INVOKABLE QString read(const QUrl& url) const
+    {
+        QFile file(url.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    std::filesystem::path root() const { return std::filesystem::path(folder_.path().toStdString()); }
+    QTemporaryDir folder_;
+    int stores_ = 0;
+};
+
 // Gives every test's engine a program of its own over a private settings
 // file, key store and recordings folder.
 class Setup : public QObject {
@@ -20,6 +66,8 @@ class Setup : public QObject {
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        // The modules' QML files, as the application's engine finds them.
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         folder_ = std::make_unique<QTemporaryDir>();
         const std::filesystem::path root = folder_->path().toStdString();
         vondrel::AppStateEnvironment environment;
@@ -30,14 +78,22 @@ public slots:
         environment.keyOptions.supportFolder = root / "support";
         environment.accountFullName = [] { return std::string("Dana Scully"); };
         environment.retrievalFolder = root / "support";
+        environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
-        program_->exposeTo(*engine->rootContext());
+        program_->exposeTo(*engine);
+        networkLogs_ = std::make_unique<NetworkLogTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
     }
-    void cleanupTestCase() { program_.reset(); }
+    void cleanupTestCase()
+    {
+        program_.reset();
+        networkLogs_.reset();
+    }
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<vondrel::VondrelMacApp> program_;
+    std::unique_ptr<NetworkLogTestSupport> networkLogs_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

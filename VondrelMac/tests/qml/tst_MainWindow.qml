@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import VondrelCore
+import VondrelMac
 
 TestCase {
     id: testCase
@@ -18,7 +20,7 @@ TestCase {
     }
 
     function cleanup() {
-        appState.alertMessage = ""
+        AppState.alertMessage = ""
         window.destroy()
         window = null
     }
@@ -51,48 +53,93 @@ TestCase {
         compare(titles, ["Vondrel", "File", "Edit", "View", "Recording", "Help"])
         compare(menuItem(0, "about").text, "About Vondrel")
         compare(menuItem(4, "toggleRecording").text, "Start Recording")
-        compare(menuItem(3, "toggleTheme").text, appState.themeMode === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
+        compare(menuItem(3, "toggleTheme").text, AppState.themeMode === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
     }
 
     function test_3_exportItemsFollowTheSelectedRecording() {
-        appState.activeRecordingID = ""
+        AppState.activeRecordingID = ""
         const exportAudio = menuItem(1, "exportAudio")
         verify(!exportAudio.enabled)
         verify(!menuItem(1, "exportPDF").enabled)
-        appState.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
+        AppState.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
         verify(exportAudio.enabled)
         exportAudio.triggered()
-        compare(appState.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
+        compare(AppState.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
         tryCompare(window.alertDialog, "visible", true)
         window.alertDialog.close()
-        tryCompare(appState, "alertMessage", "")
-        appState.activeRecordingID = ""
+        tryCompare(AppState, "alertMessage", "")
+        AppState.activeRecordingID = ""
     }
 
     function test_4_inputSourceCheckMarksFollowTheState() {
         const microphone = menuItem(4, "microphone")
         const system = menuItem(4, "systemAudio")
-        appState.captureMode = "mic"
+        AppState.captureMode = "mic"
         verify(microphone.checked && !system.checked)
         system.triggered()
-        compare(appState.captureMode, "systemAudio")
+        compare(AppState.captureMode, "systemAudio")
         verify(system.checked && !microphone.checked)
         microphone.triggered()
         microphone.triggered()
-        compare(appState.captureMode, "mic")
+        compare(AppState.captureMode, "mic")
         verify(microphone.checked)
     }
 
     function test_5_keySequencesReachTheCommands() {
-        appState.showSettings = false
+        AppState.themeMode = "Day"
         window.requestActivate()
-        keySequence("Ctrl+,")
-        tryCompare(appState, "showSettings", true)
-        appState.showSettings = false
+        keySequence("Ctrl+Shift+D")
+        tryCompare(AppState, "themeMode", "Night")
+        AppState.themeMode = "System"
+    }
+
+    function test_5a_itemsWithoutTheirScreenAreDisabled() {
+        for (const [menu, id] of [[0, "settings"], [2, "find"], [3, "showTranscript"], [3, "commandPalette"],
+                                  [3, "recipes"], [4, "deleteRecording"], [5, "help"]])
+            verify(!menuItem(menu, id).enabled, id)
+        verify(menuItem(3, "zoomIn").enabled)
+        verify(menuItem(3, "toggleTheme").enabled)
+    }
+
+    function test_5b_zoomStepsWithinItsBoundsAndScalesTheMainLayout() {
+        AppState.finishOnboarding()
+        const view = window.contentView
+        const greeting = findChild(view, "greeting")
+        compare(view.zoomLevel, 1.0)
+        const designSize = VondrelFonts.designSize(greeting.font)
+        for (const expected of [0.9, 0.8, 0.7, 0.7]) {
+            MenuCommands.trigger("zoomOut")
+            fuzzyCompare(view.zoomLevel, expected, 1e-9)
+        }
+        fuzzyCompare(VondrelFonts.designSize(greeting.font), designSize * 0.7, 1e-6)
+        MenuCommands.trigger("zoomReset")
+        compare(view.zoomLevel, 1.0)
+        for (const expected of [1.1, 1.2, 1.3, 1.4, 1.5, 1.5, 1.5]) {
+            MenuCommands.trigger("zoomIn")
+            fuzzyCompare(view.zoomLevel, expected, 1e-9)
+        }
+        fuzzyCompare(findChild(view, "mainLayout").VondrelZoom.factor, 1.5, 1e-9)
+        MenuCommands.trigger("zoomReset")
+        compare(view.zoomLevel, 1.0)
+        AppState.resetOnboarding()
+    }
+
+    function test_5c_themeSwitchGoesDarkFromSystemThenAlternatesAndRepaints() {
+        AppState.themeMode = "System"
+        const light = String(window.color)
+        for (const expected of ["Night", "Day", "Night"]) {
+            MenuCommands.trigger("toggleTheme")
+            compare(AppState.themeMode, expected)
+            compare(menuItem(3, "toggleTheme").text, expected === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
+        }
+        verify(window.isDark)
+        verify(String(window.color) !== light, "the window repaints in the dark scheme")
+        compare(window.palette.windowText, window.theme.text)
+        AppState.themeMode = "System"
     }
 
     function test_6_aboutPanel() {
-        menuCommands.trigger("about")
+        MenuCommands.trigger("about")
         tryCompare(window.aboutDialog, "opened", true)
         compare(window.aboutDialog.applicationVersion, "0.1.0")
         compare(window.aboutDialog.credits,
@@ -101,12 +148,31 @@ TestCase {
     }
 
     function test_7_finishingOnboardingMakesTheWindowResizable() {
-        appState.finishOnboarding()
+        AppState.finishOnboarding()
         tryCompare(window, "minimumWidth", 280)
         compare(window.minimumHeight, 300)
         verify(window.maximumWidth > 100000)
         compare(window.width, 720, "the size stays as it was")
-        appState.resetOnboarding()
+        AppState.resetOnboarding()
         tryCompare(window, "maximumWidth", 720)
+    }
+
+    function test_8_networkActivityPageOpensFromTheMenuAndGoesBack() {
+        const page = findChild(window.contentItem, "networkActivityPage")
+        verify(page)
+        verify(!page.active)
+        MenuCommands.trigger("networkActivity")
+        tryCompare(page, "status", Loader.Ready)
+        const view = page.item.children[1]
+        compare(view.store, AppState.networkActivityLog)
+        compare(view.isOfflineMode, AppState.isOfflineMode)
+        const offline = AppState.isOfflineMode
+        view.toggleOfflineModeHandler()
+        compare(AppState.isOfflineMode, !offline)
+        compare(view.isOfflineMode, !offline, "the page follows the state's flag")
+        AppState.toggleOfflineMode()
+        mouseClick(findChild(page.item, "networkActivityBack"))
+        compare(AppState.showNetworkActivity, false)
+        verify(!page.active)
     }
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <memory>
+#include <span>
+
+namespace platform {
+
+// The unscaled forward DFT of real frames of one length:
+// X[k] = Σ x[n] · e^(−2πi·kn/N) for k = 0 … N/2 (the other half mirrors it).
+// One object holds its plan and buffers: not for concurrent use; make one per
+// thread. Making plans is serialised process-wide (the planner is not
+// thread-safe); running them is not.
+class RealFFT {
+public:
+    // length ≥ 1; throws std::invalid_argument otherwise.
+    explicit RealFFT(size_t length);
+    ~RealFFT();
+    RealFFT(const RealFFT&) = delete;
+    RealFFT& operator=(const RealFFT&) = delete;
+
+    size_t length() const { return length_; }
+    size_t binCount() const { return length_ / 2 + 1; }
+
+    // `frame` holds length() values; `spectrum` receives binCount() values.
+    void forward(std::span<const float> frame, std::span<std::complex<float>> spectrum);
+    // |X[k]|² for k = 0 … N/2 into `power` (binCount() values).
+    void powerSpectrum(std::span<const float> frame, std::span<float> power);
+
+private:
+    struct Plan;
+    size_t length_;
+    std::unique_ptr<Plan> plan_;
+};
+
+} // namespace platform

@@ -1,0 +1,131 @@
+#include "Platform/Text/Regex.h"
+
+#include "Platform/Text/IcuString.h"
+
+#include <unicode/regex.h>
+
+namespace platform {
+
+using icutext::unicode;
+using icutext::utf8;
+
+struct Regex::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+namespace {
+
+std::string escaped(std::string_view text, std::string_view special)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        if (special.find(c) != std::string_view::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<Regex> Regex::compile(std::string_view pattern, Options options)
+{
+    uint32_t flags = 0;
+    if (options.caseInsensitive)
+        flags |= UREGEX_CASE_INSENSITIVE;
+    if (options.literal)
+        flags |= UREGEX_LITERAL;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(unicode(pattern), flags, parseError, status));
+    if (U_FAILURE(status) || !compiled)
+        return std::nullopt;
+    auto holder = std::make_shared<Compiled>();
+    holder->pattern = std::move(compiled);
+    return Regex(std::move(holder));
+}
+
+std::string Regex::escapedPattern(std::string_view text)
+{
+    // Every ASCII character that has a meaning in ICU pattern syntax; spaces
+    // stay literal because free-spacing mode is never turned on.
+    return escaped(text, "\\^$.|?*+()[]{}-#&~");
+}
+
+std::string Regex::escapedTemplate(std::string_view text)
+{
+    return escaped(text, "\\$");
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto input = unicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return std::string(text);
+    auto result = matcher->replaceAll(unicode(replacement), status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    return utf8(result);
+}
+
+bool Regex::search(std::string_view text) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto input = unicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    return U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status);
+}
+
+std::optional<std::string> Regex::firstMatchGroup(std::string_view text, int group) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto input = unicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
+        return std::nullopt;
+    if (group > matcher->groupCount())
+        return std::nullopt;
+    if (matcher->start(group, status) < 0 || U_FAILURE(status))
+        return std::nullopt;
+    auto value = matcher->group(group, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return utf8(value);
+}
+
+std::vector<std::string> Regex::split(std::string_view text) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const auto input = unicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return {std::string(text)};
+    std::vector<std::string> pieces;
+    int32_t pieceStart = 0;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int32_t start = matcher->start(status);
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status))
+            break;
+        pieces.push_back(utf8(icu::UnicodeString(input, pieceStart, start - pieceStart)));
+        pieceStart = end;
+    }
+    pieces.push_back(utf8(icu::UnicodeString(input, pieceStart)));
+    return pieces;
+}
+
+Regex::Regex(std::shared_ptr<const Compiled> compiled)
+    : compiled_(std::move(compiled))
+{
+}
+
+Regex::Regex(const Regex&) = default;
+Regex& Regex::operator=(const Regex&) = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+Regex::~Regex() = default;
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A compiled ICU regular expression over UTF-8 text. ICU is the engine the
+// program's patterns are written for (\b, \s, look-behind, case folding).
+// A compiled pattern is immutable and may be shared between threads.
+struct RegexOptions {
+    bool caseInsensitive = false;
+    // The pattern is plain text, no syntax.
+    bool literal = false;
+};
+
+class Regex {
+public:
+    using Options = RegexOptions;
+
+    // None when the pattern does not compile.
+    static std::optional<Regex> compile(std::string_view pattern, Options options = {});
+    // `text` with every pattern metacharacter escaped, to match itself.
+    static std::string escapedPattern(std::string_view text);
+    // `text` escaped for use as a replacement ("$" and "\" are literal).
+    static std::string escapedTemplate(std::string_view text);
+
+    // Every match replaced by `replacement` ("$1" refers to a group).
+    std::string replaceAll(std::string_view text, std::string_view replacement) const;
+    bool search(std::string_view text) const;
+    // The text of `group` in the first match; none without a match or when
+    // the group does not exist or took part in nothing.
+    std::optional<std::string> firstMatchGroup(std::string_view text, int group) const;
+    // The pieces of `text` between the matches, empty ones included: a text
+    // without a match is one piece, and "" is one empty piece.
+    std::vector<std::string> split(std::string_view text) const;
+
+    Regex(const Regex&);
+    Regex& operator=(const Regex&);
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+    ~Regex();
+
+private:
+    struct Compiled;
+    explicit Regex(std::shared_ptr<const Compiled> compiled);
+    std::shared_ptr<const Compiled> compiled_;
+};
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#include "Platform/Tokenizers/Testing/TokenizerFiles.h"
+
+#include "Platform/Tokenizers/Internal/Utf8.h"
+
+#include <fstream>
+
+namespace platform::testsupport {
+namespace {
+
+std::string byteLevel(const std::string& text)
+{
+    std::string mapped;
+    for (unsigned char byte : text)
+        mapped += tokenizers::byteToCharacter(byte);
+    return mapped;
+}
+
+} // namespace
+
+Json byteLevelTokenizerJson(const std::vector<std::pair<std::string, std::string>>& merges,
+                            const std::vector<TestAddedToken>& addedTokens)
+{
+    Json vocab = Json::object();
+    for (int byte = 0; byte < 256; ++byte)
+        vocab[tokenizers::byteToCharacter(uint8_t(byte))] = byte;
+    Json mergeList = Json::array();
+    int64_t next = 256;
+    for (const auto& [left, right] : merges) {
+        mergeList.push_back(byteLevel(left) + " " + byteLevel(right));
+        const auto joined = byteLevel(left + right);
+        if (!vocab.contains(joined))
+            vocab[joined] = next++;
+    }
+    Json added = Json::array();
+    for (const auto& token : addedTokens)
+        added.push_back({{"id", token.id}, {"content", token.content}, {"single_word", false}, {"lstrip", false},
+                         {"rstrip", false}, {"normalized", false}, {"special", token.special}});
+    return Json{
+        {"version", "1.0"},
+        {"truncation", nullptr},
+        {"padding", nullptr},
+        {"added_tokens", added},
+        {"normalizer", nullptr},
+        {"pre_tokenizer", {{"type", "ByteLevel"}, {"add_prefix_space", false}, {"trim_offsets", true}}},
+        {"post_processor", nullptr},
+        {"decoder", {{"type", "ByteLevel"}}},
+        {"model", {{"type", "BPE"}, {"dropout", nullptr}, {"unk_token", nullptr}, {"vocab", vocab}, {"merges", mergeList}}},
+    };
+}
+
+std::filesystem::path writeByteLevelTokenizer(const std::filesystem::path& folder,
+                                              const std::vector<std::pair<std::string, std::string>>& merges,
+                                              const std::vector<TestAddedToken>& addedTokens)
+{
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "tokenizer.json";
+    std::ofstream(path) << byteLevelTokenizerJson(merges, addedTokens).dump();
+    return path;
+}
+
+} // namespace platform::testsupport

@@ -1,0 +1,90 @@
+#include "Platform/Values/JsonText.h"
+
+#include "Platform/Values/JsonError.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// The escape of a byte, or nothing when it stands for itself.
+std::string_view escapeOf(unsigned char c, bool escapeSlashes, char (&buffer)[6])
+{
+    switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '/': return escapeSlashes ? "\\/" : std::string_view();
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    default:
+        if (c >= 0x20)
+            return {};
+        static constexpr char kHex[] = "0123456789abcdef";
+        buffer[0] = '\\';
+        buffer[1] = 'u';
+        buffer[2] = '0';
+        buffer[3] = '0';
+        buffer[4] = kHex[c >> 4];
+        buffer[5] = kHex[c & 0xF];
+        return {buffer, 6};
+    }
+}
+
+} // namespace
+
+void appendJsonString(std::string& out, std::string_view text, bool escapeSlashes)
+{
+    out += '"';
+    // Runs of bytes that stand for themselves go in at once.
+    size_t run = 0;
+    char buffer[6];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/')
+            continue;
+        const std::string_view escape = escapeOf(c, escapeSlashes, buffer);
+        if (escape.empty())
+            continue;
+        out.append(text.data() + run, i - run);
+        out += escape;
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+    out += '"';
+}
+
+void appendJsonNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+        throw JsonError("Cannot encode a non-finite number in JSON.");
+    // Integral values print without a fraction ("3", not "3.0"), as the
+    // platform encoder does.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        appendJsonInteger(out, static_cast<int64_t>(value));
+        return;
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendJsonInteger(std::string& out, int64_t value)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendJsonInteger(std::string& out, uint64_t value)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+} // namespace platform

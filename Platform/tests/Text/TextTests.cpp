@@ -1,0 +1,107 @@
+#include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextCase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+TEST(Regex, MatchesWithTheUnicodeRulesOfThePatterns)
+{
+    struct Case {
+        const char* pattern;
+        RegexOptions options;
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"^Speaker \\d+$", {}, "Speaker 12", true},
+        {"^Speaker \\d+$", {}, "Speaker \xD9\xA3", true}, // an Arabic-Indic digit is a digit
+        {"^Speaker \\d+$", {}, "Speaker 1a", false},
+        {"\\bcat\\b", {}, "a cat sat", true},
+        {"\\bcat\\b", {}, "concatenate", false},
+        {"\xC3\xA4rger", {.caseInsensitive = true}, "\xC3\x84RGER", true},
+        {"\xC3\xA4rger", {}, "\xC3\x84RGER", false},
+        {"a.c", {.literal = true}, "abc", false},
+        {"a.c", {.literal = true}, "xa.cx", true},
+    };
+    for (const auto& c : cases) {
+        const auto regex = Regex::compile(c.pattern, c.options);
+        ASSERT_TRUE(regex.has_value()) << c.pattern;
+        EXPECT_EQ(regex->search(c.text), c.found) << c.pattern << " in " << c.text;
+    }
+    EXPECT_FALSE(Regex::compile("(unclosed").has_value());
+}
+
+TEST(Regex, EscapedTextMatchesAndReplacesOnlyItself)
+{
+    const std::string special = "a\\^$.|?*+()[]{}-#&~b $1";
+    const auto regex = Regex::compile(Regex::escapedPattern(special));
+    ASSERT_TRUE(regex.has_value());
+    EXPECT_TRUE(regex->search("<" + special + ">"));
+    EXPECT_FALSE(regex->search("a^$.|?*+()[]{}-#&~b $1"));
+    EXPECT_EQ(regex->replaceAll("<" + special + ">", Regex::escapedTemplate("$1\\")), "<$1\\>");
+
+    const auto groups = Regex::compile("(\\w+)@(x)?");
+    ASSERT_TRUE(groups.has_value());
+    EXPECT_EQ(groups->replaceAll("ann@ bob@x", "[$1]"), "[ann] [bob]");
+    EXPECT_EQ(groups->firstMatchGroup("ann@ bob@x", 1), "ann");
+    EXPECT_EQ(groups->firstMatchGroup("ann@ bob@x", 2), std::nullopt) << "a group that took part in nothing";
+    EXPECT_EQ(groups->firstMatchGroup("ann@", 3), std::nullopt) << "a group that does not exist";
+    EXPECT_EQ(groups->firstMatchGroup("no match", 1), std::nullopt);
+}
+
+TEST(Regex, SplitKeepsEveryPieceBetweenMatches)
+{
+    const auto newlines = Regex::compile("[\\n\\r\\x{2028}]");
+    ASSERT_TRUE(newlines.has_value());
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {""}},
+        {"one line", {"one line"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\n", {"a", "", "b", ""}},
+        {"caf\xC3\xA9\xE2\x80\xA8" "d\xC3\xA9j\xC3\xA0", {"caf\xC3\xA9", "d\xC3\xA9j\xC3\xA0"}},
+    };
+    for (const auto& [text, pieces] : cases)
+        EXPECT_EQ(newlines->split(text), pieces) << text;
+}
+
+TEST(TextCase, FoldsMapsAndTrimsByUnicodeRules)
+{
+    EXPECT_TRUE(equalIgnoringCase("Stra\xC3\x9F" "e", "STRASSE"));
+    EXPECT_TRUE(equalIgnoringCase("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));
+    EXPECT_FALSE(equalIgnoringCase("cafe", "caf\xC3\xA9"));
+    EXPECT_EQ(lowercased("\xC3\x80" "BC"), "\xC3\xA0" "bc");
+
+    const std::pair<std::string, std::string> firstLetters[] = {
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},
+        {"already Upper", "Already Upper"},
+        {"1st", "1st"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : firstLetters)
+        EXPECT_EQ(uppercasingFirstLetter(text), expected) << text;
+
+    const std::pair<std::string, std::string> trims[] = {
+        {" \tword\t ", "word"},
+        {"\nword \n", "\nword \n"},
+        {"\xC2\xA0" "word", "word"}, // a no-break space is horizontal white space
+        {"  ", ""},
+    };
+    for (const auto& [text, expected] : trims)
+        EXPECT_EQ(trimmingHorizontalWhitespace(text), expected) << text;
+}
+
+TEST(CanonicalText, ComparesByCanonicalEquivalence)
+{
+    const std::string precomposed = "caf\xC3\xA9";
+    const std::string decomposed = "cafe\xCC\x81";
+    EXPECT_TRUE(canonicallyEqual(precomposed, decomposed));
+    EXPECT_FALSE(canonicallyEqual(precomposed, "cafe"));
+    EXPECT_FALSE(canonicallyEqual("\xEF\xAC\x81", "fi")) << "a ligature is only compatibly equal";
+    EXPECT_TRUE(canonicallyEqual(std::vector<std::string>{precomposed, "x"}, {decomposed, "x"}));
+    EXPECT_FALSE(canonicallyEqual(std::vector<std::string>{precomposed}, {decomposed, "x"}));
+}

@@ -1,0 +1,62 @@
+#include "Quarlek/Chunking/AudioChunking.h"
+
+#include "Quarlek/Support/Logging.h"
+
+#include <stdexcept>
+
+namespace quarlek {
+namespace {
+
+std::string describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<TranscriptionResult>> AudioChunking::updateSeekOffsetsForResults(
+    const std::vector<ChunkTranscription>& chunkedResults, const std::vector<AudioChunk>& audioChunks)
+{
+    std::vector<std::shared_ptr<TranscriptionResult>> merged;
+    for (std::size_t i = 0; i < chunkedResults.size(); ++i) {
+        const auto& entry = chunkedResults[i];
+        if (entry.error) {
+            Logging::debug("Error transcribing chunk ", i, ": ", describe(entry.error));
+            continue;
+        }
+        if (entry.results.empty())
+            continue;
+        if (i >= audioChunks.size()) {
+            Logging::error("No audio chunk for the results of chunk ", i);
+            continue;
+        }
+        const float seekTime = float(audioChunks[i].seekOffsetIndex) / 16000.0f;
+        const auto sampleOffset = int64_t(seekTime * 16000.0f);
+        for (const auto& result : entry.results) {
+            auto segments = result->segments.get();
+            for (auto& segment : segments) {
+                segment.seek += sampleOffset;
+                segment.start += seekTime;
+                segment.end += seekTime;
+                if (segment.words) {
+                    for (auto& word : *segment.words) {
+                        word.start += seekTime;
+                        word.end += seekTime;
+                    }
+                }
+            }
+            result->seekTime.set(seekTime);
+            result->segments.set(std::move(segments));
+            merged.push_back(result);
+        }
+    }
+    return merged;
+}
+
+} // namespace quarlek

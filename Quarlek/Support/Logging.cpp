@@ -1,0 +1,104 @@
+#include "Quarlek/Support/Logging.h"
+
+#include "Platform/Log/Logger.h"
+#include "Quarlek/Support/LogSubsystem.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+namespace quarlek::Logging {
+namespace {
+
+const platform::Logger& logger()
+{
+    static const platform::Logger instance(logSubsystem, "Quarlek");
+    return instance;
+}
+
+std::atomic<Level> currentLevel{Level::info};
+
+std::mutex& callbackMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Callback& installedCallback()
+{
+    static Callback callback;
+    return callback;
+}
+
+} // namespace
+
+Level level() { return currentLevel.load(); }
+void setLevel(Level level) { currentLevel.store(level); }
+
+Callback setCallback(Callback callback)
+{
+    std::lock_guard lock(callbackMutex());
+    std::swap(installedCallback(), callback);
+    return callback;
+}
+
+bool isEnabled(Level level)
+{
+    const Level threshold = currentLevel.load();
+    return threshold != Level::none && level != Level::none && level >= threshold;
+}
+
+void write(Level level, std::string_view message)
+{
+    if (!isEnabled(level))
+        return;
+    Callback callback;
+    {
+        std::lock_guard lock(callbackMutex());
+        callback = installedCallback();
+    }
+    if (callback) {
+        callback(std::string(message));
+        return;
+    }
+    switch (level) {
+    case Level::debug: logger().debug(message); break;
+    case Level::info: logger().info(message); break;
+    case Level::error: logger().error(message); break;
+    case Level::none: break;
+    }
+}
+
+void debugMemoryUsage(std::string_view label)
+{
+    if (!isEnabled(Level::debug))
+        return;
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    const double mebibytes = double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", mebibytes);
+    debug(label, " - Memory usage: ", text, " MB");
+}
+
+} // namespace quarlek::Logging
+
+namespace quarlek {
+
+ScopedLogCapture::ScopedLogCapture(Logging::Callback callback, Logging::Level level)
+    : previousCallback_(Logging::setCallback(std::move(callback)))
+    , previousLevel_(Logging::level())
+{
+    Logging::setLevel(level);
+}
+
+ScopedLogCapture::~ScopedLogCapture()
+{
+    Logging::setCallback(std::move(previousCallback_));
+    Logging::setLevel(previousLevel_);
+}
+
+} // namespace quarlek

@@ -1,0 +1,259 @@
+#include "VondrelMac/Library/Library.h"
+
+#include "Platform/Concurrency/Clock.h"
+#include "VondrelCore/Threading/MainThread.h"
+#include "VondrelMac/Library/LibraryFile.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kScheduledSaveDelay = std::chrono::seconds(2);
+
+// Diagnostic lines of the program go to standard output, as its users expect them there.
+void printLine(const std::string& line)
+{
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+Library::Library(std::function<fs::path()> recordingsFolder, std::shared_ptr<platform::Clock> clock,
+    LibraryWriter::FileWrite write, QObject* parent)
+    : QObject(parent)
+    , recordingsFolder_(std::move(recordingsFolder))
+    , clock_(std::move(clock))
+    , writer_(
+          [this](LibraryWriter::Outcome outcome) {
+              {
+                  std::lock_guard lock(outcomesMutex_);
+                  outcomes_.push_back(std::move(outcome));
+              }
+              runOnMainThread(this, [this] { announceOutcomes(); });
+          },
+          std::move(write))
+{
+    LibraryContents contents;
+    contents.personalDictionary.emplace();
+    contents.learnedSpeakers.emplace();
+    contents.recipes.emplace();
+    contents.speakerConfidence.emplace();
+    contents.folders.emplace();
+    contents.folderAssignments.emplace();
+    parts_ = LibrarySnapshot::of(std::move(contents));
+}
+
+Library::~Library()
+{
+    // A load that has not finished leaves the file as it is.
+    loadTask_.join();
+    delayTask_.cancel();
+    delayTask_.join();
+    if (savePending_)
+        save();
+    finishSaving();
+}
+
+void Library::finishSaving()
+{
+    writer_.waitUntilIdle();
+    announceOutcomes();
+}
+
+void Library::announceOutcomes()
+{
+    for (;;) {
+        LibraryWriter::Outcome outcome;
+        {
+            std::lock_guard lock(outcomesMutex_);
+            if (outcomes_.empty())
+                return;
+            outcome = std::move(outcomes_.front());
+            outcomes_.pop_front();
+        }
+        if (outcome.setAsideAs)
+            printLine("[Vondrel] Kept the unreadable library file as " + outcome.setAsideAs->string());
+        if (outcome.setAsideStillDue && !unreadableFile_)
+            unreadableFile_ = LibraryFile::location(outcome.folder);
+        // Each save a snapshot stood for is announced, as if written alone.
+        for (int save = 0; save < outcome.saves; ++save) {
+            if (outcome.error) {
+                reportSaveFailure(*outcome.error);
+                continue;
+            }
+            if (saveError_) {
+                saveError_.reset();
+                emit saveErrorChanged();
+            }
+            emit saved();
+        }
+    }
+}
+
+bool Library::followRecordingsFolder()
+{
+    return follow(recordingsFolder_());
+}
+
+bool Library::follow(const fs::path& folder)
+{
+    if (mirroredFolder_ == folder)
+        return false;
+    std::error_code ec;
+    if (!fs::exists(LibraryFile::location(folder), ec)) {
+        mirroredFolder_ = folder;
+        return false;
+    }
+    load();
+    return !unreadableFile_;
+}
+
+void Library::save()
+{
+    // What is in memory before the file is read must not replace it.
+    if (loading_) {
+        saveAfterLoading_ = true;
+        return;
+    }
+    const fs::path folder = recordingsFolder_();
+    // A folder whose library this one does not mirror is read, not overwritten.
+    if (follow(folder))
+        return;
+
+    const bool setAsideFirst = unreadableFile_ == LibraryFile::location(folder);
+    unreadableFile_.reset();
+    // The snapshot shares the parts: nothing is copied or encoded here.
+    writer_.submit({folder, parts_, setAsideFirst, clock_->wallNow()});
+    mirroredFolder_ = folder;
+}
+
+void Library::reportSaveFailure(const std::string& description)
+{
+    printLine("[Vondrel] Save failed: " + description);
+    const bool firstOfARun = !saveError_;
+    saveError_ = description;
+    emit saveErrorChanged();
+    if (firstOfARun)
+        emit alert("Your library could not be saved: " + description
+            + ". Vondrel keeps it in memory and saves it again with your next change.");
+}
+
+void Library::load()
+{
+    if (loading_)
+        return;
+    const fs::path folder = recordingsFolder_();
+    mirroredFolder_ = folder;
+    try {
+        finishLoad(folder, LibraryFile::read(folder), std::nullopt);
+    } catch (const LibraryFileError& error) {
+        finishLoad(folder, std::nullopt, std::string(error.what()));
+    }
+}
+
+void Library::startLoading(uintmax_t backgroundFrom)
+{
+    if (loading_)
+        return;
+    const fs::path folder = recordingsFolder_();
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(LibraryFile::location(folder), ec);
+    if (ec || size < backgroundFrom) {
+        load();
+        return;
+    }
+    mirroredFolder_ = folder;
+    loading_ = true;
+    emit loadingChanged();
+    loadTask_ = platform::Task(
+        [this, folder] {
+            std::optional<LibraryContents> read;
+            std::optional<std::string> error;
+            try {
+                read = LibraryFile::read(folder);
+            } catch (const LibraryFileError& failure) {
+                error = failure.what();
+            }
+            auto contents = std::make_shared<std::optional<LibraryContents>>(std::move(read));
+            runOnMainThread(this, [this, folder, contents, error] {
+                loading_ = false;
+                finishLoad(folder, std::move(*contents), error);
+                emit loadingChanged();
+                if (std::exchange(saveAfterLoading_, false))
+                    save();
+            });
+        },
+        "Library load");
+}
+
+void Library::finishLoad(const fs::path& folder, std::optional<LibraryContents> read,
+    const std::optional<std::string>& error)
+{
+    if (error) {
+        printLine("[Vondrel] Load failed: " + *error);
+        unreadableFile_ = LibraryFile::location(folder);
+        emit alert("Vondrel couldn't read its library file (" + unreadableFile_->string() + "): " + *error
+            + ". The file is kept: it is renamed to " + LibraryFile::fileName
+            + ".unreadable-<date> before the library is next saved.");
+        return;
+    }
+    if (!read)
+        return;
+    unreadableFile_.reset();
+    replace(std::move(*read));
+    emit loaded();
+}
+
+template <typename Value>
+void Library::replacePart(LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value read, Part name)
+{
+    if (set(part, std::move(read)))
+        emit partReplaced(name);
+}
+
+void Library::replace(LibraryContents read)
+{
+    using S = LibrarySnapshot;
+    replacePart(&S::recordings, std::move(read.recordings), Part::recordings);
+    replacePart(&S::recordingURLs, std::move(read.recordingURLs), Part::recordingURLs);
+    replacePart(&S::notes, std::move(read.notes), Part::notes);
+    replacePart(&S::transcripts, std::move(read.transcripts), Part::transcripts);
+    replacePart(&S::speakerNames, std::move(read.speakerNames), Part::speakerNames);
+    // The optional parts a file lacks keep what the library holds.
+    const auto replaceIfRead = [this](auto part, auto& value, Part name) {
+        if (value)
+            replacePart(part, std::move(*value), name);
+    };
+    replaceIfRead(&S::personalDictionary, read.personalDictionary, Part::personalDictionary);
+    replaceIfRead(&S::learnedSpeakers, read.learnedSpeakers, Part::learnedSpeakers);
+    replaceIfRead(&S::recipes, read.recipes, Part::recipes);
+    replaceIfRead(&S::speakerConfidence, read.speakerConfidence, Part::speakerConfidence);
+    replaceIfRead(&S::folders, read.folders, Part::folders);
+    replaceIfRead(&S::folderAssignments, read.folderAssignments, Part::folderAssignments);
+}
+
+void Library::scheduleSave()
+{
+    const uint64_t generation = ++scheduledGeneration_;
+    savePending_ = true;
+    // Replacing the task cancels the pending one and waits for it.
+    delayTask_ = platform::Task(
+        [this, clock = clock_, generation] {
+            clock->sleepFor(kScheduledSaveDelay);
+            runOnMainThread(this, [this, generation] {
+                if (generation != scheduledGeneration_)
+                    return;
+                savePending_ = false;
+                save();
+            });
+        },
+        "Library save");
+}
+
+} // namespace vondrel

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "Platform/Concurrency/Task.h"
+#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Library/LibrarySnapshot.h"
+#include "VondrelMac/Library/LibraryWriter.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform {
+class Clock;
+}
+
+namespace vondrel {
+
+// The user's library in memory and its file in the recordings folder. Owns
+// the contents, writes them (soon, or once after a burst of edits), keeps
+// an unreadable file from being overwritten and remembers why the last save
+// failed. Lives on the GUI thread; its signals are emitted there.
+//
+// The contents are immutable parts that an edit replaces, so that a save
+// hands a writer thread a snapshot that shares them: the GUI thread never
+// encodes or writes. Saves are written in order; one still waiting when the
+// next comes is covered by it.
+class Library : public QObject {
+    Q_OBJECT
+
+public:
+    // The parts of the contents, as announced when a load replaces them.
+    enum class Part {
+        recordings,
+        recordingURLs,
+        notes,
+        transcripts,
+        speakerNames,
+        personalDictionary,
+        learnedSpeakers,
+        recipes,
+        speakerConfidence,
+        folders,
+        folderAssignments,
+    };
+
+    // `recordingsFolder` says where the library file belongs; it is asked
+    // afresh at every load and save, so that a changed folder is noticed.
+    // `write` puts a snapshot into the file (tests slow it down).
+    Library(std::function<std::filesystem::path()> recordingsFolder, std::shared_ptr<platform::Clock> clock,
+        LibraryWriter::FileWrite write = LibraryWriter::writeFile, QObject* parent = nullptr);
+    // Runs a scheduled save that has not run yet and waits for the last save,
+    // so that the last edits before the program ends are kept.
+    ~Library() override;
+
+    // Every optional part is present (empty until set or loaded), so a save
+    // writes each of them.
+    const LibrarySnapshot& parts() const { return parts_; }
+    // A copy of all the parts.
+    const LibraryContents contents() const { return parts_.contents(); }
+    // Replaces a part when `value` differs from it; true when it did. Whoever
+    // edits announces the change and saves.
+    template <typename Value>
+    bool set(LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value value)
+    {
+        auto& current = parts_.*part;
+        if (current && *current == value)
+            return false;
+        current = std::make_shared<const Value>(std::move(value));
+        return true;
+    }
+
+    // Has the contents written to the library file of the recordings folder
+    // and returns at once. A folder holding a library file this library does
+    // not mirror yet is read instead (followRecordingsFolder()). An
+    // unreadable file found by the last load is set aside first. When the
+    // write is done, saved() is emitted; a failure is printed, kept in
+    // saveError() and, for the first of a run of failures, alerted; the next
+    // save retries.
+    void save();
+    // Waits until every save asked for is written or failed, and announces
+    // the outcomes.
+    void finishSaving();
+    // Replaces the contents with the library file's (the optional parts the
+    // file lacks stay as they are). No file changes nothing; an unreadable
+    // one changes nothing, is alerted and is set aside before the next save.
+    void load();
+    // As load(), but a file of `backgroundFrom` bytes or more is read and
+    // decoded on a worker thread while isLoading() holds; saves asked for
+    // meanwhile wait for it, so the file is never replaced by what was in
+    // memory before it was read.
+    void startLoading(uintmax_t backgroundFrom = kBackgroundLoadSize);
+    bool isLoading() const { return loading_; }
+
+    // Files this large are loaded off the GUI thread.
+    static constexpr uintmax_t kBackgroundLoadSize = 4 * 1024 * 1024;
+    // Saves 2 seconds (of the clock) after the last of a burst of calls;
+    // saves in between neither cancel nor replace the pending one.
+    void scheduleSave();
+    // Mirrors the recordings folder as it is set now: a folder holding a
+    // library file not mirrored yet is loaded. True when a file was read.
+    bool followRecordingsFolder();
+
+    // Why the last save failed; none after a successful save.
+    const std::optional<std::string>& saveError() const { return saveError_; }
+
+signals:
+    // A load replaced this part with a different value.
+    void partReplaced(vondrel::Library::Part part);
+    // A load replaced the contents (after its partReplaced signals).
+    void loaded();
+    void saved();
+    void saveErrorChanged();
+    void loadingChanged();
+    // Something about the library the user has to be told.
+    void alert(const std::string& message);
+
+private:
+    bool follow(const std::filesystem::path& folder);
+    void replace(LibraryContents read);
+    template <typename Value>
+    void replacePart(LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value read, Part name);
+    void reportSaveFailure(const std::string& description);
+    void announceOutcomes();
+    // What load() does with the file's contents or the reason it was unreadable.
+    void finishLoad(const std::filesystem::path& folder, std::optional<LibraryContents> read,
+        const std::optional<std::string>& error);
+
+    std::function<std::filesystem::path()> recordingsFolder_;
+    std::shared_ptr<platform::Clock> clock_;
+    LibrarySnapshot parts_;
+    std::optional<std::string> saveError_;
+    // The folder whose library file the contents mirror: set by the load and
+    // by every save, so that a changed recordings folder is noticed.
+    std::optional<std::filesystem::path> mirroredFolder_;
+    // A library file that failed to load, to be set aside before it could be
+    // overwritten.
+    std::optional<std::filesystem::path> unreadableFile_;
+    // Raised by every scheduled save; the delayed save only runs for the latest.
+    uint64_t scheduledGeneration_ = 0;
+    bool savePending_ = false;
+    platform::Task delayTask_;
+    bool loading_ = false;
+    bool saveAfterLoading_ = false;
+    platform::Task loadTask_;
+    // What the writer reported and the GUI thread has not announced yet.
+    std::mutex outcomesMutex_;
+    std::deque<LibraryWriter::Outcome> outcomes_;
+    // Last, so that it stops before what it reports to goes.
+    LibraryWriter writer_;
+};
+
+} // namespace vondrel

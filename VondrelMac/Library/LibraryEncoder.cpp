@@ -1,0 +1,245 @@
+#include "VondrelMac/Library/LibraryEncoder.h"
+
+#include "Platform/Files/FileError.h"
+#include "Platform/Files/ReplacementFile.h"
+#include "Platform/Values/JsonFields.h"
+#include "VondrelMac/Library/LibraryFile.h"
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+using platform::Uuid;
+
+namespace {
+
+// What the sink receives at once: large enough to keep writes few.
+constexpr size_t kWriteChunk = size_t(1) << 20;
+
+template <typename Value>
+void appendSpeakerMap(std::string& out, const SpeakerMap<Value>& speakers)
+{
+    out += '{';
+    bool first = true;
+    for (const auto& [speaker, value] : speakers) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += '"';
+        platform::appendJsonInteger(out, speaker);
+        out += "\":";
+        platform::detail::appendValue(out, value);
+    }
+    out += '}';
+}
+
+template <typename Value>
+void appendPlain(std::string& out, const Value& value)
+{
+    platform::detail::appendValue(out, value);
+}
+
+// Emits `"key":` and the part, with a comma before every key but the first.
+class Document {
+public:
+    explicit Document(const LibraryEncoder::Sink& sink)
+        : sink_(sink)
+    {
+        buffer_.reserve(kWriteChunk + 4096);
+        buffer_ += '{';
+    }
+
+    void key(const char* name)
+    {
+        if (!first_)
+            buffer_ += ',';
+        first_ = false;
+        platform::appendJsonString(buffer_, name);
+        buffer_ += ':';
+    }
+
+    void append(std::string_view text)
+    {
+        if (text.size() >= kWriteChunk) {
+            flush();
+            sink_(text);
+            return;
+        }
+        buffer_ += text;
+        if (buffer_.size() >= kWriteChunk)
+            flush();
+    }
+
+    template <typename Entries>
+    void object(const char* name, const Entries& entries)
+    {
+        key(name);
+        append("{");
+        bool first = true;
+        for (const auto& [id, entry] : entries) {
+            if (!first)
+                append(",");
+            first = false;
+            append(entry);
+        }
+        append("}");
+    }
+
+    void finish()
+    {
+        buffer_ += '}';
+        flush();
+    }
+
+private:
+    void flush()
+    {
+        if (!buffer_.empty())
+            sink_(buffer_);
+        buffer_.clear();
+    }
+
+    const LibraryEncoder::Sink& sink_;
+    std::string buffer_;
+    bool first_ = true;
+};
+
+} // namespace
+
+template <typename Value, typename Append>
+void LibraryEncoder::update(
+    KeyedPart<Value>& part, const std::shared_ptr<const std::map<Uuid, Value>>& source, Append append)
+{
+    if (part.source == source)
+        return;
+    std::map<Uuid, std::string> entries;
+    // Kept entries move over; a failure part-way leaves nothing kept.
+    struct Reset {
+        KeyedPart<Value>& part;
+        bool done = false;
+        ~Reset()
+        {
+            if (!done)
+                part = {};
+        }
+    } reset{part};
+    for (const auto& [id, value] : *source) {
+        if (part.source) {
+            const auto before = part.source->find(id);
+            const auto kept = part.entries.find(id);
+            if (before != part.source->end() && kept != part.entries.end() && before->second == value) {
+                entries.emplace_hint(entries.end(), id, std::move(kept->second));
+                continue;
+            }
+        }
+        std::string entry;
+        platform::appendJsonString(entry, id.toString());
+        entry += ':';
+        append(entry, value);
+        entries.emplace_hint(entries.end(), id, std::move(entry));
+    }
+    part.entries = std::move(entries);
+    part.source = source;
+    reset.done = true;
+}
+
+template <typename Part, typename Append>
+void LibraryEncoder::update(WholePart& part, const std::shared_ptr<const Part>& source, Append append)
+{
+    if (part.present && part.source == source)
+        return;
+    std::string text;
+    if (source)
+        append(text, *source);
+    part.text = std::move(text);
+    part.source = source;
+    part.present = true;
+}
+
+void LibraryEncoder::updateAll(const LibrarySnapshot& snapshot, const fs::path& folder)
+{
+    if (folder != folder_) {
+        // Audio paths are stored relative to the folder.
+        recordingURLs_ = {};
+        folder_ = folder;
+    }
+    platform::ScopedDateEncoding dates(platform::DateEncoding::secondsSinceReferenceDate);
+    update(recordings_, snapshot.recordings, appendPlain<std::vector<RecordingDisplay>>);
+    update(recordingURLs_, snapshot.recordingURLs, [&folder](std::string& out, const fs::path& file) {
+        platform::appendJsonString(out, LibraryFile::storedPath(file, folder));
+    });
+    update(notes_, snapshot.notes, appendPlain<NotesContent>);
+    update(transcripts_, snapshot.transcripts, appendPlain<std::vector<TranscriptTurn>>);
+    update(speakerNames_, snapshot.speakerNames, appendSpeakerMap<std::string>);
+    update(personalDictionary_, snapshot.personalDictionary, [](std::string& out, const PersonalDictionary& value) {
+        out += platform::writeJson(platform::Json(value));
+    });
+    update(learnedSpeakers_, snapshot.learnedSpeakers, appendPlain<std::vector<LearnedSpeaker>>);
+    update(recipes_, snapshot.recipes, appendPlain<std::vector<Recipe>>);
+    update(speakerConfidence_, snapshot.speakerConfidence ? snapshot.speakerConfidence
+                                                          : std::make_shared<const std::map<Uuid, SpeakerMap<double>>>(),
+        appendSpeakerMap<double>);
+    update(folders_, snapshot.folders, [](std::string& out, const std::vector<RecordingFolder>& folders) {
+        if (!folders.empty())
+            appendPlain(out, folders);
+    });
+    update(folderAssignments_, snapshot.folderAssignments, [](std::string& out, const std::map<Uuid, Uuid>& map) {
+        if (map.empty())
+            return;
+        out += '{';
+        bool first = true;
+        for (const auto& [recording, folderID] : map) {
+            if (!first)
+                out += ',';
+            first = false;
+            platform::appendJsonString(out, recording.toString());
+            out += ':';
+            platform::appendJsonString(out, folderID.toString());
+        }
+        out += '}';
+    });
+}
+
+void LibraryEncoder::write(const LibrarySnapshot& snapshot, const fs::path& folder, const Sink& sink)
+{
+    updateAll(snapshot, folder);
+    Document document(sink);
+    const auto whole = [&document](const char* name, const WholePart& part) {
+        if (part.text.empty())
+            return;
+        document.key(name);
+        document.append(part.text);
+    };
+    whole("recordings", recordings_);
+    document.object("recordingURLs", recordingURLs_.entries);
+    document.object("notes", notes_.entries);
+    document.object("transcripts", transcripts_.entries);
+    document.object("speakerNames", speakerNames_.entries);
+    whole("personalDictionary", personalDictionary_);
+    whole("learnedSpeakers", learnedSpeakers_);
+    whole("recipes", recipes_);
+    if (snapshot.speakerConfidence)
+        document.object("speakerConfidence", speakerConfidence_.entries);
+    whole("folders", folders_);
+    whole("folderAssignments", folderAssignments_);
+    document.finish();
+}
+
+std::string LibraryEncoder::encode(const LibrarySnapshot& snapshot, const fs::path& folder)
+{
+    std::string document;
+    write(snapshot, folder, [&document](std::string_view piece) { document += piece; });
+    return document;
+}
+
+void LibraryEncoder::writeFile(const LibrarySnapshot& snapshot, const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw platform::FileError(folder, "Could not create the recordings folder (" + ec.message() + ")");
+    platform::ReplacementFile file(LibraryFile::location(folder));
+    write(snapshot, folder, [&file](std::string_view piece) { file.write(piece); });
+    file.commit();
+}
+
+} // namespace vondrel

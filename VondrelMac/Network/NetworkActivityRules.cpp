@@ -1,0 +1,42 @@
+#include "VondrelMac/Network/NetworkActivityRules.h"
+
+namespace vondrel {
+
+QString NetworkActivityRules::headerSubtitle(bool isOfflineMode, int todayRequestCount, bool isAvailable)
+{
+    if (isOfflineMode)
+        return QStringLiteral("Offline mode enabled. Vondrel will make zero network requests.");
+    if (todayRequestCount != 0)
+        return QStringLiteral("Vondrel has made %1 network request%2 today.")
+            .arg(todayRequestCount)
+            .arg(todayRequestCount == 1 ? "" : "s");
+    if (!isAvailable)
+        return QStringLiteral("The network log is unavailable.");
+    return QStringLiteral("No network requests today. All processing is on-device.");
+}
+
+QString NetworkActivityRules::statusColorRole(int status)
+{
+    if (status == 0)
+        return QStringLiteral("tertiary");
+    return status <= 299 ? QStringLiteral("mint") : QStringLiteral("accent");
+}
+
+QString NetworkActivityRules::statusText(int status)
+{
+    return status < 1 ? QStringLiteral("\u2014") : QString::number(status);
+}
+
+QString NetworkActivityRules::shortHash(const QString& hash)
+{
+    return hash.left(16) + QStringLiteral("\u2026");
+}
+
+QString NetworkActivityRules::titleIcon(bool isOfflineMode, bool hasAnomalies)
+{
+    if (isOfflineMode)
+        return QStringLiteral("airplane");
+    return hasAnomalies ? QStringLiteral("exclamationmark.shield.fill") : QStringLiteral("checkmark.shield.fill");
+}
+
+} // namespace vondrel

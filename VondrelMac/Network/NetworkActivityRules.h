@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace vondrel {
+
+// The rules of the network activity screen that do not depend on how it is
+// drawn.
+class NetworkActivityRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE static QString headerSubtitle(bool isOfflineMode, int todayRequestCount, bool isAvailable = true);
+    // "tertiary" for 0, "mint" up to 299, "accent" from 300.
+    Q_INVOKABLE static QString statusColorRole(int status);
+    Q_INVOKABLE static QString statusText(int status);
+    // The first 16 characters and an ellipsis, whatever the length.
+    Q_INVOKABLE static QString shortHash(const QString& hash);
+    Q_INVOKABLE static QString titleIcon(bool isOfflineMode, bool hasAnomalies);
+};
+
+} // namespace vondrel

@@ -1,0 +1,33 @@
+#include "VondrelMac/Records/LearnedSpeaker.h"
+
+#include "Platform/Values/JsonFields.h"
+#include "Platform/Text/CanonicalText.h"
+
+namespace vondrel {
+
+using platform::canonicallyEqual;
+
+namespace {
+
+using platform::jsonField;
+
+constexpr platform::JsonFields kFields{
+    jsonField("name", &LearnedSpeaker::name),
+    jsonField("recordingCount", &LearnedSpeaker::recordingCount),
+    jsonField("lastSeen", &LearnedSpeaker::lastSeen),
+};
+
+} // namespace
+
+bool LearnedSpeaker::operator==(const LearnedSpeaker& other) const
+{
+    // Binding every field stops the build when one is added and not compared.
+    const auto& [otherName, otherRecordingCount, otherLastSeen] = other;
+    return canonicallyEqual(name, otherName) && recordingCount == otherRecordingCount && lastSeen == otherLastSeen;
+}
+
+void to_json(platform::Json& json, const LearnedSpeaker& speaker) { kFields.encode(json, speaker); }
+
+void from_json(const platform::Json& json, LearnedSpeaker& speaker) { kFields.decode(json, speaker); }
+
+} // namespace vondrel

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the AppState*.cpp files share; nothing else includes this file.
+
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
+#include "Platform/Values/Date.h"
+
+#include <utility>
+
+namespace vondrel::appstate {
+
+inline const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "AppState");
+    return value;
+}
+
+// Stores a published value and announces it when it changed.
+template <typename State, typename T, typename Signal>
+void assign(State* state, T& member, T value, Signal signal)
+{
+    if (member == value)
+        return;
+    member = std::move(value);
+    emit(state->*signal)();
+}
+
+inline double seconds(platform::Date date)
+{
+    return platform::secondsSinceReferenceDate(date);
+}
+
+} // namespace vondrel::appstate

@@ -1,0 +1,193 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "VondrelCore/Qml/QmlSingletonInstances.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
+#include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Records/RecordingFolder.h"
+#include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/State/RecordingListModel.h"
+
+#include <QVariantMap>
+
+namespace vondrel {
+
+using appstate::seconds;
+using platform::Uuid;
+
+namespace {
+
+// A raw string from QML that names no case leaves the setting as it is.
+template <typename Parse, typename Apply>
+void applyRawValue(const QString& raw, Parse parse, Apply apply)
+{
+    if (auto value = parse(raw.toStdString()))
+        apply(*value);
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString optionalText(const std::optional<std::string>& value)
+{
+    return value ? QString::fromStdString(*value) : QString();
+}
+
+QString optionalID(const std::optional<Uuid>& value)
+{
+    return value ? QString::fromStdString(value->toString()) : QString();
+}
+
+std::optional<std::string> textOrNone(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional(text.toStdString());
+}
+
+} // namespace
+
+static_assert(!std::is_default_constructible_v<AppState>, "QML would make its own state rather than call create()");
+
+AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingletonInstances::instance<AppState>(engine);
+}
+
+void AppState::makeQmlModels()
+{
+    recordingList_ = new RecordingListModel(this);
+    recordingList_->setRecordings(allRecordings());
+    connect(this, &AppState::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings()); });
+}
+
+QVariantList AppState::liveSuggestionsForQml() const
+{
+    QVariantList list;
+    for (const auto& s : liveSuggestions_)
+        list << QVariantMap{{"id", QString::fromStdString(s.id.toString())}, {"icon", QString::fromStdString(s.icon)},
+            {"category", QString::fromStdString(s.category)}, {"text", QString::fromStdString(s.text)},
+            {"timestamp", QString::fromStdString(s.timestamp)}};
+    return list;
+}
+
+QString AppState::transcribingRecordingIDText() const { return optionalID(transcribingRecordingID_); }
+QString AppState::transcriptionStatusText() const { return optionalText(transcriptionStatus_); }
+QString AppState::modelDownloadStatusText() const { return optionalText(modelDownloadStatus_); }
+QString AppState::renamingRecordingIDText() const { return optionalID(renamingRecordingID_); }
+QString AppState::captureModeRaw() const { return toQString(rawValue(captureMode_)); }
+
+void AppState::setCaptureModeRaw(const QString& raw) { applyRawValue(raw, captureModeFromRawValue, [this](auto value) { setCaptureMode(value); }); }
+
+QVariantList AppState::recipesForQml() const
+{
+    QVariantList list;
+    for (const auto& r : recipes())
+        list << QVariantMap{{"id", QString::fromStdString(r.id.toString())}, {"name", QString::fromStdString(r.name)},
+            {"icon", QString::fromStdString(r.icon)}, {"prompt", QString::fromStdString(r.prompt)},
+            {"category", QString::fromStdString(r.category)}, {"isBuiltIn", r.isBuiltIn},
+            {"createdAt", seconds(r.createdAt)}};
+    return list;
+}
+
+QString AppState::recipeOutputText() const { return optionalText(recipeOutput_); }
+QString AppState::activeRecipeIDText() const { return optionalID(activeRecipeID_); }
+QString AppState::themeModeRaw() const { return toQString(rawValue(themeMode_)); }
+
+void AppState::setThemeModeRaw(const QString& raw) { applyRawValue(raw, themeModeFromRawValue, [this](auto value) { setThemeMode(value); }); }
+
+QString AppState::accentColorNameText() const { return QString::fromStdString(accentColorName_); }
+void AppState::setAccentColorNameText(const QString& text) { setAccentColorName(text.toStdString()); }
+QString AppState::userNameText() const { return QString::fromStdString(userName_); }
+void AppState::setUserNameText(const QString& text) { setUserName(text.toStdString()); }
+QString AppState::transcriptionTierRaw() const { return toQString(rawValue(transcriptionTier_)); }
+
+void AppState::setTranscriptionTierRaw(const QString& raw) { applyRawValue(raw, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); }); }
+
+QString AppState::transcriptionLanguageRaw() const { return toQString(rawValue(transcriptionLanguage_)); }
+
+void AppState::setTranscriptionLanguageRaw(const QString& raw) { applyRawValue(raw, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); }); }
+
+QString AppState::aiSummaryModelRaw() const { return toQString(rawValue(aiSummaryModel_)); }
+
+void AppState::setAISummaryModelRaw(const QString& raw) { applyRawValue(raw, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); }); }
+
+QString AppState::recordingModeRaw() const { return toQString(rawValue(recordingMode_)); }
+
+void AppState::setRecordingModeRaw(const QString& raw) { applyRawValue(raw, recordingModeFromRawValue, [this](auto value) { setRecordingMode(value); }); }
+
+QVariantList AppState::foldersForQml() const
+{
+    QVariantList list;
+    for (const auto& f : folders())
+        list << QVariantMap{{"id", QString::fromStdString(f.id.toString())}, {"name", QString::fromStdString(f.name)},
+            {"icon", QString::fromStdString(f.icon)}, {"color", QString::fromStdString(f.color)},
+            {"displayColor", colorForName(f.color)}, {"createdAt", seconds(f.createdAt)}};
+    return list;
+}
+
+QString AppState::localModelStatusText() const { return optionalText(localModelStatus()); }
+
+QString AppState::calendarBannerPhaseText() const
+{
+    if (!calendarBannerPhase_)
+        return {};
+    return *calendarBannerPhase_ == CalendarBannerPhase::ask ? QStringLiteral("ask") : QStringLiteral("pick");
+}
+
+QStringList AppState::enabledCalendarIDsForQml() const
+{
+    QStringList list;
+    if (enabledCalendarIDs_)
+        for (const auto& id : *enabledCalendarIDs_)
+            list << QString::fromStdString(id);
+    return list;
+}
+
+QString AppState::autoRecordEventIDText() const { return optionalText(autoRecordEventID_); }
+QString AppState::apiKeyInputText() const { return QString::fromStdString(apiKeyInput_); }
+void AppState::setAPIKeyInputText(const QString& text) { setAPIKeyInput(text.toStdString()); }
+QString AppState::openaiAPIKeyInputText() const { return QString::fromStdString(openaiAPIKeyInput_); }
+void AppState::setOpenAIAPIKeyInputText(const QString& text) { setOpenAIAPIKeyInput(text.toStdString()); }
+
+QString AppState::activeRecordingIDText() const { return optionalID(activeRecordingID_); }
+void AppState::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }
+QString AppState::chatInputText() const { return QString::fromStdString(chatInput_); }
+void AppState::setChatInputText(const QString& text) { setChatInput(text.toStdString()); }
+
+QStringList AppState::personalDictionaryTermsForQml() const
+{
+    QStringList list;
+    for (const auto& term : personalDictionary().terms)
+        list << QString::fromStdString(term);
+    return list;
+}
+
+QVariantList AppState::learnedSpeakersForQml() const
+{
+    QVariantList list;
+    for (const auto& s : learnedSpeakers())
+        list << QVariantMap{{"name", QString::fromStdString(s.name)}, {"recordingCount", qint64(s.recordingCount)},
+            {"lastSeen", seconds(s.lastSeen)}};
+    return list;
+}
+
+QVariantList AppState::audioLevelsForQml() const
+{
+    QVariantList list;
+    for (float level : audioLevels_)
+        list << level;
+    return list;
+}
+
+QString AppState::alertMessageText() const { return optionalText(alertMessage_); }
+void AppState::setAlertMessageText(const QString& text) { setAlertMessage(textOrNone(text)); }
+QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError()); }
+QString AppState::chatScopeRaw() const { return toQString(rawValue(chatScope_)); }
+
+void AppState::setChatScopeRaw(const QString& raw) { applyRawValue(raw, chatScopeFromRawValue, [this](auto value) { setChatScope(value); }); }
+
+} // namespace vondrel

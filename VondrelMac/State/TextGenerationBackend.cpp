@@ -1,0 +1,338 @@
+#include "VondrelMac/State/TextGenerationBackend.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/OpenAIClient.h"
+#include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Settings/SettingsKeys.h"
+#include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/LocalModels/LocalInferenceServer.h"
+#include "VondrelMac/LocalModels/LocalModelManager.h"
+#include "VondrelMac/LocalModels/ModelDownloadManager.h"
+#include "VondrelMac/State/BackendError.h"
+
+#include <QUrl>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace {
+
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "AppState");
+    return value;
+}
+
+constexpr const char* kModelActivationRequested = "Vondrel.modelActivationRequested";
+constexpr const char* kDefaultAnthropicBaseURL = "https://api.anthropic.com";
+constexpr const char* kDefaultOpenAIBaseURL = "https://api.openai.com";
+
+const char* const kClaudeKeyMissing
+    = "Add your Claude API key to unlock AI features like summaries, action items, and follow-up emails.";
+const char* const kOpenAIKeyMissing = "Add your OpenAI API key in Settings to use ChatGPT for summaries.";
+const char* const kLocalModelNotRunning = "Local model is loading — please wait a moment and try again. If this "
+                                          "persists, re-activate the model from the Model Hub.";
+const char* const kOfflineBlocksCloud
+    = "Offline mode is active. Switch to a local model or disable offline mode to use cloud AI.";
+
+// A base URL setting, or the default when it is absent or not an absolute
+// http(s) URL.
+std::string baseURL(const SettingsStore& settings, std::string_view key, const char* fallback)
+{
+    const auto stored = settings.string(key);
+    if (!stored || stored->empty())
+        return fallback;
+    const QUrl url(QString::fromStdString(*stored), QUrl::StrictMode);
+    if (url.isValid() && !url.isRelative() && (url.scheme() == "https" || url.scheme() == "http") && !url.host().isEmpty())
+        return *stored;
+    logger().warning("Vondrel: ignoring the base URL setting ", key, " (", *stored, "): not an absolute http(s) URL");
+    return fallback;
+}
+
+} // namespace
+
+TextGenerationBackend::TextGenerationBackend(std::shared_ptr<LocalModelManager> manager,
+    std::shared_ptr<LocalInferenceServer> server, const ApiKeyStore& keys, std::shared_ptr<SettingsStore> settings,
+    BackgroundTasks& background, Choices choices, QObject* parent)
+    : QObject(parent)
+    , manager_(std::move(manager))
+    , server_(std::move(server))
+    , keys_(keys)
+    , settings_(std::move(settings))
+    , background_(background)
+    , choices_(std::move(choices))
+{
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+        [this](const QString& name, const QVariantMap& userInfo) {
+            if (name != QLatin1String(kModelActivationRequested))
+                return;
+            const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
+            if (modelID.typeId() != QMetaType::QString)
+                return;
+            activateLocalModel(modelID.toString().toStdString());
+        });
+}
+
+TextGenerationBackend::~TextGenerationBackend() = default;
+
+// ---- Providers -------------------------------------------------------------------------
+
+void TextGenerationBackend::dropCloudClients()
+{
+    dropAnthropicClients();
+    dropOpenAIClient();
+}
+
+void TextGenerationBackend::dropAnthropicClients()
+{
+    claudeClient_.reset();
+    enhanceService_.reset();
+    emailDraftService_.reset();
+}
+
+void TextGenerationBackend::dropOpenAIClient()
+{
+    openAIClient_.reset();
+}
+
+std::shared_ptr<TextGenerationProvider> TextGenerationBackend::activeClient()
+{
+    const AISummaryModel model = choices_.summaryModel();
+    if (isLocal(model)) {
+        if (server_->state().kind == ServerState::Kind::running)
+            return server_;
+        throw BackendError(-2, kLocalModelNotRunning);
+    }
+    if (choices_.isOfflineMode())
+        throw BackendError(-3, kOfflineBlocksCloud);
+    if (isOpenAI(model))
+        return openAIProvider();
+    return anthropicProvider();
+}
+
+std::shared_ptr<OpenAIClient> TextGenerationBackend::openAIProvider()
+{
+    if (openAIClient_)
+        return openAIClient_;
+    const auto key = keys_.loadOpenAIKey();
+    if (!key) {
+        emit keyMissing();
+        throw BackendError(-1, kOpenAIKeyMissing);
+    }
+    OpenAIClient::Configuration configuration{
+        *key, baseURL(*settings_, SettingsKeys::openAIBaseURL, kDefaultOpenAIBaseURL)};
+    openAIClient_ = std::make_shared<OpenAIClient>(configuration,
+        choices_.summaryModel() == AISummaryModel::gpt4oMini ? OpenAIModel::gpt4oMini : OpenAIModel::gpt4o);
+    return openAIClient_;
+}
+
+std::shared_ptr<ClaudeClient> TextGenerationBackend::anthropicProvider()
+{
+    if (claudeClient_ && enhanceService_ && emailDraftService_)
+        return claudeClient_;
+    const auto key = keys_.loadAnthropicKey();
+    if (!key) {
+        emit keyMissing();
+        throw BackendError(-1, kClaudeKeyMissing);
+    }
+    const AISummaryModel chosen = choices_.summaryModel();
+    const ClaudeModel model = chosen == AISummaryModel::haiku ? ClaudeModel::haiku45
+        : chosen == AISummaryModel::opus                      ? ClaudeModel::opus47
+                                                              : ClaudeModel::sonnet46;
+    ClaudeClient::Configuration configuration{
+        *key, baseURL(*settings_, SettingsKeys::anthropicBaseURL, kDefaultAnthropicBaseURL), "2023-06-01"};
+    claudeClient_ = std::make_shared<ClaudeClient>(configuration, model);
+    enhanceService_ = std::make_shared<EnhanceService>(claudeClient_, model);
+    emailDraftService_ = std::make_shared<EmailDraftService>(claudeClient_);
+    return claudeClient_;
+}
+
+// ---- Local model -----------------------------------------------------------------------
+
+void TextGenerationBackend::setUseLocalModel(bool value)
+{
+    if (useLocalModel_ == value)
+        return;
+    useLocalModel_ = value;
+    emit useLocalModelChanged();
+}
+
+void TextGenerationBackend::setLocalModelStatus(std::optional<std::string> value)
+{
+    if (localModelStatus_ == value)
+        return;
+    localModelStatus_ = std::move(value);
+    emit localModelStatusChanged();
+}
+
+void TextGenerationBackend::activateLocalModel(const std::string& modelID)
+{
+    if (activations_.count(modelID))
+        return;
+    auto done = std::make_shared<std::promise<void>>();
+    activations_[modelID] = done->get_future().share();
+    background_.start("Activating " + modelID, [this, modelID, done] {
+        try {
+            runActivation(modelID);
+        } catch (const platform::CancellationError&) {
+            done->set_value();
+            return;
+        }
+        try {
+            callOnMainThread(this, [&] { activations_.erase(modelID); });
+        } catch (const platform::CancellationError&) {
+        }
+        done->set_value();
+    });
+}
+
+void TextGenerationBackend::awaitActivation(const std::string& modelID)
+{
+    std::shared_future<void> activation;
+    callOnMainThread(this, [&] {
+        activateLocalModel(modelID);
+        activation = activations_.at(modelID);
+    });
+    while (activation.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        platform::checkCancellation();
+}
+
+void TextGenerationBackend::runActivation(const std::string& modelID)
+{
+    // Runs on a background task; every touch of the state goes through the GUI thread.
+    const auto onMain = [this](auto work) { return callOnMainThread(this, std::move(work)); };
+    LocalModelManager& manager = *manager_;
+    LocalInferenceServer& server = *server_;
+
+    const auto fail = [&](std::string alert) {
+        onMain([&] {
+            manager.markDownloaded(modelID);
+            setLocalModelStatus(std::nullopt);
+            emit this->alert(alert);
+        });
+    };
+
+    onMain([&] {
+        if (manager.activeModelID() == kCloudModelID)
+            manager.setDownloadState(kCloudModelID, ModelDownloadState::notDownloaded());
+    });
+
+    const auto file = ModelDownloadManager::downloadedFileURL(modelID);
+    if (!file) {
+        // The file is gone: the model is no longer downloaded.
+        onMain([&] {
+            manager.setDownloadState(modelID, ModelDownloadState::notDownloaded());
+            emit alert("Model file not found. Try re-downloading.");
+        });
+        return;
+    }
+
+    int64_t contextWindow = 8192;
+    std::string name = "model";
+    bool offline = false;
+    onMain([&] {
+        if (const LocalModel* entry = manager.model(modelID)) {
+            contextWindow = entry->contextWindow;
+            name = entry->name;
+        }
+        offline = choices_.isOfflineMode();
+    });
+
+    if (!server.serverBinaryURL()) {
+        if (offline) {
+            fail("Offline mode is active. Disable offline mode to download the inference engine.");
+            return;
+        }
+        onMain([&] { setLocalModelStatus("Downloading inference engine..."); });
+        try {
+            server.downloadServerBinary();
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            fail(std::string("Failed to download inference engine: ") + error.what());
+            return;
+        }
+    }
+
+    onMain([&] { setLocalModelStatus("Loading " + name + " into GPU memory..."); });
+    try {
+        server.start(modelID, *file, static_cast<int>(std::min<int64_t>(contextWindow, 8192)), -1);
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        fail(std::string("Failed to start local model: ") + error.what());
+        return;
+    }
+
+    onMain([&] {
+        // Only the model the server runs is active: a later activation may
+        // have replaced this one meanwhile.
+        if (server.state() != ServerState::running(modelID)) {
+            manager.markDownloaded(modelID);
+            setLocalModelStatus(std::nullopt);
+            return;
+        }
+        for (const auto& [id, state] : std::map(manager.downloadStates()))
+            if (id != modelID && state.kind == ModelDownloadState::Kind::active)
+                manager.markDownloaded(id);
+        manager.markActive(modelID);
+        setUseLocalModel(true);
+        setLocalModelStatus(std::nullopt);
+        if (!isLocal(choices_.summaryModel()))
+            choices_.selectSummaryModel(AISummaryModel::localBest);
+    });
+}
+
+void TextGenerationBackend::activateCloudModel()
+{
+    const auto switchToCloud = [this] {
+        LocalModelManager& manager = *manager_;
+        if (const auto active = manager.activeModelID(); active && *active != kCloudModelID)
+            manager.markDownloaded(*active);
+        manager.setDownloadState(kCloudModelID, ModelDownloadState::active());
+        manager.setActiveModelID(kCloudModelID);
+        setUseLocalModel(false);
+        if (!isAnthropic(choices_.summaryModel()))
+            choices_.selectSummaryModel(AISummaryModel::sonnet);
+    };
+    if (server_->state().kind != ServerState::Kind::running) {
+        switchToCloud();
+        return;
+    }
+    background_.start("Switching to the cloud model", [this, switchToCloud] {
+        server_->stopServer();
+        callOnMainThread(this, [&] {
+            forgetActiveModel();
+            switchToCloud();
+        });
+    });
+}
+
+void TextGenerationBackend::deactivateLocalModel()
+{
+    background_.start("Stopping the local model", [this] {
+        server_->stopServer();
+        callOnMainThread(this, [&] { forgetActiveModel(); });
+    });
+}
+
+void TextGenerationBackend::forgetActiveModel()
+{
+    LocalModelManager& manager = *manager_;
+    if (const auto active = manager.activeModelID())
+        manager.markDownloaded(*active);
+    manager.setActiveModelID(std::nullopt);
+    setUseLocalModel(false);
+}
+
+} // namespace vondrel

@@ -1,0 +1,153 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import VondrelCore
+import VondrelMac
+
+// One logged request: category icon, host and path, category badge, status
+// and time; a click opens the detail (method, bytes, both hashes, what was
+// not sent, and the warning for a host outside the known list).
+AbstractButton {
+    id: row
+
+    property var entry: ({})
+    property VondrelTheme theme
+    property bool expanded: false
+    property color accent
+    property color statusColor
+
+    readonly property bool isAnomaly: entry.isAnomaly === true
+
+    implicitHeight: content.implicitHeight
+
+    background: Rectangle {
+        objectName: "rowTint"
+        color: row.isAnomaly ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.04) : "transparent"
+    }
+
+    // The content is made at once, which is wanted here.
+    contentItem: Column { // qmllint disable deferred-property-id
+        id: content
+        Item {
+            width: row.width
+            height: summary.implicitHeight + 20
+            Row {
+                id: summary
+                x: 24; y: 10
+                width: parent.width - 48
+                spacing: 10
+                SymbolIcon {
+                    objectName: "categoryIcon"
+                    name: row.entry.iconName || ""
+                    color: row.isAnomaly ? row.accent : row.theme.textTertiary
+                    width: 20; height: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Column {
+                    spacing: 2
+                    width: parent.width - 20 - badge.width - 30 - 55 - 40
+                    Text {
+                        objectName: "host"
+                        text: row.entry.host || ""
+                        font: VondrelFonts.sans(12, Font.Medium, 1)
+                        color: row.isAnomaly ? row.accent : row.theme.text
+                    }
+                    Text {
+                        width: parent.width
+                        text: row.entry.path || ""
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: VondrelFonts.mono(10, 1)
+                        color: row.theme.textTertiary
+                    }
+                }
+                Rectangle {
+                    id: badge
+                    objectName: "categoryBadge"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: badgeText.implicitWidth + 12
+                    height: badgeText.implicitHeight + 4
+                    radius: height / 2
+                    color: row.isAnomaly ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.12) : row.theme.card
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: row.entry.categoryName || ""
+                        font: VondrelFonts.sans(9, Font.Medium, 1)
+                        color: row.isAnomaly ? row.accent : row.theme.textTertiary
+                    }
+                }
+                Text {
+                    objectName: "status"
+                    width: 30
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignRight
+                    text: NetworkActivityRules.statusText(row.entry.responseStatus || 0)
+                    font: VondrelFonts.mono(10, 1)
+                    color: row.statusColor
+                }
+                Text {
+                    width: 55
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignRight
+                    text: row.entry.time || ""
+                    font: VondrelFonts.mono(10, 1)
+                    color: row.theme.textTertiary
+                }
+            }
+        }
+
+        Column {
+            objectName: "detail"
+            visible: row.expanded
+            x: 54
+            width: row.width - 108
+            spacing: 6
+            bottomPadding: 12
+            Repeater {
+                model: [
+                    { label: "Method", value: row.entry.method || "" },
+                    { label: "Bytes sent", value: String(row.entry.bytesSent || 0) },
+                    { label: "Body hash", value: NetworkActivityRules.shortHash(row.entry.bodyHash || "") },
+                    { label: "Chain hash", value: NetworkActivityRules.shortHash(row.entry.chainHash || "") },
+                    { label: "What was NOT sent", value: row.entry.notSent || "" }
+                ]
+                delegate: Row {
+                    id: detailRow
+                    required property var modelData
+                    spacing: 8
+                    Text {
+                        width: 100
+                        horizontalAlignment: Text.AlignRight
+                        text: detailRow.modelData.label
+                        font: VondrelFonts.sans(10, Font.Medium, 1)
+                        color: row.theme.textTertiary
+                    }
+                    TextEdit {
+                        objectName: "detail:" + detailRow.modelData.label
+                        width: row.width - 108 - 108
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        text: detailRow.modelData.value
+                        font: VondrelFonts.mono(10, 1)
+                        color: row.theme.textSecondary
+                    }
+                }
+            }
+            Row {
+                objectName: "anomalyWarning"
+                visible: row.isAnomaly
+                topPadding: 4
+                spacing: 6
+                SymbolIcon { name: "exclamationmark.triangle.fill"; color: row.accent; width: 10; height: 10 }
+                Text {
+                    text: "This host is not on Vondrel\u2019s known-host allowlist."
+                    font: VondrelFonts.sans(10, Font.Normal, 1)
+                    color: row.accent
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,152 @@
+#include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
+
+#include "Platform/Crypto/Sha256.h"
+#include "VondrelMac/LocalModels/LocalModelManager.h"
+#include "VondrelMac/LocalModels/MacHardwareInfo.h"
+#include "VondrelMac/LocalModels/SavedModelState.h"
+#include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
+
+#include <csignal>
+
+using namespace vondrel;
+using namespace vondrel::test;
+namespace fs = std::filesystem;
+using platform::testsupport::ScopedEnvironment;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(30);
+
+// The application state over the program's own local model services, with
+// the Hub, its CDN and the release host on loopback and the free disk space
+// chosen by the test.
+class AppStateLocalModels : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        settings->setBoolean("vondrel.didFinishOnboarding", true);
+        const std::string processor = ServerBinaryInstaller::processorName(MacHardwareInfo::machine());
+        const std::string release = fakeServerRelease();
+        releaseHost.serve(ServerBinaryInstaller::archiveName(processor), release);
+        settings->setString(ServerBinaryInstaller::digestKey(processor), platform::sha256Hex(release));
+        hub.serveFile("bartowski/Phi-4-mini-instruct-GGUF", "Phi-4-mini-instruct-Q4_K_M.gguf", {ggufFile(4 + 1'048'576)});
+    }
+
+    std::unique_ptr<AppState> makeProgramState()
+    {
+        AppStateEnvironment environment;
+        environment.settings = settings;
+        environment.keyStore = keys;
+        environment.keyOptions.environment = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+        environment.keyOptions.supportFolder = folder / "support";
+        environment.accountFullName = [] { return std::string("Dana Scully"); };
+        environment.makeLocalModelManager = [] {
+            LocalModelManager::Options options;
+            options.freeDiskBytes = [](const fs::path&) { return std::optional<uint64_t>(uint64_t(40) << 30); };
+            return std::make_shared<LocalModelManager>(options);
+        };
+        environment.makeWhisper = [this] { return whisper; };
+        environment.retrievalFolder = folder / "support";
+        return std::make_unique<AppState>(std::move(environment));
+    }
+
+    // The pid and arguments the fake server wrote when it started.
+    std::pair<int, std::vector<std::string>> started() const
+    {
+        const platform::Json json = platform::parseJson(platform::readFile(recordFile));
+        return {json.at("pid").get<int>(), json.at("arguments").get<std::vector<std::string>>()};
+    }
+
+    FreshDataFolder data;
+    fs::path recordFile = data.folder / "record.json";
+    ScopedEnvironment recording{"FAKE_LLAMA_RECORD", recordFile.string()};
+    ScopedEnvironment reply{"FAKE_LLAMA_REPLY", "## Decisions\n- Ship on Friday"};
+    HubStandIn hub;
+    ReleaseStandIn releaseHost;
+};
+
+} // namespace
+
+TEST_F(AppStateLocalModels, DownloadActivateGenerateRestartSwitchAndRefuseOffline)
+{
+    auto state = makeProgramState();
+    LocalModelManager& manager = state->localModelManager();
+    LocalInferenceServer& server = state->localInferenceServer();
+
+    // 1. The model comes from the Hub through its CDN and is recorded.
+    manager.downloadModel("phi-4-mini-q4");
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return manager.downloadState("phi-4-mini-q4") == ModelDownloadState::downloaded(); }));
+    EXPECT_EQ(hub.cdn.requestCount(), 1u);
+    EXPECT_EQ(SavedModelState::read(), (SavedModelState{{"phi-4-mini-q4"}, std::nullopt}));
+    EXPECT_EQ(fs::file_size(*ModelDownloadManager::downloadedFileURL("phi-4-mini-q4")), 4u + 1'048'576u);
+
+    // 2. Activating installs llama-server from the release and starts it on a free port with a key.
+    EXPECT_EQ(server.serverBinaryURL(), std::nullopt);
+    manager.activateModel("phi-4-mini-q4");
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(releaseHost.server.requestCount(), 1u);
+    EXPECT_EQ(server.serverBinaryURL(), LocalInferenceServer::binDirectory() / "llama-server");
+    EXPECT_EQ(server.state(), ServerState::running("phi-4-mini-q4"));
+    EXPECT_EQ(manager.downloadState("phi-4-mini-q4"), ModelDownloadState::active());
+    EXPECT_TRUE(state->useLocalModel());
+    const auto [firstPid, arguments] = started();
+    ASSERT_EQ(arguments.size(), 16u);
+    EXPECT_EQ(arguments[1], ModelDownloadManager::downloadedFileURL("phi-4-mini-q4")->string());
+    EXPECT_EQ(arguments[3], std::to_string(server.port()));
+    EXPECT_EQ(arguments[7], "8192") << "the model's 16384 tokens are capped";
+    EXPECT_EQ(arguments[14], "--api-key");
+    EXPECT_EQ(arguments[15].size(), 64u);
+
+    // 3. The active client is the local server.
+    EXPECT_EQ(state->activeLLMClient()->generate("You write notes.", "Transcript", 256), "## Decisions\n- Ship on Friday");
+
+    // 4. A new state on the same folders brings the model back, running.
+    state.reset();
+    auto again = makeProgramState();
+    EXPECT_EQ(again->localModelManager().activeModelID(), "phi-4-mini-q4");
+    again->startUp();
+    ASSERT_TRUE(again->waitForBackgroundWork(kWait));
+    EXPECT_EQ(again->localInferenceServer().state(), ServerState::running("phi-4-mini-q4"));
+    EXPECT_EQ(again->localModelManager().downloadState("phi-4-mini-q4"), ModelDownloadState::active());
+    EXPECT_EQ(releaseHost.server.requestCount(), 1u) << "installed once";
+    EXPECT_EQ(again->activeLLMClient()->generate("s", "p", 16), "## Decisions\n- Ship on Friday");
+    const int restartedPid = started().first;
+    EXPECT_NE(restartedPid, firstPid);
+
+    // 5. A second model replaces the first on the server.
+    platform::writeFileAtomically(ModelDownloadManager::modelsDirectory() / "gemma-2-9b-q4" / "gemma.gguf", ggufFile(64));
+    again->localModelManager().activateModel("gemma-2-9b-q4");
+    ASSERT_TRUE(again->waitForBackgroundWork(kWait));
+    EXPECT_EQ(again->localInferenceServer().state(), ServerState::running("gemma-2-9b-q4"));
+    EXPECT_EQ(::kill(restartedPid, 0), -1) << "the first model's server has ended";
+    EXPECT_EQ(again->localModelManager().downloadState("phi-4-mini-q4"), ModelDownloadState::downloaded());
+    EXPECT_EQ(again->localModelManager().downloadState("gemma-2-9b-q4"), ModelDownloadState::active());
+    EXPECT_EQ(SavedModelState::read()->activeID, "gemma-2-9b-q4");
+
+    // 6. Offline, a download is refused with its log line.
+    LogLines log;
+    again->setOfflineMode(true);
+    again->localModelManager().downloadModel("mistral-7b-q4");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Vondrel: Offline mode — blocking model download for Mistral 7B v0.3."});
+    EXPECT_EQ(again->localModelManager().downloadState("mistral-7b-q4"), std::nullopt);
+    EXPECT_EQ(hub.cdn.requestCount(), 1u);
+}
+
+TEST_F(AppStateLocalModels, OnlyTheLaterOfTwoOverlappingActivationsEndsActive)
+{
+    for (const char* id : {"phi-4-q4", "gemma-2-9b-q4"})
+        platform::writeFileAtomically(ModelDownloadManager::modelsDirectory() / id / "model.gguf", ggufFile(64));
+    auto state = makeProgramState();
+    state->activateLocalModel("phi-4-q4");
+    state->activateLocalModel("gemma-2-9b-q4");
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+    const ServerState running = state->localInferenceServer().state();
+    ASSERT_EQ(running.kind, ServerState::Kind::running);
+    const std::string other = running.text == "phi-4-q4" ? "gemma-2-9b-q4" : "phi-4-q4";
+    EXPECT_EQ(state->localModelManager().downloadState(running.text), ModelDownloadState::active());
+    EXPECT_EQ(state->localModelManager().downloadState(other), ModelDownloadState::downloaded())
+        << "a model the server no longer runs is not active";
+}

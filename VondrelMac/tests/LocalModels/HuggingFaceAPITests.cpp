@@ -1,0 +1,113 @@
+#include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
+
+#include "Platform/Net/HttpError.h"
+#include "VondrelMac/LocalModels/HuggingFaceAPI.h"
+#include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+using ModelFile = HuggingFaceAPI::ModelFile;
+
+namespace {
+
+const std::string kRepo = "bartowski/Phi-4-mini-instruct-GGUF";
+
+// The error a call throws, or nothing.
+template <typename Call>
+std::optional<HuggingFaceAPIError> apiError(Call call)
+{
+    try {
+        call();
+    } catch (const HuggingFaceAPIError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(HuggingFaceAPI, PicksThePreferredQuantizationElseTheSmallestFile)
+{
+    HubStandIn hub;
+    HuggingFaceAPI api;
+    using Listing = std::vector<std::pair<std::string, std::optional<int64_t>>>;
+    const std::pair<Listing, std::string> cases[] = {
+        // The first marker wins over the listing order.
+        {{{"m-Q8_0.gguf", 8}, {"m-Q4_K_S.gguf", 4}, {"m-Q4_K_M.gguf", 5}}, "m-Q4_K_M.gguf"},
+        // Markers are case-sensitive: the lower-case one is the third marker.
+        {{{"m-Q8_0.gguf", 8}, {"m-q4_k_m.gguf", 5}}, "m-q4_k_m.gguf"},
+        {{{"m-Q6_K.gguf", 6}, {"m-Q3_K_M.gguf", 3}}, "m-Q6_K.gguf"},
+        // No marker: the smallest, the first of equals; a listing without sizes counts 0.
+        {{{"m-f16.gguf", 16}, {"m-IQ2.gguf", 2}, {"m-IQ1.gguf", 2}}, "m-IQ2.gguf"},
+        {{{"b.gguf", std::nullopt}, {"a.gguf", std::nullopt}}, "b.gguf"},
+    };
+    for (const auto& [files, best] : cases) {
+        SCOPED_TRACE(best);
+        hub.serveListing(kRepo, 200, HubStandIn::listing(files));
+        const ModelFile file = api.findBestGGUF(kRepo);
+        EXPECT_EQ(file.filename, best);
+        EXPECT_EQ(file.repoID, kRepo);
+        EXPECT_EQ(api.downloadURL(file), "https://huggingface.co/" + kRepo + "/resolve/main/" + best);
+    }
+
+    const auto request = hub.hub.requests().back();
+    EXPECT_EQ(request.path, "/api/models/" + kRepo);
+    EXPECT_TRUE(request.query.empty());
+    EXPECT_FALSE(request.headers.contains("Authorization")) << "anonymous without a token";
+}
+
+TEST(HuggingFaceAPI, ListsOnlyFilesEndingInLowerCaseGGUFWithTheirSizes)
+{
+    HubStandIn hub;
+    hub.serveListing(kRepo, 200,
+        R"({"siblings":[{"rfilename":"README.md","size":10},{"rfilename":"a.gguf","size":1234},{"rfilename":"B.GGUF"},)"
+        R"({"rfilename":"dir/c.gguf","size":"big"},{"size":5},{"rfilename":7}]})");
+    HuggingFaceAPI api({"https://huggingface.co", "hf_token", nullptr});
+    EXPECT_EQ(api.fetchGGUFFiles(kRepo), (std::vector<ModelFile>{{"a.gguf", 1234, kRepo}, {"dir/c.gguf", 0, kRepo}}));
+    EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_token");
+    EXPECT_EQ(api.hubBase(), "https://huggingface.co/");
+}
+
+TEST(HuggingFaceAPI, AnswersWithoutAUsableFileAreErrors)
+{
+    HubStandIn hub;
+    HuggingFaceAPI api;
+    struct Case {
+        int status;
+        std::string body;
+        HuggingFaceAPIError::Kind kind;
+        std::string text;
+    };
+    const std::string denied = R"({"error":"Invalid credentials in Authorization header"})";
+    const Case cases[] = {
+        {401, denied, HuggingFaceAPIError::Kind::httpError, "HF API error 401: " + denied},
+        {500, std::string("\xff\xfe", 2), HuggingFaceAPIError::Kind::httpError, "HF API error 500: "},
+        {200, "<html></html>", HuggingFaceAPIError::Kind::invalidResponse, "Invalid response from Hugging Face"},
+        {200, R"(["siblings"])", HuggingFaceAPIError::Kind::invalidResponse, "Invalid response from Hugging Face"},
+        {200, R"({"siblings":{"rfilename":"a.gguf"}})", HuggingFaceAPIError::Kind::invalidResponse, "Invalid response from Hugging Face"},
+        {200, R"({"siblings":["a.gguf"]})", HuggingFaceAPIError::Kind::invalidResponse, "Invalid response from Hugging Face"},
+        {200, R"({"siblings":[{"rfilename":"model.safetensors"}]})", HuggingFaceAPIError::Kind::noGGUFFiles, "No GGUF model files found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        hub.serveListing(kRepo, c.status, c.body);
+        const auto error = apiError([&] { api.fetchGGUFFiles(kRepo); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), c.kind);
+        EXPECT_EQ(error->what(), c.text);
+    }
+
+    const auto missing = apiError([&] { api.findBestGGUF("bartowski/nothing-here"); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->kind(), HuggingFaceAPIError::Kind::modelNotFound);
+    EXPECT_STREQ(missing->what(), "Model not found: bartowski/nothing-here");
+    EXPECT_EQ(missing->description(), R"(modelNotFound("bartowski/nothing-here"))");
+    EXPECT_EQ(HuggingFaceAPIError::httpError(401, "no \"token\"").description(), R"(httpError(statusCode: 401, body: "no \"token\""))");
+}
+
+TEST(HuggingFaceAPI, ATransportFailureReachesTheCaller)
+{
+    platform::LoopbackServer keepsTheClientOnLoopback;
+    HuggingFaceAPI api({"http://127.0.0.1:1", std::nullopt, nullptr});
+    EXPECT_THROW(api.fetchGGUFFiles(kRepo), platform::HttpError);
+}

@@ -1,0 +1,201 @@
+#include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/OpenAIClient.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelMac/State/BackendError.h"
+#include "VondrelMac/State/TextGenerationBackend.h"
+
+#include <atomic>
+#include <variant>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+// A backend over the fixture's fakes, with summary-model and offline choices
+// of the test's own; the summary-model changes it asks for are written down.
+class TextGenerationBackendTest : public AppStateTest {
+protected:
+    void makeBackend()
+    {
+        ApiKeyStore::Options options;
+        options.environment = [this](const char* name) -> std::optional<std::string> {
+            auto it = variables.find(name);
+            return it == variables.end() ? std::nullopt : std::optional(it->second);
+        };
+        options.supportFolder = folder / "support";
+        apiKeys = std::make_unique<ApiKeyStore>(keys, options);
+        TextGenerationBackend::Choices choices;
+        choices.summaryModel = [this] { return summaryModel; };
+        choices.selectSummaryModel = [this](AISummaryModel model) {
+            selected.push_back(model);
+            summaryModel = model;
+        };
+        choices.isOfflineMode = [this] { return offline; };
+        backend = std::make_unique<TextGenerationBackend>(manager, server, *apiKeys, settings, background, choices);
+        QObject::connect(backend.get(), &TextGenerationBackend::keyMissing, [this] { ++keysMissing; });
+        QObject::connect(
+            backend.get(), &TextGenerationBackend::alert, [this](const std::string& text) { alerts.push_back(text); });
+    }
+
+    void TearDown() override
+    {
+        background.cancelAll();
+        backend.reset();
+        AppStateTest::TearDown();
+    }
+
+    AISummaryModel summaryModel = AISummaryModel::localBest;
+    bool offline = false;
+    std::vector<AISummaryModel> selected;
+    int keysMissing = 0;
+    std::vector<std::string> alerts;
+    std::unique_ptr<ApiKeyStore> apiKeys;
+    BackgroundTasks background;
+    std::unique_ptr<TextGenerationBackend> backend;
+};
+
+} // namespace
+
+TEST_F(TextGenerationBackendTest, TheProviderFollowsTheModelTheServerTheOfflineSwitchAndTheKeys)
+{
+    enum class Provider { server, claude, openAI };
+    struct Case {
+        AISummaryModel model;
+        bool offline;
+        bool serverRunning;
+        bool keys;
+        std::variant<Provider, int> expected; // a provider or a BackendError code
+        int keysMissing;
+    };
+    const Case cases[] = {
+        {AISummaryModel::localBest, true, true, false, Provider::server, 0},
+        {AISummaryModel::localFast, false, false, true, -2, 0},
+        {AISummaryModel::sonnet, true, true, true, -3, 0},
+        {AISummaryModel::gpt4o, true, false, false, -3, 0},
+        {AISummaryModel::haiku, false, false, false, -1, 1},
+        {AISummaryModel::gpt4oMini, false, false, false, -1, 1},
+        {AISummaryModel::opus, false, false, true, Provider::claude, 0},
+        {AISummaryModel::gpt4o, false, true, true, Provider::openAI, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.model)) + (c.offline ? " offline" : "") + (c.keys ? " keys" : ""));
+        variables.clear();
+        if (c.keys)
+            variables = {{"ANTHROPIC_API_KEY", "sk-a"}, {"OPENAI_API_KEY", "sk-o"}};
+        summaryModel = c.model;
+        offline = c.offline;
+        server->setState(c.serverRunning ? ServerState::running("phi") : ServerState::stopped());
+        keysMissing = 0;
+        makeBackend();
+
+        std::shared_ptr<TextGenerationProvider> provider;
+        std::optional<int> code;
+        try {
+            provider = backend->activeClient();
+        } catch (const BackendError& error) {
+            code = error.code();
+        }
+        if (const int* expectedCode = std::get_if<int>(&c.expected)) {
+            EXPECT_EQ(code, *expectedCode);
+        } else {
+            switch (std::get<Provider>(c.expected)) {
+            case Provider::server: EXPECT_EQ(provider, server); break;
+            case Provider::claude: EXPECT_EQ(provider, backend->claudeClient()); break;
+            case Provider::openAI: EXPECT_EQ(provider, backend->openAIClient()); break;
+            }
+            EXPECT_TRUE(provider);
+        }
+        EXPECT_EQ(keysMissing, c.keysMissing);
+    }
+}
+
+TEST_F(TextGenerationBackendTest, EachProvidersCachedObjectsAreDroppedOnTheirOwn)
+{
+    variables = {{"ANTHROPIC_API_KEY", "sk-a"}, {"OPENAI_API_KEY", "sk-o"}};
+    makeBackend();
+    const auto fill = [&] {
+        summaryModel = AISummaryModel::sonnet;
+        backend->activeClient();
+        summaryModel = AISummaryModel::gpt4o;
+        backend->activeClient();
+        ASSERT_TRUE(backend->claudeClient() && backend->enhanceService() && backend->emailDraftService());
+        ASSERT_TRUE(backend->openAIClient());
+    };
+    fill();
+    EXPECT_EQ(backend->enhanceService()->model(), ClaudeModel::sonnet46);
+    EXPECT_EQ(backend->emailDraftService()->client(), backend->claudeClient());
+    backend->dropOpenAIClient();
+    EXPECT_FALSE(backend->openAIClient());
+    EXPECT_TRUE(backend->claudeClient());
+
+    fill();
+    backend->dropAnthropicClients();
+    EXPECT_FALSE(backend->claudeClient());
+    EXPECT_FALSE(backend->enhanceService());
+    EXPECT_FALSE(backend->emailDraftService());
+    EXPECT_TRUE(backend->openAIClient());
+
+    fill();
+    backend->dropCloudClients();
+    EXPECT_FALSE(backend->claudeClient());
+    EXPECT_FALSE(backend->openAIClient());
+}
+
+TEST_F(TextGenerationBackendTest, ActivationsAskForAnotherSummaryModelOnlyWhenTheChosenOneIsOfTheOtherKind)
+{
+    const auto model = downloadedModel("phi");
+    makeBackend();
+    summaryModel = AISummaryModel::localFast;
+    backend->activateLocalModel(model);
+    ASSERT_TRUE(background.waitUntilIdle(kWait));
+    EXPECT_TRUE(selected.empty()) << "a local model was already chosen";
+    EXPECT_TRUE(backend->useLocalModel());
+
+    summaryModel = AISummaryModel::gpt4o;
+    backend->activateLocalModel(model);
+    ASSERT_TRUE(background.waitUntilIdle(kWait));
+    EXPECT_EQ(selected, std::vector<AISummaryModel>{AISummaryModel::localBest});
+
+    manager->setActiveModelID(model);
+    backend->activateCloudModel();
+    ASSERT_TRUE(background.waitUntilIdle(kWait));
+    EXPECT_EQ(server->stops, 1);
+    EXPECT_EQ(selected, (std::vector<AISummaryModel>{AISummaryModel::localBest, AISummaryModel::sonnet}));
+    EXPECT_FALSE(backend->useLocalModel());
+
+    summaryModel = AISummaryModel::haiku;
+    backend->activateCloudModel();
+    EXPECT_EQ(selected.size(), 2u) << "an Anthropic model was already chosen";
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWhateverItsOutcome)
+{
+    const auto model = downloadedModel("phi");
+    makeBackend();
+    for (const bool startFails : {false, true}) {
+        SCOPED_TRACE(startFails ? "start fails" : "start succeeds");
+        if (startFails)
+            server->startFailure = "port in use";
+        std::atomic<bool> returned {false};
+        std::atomic<bool> runningWhenReturned {false};
+        background.start("Waiting for the model", [&] {
+            backend->awaitActivation(model);
+            runningWhenReturned = server->state().kind == ServerState::Kind::running;
+            returned = true;
+        });
+        ASSERT_TRUE(background.waitUntilIdle(kWait));
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(runningWhenReturned, !startFails);
+        server->setState(ServerState::stopped());
+    }
+    EXPECT_EQ(server->startsSoFar().size(), 2u);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Failed to start local model: port in use"});
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
+
+#include <string>
+
+namespace zerrant {
+
+enum class AudioConverterErrorKind { conversionFailed, failedToCreateConverter, failedToCreateBuffer, failedToCreateSourceFormat };
+
+// What AudioConverter throws besides the audio file's own errors.
+class AudioConverterError : public platform::KindedError<AudioConverterError, AudioConverterErrorKind> {
+public:
+    // "Audio conversion failed: " + the cause, or "Unknown error".
+    static AudioConverterError conversionFailed(const std::string& cause)
+    {
+        return AudioConverterError(Kind::conversionFailed, cause,
+            "Audio conversion failed: " + (cause.empty() ? std::string("Unknown error") : cause));
+    }
+    static AudioConverterError failedToCreateConverter()
+    {
+        return AudioConverterError(Kind::failedToCreateConverter, {}, "Failed to create audio converter");
+    }
+    static AudioConverterError failedToCreateBuffer()
+    {
+        return AudioConverterError(Kind::failedToCreateBuffer, {}, "Failed to create conversion buffer");
+    }
+    static AudioConverterError failedToCreateSourceFormat()
+    {
+        return AudioConverterError(Kind::failedToCreateSourceFormat, {},
+            "Failed to create a source audio format description for CMSampleBuffer.");
+    }
+
+    static constexpr platform::RawValueTable<Kind, 4> kindNames{"AudioConverterError", {{
+        {Kind::conversionFailed, "conversionFailed"},
+        {Kind::failedToCreateConverter, "failedToCreateConverter"},
+        {Kind::failedToCreateBuffer, "failedToCreateBuffer"},
+        {Kind::failedToCreateSourceFormat, "failedToCreateSourceFormat"},
+    }}};
+
+private:
+    using KindedError::KindedError;
+};
+
+} // namespace zerrant

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ZerrantAudio/Audio/DiskBackedAudioSampleSource.h"
+#include "ZerrantAudio/Logging/AppLogger.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace zerrant {
+
+// Makes disk-backed sources: the file is decoded and converted block by block
+// (16384 frames) to one channel at the target rate, into a temporary file
+// "zerrantaudio-streaming-<UUID>.raw" in $TMPDIR (or /tmp) created exclusively
+// with mode 0600, then unlinked; a failure removes it. Every failure is
+// AudioSourceError.
+class AudioSourceFactory {
+public:
+    // The source and the seconds the preparation took.
+    std::pair<DiskBackedAudioSampleSource, double> makeDiskBackedSource(const std::filesystem::path& file,
+        int64_t targetSampleRate) const;
+
+    // A new location in the temporary folder.
+    static std::filesystem::path makeStreamingTempURL();
+    // Creates the file exclusively, readable and writable by the owner only
+    // whatever the umask; the descriptor, or −1.
+    static int createPrivateFile(const std::filesystem::path& path);
+
+private:
+    AppLogger logger_{"AudioSourceFactory"};
+};
+
+} // namespace zerrant

@@ -1,0 +1,511 @@
+#include "ZerrantAudio/Downloads/DownloadUtils.h"
+
+#include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
+#include "ZerrantAudio/Models/ModelNames.h"
+#include "ZerrantAudio/Models/ModelRegistry.h"
+#include "ZerrantAudio/Shared/SystemInfo.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Sleep.h"
+#include "Platform/Files/Folders.h"
+#include "Platform/Hub/HubClient.h"
+#include "Platform/ML/ModelError.h"
+#include "Platform/Net/Url.h"
+#include "Platform/Values/Json.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace zerrant::DownloadUtils {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto requestTimeout = std::chrono::seconds(1800);
+constexpr int maxRedirects = 10;
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool isLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
+
+// The token goes to the registry's own host and port only, and only over https or loopback.
+bool mayCarryToken(const std::string& url)
+{
+    const auto target = platform::Url::parse(url);
+    const auto registry = platform::Url::parse(ModelRegistry::baseURL());
+    if (!target || !registry || target->host != registry->host || target->port != registry->port)
+        return false;
+    return target->scheme == "https" || isLoopback(target->host);
+}
+
+platform::HttpRequest hubRequest(const std::string& url)
+{
+    auto request = platform::HttpRequest::get(url);
+    request.timeout = requestTimeout;
+    request.followRedirects = false; // followed here, so the token never follows to another host
+    if (const auto token = huggingFaceToken(); token && !token->empty() && mayCarryToken(url))
+        request.headers.set("Authorization", "Bearer " + *token);
+    return request;
+}
+
+std::optional<std::string> redirectTarget(const platform::HttpResponse& response, const std::string& from)
+{
+    if (response.status != 301 && response.status != 302 && response.status != 303 && response.status != 307
+        && response.status != 308)
+        return std::nullopt;
+    const auto location = response.headers.value("Location");
+    if (!location || location->empty())
+        return std::nullopt;
+    if (platform::Url::parse(*location))
+        return *location;
+    const auto origin = platform::Url::parse(from);
+    if (!origin || location->front() != '/')
+        return std::nullopt;
+    const bool ipv6 = origin->host.find(':') != std::string::npos;
+    return origin->scheme + "://" + (ipv6 ? "[" + origin->host + "]" : origin->host) + ":" + std::to_string(origin->port)
+        + *location;
+}
+
+// Sends (or downloads) and follows redirects, building each hop's request afresh.
+template <typename Perform> platform::HttpResponse followingRedirects(std::string url, Perform perform)
+{
+    for (int hop = 0;; ++hop) {
+        auto response = perform(hubRequest(url));
+        const auto next = redirectTarget(response, url);
+        if (!next || hop >= maxRedirects)
+            return response;
+        url = *next;
+    }
+}
+
+platform::HttpResponse hubSend(const std::string& url)
+{
+    return followingRedirects(url, [](const platform::HttpRequest& request) { return sharedSession().send(request); });
+}
+
+std::string httpFailure(int status)
+{
+    return "The operation couldn’t be completed. (HTTP error " + std::to_string(status) + ".)";
+}
+
+void requireSafe(const std::string& path)
+{
+    if (!platform::isSafeRepoPath(path))
+        throw HuggingFaceDownloadError::unsafePath(path);
+}
+
+std::vector<std::pair<std::string, std::string>> listingEntries(const std::string& url, const std::string& folderPath,
+    const std::string& rateLimitMessage, std::vector<std::pair<std::string, int64_t>>* sizes)
+{
+    const auto response = hubSend(url);
+    if (response.status == 429 || response.status == 503)
+        throw HuggingFaceDownloadError::rateLimited(response.status, rateLimitMessage);
+    rejectHTMLResponse(response.body, folderPath);
+    const auto json = platform::parseJson(response.body);
+    if (!json.is_array())
+        throw HuggingFaceDownloadError::invalidResponse();
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& object : json) {
+        if (!object.is_object())
+            throw HuggingFaceDownloadError::invalidResponse();
+        const auto path = object.find("path");
+        const auto type = object.find("type");
+        if (path == object.end() || type == object.end() || !path->is_string() || !type->is_string())
+            continue;
+        entries.emplace_back(path->get<std::string>(), type->get<std::string>());
+        const auto size = object.find("size");
+        sizes->emplace_back(entries.back().first,
+            size != object.end() && size->is_number_integer() ? size->get<int64_t>() : -1);
+    }
+    return entries;
+}
+
+void listInto(const std::string& path, Repo repo, const std::optional<std::string>& subPath,
+    const std::vector<std::string>& patterns, std::vector<ListedFile>& files)
+{
+    const std::string url = ModelRegistry::apiModelsURL(remotePath(repo), path.empty() ? "tree/main" : "tree/main/" + path);
+    std::vector<std::pair<std::string, int64_t>> sizes;
+    const auto entries = listingEntries(url, path, "Rate limited while listing files", &sizes);
+    auto matchesFolder = [&](const std::string& p) {
+        return std::any_of(patterns.begin(), patterns.end(),
+            [&](const std::string& pattern) { return startsWith(p, pattern) || startsWith(pattern, p + "/"); });
+    };
+    auto matchesFile = [&](const std::string& p) {
+        return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) { return startsWith(p, pattern); });
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [p, type] = entries[i];
+        if (type == "directory") {
+            const bool descend = subPath ? (p == *subPath || startsWith(p, *subPath + "/") || matchesFolder(p))
+                                         : (patterns.empty() || matchesFolder(p));
+            if (descend) {
+                requireSafe(p);
+                listInto(p, repo, subPath, patterns, files);
+            }
+        } else if (type == "file") {
+            const bool keep = subPath
+                ? startsWith(p, *subPath + "/")
+                    && (endsWith(p, ".json") || endsWith(p, ".model") || endsWith(p, ".bin") || patterns.empty() || matchesFile(p))
+                : patterns.empty() || matchesFile(p) || endsWith(p, ".json") || endsWith(p, ".txt");
+            if (keep) {
+                requireSafe(p);
+                files.push_back({p, sizes[i].second});
+            }
+        }
+    }
+}
+
+bool isIntegrityFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelFileError&) {
+        return true;
+    } catch (const HuggingFaceDownloadError& failure) {
+        return failure.kind() == HuggingFaceDownloadErrorKind::modelNotFound;
+    } catch (const platform::ModelError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+const AppLogger& logger()
+{
+    static const AppLogger instance("DownloadUtils");
+    return instance;
+}
+
+platform::HttpClient& sharedSession()
+{
+    static platform::HttpClient client = [] {
+        platform::HttpClient::Configuration configuration;
+        if (const auto proxies = ModelRegistry::proxyConfiguration()) {
+            configuration.httpsProxy = proxies->https;
+            configuration.httpProxy = proxies->http;
+        }
+        return platform::HttpClient(configuration);
+    }();
+    return client;
+}
+
+std::optional<std::string> huggingFaceToken() { return platform::HubClient::tokenFromEnvironment(); }
+
+void rejectHTMLResponse(const std::string& body, const std::string& path)
+{
+    const auto first = body.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos)
+        return;
+    const auto last = body.find_last_not_of(" \t\r\n\v\f");
+    const std::string trimmed = body.substr(first, last - first + 1);
+    std::string lower = trimmed;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (trimmed.front() != '<' && lower.find("<!doctype html") == std::string::npos)
+        return;
+    // The first 100 characters, not bytes: never cut a UTF-8 sequence.
+    size_t end = 0;
+    for (int characters = 0; end < trimmed.size() && characters < 100; ++characters) {
+        ++end;
+        while (end < trimmed.size() && (static_cast<unsigned char>(trimmed[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    throw HuggingFaceDownloadError::htmlErrorResponse(path, trimmed.substr(0, end));
+}
+
+std::vector<ListedFile> listRepoFiles(const std::string& path, Repo repo, const std::optional<std::string>& subPath,
+    const std::vector<std::string>& patterns)
+{
+    std::vector<ListedFile> files;
+    listInto(path, repo, subPath, patterns, files);
+    return files;
+}
+
+void ensureDirectory(const fs::path& folder, const fs::path& root)
+{
+    const auto relative = folder.lexically_normal().lexically_relative(root.lexically_normal());
+    if (relative.empty() || *relative.begin() == "..")
+        throw std::filesystem::filesystem_error("refusing a folder outside the model folder", folder,
+            std::make_error_code(std::errc::permission_denied));
+    fs::path current = root;
+    for (const auto& part : relative) {
+        if (part == ".")
+            continue;
+        current /= part;
+        const auto status = fs::symlink_status(current);
+        if (!fs::exists(status)) {
+            fs::create_directories(folder);
+            return;
+        }
+        if (fs::is_directory(status))
+            continue;
+        logger().warning("Removing file blocking directory creation: " + current.string());
+        fs::remove(current);
+        fs::create_directory(current);
+    }
+}
+
+void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std::string>& variant,
+    const ProgressHandler& progress)
+{
+    const std::string folder = folderName(repo);
+    logger().info("Downloading " + folder + " from HuggingFace...");
+    const fs::path repoFolder = directory / folder;
+    fs::create_directories(repoFolder);
+    const auto required = ModelNames::getRequiredModelNames(repo, variant);
+    const auto sub = subPath(repo);
+    const std::optional<std::string> s = sub ? std::optional<std::string>(std::string(*sub)) : std::nullopt;
+    std::vector<std::string> patterns;
+    for (const auto& name : required)
+        patterns.push_back(s ? *s + "/" + name + "/" : name + "/");
+    if (progress)
+        progress({0.0, DownloadPhase::listing()});
+    const auto files = listRepoFiles(s.value_or(""), repo, s, patterns);
+    logger().info("Found " + std::to_string(files.size()) + " files to download");
+
+    int64_t total = 0;
+    for (const auto& file : files)
+        total += std::max<int64_t>(file.size, 0);
+    int64_t downloaded = 0;
+    const auto n = static_cast<int64_t>(files.size());
+    for (int64_t i = 0; i < n; ++i) {
+        const auto& file = files[static_cast<size_t>(i)];
+        const std::string local = s && startsWith(file.path, *s + "/") ? file.path.substr(s->size() + 1) : file.path;
+        const fs::path destination = repoFolder / local;
+        if (fs::exists(fs::symlink_status(destination))) {
+            downloaded += std::max<int64_t>(file.size, 0);
+            continue;
+        }
+        ensureDirectory(destination.parent_path(), repoFolder);
+        if (file.size == 0) {
+            std::ofstream(destination, std::ios::binary).close();
+            continue;
+        }
+        {
+            const std::string url = ModelRegistry::resolveModelURL(remotePath(repo), platform::percentEncodePath(file.path));
+            platform::DownloadOptions options;
+            if (progress && total >= 1)
+                options.progress = [&](const platform::DownloadProgress& bytes) {
+                    progress({std::min(0.5, 0.5 * static_cast<double>(downloaded + bytes.bytesReceived) / static_cast<double>(total)),
+                        DownloadPhase::downloading(i, n)});
+                };
+            const auto response = followingRedirects(url, [&](const platform::HttpRequest& request) {
+                return sharedSession().download(request, destination, options);
+            });
+            if (response.status == 429 || response.status == 503)
+                throw HuggingFaceDownloadError::rateLimited(response.status, "Rate limited while downloading " + file.path);
+            if (!response.isSuccess())
+                throw HuggingFaceDownloadError::downloadFailed(file.path, httpFailure(response.status));
+        }
+        downloaded += std::max<int64_t>(file.size, 0);
+        if ((i + 1) % 10 == 0 || i + 1 == n)
+            logger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " files");
+        if (progress)
+            progress({total >= 1 ? 0.5 * static_cast<double>(downloaded) / static_cast<double>(total)
+                                 : 0.5 * static_cast<double>(i + 1) / static_cast<double>(n),
+                DownloadPhase::downloading(i + 1, n)});
+    }
+    for (const auto& name : required)
+        if (!fs::exists(fs::symlink_status(repoFolder / name)))
+            throw HuggingFaceDownloadError::modelNotFound(name);
+    logger().info("Downloaded all required models for " + folder);
+}
+
+std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo,
+    const std::function<bool(const std::string&)>& shouldSkip)
+{
+    std::vector<ListedFile> files;
+    std::vector<std::pair<std::string, int64_t>> sizes;
+    const auto entries = listingEntries(ModelRegistry::apiModelsURL(remotePath(repo), "tree/main/" + path), path,
+        "Rate limited while listing files in " + path, &sizes);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [p, type] = entries[i];
+        if (shouldSkip && shouldSkip(p))
+            continue;
+        if (type == "directory") {
+            requireSafe(p);
+            const auto inner = listSubdirectoryFiles(p, repo, shouldSkip);
+            files.insert(files.end(), inner.begin(), inner.end());
+        } else if (type == "file") {
+            requireSafe(p);
+            files.push_back({p, sizes[i].second});
+        }
+    }
+    return files;
+}
+
+void downloadSubdirectory(Repo repo, const std::string& subPath, const fs::path& targetDirectory,
+    const ProgressHandler& progress, const std::function<bool(const std::string&)>& shouldSkip)
+{
+    if (progress)
+        progress({0.0, DownloadPhase::listing()});
+    const auto files = listSubdirectoryFiles(subPath, repo, shouldSkip);
+    const auto n = static_cast<int64_t>(files.size());
+    logger().info("Found " + std::to_string(n) + " files in " + subPath);
+    if (progress)
+        progress({n == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, n)});
+    for (int64_t i = 0; i < n; ++i) {
+        const auto& file = files[static_cast<size_t>(i)];
+        const fs::path destination = targetDirectory / file.path;
+        const DownloadProgress done{static_cast<double>(i + 1) / static_cast<double>(n), DownloadPhase::downloading(i + 1, n)};
+        if (fs::exists(fs::symlink_status(destination))) {
+            if (progress)
+                progress(done);
+            continue;
+        }
+        fs::create_directories(destination.parent_path());
+        if (file.size == 0) {
+            std::ofstream(destination, std::ios::binary).close();
+        } else {
+            const std::string url = ModelRegistry::resolveModelURL(remotePath(repo), platform::percentEncodePath(file.path));
+            const auto response = followingRedirects(url, [&](const platform::HttpRequest& request) {
+                return sharedSession().download(request, destination);
+            });
+            if (response.status == 429 || response.status == 503)
+                throw HuggingFaceDownloadError::rateLimited(response.status, "Rate limited while downloading " + file.path);
+            if (!response.isSuccess())
+                throw HuggingFaceDownloadError::downloadFailed(file.path, httpFailure(response.status));
+        }
+        if (progress)
+            progress(done);
+        if ((i + 1) % 5 == 0 || i + 1 == n)
+            logger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " " + subPath + " files");
+    }
+    logger().info("Downloaded " + subPath + " from " + folderName(repo));
+}
+
+platform::HttpResponse fetchData(const std::string& url) { return hubSend(url); }
+
+std::string fetchWithRetry(const std::string& url, const std::string& label, int maxAttempts, double baseDelay)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        std::string description;
+        try {
+            const auto response = hubSend(url);
+            if (response.isSuccess())
+                return response.body;
+            if (response.status == 429 || response.status == 503)
+                throw HuggingFaceDownloadError::rateLimited(response.status, "HTTP " + std::to_string(response.status));
+            throw HuggingFaceDownloadError::invalidResponse();
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            failure = std::current_exception();
+            description = error.what();
+        }
+        if (attempt >= maxAttempts)
+            std::rethrow_exception(failure);
+        const double delay = baseDelay * std::pow(2.0, attempt - 1);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", delay);
+        logger().warning("Download attempt " + std::to_string(attempt) + " for " + label + " failed: " + description
+            + ". Retrying in " + seconds + "s.");
+        platform::sleepFor(std::chrono::nanoseconds(static_cast<int64_t>(delay * 1e9)));
+    }
+}
+
+LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
+    platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
+{
+    SystemInfo::logHostEnvironmentOnce(logger());
+    fs::create_directories(directory);
+    const fs::path repoFolder = directory / folderName(repo);
+    const auto required = ModelNames::getRequiredModelNames(repo, variant);
+    const bool cached = std::all_of(required.begin(), required.end(),
+        [&](const std::string& name) { return fs::exists(fs::symlink_status(repoFolder / name)); });
+    if (cached) {
+        logger().info("Found " + folderName(repo) + " locally, no download needed");
+        if (progress)
+            progress({0.5, DownloadPhase::downloading(0, 0)});
+    } else {
+        logger().info("Models not found in cache at " + repoFolder.string());
+        downloadRepo(repo, directory, variant, progress);
+    }
+
+    const auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
+    LoadedModels models;
+    const auto n = static_cast<double>(modelNames.size());
+    for (size_t i = 0; i < modelNames.size(); ++i) {
+        const auto& name = modelNames[i];
+        const fs::path path = repoFolder / name;
+        if (!fs::exists(path))
+            throw ModelFileError(ModelFileErrorKind::fileNoSuchFile, path, "Model file not found: " + name);
+        if (!fs::is_directory(path))
+            throw ModelFileError(ModelFileErrorKind::fileReadCorruptFile, path, "Model path is not a directory: " + name);
+        if (!fs::exists(path / "coremldata.bin")) {
+            logger().error("Missing coremldata.bin in " + name);
+            throw ModelFileError(ModelFileErrorKind::fileReadCorruptFile, path / "coremldata.bin",
+                "Missing coremldata.bin in model: " + name);
+        }
+        if (progress)
+            progress({0.5 + 0.5 * static_cast<double>(i) / n, DownloadPhase::compiling(name)});
+        const auto started = std::chrono::steady_clock::now();
+        models.insert_or_assign(name, platform::CompiledModel::load(path, configuration));
+        const double milliseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 1000;
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof elapsed, "%.2f", milliseconds);
+        logger().info("Compiled model " + name + " in " + elapsed + " ms :: " + SystemInfo::summary());
+    }
+    if (progress)
+        progress({1.0, DownloadPhase::compiling("")});
+    return models;
+}
+
+LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
+    platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
+{
+    SystemInfo::logHostEnvironmentOnce(logger());
+    try {
+        return loadModels(repo, modelNames, directory, computeUnits, variant, progress);
+    } catch (const std::exception& error) {
+        if (!isIntegrityFailure(std::current_exception()))
+            throw;
+        logger().warning(std::string("First load failed: ") + error.what());
+        logger().info("Deleting cache and re-downloading…");
+    }
+    const fs::path repoFolder = directory / folderName(repo);
+    std::error_code failure;
+    const bool existed = fs::exists(repoFolder);
+    fs::remove_all(repoFolder, failure);
+    if (failure) {
+        logger().warning("Failed to delete cache: " + failure.message());
+        logger().info("Will attempt to overwrite during re-download");
+    } else if (existed) {
+        logger().info("Successfully deleted corrupted cache at " + repoFolder.string());
+    }
+    return loadModels(repo, modelNames, directory, computeUnits, variant, progress);
+}
+
+void clearModelCache(Repo repo, const fs::path& directory)
+{
+    std::error_code ignored;
+    fs::remove_all(directory / folderName(repo), ignored);
+}
+
+void clearAllModelCaches()
+{
+    std::error_code ignored;
+    try {
+        fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    } catch (const std::exception&) {
+        // No Application Support folder: nothing to clear there.
+    }
+    try {
+        fs::remove_all(platform::cachesDirectory() / "zerrantaudio" / "Models", ignored);
+    } catch (const std::exception&) {
+    }
+    logger().info("All model caches cleared");
+}
+
+} // namespace zerrant::DownloadUtils

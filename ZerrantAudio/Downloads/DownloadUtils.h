@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ZerrantAudio/Downloads/DownloadTypes.h"
+#include "ZerrantAudio/Logging/AppLogger.h"
+#include "ZerrantAudio/Models/Repo.h"
+
+#include "Platform/ML/CompiledModel.h"
+#include "Platform/Net/HttpClient.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The library's gateway to its model registry: repository listings, file
+// downloads into the model cache, and model loads that repair a damaged
+// cache with one fresh download. Every request goes through one HTTP client
+// (and so through the program's request hook); each has 1800 s.
+namespace zerrant::DownloadUtils {
+
+const AppLogger& logger();
+// Made on first use with the registry's proxies from the environment.
+platform::HttpClient& sharedSession();
+// The first of HF_TOKEN, HUGGING_FACE_HUB_TOKEN, HUGGINGFACEHUB_API_TOKEN
+// that is set; an empty one sends no header. It goes only to the registry's
+// own host, over https or loopback, never after a redirect elsewhere.
+std::optional<std::string> huggingFaceToken();
+
+struct ListedFile {
+    std::string path;
+    int64_t size = -1;
+    bool operator==(const ListedFile&) const = default;
+};
+
+// Depth-first listing of a repository folder, keeping what a family needs
+// (see the rules in the source). Throws HuggingFaceDownloadError.
+std::vector<ListedFile> listRepoFiles(const std::string& path, Repo repo, const std::optional<std::string>& subPath,
+    const std::vector<std::string>& patterns);
+
+// Throws HuggingFaceDownloadError::htmlErrorResponse for a body that is an HTML page.
+void rejectHTMLResponse(const std::string& body, const std::string& path);
+
+// Makes `folder` (inside `root`), replacing a plain file that stands where a
+// folder of the path must be; blocking files outside `root` are an error.
+void ensureDirectory(const std::filesystem::path& folder, const std::filesystem::path& root);
+
+// Fetches what the repository's required files need into
+// directory/folderName(repo); present files are kept. Afterwards every
+// required name exists (else modelNotFound).
+void downloadRepo(Repo repo, const std::filesystem::path& directory, const std::optional<std::string>& variant = std::nullopt,
+    const ProgressHandler& progress = {});
+
+// Every file below `subPath` (minus those `shouldSkip` names, folders
+// included) into targetDirectory/<listed path>; reports 0 … 1.
+void downloadSubdirectory(Repo repo, const std::string& subPath, const std::filesystem::path& targetDirectory,
+    const ProgressHandler& progress = {}, const std::function<bool(const std::string&)>& shouldSkip = {});
+std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo,
+    const std::function<bool(const std::string&)>& shouldSkip);
+
+// One registry request, the body in memory; the response whatever its status.
+platform::HttpResponse fetchData(const std::string& url);
+// Up to maxAttempts (at least 1) requests, baseDelay × 2^(attempt − 1)
+// seconds apart; the body of the first 2xx answer, else the last failure
+// (rateLimited for 429/503, invalidResponse for other statuses).
+std::string fetchWithRetry(const std::string& url, const std::string& label, int maxAttempts, double baseDelay);
+
+using LoadedModels = std::map<std::string, platform::CompiledModel>;
+
+// Downloads what the cache lacks, checks each model folder (present, a
+// folder, holding coremldata.bin: ModelFileError) and loads it.
+LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, const std::filesystem::path& directory,
+    platform::ComputeUnits computeUnits, const std::optional<std::string>& variant = std::nullopt,
+    const ProgressHandler& progress = {});
+// loadModels, and after an integrity failure (a missing or malformed model
+// folder, a required file the registry did not deliver, a module the runtime
+// refuses) one purge of the repository folder and one more attempt. Network
+// failures, refusals, rate limits and cancellation leave the cache alone.
+LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string>& modelNames,
+    const std::filesystem::path& directory, platform::ComputeUnits computeUnits,
+    const std::optional<std::string>& variant = std::nullopt, const ProgressHandler& progress = {});
+
+void clearModelCache(Repo repo, const std::filesystem::path& directory);
+// Removes <Application Support>/ZerrantAudio/Models and <caches>/zerrantaudio/Models.
+void clearAllModelCaches();
+
+} // namespace zerrant::DownloadUtils

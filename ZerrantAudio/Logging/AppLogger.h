@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zerrant {
+
+// The speech library's logger: a subsystem and a category (the owning
+// component's name). Records go to the platform's log sink; warnings, errors
+// and faults are also written to standard error by LogConsole, always, in the
+// library's own line form. Copied freely; nothing in it changes.
+class AppLogger {
+public:
+    enum class Level : int { debug = 0, info = 1, notice = 2, warning = 3, error = 4, fault = 5 };
+
+    // No level outside 0 to 5.
+    static std::optional<Level> levelFromRawValue(int raw);
+    static int rawValue(Level level) { return static_cast<int>(level); }
+
+    // The subsystem of loggers made from a category alone; a logger copies
+    // the value current at its creation.
+    static std::string defaultSubsystem();
+    static void setDefaultSubsystem(std::string subsystem);
+
+    explicit AppLogger(std::string_view category);
+    AppLogger(std::string_view subsystem, std::string_view category);
+
+    const std::string& subsystem() const { return subsystem_; }
+    const std::string& category() const { return category_; }
+
+    // Whether the platform's sink takes this level; callers may skip building
+    // a costly message below warning when it does not.
+    static bool isEnabled(Level level);
+
+    void log(Level level, std::string_view message) const;
+    void debug(std::string_view message) const { log(Level::debug, message); }
+    void info(std::string_view message) const { log(Level::info, message); }
+    void notice(std::string_view message) const { log(Level::notice, message); }
+    void warning(std::string_view message) const { log(Level::warning, message); }
+    void error(std::string_view message) const { log(Level::error, message); }
+    void fault(std::string_view message) const { log(Level::fault, message); }
+
+private:
+    std::string subsystem_;
+    std::string category_;
+};
+
+// The subsystem of almost every component of the library.
+inline constexpr std::string_view librarySubsystem = "zid.irezivureriroder";
+// The subsystem of three speech-synthesis components.
+inline constexpr std::string_view synthesisSubsystem = "zur.izorezovezuv.izu";
+
+} // namespace zerrant

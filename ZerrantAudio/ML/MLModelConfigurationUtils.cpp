@@ -1,0 +1,20 @@
+#include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
+
+#include "Platform/Files/Folders.h"
+
+namespace zerrant::MLModelConfigurationUtils {
+
+platform::ModelConfiguration defaultConfiguration(platform::ComputeUnits computeUnits)
+{
+    return platform::ModelConfiguration{computeUnits, true};
+}
+
+std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo)
+{
+    auto directory = platform::applicationSupportDirectory() / "ZerrantAudio" / "Models";
+    if (repo)
+        directory /= folderName(*repo);
+    return directory;
+}
+
+} // namespace zerrant::MLModelConfigurationUtils

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ZerrantAudio/Models/Repo.h"
+
+#include "Platform/ML/ModelConfiguration.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace zerrant::MLModelConfigurationUtils {
+
+// The configuration every model loader of the library uses: the given units,
+// low-precision accumulation allowed.
+platform::ModelConfiguration defaultConfiguration(platform::ComputeUnits computeUnits);
+
+// <Application Support>/ZerrantAudio/Models[/<repository folder>]; not created
+// here (the Application Support folder itself is).
+std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo = std::nullopt);
+
+} // namespace zerrant::MLModelConfigurationUtils

@@ -1,0 +1,165 @@
+#include "ZerrantAudio/Audio/AudioSourceError.h"
+#include "ZerrantAudio/Audio/AudioSourceFactory.h"
+
+#include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Log/Logging.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <numeric>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zerrant;
+namespace signals = platform::testsupport;
+using platform::testsupport::ScopedEnvironment;
+using platform::testsupport::TemporaryFolder;
+
+namespace {
+
+bool isEmptyFolder(const std::filesystem::path& folder)
+{
+    return std::filesystem::directory_iterator(folder) == std::filesystem::directory_iterator();
+}
+
+// A disk-backed source over 0, 1, …, 99 made from a raw 16 kHz mono file.
+DiskBackedAudioSampleSource countingDiskSource(const std::filesystem::path& folder)
+{
+    std::vector<float> samples(100);
+    std::iota(samples.begin(), samples.end(), 0.0f);
+    platform::writeAudioFile(folder / "counting.wav", platform::AudioBuffer::mono(16000, samples), {"pcm_f32le", 0, ""});
+    return AudioSourceFactory().makeDiskBackedSource(folder / "counting.wav", 16000).first;
+}
+
+} // namespace
+
+TEST(AudioSampleSource, CopyRulesOfBothSources)
+{
+    TemporaryFolder folder;
+    ScopedEnvironment tmp("TMPDIR", folder.path().string());
+    std::vector<float> samples(100);
+    std::iota(samples.begin(), samples.end(), 0.0f);
+    const ArrayAudioSampleSource array(samples);
+    auto disk = countingDiskSource(folder.path());
+    ASSERT_EQ(disk.sampleCount(), 100);
+
+    struct Case {
+        int64_t offset, count;
+        int64_t firstValue; // value at position 0, −1 when nothing is written
+        int64_t written;
+    };
+    const Case cases[] = {{-5, 10, 0, 10}, {80, 50, 80, 20}, {100, 5, -1, 0}, {150, 5, -1, 0}, {3, 0, -1, 0},
+        {0, 100, 0, 100}, {10, -2, -1, 0}};
+    for (const AudioSampleSource* source : {static_cast<const AudioSampleSource*>(&array),
+             static_cast<const AudioSampleSource*>(&disk)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.count));
+            std::vector<float> destination(120, -7.0f);
+            source->copySamples(destination.data(), c.offset, c.count);
+            for (int64_t i = 0; i < c.written; ++i)
+                ASSERT_EQ(destination[static_cast<size_t>(i)], static_cast<float>(c.firstValue + i));
+            for (size_t i = static_cast<size_t>(c.written); i < destination.size(); ++i)
+                ASSERT_EQ(destination[i], -7.0f) << i;
+        }
+    }
+    disk.cleanup();
+    disk.cleanup();
+}
+
+TEST(AudioSourceFactory, ConvertsStereoToTheTargetRateAndLeavesNoFile)
+{
+    TemporaryFolder media;
+    TemporaryFolder temporary;
+    ScopedEnvironment tmp("TMPDIR", temporary.path().string());
+    const auto stereo = signals::stereo(signals::tone(440, 3.0, 44100, 0.5f), signals::tone(440, 3.0, 44100, 0.5f));
+    platform::writeAudioFile(media.path() / "tone.wav", stereo, {"pcm_s16le", 0, ""});
+
+    std::vector<platform::LogRecord> records;
+    platform::ScopedLogSink scope([&](const platform::LogRecord& r) { records.push_back(r); }, platform::LogLevel::debug);
+    testing::internal::CaptureStderr();
+    auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(media.path() / "tone.wav", 16000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // no count mismatch
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_EQ(source.sampleCount(), 48000);
+    EXPECT_EQ(source.fileURL().parent_path(), temporary.path());
+    EXPECT_TRUE(source.fileURL().filename().string().starts_with("zerrantaudio-streaming-"));
+    EXPECT_EQ(source.fileURL().extension(), ".raw");
+    EXPECT_TRUE(isEmptyFolder(temporary.path())); // unlinked, read through the descriptor
+
+    std::vector<float> window(16000);
+    source.copySamples(window.data(), 16000, 16000);
+    EXPECT_NEAR(signals::toneAmplitude(window, 16000, 440), 0.5, 0.02);
+    ASSERT_GE(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "Streaming conversion 44100.0Hz×2ch → 16000.0Hz×1ch");
+
+    platform::writeAudioFile(media.path() / "empty.wav", platform::AudioBuffer(platform::AudioFormat{8000, 1}),
+        {"pcm_s16le", 0, ""});
+    EXPECT_EQ(AudioSourceFactory().makeDiskBackedSource(media.path() / "empty.wav", 16000).first.sampleCount(), 0);
+    EXPECT_TRUE(isEmptyFolder(temporary.path()));
+}
+
+TEST(AudioSourceFactory, FailuresLeaveNoFileBehind)
+{
+    TemporaryFolder media;
+    TemporaryFolder temporary;
+    ScopedEnvironment tmp("TMPDIR", temporary.path().string());
+    std::ofstream(media.path() / "noise.wav") << "this is not audio";
+
+    testing::internal::CaptureStderr();
+    try {
+        AudioSourceFactory().makeDiskBackedSource(media.path() / "noise.wav", 16000);
+        ADD_FAILURE() << "an undecodable file was accepted";
+    } catch (const AudioSourceError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Processing failed: Streaming audio source creation failed: "))
+            << error.what();
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[ERROR] [ZerrantAudio.AudioSourceFactory] Streaming audio"),
+        std::string::npos);
+    EXPECT_TRUE(isEmptyFolder(temporary.path()));
+
+    // A write that fails half-way (the file size limit) removes the partial file.
+    platform::writeAudioFile(media.path() / "long.wav", signals::tone(300, 2.0, 16000), {"pcm_s16le", 0, ""});
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 8192;
+    setrlimit(RLIMIT_FSIZE, &small);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(AudioSourceFactory().makeDiskBackedSource(media.path() / "long.wav", 16000), AudioSourceError);
+    testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(isEmptyFolder(temporary.path()));
+
+    ScopedEnvironment missing("TMPDIR", (temporary.path() / "absent").string());
+    try {
+        AudioSourceFactory().makeDiskBackedSource(media.path() / "long.wav", 16000);
+        ADD_FAILURE() << "no temporary folder";
+    } catch (const AudioSourceError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Processing failed: Failed to create temporary audio buffer at "))
+            << error.what();
+    }
+}
+
+TEST(AudioSourceFactory, TheTemporaryFileIsPrivateWhateverTheUmask)
+{
+    TemporaryFolder folder;
+    const mode_t previous = ::umask(0);
+    const auto path = folder.path() / "private.raw";
+    const int fd = AudioSourceFactory::createPrivateFile(path);
+    ::umask(previous);
+    ASSERT_GE(fd, 0);
+    struct stat status {};
+    ASSERT_EQ(::fstat(fd, &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_LT(AudioSourceFactory::createPrivateFile(path), 0); // exclusive
+    ::close(fd);
+}

@@ -1,0 +1,257 @@
+// Saves and loads generated libraries of 30-minute meetings (350 transcript
+// turns of about 15 words, typed notes) and prints, per size: the time a save
+// blocks the GUI thread, the background save's wall time against a plain
+// write and fsync of the same bytes, a full LibraryFile::write, a save after
+// editing one meeting's notes, the load against a plain read plus a simdjson
+// DOM parse, and the peak memory of save and load. Run it pinned to quiet
+// cores (taskset) and with the temporary folder on a real disk.
+//
+//   library_benchmark [meetings...]      (default: 100 500 2000)
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/TemporaryFolder.h"
+#include "VondrelMac/Library/Library.h"
+#include "VondrelMac/Library/LibraryFile.h"
+#include "Platform/Concurrency/Clock.h"
+
+#include <QCoreApplication>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+using namespace vondrel;
+using platform::Uuid;
+namespace fs = std::filesystem;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The process's resident memory and its peak since the last reset, in bytes.
+long statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::string(field).size()) * 1024L;
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Peak memory above the resident size before `work`, in bytes.
+template <typename Work>
+long peakAbove(Work&& work)
+{
+    // Memory freed before must not count as the work's own.
+    ::malloc_trim(0);
+    const long before = statusBytes("VmRSS:");
+    resetPeakMemory();
+    work();
+    return statusBytes("VmHWM:") - before;
+}
+
+const std::vector<std::string> kWords = {"the", "budget", "we", "should", "ship", "on", "Friday", "and/or",
+    "review", "customer", "feedback", "\"quoted\"", "roadmap", "déjà", "vu", "metrics", "team", "I", "think", "that",
+    "makes", "sense", "let's", "follow", "up", "next", "week", "with", "design", "tab\there"};
+
+std::string sentence(std::mt19937& random, int words)
+{
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+        if (i)
+            text += ' ';
+        text += kWords[random() % kWords.size()];
+    }
+    return text;
+}
+
+LibraryContents generate(int meetings, const fs::path& folder)
+{
+    std::mt19937 random(42);
+    LibraryContents library;
+    library.personalDictionary = PersonalDictionary{{"Acme", "Dana", "Q3"}};
+    library.learnedSpeakers = std::vector<LearnedSpeaker>{};
+    library.recipes = std::vector<Recipe>{};
+    library.speakerConfidence.emplace();
+    library.folders = std::vector<RecordingFolder>{};
+    library.folderAssignments.emplace();
+    const auto start = platform::dateFromSecondsSinceReferenceDate(7.0e8);
+    for (int m = 0; m < meetings; ++m) {
+        const Uuid id = Uuid::random();
+        const auto date = start + std::chrono::seconds(m * 86400 / 3);
+        library.recordings.push_back({id, "Meeting " + std::to_string(m), RecordingSource::macSystem, "9:05 AM",
+            "30m 0s", sentence(random, 20), {"A", "B", "C"}, date});
+        library.recordingURLs[id] = folder / ("meeting-" + std::to_string(m) + ".wav");
+        library.notes[id] = {sentence(random, 200), sentence(random, 120), sentence(random, 120)};
+        std::vector<TranscriptTurn> turns;
+        turns.reserve(350);
+        for (int t = 0; t < 350; ++t) {
+            const int64_t speaker = static_cast<int64_t>(random() % 3);
+            const double startSec = t * 5.1 + 0.37;
+            turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+                TranscriptTurn::timestampFor(startSec), startSec, sentence(random, 15), false});
+        }
+        library.transcripts[id] = std::move(turns);
+        library.speakerNames[id] = {{0, "Ann"}, {1, "Bo"}};
+        (*library.speakerConfidence)[id] = {{0, 0.92}, {1, 0.81}};
+    }
+    return library;
+}
+
+// What the disk alone costs for `bytes`: write, fsync and rename of a new file.
+double plainWrite(const fs::path& folder, const std::string& bytes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const fs::path temporary = folder / "plain.tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            std::abort();
+        done += static_cast<size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    fs::rename(temporary, folder / "plain.json");
+    return secondsSince(start);
+}
+
+double plainReadAndParse(const fs::path& file)
+{
+    const auto start = std::chrono::steady_clock::now();
+    simdjson::dom::parser parser;
+    const simdjson::padded_string text = simdjson::padded_string::load(file.string());
+    const simdjson::dom::element root = parser.parse(text);
+    if (!root.is_object())
+        std::abort();
+    return secondsSince(start);
+}
+
+void run(int meetings)
+{
+    const platform::TemporaryFolder folder("vondrel-library-bench-");
+    Library library([&folder] { return folder.path(); }, platform::Clock::system());
+    {
+        LibraryContents generated = generate(meetings, folder.path());
+        library.set(&LibrarySnapshot::recordings, std::move(generated.recordings));
+        library.set(&LibrarySnapshot::recordingURLs, std::move(generated.recordingURLs));
+        library.set(&LibrarySnapshot::notes, std::move(generated.notes));
+        library.set(&LibrarySnapshot::transcripts, std::move(generated.transcripts));
+        library.set(&LibrarySnapshot::speakerNames, std::move(generated.speakerNames));
+        library.set(&LibrarySnapshot::speakerConfidence, std::move(*generated.speakerConfidence));
+    }
+    // The first save writes everything: nothing is kept yet.
+    double block = 0;
+    double save = 0;
+    const long savePeak = peakAbove([&] {
+        const auto start = std::chrono::steady_clock::now();
+        library.save();
+        block = secondsSince(start);
+        library.finishSaving();
+        save = secondsSince(start);
+    });
+    const auto fileSize = static_cast<double>(fs::file_size(LibraryFile::location(folder.path())));
+    const std::string bytes = platform::readFile(LibraryFile::location(folder.path()));
+    const double disk = plainWrite(folder.path(), bytes);
+
+    // A full encode and write through the file's own function.
+    LibraryContents contents = library.contents();
+    auto start = std::chrono::steady_clock::now();
+    LibraryFile::write(folder.path(), contents);
+    const double fileWrite = secondsSince(start);
+    contents = {};
+
+    // One meeting's notes edited, as the program does (a new notes part),
+    // then saved; several times, for the spread of the GUI thread's share.
+    std::vector<double> blocks;
+    double edit = 0;
+    double editedSave = 0;
+    for (int round = 0; round < 15; ++round) {
+        auto notes = *library.parts().notes;
+        std::next(notes.begin(), round)->second.typed += " One more line.";
+        start = std::chrono::steady_clock::now();
+        library.set(&LibrarySnapshot::notes, std::move(notes));
+        edit = std::max(edit, secondsSince(start));
+        start = std::chrono::steady_clock::now();
+        library.save();
+        blocks.push_back(secondsSince(start));
+        library.finishSaving();
+        editedSave += secondsSince(start) / 15;
+    }
+    std::sort(blocks.begin(), blocks.end());
+    const double editedBlock = blocks[blocks.size() / 2];
+    const double editedBlockMax = blocks.back();
+
+    double load = 0;
+    const long loadPeak = peakAbove([&] {
+        start = std::chrono::steady_clock::now();
+        auto read = LibraryFile::read(folder.path());
+        load = secondsSince(start);
+    });
+    const double parse = plainReadAndParse(LibraryFile::location(folder.path()));
+
+    // The program's load: the GUI thread only starts it and takes the result.
+    Library loading([&folder] { return folder.path(); }, platform::Clock::system());
+    start = std::chrono::steady_clock::now();
+    loading.startLoading();
+    const double loadBlock = secondsSince(start);
+    double applyBlock = 0;
+    QObject::connect(&loading, &Library::loadingChanged, [&] {
+        if (!loading.isLoading())
+            applyBlock = secondsSince(start);
+    });
+    while (loading.isLoading()) {
+        start = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    const double mb = fileSize / 1e6;
+    std::printf("%5d meetings, %6.1f MB file\n", meetings, mb);
+    std::printf("  save: blocks %.2f ms, wall %.3f s (%.0f MB/s), write+fsync %.3f s, ratio %.1fx\n", block * 1e3,
+        save, mb / save, disk, save / disk);
+    std::printf("  LibraryFile::write (full encode, fsync, rename): %.3f s (%.0f MB/s)\n", fileWrite, mb / fileWrite);
+    std::printf("  save after one notes edit: blocks %.2f ms median, %.2f ms at most (replacing the notes part at most "
+                "%.1f ms), wall %.3f s (full save %.3f s)\n",
+        editedBlock * 1e3, editedBlockMax * 1e3, edit * 1e3, editedSave, save);
+    std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx; GUI thread blocks %.2f ms to start it, "
+                "%.1f ms to take the result\n",
+        load, parse, load / parse, loadBlock * 1e3, applyBlock * 1e3);
+    std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file)\n",
+        savePeak / 1e6, savePeak / fileSize, loadPeak / 1e6, loadPeak / fileSize);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {100, 500, 2000};
+    for (int meetings : sizes)
+        run(meetings);
+}
