@@ -7,7 +7,12 @@ namespace platform {
 
 // One entry of a zip archive, as its central directory lists it.
 struct ZipEntry {
-    enum class Kind { file, directory, symbolicLink, other };
+    enum class Kind {
+        file,
+        directory,
+        symbolicLink,
+        other
+    };
 
     uint64_t index = 0;
     // The stored name, folders separated by "/".

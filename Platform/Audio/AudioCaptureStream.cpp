@@ -32,7 +32,11 @@ struct Handlers {
 // its main-loop thread with the lock held; they only collect samples and
 // hand whole buffers to the delivery thread.
 struct AudioCaptureStream::Stream {
-    enum class Start { connecting, ready, failed };
+    enum class Start {
+        connecting,
+        ready,
+        failed
+    };
 
     CaptureOptions options;
     std::shared_ptr<const Handlers> handlers;
@@ -315,7 +319,7 @@ struct AudioCaptureStream::Stream {
         size_t offset = 0;
         while (collected.size() - offset >= size) {
             deliver(std::vector<float>(collected.begin() + static_cast<ptrdiff_t>(offset),
-                                       collected.begin() + static_cast<ptrdiff_t>(offset + size)));
+                collected.begin() + static_cast<ptrdiff_t>(offset + size)));
             offset += size;
         }
         collected.erase(collected.begin(), collected.begin() + static_cast<ptrdiff_t>(offset));
@@ -428,7 +432,7 @@ struct AudioCaptureStream::Stream {
 
 AudioCaptureStream::AudioCaptureStream(CaptureOptions options, BufferHandler onBuffer, EndHandler onEnd)
     : stream_(std::make_shared<Stream>(std::move(options),
-                                       std::make_shared<const Handlers>(Handlers{std::move(onBuffer), std::move(onEnd)})))
+        std::make_shared<const Handlers>(Handlers{std::move(onBuffer), std::move(onEnd)})))
 {
     stream_->open();
 }

@@ -67,7 +67,7 @@ struct AudioFile::Decoder {
 
     std::optional<int64_t> firstTimestamp; // of frame 0, in stream time base
     bool timestampsUsable = true;
-    std::optional<int64_t> knownFrameCount; // exact: counted, or a header found true
+    std::optional<int64_t> knownFrameCount;  // exact: counted, or a header found true
     std::optional<int64_t> headerFrameCount; // what the container states
 
     AudioBuffer pending;
@@ -262,8 +262,8 @@ struct AudioFile::Decoder {
             || av_channel_layout_compare(&normaliserLayout, &frame->ch_layout) != 0) {
             SwrContext* raw = nullptr;
             int status = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLTP, static_cast<int>(format.sampleRate),
-                                             &frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
-                                             frame->sample_rate, 0, nullptr);
+                &frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
+                frame->sample_rate, 0, nullptr);
             normaliser.reset(raw);
             if (status >= 0)
                 status = swr_init(normaliser.get());
@@ -279,7 +279,7 @@ struct AudioFile::Decoder {
         for (int c = 0; c < channels; ++c)
             planes.push_back(reinterpret_cast<uint8_t*>(out.channel(c).data()));
         const int produced = swr_convert(normaliser.get(), planes.data(), static_cast<int>(out.frameCount()),
-                                         const_cast<const uint8_t**>(frame->extended_data), frames);
+            const_cast<const uint8_t**>(frame->extended_data), frames);
         if (produced < 0)
             fail(Kind::decodingFailed, produced);
         out.resize(produced);
@@ -396,7 +396,7 @@ struct AudioFile::Decoder {
                 break;
             }
             const int64_t index = av_rescale_q_rnd(landedTimestamp - *firstTimestamp, timeBase, sampleUnits,
-                                                   static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
             if (index > target) {
                 preroll *= 4;
                 continue;
@@ -443,7 +443,7 @@ int64_t AudioFile::frameCount()
                 return *header;
             }
             logger().warning(decoder_->path.filename().string(), " does not end at frame ", *header,
-                             " as its header says; counting its frames");
+                " as its header says; counting its frames");
             if (!counter.knownFrameCount)
                 counter.rewind();
         }

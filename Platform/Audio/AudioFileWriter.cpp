@@ -23,7 +23,7 @@ AVSampleFormat chooseSampleFormat(const AVCodec* encoder)
     if (!encoder->sample_fmts)
         return AV_SAMPLE_FMT_FLTP;
     for (AVSampleFormat preferred : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_S32,
-                                     AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16})
+             AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16})
         for (const AVSampleFormat* format = encoder->sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
             if (*format == preferred)
                 return preferred;
@@ -60,7 +60,7 @@ struct AudioFileWriter::Encoder {
     ffmpeg::FramePtr frame{av_frame_alloc()};
     ffmpeg::PacketPtr packet{av_packet_alloc()};
     int64_t nextTimestamp = 0;
-    bool opened = false;   // the file at `path` is ours to remove
+    bool opened = false; // the file at `path` is ours to remove
     bool finished = false;
 
     Encoder(fs::path filePath, AudioFormat format, const AudioEncoding& encoding)
@@ -102,8 +102,8 @@ struct AudioFileWriter::Encoder {
     {
         const std::string url = "file:" + fs::absolute(path).string();
         int status = avformat_alloc_output_context2(&output, nullptr,
-                                                    encoding.container.empty() ? nullptr : encoding.container.c_str(),
-                                                    path.string().c_str());
+            encoding.container.empty() ? nullptr : encoding.container.c_str(),
+            path.string().c_str());
         if (status < 0 || !output)
             throw AudioFileError(Kind::unsupportedFormat, path, "no container format for this file name");
 
@@ -111,7 +111,7 @@ struct AudioFileWriter::Encoder {
                                                         : avcodec_find_encoder_by_name(encoding.codec.c_str());
         if (!encoder || encoder->type != AVMEDIA_TYPE_AUDIO)
             throw AudioFileError(Kind::unsupportedFormat, path,
-                                 "no audio encoder " + (encoding.codec.empty() ? std::string("for the container") : encoding.codec));
+                "no audio encoder " + (encoding.codec.empty() ? std::string("for the container") : encoding.codec));
 
         codec.reset(avcodec_alloc_context3(encoder));
         codec->sample_fmt = chooseSampleFormat(encoder);
@@ -148,7 +148,7 @@ struct AudioFileWriter::Encoder {
         AVChannelLayout in = ffmpeg::defaultLayout(source.channelCount);
         SwrContext* raw = nullptr;
         status = swr_alloc_set_opts2(&raw, &codec->ch_layout, codec->sample_fmt, codec->sample_rate, &in,
-                                     AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate), 0, nullptr);
+            AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate), 0, nullptr);
         av_channel_layout_uninit(&in);
         converter.reset(raw);
         if (status >= 0)
@@ -181,7 +181,7 @@ struct AudioFileWriter::Encoder {
         const int capacity = swr_get_out_samples(converter.get(), frames) + 16;
         uint8_t** planes = nullptr;
         int status = av_samples_alloc_array_and_samples(&planes, nullptr, codec->ch_layout.nb_channels, capacity,
-                                                        codec->sample_fmt, 0);
+            codec->sample_fmt, 0);
         if (status < 0)
             fail(Kind::writeFailed, status);
         std::vector<const uint8_t*> in;

@@ -14,8 +14,8 @@ void requireValid(const AudioFormat& format, const char* role)
 {
     if (!format.isValid())
         throw std::invalid_argument(std::string("AudioFormatConverter: invalid ") + role + " format ("
-                                    + std::to_string(format.sampleRate) + " Hz, "
-                                    + std::to_string(format.channelCount) + " channels)");
+            + std::to_string(format.sampleRate) + " Hz, "
+            + std::to_string(format.channelCount) + " channels)");
 }
 
 // Rows are output channels, columns input channels. Empty when FFmpeg's own
@@ -56,7 +56,7 @@ struct AudioFormatConverter::Resampler {
         AVChannelLayout out = ffmpeg::defaultLayout(target.channelCount);
         SwrContext* raw = nullptr;
         int status = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_FLTP, static_cast<int>(target.sampleRate), &in,
-                                         AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate), 0, nullptr);
+            AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate), 0, nullptr);
         context.reset(raw);
         av_channel_layout_uninit(&in);
         av_channel_layout_uninit(&out);
@@ -90,7 +90,7 @@ struct AudioFormatConverter::Resampler {
             for (int c = 0; c < input->channelCount(); ++c)
                 inPlanes.push_back(reinterpret_cast<const uint8_t*>(input->channel(c).data()));
         const int produced = swr_convert(context.get(), outPlanes.data(), static_cast<int>(output.frameCount()),
-                                         input ? inPlanes.data() : nullptr, frames);
+            input ? inPlanes.data() : nullptr, frames);
         if (produced < 0)
             throw std::runtime_error("AudioFormatConverter: " + ffmpeg::errorText(produced));
         output.resize(produced);

@@ -24,7 +24,7 @@ public:
     // Connects and reads the list once (no report for it). Throws
     // SoundServerError(serverUnavailable).
     explicit AudioSourceWatcher(ChangeHandler onChange = {}, FailureHandler onFailure = {},
-                                SoundServerOptions options = {});
+        SoundServerOptions options = {});
     ~AudioSourceWatcher();
     AudioSourceWatcher(const AudioSourceWatcher&) = delete;
     AudioSourceWatcher& operator=(const AudioSourceWatcher&) = delete;

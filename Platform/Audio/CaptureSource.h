@@ -10,7 +10,11 @@ namespace platform {
 // default output changes).
 class CaptureSource {
 public:
-    enum class Kind { defaultInput, named, systemAudio };
+    enum class Kind {
+        defaultInput,
+        named,
+        systemAudio
+    };
 
     static CaptureSource defaultInput() { return CaptureSource(Kind::defaultInput, {}); }
     // `name` is the server's name of the input (AudioInputSource::name).

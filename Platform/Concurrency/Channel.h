@@ -16,7 +16,11 @@
 namespace platform {
 
 // What a bounded channel does with a value that does not fit.
-enum class ChannelBuffering { unbounded, newest, oldest };
+enum class ChannelBuffering {
+    unbounded,
+    newest,
+    oldest
+};
 
 namespace detail {
 
@@ -43,7 +47,8 @@ struct ChannelState {
 
 } // namespace detail
 
-template <typename T> class ChannelReceiver;
+template <typename T>
+class ChannelReceiver;
 
 // The producing end. Copies share the channel; when the last copy is
 // destroyed without finishing, the channel finishes normally.
@@ -94,7 +99,8 @@ public:
     }
 
 private:
-    template <typename U> friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(ChannelBuffering, size_t);
+    template <typename U>
+    friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(ChannelBuffering, size_t);
 
     struct Owner {
         std::shared_ptr<detail::ChannelState<T>> state;
@@ -190,7 +196,8 @@ public:
     }
 
 private:
-    template <typename U> friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(ChannelBuffering, size_t);
+    template <typename U>
+    friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(ChannelBuffering, size_t);
     explicit ChannelReceiver(std::shared_ptr<detail::ChannelState<T>> state)
         : state_(std::move(state))
     {
@@ -200,7 +207,7 @@ private:
 
 template <typename T>
 std::pair<ChannelSender<T>, ChannelReceiver<T>> makeChannel(ChannelBuffering buffering = ChannelBuffering::unbounded,
-                                                            size_t limit = 0)
+    size_t limit = 0)
 {
     auto state = std::make_shared<detail::ChannelState<T>>();
     state->buffering = buffering;

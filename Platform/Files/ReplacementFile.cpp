@@ -7,11 +7,11 @@
 #include <ctime>
 #include <fcntl.h>
 #include <random>
-#include <utility>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -54,14 +54,14 @@ std::string randomSuffix()
 // while goes; anything else stays.
 void removeIfAbandoned(const fs::path& file)
 {
-    struct stat named {};
+    struct stat named { };
     if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()
         || named.st_mtime > ::time(nullptr) - abandonedAfterSeconds)
         return;
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat opened {};
+    struct stat opened { };
     if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino
         && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
         ::unlink(file.c_str());
@@ -150,8 +150,8 @@ void ReplacementFile::commit(const PlaceFunction& place)
 void ReplacementFile::finish()
 {
     // Keep the permissions of the file being replaced; new files get the usual 0644.
-    struct stat existing {};
-    const mode_t mode = permissions_             ? mode_t(*permissions_)
+    struct stat existing { };
+    const mode_t mode = permissions_                   ? mode_t(*permissions_)
         : ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
                                                        : 0644;
     if (::fchmod(fd_, mode) != 0)

@@ -69,7 +69,6 @@ bool isValidRepoId(std::string_view id)
     return true;
 }
 
-
 bool matchesAny(const std::vector<std::string>& globs, const std::string& path)
 {
     if (globs.empty())

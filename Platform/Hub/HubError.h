@@ -16,7 +16,7 @@ public:
         notFound,              // 404 for the repository or one of its files
         rateLimited,           // 429
         unexpectedStatus,
-        invalidResponse,       // a listing that is not what the Hub sends
+        invalidResponse, // a listing that is not what the Hub sends
     };
 
     HubError(Kind kind, std::string message, int status = 0)

@@ -22,7 +22,7 @@ struct HubSibling {
 // A repository's metadata at one revision.
 struct HubModelInfo {
     std::string id;
-    std::optional<std::string> sha; // the revision's commit
+    std::optional<std::string> sha;   // the revision's commit
     std::vector<HubSibling> siblings; // in the Hub's listing order
     Json metadata;                    // the whole answer, for anything else callers need
 

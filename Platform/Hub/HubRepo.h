@@ -8,14 +8,18 @@
 
 namespace platform {
 
-enum class HubRepoType { model, dataset, space };
+enum class HubRepoType {
+    model,
+    dataset,
+    space
+};
 
 namespace HubRepoTypes {
 inline constexpr RawValueTable<HubRepoType, 3> rawValues{"HubRepoType", {{
-    {HubRepoType::model, "model"},
-    {HubRepoType::dataset, "dataset"},
-    {HubRepoType::space, "space"},
-}}};
+                                                                            {HubRepoType::model, "model"},
+                                                                            {HubRepoType::dataset, "dataset"},
+                                                                            {HubRepoType::space, "space"},
+                                                                        }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace HubRepoTypes
 

@@ -8,17 +8,24 @@
 namespace platform {
 
 // Ordered from least to most severe; `notice` is the default threshold.
-enum class LogLevel { debug, info, notice, warning, error, fault };
+enum class LogLevel {
+    debug,
+    info,
+    notice,
+    warning,
+    error,
+    fault
+};
 
 namespace LogLevels {
 inline constexpr RawValueTable<LogLevel, 6> rawValues{"LogLevel", {{
-    {LogLevel::debug, "debug"},
-    {LogLevel::info, "info"},
-    {LogLevel::notice, "notice"},
-    {LogLevel::warning, "warning"},
-    {LogLevel::error, "error"},
-    {LogLevel::fault, "fault"},
-}}};
+                                                                      {LogLevel::debug, "debug"},
+                                                                      {LogLevel::info, "info"},
+                                                                      {LogLevel::notice, "notice"},
+                                                                      {LogLevel::warning, "warning"},
+                                                                      {LogLevel::error, "error"},
+                                                                      {LogLevel::fault, "fault"},
+                                                                  }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace LogLevels
 

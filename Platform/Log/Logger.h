@@ -36,12 +36,18 @@ public:
         }
     }
 
-    template <typename... Args> void debug(Args&&... args) const { write(LogLevel::debug, std::forward<Args>(args)...); }
-    template <typename... Args> void info(Args&&... args) const { write(LogLevel::info, std::forward<Args>(args)...); }
-    template <typename... Args> void notice(Args&&... args) const { write(LogLevel::notice, std::forward<Args>(args)...); }
-    template <typename... Args> void warning(Args&&... args) const { write(LogLevel::warning, std::forward<Args>(args)...); }
-    template <typename... Args> void error(Args&&... args) const { write(LogLevel::error, std::forward<Args>(args)...); }
-    template <typename... Args> void fault(Args&&... args) const { write(LogLevel::fault, std::forward<Args>(args)...); }
+    template <typename... Args>
+    void debug(Args&&... args) const { write(LogLevel::debug, std::forward<Args>(args)...); }
+    template <typename... Args>
+    void info(Args&&... args) const { write(LogLevel::info, std::forward<Args>(args)...); }
+    template <typename... Args>
+    void notice(Args&&... args) const { write(LogLevel::notice, std::forward<Args>(args)...); }
+    template <typename... Args>
+    void warning(Args&&... args) const { write(LogLevel::warning, std::forward<Args>(args)...); }
+    template <typename... Args>
+    void error(Args&&... args) const { write(LogLevel::error, std::forward<Args>(args)...); }
+    template <typename... Args>
+    void fault(Args&&... args) const { write(LogLevel::fault, std::forward<Args>(args)...); }
 
 private:
     std::string subsystem_;

@@ -1,12 +1,12 @@
 #include "Platform/Log/Logging.h"
 
 #include <atomic>
-#include <utility>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <syslog.h>
+#include <utility>
 
 namespace platform {
 
@@ -33,7 +33,7 @@ void systemLogSink(const LogRecord& record)
     static std::once_flag opened;
     std::call_once(opened, [] { openlog("vondrel", LOG_PID, LOG_USER); });
     syslog(syslogPriority(record.level), "%s:%s %s", record.subsystem.c_str(), record.category.c_str(),
-           record.message.c_str());
+        record.message.c_str());
 }
 
 struct SinkHolder {

@@ -58,7 +58,7 @@ void configureThreads()
 
 uint64_t nextIdentifier()
 {
-    static std::atomic<uint64_t> counter { 0 };
+    static std::atomic<uint64_t> counter{0};
     return ++counter;
 }
 
@@ -115,7 +115,7 @@ std::string failureReason(const std::string& text)
 
 std::vector<int64_t> sizesOf(const at::Tensor& tensor)
 {
-    return { tensor.sizes().begin(), tensor.sizes().end() };
+    return {tensor.sizes().begin(), tensor.sizes().end()};
 }
 
 at::Tensor inputTensor(const FeatureDescription& feature, const FeatureValue& value)
@@ -263,7 +263,7 @@ DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeaturePro
 
     c10::IValue result;
     try {
-        result = model.module->forward({ c10::IValue(inputs) });
+        result = model.module->forward({c10::IValue(inputs)});
     } catch (const c10::Error& error) {
         throw ModelError(ModelError::Kind::predictionFailed,
             "The prediction of the model at " + model.url.string() + " failed: " + failureReason(error.what_without_backtrace()));

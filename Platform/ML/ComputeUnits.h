@@ -20,11 +20,11 @@ enum class ComputeUnits : int32_t {
 namespace ComputeUnitsCases {
 // The names of the cases; the raw values are the numbers.
 inline constexpr RawValueTable<ComputeUnits, 4> names{"ComputeUnits", {{
-    {ComputeUnits::cpuOnly, "cpuOnly"},
-    {ComputeUnits::cpuAndGPU, "cpuAndGPU"},
-    {ComputeUnits::all, "all"},
-    {ComputeUnits::cpuAndNeuralEngine, "cpuAndNeuralEngine"},
-}}};
+                                                                          {ComputeUnits::cpuOnly, "cpuOnly"},
+                                                                          {ComputeUnits::cpuAndGPU, "cpuAndGPU"},
+                                                                          {ComputeUnits::all, "all"},
+                                                                          {ComputeUnits::cpuAndNeuralEngine, "cpuAndNeuralEngine"},
+                                                                      }}};
 inline constexpr auto allCases = names.allCases();
 } // namespace ComputeUnitsCases
 

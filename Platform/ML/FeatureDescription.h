@@ -11,14 +11,18 @@ namespace platform {
 
 // Kinds of feature a model takes or gives. Scalars reach the module as
 // 0-dimensional tensors (int64, float64).
-enum class FeatureType { int64, float64, multiArray };
+enum class FeatureType {
+    int64,
+    float64,
+    multiArray
+};
 
 namespace FeatureTypes {
 inline constexpr RawValueTable<FeatureType, 3> rawValues{"FeatureType", {{
-    {FeatureType::int64, "int64"},
-    {FeatureType::float64, "double"},
-    {FeatureType::multiArray, "multiArray"},
-}}};
+                                                                            {FeatureType::int64, "int64"},
+                                                                            {FeatureType::float64, "double"},
+                                                                            {FeatureType::multiArray, "multiArray"},
+                                                                        }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace FeatureTypes
 
@@ -38,7 +42,7 @@ struct FeatureDescription {
 
     static FeatureDescription multiArray(std::string name, MultiArrayConstraint constraint, bool isOptional = false)
     {
-        return { std::move(name), FeatureType::multiArray, isOptional, std::move(constraint) };
+        return {std::move(name), FeatureType::multiArray, isOptional, std::move(constraint)};
     }
     static FeatureDescription multiArray(std::string name, MultiArrayDataType dataType, std::vector<int64_t> shape)
     {
@@ -46,7 +50,7 @@ struct FeatureDescription {
     }
     static FeatureDescription scalar(std::string name, FeatureType type, bool isOptional = false)
     {
-        return { std::move(name), type, isOptional, std::nullopt };
+        return {std::move(name), type, isOptional, std::nullopt};
     }
 
     friend bool operator==(const FeatureDescription&, const FeatureDescription&) = default;

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
-template <typename T> const T* findNamed(const std::vector<T>& items, std::string_view name)
+template <typename T>
+const T* findNamed(const std::vector<T>& items, std::string_view name)
 {
     for (const auto& item : items)
         if (item.name == name)
@@ -32,7 +33,7 @@ Json shapeRangesJson(const std::vector<SizeRange>& ranges)
 {
     Json list = Json::array();
     for (const auto& range : ranges)
-        list.push_back(Json::array({ range.lowerBound, range.upperBound.value_or(-1) }));
+        list.push_back(Json::array({range.lowerBound, range.upperBound.value_or(-1)}));
     return list;
 }
 
@@ -42,7 +43,7 @@ std::vector<SizeRange> readShapeRanges(const Json& json, const std::string& owne
     for (const auto& item : json) {
         if (!item.is_array() || item.size() != 2 || !item[0].is_number_integer() || !item[1].is_number_integer())
             throw JsonError("Each shape range of \"" + owner + "\" must be [lower, upper].");
-        SizeRange range { item[0].get<int64_t>(), std::nullopt };
+        SizeRange range{item[0].get<int64_t>(), std::nullopt};
         if (const auto upper = item[1].get<int64_t>(); upper >= 0)
             range.upperBound = upper;
         ranges.push_back(range);
@@ -88,7 +89,7 @@ FeatureDescription readFeature(const Json& json)
 
     MultiArrayConstraint constraint;
     constraint.dataType = readDataType(json, feature.name);
-    constraint.shape = optionalValue<std::vector<int64_t>>(json, "shape").value_or(std::vector<int64_t> {});
+    constraint.shape = optionalValue<std::vector<int64_t>>(json, "shape").value_or(std::vector<int64_t>{});
     const bool enumerated = json.contains("enumeratedShapes");
     const bool ranged = json.contains("shapeRanges");
     if (enumerated && ranged)
@@ -187,7 +188,7 @@ Json ModelDescription::toJson() const
     if (!states.empty()) {
         json["states"] = Json::array();
         for (const auto& state : states)
-            json["states"].push_back({ { "name", state.name }, { "dataType", std::string(name(state.dataType)) }, { "shape", state.shape } });
+            json["states"].push_back({{"name", state.name}, {"dataType", std::string(name(state.dataType))}, {"shape", state.shape}});
     }
     return json;
 }
@@ -207,7 +208,7 @@ ModelDescription ModelDescription::fromJson(const Json& json)
         description.metadata.shortDescription = optionalValue<std::string>(*meta, "shortDescription");
         description.metadata.license = optionalValue<std::string>(*meta, "license");
         description.metadata.creatorDefined
-            = optionalValue<std::map<std::string, std::string>>(*meta, "creatorDefined").value_or(std::map<std::string, std::string> {});
+            = optionalValue<std::map<std::string, std::string>>(*meta, "creatorDefined").value_or(std::map<std::string, std::string>{});
     }
     for (const auto& item : requiredList(json, "inputs"))
         description.inputs.push_back(readFeature(item));

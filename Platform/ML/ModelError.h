@@ -5,21 +5,21 @@
 namespace platform {
 
 enum class ModelErrorKind {
-    modelNotFound, // no folder at the path
-    notCompiled, // a package where a compiled model was expected
-    descriptionMissing, // no coremldata.bin
-    moduleMissing, // no model.pt
-    invalidDescription, // coremldata.bin unreadable or inconsistent
-    invalidModule, // model.pt unreadable, or its forward has the wrong signature
-    unsafeModule, // model.pt uses an operator or a type a model may not use
-    compileFailed, // a package that could not be copied into place
-    missingInput, // a required input not given
-    inputTypeMismatch, // an input of a type the model cannot take
-    inputShapeMismatch, // an input of a shape the model does not accept
-    invalidOutput, // the module's result does not match the description
+    modelNotFound,         // no folder at the path
+    notCompiled,           // a package where a compiled model was expected
+    descriptionMissing,    // no coremldata.bin
+    moduleMissing,         // no model.pt
+    invalidDescription,    // coremldata.bin unreadable or inconsistent
+    invalidModule,         // model.pt unreadable, or its forward has the wrong signature
+    unsafeModule,          // model.pt uses an operator or a type a model may not use
+    compileFailed,         // a package that could not be copied into place
+    missingInput,          // a required input not given
+    inputTypeMismatch,     // an input of a type the model cannot take
+    inputShapeMismatch,    // an input of a shape the model does not accept
+    invalidOutput,         // the module's result does not match the description
     outputBackingMismatch, // an output backing of the wrong shape, or one that cannot be used
-    stateMismatch, // a missing state, or one made by another model
-    predictionFailed, // the module failed while running
+    stateMismatch,         // a missing state, or one made by another model
+    predictionFailed,      // the module failed while running
 };
 
 // A compiled model that cannot be loaded, compiled or asked for a prediction.

@@ -32,7 +32,7 @@ ModelDescription readModelDescription(const fs::path& folder)
 void writeModelDescription(const fs::path& folder, const ModelDescription& description)
 {
     description.validate();
-    writeFileAtomically(folder / kModelDescriptionFileName, writeJson(description.toJson(), { .prettyPrinted = true, .escapeSlashes = false }));
+    writeFileAtomically(folder / kModelDescriptionFileName, writeJson(description.toJson(), {.prettyPrinted = true, .escapeSlashes = false}));
 }
 
 fs::path enclosingModelPackage(const fs::path& path)

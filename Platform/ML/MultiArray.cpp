@@ -108,7 +108,8 @@ std::shared_ptr<MultiArray::Impl> allocate(std::vector<int64_t> shape, MultiArra
 
 // Element conversions. Integers take the value truncated toward zero,
 // clamped to their range, NaN as 0.
-template <typename D> D fromDouble(double value)
+template <typename D>
+D fromDouble(double value)
 {
     if constexpr (std::is_same_v<D, Float16>) {
         return Float16(static_cast<float>(value));
@@ -122,7 +123,8 @@ template <typename D> D fromDouble(double value)
     }
 }
 
-template <typename S> double toDouble(S value)
+template <typename S>
+double toDouble(S value)
 {
     if constexpr (std::is_same_v<S, Float16>)
         return value.toFloat();
@@ -130,7 +132,8 @@ template <typename S> double toDouble(S value)
         return static_cast<double>(value);
 }
 
-template <typename D, typename S> D convertElement(S value)
+template <typename D, typename S>
+D convertElement(S value)
 {
     if constexpr (std::is_same_v<D, S>)
         return value;
@@ -142,15 +145,16 @@ template <typename D, typename S> D convertElement(S value)
         return fromDouble<D>(toDouble(value));
 }
 
-template <typename F> decltype(auto) withElementType(MultiArrayDataType type, F&& body)
+template <typename F>
+decltype(auto) withElementType(MultiArrayDataType type, F&& body)
 {
     switch (type) {
-    case MultiArrayDataType::float16: return body(Float16 {});
-    case MultiArrayDataType::float32: return body(float {});
-    case MultiArrayDataType::float64: return body(double {});
-    case MultiArrayDataType::int32: return body(int32_t {});
+    case MultiArrayDataType::float16: return body(Float16{});
+    case MultiArrayDataType::float32: return body(float{});
+    case MultiArrayDataType::float64: return body(double{});
+    case MultiArrayDataType::int32: return body(int32_t{});
     }
-    return body(float {});
+    return body(float{});
 }
 
 // Calls row(offsetA, offsetB) for every innermost row of `shape`, walking two
@@ -218,7 +222,8 @@ void copyBetween(const void* source, MultiArrayDataType sourceType, const std::v
     });
 }
 
-template <typename T> constexpr MultiArrayDataType typeOf()
+template <typename T>
+constexpr MultiArrayDataType typeOf()
 {
     if constexpr (std::is_same_v<T, Float16>)
         return MultiArrayDataType::float16;
@@ -230,7 +235,8 @@ template <typename T> constexpr MultiArrayDataType typeOf()
         return MultiArrayDataType::int32;
 }
 
-template <typename T> MultiArray makeFromValues(std::vector<int64_t> shape, std::span<const T> values, MultiArrayDataType dataType)
+template <typename T>
+MultiArray makeFromValues(std::vector<int64_t> shape, std::span<const T> values, MultiArrayDataType dataType)
 {
     MultiArray array(std::move(shape), dataType);
     array.copyIn(values);
@@ -251,7 +257,7 @@ std::string shapeText(const std::vector<int64_t>& shape)
 }
 
 MultiArray::MultiArray()
-    : MultiArray(std::vector<int64_t> { 0 }, MultiArrayDataType::float32)
+    : MultiArray(std::vector<int64_t>{0}, MultiArrayDataType::float32)
 {
 }
 
@@ -351,7 +357,8 @@ bool MultiArray::sharesStorage(const MultiArray& other) const
     return begin < otherBegin + other.impl_->spanBytes && otherBegin < begin + impl_->spanBytes;
 }
 
-template <typename T> T* MultiArray::data() const
+template <typename T>
+T* MultiArray::data() const
 {
     if (typeOf<T>() != impl_->dataType)
         throw MultiArrayError(MultiArrayError::Kind::typeMismatch,
@@ -451,7 +458,8 @@ void MultiArray::copyFrom(const MultiArray& source)
 
 namespace {
 
-template <typename T> void copyInto(MultiArray& array, std::span<const T> values)
+template <typename T>
+void copyInto(MultiArray& array, std::span<const T> values)
 {
     if (static_cast<int64_t>(values.size()) != array.count())
         throw MultiArrayError(MultiArrayError::Kind::shapeMismatch,
@@ -467,7 +475,8 @@ void MultiArray::copyIn(std::span<const double> values) { copyInto(*this, values
 void MultiArray::copyIn(std::span<const int32_t> values) { copyInto(*this, values); }
 void MultiArray::copyIn(std::span<const Float16> values) { copyInto(*this, values); }
 
-template <typename T> std::vector<T> MultiArray::toVector() const
+template <typename T>
+std::vector<T> MultiArray::toVector() const
 {
     std::vector<T> values(static_cast<size_t>(count()));
     copyBetween(dataPointer(), dataType(), strides(), values.data(), typeOf<T>(), denseStrides(shape()), shape());

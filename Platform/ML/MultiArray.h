@@ -73,7 +73,8 @@ public:
 
     void* dataPointer() const;
     // Typed storage pointer; T must match the element type (Float16 for float16).
-    template <typename T> T* data() const;
+    template <typename T>
+    T* data() const;
     // Bytes of storage reachable from dataPointer().
     int64_t storageSpanInBytes() const;
 
@@ -96,7 +97,8 @@ public:
     void copyIn(std::span<const double> values);
     void copyIn(std::span<const int32_t> values);
     void copyIn(std::span<const Float16> values);
-    template <typename T> std::vector<T> toVector() const; // float, double, int32_t, Float16
+    template <typename T>
+    std::vector<T> toVector() const; // float, double, int32_t, Float16
     // A new dense array of the given element type holding these values.
     MultiArray converted(MultiArrayDataType dataType) const;
 

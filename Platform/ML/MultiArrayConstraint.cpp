@@ -6,7 +6,7 @@ namespace platform {
 
 MultiArrayConstraint MultiArrayConstraint::fixed(MultiArrayDataType dataType, std::vector<int64_t> shape)
 {
-    return { std::move(shape), dataType, {} };
+    return {std::move(shape), dataType, {}};
 }
 
 MultiArrayConstraint MultiArrayConstraint::enumerated(MultiArrayDataType dataType, std::vector<std::vector<int64_t>> shapes)

@@ -18,13 +18,17 @@ struct SizeRange {
     friend bool operator==(const SizeRange&, const SizeRange&) = default;
 };
 
-enum class ShapeConstraintType { unspecified, enumerated, range };
+enum class ShapeConstraintType {
+    unspecified,
+    enumerated,
+    range
+};
 
 // Which shapes a flexible feature accepts besides its default shape.
 struct MultiArrayShapeConstraint {
     ShapeConstraintType type = ShapeConstraintType::unspecified;
     std::vector<std::vector<int64_t>> enumeratedShapes; // type enumerated
-    std::vector<SizeRange> sizeRangeForDimension; // type range
+    std::vector<SizeRange> sizeRangeForDimension;       // type range
 
     friend bool operator==(const MultiArrayShapeConstraint&, const MultiArrayShapeConstraint&) = default;
 };

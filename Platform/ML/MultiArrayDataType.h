@@ -21,11 +21,11 @@ enum class MultiArrayDataType : int32_t {
 namespace MultiArrayDataTypes {
 // The names of the model description; the raw values are the numbers.
 inline constexpr RawValueTable<MultiArrayDataType, 4> names{"MultiArrayDataType", {{
-    {MultiArrayDataType::float16, "float16"},
-    {MultiArrayDataType::float32, "float32"},
-    {MultiArrayDataType::float64, "float64"},
-    {MultiArrayDataType::int32, "int32"},
-}}};
+                                                                                      {MultiArrayDataType::float16, "float16"},
+                                                                                      {MultiArrayDataType::float32, "float32"},
+                                                                                      {MultiArrayDataType::float64, "float64"},
+                                                                                      {MultiArrayDataType::int32, "int32"},
+                                                                                  }}};
 inline constexpr auto allCases = names.allCases();
 } // namespace MultiArrayDataTypes
 

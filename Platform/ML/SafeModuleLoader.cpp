@@ -78,16 +78,16 @@ std::optional<Forbidden> firstForbidden(const torch::jit::Block* block)
 {
     for (const auto* value : block->inputs())
         if (auto found = forbiddenType(value->type()))
-            return Forbidden { *found, block->owningNode() };
+            return Forbidden{*found, block->owningNode()};
     for (const auto* node : block->nodes()) {
         const std::string kind = node->kind().toQualString();
         const auto* schema = node->maybeSchema();
         const std::string overload = schema ? schema->overload_name() : std::string();
         if (!isAllowedOperator(kind))
-            return Forbidden { "the operator " + kind + (overload.empty() ? "" : "." + overload), node };
+            return Forbidden{"the operator " + kind + (overload.empty() ? "" : "." + overload), node};
         for (const auto* value : node->outputs())
             if (auto found = forbiddenType(value->type()))
-                return Forbidden { *found, node };
+                return Forbidden{*found, node};
         for (const auto* inner : node->blocks())
             if (auto found = firstForbidden(inner))
                 return found;
@@ -182,8 +182,7 @@ void checkSignature(const torch::jit::Module& module, const std::filesystem::pat
     const auto& arguments = schema.arguments();
     const bool takesDictionary = arguments.size() == 2 && *arguments[1].type() == *dictionary;
     const bool returnsDictionary = schema.returns().size() == 1 && *schema.returns()[0].type() == *dictionary;
-    if (!takesDictionary || !returnsDictionary)
-    {
+    if (!takesDictionary || !returnsDictionary) {
         std::ostringstream text;
         text << schema;
         unreadable(folder, "its forward must take and return Dict[str, Tensor], not " + text.str() + ".");
@@ -307,8 +306,8 @@ bool dividesIntegers(const torch::jit::Node* node)
 {
     static const std::set<c10::Symbol> divisions = [] {
         std::set<c10::Symbol> symbols;
-        for (const char* name : { "aten::div", "aten::div_", "aten::floor_divide", "aten::floor_divide_", "aten::floordiv",
-                 "aten::fmod", "aten::fmod_", "aten::remainder", "aten::remainder_" })
+        for (const char* name : {"aten::div", "aten::div_", "aten::floor_divide", "aten::floor_divide_", "aten::floordiv",
+                 "aten::fmod", "aten::fmod_", "aten::remainder", "aten::remainder_"})
             symbols.insert(c10::Symbol::fromQualString(name));
         return symbols;
     }();
@@ -333,7 +332,7 @@ void guard(torch::jit::Block* block)
         for (auto* inner : node->blocks())
             guard(inner);
         if (dividesIntegers(node)) {
-            insertCheck(node, checkedDivisor, { 0, 1 }, 1);
+            insertCheck(node, checkedDivisor, {0, 1}, 1);
             continue;
         }
         const auto kind = node->kind();
@@ -345,11 +344,11 @@ void guard(torch::jit::Block* block)
         const bool packed = schema && schema->overload_name() == "data";
         const size_t hx = packed ? 2 : 1;
         if (kind == lstm)
-            insertCheck(node, checkedLstm, { hx, hx + 1, hx + 2 }, hx + 1);
+            insertCheck(node, checkedLstm, {hx, hx + 1, hx + 2}, hx + 1);
         else if (kind == gru)
-            insertCheck(node, checkedGru, { hx + 1 }, hx + 1);
+            insertCheck(node, checkedGru, {hx + 1}, hx + 1);
         if (packed)
-            insertCheck(node, checkedBatchSizes, { 1 }, 1);
+            insertCheck(node, checkedBatchSizes, {1}, 1);
     }
 }
 

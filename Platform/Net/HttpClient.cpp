@@ -21,8 +21,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <optional>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -258,7 +258,7 @@ public:
             installed_ = true;
             return;
         }
-        struct stat existing {};
+        struct stat existing { };
         const mode_t mode = ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
         if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)
             throw FileError(path_, "Could not finish writing the file (" + systemReason(errno) + ")");
@@ -286,7 +286,7 @@ private:
         fd_ = fd;
         path_ = partial;
         resumable_ = true;
-        struct stat info {};
+        struct stat info { };
         const int64_t size = ::fstat(fd, &info) == 0 ? info.st_size : 0;
         try {
             const Json record = parseJson(readFile(partialRecordPath(destination_)));
@@ -333,7 +333,7 @@ struct HttpClient::Exchange {
     std::shared_ptr<CurlTransfer> transfer = std::make_shared<CurlTransfer>();
     HttpHeaders extraHeaders; // sent, but not shown to the hook
     const std::function<void(const DownloadProgress&)>* progress = nullptr;
-    fs::path file;            // for write failures
+    fs::path file; // for write failures
 };
 
 HttpClient::HttpClient()

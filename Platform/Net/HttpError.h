@@ -8,12 +8,12 @@
 namespace platform {
 
 enum class HttpErrorKind {
-    invalidRequest,           // malformed URL, unsupported scheme, bad header field
-    refused,                  // the request hook did not let the request out
+    invalidRequest, // malformed URL, unsupported scheme, bad header field
+    refused,        // the request hook did not let the request out
     cannotFindHost,
     cannotConnect,
     timedOut,
-    secureConnectionFailed,   // TLS handshake or certificate check
+    secureConnectionFailed, // TLS handshake or certificate check
     tooManyRedirects,
     connectionLost,
     other,

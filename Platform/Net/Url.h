@@ -8,11 +8,11 @@ namespace platform {
 
 // The parts of an absolute URL that routing, limits and logs need.
 struct Url {
-    std::string scheme; // lower case
-    std::string host;   // lower case, IPv6 addresses without brackets
-    int port = 0;       // the explicit port, else the scheme's default
-    std::string path;   // "/" when the URL has none
-    std::string query;  // without the "?"
+    std::string scheme;        // lower case
+    std::string host;          // lower case, IPv6 addresses without brackets
+    int port = 0;              // the explicit port, else the scheme's default
+    std::string path;          // "/" when the URL has none
+    std::string query;         // without the "?"
     std::string hostAsWritten; // the host as the text spells it (letter case kept)
     std::string decodedPath;   // the path with percent-escapes decoded; "/" when none
 

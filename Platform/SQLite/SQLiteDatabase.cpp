@@ -104,8 +104,8 @@ SQLiteStatement SQLiteDatabase::prepare(std::string_view sql)
     if (code != SQLITE_OK) {
         sqlite3_finalize(statement);
         throw SQLiteError("SQLite could not prepare a statement: " + std::string(sqlite3_errmsg(handle_)) + " (code "
-                              + std::to_string(sqlite3_extended_errcode(handle_)) + ") in: " + text,
-                          sqlite3_extended_errcode(handle_));
+                + std::to_string(sqlite3_extended_errcode(handle_)) + ") in: " + text,
+            sqlite3_extended_errcode(handle_));
     }
     if (!statement)
         throw SQLiteError("SQLite could not prepare a statement: the text holds none: " + text, SQLITE_MISUSE);
@@ -134,13 +134,13 @@ void SQLiteDatabase::execute(std::string_view sql, const std::vector<SQLiteValue
 }
 
 std::vector<std::vector<SQLiteValue>> SQLiteDatabase::query(std::string_view sql,
-                                                            std::initializer_list<SQLiteValue> parameters)
+    std::initializer_list<SQLiteValue> parameters)
 {
     return query(sql, std::vector<SQLiteValue>(parameters));
 }
 
 std::vector<std::vector<SQLiteValue>> SQLiteDatabase::query(std::string_view sql,
-                                                            const std::vector<SQLiteValue>& parameters)
+    const std::vector<SQLiteValue>& parameters)
 {
     auto statement = prepare(sql);
     statement.bindAll(parameters);

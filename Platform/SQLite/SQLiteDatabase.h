@@ -46,7 +46,7 @@ public:
     void execute(std::string_view sql, const std::vector<SQLiteValue>& parameters);
     // Prepares, binds and returns every row.
     std::vector<std::vector<SQLiteValue>> query(std::string_view sql,
-                                                std::initializer_list<SQLiteValue> parameters = {});
+        std::initializer_list<SQLiteValue> parameters = {});
     std::vector<std::vector<SQLiteValue>> query(std::string_view sql, const std::vector<SQLiteValue>& parameters);
 
     int64_t lastInsertRowId() const;

@@ -67,7 +67,7 @@ SQLiteStatement& SQLiteStatement::bind(int index, const SQLiteValue& value)
         // A null pointer would bind NULL; an empty blob stays a blob.
         static const uint8_t empty = 0;
         code = sqlite3_bind_blob64(statement_, index, blob.empty() ? &empty : blob.data(), blob.size(),
-                                   SQLITE_TRANSIENT);
+            SQLITE_TRANSIENT);
     }
     if (code != SQLITE_OK)
         fail("bind parameter " + std::to_string(index), code);
@@ -78,7 +78,7 @@ SQLiteStatement& SQLiteStatement::bindAll(const std::vector<SQLiteValue>& values
 {
     if (static_cast<int>(values.size()) != parameterCount())
         fail("bind " + std::to_string(values.size()) + " values to " + std::to_string(parameterCount()) + " parameters",
-             SQLITE_RANGE);
+            SQLITE_RANGE);
     for (size_t i = 0; i < values.size(); ++i)
         bind(static_cast<int>(i) + 1, values[i]);
     return *this;

@@ -11,7 +11,7 @@ class KeyStoreError : public std::runtime_error {
 public:
     enum class Kind {
         updateFailed, // the existing item could not be changed
-        saveFailed, // the missing item could not be added
+        saveFailed,   // the missing item could not be added
     };
 
     KeyStoreError(Kind kind, int status, std::string detail = {});

@@ -7,8 +7,8 @@
 namespace platform {
 
 BytePairModel::BytePairModel(std::unordered_map<std::string, int64_t> vocabulary,
-                             std::vector<std::pair<std::string, std::string>> merges,
-                             std::optional<std::string> unknownToken)
+    std::vector<std::pair<std::string, std::string>> merges,
+    std::optional<std::string> unknownToken)
     : vocabulary_(std::move(vocabulary))
     , unknownToken_(std::move(unknownToken))
 {

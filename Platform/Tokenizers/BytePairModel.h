@@ -14,8 +14,8 @@ class BytePairModel : public TokenizerModel {
 public:
     // `merges` in rank order, each the two tokens that join.
     BytePairModel(std::unordered_map<std::string, int64_t> vocabulary,
-                  std::vector<std::pair<std::string, std::string>> merges,
-                  std::optional<std::string> unknownToken = std::nullopt);
+        std::vector<std::pair<std::string, std::string>> merges,
+        std::optional<std::string> unknownToken = std::nullopt);
 
     // Symbols missing from the vocabulary give the unknown token, or nothing.
     std::vector<int64_t> tokenize(std::string_view piece) const override;

@@ -17,8 +17,7 @@ namespace {
 
 // The GPT-2 split: contractions, letters, digits and other runs, each with
 // one leading space, and whitespace.
-constexpr const char* kByteLevelPattern =
-    R"('s|'t|'re|'ve|'m|'ll|'d| ?\p{L}+| ?\p{N}+| ?[^\s\p{L}\p{N}]+|\s+(?!\S)|\s+)";
+constexpr const char* kByteLevelPattern = R"('s|'t|'re|'ve|'m|'ll|'d| ?\p{L}+| ?\p{N}+| ?[^\s\p{L}\p{N}]+|\s+(?!\S)|\s+)";
 
 const icu::RegexPattern& byteLevelPattern()
 {
@@ -72,7 +71,7 @@ bool isByteLevel(const Json& component)
 } // namespace
 
 Tokenizer::Tokenizer(std::shared_ptr<const TokenizerModel> model, std::vector<AddedToken> addedTokens, bool byteLevel,
-                     bool addPrefixSpace)
+    bool addPrefixSpace)
     : model_(std::move(model))
     , addedTokens_(std::move(addedTokens))
     , byteLevel_(byteLevel)
@@ -80,7 +79,7 @@ Tokenizer::Tokenizer(std::shared_ptr<const TokenizerModel> model, std::vector<Ad
 {
     // Longer added tokens win where several start at one place.
     std::stable_sort(addedTokens_.begin(), addedTokens_.end(),
-                     [](const AddedToken& a, const AddedToken& b) { return a.content.size() > b.content.size(); });
+        [](const AddedToken& a, const AddedToken& b) { return a.content.size() > b.content.size(); });
 }
 
 Tokenizer Tokenizer::fromFile(const std::filesystem::path& path)
@@ -111,12 +110,12 @@ Tokenizer Tokenizer::fromJson(const Json& json)
         if (model.contains("unk_token") && model["unk_token"].is_string())
             unknown = model["unk_token"].get<std::string>();
         auto bpe = std::make_shared<BytePairModel>(std::move(vocabulary),
-                                                   readMerges(model.value("merges", Json::array())), unknown);
+            readMerges(model.value("merges", Json::array())), unknown);
 
         std::vector<AddedToken> added;
         for (const auto& token : json.value("added_tokens", Json::array()))
             added.push_back({integerValue<int64_t>(token.at("id")), token.at("content").get<std::string>(),
-                             token.value("special", false)});
+                token.value("special", false)});
         const Json preTokenizer = json.value("pre_tokenizer", Json());
         const bool byteLevel = isByteLevel(preTokenizer);
         const bool prefixSpace = byteLevel && preTokenizer.value("add_prefix_space", false);
@@ -181,8 +180,7 @@ std::vector<int64_t> Tokenizer::encode(std::string_view text) const
 
 const AddedToken* Tokenizer::addedToken(int64_t id) const
 {
-    const auto found =
-        std::find_if(addedTokens_.begin(), addedTokens_.end(), [&](const AddedToken& token) { return token.id == id; });
+    const auto found = std::find_if(addedTokens_.begin(), addedTokens_.end(), [&](const AddedToken& token) { return token.id == id; });
     return found == addedTokens_.end() ? nullptr : &*found;
 }
 

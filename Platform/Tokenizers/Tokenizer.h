@@ -37,7 +37,7 @@ public:
     const std::vector<AddedToken>& addedTokens() const { return addedTokens_; }
 
     Tokenizer(std::shared_ptr<const TokenizerModel> model, std::vector<AddedToken> addedTokens, bool byteLevel,
-              bool addPrefixSpace = false);
+        bool addPrefixSpace = false);
 
 private:
     std::vector<std::string> preTokenize(std::string_view text) const;

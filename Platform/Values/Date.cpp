@@ -94,9 +94,9 @@ std::string formatIso8601(Date date)
     const hh_mm_ss hms{whole - days};
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()));
+        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+        static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+        static_cast<int>(hms.seconds().count()));
     return buffer;
 }
 
@@ -154,7 +154,7 @@ std::optional<Date> parseIso8601(std::string_view text)
     if (!isRepresentableDate(static_cast<double>(base.time_since_epoch().count())))
         return std::nullopt;
     return Date(duration_cast<system_clock::duration>(base.time_since_epoch())
-                + duration_cast<system_clock::duration>(duration<double>(fraction)));
+        + duration_cast<system_clock::duration>(duration<double>(fraction)));
 }
 
 } // namespace platform

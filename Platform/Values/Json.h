@@ -24,7 +24,12 @@ namespace platform {
 // the records declare their fields.
 
 // How dates are written and read, chosen per file like an encoder setting.
-enum class DateEncoding { secondsSinceReferenceDate, iso8601, secondsSince1970, millisecondsSince1970 };
+enum class DateEncoding {
+    secondsSinceReferenceDate,
+    iso8601,
+    secondsSince1970,
+    millisecondsSince1970
+};
 
 // The date encoding in force on this thread (default: seconds since 2001).
 DateEncoding currentDateEncoding();
@@ -75,8 +80,8 @@ void setOptional(Json& object, const char* key, const std::optional<T>& value)
 // strict bounds keep those (-2^63 - 1 rounds to -2^63) out. A boolean, a
 // fraction or a number outside T's range throws JsonError; nothing wraps.
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-T integerValue(const Json& json)
+requires(!std::same_as<T, bool>)
+    T integerValue(const Json& json)
 {
     if (json.is_number_unsigned()) {
         if (const auto value = json.get<uint64_t>(); std::in_range<T>(value))
@@ -90,8 +95,7 @@ T integerValue(const Json& json)
             && std::in_range<T>(static_cast<int64_t>(value)))
             return static_cast<T>(static_cast<int64_t>(value));
     }
-    throwUnexpected(json, "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to "
-                              + std::to_string(std::numeric_limits<T>::max()));
+    throwUnexpected(json, "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " + std::to_string(std::numeric_limits<T>::max()));
 }
 
 // Any JSON number; a boolean is no number. Throws JsonError.
@@ -99,9 +103,11 @@ double numberValue(const Json& json);
 
 namespace detail {
 template <typename T>
-struct IsVector : std::false_type {};
+struct IsVector : std::false_type {
+};
 template <typename T>
-struct IsVector<std::vector<T>> : std::true_type {};
+struct IsVector<std::vector<T>> : std::true_type {
+};
 } // namespace detail
 
 // One JSON value as T: integers through integerValue, floating-point numbers

@@ -62,7 +62,7 @@ struct CustomCoding {
     Decode decode;
 };
 
-struct NoFallback {};
+struct NoFallback { };
 
 template <typename T>
 void appendValue(std::string& out, const T& value)
@@ -115,8 +115,8 @@ void appendCoded(std::string& out, const Coding& coding, const T& value)
 } // namespace detail
 
 template <typename Record, typename Member,
-          typename Coding = detail::PlainCoding<typename detail::OptionalTraits<Member>::Value>,
-          typename Fallback = detail::NoFallback, bool omitEmpty = false>
+    typename Coding = detail::PlainCoding<typename detail::OptionalTraits<Member>::Value>,
+    typename Fallback = detail::NoFallback, bool omitEmpty = false>
 struct JsonField {
     using Value = typename detail::OptionalTraits<Member>::Value;
     static constexpr bool isOptional = detail::OptionalTraits<Member>::isOptional;
@@ -197,7 +197,7 @@ struct JsonField {
                 target = fallback();
             else
                 throw JsonError(std::string(it == object.end() ? "Missing key \"" : "Null value for key \"") + key
-                                + "\".");
+                    + "\".");
             return;
         }
         try {

@@ -45,9 +45,12 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
             continue;
         }
         auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
             return -1;
         };
         const int hi = nibble(text[i]);
@@ -83,7 +86,8 @@ bool Uuid::isNil() const
 }
 
 namespace {
-template <typename J> void uuidFromJson(const J& json, Uuid& uuid)
+template <typename J>
+void uuidFromJson(const J& json, Uuid& uuid)
 {
     if (!json.is_string())
         throw JsonError("Expected a UUID string.");

@@ -43,7 +43,7 @@ float relativeEnergy(std::span<const float> samples, std::optional<float> refere
 }
 
 std::vector<bool> voiceActivityInChunks(std::span<const float> samples, int64_t chunkCount, int64_t frameLength,
-                                        int64_t frameOverlap, float threshold)
+    int64_t frameOverlap, float threshold)
 {
     std::vector<bool> flags;
     const auto count = int64_t(samples.size());

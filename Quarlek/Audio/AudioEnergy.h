@@ -38,7 +38,7 @@ float relativeEnergy(std::span<const float> samples, std::optional<float> refere
 // overlap (clipped to the samples); true when its RMS is strictly above the
 // threshold. Chunks past the samples measure nothing and are inactive.
 std::vector<bool> voiceActivityInChunks(std::span<const float> samples, int64_t chunkCount, int64_t frameLength,
-                                        int64_t frameOverlap, float threshold);
+    int64_t frameOverlap, float threshold);
 // The active ranges of the default energy detector.
 std::vector<IndexRange> nonSilentChunks(const std::vector<float>& samples);
 // Whether the energies of `nextBufferInSeconds` of new audio (ten per second)

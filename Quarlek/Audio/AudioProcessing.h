@@ -35,7 +35,8 @@ public:
     // with the recording's error when one cannot start, and abandoning the
     // channel stops the recording.
     virtual platform::ChannelReceiver<std::vector<float>> startStreamingRecordingLive(
-        std::optional<uint32_t> inputDeviceID) = 0;
+        std::optional<uint32_t> inputDeviceID)
+        = 0;
     virtual void pauseRecording() = 0;
     virtual void stopRecording() = 0;
     // Throws as startRecordingLive; an empty callback keeps the current one.
@@ -43,7 +44,7 @@ public:
 
     // One model window of `length` samples from `startIndex`, zero-padded.
     virtual std::optional<platform::MultiArray> padOrTrim(const std::vector<float>& samples, int64_t startIndex,
-                                                          int64_t length) const = 0;
+        int64_t length) const = 0;
 };
 
 } // namespace quarlek

@@ -42,14 +42,14 @@ float maxMagnitude(std::span<const float> samples)
 // time, reduces each chunk to one channel and feeds it through one converter,
 // so the chunks join without seams. False after an error line.
 bool convertRange(AudioFile& file, int64_t end, const AudioInputConfig::ChannelMode& mode, int64_t maxRead,
-                  AudioFormatConverter& converter, AudioBuffer& output)
+    AudioFormatConverter& converter, AudioBuffer& output)
 {
     const double inputRate = file.format().sampleRate;
     while (file.position() < end) {
         const int64_t position = file.position();
         const int64_t reached = position + std::min(end - position, maxRead);
         Logging::debug("Resampling ", fixedDecimal(double(position) / inputRate, 2), "s - ",
-                       fixedDecimal(double(reached) / inputRate, 2), "s");
+            fixedDecimal(double(reached) / inputRate, 2), "s");
         AudioBuffer chunk;
         try {
             chunk = file.read(reached - position);
@@ -72,14 +72,14 @@ bool convertRange(AudioFile& file, int64_t end, const AudioInputConfig::ChannelM
 void logBufferDetails(const char* what, double rate, int channels, int64_t frames)
 {
     Logging::debug(what, " details - Sample Rate: ", shortestDecimal(rate), " Hz, Channel Count: ", channels,
-                   ", Frame Length: ", frames, ", Duration: ", shortestDecimal(double(frames) / rate), "s");
+        ", Frame Length: ", frames, ", Duration: ", shortestDecimal(double(frames) / rate), "s");
 }
 
 } // namespace
 
 AudioBuffer AudioProcessor::loadAudio(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
-                      std::optional<double> startTime, std::optional<double> endTime,
-                      std::optional<uint32_t> maxReadFrameSize)
+    std::optional<double> startTime, std::optional<double> endTime,
+    std::optional<uint32_t> maxReadFrameSize)
 {
     requireExisting(path);
     AudioFile file(path);
@@ -87,8 +87,8 @@ AudioBuffer AudioProcessor::loadAudio(const std::filesystem::path& path, const A
 }
 
 AudioBuffer AudioProcessor::loadAudio(AudioFile& file, const AudioInputConfig::ChannelMode& channelMode,
-                      std::optional<double> startTime, std::optional<double> endTime,
-                      std::optional<uint32_t> maxReadFrameSize)
+    std::optional<double> startTime, std::optional<double> endTime,
+    std::optional<uint32_t> maxReadFrameSize)
 {
     const double rate = file.format().sampleRate;
     const int channels = file.format().channelCount;
@@ -109,7 +109,7 @@ AudioBuffer AudioProcessor::loadAudio(AudioFile& file, const AudioInputConfig::C
     AudioBuffer buffer;
     if (rate != sampleRate || channels != 1) {
         auto converted = resampleAudio(file, sampleRate, 1, channelMode, frameCount,
-                                       maxReadFrameSize.value_or(1323000));
+            maxReadFrameSize.value_or(1323000));
         if (!converted)
             throw WhisperError::loadAudioFailed("Failed to process audio buffer");
         buffer = std::move(*converted);
@@ -128,8 +128,8 @@ AudioBuffer AudioProcessor::loadAudio(AudioFile& file, const AudioInputConfig::C
 }
 
 std::optional<AudioBuffer> AudioProcessor::resampleAudio(AudioFile& file, double targetSampleRate, int targetChannelCount,
-                                         const AudioInputConfig::ChannelMode& channelMode,
-                                         std::optional<int64_t> frameCount, uint32_t maxReadFrameSize)
+    const AudioInputConfig::ChannelMode& channelMode,
+    std::optional<int64_t> frameCount, uint32_t maxReadFrameSize)
 {
     const double inputRate = file.format().sampleRate;
     const int64_t start = file.position();
@@ -164,8 +164,8 @@ std::optional<AudioBuffer> AudioProcessor::resampleAudio(AudioFile& file, double
 }
 
 std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::path& path,
-                                         const AudioInputConfig::ChannelMode& channelMode,
-                                         std::optional<double> startTime, std::optional<double> endTime)
+    const AudioInputConfig::ChannelMode& channelMode,
+    std::optional<double> startTime, std::optional<double> endTime)
 {
     requireExisting(path);
     AudioFile file(path);
@@ -186,12 +186,12 @@ std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::
 }
 
 std::vector<AudioLoadResult> AudioProcessor::loadAudio(const std::vector<std::filesystem::path>& paths,
-                                       const AudioInputConfig::ChannelMode& channelMode)
+    const AudioInputConfig::ChannelMode& channelMode)
 {
     std::vector<std::future<std::vector<float>>> loads;
     for (const auto& path : paths)
         loads.push_back(std::async(std::launch::async,
-                                   [path, channelMode] { return loadAudioAsFloatArray(path, channelMode, 0.0); }));
+            [path, channelMode] { return loadAudioAsFloatArray(path, channelMode, 0.0); }));
     std::vector<AudioLoadResult> results;
     for (auto& load : loads) {
         AudioLoadResult result;
@@ -283,7 +283,7 @@ AudioBuffer AudioProcessor::resampleBuffer(const AudioBuffer& buffer, AudioForma
     if (exact != std::trunc(exact)) {
         capacity = std::max(1.0, std::nearbyint(exact)); // halves to even
         Logging::debug("Rounding buffer frame capacity from ", shortestDecimal(exact), " to ",
-                       shortestDecimal(capacity), " to better fit new sample rate");
+            shortestDecimal(capacity), " to better fit new sample rate");
     }
     if (!(capacity <= double(kMaxFrameCount)))
         throw WhisperError::audioProcessingFailed("Failed to create converted buffer");
@@ -314,7 +314,7 @@ std::vector<float> AudioProcessor::convertBufferToArray(AudioBuffer& buffer, int
 }
 
 std::optional<platform::MultiArray> AudioProcessor::padOrTrimAudio(const std::vector<float>& samples,
-                                                                   int64_t startIndex, int64_t length, bool)
+    int64_t startIndex, int64_t length, bool)
 {
     if (startIndex < 0 || startIndex >= int64_t(samples.size()) || length <= 0) {
         Logging::error("startIndex is outside the buffer size");

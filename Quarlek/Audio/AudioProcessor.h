@@ -61,46 +61,46 @@ public:
     // not exist " + path) when nothing is there, "Failed to process audio buffer"
     // when conversion fails; the reader's error when the file is not audio.
     static platform::AudioBuffer loadAudio(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
-                                    std::optional<double> startTime = std::nullopt,
-                                    std::optional<double> endTime = std::nullopt,
-                                    std::optional<uint32_t> maxReadFrameSize = std::nullopt);
+        std::optional<double> startTime = std::nullopt,
+        std::optional<double> endTime = std::nullopt,
+        std::optional<uint32_t> maxReadFrameSize = std::nullopt);
     // The same on an open file; moves its read position.
     static platform::AudioBuffer loadAudio(platform::AudioFile& file, const AudioInputConfig::ChannelMode& channelMode,
-                                    std::optional<double> startTime = std::nullopt,
-                                    std::optional<double> endTime = std::nullopt,
-                                    std::optional<uint32_t> maxReadFrameSize = std::nullopt);
+        std::optional<double> startTime = std::nullopt,
+        std::optional<double> endTime = std::nullopt,
+        std::optional<uint32_t> maxReadFrameSize = std::nullopt);
 
     // `frameCount` frames (the whole file when absent) from the file's read
     // position, reduced to one channel chunk by chunk (at most maxReadFrameSize
     // frames a read) and resampled: frameCount ÷ file rate × target rate frames,
     // truncated. Nothing, after an error line, when any step fails.
     static std::optional<platform::AudioBuffer> resampleAudio(platform::AudioFile& file, double targetSampleRate,
-                                                       int targetChannelCount,
-                                                       const AudioInputConfig::ChannelMode& channelMode,
-                                                       std::optional<int64_t> frameCount, uint32_t maxReadFrameSize);
+        int targetChannelCount,
+        const AudioInputConfig::ChannelMode& channelMode,
+        std::optional<int64_t> frameCount, uint32_t maxReadFrameSize);
 
     // The range as samples, loaded in pieces of 600 s whose buffers are released
     // before the next; any failing piece fails the whole load.
     static std::vector<float> loadAudioAsFloatArray(const std::filesystem::path& path,
-                                             const AudioInputConfig::ChannelMode& channelMode,
-                                             std::optional<double> startTime = std::nullopt,
-                                             std::optional<double> endTime = std::nullopt);
+        const AudioInputConfig::ChannelMode& channelMode,
+        std::optional<double> startTime = std::nullopt,
+        std::optional<double> endTime = std::nullopt);
 
     // Every file at once, one thread each; results in the order of the paths, a
     // failing file failing only its own entry.
     static std::vector<AudioLoadResult> loadAudio(const std::vector<std::filesystem::path>& paths,
-                                           const AudioInputConfig::ChannelMode& channelMode);
+        const AudioInputConfig::ChannelMode& channelMode);
 
     // The whole file mixed from all channels.
     static platform::AudioBuffer loadAudioAsync(const std::filesystem::path& path);
 
     // One channel chosen or a peak-preserving mix; a mono buffer comes back as it is.
     static std::optional<platform::AudioBuffer> convertToMono(const platform::AudioBuffer& buffer,
-                                                       const AudioInputConfig::ChannelMode& mode);
+        const AudioInputConfig::ChannelMode& mode);
 
     // The buffer at another rate and channel count; nothing after an error line on failure.
     static std::optional<platform::AudioBuffer> resampleAudio(const platform::AudioBuffer& buffer, double targetSampleRate,
-                                                       int targetChannelCount);
+        int targetChannelCount);
     // The buffer through `converter` into round(frames × out rate ÷ in rate)
     // frames, at least 1. Throws WhisperError::audioProcessingFailed.
     static platform::AudioBuffer resampleBuffer(const platform::AudioBuffer& buffer, platform::AudioFormatConverter& converter);
@@ -112,7 +112,7 @@ public:
     // (after an error line) when the start lies outside the samples or the length
     // is not positive. `saveSegment` has no effect.
     static std::optional<platform::MultiArray> padOrTrimAudio(const std::vector<float>& samples, int64_t startIndex,
-                                                       int64_t length, bool saveSegment = false);
+        int64_t length, bool saveSegment = false);
 
     // Nothing when the size is not positive or the samples are fewer than its pixels.
     static std::optional<WaveformImage> createWaveformImage(const std::vector<float>& samples, double width, double height);
@@ -155,7 +155,7 @@ public:
     void stopRecording() override;
 
     std::optional<platform::MultiArray> padOrTrim(const std::vector<float>& samples, int64_t startIndex,
-                                                  int64_t length) const override;
+        int64_t length) const override;
 
     // Stores one buffer of 16 kHz samples: appends them, adds its energy
     // record (rel against the quietest of the last 20 buffers) and hands them
@@ -168,7 +168,11 @@ public:
     static bool requestRecordPermission(const platform::SoundServerOptions& server = {});
 
 private:
-    enum class State { stopped, recording, paused };
+    enum class State {
+        stopped,
+        recording,
+        paused
+    };
     void startEngine(std::optional<uint32_t> inputDeviceID);
     void handleTappedBuffer(const platform::AudioBuffer& buffer);
 

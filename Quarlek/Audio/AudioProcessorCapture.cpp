@@ -118,7 +118,7 @@ void AudioProcessor::processBuffer(const std::vector<float>& samples)
     const int64_t progressEvery = minBufferLength_ * relativeEnergyWindow_;
     if (progressEvery > 0 && stored % progressEvery == 0)
         Logging::debug("Current audio size: ", stored, " samples, most recent buffer: ", samples.size(),
-                       " samples, most recent energy: ", recordText(record));
+            " samples, most recent energy: ", recordText(record));
 }
 
 void AudioProcessor::handleTappedBuffer(const platform::AudioBuffer& buffer)
@@ -153,7 +153,7 @@ void AudioProcessor::startEngine(std::optional<uint32_t> inputDeviceID)
     if (inputDeviceID) {
         const auto devices = platform::listAudioInputSources(server_);
         const auto device = std::find_if(devices.begin(), devices.end(),
-                                         [&](const auto& source) { return source.index == *inputDeviceID; });
+            [&](const auto& source) { return source.index == *inputDeviceID; });
         if (device != devices.end()) {
             options.source = platform::CaptureSource::named(device->name);
             Logging::info("Successfully set input device.");
@@ -169,7 +169,7 @@ void AudioProcessor::startEngine(std::optional<uint32_t> inputDeviceID)
         options, [this](const platform::AudioBuffer& buffer) { handleTappedBuffer(buffer); });
     if (capture->stream->format() != platform::AudioFormat::speech())
         capture->converter = std::make_unique<platform::AudioFormatConverter>(capture->stream->format(),
-                                                                              platform::AudioFormat{sampleRate, 1});
+            platform::AudioFormat{sampleRate, 1});
     std::unique_ptr<Capture> previous;
     {
         std::lock_guard lock(engineMutex_);
@@ -263,7 +263,7 @@ void AudioProcessor::stopRecording()
 }
 
 std::optional<platform::MultiArray> AudioProcessor::padOrTrim(const std::vector<float>& samples, int64_t startIndex,
-                                                              int64_t length) const
+    int64_t length) const
 {
     return padOrTrimAudio(samples, startIndex, length);
 }

@@ -25,7 +25,7 @@ public:
 
     // Chunks in order of position; absent options count as the defaults.
     virtual std::vector<AudioChunk> chunkAll(const std::vector<float>& audioArray, int64_t maxChunkLength,
-                                             const std::optional<DecodingOptions>& decodeOptions) const = 0;
+        const std::optional<DecodingOptions>& decodeOptions) const = 0;
 
     // Moves each chunk's results onto the timeline of the whole audio, in
     // place (segments, word timings, seek and seekTime), and returns all

@@ -17,7 +17,7 @@ VADAudioChunker::VADAudioChunker(int64_t windowPadding, std::shared_ptr<const Vo
 }
 
 std::vector<AudioChunk> VADAudioChunker::chunkAll(const std::vector<float>& audioArray, int64_t maxChunkLength,
-                                                  const std::optional<DecodingOptions>& decodeOptions) const
+    const std::optional<DecodingOptions>& decodeOptions) const
 {
     if (maxChunkLength <= 0)
         throw std::invalid_argument("VADAudioChunker: the largest chunk length must be positive");
@@ -53,7 +53,7 @@ std::vector<AudioChunk> VADAudioChunker::chunkAll(const std::vector<float>& audi
             if (end <= position)
                 break;
             Logging::debug("Found chunk from ", fixedDecimal(float(position) / 16000.0f, 2), " to ",
-                           fixedDecimal(float(end) / 16000.0f, 2));
+                fixedDecimal(float(end) / 16000.0f, 2));
             chunks.push_back(AudioChunk{position, samples(position, end)});
             position = end;
         }
@@ -64,7 +64,7 @@ std::vector<AudioChunk> VADAudioChunker::chunkAll(const std::vector<float>& audi
             if (chunks.size() > firstOfClip) {
                 auto& last = chunks.back();
                 last.audioSamples.insert(last.audioSamples.end(), audioArray.begin() + position,
-                                         audioArray.begin() + remainderEnd);
+                    audioArray.begin() + remainderEnd);
             } else {
                 chunks.push_back(AudioChunk{position, samples(position, remainderEnd)});
             }

@@ -24,7 +24,7 @@ public:
     // size") when a clip reaches past the audio, std::invalid_argument for a
     // maxChunkLength that is not positive.
     std::vector<AudioChunk> chunkAll(const std::vector<float>& audioArray, int64_t maxChunkLength,
-                                     const std::optional<DecodingOptions>& decodeOptions) const override;
+        const std::optional<DecodingOptions>& decodeOptions) const override;
 
 private:
     int64_t windowPadding_;

@@ -3,10 +3,10 @@
 namespace quarlek {
 
 TextDecoderInput::TextDecoderInput(platform::MultiArray input_ids, platform::MultiArray cache_length,
-                                   platform::MultiArray key_cache, platform::MultiArray value_cache,
-                                   platform::MultiArray kv_cache_update_mask,
-                                   platform::MultiArray encoder_output_embeds,
-                                   platform::MultiArray decoder_key_padding_mask)
+    platform::MultiArray key_cache, platform::MultiArray value_cache,
+    platform::MultiArray kv_cache_update_mask,
+    platform::MultiArray encoder_output_embeds,
+    platform::MultiArray decoder_key_padding_mask)
     : input_ids(std::move(input_ids))
     , cache_length(std::move(cache_length))
     , key_cache(std::move(key_cache))
@@ -20,7 +20,7 @@ TextDecoderInput::TextDecoderInput(platform::MultiArray input_ids, platform::Mul
 std::vector<std::string> TextDecoderInput::featureNames() const
 {
     return {"input_ids", "cache_length", "key_cache", "value_cache", "kv_cache_update_mask", "encoder_output_embeds",
-            "decoder_key_padding_mask"};
+        "decoder_key_padding_mask"};
 }
 
 std::optional<platform::FeatureValue> TextDecoderInput::featureValue(const std::string& name) const

@@ -13,8 +13,8 @@ namespace quarlek {
 class TextDecoderInput : public platform::FeatureProvider {
 public:
     TextDecoderInput(platform::MultiArray input_ids, platform::MultiArray cache_length, platform::MultiArray key_cache,
-                     platform::MultiArray value_cache, platform::MultiArray kv_cache_update_mask,
-                     platform::MultiArray encoder_output_embeds, platform::MultiArray decoder_key_padding_mask);
+        platform::MultiArray value_cache, platform::MultiArray kv_cache_update_mask,
+        platform::MultiArray encoder_output_embeds, platform::MultiArray decoder_key_padding_mask);
 
     platform::MultiArray input_ids;
     platform::MultiArray cache_length;

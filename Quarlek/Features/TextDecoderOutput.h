@@ -9,10 +9,10 @@ class TextDecoderOutput : public ModelOutput {
 public:
     using ModelOutput::ModelOutput;
     TextDecoderOutput(platform::MultiArray logits, platform::MultiArray key_cache_updates,
-                      platform::MultiArray value_cache_updates)
+        platform::MultiArray value_cache_updates)
         : ModelOutput({{"logits", std::move(logits)},
-                       {"key_cache_updates", std::move(key_cache_updates)},
-                       {"value_cache_updates", std::move(value_cache_updates)}})
+            {"key_cache_updates", std::move(key_cache_updates)},
+            {"value_cache_updates", std::move(value_cache_updates)}})
     {
     }
     std::optional<platform::MultiArray> logits() const { return array("logits"); }

@@ -24,8 +24,7 @@ inline constexpr int64_t defaultWindowSamples = 480000;
 // Joined to the following word by the word-timestamp step.
 inline constexpr std::string_view defaultPrependPunctuations = "\"'\u201C\u00A1\u00BF([{-";
 // Joined to the preceding word.
-inline constexpr std::string_view defaultAppendPunctuations =
-    "\"'.\u3002,\uFF0C!\uFF01?\uFF1F:\uFF1A\u201D)]}\u3001";
+inline constexpr std::string_view defaultAppendPunctuations = "\"'.\u3002,\uFF0C!\uFF01?\uFF1F:\uFF1A\u201D)]}\u3001";
 inline constexpr std::string_view defaultRemoteConfigName = "config.json";
 inline constexpr std::string_view defaultRemoteEndpoint = "https://huggingface.co";
 inline constexpr std::string_view defaultModelRepository = "veskarlabs/quarlek-coreml";

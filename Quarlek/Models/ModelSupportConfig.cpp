@@ -33,7 +33,7 @@ std::string quotedList(const std::vector<std::string>& names)
 } // namespace
 
 ModelSupportConfig::ModelSupportConfig(std::string repoName, std::string repoVersion,
-                                       std::vector<DeviceSupport> deviceSupports, bool includeFallback)
+    std::vector<DeviceSupport> deviceSupports, bool includeFallback)
     : repoName(std::move(repoName))
     , repoVersion(std::move(repoVersion))
     , deviceSupports(std::move(deviceSupports))
@@ -61,7 +61,7 @@ void ModelSupportConfig::computeDerived()
 }
 
 std::vector<DeviceSupport> ModelSupportConfig::combineDeviceSupports(const std::vector<DeviceSupport>& remote,
-                                                                    const std::vector<DeviceSupport>& fallback)
+    const std::vector<DeviceSupport>& fallback)
 {
     std::set<std::string> remoteIdentifiers;
     for (const auto& entry : remote)
@@ -71,7 +71,7 @@ std::vector<DeviceSupport> ModelSupportConfig::combineDeviceSupports(const std::
     for (const auto& entry : remote) {
         auto match = std::find_if(fallback.begin(), fallback.end(), [&](const DeviceSupport& candidate) {
             return std::any_of(candidate.identifiers.begin(), candidate.identifiers.end(),
-                               [&](const std::string& id) { return contains(entry.identifiers, id); });
+                [&](const std::string& id) { return contains(entry.identifiers, id); });
         });
         if (match == fallback.end()) {
             merged.push_back(entry);
@@ -84,7 +84,7 @@ std::vector<DeviceSupport> ModelSupportConfig::combineDeviceSupports(const std::
     }
     for (const auto& entry : fallback) {
         const bool shared = std::any_of(entry.identifiers.begin(), entry.identifiers.end(),
-                                        [&](const std::string& id) { return remoteIdentifiers.count(id) > 0; });
+            [&](const std::string& id) { return remoteIdentifiers.count(id) > 0; });
         if (!shared)
             merged.push_back(entry);
     }
@@ -124,8 +124,8 @@ void to_json(platform::Json& json, const ModelSupportConfig& config)
 void from_json(const platform::Json& json, ModelSupportConfig& config)
 {
     config = ModelSupportConfig(platform::requiredValue<std::string>(json, "name"),
-                                platform::requiredValue<std::string>(json, "version"),
-                                platform::requiredValue<std::vector<DeviceSupport>>(json, "device_support"), true);
+        platform::requiredValue<std::string>(json, "version"),
+        platform::requiredValue<std::vector<DeviceSupport>>(json, "device_support"), true);
 }
 
 } // namespace quarlek

@@ -17,7 +17,7 @@ struct ModelSupportConfig {
     // table's name is merged with it; then knownModels, defaultSupport and
     // every entry's disabled list are computed.
     ModelSupportConfig(std::string repoName, std::string repoVersion, std::vector<DeviceSupport> deviceSupports,
-                       bool includeFallback);
+        bool includeFallback);
 
     std::string repoName;
     std::string repoVersion;
@@ -36,7 +36,7 @@ struct ModelSupportConfig {
     // The remote entries, each merged with the first fallback entry sharing
     // one of its identifiers, then the fallback entries sharing none.
     static std::vector<DeviceSupport> combineDeviceSupports(const std::vector<DeviceSupport>& remote,
-                                                            const std::vector<DeviceSupport>& fallback);
+        const std::vector<DeviceSupport>& fallback);
 
 private:
     void computeDerived();

@@ -3,7 +3,7 @@
 namespace quarlek {
 
 void WhisperMLModel::loadModel(const std::filesystem::path& url, platform::ComputeUnits computeUnits,
-                               bool prewarmMode)
+    bool prewarmMode)
 {
     platform::ModelConfiguration configuration;
     configuration.computeUnits = computeUnits;

@@ -22,7 +22,7 @@ public:
     // loads and keeps nothing. A failure (platform::ModelError) leaves
     // `model` as it was.
     virtual void loadModel(const std::filesystem::path& url, platform::ComputeUnits computeUnits,
-                           bool prewarmMode = false);
+        bool prewarmMode = false);
     virtual void unloadModel();
     // loaded while a model is held, else unloaded.
     ModelState modelState() const;

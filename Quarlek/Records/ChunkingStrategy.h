@@ -10,13 +10,16 @@
 namespace quarlek {
 
 // How long audio is split before transcription: not at all, or at silences.
-enum class ChunkingStrategy { none, vad };
+enum class ChunkingStrategy {
+    none,
+    vad
+};
 
 namespace ChunkingStrategies {
 inline constexpr platform::RawValueTable<ChunkingStrategy, 2> rawValues{"ChunkingStrategy", {{
-    {ChunkingStrategy::none, "none"},
-    {ChunkingStrategy::vad, "vad"},
-}}};
+                                                                                                {ChunkingStrategy::none, "none"},
+                                                                                                {ChunkingStrategy::vad, "vad"},
+                                                                                            }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace ChunkingStrategies
 

@@ -3,8 +3,8 @@
 namespace quarlek {
 
 std::optional<DecodingFallback> DecodingFallback::decide(const DecodingOptions& options,
-                                                         bool isFirstTokenLogProbTooLow, float noSpeechProb,
-                                                         float compressionRatio, float avgLogProb)
+    bool isFirstTokenLogProbTooLow, float noSpeechProb,
+    float compressionRatio, float avgLogProb)
 {
     if (isFirstTokenLogProbTooLow)
         return DecodingFallback{true, "firstTokenLogProbThreshold"};

@@ -20,7 +20,7 @@ struct DecodingFallback {
     // comparisons, an absent threshold skips its check, NaN triggers none.
     // Nothing when no check applies.
     static std::optional<DecodingFallback> decide(const DecodingOptions& options, bool isFirstTokenLogProbTooLow,
-                                                  float noSpeechProb, float compressionRatio, float avgLogProb);
+        float noSpeechProb, float compressionRatio, float avgLogProb);
 };
 
 } // namespace quarlek

@@ -5,9 +5,9 @@
 namespace quarlek {
 
 DecodingInputs::DecodingInputs(std::vector<int64_t> initialPrompt, platform::MultiArray inputIds,
-                               platform::MultiArray cacheLength, platform::MultiArray keyCache,
-                               platform::MultiArray valueCache, platform::MultiArray alignmentWeights,
-                               platform::MultiArray kvCacheUpdateMask, platform::MultiArray decoderKeyPaddingMask)
+    platform::MultiArray cacheLength, platform::MultiArray keyCache,
+    platform::MultiArray valueCache, platform::MultiArray alignmentWeights,
+    platform::MultiArray kvCacheUpdateMask, platform::MultiArray decoderKeyPaddingMask)
     : initialPrompt(std::move(initialPrompt))
     , inputIds(std::move(inputIds))
     , cacheLength(std::move(cacheLength))

@@ -13,9 +13,9 @@ namespace quarlek {
 class DecodingInputs {
 public:
     DecodingInputs(std::vector<int64_t> initialPrompt, platform::MultiArray inputIds, platform::MultiArray cacheLength,
-                   platform::MultiArray keyCache, platform::MultiArray valueCache,
-                   platform::MultiArray alignmentWeights, platform::MultiArray kvCacheUpdateMask,
-                   platform::MultiArray decoderKeyPaddingMask);
+        platform::MultiArray keyCache, platform::MultiArray valueCache,
+        platform::MultiArray alignmentWeights, platform::MultiArray kvCacheUpdateMask,
+        platform::MultiArray decoderKeyPaddingMask);
 
     std::vector<int64_t> initialPrompt;
     platform::MultiArray inputIds;

@@ -9,13 +9,16 @@
 namespace quarlek {
 
 // Transcribe in the spoken language, or translate into English.
-enum class DecodingTask { transcribe, translate };
+enum class DecodingTask {
+    transcribe,
+    translate
+};
 
 namespace DecodingTasks {
 inline constexpr platform::RawValueTable<DecodingTask, 2> names{"DecodingTask", {{
-    {DecodingTask::transcribe, "transcribe"},
-    {DecodingTask::translate, "translate"},
-}}};
+                                                                                    {DecodingTask::transcribe, "transcribe"},
+                                                                                    {DecodingTask::translate, "translate"},
+                                                                                }}};
 inline constexpr auto allCases = names.allCases();
 } // namespace DecodingTasks
 

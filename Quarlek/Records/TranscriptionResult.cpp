@@ -7,8 +7,8 @@
 namespace quarlek {
 
 TranscriptionResult::TranscriptionResult(std::string text, std::vector<TranscriptionSegment> segments,
-                                         std::string language, TranscriptionTimings timings,
-                                         std::optional<float> seekTime)
+    std::string language, TranscriptionTimings timings,
+    std::optional<float> seekTime)
     : text(std::move(text))
     , segments(std::move(segments))
     , language(std::move(language))

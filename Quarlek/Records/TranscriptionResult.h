@@ -19,7 +19,7 @@ class TranscriptionResult {
 public:
     TranscriptionResult() = default;
     TranscriptionResult(std::string text, std::vector<TranscriptionSegment> segments, std::string language,
-                        TranscriptionTimings timings, std::optional<float> seekTime = std::nullopt);
+        TranscriptionTimings timings, std::optional<float> seekTime = std::nullopt);
 
     Locked<std::string> text;
     Locked<std::vector<TranscriptionSegment>> segments;

@@ -3,8 +3,8 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Values/JsonFields.h"
 
-#include <charconv>
 #include "Quarlek/Support/Hashing.h"
+#include <charconv>
 #include <string_view>
 
 namespace quarlek {
@@ -70,9 +70,9 @@ constexpr platform::JsonFields kSegmentFields{
 bool operator==(const TranscriptionSegment& a, const TranscriptionSegment& b)
 {
     return a.id == b.id && a.seek == b.seek && a.start == b.start && a.end == b.end
-           && platform::canonicallyEqual(a.text, b.text) && a.tokens == b.tokens && a.tokenLogProbs == b.tokenLogProbs
-           && a.temperature == b.temperature && a.avgLogprob == b.avgLogprob
-           && a.compressionRatio == b.compressionRatio && a.noSpeechProb == b.noSpeechProb && a.words == b.words;
+        && platform::canonicallyEqual(a.text, b.text) && a.tokens == b.tokens && a.tokenLogProbs == b.tokenLogProbs
+        && a.temperature == b.temperature && a.avgLogprob == b.avgLogprob
+        && a.compressionRatio == b.compressionRatio && a.noSpeechProb == b.noSpeechProb && a.words == b.words;
 }
 
 std::size_t TranscriptionSegment::hashValue() const

@@ -73,9 +73,9 @@ std::string TranscriptionTimings::report(int64_t totalTokens) const
     auto row = [&](std::string_view label, double seconds, double runs) {
         const double ms = seconds * 1000.0;
         return padded(label, 21)
-               + format("%8.2f ms / %6.0f runs (%8.2f ms/run) %5.2f%%", ms, runs, runs > 0 ? ms / runs : 0.0,
-                        ms / fullMs * 100.0)
-               + "\n";
+            + format("%8.2f ms / %6.0f runs (%8.2f ms/run) %5.2f%%", ms, runs, runs > 0 ? ms / runs : 0.0,
+                ms / fullMs * 100.0)
+            + "\n";
     };
     auto value = [](std::string_view label, const std::string& text) { return padded(label, 31) + text; };
     auto seconds = [&](std::string_view label, double amount) {

@@ -22,7 +22,7 @@ constexpr platform::JsonFields kWordFields{
 bool operator==(const WordTiming& a, const WordTiming& b)
 {
     return platform::canonicallyEqual(a.word, b.word) && a.tokens == b.tokens && a.start == b.start && a.end == b.end
-           && a.probability == b.probability;
+        && a.probability == b.probability;
 }
 
 // The word is left out: canonically equal texts may differ in bytes.

@@ -23,11 +23,11 @@ bool containsRun(const std::vector<TranscriptionSegment>& all, const std::vector
 } // namespace
 
 AudioStreamTranscriber::AudioStreamTranscriber(std::shared_ptr<TranscriptionTask> transcribeTask,
-                                               std::shared_ptr<AudioProcessing> audioProcessor,
-                                               DecodingOptions decodingOptions,
-                                               int64_t requiredSegmentsForConfirmation, float silenceThreshold,
-                                               int64_t compressionCheckWindow, bool useVAD,
-                                               StateChangeCallback stateChangeCallback)
+    std::shared_ptr<AudioProcessing> audioProcessor,
+    DecodingOptions decodingOptions,
+    int64_t requiredSegmentsForConfirmation, float silenceThreshold,
+    int64_t compressionCheckWindow, bool useVAD,
+    StateChangeCallback stateChangeCallback)
     : transcribeTask_(std::move(transcribeTask))
     , audioProcessor_(std::move(audioProcessor))
     , decodingOptions_(std::move(decodingOptions))
@@ -184,8 +184,8 @@ void AudioStreamTranscriber::handleProgress(const TranscriptionProgress& progres
 }
 
 std::optional<bool> AudioStreamTranscriber::earlyStopAnswer(const TranscriptionProgress& progress,
-                                                            const DecodingOptions& options,
-                                                            int64_t compressionCheckWindow)
+    const DecodingOptions& options,
+    int64_t compressionCheckWindow)
 {
     if (compressionCheckWindow >= 0 && int64_t(progress.tokens.size()) > compressionCheckWindow
         && options.compressionRatioThreshold) {

@@ -41,10 +41,10 @@ public:
     using StateChangeCallback = std::function<void(const State& oldState, const State& newState)>;
 
     AudioStreamTranscriber(std::shared_ptr<TranscriptionTask> transcribeTask,
-                           std::shared_ptr<AudioProcessing> audioProcessor, DecodingOptions decodingOptions,
-                           int64_t requiredSegmentsForConfirmation = 2, float silenceThreshold = 0.3f,
-                           int64_t compressionCheckWindow = 60, bool useVAD = true,
-                           StateChangeCallback stateChangeCallback = {});
+        std::shared_ptr<AudioProcessing> audioProcessor, DecodingOptions decodingOptions,
+        int64_t requiredSegmentsForConfirmation = 2, float silenceThreshold = 0.3f,
+        int64_t compressionCheckWindow = 60, bool useVAD = true,
+        StateChangeCallback stateChangeCallback = {});
     ~AudioStreamTranscriber();
     AudioStreamTranscriber(const AudioStreamTranscriber&) = delete;
     AudioStreamTranscriber& operator=(const AudioStreamTranscriber&) = delete;
@@ -68,7 +68,7 @@ public:
     // is above the options' threshold; an absent threshold skips the test) or
     // the average log-probability is below the options' threshold; else nothing.
     static std::optional<bool> earlyStopAnswer(const TranscriptionProgress& progress, const DecodingOptions& options,
-                                               int64_t compressionCheckWindow);
+        int64_t compressionCheckWindow);
 
 private:
     void update(const std::function<void(State&)>& change);

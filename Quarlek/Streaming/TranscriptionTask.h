@@ -18,8 +18,9 @@ public:
     // Absent options: the defaults. The callback sees each progress report;
     // false stops decoding the current window early. Throws on failure.
     virtual std::shared_ptr<TranscriptionResult> run(const std::vector<float>& audioArray,
-                                                     const std::optional<DecodingOptions>& decodeOptions,
-                                                     const TranscriptionCallback& callback) = 0;
+        const std::optional<DecodingOptions>& decodeOptions,
+        const TranscriptionCallback& callback)
+        = 0;
 };
 
 } // namespace quarlek

@@ -13,7 +13,12 @@ namespace quarlek {
 // callback installed the text goes to the callback instead of the system log.
 namespace Logging {
 
-enum class Level { debug, info, error, none };
+enum class Level {
+    debug,
+    info,
+    error,
+    none
+};
 
 Level level();
 void setLevel(Level level);
@@ -35,9 +40,12 @@ void log(Level level, Args&&... args)
     write(level, out.str());
 }
 
-template <typename... Args> void debug(Args&&... args) { log(Level::debug, std::forward<Args>(args)...); }
-template <typename... Args> void info(Args&&... args) { log(Level::info, std::forward<Args>(args)...); }
-template <typename... Args> void error(Args&&... args) { log(Level::error, std::forward<Args>(args)...); }
+template <typename... Args>
+void debug(Args&&... args) { log(Level::debug, std::forward<Args>(args)...); }
+template <typename... Args>
+void info(Args&&... args) { log(Level::info, std::forward<Args>(args)...); }
+template <typename... Args>
+void error(Args&&... args) { log(Level::error, std::forward<Args>(args)...); }
 
 // The memory line: `label` + " - Memory usage: " + resident MiB + " MB".
 void debugMemoryUsage(std::string_view label);

@@ -8,7 +8,10 @@
 
 namespace quarlek {
 
-enum class WhisperErrorKind { loadAudioFailed, audioProcessingFailed };
+enum class WhisperErrorKind {
+    loadAudioFailed,
+    audioProcessingFailed
+};
 
 // The recogniser's errors; every case carries a message, and what() is it.
 class WhisperError : public platform::KindedError<WhisperError, WhisperErrorKind> {
@@ -22,9 +25,9 @@ public:
     }
 
     static constexpr platform::RawValueTable<Kind, 2> kindNames{"WhisperError", {{
-        {Kind::loadAudioFailed, "loadAudioFailed"},
-        {Kind::audioProcessingFailed, "audioProcessingFailed"},
-    }}};
+                                                                                    {Kind::loadAudioFailed, "loadAudioFailed"},
+                                                                                    {Kind::audioProcessingFailed, "audioProcessingFailed"},
+                                                                                }}};
 
 private:
     WhisperError(Kind kind, std::string message)

@@ -13,7 +13,7 @@ std::optional<std::string> dominantLanguage(std::string_view text)
     bool reliable = false;
     int validPrefix = 0;
     const CLD2::Language language = CLD2::DetectLanguageCheckUTF8(text.data(), int(text.size()), true, &reliable,
-                                                                  &validPrefix);
+        &validPrefix);
     if (language == CLD2::UNKNOWN_LANGUAGE)
         return std::nullopt;
     std::string code = CLD2::LanguageCode(language);

@@ -41,8 +41,8 @@ bool isLonePunctuation(const std::string& piece)
 } // namespace
 
 WhisperTokenizerWrapper::WhisperTokenizerWrapper(std::shared_ptr<const platform::Tokenizer> tokenizer,
-                                                 std::optional<std::filesystem::path> tokenizerFolder,
-                                                 LanguageRecognizer languageRecognizer)
+    std::optional<std::filesystem::path> tokenizerFolder,
+    LanguageRecognizer languageRecognizer)
     : tokenizer_(std::move(tokenizer))
     , tokenizerFolder_(std::move(tokenizerFolder))
     , languageRecognizer_(languageRecognizer ? std::move(languageRecognizer) : LanguageRecognizer(dominantLanguage))
@@ -109,7 +109,7 @@ WordTokens WhisperTokenizerWrapper::splitTokensOnUnicode(const std::vector<int64
         const std::u32string points = codePoints(piece);
         const auto replacement = points.find(U'\uFFFD');
         bool complete = replacement == std::u32string::npos
-                        || (offset + replacement < full.size() && full[offset + replacement] == U'\uFFFD');
+            || (offset + replacement < full.size() && full[offset + replacement] == U'\uFFFD');
         // A sequence cut by the end of the ids also reads as U+FFFD in the
         // whole text; it is no character of the text, so it makes no word.
         if (replacement != std::u32string::npos && i + 1 == tokenIds.size() && points.back() == U'\uFFFD')
@@ -132,7 +132,7 @@ WordTokens WhisperTokenizerWrapper::splitTokensOnSpaces(const std::vector<int64_
         const auto& piece = pieces.words[i];
         const auto& ids = pieces.wordTokens[i];
         const bool startsWord = ids.front() >= specialTokens_.specialTokenBegin || piece.starts_with(' ')
-                                || isLonePunctuation(piece) || words.words.empty();
+            || isLonePunctuation(piece) || words.words.empty();
         if (startsWord) {
             words.words.push_back(piece);
             words.wordTokens.push_back(ids);

@@ -19,8 +19,8 @@ public:
     // language tokens above specialTokenBegin. Without a recogniser, the
     // recogniser's own dominantLanguage.
     WhisperTokenizerWrapper(std::shared_ptr<const platform::Tokenizer> tokenizer,
-                            std::optional<std::filesystem::path> tokenizerFolder = std::nullopt,
-                            LanguageRecognizer languageRecognizer = {});
+        std::optional<std::filesystem::path> tokenizerFolder = std::nullopt,
+        LanguageRecognizer languageRecognizer = {});
 
     const platform::Tokenizer& tokenizer() const { return *tokenizer_; }
     const std::optional<std::filesystem::path>& tokenizerFolder() const { return tokenizerFolder_; }

@@ -14,7 +14,7 @@ EnergyVAD::EnergyVAD()
 }
 
 EnergyVAD::EnergyVAD(int64_t sampleRate, int64_t frameLengthSamples, int64_t frameOverlapSamples,
-                     float energyThreshold)
+    float energyThreshold)
     : VoiceActivityDetector(sampleRate, frameLengthSamples, frameOverlapSamples)
     , energyThreshold_(energyThreshold)
 {
@@ -34,7 +34,7 @@ std::vector<bool> EnergyVAD::voiceActivity(const std::vector<float>& samples) co
 {
     const auto frames = int64_t(std::ceil(double(samples.size()) / double(frameLengthSamples())));
     return AudioEnergy::voiceActivityInChunks(samples, frames, frameLengthSamples(), frameOverlapSamples(),
-                                              energyThreshold_);
+        energyThreshold_);
 }
 
 } // namespace quarlek

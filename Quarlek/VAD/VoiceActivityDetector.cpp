@@ -6,7 +6,7 @@
 namespace quarlek {
 
 VoiceActivityDetector::VoiceActivityDetector(int64_t sampleRate, int64_t frameLengthSamples,
-                                             int64_t frameOverlapSamples)
+    int64_t frameOverlapSamples)
     : sampleRate_(sampleRate)
     , frameLengthSamples_(frameLengthSamples)
     , frameOverlapSamples_(frameOverlapSamples)

@@ -6,9 +6,9 @@ namespace vondrel {
 
 namespace {
 constexpr platform::RawValueTable<ClaudeMessage::Role, 2> kRoles{"ClaudeMessage.Role", {{
-    {ClaudeMessage::Role::user, "user"},
-    {ClaudeMessage::Role::assistant, "assistant"},
-}}};
+                                                                                           {ClaudeMessage::Role::user, "user"},
+                                                                                           {ClaudeMessage::Role::assistant, "assistant"},
+                                                                                       }}};
 }
 
 std::string_view rawValue(ClaudeMessage::Role role)

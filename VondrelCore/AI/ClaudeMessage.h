@@ -10,7 +10,10 @@ namespace vondrel {
 
 // One message of a conversation sent to the Anthropic API.
 struct ClaudeMessage {
-    enum class Role { user, assistant };
+    enum class Role {
+        user,
+        assistant
+    };
 
     Role role = Role::user;
     std::string content;

@@ -8,15 +8,19 @@
 
 namespace vondrel {
 
-enum class ClaudeModel { opus47, sonnet46, haiku45 };
+enum class ClaudeModel {
+    opus47,
+    sonnet46,
+    haiku45
+};
 
 namespace ClaudeModels {
 // The API's model identifiers.
 inline constexpr platform::RawValueTable<ClaudeModel, 3> rawValues{"ClaudeModel", {{
-    {ClaudeModel::opus47, "claude-opus-4-7"},
-    {ClaudeModel::sonnet46, "claude-sonnet-4-6"},
-    {ClaudeModel::haiku45, "claude-haiku-4-5-20251001"},
-}}};
+                                                                                      {ClaudeModel::opus47, "claude-opus-4-7"},
+                                                                                      {ClaudeModel::sonnet46, "claude-sonnet-4-6"},
+                                                                                      {ClaudeModel::haiku45, "claude-haiku-4-5-20251001"},
+                                                                                  }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace ClaudeModels
 

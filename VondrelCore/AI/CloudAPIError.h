@@ -17,7 +17,13 @@ std::string httpErrorDescription(int statusCode, const std::string& body);
 template <typename Texts>
 class CloudAPIError : public std::runtime_error {
 public:
-    enum class Kind { httpError, decodingError, invalidURL, invalidResponse, missingAPIKey };
+    enum class Kind {
+        httpError,
+        decodingError,
+        invalidURL,
+        invalidResponse,
+        missingAPIKey
+    };
 
     static CloudAPIError httpError(int statusCode, std::string body)
     {

@@ -5,7 +5,11 @@
 
 namespace vondrel {
 
-enum class EmailComposingErrorKind { malformedRecipient, openFailed, noComposerAvailable };
+enum class EmailComposingErrorKind {
+    malformedRecipient,
+    openFailed,
+    noComposerAvailable
+};
 
 // A failed hand-off to the mail client; the reason travels as the message.
 class EmailComposingError : public platform::KindedError<EmailComposingError, EmailComposingErrorKind> {
@@ -18,10 +22,10 @@ public:
     static EmailComposingError noComposerAvailable() { return EmailComposingError(Kind::noComposerAvailable); }
 
     static constexpr platform::RawValueTable<Kind, 3> kindNames{"EmailComposingError", {{
-        {Kind::malformedRecipient, "malformedRecipient"},
-        {Kind::openFailed, "openFailed"},
-        {Kind::noComposerAvailable, "noComposerAvailable"},
-    }}};
+                                                                                           {Kind::malformedRecipient, "malformedRecipient"},
+                                                                                           {Kind::openFailed, "openFailed"},
+                                                                                           {Kind::noComposerAvailable, "noComposerAvailable"},
+                                                                                       }}};
 
 private:
     using KindedError::KindedError;

@@ -1,9 +1,9 @@
 #include "VondrelCore/AI/EmailDraftService.h"
 
-#include "VondrelCore/AI/AIText.h"
-#include "VondrelCore/AI/PromptTemplates.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextCase.h"
+#include "VondrelCore/AI/AIText.h"
+#include "VondrelCore/AI/PromptTemplates.h"
 
 #include <utility>
 

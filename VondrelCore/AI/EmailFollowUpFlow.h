@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Platform/Values/KindedError.h"
+#include "Platform/Values/RawValueTable.h"
 #include "VondrelCore/AI/EmailComposing.h"
 #include "VondrelCore/AI/EmailDraftService.h"
 #include "VondrelCore/AI/ToneProfile.h"
-#include "Platform/Values/KindedError.h"
-#include "Platform/Values/RawValueTable.h"
 
 #include <memory>
 #include <mutex>
@@ -14,7 +14,11 @@
 
 namespace vondrel {
 
-enum class EmailFollowUpFlowErrorKind { draftFailed, composeFailed, noAttendees };
+enum class EmailFollowUpFlowErrorKind {
+    draftFailed,
+    composeFailed,
+    noAttendees
+};
 
 // Drafts a meeting's follow-up e-mail in the user's style and hands it to the
 // mail client, in one step. Keeps the user's tone profile; thread-safe.
@@ -45,10 +49,10 @@ public:
         static Error noAttendees() { return Error(Kind::noAttendees); }
 
         static constexpr platform::RawValueTable<Kind, 3> kindNames{"EmailFollowUpFlow.Error", {{
-            {Kind::draftFailed, "draftFailed"},
-            {Kind::composeFailed, "composeFailed"},
-            {Kind::noAttendees, "noAttendees"},
-        }}};
+                                                                                                   {Kind::draftFailed, "draftFailed"},
+                                                                                                   {Kind::composeFailed, "composeFailed"},
+                                                                                                   {Kind::noAttendees, "noAttendees"},
+                                                                                               }}};
 
     private:
         using KindedError::KindedError;

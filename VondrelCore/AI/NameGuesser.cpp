@@ -1,9 +1,9 @@
 #include "VondrelCore/AI/NameGuesser.h"
 
+#include "Platform/Text/TextCase.h"
 #include "Platform/Values/Json.h"
 #include "VondrelCore/AI/AIText.h"
 #include "VondrelCore/AI/PromptTemplates.h"
-#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <utility>

@@ -6,10 +6,10 @@ namespace vondrel {
 
 namespace {
 constexpr platform::RawValueTable<OpenAIMessage::Role, 3> kRoles{"OpenAIMessage.Role", {{
-    {OpenAIMessage::Role::system, "system"},
-    {OpenAIMessage::Role::user, "user"},
-    {OpenAIMessage::Role::assistant, "assistant"},
-}}};
+                                                                                           {OpenAIMessage::Role::system, "system"},
+                                                                                           {OpenAIMessage::Role::user, "user"},
+                                                                                           {OpenAIMessage::Role::assistant, "assistant"},
+                                                                                       }}};
 }
 
 std::string_view rawValue(OpenAIMessage::Role role)

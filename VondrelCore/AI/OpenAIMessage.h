@@ -10,7 +10,11 @@ namespace vondrel {
 
 // One message of a conversation sent to the OpenAI API.
 struct OpenAIMessage {
-    enum class Role { system, user, assistant };
+    enum class Role {
+        system,
+        user,
+        assistant
+    };
 
     Role role = Role::user;
     std::string content;

@@ -8,14 +8,17 @@
 
 namespace vondrel {
 
-enum class OpenAIModel { gpt4o, gpt4oMini };
+enum class OpenAIModel {
+    gpt4o,
+    gpt4oMini
+};
 
 namespace OpenAIModels {
 // The API's model identifiers.
 inline constexpr platform::RawValueTable<OpenAIModel, 2> rawValues{"OpenAIModel", {{
-    {OpenAIModel::gpt4o, "gpt-4o"},
-    {OpenAIModel::gpt4oMini, "gpt-4o-mini"},
-}}};
+                                                                                      {OpenAIModel::gpt4o, "gpt-4o"},
+                                                                                      {OpenAIModel::gpt4oMini, "gpt-4o-mini"},
+                                                                                  }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace OpenAIModels
 

@@ -1,7 +1,7 @@
 #include "VondrelCore/AI/ToneExtractor.h"
 
-#include "VondrelCore/AI/AIText.h"
 #include "Platform/Text/TextCase.h"
+#include "VondrelCore/AI/AIText.h"
 
 #include <algorithm>
 #include <map>

@@ -7,10 +7,10 @@ namespace vondrel {
 
 namespace {
 constexpr platform::RawValueTable<ToneProfile::Formality, 3> kFormalities{"ToneProfile.Formality", {{
-    {ToneProfile::Formality::casual, "casual"},
-    {ToneProfile::Formality::neutral, "neutral"},
-    {ToneProfile::Formality::formal, "formal"},
-}}};
+                                                                                                       {ToneProfile::Formality::casual, "casual"},
+                                                                                                       {ToneProfile::Formality::neutral, "neutral"},
+                                                                                                       {ToneProfile::Formality::formal, "formal"},
+                                                                                                   }}};
 }
 
 std::string_view rawValue(ToneProfile::Formality formality)

@@ -11,7 +11,11 @@ namespace vondrel {
 
 // The user's writing style; `description` is what prompts receive.
 struct ToneProfile {
-    enum class Formality { casual, neutral, formal };
+    enum class Formality {
+        casual,
+        neutral,
+        formal
+    };
 
     // Words per sentence.
     double averageSentenceLength = 0;

@@ -24,15 +24,15 @@ namespace {
 SnapshotRecording snapshotOf(const Recording& recording)
 {
     SnapshotRecording record{recording.id(),
-                             recording.title(),
-                             recording.startedAt(),
-                             recording.duration(),
-                             recording.audioFileURL(),
-                             std::string(rawValue(recording.source())),
-                             std::string(rawValue(recording.status())),
-                             std::nullopt,
-                             std::nullopt,
-                             {}};
+        recording.title(),
+        recording.startedAt(),
+        recording.duration(),
+        recording.audioFileURL(),
+        std::string(rawValue(recording.source())),
+        std::string(rawValue(recording.status())),
+        std::nullopt,
+        std::nullopt,
+        {}};
     if (const auto note = recording.note()) {
         record.rawNotes = note->rawNotes();
         record.enhancedNotes = note->enhancedNotes();
@@ -40,7 +40,7 @@ SnapshotRecording snapshotOf(const Recording& recording)
     if (const auto transcript = recording.transcript())
         for (const auto& segment : transcript->segments())
             record.transcriptSegments.push_back({segment->id(), segment->startSec(), segment->endSec(), segment->text(),
-                                                 segment->confidence(), segment->speakerLocalID()});
+                segment->confidence(), segment->speakerLocalID()});
     return record;
 }
 
@@ -73,7 +73,7 @@ SnapshotPayload BackupSnapshot::makePayload(const ModelContext& context, int64_t
         payload.companies.push_back({company->id(), company->name(), company->domain()});
     for (const auto& notesTemplate : templates)
         payload.templates.push_back({notesTemplate->id(), notesTemplate->name(), notesTemplate->prompt(),
-                                     notesTemplate->structure(), notesTemplate->isCustom()});
+            notesTemplate->structure(), notesTemplate->isCustom()});
     for (const auto& speaker : speakers)
         payload.speakers.push_back({speaker->id(), speaker->label(), speaker->color(), speaker->isMe()});
     for (const auto& folder : folders)
@@ -120,7 +120,7 @@ std::string BackupSnapshot::weekIdentifier(platform::Date date)
     std::tm local{};
     ::localtime_r(&seconds, &local);
     const sys_days day{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)}
-                       / std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+        / std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
     // The ISO week belongs to the year of its Thursday.
     const sys_days thursday = day + days{4 - static_cast<int>(weekday{day}.iso_encoding())};
     const year weekYear = year_month_day{thursday}.year();

@@ -21,7 +21,10 @@ class ModelContext;
 // Writes and reads run one at a time.
 class BackupSnapshot {
 public:
-    enum class ErrorKind { writeFailed, readFailed };
+    enum class ErrorKind {
+        writeFailed,
+        readFailed
+    };
     // Carries the underlying failure's text.
     class Error : public platform::KindedError<Error, ErrorKind> {
     public:

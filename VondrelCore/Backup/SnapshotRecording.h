@@ -19,8 +19,8 @@ struct SnapshotRecording {
     platform::Date startedAt;
     double duration; // seconds
     std::optional<std::filesystem::path> audioFileURL;
-    std::string source; // raw value of RecordingSource
-    std::string status; // raw value of RecordingStatus
+    std::string source;                  // raw value of RecordingSource
+    std::string status;                  // raw value of RecordingStatus
     std::optional<std::string> rawNotes; // none without a note
     std::optional<std::string> enhancedNotes;
     std::vector<SnapshotTranscriptSegment> transcriptSegments; // empty without a transcript

@@ -5,7 +5,12 @@
 
 namespace vondrel {
 
-enum class AudioCaptureErrorKind { configurationFailed, permissionDenied, alreadyCapturing, notCapturing };
+enum class AudioCaptureErrorKind {
+    configurationFailed,
+    permissionDenied,
+    alreadyCapturing,
+    notCapturing
+};
 
 class AudioCaptureError : public platform::KindedError<AudioCaptureError, AudioCaptureErrorKind> {
 public:
@@ -16,11 +21,11 @@ public:
     static AudioCaptureError notCapturing() { return AudioCaptureError(Kind::notCapturing); }
 
     static constexpr platform::RawValueTable<Kind, 4> kindNames{"AudioCaptureError", {{
-        {Kind::configurationFailed, "configurationFailed"},
-        {Kind::permissionDenied, "permissionDenied"},
-        {Kind::alreadyCapturing, "alreadyCapturing"},
-        {Kind::notCapturing, "notCapturing"},
-    }}};
+                                                                                         {Kind::configurationFailed, "configurationFailed"},
+                                                                                         {Kind::permissionDenied, "permissionDenied"},
+                                                                                         {Kind::alreadyCapturing, "alreadyCapturing"},
+                                                                                         {Kind::notCapturing, "notCapturing"},
+                                                                                     }}};
 
 private:
     using KindedError::KindedError;

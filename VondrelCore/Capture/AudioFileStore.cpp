@@ -16,7 +16,7 @@ AudioFileStore AudioFileStore::iCloudDriveDefault(const std::optional<std::files
     std::filesystem::create_directories(folder, error);
     if (error)
         throw platform::FileError(folder, "Cannot create the recordings folder (" + error.message() + ")");
-    return AudioFileStore {folder};
+    return AudioFileStore{folder};
 }
 
 AudioFileStore AudioFileStore::iCloudDriveDefault()

@@ -18,7 +18,7 @@ void WAVWriter::open()
 {
     if (!(sampleRate_ >= 1 && sampleRate_ <= UINT32_MAX) || channelCount_ < 1 || channelCount_ > UINT16_MAX)
         throw std::invalid_argument("Unsupported WAV format");
-    WavFormat format {static_cast<uint32_t>(std::lround(sampleRate_)), static_cast<uint16_t>(channelCount_),
+    WavFormat format{static_cast<uint32_t>(std::lround(sampleRate_)), static_cast<uint16_t>(channelCount_),
         WavFormat::Encoding::int16};
     file_.emplace(WavFileWriter(url_, format));
 }

@@ -209,7 +209,7 @@ void WavFileWriter::writeAt(uint64_t offset, const void* bytes, size_t count)
 void WavFileWriter::updateSizes()
 {
     auto le32 = [](uint64_t value) {
-        std::array<uint8_t, 4> bytes {};
+        std::array<uint8_t, 4> bytes{};
         for (int i = 0; i < 4; ++i)
             bytes[i] = static_cast<uint8_t>(value >> (8 * i));
         return bytes;

@@ -9,7 +9,10 @@ namespace vondrel {
 // The sample layout of a WAV file: interleaved frames of 16-bit integer or
 // 32-bit float samples.
 struct WavFormat {
-    enum class Encoding { int16, float32 };
+    enum class Encoding {
+        int16,
+        float32
+    };
 
     uint32_t sampleRate = 48000;
     uint16_t channelCount = 1;

@@ -1,8 +1,8 @@
 #include "VondrelCore/Cleanup/SpeakerNameMapper.h"
 
-#include "VondrelCore/Support/AccountName.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextCase.h"
+#include "VondrelCore/Support/AccountName.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 
 namespace vondrel::SpeakerNameMapper {
 
-using platform::Regex;
 using platform::equalIgnoringCase;
+using platform::Regex;
 
 namespace {
 

@@ -19,16 +19,24 @@ namespace vondrel {
 // name. It only proposes; the caller applies the names.
 namespace SpeakerNameMapper {
 
-enum class CaptureMode { mic, systemAudio };
+enum class CaptureMode {
+    mic,
+    systemAudio
+};
 
 struct SpeakerAssignment {
-    enum class Source { nameMention, selfIdentification, countConstraint, dominantSpeaker };
+    enum class Source {
+        nameMention,
+        selfIdentification,
+        countConstraint,
+        dominantSpeaker
+    };
     static constexpr platform::RawValueTable<Source, 4> sourceRawValues{"SpeakerAssignment.Source", {{
-        {Source::nameMention, "nameMention"},
-        {Source::selfIdentification, "selfIdentification"},
-        {Source::countConstraint, "countConstraint"},
-        {Source::dominantSpeaker, "dominantSpeaker"},
-    }}};
+                                                                                                        {Source::nameMention, "nameMention"},
+                                                                                                        {Source::selfIdentification, "selfIdentification"},
+                                                                                                        {Source::countConstraint, "countConstraint"},
+                                                                                                        {Source::dominantSpeaker, "dominantSpeaker"},
+                                                                                                    }}};
 
     // The attendee name as given (the full name).
     std::string name;

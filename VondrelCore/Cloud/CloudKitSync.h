@@ -25,7 +25,14 @@ class CloudKitSync : public QObject {
 
 public:
     struct Status {
-        enum class Kind { unknown, ok, signedOut, restricted, temporarilyUnavailable, error };
+        enum class Kind {
+            unknown,
+            ok,
+            signedOut,
+            restricted,
+            temporarilyUnavailable,
+            error
+        };
         Kind kind = Kind::unknown;
         // Why there is no usable answer; `error` only.
         std::string message;

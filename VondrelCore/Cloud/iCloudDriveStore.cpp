@@ -60,7 +60,7 @@ std::filesystem::path iCloudDriveStore::ensureFolder(std::string_view relativePa
         const auto piece = relativePath.substr(start, end - start);
         if (piece == "..")
             throw StoreError::directoryCreationFailed("The folder \"" + std::string(relativePath)
-                                                      + "\" would lie outside the iCloud container.");
+                + "\" would lie outside the iCloud container.");
         if (!piece.empty() && piece != ".")
             folder /= std::string(piece);
         start = end + 1;

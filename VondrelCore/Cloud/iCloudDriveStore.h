@@ -15,7 +15,10 @@ class iCloudDriveStore {
 public:
     class StoreError : public std::runtime_error {
     public:
-        enum class Kind { directoryCreationFailed, iCloudUnavailable };
+        enum class Kind {
+            directoryCreationFailed,
+            iCloudUnavailable
+        };
 
         // `description` is the file system's own text.
         static StoreError directoryCreationFailed(const std::string& description);

@@ -5,15 +5,17 @@
 
 namespace vondrel {
 
-enum class SimpleVADErrorKind { readFailed };
+enum class SimpleVADErrorKind {
+    readFailed
+};
 
 class SimpleVADError : public platform::KindedError<SimpleVADError, SimpleVADErrorKind> {
 public:
     static SimpleVADError readFailed(std::string message) { return SimpleVADError(Kind::readFailed, std::move(message)); }
 
     static constexpr platform::RawValueTable<Kind, 1> kindNames{"SimpleVADError", {{
-        {Kind::readFailed, "readFailed"},
-    }}};
+                                                                                      {Kind::readFailed, "readFailed"},
+                                                                                  }}};
 
 private:
     using KindedError::KindedError;

@@ -5,7 +5,12 @@
 
 namespace vondrel {
 
-enum class StereoSplitErrorKind { readerSetupFailed, writerSetupFailed, processingFailed, notStereo };
+enum class StereoSplitErrorKind {
+    readerSetupFailed,
+    writerSetupFailed,
+    processingFailed,
+    notStereo
+};
 
 class StereoSplitError : public platform::KindedError<StereoSplitError, StereoSplitErrorKind> {
 public:
@@ -15,11 +20,11 @@ public:
     static StereoSplitError notStereo() { return StereoSplitError(Kind::notStereo); }
 
     static constexpr platform::RawValueTable<Kind, 4> kindNames{"StereoSplitError", {{
-        {Kind::readerSetupFailed, "readerSetupFailed"},
-        {Kind::writerSetupFailed, "writerSetupFailed"},
-        {Kind::processingFailed, "processingFailed"},
-        {Kind::notStereo, "notStereo"},
-    }}};
+                                                                                        {Kind::readerSetupFailed, "readerSetupFailed"},
+                                                                                        {Kind::writerSetupFailed, "writerSetupFailed"},
+                                                                                        {Kind::processingFailed, "processingFailed"},
+                                                                                        {Kind::notStereo, "notStereo"},
+                                                                                    }}};
 
 private:
     using KindedError::KindedError;

@@ -5,7 +5,11 @@
 
 namespace vondrel {
 
-enum class DiarizationErrorKind { modelLoadFailed, inferenceFailed, streamingNotSupported };
+enum class DiarizationErrorKind {
+    modelLoadFailed,
+    inferenceFailed,
+    streamingNotSupported
+};
 
 class DiarizationError : public platform::KindedError<DiarizationError, DiarizationErrorKind> {
 public:
@@ -14,10 +18,10 @@ public:
     static DiarizationError streamingNotSupported() { return DiarizationError(Kind::streamingNotSupported); }
 
     static constexpr platform::RawValueTable<Kind, 3> kindNames{"DiarizationError", {{
-        {Kind::modelLoadFailed, "modelLoadFailed"},
-        {Kind::inferenceFailed, "inferenceFailed"},
-        {Kind::streamingNotSupported, "streamingNotSupported"},
-    }}};
+                                                                                        {Kind::modelLoadFailed, "modelLoadFailed"},
+                                                                                        {Kind::inferenceFailed, "inferenceFailed"},
+                                                                                        {Kind::streamingNotSupported, "streamingNotSupported"},
+                                                                                    }}};
 
 private:
     using KindedError::KindedError;

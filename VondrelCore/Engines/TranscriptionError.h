@@ -5,7 +5,11 @@
 
 namespace vondrel {
 
-enum class TranscriptionErrorKind { modelLoadFailed, transcriptionFailed, modelNotLoaded };
+enum class TranscriptionErrorKind {
+    modelLoadFailed,
+    transcriptionFailed,
+    modelNotLoaded
+};
 
 class TranscriptionError : public platform::KindedError<TranscriptionError, TranscriptionErrorKind> {
 public:
@@ -14,10 +18,10 @@ public:
     static TranscriptionError modelNotLoaded() { return TranscriptionError(Kind::modelNotLoaded); }
 
     static constexpr platform::RawValueTable<Kind, 3> kindNames{"TranscriptionError", {{
-        {Kind::modelLoadFailed, "modelLoadFailed"},
-        {Kind::transcriptionFailed, "transcriptionFailed"},
-        {Kind::modelNotLoaded, "modelNotLoaded"},
-    }}};
+                                                                                          {Kind::modelLoadFailed, "modelLoadFailed"},
+                                                                                          {Kind::transcriptionFailed, "transcriptionFailed"},
+                                                                                          {Kind::modelNotLoaded, "modelNotLoaded"},
+                                                                                      }}};
 
 private:
     using KindedError::KindedError;

@@ -6,7 +6,7 @@
 namespace vondrel {
 
 Note::Note(platform::Uuid id, std::string rawNotes, std::optional<std::string> enhancedNotes,
-           std::shared_ptr<Template> noteTemplate)
+    std::shared_ptr<Template> noteTemplate)
 {
     initialize(Keys::id, id);
     initialize(Keys::rawNotes, rawNotes);

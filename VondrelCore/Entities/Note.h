@@ -27,7 +27,7 @@ public:
 
     // The value constructor: the object belongs to no store until inserted.
     Note(platform::Uuid id, std::string rawNotes, std::optional<std::string> enhancedNotes,
-         std::shared_ptr<Template> noteTemplate);
+        std::shared_ptr<Template> noteTemplate);
     // Construction from the backing data of a stored object.
     explicit Note(std::shared_ptr<BackingData> backingData);
 

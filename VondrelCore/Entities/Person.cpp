@@ -5,7 +5,7 @@
 namespace vondrel {
 
 Person::Person(platform::Uuid id, std::string name, std::optional<std::string> email, std::vector<std::string> aliases,
-               std::shared_ptr<Company> company)
+    std::shared_ptr<Company> company)
 {
     initialize(Keys::id, id);
     initialize(Keys::name, name);

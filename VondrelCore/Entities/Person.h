@@ -27,7 +27,7 @@ public:
 
     // The value constructor: the object belongs to no store until inserted.
     Person(platform::Uuid id, std::string name, std::optional<std::string> email, std::vector<std::string> aliases,
-           std::shared_ptr<Company> company);
+        std::shared_ptr<Company> company);
     // Construction from the backing data of a stored object.
     explicit Person(std::shared_ptr<BackingData> backingData);
 

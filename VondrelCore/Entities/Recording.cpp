@@ -7,7 +7,7 @@
 namespace vondrel {
 
 Recording::Recording(platform::Uuid id, std::string title, platform::Date startedAt, double duration,
-                     std::optional<std::filesystem::path> audioFileURL, RecordingSource source, RecordingStatus status)
+    std::optional<std::filesystem::path> audioFileURL, RecordingSource source, RecordingStatus status)
 {
     initialize(Keys::id, id);
     initialize(Keys::title, title);

@@ -35,7 +35,7 @@ public:
 
     // The value constructor: the object belongs to no store until inserted.
     Recording(platform::Uuid id, std::string title, platform::Date startedAt, double duration,
-              std::optional<std::filesystem::path> audioFileURL, RecordingSource source, RecordingStatus status);
+        std::optional<std::filesystem::path> audioFileURL, RecordingSource source, RecordingStatus status);
     // Construction from the backing data of a stored object.
     explicit Recording(std::shared_ptr<BackingData> backingData);
 

@@ -9,17 +9,24 @@
 namespace vondrel {
 
 // The processing stage of a stored recording.
-enum class RecordingStatus { recording, transcribing, diarizing, ready, failed, incomplete };
+enum class RecordingStatus {
+    recording,
+    transcribing,
+    diarizing,
+    ready,
+    failed,
+    incomplete
+};
 
 namespace RecordingStatuses {
 inline constexpr platform::RawValueTable<RecordingStatus, 6> rawValues{"RecordingStatus", {{
-    {RecordingStatus::recording, "recording"},
-    {RecordingStatus::transcribing, "transcribing"},
-    {RecordingStatus::diarizing, "diarizing"},
-    {RecordingStatus::ready, "ready"},
-    {RecordingStatus::failed, "failed"},
-    {RecordingStatus::incomplete, "incomplete"},
-}}};
+                                                                                              {RecordingStatus::recording, "recording"},
+                                                                                              {RecordingStatus::transcribing, "transcribing"},
+                                                                                              {RecordingStatus::diarizing, "diarizing"},
+                                                                                              {RecordingStatus::ready, "ready"},
+                                                                                              {RecordingStatus::failed, "failed"},
+                                                                                              {RecordingStatus::incomplete, "incomplete"},
+                                                                                          }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace RecordingStatuses
 

@@ -5,7 +5,7 @@
 namespace vondrel {
 
 TranscriptSegment::TranscriptSegment(platform::Uuid id, double startSec, double endSec, std::string text,
-                                     double confidence, int64_t speakerLocalID)
+    double confidence, int64_t speakerLocalID)
 {
     initialize(Keys::id, id);
     initialize(Keys::startSec, startSec);

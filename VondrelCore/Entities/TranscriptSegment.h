@@ -28,7 +28,7 @@ public:
 
     // The value constructor: the object belongs to no store until inserted.
     TranscriptSegment(platform::Uuid id, double startSec, double endSec, std::string text, double confidence,
-                      int64_t speakerLocalID);
+        int64_t speakerLocalID);
     // Construction from the backing data of a stored object.
     explicit TranscriptSegment(std::shared_ptr<BackingData> backingData);
 

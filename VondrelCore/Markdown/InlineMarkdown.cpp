@@ -22,7 +22,7 @@ QString css(const InlineMarkup::Look& unit, const InlineMarkdown::Style& style)
     if (unit.strikethrough || unit.link >= 0)
         declarations += QStringLiteral("text-decoration:%1%2;")
                             .arg(unit.link >= 0 ? QStringLiteral("underline ") : QString(),
-                                 unit.strikethrough ? QStringLiteral("line-through") : QString());
+                                unit.strikethrough ? QStringLiteral("line-through") : QString());
     return declarations;
 }
 

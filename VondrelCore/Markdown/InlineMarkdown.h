@@ -36,7 +36,7 @@ public:
 
     // The same for QML: a string, or undefined when the text cannot be read.
     Q_INVOKABLE static QVariant richText(const QString& text, const QColor& linkColor,
-                                         const QString& codeFontFamily);
+        const QString& codeFontFamily);
 };
 
 } // namespace vondrel

@@ -15,8 +15,7 @@ namespace {
 // and a dot that matches no line terminator unless asked to. The TAB and LF
 // characters inside them are real control characters.
 constexpr std::u16string_view kBold = u"(\\*\\*(.+?)\\*\\*|__(.+?)__)";
-constexpr std::u16string_view kItalic =
-    u"(?<!\\*)\\*(?!\\*)(.+?)(?<!\\*)\\*(?!\\*)|(?<!_)_(?!_)(.+?)(?<!_)_(?!_)";
+constexpr std::u16string_view kItalic = u"(?<!\\*)\\*(?!\\*)(.+?)(?<!\\*)\\*(?!\\*)|(?<!_)_(?!_)(.+?)(?<!_)_(?!_)";
 constexpr std::u16string_view kStrikethrough = u"~~(.+?)~~";
 constexpr std::u16string_view kInlineCode = u"`([^`\n]+?)`";
 constexpr std::u16string_view kCodeBlock = u"```[^\n]*\n((?:.|\n)*?)```";
@@ -68,8 +67,7 @@ std::string utf8(std::u16string_view text, const TextRange& range)
 
 std::u16string utf16(std::string_view utf8Text)
 {
-    const icu::UnicodeString converted =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8Text.data(), static_cast<int32_t>(utf8Text.size())));
+    const icu::UnicodeString converted = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8Text.data(), static_cast<int32_t>(utf8Text.size())));
     return std::u16string(converted.getBuffer(), static_cast<size_t>(converted.length()));
 }
 
@@ -83,7 +81,7 @@ std::optional<TextRange> firstParticipating(const Match& match, std::initializer
 }
 
 std::vector<DelimitedRange> delimitedByGroups(std::u16string_view text, std::u16string_view pattern,
-                                              uint32_t flags, std::initializer_list<size_t> contentGroups)
+    uint32_t flags, std::initializer_list<size_t> contentGroups)
 {
     std::vector<DelimitedRange> ranges;
     for (const Match& match : allMatches(text, pattern, flags))

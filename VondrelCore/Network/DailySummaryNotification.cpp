@@ -11,8 +11,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <mutex>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 namespace vondrel {

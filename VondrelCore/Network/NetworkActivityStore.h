@@ -6,8 +6,8 @@
 #include "VondrelCore/Network/NetworkLogEntry.h"
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <memory>

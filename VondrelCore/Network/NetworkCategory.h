@@ -10,18 +10,26 @@ namespace vondrel {
 
 // What kind of traffic one logged request is. The raw value is what the log
 // stores and exports; the display name is what the user reads.
-enum class NetworkCategory { modelDownload, aiInference, icloudSync, cloudkitSync, updateCheck, blocked, anomaly };
+enum class NetworkCategory {
+    modelDownload,
+    aiInference,
+    icloudSync,
+    cloudkitSync,
+    updateCheck,
+    blocked,
+    anomaly
+};
 
 namespace NetworkCategories {
 inline constexpr platform::RawValueTable<NetworkCategory, 7> rawValues{"NetworkCategory", {{
-    {NetworkCategory::modelDownload, "model-download"},
-    {NetworkCategory::aiInference, "ai-inference"},
-    {NetworkCategory::icloudSync, "icloud-sync"},
-    {NetworkCategory::cloudkitSync, "cloudkit-sync"},
-    {NetworkCategory::updateCheck, "update-check"},
-    {NetworkCategory::blocked, "blocked"},
-    {NetworkCategory::anomaly, "anomaly"},
-}}};
+                                                                                              {NetworkCategory::modelDownload, "model-download"},
+                                                                                              {NetworkCategory::aiInference, "ai-inference"},
+                                                                                              {NetworkCategory::icloudSync, "icloud-sync"},
+                                                                                              {NetworkCategory::cloudkitSync, "cloudkit-sync"},
+                                                                                              {NetworkCategory::updateCheck, "update-check"},
+                                                                                              {NetworkCategory::blocked, "blocked"},
+                                                                                              {NetworkCategory::anomaly, "anomaly"},
+                                                                                          }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace NetworkCategories
 

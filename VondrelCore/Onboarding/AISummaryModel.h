@@ -9,21 +9,29 @@ namespace vondrel {
 
 // The text-generation model that writes meeting notes: two on-device models,
 // three Anthropic models and two OpenAI models, in that order.
-enum class AISummaryModel { localFast, localBest, haiku, sonnet, opus, gpt4o, gpt4oMini };
+enum class AISummaryModel {
+    localFast,
+    localBest,
+    haiku,
+    sonnet,
+    opus,
+    gpt4o,
+    gpt4oMini
+};
 
 namespace AISummaryModels {
 inline constexpr std::string_view defaultsKey = "vondrel.aiSummaryModel";
 // Holds a local model catalogue identifier, not a raw value of this enumeration.
 inline constexpr std::string_view selectedLocalModelIDKey = "vondrel.selectedLocalModelID";
 inline constexpr platform::RawValueTable<AISummaryModel, 7> rawValues{"AISummaryModel", {{
-    {AISummaryModel::localFast, "localFast"},
-    {AISummaryModel::localBest, "localBest"},
-    {AISummaryModel::haiku, "haiku"},
-    {AISummaryModel::sonnet, "sonnet"},
-    {AISummaryModel::opus, "opus"},
-    {AISummaryModel::gpt4o, "gpt4o"},
-    {AISummaryModel::gpt4oMini, "gpt4oMini"},
-}}};
+                                                                                            {AISummaryModel::localFast, "localFast"},
+                                                                                            {AISummaryModel::localBest, "localBest"},
+                                                                                            {AISummaryModel::haiku, "haiku"},
+                                                                                            {AISummaryModel::sonnet, "sonnet"},
+                                                                                            {AISummaryModel::opus, "opus"},
+                                                                                            {AISummaryModel::gpt4o, "gpt4o"},
+                                                                                            {AISummaryModel::gpt4oMini, "gpt4oMini"},
+                                                                                        }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace AISummaryModels
 

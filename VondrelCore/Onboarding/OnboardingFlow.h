@@ -36,7 +36,13 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(bool iCloudOK READ iCloudOK NOTIFY iCloudOKChanged)
 
 public:
-    enum class Step { welcome, recordingMode, storage, calendar, models };
+    enum class Step {
+        welcome,
+        recordingMode,
+        storage,
+        calendar,
+        models
+    };
 
     // Where the flow and the settings window store the chosen recordings folder.
     static constexpr std::string_view storagePathKey = "vondrel.recordingsStoragePath";

@@ -8,15 +8,20 @@
 namespace vondrel {
 
 // The state of one permission.
-enum class PermissionStatus { notDetermined, granted, denied, restricted };
+enum class PermissionStatus {
+    notDetermined,
+    granted,
+    denied,
+    restricted
+};
 
 namespace PermissionStatuses {
 inline constexpr platform::RawValueTable<PermissionStatus, 4> rawValues{"PermissionStatus", {{
-    {PermissionStatus::notDetermined, "notDetermined"},
-    {PermissionStatus::granted, "granted"},
-    {PermissionStatus::denied, "denied"},
-    {PermissionStatus::restricted, "restricted"},
-}}};
+                                                                                                {PermissionStatus::notDetermined, "notDetermined"},
+                                                                                                {PermissionStatus::granted, "granted"},
+                                                                                                {PermissionStatus::denied, "denied"},
+                                                                                                {PermissionStatus::restricted, "restricted"},
+                                                                                            }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace PermissionStatuses
 

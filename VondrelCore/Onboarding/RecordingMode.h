@@ -8,14 +8,17 @@
 namespace vondrel {
 
 // Whether a recording's audio file is kept after transcription.
-enum class RecordingMode { saveRecording, transcribeOnly };
+enum class RecordingMode {
+    saveRecording,
+    transcribeOnly
+};
 
 namespace RecordingModes {
 inline constexpr std::string_view defaultsKey = "vondrel.recordingMode";
 inline constexpr platform::RawValueTable<RecordingMode, 2> rawValues{"RecordingMode", {{
-    {RecordingMode::saveRecording, "saveRecording"},
-    {RecordingMode::transcribeOnly, "transcribeOnly"},
-}}};
+                                                                                          {RecordingMode::saveRecording, "saveRecording"},
+                                                                                          {RecordingMode::transcribeOnly, "transcribeOnly"},
+                                                                                      }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace RecordingModes
 

@@ -30,21 +30,21 @@ namespace TranscriptionLanguages {
 // The one settings key with a capital V.
 inline constexpr std::string_view defaultsKey = "Vondrel.transcriptionLanguage";
 inline constexpr platform::RawValueTable<TranscriptionLanguage, 14> rawValues{"TranscriptionLanguage", {{
-    {TranscriptionLanguage::automatic, "auto"},
-    {TranscriptionLanguage::english, "en"},
-    {TranscriptionLanguage::spanish, "es"},
-    {TranscriptionLanguage::french, "fr"},
-    {TranscriptionLanguage::german, "de"},
-    {TranscriptionLanguage::italian, "it"},
-    {TranscriptionLanguage::portuguese, "pt"},
-    {TranscriptionLanguage::dutch, "nl"},
-    {TranscriptionLanguage::russian, "ru"},
-    {TranscriptionLanguage::chinese, "zh"},
-    {TranscriptionLanguage::japanese, "ja"},
-    {TranscriptionLanguage::korean, "ko"},
-    {TranscriptionLanguage::arabic, "ar"},
-    {TranscriptionLanguage::hindi, "hi"},
-}}};
+                                                                                                           {TranscriptionLanguage::automatic, "auto"},
+                                                                                                           {TranscriptionLanguage::english, "en"},
+                                                                                                           {TranscriptionLanguage::spanish, "es"},
+                                                                                                           {TranscriptionLanguage::french, "fr"},
+                                                                                                           {TranscriptionLanguage::german, "de"},
+                                                                                                           {TranscriptionLanguage::italian, "it"},
+                                                                                                           {TranscriptionLanguage::portuguese, "pt"},
+                                                                                                           {TranscriptionLanguage::dutch, "nl"},
+                                                                                                           {TranscriptionLanguage::russian, "ru"},
+                                                                                                           {TranscriptionLanguage::chinese, "zh"},
+                                                                                                           {TranscriptionLanguage::japanese, "ja"},
+                                                                                                           {TranscriptionLanguage::korean, "ko"},
+                                                                                                           {TranscriptionLanguage::arabic, "ar"},
+                                                                                                           {TranscriptionLanguage::hindi, "hi"},
+                                                                                                       }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace TranscriptionLanguages
 

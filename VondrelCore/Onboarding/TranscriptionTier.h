@@ -10,15 +10,19 @@
 namespace vondrel {
 
 // The size of Whisper model that transcribes.
-enum class TranscriptionTier { fast, balanced, best };
+enum class TranscriptionTier {
+    fast,
+    balanced,
+    best
+};
 
 namespace TranscriptionTiers {
 inline constexpr std::string_view defaultsKey = "vondrel.transcriptionTier";
 inline constexpr platform::RawValueTable<TranscriptionTier, 3> rawValues{"TranscriptionTier", {{
-    {TranscriptionTier::fast, "fast"},
-    {TranscriptionTier::balanced, "balanced"},
-    {TranscriptionTier::best, "best"},
-}}};
+                                                                                                  {TranscriptionTier::fast, "fast"},
+                                                                                                  {TranscriptionTier::balanced, "balanced"},
+                                                                                                  {TranscriptionTier::best, "best"},
+                                                                                              }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace TranscriptionTiers
 

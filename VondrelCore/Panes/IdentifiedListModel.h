@@ -20,7 +20,9 @@ class IdentifiedListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { ItemRole = Qt::UserRole + 1 };
+    enum Role {
+        ItemRole = Qt::UserRole + 1
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

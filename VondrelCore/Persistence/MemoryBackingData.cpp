@@ -15,11 +15,11 @@ std::shared_ptr<MemoryBackingData> MemoryBackingData::fresh(const EntityDescript
             values.emplace_back(std::monostate{});
     }
     return std::make_shared<MemoryBackingData>(entity, PersistentIdentifier{entity.name, platform::Uuid::random()},
-                                               std::move(values));
+        std::move(values));
 }
 
 MemoryBackingData::MemoryBackingData(const EntityDescription& entity, PersistentIdentifier identifier,
-                                     std::vector<PropertyValue> values)
+    std::vector<PropertyValue> values)
     : BackingData(entity, std::move(identifier))
     , values_(std::move(values))
 {

@@ -15,7 +15,7 @@ public:
     static std::shared_ptr<MemoryBackingData> fresh(const EntityDescription& entity);
     // Holds `values` (one per property, in order) under an existing identity.
     MemoryBackingData(const EntityDescription& entity, PersistentIdentifier identifier,
-                      std::vector<PropertyValue> values);
+        std::vector<PropertyValue> values);
 
     PropertyValue value(const PropertyDescriptor& property) const override;
     void setValue(const PropertyDescriptor& property, const PropertyValue& value) override;

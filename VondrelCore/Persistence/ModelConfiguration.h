@@ -11,12 +11,19 @@ namespace vondrel {
 
 // How a container keeps its store.
 struct ModelConfiguration {
-    enum class GroupContainer { automatic, none };
+    enum class GroupContainer {
+        automatic,
+        none
+    };
 
     // The cloud database requested for the store. Recorded as asked; cloud
     // sync itself is not available on this system.
     struct CloudKitDatabase {
-        enum class Kind { automatic, none, privateDatabase };
+        enum class Kind {
+            automatic,
+            none,
+            privateDatabase
+        };
         Kind kind = Kind::automatic;
         // The container identifier of a private database, passed on unchanged.
         std::string containerIdentifier;

@@ -14,7 +14,7 @@ const platform::Logger& logger()
 }
 
 std::shared_ptr<ModelStore> openStore(const std::shared_ptr<const Schema>& schema,
-                                      const ModelConfiguration& configuration)
+    const ModelConfiguration& configuration)
 {
     auto database = configuration.isStoredInMemoryOnly ? platform::SQLiteDatabase::inMemory()
                                                        : platform::SQLiteDatabase(configuration.storeFile());

@@ -161,7 +161,7 @@ ModelStore::ModelStore(std::shared_ptr<const Schema> schema, SQLiteDatabase data
 }
 
 std::shared_ptr<ModelStore> ModelStore::open(std::shared_ptr<const Schema> schema, SQLiteDatabase database,
-                                             bool allowsSave)
+    bool allowsSave)
 {
     std::shared_ptr<ModelStore> store(new ModelStore(std::move(schema), std::move(database), allowsSave));
     store->createTables();
@@ -173,15 +173,15 @@ void ModelStore::createTables()
     const std::string version = schema_->version().toString();
     database_.transaction([&] {
         database_.execute("CREATE TABLE IF NOT EXISTS " + sqlName(kMetadataTable)
-                          + " (\"key\" TEXT PRIMARY KEY NOT NULL, \"value\" TEXT NOT NULL)");
+            + " (\"key\" TEXT PRIMARY KEY NOT NULL, \"value\" TEXT NOT NULL)");
         auto rows = database_.query("SELECT \"value\" FROM " + sqlName(kMetadataTable) + " WHERE \"key\" = ?",
-                                    {std::string(kSchemaVersionKey)});
+            {std::string(kSchemaVersionKey)});
         if (!rows.empty()) {
             const auto* stored = std::get_if<std::string>(&rows[0][0]);
             if (!stored || *stored != version)
                 throw ModelStoreError("The store was made with schema version "
-                                      + (stored ? *stored : std::string("(unknown)")) + "; this program reads "
-                                      + version + " and has no migration for it.");
+                    + (stored ? *stored : std::string("(unknown)")) + "; this program reads "
+                    + version + " and has no migration for it.");
         }
         for (const auto* entity : schema_->entities()) {
             std::string columns = sqlName(kKeyColumn) + " TEXT PRIMARY KEY NOT NULL";
@@ -200,18 +200,18 @@ void ModelStore::createTables()
                     continue;
                 const auto table = linkTable(entity->name, property);
                 database_.execute("CREATE TABLE IF NOT EXISTS " + table + " (\"owner\" TEXT NOT NULL REFERENCES "
-                                  + sqlName(entity->name) + "(" + sqlName(kKeyColumn)
-                                  + ") ON DELETE CASCADE, \"target\" TEXT NOT NULL REFERENCES "
-                                  + sqlName(property.destinationEntity) + "(" + sqlName(kKeyColumn)
-                                  + ") ON DELETE CASCADE, \"position\" INTEGER NOT NULL)");
+                    + sqlName(entity->name) + "(" + sqlName(kKeyColumn)
+                    + ") ON DELETE CASCADE, \"target\" TEXT NOT NULL REFERENCES "
+                    + sqlName(property.destinationEntity) + "(" + sqlName(kKeyColumn)
+                    + ") ON DELETE CASCADE, \"position\" INTEGER NOT NULL)");
                 database_.execute("CREATE INDEX IF NOT EXISTS "
-                                  + sqlName("Z_" + entity->name + "_" + property.name + "_owner") + " ON " + table
-                                  + " (\"owner\")");
+                    + sqlName("Z_" + entity->name + "_" + property.name + "_owner") + " ON " + table
+                    + " (\"owner\")");
             }
         }
         if (rows.empty())
             database_.execute("INSERT INTO " + sqlName(kMetadataTable) + " (\"key\", \"value\") VALUES (?, ?)",
-                              {std::string(kSchemaVersionKey), version});
+                {std::string(kSchemaVersionKey), version});
     });
 }
 
@@ -253,7 +253,7 @@ void ModelStore::transaction(const std::function<void()>& body)
     // An enclosing transaction may still roll this level back.
     if (!undo_.empty())
         undo_.back().insert(undo_.back().end(), std::make_move_iterator(undo.begin()),
-                            std::make_move_iterator(undo.end()));
+            std::make_move_iterator(undo.end()));
 }
 
 void ModelStore::remember(const std::shared_ptr<PersistentModel>& model)
@@ -354,7 +354,7 @@ void ModelStore::insert(const std::shared_ptr<PersistentModel>& root)
             for (const auto& property : pending[i]->entity().properties)
                 if (property.isRelationship())
                     writeRelationship(pendingValues[i]->persistentModelID(), property,
-                                      pendingValues[i]->value(property));
+                        pendingValues[i]->value(property));
     });
 }
 
@@ -369,7 +369,7 @@ std::string ModelStore::attach(const std::shared_ptr<PersistentModel>& target)
 }
 
 void ModelStore::writeRelationship(const PersistentIdentifier& owner, const PropertyDescriptor& property,
-                                   const PropertyValue& value)
+    const PropertyValue& value)
 {
     const auto& entity = entityNamed(owner.entityName);
     if (property.kind == PropertyKind::toOne) {
@@ -377,8 +377,8 @@ void ModelStore::writeRelationship(const PersistentIdentifier& owner, const Prop
         if (const auto* target = as<std::shared_ptr<PersistentModel>>(value); target && *target)
             targetKey = attach(*target);
         database_.execute("UPDATE " + sqlName(entity.name) + " SET " + sqlName(property.name) + " = ? WHERE "
-                              + sqlName(kKeyColumn) + " = ?",
-                          {targetKey, keyText(owner)});
+                + sqlName(kKeyColumn) + " = ?",
+            {targetKey, keyText(owner)});
         return;
     }
     const auto table = linkTable(entity.name, property);
@@ -389,7 +389,7 @@ void ModelStore::writeRelationship(const PersistentIdentifier& owner, const Prop
             if (!target)
                 continue;
             database_.execute("INSERT INTO " + table + " (\"owner\", \"target\", \"position\") VALUES (?, ?, ?)",
-                              {keyText(owner), attach(target), position++});
+                {keyText(owner), attach(target), position++});
         }
     }
 }
@@ -402,15 +402,15 @@ PropertyValue ModelStore::value(const PersistentIdentifier& identifier, const Pr
         const auto& destination = entityNamed(property.destinationEntity);
         std::vector<std::shared_ptr<PersistentModel>> targets;
         for (const auto& row : database_.query("SELECT \"target\" FROM " + linkTable(entity.name, property)
-                                                   + " WHERE \"owner\" = ? ORDER BY \"position\"",
-                                               {keyText(identifier)}))
+                     + " WHERE \"owner\" = ? ORDER BY \"position\"",
+                 {keyText(identifier)}))
             if (auto key = keyFrom(row[0]))
                 targets.push_back(object(destination, *key));
         return targets;
     }
     auto rows = database_.query("SELECT " + sqlName(property.name) + " FROM " + sqlName(entity.name) + " WHERE "
-                                    + sqlName(kKeyColumn) + " = ?",
-                                {keyText(identifier)});
+            + sqlName(kKeyColumn) + " = ?",
+        {keyText(identifier)});
     if (rows.empty())
         return {};
     if (property.kind == PropertyKind::toOne) {
@@ -422,7 +422,7 @@ PropertyValue ModelStore::value(const PersistentIdentifier& identifier, const Pr
 }
 
 void ModelStore::setValue(const PersistentIdentifier& identifier, const PropertyDescriptor& property,
-                          const PropertyValue& value)
+    const PropertyValue& value)
 {
     requireSaving();
     std::lock_guard lock(mutex_);
@@ -432,8 +432,8 @@ void ModelStore::setValue(const PersistentIdentifier& identifier, const Property
         return;
     }
     database_.execute("UPDATE " + sqlName(entity.name) + " SET " + sqlName(property.name) + " = ? WHERE "
-                          + sqlName(kKeyColumn) + " = ?",
-                      {toSQL(property, value), keyText(identifier)});
+            + sqlName(kKeyColumn) + " = ?",
+        {toSQL(property, value), keyText(identifier)});
 }
 
 std::vector<PersistentIdentifier> ModelStore::cascadeClosure(const PersistentIdentifier& root)
@@ -448,10 +448,10 @@ std::vector<PersistentIdentifier> ModelStore::cascadeClosure(const PersistentIde
                 continue;
             const auto rows = property.kind == PropertyKind::toOne
                 ? database_.query("SELECT " + sqlName(property.name) + " FROM " + sqlName(entity.name) + " WHERE "
-                                      + sqlName(kKeyColumn) + " = ?",
-                                  {keyText(current)})
+                        + sqlName(kKeyColumn) + " = ?",
+                    {keyText(current)})
                 : database_.query("SELECT \"target\" FROM " + linkTable(entity.name, property) + " WHERE \"owner\" = ?",
-                                  {keyText(current)});
+                    {keyText(current)});
             for (const auto& row : rows) {
                 auto key = keyFrom(row[0]);
                 if (!key)
@@ -499,7 +499,7 @@ void ModelStore::remove(const std::shared_ptr<PersistentModel>& model)
                 });
             }
             database_.execute("DELETE FROM " + sqlName(entity.name) + " WHERE " + sqlName(kKeyColumn) + " = ?",
-                              {keyText(identifier)});
+                {keyText(identifier)});
         }
     });
 }

@@ -25,7 +25,7 @@ public:
     // Creates the schema's tables when missing. Throws ModelStoreError for a
     // store made by another schema version, platform::SQLiteError otherwise.
     static std::shared_ptr<ModelStore> open(std::shared_ptr<const Schema> schema, platform::SQLiteDatabase database,
-                                            bool allowsSave);
+        bool allowsSave);
 
     const Schema& schema() const { return *schema_; }
 
@@ -42,7 +42,7 @@ public:
 
     PropertyValue value(const PersistentIdentifier& identifier, const PropertyDescriptor& property);
     void setValue(const PersistentIdentifier& identifier, const PropertyDescriptor& property,
-                  const PropertyValue& value);
+        const PropertyValue& value);
 
 private:
     ModelStore(std::shared_ptr<const Schema> schema, platform::SQLiteDatabase database, bool allowsSave);
@@ -54,7 +54,7 @@ private:
     // The key of `target` in this store, inserting it when unattached.
     std::string attach(const std::shared_ptr<PersistentModel>& target);
     void writeRelationship(const PersistentIdentifier& owner, const PropertyDescriptor& property,
-                           const PropertyValue& value);
+        const PropertyValue& value);
     std::vector<PersistentIdentifier> cascadeClosure(const PersistentIdentifier& root);
     void onRollback(std::function<void()> undo);
 

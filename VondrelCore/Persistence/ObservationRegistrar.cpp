@@ -125,7 +125,7 @@ void ObservationRegistrar::withMutation(std::string_view property, const std::fu
 }
 
 ObservationRegistrar::Observation ObservationRegistrar::observe(std::string property, Callback willChange,
-                                                                Callback didChange)
+    Callback didChange)
 {
     const uint64_t id = state_->add(std::move(property), std::move(willChange), std::move(didChange));
     return Observation(std::make_shared<Observation::Link>(Observation::Link{state_, id}));

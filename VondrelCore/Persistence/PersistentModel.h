@@ -74,7 +74,7 @@ protected:
     {
         const auto& property = entity_->properties[index];
         registrar_.withMutation(property.name,
-                                [&] { backingData()->setValue(property, ValueCoding<Value>::encode(value)); });
+            [&] { backingData()->setValue(property, ValueCoding<Value>::encode(value)); });
     }
 
     // Stores a constructor argument into fresh backing data, unobserved.
@@ -141,9 +141,9 @@ protected:
     static EntityDescription describe(std::vector<PropertyDescriptor> properties)
     {
         return EntityDescription{std::string(Derived::entityName), std::move(properties),
-                                 [](std::shared_ptr<BackingData> backingData) -> std::shared_ptr<PersistentModel> {
-                                     return std::make_shared<Derived>(std::move(backingData));
-                                 }};
+            [](std::shared_ptr<BackingData> backingData) -> std::shared_ptr<PersistentModel> {
+                return std::make_shared<Derived>(std::move(backingData));
+            }};
     }
 };
 

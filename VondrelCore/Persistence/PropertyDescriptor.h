@@ -7,18 +7,35 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vondrel {
 
-enum class PropertyKind { attribute, toOne, toMany };
+enum class PropertyKind {
+    attribute,
+    toOne,
+    toMany
+};
 
 // How an attribute's value is coded; an enumeration is its raw string.
-enum class AttributeType { uuid, string, date, real, integer, boolean, url, stringArray, rawString };
+enum class AttributeType {
+    uuid,
+    string,
+    date,
+    real,
+    integer,
+    boolean,
+    url,
+    stringArray,
+    rawString
+};
 
-enum class DeleteRule { nullify, cascade };
+enum class DeleteRule {
+    nullify,
+    cascade
+};
 
 // The options of a relationship that states more than the default rule.
 struct RelationshipDescriptor {

@@ -19,7 +19,7 @@ class PersistentModel;
 // string; a URL is a path; a to-one relationship is the target object (or
 // nothing) and a to-many one the list of targets.
 using PropertyValue = std::variant<std::monostate, platform::Uuid, std::string, platform::Date, double, int64_t, bool,
-                                   std::filesystem::path, std::vector<std::string>, std::shared_ptr<PersistentModel>,
-                                   std::vector<std::shared_ptr<PersistentModel>>>;
+    std::filesystem::path, std::vector<std::string>, std::shared_ptr<PersistentModel>,
+    std::vector<std::shared_ptr<PersistentModel>>>;
 
 } // namespace vondrel

@@ -21,7 +21,7 @@ Schema::Schema(std::vector<const EntityDescription*> entities, Version version)
         for (const auto& property : entity->properties)
             if (property.isRelationship() && !this->entity(property.destinationEntity))
                 throw std::invalid_argument("The relationship " + entity->name + "." + property.name + " points at "
-                                            + property.destinationEntity + ", which the schema does not list.");
+                    + property.destinationEntity + ", which the schema does not list.");
 }
 
 const EntityDescription* Schema::entity(std::string_view name) const

@@ -5,7 +5,7 @@
 namespace vondrel {
 
 StoredBackingData::StoredBackingData(std::shared_ptr<ModelStore> store, const EntityDescription& entity,
-                                     PersistentIdentifier identifier)
+    PersistentIdentifier identifier)
     : BackingData(entity, std::move(identifier))
     , store_(std::move(store))
 {

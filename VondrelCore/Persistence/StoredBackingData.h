@@ -9,7 +9,7 @@ namespace vondrel {
 class StoredBackingData final : public BackingData {
 public:
     StoredBackingData(std::shared_ptr<ModelStore> store, const EntityDescription& entity,
-                      PersistentIdentifier identifier);
+        PersistentIdentifier identifier);
 
     PropertyValue value(const PropertyDescriptor& property) const override;
     void setValue(const PropertyDescriptor& property, const PropertyValue& value) override;

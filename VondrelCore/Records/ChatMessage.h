@@ -14,11 +14,14 @@ namespace vondrel {
 // One message of a chat about a meeting or about all meetings. Chats live in
 // memory only and have no JSON form.
 struct ChatMessage {
-    enum class Role { user, assistant };
+    enum class Role {
+        user,
+        assistant
+    };
     static constexpr platform::RawValueTable<Role, 2> roleRawValues{"ChatMessage.Role", {{
-        {Role::user, "user"},
-        {Role::assistant, "assistant"},
-    }}};
+                                                                                            {Role::user, "user"},
+                                                                                            {Role::assistant, "assistant"},
+                                                                                        }}};
 
     // One meeting an answer drew on.
     struct Citation {

@@ -9,15 +9,20 @@
 namespace vondrel {
 
 // How the audio of a recording was obtained; stored as its raw value.
-enum class RecordingSource { macSystem, iosMic, iosPhoneCall, upload };
+enum class RecordingSource {
+    macSystem,
+    iosMic,
+    iosPhoneCall,
+    upload
+};
 
 namespace RecordingSources {
 inline constexpr platform::RawValueTable<RecordingSource, 4> rawValues{"RecordingSource", {{
-    {RecordingSource::macSystem, "macSystem"},
-    {RecordingSource::iosMic, "iosMic"},
-    {RecordingSource::iosPhoneCall, "iosPhoneCall"},
-    {RecordingSource::upload, "upload"},
-}}};
+                                                                                              {RecordingSource::macSystem, "macSystem"},
+                                                                                              {RecordingSource::iosMic, "iosMic"},
+                                                                                              {RecordingSource::iosPhoneCall, "iosPhoneCall"},
+                                                                                              {RecordingSource::upload, "upload"},
+                                                                                          }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace RecordingSources
 

@@ -5,6 +5,6 @@
 namespace vondrel {
 
 // The chunk store of the retrieval index ("chunks.json").
-class ChunkStore final : public RetrievalStore {};
+class ChunkStore final : public RetrievalStore { };
 
 } // namespace vondrel

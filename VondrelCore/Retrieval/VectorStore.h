@@ -5,6 +5,6 @@
 namespace vondrel {
 
 // The vector store of the retrieval index ("vectors.bin").
-class VectorStore final : public RetrievalStore {};
+class VectorStore final : public RetrievalStore { };
 
 } // namespace vondrel

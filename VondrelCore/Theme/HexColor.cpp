@@ -41,7 +41,7 @@ QColor colorFromHex(std::string_view hex)
         hex.remove_prefix(1);
     const uint64_t value = parseHex(hex).value_or(0);
     return QColor(static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
-                  static_cast<int>(value & 0xff));
+        static_cast<int>(value & 0xff));
 }
 
 } // namespace vondrel

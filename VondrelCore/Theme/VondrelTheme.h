@@ -32,10 +32,23 @@ class VondrelTheme : public QObject {
     Q_PROPERTY(QList<QColor> speakerPalette READ speakerPalette CONSTANT)
 
 public:
-    enum Scheme { Light, Dark };
+    enum Scheme {
+        Light,
+        Dark
+    };
     Q_ENUM(Scheme)
 
-    enum class Role { Background, Surface, SurfaceAlt, Card, Text, TextSecondary, TextTertiary, Hairline, Divider };
+    enum class Role {
+        Background,
+        Surface,
+        SurfaceAlt,
+        Card,
+        Text,
+        TextSecondary,
+        TextTertiary,
+        Hairline,
+        Divider
+    };
 
     explicit VondrelTheme(QObject* parent = nullptr);
     VondrelTheme(Scheme scheme, QObject* parent = nullptr);

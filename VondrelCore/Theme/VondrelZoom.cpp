@@ -61,7 +61,7 @@ void VondrelZoom::followAncestor()
         ancestor_ = qobject_cast<VondrelZoom*>(qmlAttachedPropertiesObject<VondrelZoom>(ancestor, true));
     if (ancestor_)
         ancestorConnection_ = connect(ancestor_, &VondrelZoom::factorChanged, this,
-                                      [this] { setInherited(ancestor_->factor()); });
+            [this] { setInherited(ancestor_->factor()); });
     setInherited(ancestor_ ? ancestor_->factor() : kDefaultFactor);
 }
 

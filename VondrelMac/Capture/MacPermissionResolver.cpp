@@ -19,7 +19,7 @@ PermissionStatus grantedOrDenied(bool reachable)
 } // namespace
 
 MacPermissionResolver::MacPermissionResolver(platform::SoundServerOptions server)
-    : MacPermissionResolver(Probes {
+    : MacPermissionResolver(Probes{
         [server] {
             try {
                 return !platform::listAudioInputSources(server).empty();

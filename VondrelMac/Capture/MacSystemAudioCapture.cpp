@@ -24,7 +24,7 @@ SoundServerCapture::Plan MacSystemAudioCapture::plan()
     Plan plan;
     plan.capture.source = platform::CaptureSource::systemAudio();
     plan.capture.framesPerBuffer = framesPerBuffer;
-    plan.capture.format = platform::AudioFormat {rate, 2};
+    plan.capture.format = platform::AudioFormat{rate, 2};
     plan.capture.streamName = "System Audio";
     plan.capture.server = server();
     plan.fileFormat = {static_cast<uint32_t>(rate), 1, WavFormat::Encoding::float32};

@@ -4,8 +4,8 @@
 #include "Platform/Concurrency/Sleep.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Log/Logger.h"
-#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Capture/AudioCaptureError.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 
 namespace vondrel {
 
@@ -33,8 +33,8 @@ std::string messageOf(std::exception_ptr error)
 // Shared with the stream's thread. `file` belongs to that thread while a
 // stream runs and to the owner once it has stopped.
 struct SoundServerCapture::Session {
-    std::atomic<bool> paused {false};
-    std::atomic<bool> broken {false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> broken{false};
     std::optional<WavFileWriter> file;
 
     std::mutex handlersMutex;

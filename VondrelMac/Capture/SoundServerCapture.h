@@ -74,7 +74,7 @@ private:
 
     platform::SoundServerOptions server_;
     std::chrono::milliseconds stopGrace_;
-    std::atomic<double> sampleRate_ {0};
+    std::atomic<double> sampleRate_{0};
     std::shared_ptr<Session> session_;
     std::unique_ptr<platform::AudioCaptureStream> stream_;
     std::optional<std::filesystem::path> currentURL_;

@@ -16,7 +16,10 @@ namespace vondrel {
 // plain-text fallback: without a secret store, saving fails.
 class ApiKeyStore {
 public:
-    enum class Provider { anthropic, openAI };
+    enum class Provider {
+        anthropic,
+        openAI
+    };
 
     static constexpr const char* defaultService = "duz.tolvane.vondrel";
 

@@ -175,8 +175,7 @@ void LibraryEncoder::updateAll(const LibrarySnapshot& snapshot, const fs::path& 
     });
     update(learnedSpeakers_, snapshot.learnedSpeakers, appendPlain<std::vector<LearnedSpeaker>>);
     update(recipes_, snapshot.recipes, appendPlain<std::vector<Recipe>>);
-    update(speakerConfidence_, snapshot.speakerConfidence ? snapshot.speakerConfidence
-                                                          : std::make_shared<const std::map<Uuid, SpeakerMap<double>>>(),
+    update(speakerConfidence_, snapshot.speakerConfidence ? snapshot.speakerConfidence : std::make_shared<const std::map<Uuid, SpeakerMap<double>>>(),
         appendSpeakerMap<double>);
     update(folders_, snapshot.folders, [](std::string& out, const std::vector<RecordingFolder>& folders) {
         if (!folders.empty())

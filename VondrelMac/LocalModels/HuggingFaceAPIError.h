@@ -9,7 +9,12 @@ namespace vondrel {
 // the text shown to the user.
 class HuggingFaceAPIError : public std::runtime_error {
 public:
-    enum class Kind { httpError, modelNotFound, invalidResponse, noGGUFFiles };
+    enum class Kind {
+        httpError,
+        modelNotFound,
+        invalidResponse,
+        noGGUFFiles
+    };
 
     static HuggingFaceAPIError httpError(int statusCode, std::string body);
     static HuggingFaceAPIError modelNotFound(std::string repoID);

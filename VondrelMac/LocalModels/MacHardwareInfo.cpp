@@ -85,7 +85,7 @@ std::optional<uint64_t> MacHardwareInfo::freeDiskBytes(const fs::path& path)
     std::error_code ec;
     while (!existing.empty() && !fs::exists(existing, ec) && existing.has_parent_path() && existing != existing.parent_path())
         existing = existing.parent_path();
-    struct statvfs stats {};
+    struct statvfs stats { };
     if (::statvfs(existing.c_str(), &stats) != 0)
         return std::nullopt;
     return uint64_t(stats.f_bavail) * uint64_t(stats.f_frsize);
@@ -93,7 +93,7 @@ std::optional<uint64_t> MacHardwareInfo::freeDiskBytes(const fs::path& path)
 
 std::string MacHardwareInfo::machine()
 {
-    struct utsname name {};
+    struct utsname name { };
     return ::uname(&name) == 0 ? std::string(name.machine) : std::string();
 }
 

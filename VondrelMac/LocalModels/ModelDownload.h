@@ -10,7 +10,12 @@ namespace vondrel {
 struct ModelDownload {
     // `failed` carries its message.
     struct State {
-        enum class Kind { failed, downloading, paused, completed };
+        enum class Kind {
+            failed,
+            downloading,
+            paused,
+            completed
+        };
         Kind kind = Kind::downloading;
         std::string message;
 

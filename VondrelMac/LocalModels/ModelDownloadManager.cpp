@@ -64,7 +64,7 @@ std::string modelFileName(const platform::HttpResponse& response, const std::str
 // Size and magic bytes of a received file.
 void checkModelFile(const fs::path& file)
 {
-    struct stat info {};
+    struct stat info { };
     const int64_t size = ::stat(file.c_str(), &info) == 0 ? int64_t(info.st_size) : 0;
     if (size < kSmallestModelBytes)
         throw Rejection("Downloaded file is too small (" + std::to_string(size) + " bytes) — likely an error page, not a model.");
@@ -82,7 +82,7 @@ void checkModelFile(const fs::path& file)
 // way stays, and the move fails.
 void putInPlace(const fs::path& file, const fs::path& destination)
 {
-    struct stat existing {};
+    struct stat existing { };
     if (::lstat(destination.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
         throw platform::FileError(
             destination, S_ISDIR(existing.st_mode) ? "A folder is in the way" : "Something other than a file is in the way");

@@ -4,7 +4,13 @@ namespace vondrel {
 
 // The state of one local model: `downloading` carries its progress (0 to 1).
 struct ModelDownloadState {
-    enum class Kind { downloading, notDownloaded, downloaded, loading, active };
+    enum class Kind {
+        downloading,
+        notDownloaded,
+        downloaded,
+        loading,
+        active
+    };
     Kind kind = Kind::notDownloaded;
     double progress = 0;
 

@@ -8,16 +8,22 @@
 namespace vondrel {
 
 // The orders of the model list; the raw value is the sort menu's label.
-enum class ModelSortOption { recommended, size, quality, speed, newest };
+enum class ModelSortOption {
+    recommended,
+    size,
+    quality,
+    speed,
+    newest
+};
 
 namespace ModelSortOptions {
 inline constexpr platform::RawValueTable<ModelSortOption, 5> rawValues{"ModelSortOption", {{
-    {ModelSortOption::recommended, "Recommended"},
-    {ModelSortOption::size, "Smallest First"},
-    {ModelSortOption::quality, "Highest Quality"},
-    {ModelSortOption::speed, "Fastest"},
-    {ModelSortOption::newest, "Newest"},
-}}};
+                                                                                              {ModelSortOption::recommended, "Recommended"},
+                                                                                              {ModelSortOption::size, "Smallest First"},
+                                                                                              {ModelSortOption::quality, "Highest Quality"},
+                                                                                              {ModelSortOption::speed, "Fastest"},
+                                                                                              {ModelSortOption::newest, "Newest"},
+                                                                                          }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace ModelSortOptions
 

@@ -11,19 +11,28 @@ namespace vondrel {
 
 // A badge of a catalogue model, also used to filter the model list; the raw
 // value is the badge's label.
-enum class ModelTag { recommended, fast, balanced, powerful, small, multilingual, isNew, cloud };
+enum class ModelTag {
+    recommended,
+    fast,
+    balanced,
+    powerful,
+    small,
+    multilingual,
+    isNew,
+    cloud
+};
 
 namespace ModelTags {
 inline constexpr platform::RawValueTable<ModelTag, 8> rawValues{"ModelTag", {{
-    {ModelTag::recommended, "Recommended"},
-    {ModelTag::fast, "Fast"},
-    {ModelTag::balanced, "Balanced"},
-    {ModelTag::powerful, "Powerful"},
-    {ModelTag::small, "Small"},
-    {ModelTag::multilingual, "Multilingual"},
-    {ModelTag::isNew, "New"},
-    {ModelTag::cloud, "Cloud"},
-}}};
+                                                                                {ModelTag::recommended, "Recommended"},
+                                                                                {ModelTag::fast, "Fast"},
+                                                                                {ModelTag::balanced, "Balanced"},
+                                                                                {ModelTag::powerful, "Powerful"},
+                                                                                {ModelTag::small, "Small"},
+                                                                                {ModelTag::multilingual, "Multilingual"},
+                                                                                {ModelTag::isNew, "New"},
+                                                                                {ModelTag::cloud, "Cloud"},
+                                                                            }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace ModelTags
 

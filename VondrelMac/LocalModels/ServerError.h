@@ -6,7 +6,14 @@
 
 namespace vondrel {
 
-enum class ServerErrorKind { inferenceError, noBinary, binaryNotFound, checksumMismatch, startupTimeout, notRunning };
+enum class ServerErrorKind {
+    inferenceError,
+    noBinary,
+    binaryNotFound,
+    checksumMismatch,
+    startupTimeout,
+    notRunning
+};
 
 // Failures of the local inference server; what() is the text shown to the
 // user. The message is the detail given with the error, which only

@@ -7,7 +7,12 @@ namespace vondrel {
 // The local inference server's lifecycle: `running` carries the model id,
 // `error` a message for the interface.
 struct ServerState {
-    enum class Kind { running, error, stopped, starting };
+    enum class Kind {
+        running,
+        error,
+        stopped,
+        starting
+    };
     Kind kind = Kind::stopped;
     std::string text;
 

@@ -225,9 +225,11 @@ void MenuCommands::trigger(const QString& id)
         {"quit", [](MenuCommands& m, AppState&) { emit m.quitRequested(); }},
         // Recording starts or stops after the menu has closed.
         {"newRecording",
-            [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(&a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
+            [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(
+                                                 &a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
         {"toggleRecording",
-            [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(&a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
+            [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(
+                                                 &a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
         {"importAudio", [](MenuCommands&, AppState& a) { a.importAudioFile(); }},
         {"importFolder", [](MenuCommands&, AppState& a) { a.importAudioFolder(); }},
         {"exportAudio",

@@ -49,7 +49,11 @@ class MenuCommands : public QObject {
 
 public:
     struct Item {
-        enum class Kind { item, divider, section };
+        enum class Kind {
+            item,
+            divider,
+            section
+        };
         Kind kind = Kind::item;
         QString id;
         QString title;

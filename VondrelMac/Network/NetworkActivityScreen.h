@@ -50,7 +50,6 @@ public:
     // Writes what prepareExport took; the error's text, empty on success.
     Q_INVOKABLE QString writePreparedExport(const QUrl& file);
 
-
 signals:
     void storeChanged();
     void selectedCategoryChanged();

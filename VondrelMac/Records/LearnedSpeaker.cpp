@@ -1,7 +1,7 @@
 #include "VondrelMac/Records/LearnedSpeaker.h"
 
-#include "Platform/Values/JsonFields.h"
 #include "Platform/Text/CanonicalText.h"
+#include "Platform/Values/JsonFields.h"
 
 namespace vondrel {
 

@@ -11,12 +11,16 @@ namespace vondrel {
 
 // One hit of the search across recordings. Identified by `id`; no equality.
 struct SearchResult {
-    enum class MatchType { title, transcript, notes };
+    enum class MatchType {
+        title,
+        transcript,
+        notes
+    };
     static constexpr platform::RawValueTable<MatchType, 3> matchTypeRawValues{"MatchType", {{
-        {MatchType::title, "Title"},
-        {MatchType::transcript, "Transcript"},
-        {MatchType::notes, "Notes"},
-    }}};
+                                                                                               {MatchType::title, "Title"},
+                                                                                               {MatchType::transcript, "Transcript"},
+                                                                                               {MatchType::notes, "Notes"},
+                                                                                           }}};
     static constexpr auto matchTypes = matchTypeRawValues.allCases();
 
     platform::Uuid id;

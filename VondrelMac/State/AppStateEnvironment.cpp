@@ -5,7 +5,6 @@
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
 
-
 namespace vondrel {
 
 void AppStateEnvironment::completeWithDefaults()

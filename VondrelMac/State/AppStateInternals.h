@@ -3,8 +3,8 @@
 // What the AppState*.cpp files share; nothing else includes this file.
 
 #include "Platform/Log/Logger.h"
-#include "VondrelCore/Support/LogSubsystem.h"
 #include "Platform/Values/Date.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 
 #include <utility>
 

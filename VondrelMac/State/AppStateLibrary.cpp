@@ -14,7 +14,6 @@
 
 namespace vondrel {
 
-
 namespace fs = std::filesystem;
 using platform::Uuid;
 

@@ -80,7 +80,10 @@ QString AppState::modelDownloadStatusText() const { return optionalText(modelDow
 QString AppState::renamingRecordingIDText() const { return optionalID(renamingRecordingID_); }
 QString AppState::captureModeRaw() const { return toQString(rawValue(captureMode_)); }
 
-void AppState::setCaptureModeRaw(const QString& raw) { applyRawValue(raw, captureModeFromRawValue, [this](auto value) { setCaptureMode(value); }); }
+void AppState::setCaptureModeRaw(const QString& raw)
+{
+    applyRawValue(raw, captureModeFromRawValue, [this](auto value) { setCaptureMode(value); });
+}
 
 QVariantList AppState::recipesForQml() const
 {
@@ -97,7 +100,10 @@ QString AppState::recipeOutputText() const { return optionalText(recipeOutput_);
 QString AppState::activeRecipeIDText() const { return optionalID(activeRecipeID_); }
 QString AppState::themeModeRaw() const { return toQString(rawValue(themeMode_)); }
 
-void AppState::setThemeModeRaw(const QString& raw) { applyRawValue(raw, themeModeFromRawValue, [this](auto value) { setThemeMode(value); }); }
+void AppState::setThemeModeRaw(const QString& raw)
+{
+    applyRawValue(raw, themeModeFromRawValue, [this](auto value) { setThemeMode(value); });
+}
 
 QString AppState::accentColorNameText() const { return QString::fromStdString(accentColorName_); }
 void AppState::setAccentColorNameText(const QString& text) { setAccentColorName(text.toStdString()); }
@@ -105,19 +111,31 @@ QString AppState::userNameText() const { return QString::fromStdString(userName_
 void AppState::setUserNameText(const QString& text) { setUserName(text.toStdString()); }
 QString AppState::transcriptionTierRaw() const { return toQString(rawValue(transcriptionTier_)); }
 
-void AppState::setTranscriptionTierRaw(const QString& raw) { applyRawValue(raw, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); }); }
+void AppState::setTranscriptionTierRaw(const QString& raw)
+{
+    applyRawValue(raw, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); });
+}
 
 QString AppState::transcriptionLanguageRaw() const { return toQString(rawValue(transcriptionLanguage_)); }
 
-void AppState::setTranscriptionLanguageRaw(const QString& raw) { applyRawValue(raw, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); }); }
+void AppState::setTranscriptionLanguageRaw(const QString& raw)
+{
+    applyRawValue(raw, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); });
+}
 
 QString AppState::aiSummaryModelRaw() const { return toQString(rawValue(aiSummaryModel_)); }
 
-void AppState::setAISummaryModelRaw(const QString& raw) { applyRawValue(raw, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); }); }
+void AppState::setAISummaryModelRaw(const QString& raw)
+{
+    applyRawValue(raw, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); });
+}
 
 QString AppState::recordingModeRaw() const { return toQString(rawValue(recordingMode_)); }
 
-void AppState::setRecordingModeRaw(const QString& raw) { applyRawValue(raw, recordingModeFromRawValue, [this](auto value) { setRecordingMode(value); }); }
+void AppState::setRecordingModeRaw(const QString& raw)
+{
+    applyRawValue(raw, recordingModeFromRawValue, [this](auto value) { setRecordingMode(value); });
+}
 
 QVariantList AppState::foldersForQml() const
 {
@@ -188,6 +206,9 @@ void AppState::setAlertMessageText(const QString& text) { setAlertMessage(textOr
 QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError()); }
 QString AppState::chatScopeRaw() const { return toQString(rawValue(chatScope_)); }
 
-void AppState::setChatScopeRaw(const QString& raw) { applyRawValue(raw, chatScopeFromRawValue, [this](auto value) { setChatScope(value); }); }
+void AppState::setChatScopeRaw(const QString& raw)
+{
+    applyRawValue(raw, chatScopeFromRawValue, [this](auto value) { setChatScope(value); });
+}
 
 } // namespace vondrel

@@ -8,13 +8,16 @@
 namespace vondrel {
 
 // Which source the next recording captures: the microphone or the system's audio output.
-enum class CaptureMode { mic, systemAudio };
+enum class CaptureMode {
+    mic,
+    systemAudio
+};
 
 namespace CaptureModes {
 inline constexpr platform::RawValueTable<CaptureMode, 2> rawValues{"CaptureMode", {{
-    {CaptureMode::mic, "mic"},
-    {CaptureMode::systemAudio, "systemAudio"},
-}}};
+                                                                                      {CaptureMode::mic, "mic"},
+                                                                                      {CaptureMode::systemAudio, "systemAudio"},
+                                                                                  }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace CaptureModes
 

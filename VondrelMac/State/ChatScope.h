@@ -9,13 +9,16 @@ namespace vondrel {
 
 // Whether chat answers from the open meeting or from all meetings; the raw
 // values are the scope picker's labels.
-enum class ChatScope { thisMeeting, allMeetings };
+enum class ChatScope {
+    thisMeeting,
+    allMeetings
+};
 
 namespace ChatScopes {
 inline constexpr platform::RawValueTable<ChatScope, 2> rawValues{"ChatScope", {{
-    {ChatScope::thisMeeting, "This Meeting"},
-    {ChatScope::allMeetings, "All Meetings"},
-}}};
+                                                                                  {ChatScope::thisMeeting, "This Meeting"},
+                                                                                  {ChatScope::allMeetings, "All Meetings"},
+                                                                              }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace ChatScopes
 

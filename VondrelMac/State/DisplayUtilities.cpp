@@ -165,7 +165,7 @@ QColor colorForName(std::string_view name)
 NotesEditorDefaults notesEditorDefaults()
 {
     QFont font = QFontDatabase::hasFamily(QStringLiteral("Georgia")) ? QFont(QStringLiteral("Georgia"))
-                                                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+                                                                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     return {VondrelFonts::sized(font, 15), VondrelColors::lightText(), false};
 }
 

@@ -2,7 +2,6 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
-#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/AI/ClaudeClient.h"
 #include "VondrelCore/AI/EmailDraftService.h"
 #include "VondrelCore/AI/EnhanceService.h"
@@ -10,6 +9,7 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"

@@ -9,14 +9,18 @@ namespace vondrel {
 
 // The appearance choice; the raw value ("System", "Day", "Night") is the
 // stored setting.
-enum class ThemeMode { system, light, dark };
+enum class ThemeMode {
+    system,
+    light,
+    dark
+};
 
 namespace ThemeModes {
 inline constexpr platform::RawValueTable<ThemeMode, 3> rawValues{"ThemeMode", {{
-    {ThemeMode::system, "System"},
-    {ThemeMode::light, "Day"},
-    {ThemeMode::dark, "Night"},
-}}};
+                                                                                  {ThemeMode::system, "System"},
+                                                                                  {ThemeMode::light, "Day"},
+                                                                                  {ThemeMode::dark, "Night"},
+                                                                              }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace ThemeModes
 

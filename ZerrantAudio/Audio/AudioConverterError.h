@@ -7,7 +7,12 @@
 
 namespace zerrant {
 
-enum class AudioConverterErrorKind { conversionFailed, failedToCreateConverter, failedToCreateBuffer, failedToCreateSourceFormat };
+enum class AudioConverterErrorKind {
+    conversionFailed,
+    failedToCreateConverter,
+    failedToCreateBuffer,
+    failedToCreateSourceFormat
+};
 
 // What AudioConverter throws besides the audio file's own errors.
 class AudioConverterError : public platform::KindedError<AudioConverterError, AudioConverterErrorKind> {
@@ -33,11 +38,11 @@ public:
     }
 
     static constexpr platform::RawValueTable<Kind, 4> kindNames{"AudioConverterError", {{
-        {Kind::conversionFailed, "conversionFailed"},
-        {Kind::failedToCreateConverter, "failedToCreateConverter"},
-        {Kind::failedToCreateBuffer, "failedToCreateBuffer"},
-        {Kind::failedToCreateSourceFormat, "failedToCreateSourceFormat"},
-    }}};
+                                                                                           {Kind::conversionFailed, "conversionFailed"},
+                                                                                           {Kind::failedToCreateConverter, "failedToCreateConverter"},
+                                                                                           {Kind::failedToCreateBuffer, "failedToCreateBuffer"},
+                                                                                           {Kind::failedToCreateSourceFormat, "failedToCreateSourceFormat"},
+                                                                                       }}};
 
 private:
     using KindedError::KindedError;

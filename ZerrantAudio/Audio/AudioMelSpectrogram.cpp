@@ -197,8 +197,7 @@ AudioMelSpectrogram::Batch AudioMelSpectrogram::computeBatch(std::span<const flo
         return {{}, 0};
     Batch batch;
     batch.frames = frames;
-    batch.values.assign(1, std::vector<std::vector<float>>(static_cast<size_t>(nMels_),
-                               std::vector<float>(static_cast<size_t>(frames))));
+    batch.values.assign(1, std::vector<std::vector<float>>(static_cast<size_t>(nMels_), std::vector<float>(static_cast<size_t>(frames))));
     for (int64_t t = 0; t < frames; ++t) {
         std::vector<float> frame(static_cast<size_t>(nFFT_), 0.0f);
         for (int64_t i = 0; i < winLength_; ++i) {

@@ -19,8 +19,14 @@ namespace zerrant {
 // once; the work buffers are reused, so one instance serves one thread at a time.
 class AudioMelSpectrogram {
 public:
-    enum class PaddingMode { center, prePadded };
-    enum class LogFloorMode { additive, clamped };
+    enum class PaddingMode {
+        center,
+        prePadded
+    };
+    enum class LogFloorMode {
+        additive,
+        clamped
+    };
 
     // Mel-major values (band m, frame t at m × paddedFrames + t).
     struct Flat {
@@ -78,7 +84,10 @@ public:
     const std::vector<std::vector<float>>& melFilterbank() const { return melFilterbank_; }
 
 private:
-    enum class Layout { melMajor, frameMajor };
+    enum class Layout {
+        melMajor,
+        frameMajor
+    };
     std::vector<float> compute(std::span<const float> audio, PaddingMode mode, int64_t frames, int64_t paddedFrames,
         float lastSample, bool alwaysPreemphasise, Layout layout) const;
     int64_t frameCount(int64_t count, PaddingMode mode) const;

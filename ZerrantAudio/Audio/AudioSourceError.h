@@ -7,7 +7,9 @@
 
 namespace zerrant {
 
-enum class AudioSourceErrorKind { processingFailed };
+enum class AudioSourceErrorKind {
+    processingFailed
+};
 
 // "Processing failed: " + the message.
 class AudioSourceError : public platform::KindedError<AudioSourceError, AudioSourceErrorKind> {
@@ -17,11 +19,14 @@ public:
     {
     }
     static constexpr platform::RawValueTable<Kind, 1> kindNames{"AudioSourceError", {{
-        {Kind::processingFailed, "processingFailed"},
-    }}};
+                                                                                        {Kind::processingFailed, "processingFailed"},
+                                                                                    }}};
 };
 
 // The kind of live input a stream of audio comes from.
-enum class AudioSource { microphone, system };
+enum class AudioSource {
+    microphone,
+    system
+};
 
 } // namespace zerrant

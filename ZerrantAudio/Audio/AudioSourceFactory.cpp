@@ -121,7 +121,7 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
 
         if (::fsync(temporary.fd) != 0)
             throw std::runtime_error(systemError("sync failed"));
-        struct stat status {};
+        struct stat status { };
         if (::fstat(temporary.fd, &status) != 0)
             throw std::runtime_error(systemError("stat failed"));
         logger_.debug("Streaming audio temp file size=" + std::to_string(status.st_size) + " bytes");

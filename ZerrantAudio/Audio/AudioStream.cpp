@@ -134,7 +134,7 @@ std::optional<AudioStream::Chunk> AudioStream::takeChunkLocked()
     chunk.startTime = bufferStartTime_ + static_cast<double>(start) / sampleRate_;
     if (temporaryChunkSize_ == chunkSize_) {
         consume(chunkingStrategy_ == AudioStreamChunkingStrategy::useFixedSkip ? skipSize_
-                                                                              : writeIndex_ - (chunkSize_ - skipSize_));
+                                                                               : writeIndex_ - (chunkSize_ - skipSize_));
     } else {
         temporaryChunkSize_ = std::min(temporaryChunkSize_ + skipSize_, chunkSize_);
     }
@@ -182,7 +182,7 @@ void AudioStream::insertSilence(int64_t gap, int64_t incoming)
 {
     const int64_t capacity = static_cast<int64_t>(buffer_.size());
     const int64_t keep = chunkingStrategy_ == AudioStreamChunkingStrategy::useFixedSkip ? capacity - incoming
-                                                                                       : temporaryChunkSize_ - incoming;
+                                                                                        : temporaryChunkSize_ - incoming;
     const int64_t count = makeRoom(gap, capacity - incoming, keep);
     if (count <= 0)
         return;

@@ -16,12 +16,23 @@ namespace zerrant {
 
 // Each full chunk starts skipSize after the previous one (overlapping by
 // chunkSize − skipSize), or a chunk is always the latest samples.
-enum class AudioStreamChunkingStrategy { useFixedSkip, useMostRecent };
+enum class AudioStreamChunkingStrategy {
+    useFixedSkip,
+    useMostRecent
+};
 // Silence before the first samples, chunks growing by skipSize up to
 // chunkSize, or nothing before a full chunk.
-enum class AudioStreamStartupStrategy { startSilent, rampUpChunkSize, waitForFullChunk };
+enum class AudioStreamStartupStrategy {
+    startSilent,
+    rampUpChunkSize,
+    waitForFullChunk
+};
 
-enum class AudioStreamErrorKind { bufferTooSmall, invalidChunkSkip, invalidChunkDuration };
+enum class AudioStreamErrorKind {
+    bufferTooSmall,
+    invalidChunkSkip,
+    invalidChunkDuration
+};
 
 class AudioStreamError : public platform::KindedError<AudioStreamError, AudioStreamErrorKind> {
 public:
@@ -30,10 +41,10 @@ public:
     {
     }
     static constexpr platform::RawValueTable<Kind, 3> kindNames{"AudioStreamError", {{
-        {Kind::bufferTooSmall, "bufferTooSmall"},
-        {Kind::invalidChunkSkip, "invalidChunkSkip"},
-        {Kind::invalidChunkDuration, "invalidChunkDuration"},
-    }}};
+                                                                                        {Kind::bufferTooSmall, "bufferTooSmall"},
+                                                                                        {Kind::invalidChunkSkip, "invalidChunkSkip"},
+                                                                                        {Kind::invalidChunkDuration, "invalidChunkDuration"},
+                                                                                    }}};
 };
 
 // Live audio in blocks of any size becomes fixed-length, possibly

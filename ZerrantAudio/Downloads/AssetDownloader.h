@@ -37,7 +37,9 @@ struct Descriptor {
     TransferMode transferMode;
 };
 
-enum class ErrorKind { invalidResponse };
+enum class ErrorKind {
+    invalidResponse
+};
 
 // "Unexpected response (status 404) while downloading us_lexicon_cache.json";
 // the status is −1 when the answer was not HTTP.
@@ -45,14 +47,14 @@ class Error : public platform::KindedError<Error, ErrorKind> {
 public:
     Error(const std::string& description, int statusCode)
         : KindedError(ErrorKind::invalidResponse, description,
-              "Unexpected response (status " + std::to_string(statusCode) + ") while downloading " + description)
+            "Unexpected response (status " + std::to_string(statusCode) + ") while downloading " + description)
         , statusCode_(statusCode)
     {
     }
     int statusCode() const { return statusCode_; }
     static constexpr platform::RawValueTable<ErrorKind, 1> kindNames{"AssetDownloader.Error", {{
-        {ErrorKind::invalidResponse, "invalidResponse"},
-    }}};
+                                                                                                  {ErrorKind::invalidResponse, "invalidResponse"},
+                                                                                              }}};
 
 private:
     int statusCode_;

@@ -12,7 +12,11 @@ namespace zerrant::DownloadUtils {
 
 // The stage a progress report belongs to.
 struct DownloadPhase {
-    enum class Kind { listing, downloading, compiling };
+    enum class Kind {
+        listing,
+        downloading,
+        compiling
+    };
     Kind kind = Kind::listing;
     int64_t completedFiles = 0; // downloading
     int64_t totalFiles = 0;     // downloading
@@ -37,7 +41,14 @@ struct DownloadConfig {
     double timeout = 1800;
 };
 
-enum class HuggingFaceDownloadErrorKind { rateLimited, downloadFailed, modelNotFound, htmlErrorResponse, invalidResponse, unsafePath };
+enum class HuggingFaceDownloadErrorKind {
+    rateLimited,
+    downloadFailed,
+    modelNotFound,
+    htmlErrorResponse,
+    invalidResponse,
+    unsafePath
+};
 
 class HuggingFaceDownloadError : public platform::KindedError<HuggingFaceDownloadError, HuggingFaceDownloadErrorKind> {
 public:
@@ -71,13 +82,13 @@ public:
     int statusCode() const { return statusCode_; }
 
     static constexpr platform::RawValueTable<Kind, 6> kindNames{"HuggingFaceDownloadError", {{
-        {Kind::rateLimited, "rateLimited"},
-        {Kind::downloadFailed, "downloadFailed"},
-        {Kind::modelNotFound, "modelNotFound"},
-        {Kind::htmlErrorResponse, "htmlErrorResponse"},
-        {Kind::invalidResponse, "invalidResponse"},
-        {Kind::unsafePath, "unsafePath"},
-    }}};
+                                                                                                {Kind::rateLimited, "rateLimited"},
+                                                                                                {Kind::downloadFailed, "downloadFailed"},
+                                                                                                {Kind::modelNotFound, "modelNotFound"},
+                                                                                                {Kind::htmlErrorResponse, "htmlErrorResponse"},
+                                                                                                {Kind::invalidResponse, "invalidResponse"},
+                                                                                                {Kind::unsafePath, "unsafePath"},
+                                                                                            }}};
 
 private:
     HuggingFaceDownloadError(Kind kind, std::string message, const std::string& text, int statusCode = 0)
@@ -88,7 +99,10 @@ private:
     int statusCode_ = 0;
 };
 
-enum class ModelFileErrorKind { fileNoSuchFile, fileReadCorruptFile };
+enum class ModelFileErrorKind {
+    fileNoSuchFile,
+    fileReadCorruptFile
+};
 
 // A model folder that is missing or malformed, with its path.
 class ModelFileError : public platform::KindedError<ModelFileError, ModelFileErrorKind> {
@@ -101,9 +115,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     static constexpr platform::RawValueTable<Kind, 2> kindNames{"ModelFileError", {{
-        {Kind::fileNoSuchFile, "fileNoSuchFile"},
-        {Kind::fileReadCorruptFile, "fileReadCorruptFile"},
-    }}};
+                                                                                      {Kind::fileNoSuchFile, "fileNoSuchFile"},
+                                                                                      {Kind::fileReadCorruptFile, "fileReadCorruptFile"},
+                                                                                  }}};
 
 private:
     std::filesystem::path path_;

@@ -76,7 +76,8 @@ std::optional<std::string> redirectTarget(const platform::HttpResponse& response
 }
 
 // Sends (or downloads) and follows redirects, building each hop's request afresh.
-template <typename Perform> platform::HttpResponse followingRedirects(std::string url, Perform perform)
+template <typename Perform>
+platform::HttpResponse followingRedirects(std::string url, Perform perform)
 {
     for (int hop = 0;; ++hop) {
         auto response = perform(hubRequest(url));

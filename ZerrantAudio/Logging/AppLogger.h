@@ -12,7 +12,14 @@ namespace zerrant {
 // library's own line form. Copied freely; nothing in it changes.
 class AppLogger {
 public:
-    enum class Level : int { debug = 0, info = 1, notice = 2, warning = 3, error = 4, fault = 5 };
+    enum class Level : int {
+        debug = 0,
+        info = 1,
+        notice = 2,
+        warning = 3,
+        error = 4,
+        fault = 5
+    };
 
     // No level outside 0 to 5.
     static std::optional<Level> levelFromRawValue(int raw);

@@ -15,7 +15,11 @@ namespace zerrant::ANEMemoryUtils {
 inline constexpr int64_t alignment = 64;
 inline constexpr int64_t strideMultiple = 16;
 
-enum class ANEMemoryErrorKind { allocationFailed, invalidShape, unsupportedDataType };
+enum class ANEMemoryErrorKind {
+    allocationFailed,
+    invalidShape,
+    unsupportedDataType
+};
 
 class ANEMemoryError : public platform::KindedError<ANEMemoryError, ANEMemoryErrorKind> {
 public:
@@ -24,10 +28,10 @@ public:
     {
     }
     static constexpr platform::RawValueTable<Kind, 3> kindNames{"ANEMemoryError", {{
-        {Kind::allocationFailed, "allocationFailed"},
-        {Kind::invalidShape, "invalidShape"},
-        {Kind::unsupportedDataType, "unsupportedDataType"},
-    }}};
+                                                                                      {Kind::allocationFailed, "allocationFailed"},
+                                                                                      {Kind::invalidShape, "invalidShape"},
+                                                                                      {Kind::unsupportedDataType, "unsupportedDataType"},
+                                                                                  }}};
 };
 
 // Last stride 1; the row (last dimension, raised to a multiple of 16 when the

@@ -7,7 +7,10 @@ namespace zerrant {
 
 // Errors of the speaker database and the chunked diarizer; the array
 // utilities throw the two memory cases.
-enum class DiarizerErrorKind { memoryAllocationFailed, invalidArrayBounds };
+enum class DiarizerErrorKind {
+    memoryAllocationFailed,
+    invalidArrayBounds
+};
 
 class DiarizerError : public platform::KindedError<DiarizerError, DiarizerErrorKind> {
 public:
@@ -21,9 +24,9 @@ public:
     }
 
     static constexpr platform::RawValueTable<Kind, 2> kindNames{"DiarizerError", {{
-        {Kind::memoryAllocationFailed, "memoryAllocationFailed"},
-        {Kind::invalidArrayBounds, "invalidArrayBounds"},
-    }}};
+                                                                                     {Kind::memoryAllocationFailed, "memoryAllocationFailed"},
+                                                                                     {Kind::invalidArrayBounds, "invalidArrayBounds"},
+                                                                                 }}};
 
 private:
     using KindedError::KindedError;

@@ -11,12 +11,23 @@
 
 namespace zerrant::ModelNames::LSEEND {
 
-enum class Variant { ami, callhome, dihard2, dihard3 };
+enum class Variant {
+    ami,
+    callhome,
+    dihard2,
+    dihard3
+};
 inline constexpr std::array<Variant, 4> allVariants{Variant::ami, Variant::callhome, Variant::dihard2,
     Variant::dihard3};
 
 // The step between outputs in tenths of a second (raw values 1 to 5).
-enum class StepSize { step100ms = 1, step200ms = 2, step300ms = 3, step400ms = 4, step500ms = 5 };
+enum class StepSize {
+    step100ms = 1,
+    step200ms = 2,
+    step300ms = 3,
+    step400ms = 4,
+    step500ms = 5
+};
 inline constexpr std::array<StepSize, 5> allStepSizes{StepSize::step100ms, StepSize::step200ms, StepSize::step300ms,
     StepSize::step400ms, StepSize::step500ms};
 std::optional<StepSize> stepSizeFromRawValue(int raw);

@@ -20,11 +20,11 @@ NameSet names(std::initializer_list<std::string_view> list)
 } // namespace
 
 // Each set is built once, on first use (thread-safe static initialisation).
-#define ZERRANT_NAME_SET(function, ...)                                                                           \
-    const NameSet& function()                                                                                     \
-    {                                                                                                             \
-        static const NameSet set = names({__VA_ARGS__});                                                          \
-        return set;                                                                                               \
+#define ZERRANT_NAME_SET(function, ...)                  \
+    const NameSet& function()                            \
+    {                                                    \
+        static const NameSet set = names({__VA_ARGS__}); \
+        return set;                                      \
     }
 
 namespace Diarizer {
@@ -63,7 +63,7 @@ ZERRANT_NAME_SET(requiredModels, preprocessorFile, encoderInt8File, decoderFile,
 namespace Qwen3ASR {
 ZERRANT_NAME_SET(requiredModels, audioEncoderFile, embeddingFile, decoderStatefulFile)
 ZERRANT_NAME_SET(requiredModelsWithEmbeddingWeights, audioEncoderFile, decoderStatefulFile, embeddingWeightsFile)
-}
+} // namespace Qwen3ASR
 namespace PocketTTS {
 ZERRANT_NAME_SET(requiredModels, condStepFile, flowLMStepFile, flowDecoderFile, mimiDecoderFile, constantsFolder)
 std::string_view flowLMStepFileFor(bool useV2) { return useV2 ? flowLMStepV2File : flowLMStepFile; }
@@ -95,14 +95,14 @@ namespace Supertonic3 {
 ZERRANT_NAME_SET(requiredModels, textEncoderFile, durationPredictorFile, vectorEstimatorFile, vocoderFile)
 ZERRANT_NAME_SET(requiredFiles, textEncoderFile, durationPredictorFile, vectorEstimatorFile, vocoderFile, configFile,
     unicodeIndexerFile)
-}
+} // namespace Supertonic3
 namespace MultilingualG2P {
 ZERRANT_NAME_SET(requiredModels, encoderFile, decoderFile)
 }
 namespace CohereTranscribe {
 ZERRANT_NAME_SET(requiredModels, encoderFile, decoderV2File, vocabularyFile)
 ZERRANT_NAME_SET(requiredModelsV1, encoderFile, decoderV1File, vocabularyFile)
-}
+} // namespace CohereTranscribe
 namespace G2P {
 ZERRANT_NAME_SET(requiredModels, encoderFile, decoderFile, vocabularyFile)
 }

@@ -12,7 +12,9 @@
 // endpoints, and the downloads' proxies from the environment.
 namespace zerrant::ModelRegistry {
 
-enum class ErrorKind { invalidURL };
+enum class ErrorKind {
+    invalidURL
+};
 
 // "Invalid URL construction: " + the rejected text.
 class Error : public platform::KindedError<Error, ErrorKind> {
@@ -22,8 +24,8 @@ public:
     {
     }
     static constexpr platform::RawValueTable<ErrorKind, 1> kindNames{"ModelRegistry.Error", {{
-        {ErrorKind::invalidURL, "invalidURL"},
-    }}};
+                                                                                                {ErrorKind::invalidURL, "invalidURL"},
+                                                                                            }}};
 };
 
 // The effective base, read afresh each time: the override once written, else
@@ -35,11 +37,11 @@ void setBaseURL(std::optional<std::string> base);
 
 // Plain concatenation on the base; nothing is escaped or normalised. Throws
 // Error for text no URL parser takes (blanks, controls, and the like).
-std::string apiModelsURL(std::string_view repo, std::string_view path);   // base/api/models/repo/path
-std::string apiDatasetsURL(std::string_view repo, std::string_view path); // base/api/datasets/repo/path
-std::string resolveModelURL(std::string_view repo, std::string_view file); // base/repo/resolve/main/file
+std::string apiModelsURL(std::string_view repo, std::string_view path);      // base/api/models/repo/path
+std::string apiDatasetsURL(std::string_view repo, std::string_view path);    // base/api/datasets/repo/path
+std::string resolveModelURL(std::string_view repo, std::string_view file);   // base/repo/resolve/main/file
 std::string resolveDatasetURL(std::string_view repo, std::string_view file); // base/datasets/repo/resolve/main/file
-std::string datasetResolveBase(std::string_view repo); // base/datasets/repo/resolve/main
+std::string datasetResolveBase(std::string_view repo);                       // base/datasets/repo/resolve/main
 
 // The proxies of $https_proxy and $http_proxy (lower case only): host and
 // explicit port of each; a value without them is left out with a warning

@@ -7,13 +7,16 @@
 
 namespace zerrant {
 
-enum class ParakeetEncoderPrecision { int8, int4 };
+enum class ParakeetEncoderPrecision {
+    int8,
+    int4
+};
 
 namespace ParakeetEncoderPrecisions {
 inline constexpr platform::RawValueTable<ParakeetEncoderPrecision, 2> rawValues{"ParakeetEncoderPrecision", {{
-    {ParakeetEncoderPrecision::int8, "int8"},
-    {ParakeetEncoderPrecision::int4, "int4"},
-}}};
+                                                                                                                {ParakeetEncoderPrecision::int8, "int8"},
+                                                                                                                {ParakeetEncoderPrecision::int4, "int4"},
+                                                                                                            }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace ParakeetEncoderPrecisions
 

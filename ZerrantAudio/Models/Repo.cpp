@@ -6,10 +6,10 @@ namespace {
 
 struct RepoEntry {
     Repo repo;
-    std::string_view name; // raw value after the owner
-    std::string_view remote; // hub repository after the owner; empty: the name
+    std::string_view name;    // raw value after the owner
+    std::string_view remote;  // hub repository after the owner; empty: the name
     std::string_view subPath; // empty: none
-    std::string_view folder; // empty: the name without "-coreml"
+    std::string_view folder;  // empty: the name without "-coreml"
 };
 
 constexpr RepoEntry entries[] = {

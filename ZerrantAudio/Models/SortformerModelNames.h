@@ -12,7 +12,14 @@ struct SortformerConfig;
 
 namespace ModelNames::Sortformer {
 
-enum class Variant { fastV2, fastV2_1, balancedV2, balancedV2_1, highContextV2, highContextV2_1 };
+enum class Variant {
+    fastV2,
+    fastV2_1,
+    balancedV2,
+    balancedV2_1,
+    highContextV2,
+    highContextV2_1
+};
 
 inline constexpr std::array<Variant, 6> allVariants{Variant::fastV2, Variant::fastV2_1, Variant::balancedV2,
     Variant::balancedV2_1, Variant::highContextV2, Variant::highContextV2_1};

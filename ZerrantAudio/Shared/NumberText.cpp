@@ -57,7 +57,8 @@ std::string layOut(std::string_view scientific)
     return result;
 }
 
-template <typename T> std::string text(T value)
+template <typename T>
+std::string text(T value)
 {
     if (std::isnan(value))
         return "nan";

@@ -4,30 +4,62 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <string>
-#include <span>
 #include <utility>
 
 namespace zerrant {
 
-enum class Script { latin, cyrillic };
+enum class Script {
+    latin,
+    cyrillic
+};
 
 // The European languages a recogniser can be asked to keep to (ISO 639-1 codes).
 enum class Language {
-    english, spanish, french, german, italian, portuguese, romanian, polish, czech, slovak, slovenian, croatian,
-    bosnian, russian, ukrainian, belarusian, bulgarian, serbian,
+    english,
+    spanish,
+    french,
+    german,
+    italian,
+    portuguese,
+    romanian,
+    polish,
+    czech,
+    slovak,
+    slovenian,
+    croatian,
+    bosnian,
+    russian,
+    ukrainian,
+    belarusian,
+    bulgarian,
+    serbian,
 };
 
 namespace Languages {
 inline constexpr platform::RawValueTable<Language, 18> rawValues{"Language", {{
-    {Language::english, "en"}, {Language::spanish, "es"}, {Language::french, "fr"}, {Language::german, "de"},
-    {Language::italian, "it"}, {Language::portuguese, "pt"}, {Language::romanian, "ro"}, {Language::polish, "pl"},
-    {Language::czech, "cs"}, {Language::slovak, "sk"}, {Language::slovenian, "sl"}, {Language::croatian, "hr"},
-    {Language::bosnian, "bs"}, {Language::russian, "ru"}, {Language::ukrainian, "uk"},
-    {Language::belarusian, "be"}, {Language::bulgarian, "bg"}, {Language::serbian, "sr"},
-}}};
+                                                                                 {Language::english, "en"},
+                                                                                 {Language::spanish, "es"},
+                                                                                 {Language::french, "fr"},
+                                                                                 {Language::german, "de"},
+                                                                                 {Language::italian, "it"},
+                                                                                 {Language::portuguese, "pt"},
+                                                                                 {Language::romanian, "ro"},
+                                                                                 {Language::polish, "pl"},
+                                                                                 {Language::czech, "cs"},
+                                                                                 {Language::slovak, "sk"},
+                                                                                 {Language::slovenian, "sl"},
+                                                                                 {Language::croatian, "hr"},
+                                                                                 {Language::bosnian, "bs"},
+                                                                                 {Language::russian, "ru"},
+                                                                                 {Language::ukrainian, "uk"},
+                                                                                 {Language::belarusian, "be"},
+                                                                                 {Language::bulgarian, "bg"},
+                                                                                 {Language::serbian, "sr"},
+                                                                             }}};
 inline constexpr auto allCases = rawValues.allCases();
 } // namespace Languages
 

@@ -8,7 +8,8 @@ namespace {
 
 // Calls `outside` for each scalar (U_SENTINEL for an invalid sequence) and
 // stops at the first true.
-template <typename Test> bool anyScalar(std::string_view text, Test outside)
+template <typename Test>
+bool anyScalar(std::string_view text, Test outside)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());

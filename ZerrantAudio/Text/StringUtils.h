@@ -10,7 +10,8 @@ namespace zerrant::StringUtils {
 
 // Levenshtein distance over any element type with ==; the full table is kept
 // (callers compare short words and word lists).
-template <typename T> size_t editDistance(const std::vector<T>& a, const std::vector<T>& b)
+template <typename T>
+size_t editDistance(const std::vector<T>& a, const std::vector<T>& b)
 {
     const size_t n = a.size();
     const size_t m = b.size();

@@ -19,7 +19,10 @@ struct VadStreamState {
 inline VadStreamState makeStreamState() { return {}; }
 
 struct VadStreamEvent {
-    enum class Kind { speechStart, speechEnd };
+    enum class Kind {
+        speechStart,
+        speechEnd
+    };
     Kind kind = Kind::speechStart;
     int64_t sampleIndex = 0;
     std::optional<double> time;

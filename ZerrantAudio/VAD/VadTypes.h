@@ -33,7 +33,11 @@ struct VadResult {
     VadState outputState;
 };
 
-enum class VadErrorKind { modelProcessingFailed, notInitialized, modelLoadingFailed };
+enum class VadErrorKind {
+    modelProcessingFailed,
+    notInitialized,
+    modelLoadingFailed
+};
 
 class VadError : public platform::KindedError<VadError, VadErrorKind> {
 public:
@@ -46,10 +50,10 @@ public:
     static VadError modelLoadingFailed() { return VadError(Kind::modelLoadingFailed, {}, "Failed to load VAD model"); }
 
     static constexpr platform::RawValueTable<Kind, 3> kindNames{"VadError", {{
-        {Kind::modelProcessingFailed, "modelProcessingFailed"},
-        {Kind::notInitialized, "notInitialized"},
-        {Kind::modelLoadingFailed, "modelLoadingFailed"},
-    }}};
+                                                                                {Kind::modelProcessingFailed, "modelProcessingFailed"},
+                                                                                {Kind::notInitialized, "notInitialized"},
+                                                                                {Kind::modelLoadingFailed, "modelLoadingFailed"},
+                                                                            }}};
 
 private:
     using KindedError::KindedError;

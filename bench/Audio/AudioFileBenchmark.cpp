@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     auto start = std::chrono::steady_clock::now();
     writeMeeting(path, minutes);
     std::printf("made a %d-minute 44.1 kHz stereo MP3 (%.1f MB) in %.1f s\n", minutes,
-                static_cast<double>(std::filesystem::file_size(path)) / 1e6, secondsSince(start));
+        static_cast<double>(std::filesystem::file_size(path)) / 1e6, secondsSince(start));
 
     const double audioSeconds = minutes * 60.0;
     std::vector<double> runs;
@@ -71,16 +71,16 @@ int main(int argc, char** argv)
     }
     std::sort(runs.begin(), runs.end());
     std::printf("read to 16 kHz mono: %lld frames (%.3f s of audio)\n", static_cast<long long>(frames),
-                static_cast<double>(frames) / 16000);
+        static_cast<double>(frames) / 16000);
     std::printf("  median %.3f s, best %.3f s over %zu runs\n", runs[runs.size() / 2], runs.front(), runs.size());
     std::printf("  real-time factor: %.0fx (median), %.0fx (best)\n", audioSeconds / runs[runs.size() / 2],
-                audioSeconds / runs.front());
+        audioSeconds / runs.front());
 
     start = std::chrono::steady_clock::now();
     AudioFile file(path);
     const int64_t count = file.frameCount();
     std::printf("exact frame count by decoding: %lld frames in %.3f s\n", static_cast<long long>(count),
-                secondsSince(start));
+        secondsSince(start));
 
     return 0;
 }

@@ -8,11 +8,11 @@
 //
 //   library_benchmark [meetings...]      (default: 100 500 2000)
 
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/Library/LibraryFile.h"
-#include "Platform/Concurrency/Clock.h"
 
 #include <QCoreApplication>
 
@@ -20,10 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>

@@ -15,9 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <functional>
-#include <dlfcn.h>
 #include <link.h>
 #include <string>
 #include <thread>
@@ -70,7 +70,7 @@ at::Tensor callDirectly(torch::jit::Module& module, const std::string& name, con
     c10::InferenceMode inferenceMode;
     c10::Dict<std::string, at::Tensor> inputs;
     inputs.insert(name, torch::from_blob(input.dataPointer(), input.shape(), input.strides(), torch::kFloat));
-    auto result = module.forward({ c10::IValue(inputs) }).toGenericDict();
+    auto result = module.forward({c10::IValue(inputs)}).toGenericDict();
     return result.at(outputName).toTensor();
 }
 
@@ -88,16 +88,16 @@ void tinyModel(const fs::path& root)
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return {"y": inputs["x"] * self.scale + 1.0}
 )";
-    tiny.parameters = { { "scale", MultiArray::fromValues({ 1 }, std::vector<float> { 2 }) } };
-    tiny.description.inputs = { FeatureDescription::multiArray("x", MultiArrayDataType::float32, { 1, 16 }) };
-    tiny.description.outputs = { FeatureDescription::multiArray("y", MultiArrayDataType::float32, { 1, 16 }) };
+    tiny.parameters = {{"scale", MultiArray::fromValues({1}, std::vector<float>{2})}};
+    tiny.description.inputs = {FeatureDescription::multiArray("x", MultiArrayDataType::float32, {1, 16})};
+    tiny.description.outputs = {FeatureDescription::multiArray("y", MultiArrayDataType::float32, {1, 16})};
     const auto folder = tiny.write(root / "Tiny.mlmodelc");
 
     auto model = CompiledModel::load(folder);
     auto module = loadDirectly(folder);
-    MultiArray x({ 1, 16 }, MultiArrayDataType::float32);
+    MultiArray x({1, 16}, MultiArrayDataType::float32);
     x.fill(1);
-    const DictionaryFeatureProvider input { { "x", x } };
+    const DictionaryFeatureProvider input{{"x", x}};
     const auto throughLayer = [&] { model.prediction(input); };
     const auto direct = [&] { callDirectly(module, "x", x, "y"); };
     for (int i = 0; i < 200; ++i) {
@@ -150,35 +150,35 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     uint64_t seed = 1;
     const auto weight = [&](std::vector<int64_t> shape, float scale) { return testsupport::randomArray(std::move(shape), seed++, scale); };
     const auto ones = [](int64_t n) {
-        MultiArray array({ n }, MultiArrayDataType::float32);
+        MultiArray array({n}, MultiArrayDataType::float32);
         array.fill(1);
         return array;
     };
     encoder.parameters = {
-        { "conv1_w", weight({ 512, 80, 3 }, 0.05f) },
-        { "conv1_b", weight({ 512 }, 0.01f) },
-        { "conv2_w", weight({ 512, 512, 3 }, 0.02f) },
-        { "conv2_b", weight({ 512 }, 0.01f) },
+        {"conv1_w", weight({512, 80, 3}, 0.05f)},
+        {"conv1_b", weight({512}, 0.01f)},
+        {"conv2_w", weight({512, 512, 3}, 0.02f)},
+        {"conv2_b", weight({512}, 0.01f)},
     };
-    for (const char* block : { "b0_", "b1_" }) {
+    for (const char* block : {"b0_", "b1_"}) {
         const std::string p = block;
         encoder.parameters.insert(encoder.parameters.end(), {
-            { p + "ln1_w", ones(512) },
-            { p + "ln1_b", weight({ 512 }, 0.01f) },
-            { p + "qkv_w", weight({ 1536, 512 }, 0.02f) },
-            { p + "qkv_b", weight({ 1536 }, 0.01f) },
-            { p + "out_w", weight({ 512, 512 }, 0.02f) },
-            { p + "out_b", weight({ 512 }, 0.01f) },
-            { p + "ln2_w", ones(512) },
-            { p + "ln2_b", weight({ 512 }, 0.01f) },
-            { p + "fc1_w", weight({ 2048, 512 }, 0.02f) },
-            { p + "fc1_b", weight({ 2048 }, 0.01f) },
-            { p + "fc2_w", weight({ 512, 2048 }, 0.02f) },
-            { p + "fc2_b", weight({ 512 }, 0.01f) },
-        });
+                                                                {p + "ln1_w", ones(512)},
+                                                                {p + "ln1_b", weight({512}, 0.01f)},
+                                                                {p + "qkv_w", weight({1536, 512}, 0.02f)},
+                                                                {p + "qkv_b", weight({1536}, 0.01f)},
+                                                                {p + "out_w", weight({512, 512}, 0.02f)},
+                                                                {p + "out_b", weight({512}, 0.01f)},
+                                                                {p + "ln2_w", ones(512)},
+                                                                {p + "ln2_b", weight({512}, 0.01f)},
+                                                                {p + "fc1_w", weight({2048, 512}, 0.02f)},
+                                                                {p + "fc1_b", weight({2048}, 0.01f)},
+                                                                {p + "fc2_w", weight({512, 2048}, 0.02f)},
+                                                                {p + "fc2_b", weight({512}, 0.01f)},
+                                                            });
     }
-    encoder.description.inputs = { FeatureDescription::multiArray("melspectrogram_features", MultiArrayDataType::float32, { 1, 80, 1, 3000 }) };
-    encoder.description.outputs = { FeatureDescription::multiArray("encoder_output_embeds", MultiArrayDataType::float32, { 1, 512, 1, 1500 }) };
+    encoder.description.inputs = {FeatureDescription::multiArray("melspectrogram_features", MultiArrayDataType::float32, {1, 80, 1, 3000})};
+    encoder.description.outputs = {FeatureDescription::multiArray("encoder_output_embeds", MultiArrayDataType::float32, {1, 512, 1, 1500})};
     return encoder;
 }
 
@@ -192,7 +192,7 @@ void setBlasThreads(int threads)
 
 void compareOnEncoder(const char* label, CompiledModel& model, torch::jit::Module& module, const MultiArray& features)
 {
-    const DictionaryFeatureProvider input { { "melspectrogram_features", features } };
+    const DictionaryFeatureProvider input{{"melspectrogram_features", features}};
     MultiArray output;
     at::Tensor directOutput;
     const std::function<void()> throughLayer = [&] { output = *model.prediction(input).multiArray("encoder_output_embeds"); };
@@ -238,7 +238,7 @@ void encoder(const fs::path& root)
     const auto folder = encoderModel().write(root / "AudioEncoder.mlmodelc");
     auto model = CompiledModel::load(folder);
     auto module = loadDirectly(folder);
-    const auto features = testsupport::randomArray({ 1, 80, 1, 3000 }, 99);
+    const auto features = testsupport::randomArray({1, 80, 1, 3000}, 99);
     std::printf("(b) encoder [1, 80, 1, 3000] -> [1, 512, 1, 1500], 2 convolutions and 2 attention blocks (31.2 GFLOP)\n");
     const int threads = at::get_num_threads();
     compareOnEncoder((std::to_string(threads) + " intra-op threads, the BLAS's own threads").c_str(), model, module, features);

@@ -29,7 +29,7 @@ PulseConnection::PulseConnection(const SoundServerOptions& options)
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, options.applicationName.c_str());
         pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "duz.tolvane.vondrel");
         context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_), options.applicationName.c_str(),
-                                                properties);
+            properties);
         pa_proplist_free(properties);
         if (!context_)
             throw SoundServerError(SoundServerError::Kind::serverUnavailable, {}, "cannot create the client context");
@@ -40,10 +40,10 @@ PulseConnection::PulseConnection(const SoundServerOptions& options)
             Lock lock(*this);
             // Never start a server: a missing one is reported, not spawned.
             if (pa_context_connect(context_, options.server ? options.server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN,
-                                   nullptr)
+                    nullptr)
                 < 0)
                 throw SoundServerError(SoundServerError::Kind::serverUnavailable, {},
-                                       pa_strerror(pa_context_errno(context_)));
+                    pa_strerror(pa_context_errno(context_)));
         }
         try {
             waitUntil([this] { return ready_; });
@@ -127,7 +127,7 @@ void PulseConnection::waitUntil(const std::function<bool()>& ready, const std::f
         cancel();
     }
     throw SoundServerError(lost ? SoundServerError::Kind::connectionLost : SoundServerError::Kind::serverUnavailable, {},
-                           reason);
+        reason);
 }
 
 void PulseConnection::waitFor(pa_operation* operation, const std::function<bool()>& ready)

@@ -26,10 +26,10 @@ public:
     CURL* handle() const { return easy_; }
 
     // --- set up by the requester ---
-    std::string requestBody;             // kept alive for curl
+    std::string requestBody; // kept alive for curl
     curl_slist* requestHeaders = nullptr;
     curl_slist* connectTo = nullptr;
-    std::string caBundle;                // kept alive for curl
+    std::string caBundle; // kept alive for curl
     std::chrono::steady_clock::duration idleTimeout = std::chrono::seconds(60);
     // Connection limits: the host key is "host:port" of the URL.
     std::string hostKey;
@@ -38,7 +38,7 @@ public:
     // A download writes a successful body to this descriptor; other bodies
     // (errors, redirects not followed) go to memory.
     int fileDescriptor = -1;
-    int64_t resumeOffset = 0;            // bytes already in the file
+    int64_t resumeOffset = 0; // bytes already in the file
     size_t errorBodyLimit = 64 * 1024;
 
     // --- written on the engine thread while running ---
@@ -47,12 +47,17 @@ public:
     int64_t lastUploaded = 0;
 
     // --- results, read by the requester once finished ---
-    enum class End { completed, failed, cancelled, idleTimeout };
-    int status = 0;                      // of the last response seen
-    HttpHeaders headers;                 // of the last response seen
-    std::string body;                    // in-memory body
-    bool bodyToFile = false;             // the body went to the file
-    int64_t fileBytes = 0;               // bytes in the file (resumed ones included)
+    enum class End {
+        completed,
+        failed,
+        cancelled,
+        idleTimeout
+    };
+    int status = 0;          // of the last response seen
+    HttpHeaders headers;     // of the last response seen
+    std::string body;        // in-memory body
+    bool bodyToFile = false; // the body went to the file
+    int64_t fileBytes = 0;   // bytes in the file (resumed ones included)
     std::optional<std::string> writeFailure;
     std::optional<std::string> rangeFailure;
     char errorDetail[CURL_ERROR_SIZE] = {};

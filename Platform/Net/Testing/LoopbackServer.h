@@ -32,7 +32,10 @@ struct RecordedRequest {
 // successful body with 206 and the rest, honouring If-Range.
 class LoopbackServer {
 public:
-    enum class Security { plain, tls };
+    enum class Security {
+        plain,
+        tls
+    };
     struct Options {
         Security security = Security::plain;
         // Host names this server stands in for, on port 443 with tls and 80

@@ -18,7 +18,7 @@ std::string byteLevel(const std::string& text)
 } // namespace
 
 Json byteLevelTokenizerJson(const std::vector<std::pair<std::string, std::string>>& merges,
-                            const std::vector<TestAddedToken>& addedTokens)
+    const std::vector<TestAddedToken>& addedTokens)
 {
     Json vocab = Json::object();
     for (int byte = 0; byte < 256; ++byte)
@@ -34,7 +34,7 @@ Json byteLevelTokenizerJson(const std::vector<std::pair<std::string, std::string
     Json added = Json::array();
     for (const auto& token : addedTokens)
         added.push_back({{"id", token.id}, {"content", token.content}, {"single_word", false}, {"lstrip", false},
-                         {"rstrip", false}, {"normalized", false}, {"special", token.special}});
+            {"rstrip", false}, {"normalized", false}, {"special", token.special}});
     return Json{
         {"version", "1.0"},
         {"truncation", nullptr},
@@ -49,8 +49,8 @@ Json byteLevelTokenizerJson(const std::vector<std::pair<std::string, std::string
 }
 
 std::filesystem::path writeByteLevelTokenizer(const std::filesystem::path& folder,
-                                              const std::vector<std::pair<std::string, std::string>>& merges,
-                                              const std::vector<TestAddedToken>& addedTokens)
+    const std::vector<std::pair<std::string, std::string>>& merges,
+    const std::vector<TestAddedToken>& addedTokens)
 {
     std::filesystem::create_directories(folder);
     const auto path = folder / "tokenizer.json";

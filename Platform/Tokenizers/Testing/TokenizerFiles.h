@@ -22,11 +22,11 @@ struct TestAddedToken {
 // are written in plain text ("a b" joins a and b) and read through the
 // byte-level alphabet, so " t" stands for the space byte and t.
 Json byteLevelTokenizerJson(const std::vector<std::pair<std::string, std::string>>& merges,
-                            const std::vector<TestAddedToken>& addedTokens = {});
+    const std::vector<TestAddedToken>& addedTokens = {});
 
 // The same written to `folder`/tokenizer.json; returns the file's path.
 std::filesystem::path writeByteLevelTokenizer(const std::filesystem::path& folder,
-                                              const std::vector<std::pair<std::string, std::string>>& merges,
-                                              const std::vector<TestAddedToken>& addedTokens = {});
+    const std::vector<std::pair<std::string, std::string>>& merges,
+    const std::vector<TestAddedToken>& addedTokens = {});
 
 } // namespace platform::testsupport

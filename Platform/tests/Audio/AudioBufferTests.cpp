@@ -13,7 +13,7 @@ TEST(AudioBuffer, InterleavedFramesRoundTripThroughChannelPlanes)
     EXPECT_EQ(buffer.frameCount(), 3);
     EXPECT_EQ(std::vector<float>(buffer.channel(0).begin(), buffer.channel(0).end()), (std::vector<float>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(std::vector<float>(buffer.channel(1).begin(), buffer.channel(1).end()),
-              (std::vector<float>{-0.1f, -0.2f, -0.3f}));
+        (std::vector<float>{-0.1f, -0.2f, -0.3f}));
     EXPECT_EQ(buffer.interleaved(), frames);
     EXPECT_DOUBLE_EQ(buffer.duration(), 3.0 / 48000);
     // Opposite channels average to silence.

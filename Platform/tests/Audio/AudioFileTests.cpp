@@ -26,9 +26,9 @@ struct FileCase {
     std::string name;
     AudioEncoding encoding;
     double sampleRate;
-    std::string codec;  // as the reader reports it
-    bool lossless;      // decodes to the samples written
-    bool exactLength;   // the container records the encoder's delay and padding
+    std::string codec; // as the reader reports it
+    bool lossless;     // decodes to the samples written
+    bool exactLength;  // the container records the encoder's delay and padding
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.name; }
@@ -134,9 +134,18 @@ TEST_P(AudioFileFormats, RangesReadExactlyTheirFramesInAnyOrder)
     // Forward, backward, far and near, inside one codec frame and across
     // many, from the very start, empty, and past the end.
     const std::pair<int64_t, int64_t> ranges[] = {
-        {44100, 88200}, {1000, 1001}, {3, 50003},     {120000, 121152}, {60000, 61000},
-        {0, 4096},      {500, 500},   {end - 700, end + 5000}, {20000, 20500}, {end + 10, end + 20},
-        {90000, 140000}, {0, 1},
+        {44100, 88200},
+        {1000, 1001},
+        {3, 50003},
+        {120000, 121152},
+        {60000, 61000},
+        {0, 4096},
+        {500, 500},
+        {end - 700, end + 5000},
+        {20000, 20500},
+        {end + 10, end + 20},
+        {90000, 140000},
+        {0, 1},
     };
     for (const auto& [start, stop] : ranges) {
         SCOPED_TRACE("range " + std::to_string(start) + " to " + std::to_string(stop));
@@ -167,11 +176,11 @@ TEST_P(AudioFileFormats, ConvertsTheWholeFileToSixteenKilohertzMono)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, AudioFileFormats, ::testing::ValuesIn(fileCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
 
 TEST(AudioFile, MixingToMonoAveragesTheChannels)
 {
@@ -195,7 +204,7 @@ TEST(AudioFile, ARangeConvertsLikeThatStretchOfTheWholeFile)
     platform::testsupport::TemporaryFolder scratch;
     const auto path = scratch / "speech.mp3";
     writeAudioFile(path, signals::stereo(signals::tone(300, 5.0, 44100, 0.4f), signals::tone(700, 5.0, 44100, 0.4f)),
-                   {"libmp3lame", 192000});
+        {"libmp3lame", 192000});
     AudioFile file(path);
     const AudioBuffer whole = file.readAll(AudioFormat::speech());
     // 1.5 s to 3.5 s: 88200 source frames become exactly 32000.

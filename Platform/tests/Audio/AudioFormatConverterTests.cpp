@@ -36,7 +36,7 @@ AudioBuffer testSignal(const AudioFormat& format, double seconds)
 
 } // namespace
 
-class ConverterStreams : public ::testing::TestWithParam<Conversion> {};
+class ConverterStreams : public ::testing::TestWithParam<Conversion> { };
 
 TEST_P(ConverterStreams, PiecesOfAnySizeGiveTheSameSamplesAndTheExactCount)
 {
@@ -67,9 +67,9 @@ TEST_P(ConverterStreams, PiecesOfAnySizeGiveTheSameSamplesAndTheExactCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConverterStreams,
-                         ::testing::Values(Conversion{{44100, 2}, {16000, 1}}, Conversion{{48000, 1}, {16000, 1}},
-                                           Conversion{{16000, 1}, {44100, 2}}, Conversion{{22050, 2}, {22050, 1}},
-                                           Conversion{{8000, 1}, {48000, 1}}, Conversion{{48000, 6}, {16000, 2}}));
+    ::testing::Values(Conversion{{44100, 2}, {16000, 1}}, Conversion{{48000, 1}, {16000, 1}},
+        Conversion{{16000, 1}, {44100, 2}}, Conversion{{22050, 2}, {22050, 1}},
+        Conversion{{8000, 1}, {48000, 1}}, Conversion{{48000, 6}, {16000, 2}}));
 
 TEST(AudioFormatConverter, KeepsTimeAndBandAndDropsWhatTheTargetRateCannotHold)
 {
@@ -111,7 +111,7 @@ TEST(AudioFormatConverter, ShortAndEmptyStreamsAndBadFormats)
     EXPECT_EQ(AudioFormatConverter::convert(AudioBuffer({48000, 2}), AudioFormat::speech()).frameCount(), 0);
     EXPECT_EQ(AudioFormatConverter::outputFrameCount(1600, 44100, 16000), 580);
     EXPECT_EQ(AudioFormatConverter::outputFrameCount(int64_t(1) << 50, 44100, 16000),
-              static_cast<int64_t>(std::llround(std::ldexp(16000.0 / 44100, 50))));
+        static_cast<int64_t>(std::llround(std::ldexp(16000.0 / 44100, 50))));
 
     // The same format passes through untouched.
     const AudioBuffer same = AudioBuffer::mono(16000, {0.1f, 0.2f});

@@ -304,7 +304,7 @@ TEST_F(SoundServer, StopDeliversTheLastPartialBufferAndWorksFromAHandler)
         Recording recording;
         // Ten-second buffers: nothing whole arrives before the stop.
         AudioCaptureStream stream(capture(CaptureSource::named(microphone), 480000), recording.onBuffer(),
-                                  recording.onEnd());
+            recording.onEnd());
         std::this_thread::sleep_for(500ms);
         EXPECT_EQ(recording.frames(), 0);
         stream.stop();
@@ -373,10 +373,10 @@ TEST_F(SoundServer, LosingTheServerEndsRecordingsAndWatchers)
     platform::testsupport::TemporaryFolder scratch;
     const std::string socket = (scratch / "native").string();
     std::vector<std::string> words = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                      "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
-                                      "--log-level=error",
-                                      "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-                                      "-L", "module-sine-source source_name=doomed"};
+        "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
+        "--log-level=error",
+        "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+        "-L", "module-sine-source source_name=doomed"};
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());
@@ -411,7 +411,8 @@ TEST_F(SoundServer, LosingTheServerEndsRecordingsAndWatchers)
     }
 
     std::promise<std::exception_ptr> watcherFailed;
-    AudioSourceWatcher watcher({}, [&](std::exception_ptr error) { watcherFailed.set_value(error); }, options);
+    AudioSourceWatcher watcher(
+        {}, [&](std::exception_ptr error) { watcherFailed.set_value(error); }, options);
     Recording recording;
     CaptureOptions captureOptions = capture(CaptureSource::defaultInput(), 480);
     captureOptions.server = options;

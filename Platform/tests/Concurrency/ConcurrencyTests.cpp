@@ -148,7 +148,9 @@ TEST(Channel, EndsWhenTheLastSenderIsDroppedAndWakesOnCancellation)
             auto copy = sender;
             copy.send("a");
         }
-        { auto dropped = std::move(sender); }
+        {
+            auto dropped = std::move(sender);
+        }
         EXPECT_EQ(receiver.receive(), "a");
         EXPECT_EQ(receiver.receive(), std::nullopt);
     }

@@ -107,7 +107,7 @@ TEST_F(AtomicFile, AFailedOrAbandonedWriteLeavesTheOldFileWholeAndNoTemporary)
             ReplacementFile replacement(file, temporary);
             replacement.write("new contents");
             EXPECT_THROW(replacement.commit([](const fs::path&, const fs::path& to) { throw FileError(to, "simulated rename failure"); }),
-                         FileError);
+                FileError);
         }
         {
             ReplacementFile dropped(file, temporary);
@@ -175,7 +175,11 @@ TEST_F(AtomicFile, RemovesOnlyTheTemporariesOfWritersThatDied)
 {
     struct Entry {
         std::string name;
-        enum { file, folder, link } kind;
+        enum {
+            file,
+            folder,
+            link
+        } kind;
         bool old;
         bool locked;
         bool removed;

@@ -76,7 +76,7 @@ TEST(Logging, WarningsAndAboveAlsoReachStandardErrorAsOneLine)
 TEST(Logging, LevelRawValuesRoundTrip)
 {
     for (auto level : {LogLevel::debug, LogLevel::info, LogLevel::notice, LogLevel::warning, LogLevel::error,
-                       LogLevel::fault})
+             LogLevel::fault})
         EXPECT_EQ(logLevelFromRawValue(rawValue(level)), level);
     EXPECT_EQ(logLevelFromRawValue("verbose"), std::nullopt);
 }

@@ -115,8 +115,9 @@ TEST_F(ChildProcessTest, OutputGoesNowhereAndNoOtherDescriptorIsPassedOn)
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 3);
     const std::string script = "out=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2); "
-                               "if [ -e /proc/$$/fd/" + std::to_string(leaked) + " ]; then fd=passed; else fd=closed; fi; "
-                               "printf '%s\\n' $fd $out $err > \"$1\"";
+                               "if [ -e /proc/$$/fd/"
+        + std::to_string(leaked) + " ]; then fd=passed; else fd=closed; fi; "
+                                   "printf '%s\\n' $fd $out $err > \"$1\"";
     runScript(script)->wait();
     ::close(leaked);
     EXPECT_EQ(readFile(folder / "out"), "closed\n/dev/null\n/dev/null\n");

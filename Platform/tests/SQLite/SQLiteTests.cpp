@@ -29,12 +29,12 @@ TEST(SQLite, EveryValueKindRoundTripsThroughBoundParameters)
     auto database = SQLiteDatabase::inMemory();
     database.execute("CREATE TABLE item (value)");
     const std::vector<SQLiteValue> values{nullptr,
-                                          int64_t{-9007199254740993},
-                                          2.5,
-                                          std::string("line\nwith 'quotes' and \"more\" and \0 byte", 40),
-                                          std::vector<uint8_t>{0, 255, 7},
-                                          std::vector<uint8_t>{},
-                                          std::string()};
+        int64_t{-9007199254740993},
+        2.5,
+        std::string("line\nwith 'quotes' and \"more\" and \0 byte", 40),
+        std::vector<uint8_t>{0, 255, 7},
+        std::vector<uint8_t>{},
+        std::string()};
     for (const auto& value : values)
         database.execute("INSERT INTO item (value) VALUES (?)", {value});
 
@@ -131,7 +131,7 @@ TEST(SQLite, TransactionsCommitOrRollBackAsAWhole)
         database.execute("INSERT INTO t VALUES (3)");
         throw std::runtime_error("stop");
     }),
-                 std::runtime_error);
+        std::runtime_error);
     EXPECT_EQ(count(database, "t"), 2);
     EXPECT_FALSE(database.isInTransaction());
 

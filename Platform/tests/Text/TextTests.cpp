@@ -63,7 +63,9 @@ TEST(Regex, SplitKeepsEveryPieceBetweenMatches)
         {"one line", {"one line"}},
         {"a\nb", {"a", "b"}},
         {"a\r\nb\n", {"a", "", "b", ""}},
-        {"caf\xC3\xA9\xE2\x80\xA8" "d\xC3\xA9j\xC3\xA0", {"caf\xC3\xA9", "d\xC3\xA9j\xC3\xA0"}},
+        {"caf\xC3\xA9\xE2\x80\xA8"
+         "d\xC3\xA9j\xC3\xA0",
+            {"caf\xC3\xA9", "d\xC3\xA9j\xC3\xA0"}},
     };
     for (const auto& [text, pieces] : cases)
         EXPECT_EQ(newlines->split(text), pieces) << text;
@@ -71,10 +73,15 @@ TEST(Regex, SplitKeepsEveryPieceBetweenMatches)
 
 TEST(TextCase, FoldsMapsAndTrimsByUnicodeRules)
 {
-    EXPECT_TRUE(equalIgnoringCase("Stra\xC3\x9F" "e", "STRASSE"));
+    EXPECT_TRUE(equalIgnoringCase("Stra\xC3\x9F"
+                                  "e",
+        "STRASSE"));
     EXPECT_TRUE(equalIgnoringCase("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));
     EXPECT_FALSE(equalIgnoringCase("cafe", "caf\xC3\xA9"));
-    EXPECT_EQ(lowercased("\xC3\x80" "BC"), "\xC3\xA0" "bc");
+    EXPECT_EQ(lowercased("\xC3\x80"
+                         "BC"),
+        "\xC3\xA0"
+        "bc");
 
     const std::pair<std::string, std::string> firstLetters[] = {
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},
@@ -88,7 +95,9 @@ TEST(TextCase, FoldsMapsAndTrimsByUnicodeRules)
     const std::pair<std::string, std::string> trims[] = {
         {" \tword\t ", "word"},
         {"\nword \n", "\nword \n"},
-        {"\xC2\xA0" "word", "word"}, // a no-break space is horizontal white space
+        {"\xC2\xA0"
+         "word",
+            "word"}, // a no-break space is horizontal white space
         {"  ", ""},
     };
     for (const auto& [text, expected] : trims)

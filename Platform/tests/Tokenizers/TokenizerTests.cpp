@@ -52,7 +52,7 @@ TEST(Tokenizer, EncodeAndDecodeRoundTrip)
 {
     const auto tokenizer = wordsTokenizer();
     for (const std::string text : {"the cat sat on the mat.", "Grüße, café!", "こんにちは 世界", "tabs\tand\nlines  ",
-                                   "emoji 🎙️ ok", "it's 12 o'clock"})
+             "emoji 🎙️ ok", "it's 12 o'clock"})
         EXPECT_EQ(tokenizer.decode(tokenizer.encode(text)), text) << text;
 }
 
@@ -60,17 +60,21 @@ TEST(Tokenizer, AddedTokensAreMatchedWholeAndSpecialOnesCanBeSkipped)
 {
     const auto tokenizer = wordsTokenizer();
     EXPECT_EQ(tokenizer.encode("<|endoftext|>the<|0.00|> cat<custom>"),
-              (std::vector<int64_t>{300, 257, 301, 260, 302}));
+        (std::vector<int64_t>{300, 257, 301, 260, 302}));
     const std::vector<int64_t> ids{301, 257, 260, 300, 302};
     EXPECT_EQ(tokenizer.decode(ids), "<|0.00|>the cat<|endoftext|><custom>");
     EXPECT_EQ(tokenizer.decode(ids, true), "the cat<custom>");
 
     EXPECT_EQ(tokenizer.tokenToId("<|0.00|>"), 301);
     EXPECT_EQ(tokenizer.tokenToId("the"), 257);
-    EXPECT_EQ(tokenizer.tokenToId("\xC4\xA0" "cat"), 260) << "the byte-level form of \" cat\"";
+    EXPECT_EQ(tokenizer.tokenToId("\xC4\xA0"
+                                  "cat"),
+        260)
+        << "the byte-level form of \" cat\"";
     EXPECT_FALSE(tokenizer.tokenToId("<|nospeech|>"));
     EXPECT_EQ(tokenizer.idToToken(300), "<|endoftext|>");
-    EXPECT_EQ(tokenizer.idToToken(258), "\xC4\xA0" "c");
+    EXPECT_EQ(tokenizer.idToToken(258), "\xC4\xA0"
+                                        "c");
     EXPECT_FALSE(tokenizer.idToToken(9999));
 }
 

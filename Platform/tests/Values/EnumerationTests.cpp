@@ -10,24 +10,32 @@ using namespace platform;
 
 namespace {
 
-enum class Shade { light, dark, system };
+enum class Shade {
+    light,
+    dark,
+    system
+};
 
 constexpr RawValueTable<Shade, 3> shades{"Shade", {{
-    {Shade::light, "Day"},
-    {Shade::dark, "Night"},
-    {Shade::system, "System"},
-}}};
+                                                      {Shade::light, "Day"},
+                                                      {Shade::dark, "Night"},
+                                                      {Shade::system, "System"},
+                                                  }}};
 
-enum class FetchErrorKind { offline, refused, corrupt };
+enum class FetchErrorKind {
+    offline,
+    refused,
+    corrupt
+};
 
 // Two kinds carry a message, one has a sentence of its own.
 class FetchError : public KindedError<FetchError, FetchErrorKind> {
 public:
     static constexpr RawValueTable<Kind, 3> kindNames{"FetchError", {{
-        {Kind::offline, "offline"},
-        {Kind::refused, "refused"},
-        {Kind::corrupt, "corrupt"},
-    }}};
+                                                                        {Kind::offline, "offline"},
+                                                                        {Kind::refused, "refused"},
+                                                                        {Kind::corrupt, "corrupt"},
+                                                                    }}};
     static FetchError offline() { return FetchError(Kind::offline); }
     static FetchError refused(std::string message) { return FetchError(Kind::refused, std::move(message)); }
     static FetchError corrupt(std::string detail) { return FetchError(Kind::corrupt, std::move(detail), "The answer was unreadable."); }

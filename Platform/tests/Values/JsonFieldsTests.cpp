@@ -14,7 +14,10 @@ using namespace std::chrono;
 
 namespace {
 
-enum class Shade { light, dark };
+enum class Shade {
+    light,
+    dark
+};
 
 void to_json(Json& json, Shade shade) { json = shade == Shade::light ? "light" : "dark"; }
 void from_json(const Json& json, Shade& shade)
@@ -77,12 +80,12 @@ constexpr JsonFields kSampleFields{
     // Stored as "file:" and the path; anything else is refused.
     jsonField("path", &Sample::path)
         .codedWith([](const std::string& path) { return Json("file:" + path); },
-                   [](const Json& json) {
-                       const auto text = json.get<std::string>();
-                       if (text.rfind("file:", 0) != 0)
-                           throw JsonError("Not a file: " + text);
-                       return text.substr(5);
-                   }),
+            [](const Json& json) {
+                const auto text = json.get<std::string>();
+                if (text.rfind("file:", 0) != 0)
+                    throw JsonError("Not a file: " + text);
+                return text.substr(5);
+            }),
     jsonField("extras", &Sample::extras).omittedWhenEmpty().whenAbsent([] { return std::vector<int64_t>{}; }),
 };
 void to_json(Json& json, const Sample& sample) { kSampleFields.encode(json, sample); }
@@ -91,7 +94,7 @@ void from_json(const Json& json, Sample& sample) { kSampleFields.decode(json, sa
 Sample fullSample()
 {
     return Sample{"Q3", -7, 12, 0.25, true, "n", sys_days{2001y / January / 2}, Shade::dark,
-                  Part{"a", 1}, {Part{"b", 2}, Part{"c", 3}}, {"x"}, "/tmp/a b", {5}};
+        Part{"a", 1}, {Part{"b", 2}, Part{"c", 3}}, {"x"}, "/tmp/a b", {5}};
 }
 
 } // namespace
@@ -100,9 +103,9 @@ TEST(JsonFields, WritesTheKeysInListOrderAndLeavesOutAbsentOptionals)
 {
     const Sample full = fullSample();
     EXPECT_EQ(writeJson(Json(full)),
-              R"({"title":"Q3","count":-7,"small":12,"ratio":0.25,"flag":true,"note":"n","when":86400,)"
-              R"("shade":"dark","part":{"name":"a","count":1},"parts":[{"name":"b","count":2},{"name":"c","count":3}],)"
-              R"("tags":["x"],"path":"file:\/tmp\/a b","extras":[5]})");
+        R"({"title":"Q3","count":-7,"small":12,"ratio":0.25,"flag":true,"note":"n","when":86400,)"
+        R"("shade":"dark","part":{"name":"a","count":1},"parts":[{"name":"b","count":2},{"name":"c","count":3}],)"
+        R"("tags":["x"],"path":"file:\/tmp\/a b","extras":[5]})");
     EXPECT_EQ(Json(full).get<Sample>(), full);
 
     Sample sparse = full;
@@ -173,7 +176,7 @@ TEST(JsonFields, ReadsRequiredOptionalAbsentNullUnknownAndMistypedKeys)
         {"a null fallback list", [](Json& j) { j["tags"] = nullptr; }, [](const Sample& s) { return s.tags.empty(); }},
         {"no fallback date", [](Json& j) { j.erase("when"); }, [](const Sample& s) { return s.when == kFallbackDate; }},
         {"no list left out when empty", [](Json& j) { j.erase("extras"); },
-         [](const Sample& s) { return s.extras.empty(); }},
+            [](const Sample& s) { return s.extras.empty(); }},
         {"a whole number with a fraction", [](Json& j) { j["count"] = 3.0; }, [](const Sample& s) { return s.count == 3; }},
         {"an integer for a double", [](Json& j) { j["ratio"] = 2; }, [](const Sample& s) { return s.ratio == 2.0; }},
         {"no required string", [](Json& j) { j.erase("title"); }, {}, "title"},

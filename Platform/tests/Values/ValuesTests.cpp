@@ -33,8 +33,8 @@ TEST(Uuid, ParsesEitherCaseAndRejectsMalformedText)
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     for (const char* bad : {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
-                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5G", "E621E1F8_C36C-495A-93FC-0C247A3E6E5F",
-                            "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"})
+             "E621E1F8-C36C-495A-93FC-0C247A3E6E5G", "E621E1F8_C36C-495A-93FC-0C247A3E6E5F",
+             "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"})
         EXPECT_FALSE(Uuid::fromString(bad)) << bad;
 
     Json json = *lower;
@@ -55,7 +55,7 @@ TEST(Date, EachEncodingRoundTripsAndDatesBefore2001AreNegative)
     EXPECT_EQ(encodeDate(before, DateEncoding::secondsSince1970), 978307199.0);
 
     for (auto encoding : {DateEncoding::secondsSinceReferenceDate, DateEncoding::secondsSince1970,
-                          DateEncoding::millisecondsSince1970}) {
+             DateEncoding::millisecondsSince1970}) {
         for (Date date : {reference, before, later}) {
             const Date back = decodeDate(encodeDate(date, encoding), encoding);
             EXPECT_LT(std::abs(duration<double>(back - date).count()), 1e-6);
@@ -127,7 +127,7 @@ TEST(Date, Iso8601ParsingAcceptsOffsetsAndFractionsAndRejectsGarbage)
     EXPECT_EQ(parseIso8601("2024-03-05T16:07:09+02:00"), expected);
     EXPECT_EQ(parseIso8601("2024-03-05T14:07:09.5Z"), expected + 500ms);
     for (const char* bad : {"", "2024-03-05", "2024-03-05T14:07:09", "2024-02-30T00:00:00Z",
-                            "2024-03-05T14:07:09Zjunk", "2024-03-05 14:07:09Z", "2024-03-05T25:00:00Z"})
+             "2024-03-05T14:07:09Zjunk", "2024-03-05 14:07:09Z", "2024-03-05T25:00:00Z"})
         EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
 }
 
@@ -138,7 +138,7 @@ TEST(Date, DatesADateCannotHoldAreRefusedNotWrapped)
     EXPECT_EQ(parseIso8601("1600-01-01T00:00:00Z"), std::nullopt);
     EXPECT_EQ(parseIso8601("2200-01-01T00:00:00Z"), Date(sys_days{2200y / January / 1}));
     for (const auto encoding :
-         {DateEncoding::secondsSinceReferenceDate, DateEncoding::secondsSince1970, DateEncoding::millisecondsSince1970})
+        {DateEncoding::secondsSinceReferenceDate, DateEncoding::secondsSince1970, DateEncoding::millisecondsSince1970})
         for (const double value : {1e300, -1e300, 1e16})
             EXPECT_THROW(decodeDate(Json(value), encoding), JsonError) << value;
 }
@@ -146,7 +146,7 @@ TEST(Date, DatesADateCannotHoldAreRefusedNotWrapped)
 TEST(JsonWriter, RefusesNonFiniteNumbersAnywhere)
 {
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+             -std::numeric_limits<double>::infinity()}) {
         Json json = {{"ok", 1}, {"nested", {{"list", Json::array({1.0, bad})}}}};
         EXPECT_THROW(writeJson(json), JsonError);
     }
@@ -160,18 +160,18 @@ TEST(JsonWriter, WritesTheLayoutOfThePlatformEncoder)
     json["text"] = "line\n\"quoted\"\t\x01";
 
     EXPECT_EQ(writeJson(json),
-              "{\"zeta\":3,\"alpha\":{\"path\":\"a\\/b\",\"ratio\":0.25,\"empty\":[]},"
-              "\"text\":\"line\\n\\\"quoted\\\"\\t\\u0001\"}");
+        "{\"zeta\":3,\"alpha\":{\"path\":\"a\\/b\",\"ratio\":0.25,\"empty\":[]},"
+        "\"text\":\"line\\n\\\"quoted\\\"\\t\\u0001\"}");
     EXPECT_EQ(writeJson(json, {.prettyPrinted = true, .sortedKeys = true, .escapeSlashes = false}),
-              "{\n"
-              "  \"alpha\" : {\n"
-              "    \"empty\" : [],\n"
-              "    \"path\" : \"a/b\",\n"
-              "    \"ratio\" : 0.25\n"
-              "  },\n"
-              "  \"text\" : \"line\\n\\\"quoted\\\"\\t\\u0001\",\n"
-              "  \"zeta\" : 3\n"
-              "}");
+        "{\n"
+        "  \"alpha\" : {\n"
+        "    \"empty\" : [],\n"
+        "    \"path\" : \"a/b\",\n"
+        "    \"ratio\" : 0.25\n"
+        "  },\n"
+        "  \"text\" : \"line\\n\\\"quoted\\\"\\t\\u0001\",\n"
+        "  \"zeta\" : 3\n"
+        "}");
     EXPECT_EQ(parseJson(writeJson(json)), json);
 }
 

@@ -112,7 +112,7 @@ TEST_F(AudioProcessorTest, RangesLoadExactly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AudioProcessor::loadAudioAsFloatArray(path, AudioInputConfig::SumChannels{}, c.start, c.end).size(),
-                  c.samples)
+            c.samples)
             << c.start.value_or(-1) << " " << c.end.value_or(-1);
 
     platform::AudioFile file(path);
@@ -132,7 +132,7 @@ TEST_F(AudioProcessorTest, SmallReadsJoinWithoutSeams)
     const auto path = write("tone.wav", signals::tone(1000, 2.0, 44100, 0.5f));
     platform::AudioFile file(path);
     const auto chunked = AudioProcessor::loadAudio(file, AudioInputConfig::SumChannels{}, std::nullopt, std::nullopt,
-                                                   4410);
+        4410);
     ASSERT_EQ(chunked.frameCount(), 32000);
     const auto samples = chunked.channel(0);
     double worst = 0;
@@ -176,16 +176,16 @@ TEST_F(AudioProcessorTest, MissingAndCorruptFilesFailClearly)
 {
     const auto missing = scratch / "missing.wav";
     EXPECT_EQ(whisperFailure([&] { AudioProcessor::loadAudioAsFloatArray(missing, AudioInputConfig::SumChannels{}); },
-                             WhisperErrorKind::loadAudioFailed),
-              "Resource path does not exist " + missing.string());
+                  WhisperErrorKind::loadAudioFailed),
+        "Resource path does not exist " + missing.string());
     EXPECT_EQ(whisperFailure([&] { AudioProcessor::loadAudio(missing, AudioInputConfig::SumChannels{}); },
-                             WhisperErrorKind::loadAudioFailed),
-              "Resource path does not exist " + missing.string());
+                  WhisperErrorKind::loadAudioFailed),
+        "Resource path does not exist " + missing.string());
 
     const auto corrupt = scratch / "notes.mp3";
     std::ofstream(corrupt) << "These are meeting notes, not audio.\n";
     EXPECT_THROW(AudioProcessor::loadAudioAsFloatArray(corrupt, AudioInputConfig::SumChannels{}),
-                 platform::AudioFileError);
+        platform::AudioFileError);
 
     const auto good = write("good.wav", stereoTones(1.0));
     const auto results = AudioProcessor::loadAudio({missing, good, corrupt}, AudioInputConfig::SumChannels{});
@@ -232,7 +232,7 @@ TEST(AudioProcessorBuffers, ConvertToMonoChoosesOrMixesChannels)
             EXPECT_NEAR(signals::peak(mono->channel(0)), 0.5, 1e-6);
         }
         EXPECT_EQ(!lines.empty() && lines[0] == "No valid channel indices provided, defaulting to first channel",
-                  c.logsNoValidIndex);
+            c.logsNoValidIndex);
     }
     const auto single = AudioProcessor::convertToMono(left, AudioInputConfig::SpecificChannel{1});
     ASSERT_TRUE(single);
@@ -344,12 +344,12 @@ TEST(AudioEnergy, VoiceDetectionLooksAtTheOlderPartOfTheNewEnergies)
         bool expected;
     };
     const Case cases[] = {
-        {30, 2.0f, 5, false},  // in the last 10 of a 20-value window
-        {30, 2.0f, 15, true},  // position 5 of the last 20
-        {30, 0.5f, 2, true},   // windows of at most 10 are looked at whole
-        {30, 1.5f, 3, false},  // 15 values: only the first 10 count
+        {30, 2.0f, 5, false}, // in the last 10 of a 20-value window
+        {30, 2.0f, 15, true}, // position 5 of the last 20
+        {30, 0.5f, 2, true},  // windows of at most 10 are looked at whole
+        {30, 1.5f, 3, false}, // 15 values: only the first 10 count
         {30, 1.5f, 14, true},
-        {5, 10.0f, 4, true},   // fewer energies than seconds ask for
+        {5, 10.0f, 4, true}, // fewer energies than seconds ask for
         {30, 0.0f, 0, false},
         {30, 2.0f, -1, false},
     };

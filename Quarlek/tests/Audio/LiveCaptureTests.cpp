@@ -61,8 +61,8 @@ TEST(AudioProcessorEnergy, ProgressLineAtEveryMultipleOfTheWindow)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("Current audio size: 32000 samples, most recent buffer: 1600 samples, most recent energy: "
                              "(rel: ",
-                             0),
-              0u)
+                  0),
+        0u)
         << lines[0];
     lines.clear();
     processor.setRelativeEnergyWindow(0);

@@ -55,9 +55,9 @@ TEST(VADAudioChunker, CutsInTheMiddleOfTheLongestPauseOfEachWindowsSecondHalf)
         {"one window", 480000, {}, std::nullopt, {{0, 480000}}},
         {"continuous speech", 960000, {}, std::nullopt, {{0, 480000}, {480000, 960000}}},
         {"one pause", 960000, {{pauseStart, pauseEnd}}, std::nullopt,
-         {{0, 240000 + 50 * 1600}, {320000, 800000}, {800000, 960000}}},
+            {{0, 240000 + 50 * 1600}, {320000, 800000}, {800000, 960000}}},
         {"two equal pauses", 960000, {{pauseStart, pauseEnd}, {laterStart, laterEnd}}, std::nullopt,
-         {{0, 320000}, {320000, 800000}, {800000, 960000}}},
+            {{0, 320000}, {320000, 800000}, {800000, 960000}}},
         {"remainder of the padding joins the last chunk", 496000, {}, std::nullopt, {{0, 496000}}},
         {"a longer remainder is a chunk", 496001, {}, std::nullopt, {{0, 480000}, {480000, 496001}}},
         {"clip inside the audio", 960000, {}, DecodingOptions{.clipTimestamps = {5.0f, 15.0f}}, {{80000, 240000}}},
@@ -69,7 +69,7 @@ TEST(VADAudioChunker, CutsInTheMiddleOfTheLongestPauseOfEachWindowsSecondHalf)
         EXPECT_EQ(rangesOf(chunks), c.expected) << c.name;
         for (const auto& chunk : chunks)
             ASSERT_TRUE(std::equal(chunk.audioSamples.begin(), chunk.audioSamples.end(),
-                                   audio.begin() + chunk.seekOffsetIndex))
+                audio.begin() + chunk.seekOffsetIndex))
                 << c.name;
     }
 }
@@ -87,7 +87,7 @@ TEST(VADAudioChunker, ClipsReachingPastTheAudioFail)
     }
     // Past the end by no more than the padding: nothing is left to cut.
     EXPECT_EQ(rangesOf(chunker.chunkAll(audio, 480000, DecodingOptions{.clipTimestamps = {40.0f, 60.5f}})),
-              (Ranges{{640000, 960000}}));
+        (Ranges{{640000, 960000}}));
     EXPECT_THROW(chunker.chunkAll(audio, 0, std::nullopt), std::invalid_argument);
 }
 
@@ -121,7 +121,7 @@ TEST(AudioChunking, ResultsMoveOntoTheWholeTimeline)
         if (withWords)
             segment.words = std::vector<WordTiming>{{" words", {1}, start, end, 0.9f}};
         return std::make_shared<TranscriptionResult>(" words", std::vector<TranscriptionSegment>{segment}, "en",
-                                                     TranscriptionTimings{});
+            TranscriptionTimings{});
     };
     const std::vector<AudioChunk> chunks{{0, {}}, {480000, {}}, {900000, {}}, {1200000, {}}};
     const auto first = makeResult(1, 2, false);

@@ -1,8 +1,8 @@
 #include "Quarlek/Features/AudioEncoderInput.h"
-#include "Quarlek/Features/MelSpectrogramInput.h"
-#include "Quarlek/Features/TextDecoderInput.h"
 #include "Quarlek/Features/AudioEncoderOutput.h"
+#include "Quarlek/Features/MelSpectrogramInput.h"
 #include "Quarlek/Features/MelSpectrogramOutput.h"
+#include "Quarlek/Features/TextDecoderInput.h"
 #include "Quarlek/Features/TextDecoderOutput.h"
 #include "Quarlek/Models/WhisperMLModel.h"
 #include "Quarlek/Records/DecodingInputs.h"
@@ -31,8 +31,8 @@ MultiArray filled(std::vector<int64_t> shape, float value)
 DecodingInputs decodingInputs(int64_t positions)
 {
     return DecodingInputs({50258}, filled({1}, 7), filled({1}, 5), filled({2, positions}, 3),
-                          filled({2, positions}, 3), filled({positions}, 9), filled({positions}, 0.5f),
-                          filled({positions}, 0.5f));
+        filled({2, positions}, 3), filled({positions}, 9), filled({positions}, 0.5f),
+        filled({positions}, 0.5f));
 }
 
 std::filesystem::path writeMelModel(const std::filesystem::path& folder)
@@ -128,7 +128,7 @@ TEST(ModelFeatures, InputsNameTheirArrays)
     EXPECT_FALSE(encoder.featureValue("audio"));
 
     TextDecoderInput decoder(filled({1}, 1), filled({1}, 2), filled({2}, 3), filled({2}, 4), filled({2}, 5),
-                             filled({2}, 6), filled({2}, 7));
+        filled({2}, 6), filled({2}, 7));
     EXPECT_EQ(decoder.featureNames().size(), 7u);
     const auto replacement = filled({2}, 42);
     decoder.kv_cache_update_mask = replacement;

@@ -57,8 +57,14 @@ TEST(ModelSupportConfig, DeviceMatchingPrefersTheLongestIdentifier)
         std::size_t entry; // 6: the default entry
     };
     const Case cases[] = {
-        {"MacBookPro18,3", 2}, {"Mac14,2", 3}, {"iPad13,10", 2}, {"iPad13,1", 4},
-        {"iPhone14,5", 5}, {"MacBookPro16,1", 6}, {"", 6}, {"Standard PC (Q35 + ICH9, 2009)", 6},
+        {"MacBookPro18,3", 2},
+        {"Mac14,2", 3},
+        {"iPad13,10", 2},
+        {"iPad13,1", 4},
+        {"iPhone14,5", 5},
+        {"MacBookPro16,1", 6},
+        {"", 6},
+        {"Standard PC (Q35 + ICH9, 2009)", 6},
     };
     for (const auto& c : cases) {
         const auto& expected = c.entry < 6 ? config.deviceSupports[c.entry].models : config.defaultSupport.models;
@@ -69,7 +75,7 @@ TEST(ModelSupportConfig, DeviceMatchingPrefersTheLongestIdentifier)
     EXPECT_EQ(lines, std::vector<std::string>{"No device support found for MacBookPro16,1, using default"});
     lines = captureLines([&] { config.modelSupport("iPhone14,5"); });
     EXPECT_EQ(lines,
-              std::vector<std::string>{R"(Matched iPhone14,5 to devices: ["iPhone14", "iPad14,1", "iPad14,2"])"});
+        std::vector<std::string>{R"(Matched iPhone14,5 to devices: ["iPhone14", "iPad14,1", "iPad14,2"])"});
 }
 
 TEST(ModelSupportConfig, RemoteTableMergesOnlyWhenItsNameIsPartOfTheFallbackName)
@@ -100,7 +106,7 @@ TEST(ModelSupportConfig, RemoteTableMergesOnlyWhenItsNameIsPartOfTheFallbackName
     EXPECT_EQ(separate.deviceSupports.size(), 2u);
     EXPECT_EQ(separate.knownModels, (std::vector<std::string>{"custom-model", "openai_whisper-tiny", "other"}));
     EXPECT_EQ(separate.deviceSupports[1].models.disabled,
-              (std::vector<std::string>{"custom-model", "openai_whisper-tiny"}));
+        (std::vector<std::string>{"custom-model", "openai_whisper-tiny"}));
 }
 
 TEST(ModelSupportConfig, JsonReadsTheRepositoryFileAndComputesTheRest)

@@ -13,9 +13,22 @@ using platform::Json;
 namespace {
 
 const char* const kRequiredKeys[] = {
-    "verbose", "task", "temperature", "temperatureIncrementOnFallback", "temperatureFallbackCount",
-    "sampleLength", "topK", "usePrefillPrompt", "detectLanguage", "skipSpecialTokens", "withoutTimestamps",
-    "wordTimestamps", "clipTimestamps", "windowClipTime", "suppressBlank", "suppressTokens",
+    "verbose",
+    "task",
+    "temperature",
+    "temperatureIncrementOnFallback",
+    "temperatureFallbackCount",
+    "sampleLength",
+    "topK",
+    "usePrefillPrompt",
+    "detectLanguage",
+    "skipSpecialTokens",
+    "withoutTimestamps",
+    "wordTimestamps",
+    "clipTimestamps",
+    "windowClipTime",
+    "suppressBlank",
+    "suppressTokens",
     "concurrentWorkerCount",
 };
 
@@ -52,10 +65,10 @@ TEST(DecodingOptions, DefaultRecordWritesTheRequiredKeysAndPresentThresholdsOnly
     for (const char* key : kRequiredKeys)
         EXPECT_TRUE(json.contains(key)) << key;
     for (const char* key : {"compressionRatioThreshold", "logProbThreshold", "firstTokenLogProbThreshold",
-                            "noSpeechThreshold"})
+             "noSpeechThreshold"})
         EXPECT_TRUE(json.contains(key)) << key;
     for (const char* key : {"language", "maxInitialTimestamp", "maxWindowSeek", "promptTokens", "prefixTokens",
-                            "chunkingStrategy"})
+             "chunkingStrategy"})
         EXPECT_FALSE(json.contains(key)) << key;
     EXPECT_EQ(json["task"], Json::parse(R"({"transcribe":{}})"));
 }
@@ -163,9 +176,9 @@ TEST(DecodingFallback, ChecksInOrderWithStrictComparisons)
 {
     const DecodingOptions defaults;
     const DecodingOptions noThresholds{.compressionRatioThreshold = std::nullopt,
-                                       .logProbThreshold = std::nullopt,
-                                       .firstTokenLogProbThreshold = std::nullopt,
-                                       .noSpeechThreshold = std::nullopt};
+        .logProbThreshold = std::nullopt,
+        .firstTokenLogProbThreshold = std::nullopt,
+        .noSpeechThreshold = std::nullopt};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const DecodingOptions* options;
@@ -184,7 +197,7 @@ TEST(DecodingFallback, ChecksInOrderWithStrictComparisons)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodingFallback::decide(*c.options, c.firstTokenTooLow, c.noSpeech, c.compression, c.avgLogProb),
-                  c.expected)
+            c.expected)
             << c.noSpeech << " " << c.compression << " " << c.avgLogProb;
 }
 
@@ -206,7 +219,7 @@ TEST(AudioInputConfig, ChannelModeJsonForms)
     }
     EXPECT_EQ(decodeChannelMode(Json::parse(R"({"sumChannels":{"_0":null}})")), Mode(AudioInputConfig::SumChannels{}));
     for (const char* bad : {R"({})", R"({"specificChannel":{}})", R"({"specificChannel":{"_0":1.5}})",
-                            R"({"specificChannel":{"_0":1},"sumChannels":{}})", R"({"mix":{}})"})
+             R"({"specificChannel":{"_0":1},"sumChannels":{}})", R"({"mix":{}})"})
         EXPECT_THROW(decodeChannelMode(Json::parse(bad)), platform::JsonError) << bad;
     EXPECT_NE(Mode(AudioInputConfig::SumChannels{}), Mode(AudioInputConfig::SumChannels{std::vector<int64_t>{}}));
     EXPECT_EQ(AudioInputConfig{}.channelMode, Mode(AudioInputConfig::SumChannels{}));

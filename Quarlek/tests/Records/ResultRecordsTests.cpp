@@ -219,7 +219,7 @@ TEST(TranscriptionTimings, ReportRowsAndValues)
     TranscriptionResult result;
     result.timings.set(timings);
     result.segments.set({segment(0, 0, 1, "a", {1, 2, 3, 4, 5}), segment(1, 1, 2, "b"),
-                         segment(2, 2, 3, "c", {1, 2, 3, 4, 5, 6, 7})});
+        segment(2, 2, 3, "c", {1, 2, 3, 4, 5, 6, 7})});
     const auto logged = captureLines([&] { result.logTimings(); }, Logging::Level::info);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], timings.report(12));

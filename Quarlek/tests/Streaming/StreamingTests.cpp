@@ -21,10 +21,10 @@ public:
     BufferCallback callback;
 
     std::vector<float> audioSamples() const override { return samples; }
-    void purgeAudioSamples(int64_t) override {}
+    void purgeAudioSamples(int64_t) override { }
     std::vector<float> relativeEnergy() const override { return energies; }
     int64_t relativeEnergyWindow() const override { return 20; }
-    void setRelativeEnergyWindow(int64_t) override {}
+    void setRelativeEnergyWindow(int64_t) override { }
     bool hasRecordPermission() const override { return permission; }
     void startRecordingLive(std::optional<uint32_t>, BufferCallback onBuffer) override
     {
@@ -36,9 +36,9 @@ public:
     {
         return platform::makeChannel<std::vector<float>>(platform::ChannelBuffering::unbounded, 0).second;
     }
-    void pauseRecording() override {}
+    void pauseRecording() override { }
     void stopRecording() override { ++stops; }
-    void resumeRecordingLive(std::optional<uint32_t>, BufferCallback) override {}
+    void resumeRecordingLive(std::optional<uint32_t>, BufferCallback) override { }
     std::optional<platform::MultiArray> padOrTrim(const std::vector<float>&, int64_t, int64_t) const override
     {
         return std::nullopt;
@@ -56,7 +56,7 @@ public:
     bool fail = false;
 
     std::shared_ptr<TranscriptionResult> run(const std::vector<float>&, const std::optional<DecodingOptions>& options,
-                                             const TranscriptionCallback& callback) override
+        const TranscriptionCallback& callback) override
     {
         seen.push_back(*options);
         if (fail)

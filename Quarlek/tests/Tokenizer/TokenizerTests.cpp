@@ -12,15 +12,33 @@ namespace {
 // Special tokens away from their usual ids; "<|nospeech|>" is missing, and
 // "<|de|>" lies below the end-of-text token, so it is no language token.
 const std::vector<platform::testsupport::TestAddedToken> kSpecial{
-    {500, "<|de|>"}, {1000, "<|endoftext|>"}, {1001, "<|startoftranscript|>"}, {1002, "<|en|>"},
-    {1003, "<|ja|>"}, {1004, "<|haw|>"}, {1005, "<|zh|>"}, {1010, "<|transcribe|>"}, {1011, "<|translate|>"},
-    {1012, "<|startofprev|>"}, {1013, "<|notimestamps|>"}, {1014, "<|0.00|>"}, {1015, "<|0.02|>"},
+    {500, "<|de|>"},
+    {1000, "<|endoftext|>"},
+    {1001, "<|startoftranscript|>"},
+    {1002, "<|en|>"},
+    {1003, "<|ja|>"},
+    {1004, "<|haw|>"},
+    {1005, "<|zh|>"},
+    {1010, "<|transcribe|>"},
+    {1011, "<|translate|>"},
+    {1012, "<|startofprev|>"},
+    {1013, "<|notimestamps|>"},
+    {1014, "<|0.00|>"},
+    {1015, "<|0.02|>"},
 };
 
 // " Hello" and " world" as one token each.
 const std::vector<std::pair<std::string, std::string>> kMerges{
-    {" ", "H"}, {" H", "e"}, {" He", "l"}, {" Hel", "l"}, {" Hell", "o"},
-    {" ", "w"}, {" w", "o"}, {" wo", "r"}, {" wor", "l"}, {" worl", "d"},
+    {" ", "H"},
+    {" H", "e"},
+    {" He", "l"},
+    {" Hel", "l"},
+    {" Hell", "o"},
+    {" ", "w"},
+    {" w", "o"},
+    {" wo", "r"},
+    {" wor", "l"},
+    {" worl", "d"},
 };
 
 std::shared_ptr<const platform::Tokenizer> tokenizer()
@@ -86,11 +104,11 @@ TEST(WhisperTokenizer, SpacedTextSplitsIntoWords)
     };
     const Case cases[] = {
         {"two words and a lone full stop", {hello, world, '.'},
-         {{" Hello", " world", "."}, {{hello}, {world}, {'.'}}}},
+            {{" Hello", " world", "."}, {{hello}, {world}, {'.'}}}},
         {"pieces without a space join the word before", {hello, 'i', 's', world},
-         {{" Hellois", " world"}, {{hello, 'i', 's'}, {world}}}},
+            {{" Hellois", " world"}, {{hello, 'i', 's'}, {world}}}},
         {"a time token starts a word and takes what follows", {hello, 1014, 'x', 'y'},
-         {{" Hello", "<|0.00|>xy"}, {{hello}, {1014, 'x', 'y'}}}},
+            {{" Hello", "<|0.00|>xy"}, {{hello}, {1014, 'x', 'y'}}}},
         {"the first piece starts a word", {'o', 'k', world}, {{"ok", " world"}, {{'o', 'k'}, {world}}}},
         {"a split character stays whole", {hello, 0xC3, 0xA9}, {{" Helloé"}, {{hello, 0xC3, 0xA9}}}},
         {"no ids", {}, {}},

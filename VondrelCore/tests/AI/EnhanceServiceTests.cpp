@@ -74,20 +74,23 @@ TEST(EnhanceService, FillsTheTemplateWithNoneForEmptyValues)
             "Meeting template (if provided, use these sections as a guide): (none)\n"
             "Preferred structure: (none)\n"
             "User's notes (may be empty): (none)\n"
-            "Full transcript: " + transcript + "\n"
-            "Personal dictionary (correct names): (none)"},
+            "Full transcript: "
+                + transcript + "\n"
+                               "Personal dictionary (correct names): (none)"},
         {"all given", " \n", "1:1", "## Wins\n## Risks", {"Anaïs", "Bo"},
             "Meeting template (if provided, use these sections as a guide): 1:1\n"
             "Preferred structure: ## Wins\n## Risks\n"
             "User's notes (may be empty):  \n\n"
-            "Full transcript: " + transcript + "\n"
-            "Personal dictionary (correct names): Anaïs, Bo"},
+            "Full transcript: "
+                + transcript + "\n"
+                               "Personal dictionary (correct names): Anaïs, Bo"},
         {"one term", "", "", "", {"Zed"},
             "Meeting template (if provided, use these sections as a guide): (none)\n"
             "Preferred structure: (none)\n"
             "User's notes (may be empty): (none)\n"
-            "Full transcript: " + transcript + "\n"
-            "Personal dictionary (correct names): Zed"},
+            "Full transcript: "
+                + transcript + "\n"
+                               "Personal dictionary (correct names): Zed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-#include "VondrelCore/tests/AI/CloudStandIn.h"
 #include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelCore/tests/AI/CloudStandIn.h"
 
 #include "VondrelCore/AI/AppleMailComposer.h"
 #include "VondrelCore/AI/EmailComposingError.h"
@@ -112,7 +112,7 @@ TEST(SystemURLOpener, HandsTheURLToTheDesktopOnTheGuiThread)
     // Nothing on the offscreen desktop takes a mailto: URL.
     EXPECT_FALSE(SystemURLOpener().open(url));
     AppleMailComposer composer(std::make_shared<SystemURLOpener>());
-    EXPECT_EQ(caught<EmailComposingError>([&] { composer.compose({{"ana@example.com"}, {}, {}, "Budget", ""}) ; })->first,
+    EXPECT_EQ(caught<EmailComposingError>([&] { composer.compose({{"ana@example.com"}, {}, {}, "Budget", ""}); })->first,
         EmailComposingError::Kind::openFailed);
 
     MailtoHandler handler;

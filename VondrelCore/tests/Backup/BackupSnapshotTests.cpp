@@ -1,6 +1,8 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/SQLite/SQLiteDatabase.h"
 #include "Platform/SQLite/SQLiteError.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Backup/BackupSnapshot.h"
 #include "VondrelCore/Entities/Company.h"
 #include "VondrelCore/Entities/Folder.h"
@@ -13,8 +15,6 @@
 #include "VondrelCore/Entities/Transcript.h"
 #include "VondrelCore/Entities/TranscriptSegment.h"
 #include "VondrelCore/Entities/VondrelModelContainer.h"
-#include "Platform/Testing/ScopedEnvironment.h"
-#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +45,15 @@ SnapshotPayload samplePayload()
         3,
         utc(2024y / March / 5, hours{14}, minutes{7}),
         {{uuid("33333333-3333-4333-8333-333333333333"),
-          "Q3 / planning",
-          utc(2024y / March / 4),
-          1805.5,
-          std::filesystem::path("/home/ada/Recordings/a b.wav"),
-          "iosMic",
-          "ready",
-          "raw",
-          std::nullopt,
-          {{uuid("44444444-4444-4444-8444-444444444444"), 0.0, 2.5, "Hello \"there\"", 0.875, 1}}}},
+            "Q3 / planning",
+            utc(2024y / March / 4),
+            1805.5,
+            std::filesystem::path("/home/ada/Recordings/a b.wav"),
+            "iosMic",
+            "ready",
+            "raw",
+            std::nullopt,
+            {{uuid("44444444-4444-4444-8444-444444444444"), 0.0, 2.5, "Hello \"there\"", 0.875, 1}}}},
         {{uuid("55555555-5555-4555-8555-555555555555"), "Ada", std::nullopt, {}, company}},
         {{company, "Acme", "acme.test"}},
         {{uuid("66666666-6666-4666-8666-666666666666"), "1:1", "Summarise", "## Notes", true}},
@@ -118,8 +118,8 @@ TEST_F(Backups, AnEmptyStoreGivesEmptyListsUnderEveryKey)
     for (const auto& [key, value] : json.items())
         keys.push_back(key);
     EXPECT_EQ(keys,
-              (std::vector<std::string>{"companies", "createdAt", "folders", "people", "recordings", "schemaVersion",
-                                        "speakers", "tags", "templates"}));
+        (std::vector<std::string>{"companies", "createdAt", "folders", "people", "recordings", "schemaVersion",
+            "speakers", "tags", "templates"}));
     for (const char* list : {"companies", "folders", "people", "recordings", "speakers", "tags", "templates"})
         EXPECT_EQ(json[list], Json::array()) << list;
 }
@@ -136,7 +136,7 @@ TEST_F(Backups, ThePayloadFoldsRelationshipsIntoIdentifiersAndLists)
     auto child = std::make_shared<Folder>(Uuid::random(), "Clients", parent);
 
     auto full = std::make_shared<Recording>(Uuid::random(), "Full", utc(2024y / May / 1), 60, std::nullopt,
-                                            RecordingSource::macSystem, RecordingStatus::ready);
+        RecordingSource::macSystem, RecordingStatus::ready);
     full->setNote(std::make_shared<Note>(Uuid::random(), "raw", "enhanced", nullptr));
     auto transcript = std::make_shared<Transcript>(Uuid::random(), "en");
     const auto second = std::make_shared<TranscriptSegment>(Uuid::random(), 4, 6, "two", 0.5, 1);
@@ -144,12 +144,12 @@ TEST_F(Backups, ThePayloadFoldsRelationshipsIntoIdentifiersAndLists)
     transcript->setSegments({second, first});
     full->setTranscript(transcript);
     auto bare = std::make_shared<Recording>(Uuid::random(), "Bare", utc(2024y / May / 2), 5, std::nullopt,
-                                            RecordingSource::upload, RecordingStatus::failed);
+        RecordingSource::upload, RecordingStatus::failed);
     auto rawOnly = std::make_shared<Recording>(Uuid::random(), "Raw", utc(2024y / May / 3), 5, std::nullopt,
-                                               RecordingSource::iosMic, RecordingStatus::diarizing);
+        RecordingSource::iosMic, RecordingStatus::diarizing);
     rawOnly->setNote(std::make_shared<Note>(Uuid::random(), "just typed", std::nullopt, nullptr));
     for (const std::shared_ptr<PersistentModel>& model :
-         std::vector<std::shared_ptr<PersistentModel>>{withCompany, alone, child, full, bare, rawOnly})
+        std::vector<std::shared_ptr<PersistentModel>>{withCompany, alone, child, full, bare, rawOnly})
         context.insert(model);
     context.insert(std::make_shared<Speaker>(Uuid::random(), "Me", "mint", true));
     context.insert(std::make_shared<Tag>(Uuid::random(), "urgent", "red"));
@@ -209,8 +209,8 @@ TEST_F(Backups, TheFileIsPrettySortedIsoDatedAndEscapesSlashes)
     EXPECT_NE(text.find(R"("id" : "33333333-3333-4333-8333-333333333333")"), std::string::npos);
     EXPECT_NE(text.find(R"("schemaVersion" : 3)"), std::string::npos);
     // Keys of a recording in ascending order.
-    const char* order[] = {"audioFileURL", "duration",  "enhancedNotes", "id",    "rawNotes",
-                           "source",       "startedAt", "status",        "title", "transcriptSegments"};
+    const char* order[] = {"audioFileURL", "duration", "enhancedNotes", "id", "rawNotes",
+        "source", "startedAt", "status", "title", "transcriptSegments"};
     size_t position = text.find("\"recordings\"");
     for (const char* key : order) {
         if (std::string(key) == "enhancedNotes")

@@ -1,6 +1,6 @@
-#include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Capture/AudioCaptureError.h"
 #include "VondrelCore/Capture/AudioFileStore.h"
 #include "VondrelCore/Capture/RecordingFileName.h"
@@ -91,8 +91,8 @@ TEST(RecordingFileName, CapsALongTitleAtACharacterBoundary)
 TEST(RecordingFileName, ANewRecordingTakesTheFirstFreeNameWhenItsFileIsCreated)
 {
     platform::testsupport::TemporaryFolder folder;
-    AudioFileStore store {folder.path()};
-    const WavFormat format {48000, 1, WavFormat::Encoding::int16};
+    AudioFileStore store{folder.path()};
+    const WavFormat format{48000, 1, WavFormat::Encoding::int16};
     auto create = [&](const fs::path& named) {
         return WavFileWriter(named, format, WavFileWriter::Creation::uniqueName).path().filename().string();
     };
@@ -149,12 +149,12 @@ TEST(WAVWriter, WritesA16BitPcmFileWhoseSizesAreAlwaysFinal)
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
     EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(le16(bytes, 20), 1);  // integer PCM
-    EXPECT_EQ(le16(bytes, 22), 2);  // channels
+    EXPECT_EQ(le16(bytes, 20), 1); // integer PCM
+    EXPECT_EQ(le16(bytes, 22), 2); // channels
     EXPECT_EQ(le32(bytes, 24), 16000u);
     EXPECT_EQ(le32(bytes, 28), 64000u); // bytes per second
-    EXPECT_EQ(le16(bytes, 32), 4);  // bytes per frame
-    EXPECT_EQ(le16(bytes, 34), 16); // bits per sample
+    EXPECT_EQ(le16(bytes, 32), 4);      // bytes per frame
+    EXPECT_EQ(le16(bytes, 34), 16);     // bits per sample
     EXPECT_EQ(bytes.substr(36, 4), "data");
     EXPECT_EQ(le32(bytes, 40), sizeof frames);
     EXPECT_EQ(std::memcmp(bytes.data() + 44, frames, sizeof frames), 0);
@@ -174,7 +174,7 @@ TEST(WavFileWriter, WritesFloatFilesAndNeverOverwritesInUniqueMode)
 {
     platform::testsupport::TemporaryFolder folder;
     auto path = folder / "take.wav";
-    WavFormat format {48000, 1, WavFormat::Encoding::float32};
+    WavFormat format{48000, 1, WavFormat::Encoding::float32};
     WavFileWriter first(path, format, WavFileWriter::Creation::uniqueName);
     WavFileWriter second(path, format, WavFileWriter::Creation::uniqueName);
     EXPECT_EQ(first.path(), path);

@@ -1,10 +1,10 @@
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Cloud/CloudFolder.h"
 #include "VondrelCore/Cloud/CloudKitSync.h"
 #include "VondrelCore/Cloud/iCloudDriveStore.h"
-#include "VondrelCore/Threading/MainThread.h"
 #include "VondrelCore/Testing/TestApplication.h"
-#include "Platform/Testing/ScopedEnvironment.h"
-#include "Platform/Testing/TemporaryFolder.h"
+#include "VondrelCore/Threading/MainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +168,7 @@ TEST(CloudKitSync, TheOldStatusStaysUntilTheAnswerAndEveryAnswerIsAnnounced)
 
     std::vector<std::string> announced;
     QObject::connect(&sync, &CloudKitSync::statusAboutToChange,
-                     [&] { announced.push_back("will:" + sync.status().label()); });
+        [&] { announced.push_back("will:" + sync.status().label()); });
     QObject::connect(&sync, &CloudKitSync::statusChanged, [&] { announced.push_back("did:" + sync.status().label()); });
     resolver->hold();
     bool done = false;
@@ -181,8 +181,8 @@ TEST(CloudKitSync, TheOldStatusStaysUntilTheAnswerAndEveryAnswerIsAnnounced)
     EXPECT_EQ(sync.status(), Status::signedOut());
     // Set and announced again although unchanged.
     EXPECT_EQ(announced,
-              (std::vector<std::string>{"will:Sign in to iCloud to sync recordings",
-                                        "did:Sign in to iCloud to sync recordings"}));
+        (std::vector<std::string>{"will:Sign in to iCloud to sync recordings",
+            "did:Sign in to iCloud to sync recordings"}));
 }
 
 TEST(CloudKitSync, TheDefaultResolverReadsTheCloudFolderSetting)
@@ -225,7 +225,7 @@ TEST(iCloudDriveStore, EnsureFolderMakesTheWholePathOnceAndIgnoresStraySlashes)
     EXPECT_EQ(store.ensureFolder("Documents/Vondrel/Backups"), expected);
     EXPECT_TRUE(std::filesystem::is_directory(expected));
     for (const char* path :
-         {"Documents/Vondrel/Backups", "/Documents//Vondrel/Backups/", "Documents/./Vondrel/Backups"})
+        {"Documents/Vondrel/Backups", "/Documents//Vondrel/Backups/", "Documents/./Vondrel/Backups"})
         EXPECT_EQ(store.ensureFolder(path), expected) << path;
     EXPECT_EQ(store.backupsFolder(), expected);
     EXPECT_EQ(store.recordingsFolder(), container.path() / "Documents" / "Vondrel" / "Recordings");
@@ -260,7 +260,7 @@ TEST(iCloudDriveStore, FoldersThatCannotBeMadeFailWithTheSystemsText)
 TEST(iCloudDriveStore, ErrorsCompareByCaseAndText)
 {
     EXPECT_EQ(StoreError::directoryCreationFailed("Permission denied"),
-              StoreError::directoryCreationFailed("Permission denied"));
+        StoreError::directoryCreationFailed("Permission denied"));
     EXPECT_FALSE(StoreError::directoryCreationFailed("a") == StoreError::directoryCreationFailed("b"));
     EXPECT_EQ(StoreError::iCloudUnavailable(), StoreError::iCloudUnavailable());
     EXPECT_FALSE(StoreError::iCloudUnavailable() == StoreError::directoryCreationFailed(""));
@@ -282,7 +282,7 @@ TEST(iCloudDriveStore, TheContainerIsTheConfiguredCloudFolder)
     ConfiguredCloudFolder configured(cloud.path());
     EXPECT_EQ(iCloudDriveStore::withContainerIdentifier(std::nullopt).containerURL(), cloud.path());
     EXPECT_EQ(iCloudDriveStore::withContainerIdentifier("iCloud.test.vondrel").containerURL(),
-              cloud.path() / "iCloud~test~vondrel");
+        cloud.path() / "iCloud~test~vondrel");
     for (const char* bad : {"", "..", "a/b"})
         EXPECT_THROW(iCloudDriveStore::withContainerIdentifier(std::string(bad)), StoreError) << bad;
 }

@@ -1,8 +1,8 @@
-#include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Diarization/ChannelAwareOptimizer.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
 #include "VondrelCore/Diarization/SimpleVADError.h"
@@ -59,7 +59,7 @@ TEST(StereoChannelSplitter, WritesEachChannelAs16BitMonoAndReplacesEarlierSplits
         EXPECT_EQ(rightFile, folder / "split/right.wav");
         platform::AudioFile leftAudio(leftFile);
         EXPECT_EQ(leftAudio.codecName(), "pcm_s16le");
-        EXPECT_EQ(leftAudio.format(), (platform::AudioFormat {16000, 1}));
+        EXPECT_EQ(leftAudio.format(), (platform::AudioFormat{16000, 1}));
         auto l = leftAudio.read(0, 100);
         auto r = platform::AudioFile(rightFile).read(0, 100);
         ASSERT_EQ(l.frameCount(), 5);
@@ -93,7 +93,7 @@ TEST(StereoChannelSplitter, RefusesWhatIsNotTwoChannelAudio)
 TEST(SimpleVAD, DetectsSpeechInAFile)
 {
     platform::testsupport::TemporaryFolder folder;
-    SimpleVAD vad {0.05f, 0.2, 0.3};
+    SimpleVAD vad{0.05f, 0.2, 0.3};
     writeFloatWav(folder / "loud.wav", tones::tone(300, 1.02, 16000, 0.5f));
     writeFloatWav(folder / "quiet.wav", tones::silence(1, 16000));
     writeFloatWav(folder / "bursts.wav",
@@ -152,7 +152,7 @@ TEST(ChannelAwareOptimizer, DiarizesTheLeftChannelAndTakesTheRightAsSpeakerZero)
 
     auto engine = std::make_shared<ScriptedEngine>();
     engine->answer = {{0, 1, 5}, {1, 2.5, 2}, {2.5, 3, 5}};
-    ChannelAwareOptimizer optimizer(engine, StereoChannelSplitter {}, SimpleVAD {0.05f, 0.3, 0.3});
+    ChannelAwareOptimizer optimizer(engine, StereoChannelSplitter{}, SimpleVAD{0.05f, 0.3, 0.3});
     auto segments = optimizer.diarize(folder / "call.wav", 2, 4);
 
     std::vector<DiarizationSegment> expected = {{0, 1, 2}, {1, 2.5, 1}, {1, 2, 0}, {2.5, 3, 2}};
@@ -176,7 +176,7 @@ TEST(ChannelAwareOptimizer, PassesFailuresOnAndLeavesNoWorkFolder)
     writeFloatWav(folder / "call.wav", tones::stereo(tones::tone(200, 1, 16000), tones::silence(1, 16000)));
 
     auto engine = std::make_shared<ScriptedEngine>();
-    ChannelAwareOptimizer optimizer(engine, StereoChannelSplitter {}, SimpleVAD {});
+    ChannelAwareOptimizer optimizer(engine, StereoChannelSplitter{}, SimpleVAD{});
     EXPECT_EQ(caught<StereoSplitError>([&] { optimizer.diarize(folder / "mono.wav", {}, {}); }),
         StereoSplitError::notStereo());
     EXPECT_TRUE(engine->received.empty());
@@ -191,7 +191,7 @@ TEST(ChannelAwareOptimizer, PassesFailuresOnAndLeavesNoWorkFolder)
     engine->fail = false;
     engine->answer = {{0, 1, 3}};
     auto segments = optimizer.diarize(folder / "call.wav", {}, {});
-    EXPECT_EQ(segments, (std::vector<DiarizationSegment> {{0, 1, 1}}));
+    EXPECT_EQ(segments, (std::vector<DiarizationSegment>{{0, 1, 1}}));
 }
 
 namespace {
@@ -226,12 +226,12 @@ TEST(NaiveDiarizer, TellsTwoAlternatingVoicesApartLargerFirst)
     platform::testsupport::TemporaryFolder folder;
     writeFloatWav(folder / "meeting.wav",
         joined({lowVoice(0), highVoice(0), lowVoice(1), highVoice(1), lowVoice(2), lowVoice(3), highVoice(2)}));
-    EXPECT_EQ(NaiveDiarizer::diarize(folder / "meeting.wav", seconds(7)), (std::vector<int64_t> {0, 1, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(NaiveDiarizer::diarize(folder / "meeting.wav", seconds(7)), (std::vector<int64_t>{0, 1, 0, 1, 0, 0, 1}));
 
     // The high voice holds more segments now and becomes speaker 0.
     writeFloatWav(folder / "other.wav",
         joined({highVoice(0), lowVoice(0), highVoice(1), highVoice(2), lowVoice(1), highVoice(3), lowVoice(2), highVoice(4)}));
-    EXPECT_EQ(NaiveDiarizer::diarize(folder / "other.wav", seconds(8)), (std::vector<int64_t> {0, 1, 0, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(NaiveDiarizer::diarize(folder / "other.wav", seconds(8)), (std::vector<int64_t>{0, 1, 0, 0, 1, 0, 1, 0}));
 }
 
 TEST(NaiveDiarizer, FindsOneSpeakerInAMonotoneFile)
@@ -249,7 +249,7 @@ TEST(NaiveDiarizer, DegradesTowardsOneSpeaker)
     EXPECT_EQ(NaiveDiarizer::diarize(folder / "missing.wav", seconds(3)), std::vector<int64_t>(3, 0));
 
     writeFloatWav(folder / "short.wav", joined({lowVoice(0), highVoice(0)}));
-    EXPECT_EQ(NaiveDiarizer::diarize(folder / "short.wav", seconds(1)), std::vector<int64_t> {0});
+    EXPECT_EQ(NaiveDiarizer::diarize(folder / "short.wav", seconds(1)), std::vector<int64_t>{0});
 
     // Ranges too short, reversed, before the start or past the end are still
     // answered, one index each.
@@ -261,7 +261,7 @@ TEST(NaiveDiarizer, DegradesTowardsOneSpeaker)
     auto widened = NaiveDiarizer::segmentFeatures(file, 0.2, 0.25, 16000);
     auto exact = NaiveDiarizer::segmentFeatures(platform::AudioFile(folder / "short.wav").read(3200, 4000).channel(0));
     EXPECT_EQ(widened, exact);
-    EXPECT_EQ(NaiveDiarizer::segmentFeatures(file, 5, 6, 16000), (NaiveDiarizer::Features {0, 0}));
+    EXPECT_EQ(NaiveDiarizer::segmentFeatures(file, 5, 6, 16000), (NaiveDiarizer::Features{0, 0}));
     EXPECT_EQ(NaiveDiarizer::segmentFeatures(file, -1, 0.5, 16000),
         NaiveDiarizer::segmentFeatures(platform::AudioFile(folder / "short.wav").read(0, 8000).channel(0)));
 }

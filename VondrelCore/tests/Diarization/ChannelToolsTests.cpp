@@ -36,7 +36,7 @@ std::vector<float> frames(const std::string& pattern)
 
 TEST(SimpleVAD, FindsFrameAlignedSpeechClosesShortGapsThenDropsShortBursts)
 {
-    SimpleVAD vad {0.1f, 0.5, 0.3};
+    SimpleVAD vad{0.1f, 0.5, 0.3};
     struct Case {
         std::string pattern;
         std::vector<SpeechInterval> expected;
@@ -63,7 +63,7 @@ TEST(SimpleVAD, FindsFrameAlignedSpeechClosesShortGapsThenDropsShortBursts)
 
 TEST(SimpleVAD, UsesStrictThresholdAndAShortLastBlockAsAWholeFrame)
 {
-    SimpleVAD vad {0.5f, 0, 0};
+    SimpleVAD vad{0.5f, 0, 0};
     std::vector<float> atThreshold(100, 0.5f);
     EXPECT_TRUE(vad.detectSpeech(readerOver(atThreshold), 1000, 0.05).empty());
 

@@ -10,11 +10,11 @@ using namespace vondrel::NaiveDiarizer;
 TEST(NaiveDiarizer, MeasuresZeroCrossingsOverAllSamplesAndTheRmsLevel)
 {
     const float alternating[] = {1, -1, 1, -1};
-    EXPECT_EQ(segmentFeatures(alternating), (Features {0.75f, 1.0f}));
+    EXPECT_EQ(segmentFeatures(alternating), (Features{0.75f, 1.0f}));
     const float zeroThenNegative[] = {0, -0.5f};
     EXPECT_EQ(segmentFeatures(zeroThenNegative)[0], 0.5f); // 0 counts as non-negative
     const float one[] = {0.9f};
-    EXPECT_EQ(segmentFeatures(one), (Features {0, 0}));
+    EXPECT_EQ(segmentFeatures(one), (Features{0, 0}));
 
     // Fed in blocks, the same as fed whole.
     FeatureAccumulator blocks;
@@ -25,21 +25,21 @@ TEST(NaiveDiarizer, MeasuresZeroCrossingsOverAllSamplesAndTheRmsLevel)
 
 TEST(NaiveDiarizer, StandardizesColumnsAndFlattensConstantOnes)
 {
-    EXPECT_EQ(standardize({{1, 2}, {3, 2}}), (Matrix {{-1, 0}, {1, 0}}));
+    EXPECT_EQ(standardize({{1, 2}, {3, 2}}), (Matrix{{-1, 0}, {1, 0}}));
     EXPECT_TRUE(standardize({}).empty());
-    EXPECT_EQ(standardize({{}, {}}), (Matrix {{}, {}}));
+    EXPECT_EQ(standardize({{}, {}}), (Matrix{{}, {}}));
 }
 
 TEST(NaiveDiarizer, KMeansSeedsByRankAndBreaksTiesTowardsTheLowerCentroid)
 {
     EXPECT_TRUE(kMeans({}, 2, 20).empty());
-    EXPECT_EQ(kMeans({{0}, {5}}, 3, 20), (Labels {0, 0}));
-    EXPECT_EQ(kMeans({{0}, {5}}, 2, 0), (Labels {0, 0}));
-    EXPECT_EQ(kMeans({{0}, {5}}, 0, 20), (Labels {0, 0}));
+    EXPECT_EQ(kMeans({{0}, {5}}, 3, 20), (Labels{0, 0}));
+    EXPECT_EQ(kMeans({{0}, {5}}, 2, 0), (Labels{0, 0}));
+    EXPECT_EQ(kMeans({{0}, {5}}, 0, 20), (Labels{0, 0}));
     // Seeds are rows 0 and 2 of the ranking, [0] and [2]; [1] is as far from
     // both and goes to the first.
-    EXPECT_EQ(kMeans({{3}, {1}, {0}, {2}}, 2, 20), (Labels {1, 0, 0, 1}));
-    EXPECT_EQ(kMeans({{9, 0}, {0, 1}, {10, 1}, {1, 0}}, 2, 20), (Labels {1, 0, 1, 0}));
+    EXPECT_EQ(kMeans({{3}, {1}, {0}, {2}}, 2, 20), (Labels{1, 0, 0, 1}));
+    EXPECT_EQ(kMeans({{9, 0}, {0, 1}, {10, 1}, {1, 0}}, 2, 20), (Labels{1, 0, 1, 0}));
 }
 
 TEST(NaiveDiarizer, SilhouetteCountsALoneRowAsOne)
@@ -69,9 +69,9 @@ TEST(NaiveDiarizer, ChoosesTheSmallestCountWithTheBestScoreWhenItIsHighEnough)
 
 TEST(NaiveDiarizer, RenumbersClustersLargestFirst)
 {
-    EXPECT_EQ(relabelBySize({1, 1, 0, 2, 1, 0}, 3), (Labels {0, 0, 1, 2, 0, 1}));
-    EXPECT_EQ(relabelBySize({1, 0}, 2), (Labels {1, 0})); // equal sizes keep their order
-    EXPECT_EQ(relabelBySize({5, 1, 1}, 2), (Labels {5, 0, 0}));
+    EXPECT_EQ(relabelBySize({1, 1, 0, 2, 1, 0}, 3), (Labels{0, 0, 1, 2, 0, 1}));
+    EXPECT_EQ(relabelBySize({1, 0}, 2), (Labels{1, 0})); // equal sizes keep their order
+    EXPECT_EQ(relabelBySize({5, 1, 1}, 2), (Labels{5, 0, 0}));
 }
 
 TEST(NaiveDiarizer, SeparatesTwoClearGroupsAndKeepsOneVoiceTogether)
@@ -82,15 +82,15 @@ TEST(NaiveDiarizer, SeparatesTwoClearGroupsAndKeepsOneVoiceTogether)
         features.push_back({0.30f + 0.01f * i, 0.05f});
     for (int i = 0; i < 3; ++i)
         features.push_back({0.02f + 0.005f * i, 0.6f});
-    EXPECT_EQ(speakerIndexes(features), (Labels {0, 0, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(speakerIndexes(features), (Labels{0, 0, 0, 0, 0, 1, 1, 1}));
 
     // Same sizes: the lower crossing rates were seeded first and stay 0.
     // (Tight groups: with four rows, four singleton clusters would score 1.)
     Matrix even = {{0.3f, 0.05f}, {0.02f, 0.6f}, {0.3f, 0.05f}, {0.02f, 0.6f}};
-    EXPECT_EQ(speakerIndexes(even), (Labels {1, 0, 1, 0}));
+    EXPECT_EQ(speakerIndexes(even), (Labels{1, 0, 1, 0}));
 
     EXPECT_EQ(speakerIndexes(Matrix(7, {0.1f, 0.2f})), Labels(7, 0));
-    EXPECT_EQ(speakerIndexes({{0.1f, 0.2f}}), Labels {0});
+    EXPECT_EQ(speakerIndexes({{0.1f, 0.2f}}), Labels{0});
     EXPECT_TRUE(speakerIndexes({}).empty());
 }
 

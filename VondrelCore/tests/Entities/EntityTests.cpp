@@ -27,7 +27,7 @@ platform::Date at(double secondsSince2001) { return platform::dateFromSecondsSin
 std::shared_ptr<Recording> makeRecording(const std::string& title = "Standup")
 {
     return std::make_shared<Recording>(Uuid::random(), title, at(700000000), 65.5, std::nullopt,
-                                       RecordingSource::iosMic, RecordingStatus::ready);
+        RecordingSource::iosMic, RecordingStatus::ready);
 }
 
 std::shared_ptr<TranscriptSegment> makeSegment(double start)
@@ -72,8 +72,8 @@ TEST_F(Entities, AttributesReadBackExactlyBeforeAndAfterStoring)
     auto person
         = std::make_shared<Person>(personID, "Zoë \"Z\" O'Neil", std::nullopt, std::vector<std::string>{}, emptyDomain);
     auto recording = std::make_shared<Recording>(Uuid::random(), "Q3 / planning", at(700000000.25), std::nan(""),
-                                                 std::filesystem::path("/tmp/a b/é.wav"), RecordingSource::iosPhoneCall,
-                                                 RecordingStatus::incomplete);
+        std::filesystem::path("/tmp/a b/é.wav"), RecordingSource::iosPhoneCall,
+        RecordingStatus::incomplete);
     auto speaker = std::make_shared<Speaker>(Uuid::random(), "Me", "#E85D4D", true);
 
     auto check = [&] {
@@ -219,7 +219,7 @@ TEST_F(Entities, DefaultRuleDeletesNothingAndLeavesNoReferenceBehind)
     auto parent = std::make_shared<Folder>(Uuid::random(), "Work", nullptr);
     auto child = std::make_shared<Folder>(Uuid::random(), "Clients", parent);
     for (const std::shared_ptr<PersistentModel>& model :
-         std::vector<std::shared_ptr<PersistentModel>>{person, note, child})
+        std::vector<std::shared_ptr<PersistentModel>>{person, note, child})
         context.insert(model);
 
     context.deleteModel(company);
@@ -243,7 +243,7 @@ TEST_F(Entities, AFailedTransactionLeavesStoreAndHandlesAsTheyWere)
         context.insert(recording);
         throw std::runtime_error("abandon");
     }),
-                 std::runtime_error);
+        std::runtime_error);
     EXPECT_TRUE(context.fetch<Recording>().empty());
     EXPECT_TRUE(context.fetch<Note>().empty());
     EXPECT_EQ(recording->backingData()->store(), nullptr);
@@ -317,12 +317,12 @@ TEST(EntitySchema, DescriptorsFollowTheDeclarationsAndOnlyCascadesCarryMetadata)
     };
     const Expected expected[] = {
         {Recording::entityDescription(),
-         {"id", "title", "startedAt", "duration", "audioFileURL", "source", "status", "transcript", "note"},
-         {"transcript", "note"}},
+            {"id", "title", "startedAt", "duration", "audioFileURL", "source", "status", "transcript", "note"},
+            {"transcript", "note"}},
         {Transcript::entityDescription(), {"id", "language", "enhancedAt", "segments", "recording"}, {"segments"}},
         {TranscriptSegment::entityDescription(),
-         {"id", "startSec", "endSec", "text", "confidence", "speakerLocalID", "transcript"},
-         {}},
+            {"id", "startSec", "endSec", "text", "confidence", "speakerLocalID", "transcript"},
+            {}},
         {Speaker::entityDescription(), {"id", "label", "color", "isMe"}, {}},
         {Note::entityDescription(), {"id", "rawNotes", "enhancedNotes", "template", "recording"}, {}},
         {Template::entityDescription(), {"id", "name", "prompt", "structure", "isCustom"}, {}},

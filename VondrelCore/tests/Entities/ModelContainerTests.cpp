@@ -1,5 +1,7 @@
 #include "Platform/SQLite/SQLiteDatabase.h"
 #include "Platform/SQLite/SQLiteError.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Entities/Company.h"
 #include "VondrelCore/Entities/Recording.h"
 #include "VondrelCore/Entities/Transcript.h"
@@ -7,8 +9,6 @@
 #include "VondrelCore/Entities/VondrelModelContainer.h"
 #include "VondrelCore/Persistence/ModelStoreError.h"
 #include "VondrelCore/Version.h"
-#include "Platform/Testing/ScopedEnvironment.h"
-#include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,8 @@ TEST(ModelContainer, EveryBuildGivesANewContainerOverTheOneSchema)
     for (const auto* entity : VondrelModelContainer::schema()->entities())
         order.push_back(entity->name);
     EXPECT_EQ(order,
-              (std::vector<std::string>{"Recording", "Transcript", "TranscriptSegment", "Speaker", "Note", "Template",
-                                        "Folder", "Tag", "Person", "Company"}));
+        (std::vector<std::string>{"Recording", "Transcript", "TranscriptSegment", "Speaker", "Note", "Template",
+            "Folder", "Tag", "Person", "Company"}));
     EXPECT_EQ(VondrelCore::version, "0.1.0");
 
     first->mainContext().insert(std::make_shared<Company>(Uuid::random(), "Acme", std::nullopt));
@@ -119,11 +119,11 @@ TEST(ModelContainer, TheOnDiskStoreKeepsObjectsAcrossContainers)
     {
         auto container = VondrelModelContainer::makeContainer(VondrelModelContainer::CloudKitMode::disabled());
         auto recording = std::make_shared<Recording>(id, "Kickoff", platform::dateFromSecondsSinceReferenceDate(1e8),
-                                                     42, std::filesystem::path("/audio/kickoff.wav"),
-                                                     RecordingSource::macSystem, RecordingStatus::transcribing);
+            42, std::filesystem::path("/audio/kickoff.wav"),
+            RecordingSource::macSystem, RecordingStatus::transcribing);
         auto transcript = std::make_shared<Transcript>(Uuid::random(), "en");
         transcript->setSegments({std::make_shared<TranscriptSegment>(Uuid::random(), 0, 2, "first", 0.5, 1),
-                                 std::make_shared<TranscriptSegment>(Uuid::random(), 2, 4, "second", 0.75, 0)});
+            std::make_shared<TranscriptSegment>(Uuid::random(), 2, 4, "second", 0.75, 0)});
         recording->setTranscript(transcript);
         container->mainContext().insert(recording);
         recording->setStatus(RecordingStatus::ready);
@@ -155,7 +155,7 @@ TEST(ModelContainer, AStoreOfAnotherSchemaVersionIsRefused)
     {
         platform::SQLiteDatabase database(folder.storeFile());
         database.execute("UPDATE \"Z_METADATA\" SET \"value\" = ? WHERE \"key\" = ?",
-                         {std::string("2.0.0"), std::string("schemaVersion")});
+            {std::string("2.0.0"), std::string("schemaVersion")});
     }
     try {
         VondrelModelContainer::makeContainer(VondrelModelContainer::CloudKitMode::disabled());
@@ -170,7 +170,7 @@ TEST(ModelContainer, FailuresToOpenReachTheCaller)
     DataFolder folder;
     std::filesystem::create_directories(folder.storeFile()); // a folder where the file should be
     EXPECT_THROW(VondrelModelContainer::makeContainer(VondrelModelContainer::CloudKitMode::disabled()),
-                 platform::SQLiteError);
+        platform::SQLiteError);
 }
 
 TEST(ModelContainer, AStoreThatAllowsNoSavingRefusesChanges)
@@ -179,6 +179,6 @@ TEST(ModelContainer, AStoreThatAllowsNoSavingRefusesChanges)
     configuration.allowsSave = false;
     ModelContainer container(VondrelModelContainer::schema(), configuration);
     EXPECT_THROW(container.mainContext().insert(std::make_shared<Company>(Uuid::random(), "Acme", std::nullopt)),
-                 ModelStoreError);
+        ModelStoreError);
     EXPECT_TRUE(container.mainContext().fetch<Company>().empty());
 }

@@ -15,7 +15,14 @@ namespace {
 
 const InlineMarkdown::Style style{QColor(0xe8, 0x5d, 0x4d), "Code Mono"};
 
-enum Look { Plain, Bold, Italic, Strike, Code, Link };
+enum Look {
+    Plain,
+    Bold,
+    Italic,
+    Strike,
+    Code,
+    Link
+};
 
 struct Case {
     const char* name;
@@ -56,7 +63,7 @@ TEST(InlineMarkdown, StylesInlineSyntaxAndKeepEverythingElseAsWritten)
         {"code keeps its marks inside", "use `x*y*z` here", "use x*y*z here", {{"x*y*z", Code}}},
         {"link", "see [the plan](https://example.com/p)", "see the plan", {{"the plan", Link}, {"see", Plain}}},
         {"block syntax stays literal", "# Title\n- item\n1. one\n> quote", "# Title\n- item\n1. one\n> quote",
-         {{"# Title", Plain}, {"- item", Plain}}},
+            {{"# Title", Plain}, {"- item", Plain}}},
         {"line breaks and spaces stay", "a  b\n\nc", "a  b\n\nc", {}},
         {"CRLF line breaks", "a\r\n**b**", "a\nb", {{"b", Bold}}},
         {"markup in the text is text", "<b>x</b> & \"y\"", "<b>x</b> & \"y\"", {{"<b>x</b>", Plain}}},
@@ -66,25 +73,26 @@ TEST(InlineMarkdown, StylesInlineSyntaxAndKeepEverythingElseAsWritten)
         {"a user-style text with lone marks", "2 * 3 = 6", "2 * 3 = 6", {}},
         {"spaced stars are arithmetic", "2 * 3 * 4", "2 * 3 * 4", {{"3", Plain}}},
         {"underscores inside a word", "call snake_case_name now", "call snake_case_name now",
-         {{"snake_case_name", Plain}}},
+            {{"snake_case_name", Plain}}},
         {"a bullet star is literal, the emphasis after it is not", "* item with *x*", "* item with x",
-         {{"* item with", Plain}, {"x", Italic}}},
+            {{"* item with", Plain}, {"x", Italic}}},
         {"emphasis at the start of a line", "a\n_this_ one\n**that**", "a\nthis one\nthat",
-         {{"this", Italic}, {"that", Bold}}},
+            {{"this", Italic}, {"that", Bold}}},
         {"indented and fenced lines stay as written", "    four spaces\n```\n===", "    four spaces\n```\n===",
-         {{"    four spaces", Plain}}},
+            {{"    four spaces", Plain}}},
         {"trailing spaces and blank lines stay", "a  \n\n\n b", "a  \n\n\n b", {}},
         {"a backslash escapes a mark", "\\*not emphasis\\*", "*not emphasis*", {{"not emphasis", Plain}}},
         {"emphasis across a line break", "*a\nb*", "a\nb", {{"a", Italic}, {"b", Italic}}},
         {"an autolink", "mail <mailto:ann@example.com>", "mail mailto:ann@example.com",
-         {{"mailto:ann@example.com", Link}}},
+            {{"mailto:ann@example.com", Link}}},
     };
     for (const auto& c : cases) {
         const auto html = InlineMarkdown::toRichText(c.markdown, style);
         ASSERT_TRUE(html.has_value()) << c.name;
         QTextDocument document;
         document.setHtml(*html);
-        EXPECT_EQ(document.toPlainText(), c.shown) << c.name << "\n" << html->toStdString();
+        EXPECT_EQ(document.toPlainText(), c.shown) << c.name << "\n"
+                                                   << html->toStdString();
         for (const auto& [piece, look] : c.looks)
             expectLook(formatOf(document, piece), look, std::string(c.name) + ": " + piece.toStdString());
     }

@@ -30,7 +30,7 @@ Flat flatten(const std::vector<HeaderRange>& ranges)
     Flat out;
     for (const auto& r : ranges)
         out.push_back({r.level, r.fullRange.location, r.fullRange.length, r.contentRange.location,
-                       r.contentRange.length});
+            r.contentRange.length});
     return out;
 }
 
@@ -39,7 +39,7 @@ Flat flatten(const std::vector<LinkRange>& ranges)
     Flat out;
     for (const auto& r : ranges)
         out.push_back({r.fullRange.location, r.fullRange.length, r.textRange.location, r.textRange.length,
-                       r.urlRange.location, r.urlRange.length});
+            r.urlRange.location, r.urlRange.length});
     return out;
 }
 
@@ -102,7 +102,7 @@ TEST(MarkdownPatterns, ScansFindTheirSyntaxInUtf16Units)
         {"fenced block with CRLF", block, u"```\r\nx\r\n```", {{0, 11, 5, 3}}},
         {"bold marks inside a block still scan", bold, u"```\n**x**\n```", {{4, 5, 6, 1}}},
         {"heading levels and blanks", header, u"intro\n## Two\n#### four\n#none\n  # indented\n### \t Three",
-         {{2, 6, 6, 9, 3}, {3, 42, 11, 48, 5}}},
+            {{2, 6, 6, 9, 3}, {3, 42, 11, 48, 5}}},
         {"headings on CRLF lines", header, u"# A\r\n## B\r\n", {{1, 0, 3, 2, 1}, {2, 5, 4, 8, 1}}},
         {"heading needs text after the blank", header, u"# ", {}},
         {"link", inlineLink, u"see [docs](https://x.y/a b) now", {{4, 23, 5, 4, 11, 15}}},
@@ -154,5 +154,5 @@ TEST(MarkdownPatterns, EditedLinesAreComparedByPosition)
 
     // Notes are stored as UTF-8; the same comparison applies.
     EXPECT_EQ(MarkdownPatterns::editedLineIndices(std::string_view("caf\xC3\xA9\nx"), std::string_view("cafe\xCC\x81\ny")),
-              (std::set<int64_t>{1}));
+        (std::set<int64_t>{1}));
 }

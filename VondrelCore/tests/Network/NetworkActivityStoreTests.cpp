@@ -96,11 +96,11 @@ TEST(NetworkActivityStoreTests, KnownHosts)
     };
     const std::vector<Case> cases{
         {"api.anthropic.com", true},
-        {"cdn-lfs.hf.co", true},         // a subdomain of the short domain
-        {"objects.github.com", true},    // a subdomain
-        {"evilhf.co", false},            // only ends with the same letters
+        {"cdn-lfs.hf.co", true},      // a subdomain of the short domain
+        {"objects.github.com", true}, // a subdomain
+        {"evilhf.co", false},         // only ends with the same letters
         {"notgithub.com", false},
-        {"API.OpenAI.COM", true},        // capitals
+        {"API.OpenAI.COM", true}, // capitals
         {"LocalHost", true},
         {"anthropic.com", false},
         {"", false},

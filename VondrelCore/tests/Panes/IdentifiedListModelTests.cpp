@@ -37,11 +37,11 @@ struct Recorder {
             log << QString("remove %1-%2").arg(first).arg(last);
         });
         QObject::connect(&model, &QAbstractItemModel::rowsMoved,
-                         [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
-                             log << QString("move %1>%2").arg(from).arg(to);
-                         });
+            [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                log << QString("move %1>%2").arg(from).arg(to);
+            });
         QObject::connect(&model, &QAbstractItemModel::dataChanged,
-                         [this](const QModelIndex& from, const QModelIndex&) { log << QString("change %1").arg(from.row()); });
+            [this](const QModelIndex& from, const QModelIndex&) { log << QString("change %1").arg(from.row()); });
         QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { log << "reset"; });
     }
 

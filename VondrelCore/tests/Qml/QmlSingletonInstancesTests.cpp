@@ -1,5 +1,5 @@
-#include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
+#include "VondrelCore/Testing/TestApplication.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -38,13 +38,13 @@ Json fullTurn()
 TEST(RecordingDisplay, EncodesEveryFieldUnderItsNameInDeclaredOrder)
 {
     const RecordingDisplay entry{kRecordingID,
-                                 "Standup",
-                                 RecordingSource::macSystem,
-                                 "9:05 AM",
-                                 "12m 3s",
-                                 "Meeting with Ada",
-                                 {"A", "B"},
-                                 platform::dateFromSecondsSinceReferenceDate(700000000.5)};
+        "Standup",
+        RecordingSource::macSystem,
+        "9:05 AM",
+        "12m 3s",
+        "Meeting with Ada",
+        {"A", "B"},
+        platform::dateFromSecondsSinceReferenceDate(700000000.5)};
     const Json json = entry;
     EXPECT_EQ(json.dump(), fullEntry().dump());
     EXPECT_EQ(json.get<RecordingDisplay>(), entry);
@@ -94,7 +94,7 @@ TEST(RecordingDisplay, RefusesMissingOrMistypedRequiredFields)
 TEST(RecordingSource, OnlyTheFourRawValuesDecode)
 {
     for (auto source : {RecordingSource::macSystem, RecordingSource::iosMic, RecordingSource::iosPhoneCall,
-                        RecordingSource::upload}) {
+             RecordingSource::upload}) {
         const Json json = source;
         EXPECT_EQ(json, std::string(rawValue(source)));
         EXPECT_EQ(json.get<RecordingSource>(), source);

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-using vondrel::SettingsStore;
 using platform::testsupport::TemporaryFolder;
+using vondrel::SettingsStore;
 
 namespace {
 

@@ -22,7 +22,7 @@ TEST(HexColor, ReadsTheLowestSixDigitsOrGivesBlack)
         {"#E85D4D", tomato},
         {"+e85d4d", tomato},
         {"#ff1a1410", QColor(0x1a, 0x14, 0x10)}, // digits above the lowest six are ignored
-        {"fff", QColor(0, 0x0f, 0xff)},         // no short form
+        {"fff", QColor(0, 0x0f, 0xff)},          // no short form
         {"ffffffffffffffff", QColor(0xff, 0xff, 0xff)},
         {"", black},
         {"#", black},

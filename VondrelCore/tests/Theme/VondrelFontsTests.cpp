@@ -1,5 +1,5 @@
-#include "VondrelCore/Theme/VondrelFonts.h"
 #include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelCore/Theme/VondrelFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,14 @@ const VondrelFonts::FaceProbe noFaceInstalled = [](const QString&) { return fals
 TEST(VondrelFonts, SansFaceFollowsTheWeight)
 {
     const std::vector<std::pair<int, QString>> cases = {
-        {QFont::Thin, "FamiljenGrotesk-Regular"},     {QFont::ExtraLight, "FamiljenGrotesk-Regular"},
-        {QFont::Light, "FamiljenGrotesk-Regular"},    {QFont::Normal, "FamiljenGrotesk-Regular"},
-        {QFont::Medium, "FamiljenGrotesk-Medium"},    {QFont::DemiBold, "FamiljenGrotesk-SemiBold"},
-        {QFont::Bold, "FamiljenGrotesk-Bold"},        {QFont::ExtraBold, "FamiljenGrotesk-Bold"},
+        {QFont::Thin, "FamiljenGrotesk-Regular"},
+        {QFont::ExtraLight, "FamiljenGrotesk-Regular"},
+        {QFont::Light, "FamiljenGrotesk-Regular"},
+        {QFont::Normal, "FamiljenGrotesk-Regular"},
+        {QFont::Medium, "FamiljenGrotesk-Medium"},
+        {QFont::DemiBold, "FamiljenGrotesk-SemiBold"},
+        {QFont::Bold, "FamiljenGrotesk-Bold"},
+        {QFont::ExtraBold, "FamiljenGrotesk-Bold"},
         {QFont::Black, "FamiljenGrotesk-Bold"},
     };
     for (const auto& [weight, face] : cases)

@@ -71,8 +71,15 @@ TEST(VondrelTheme, SpeakerColoursCycleThroughFour)
     const QList<QColor> palette = {hex(0xe85d4d), hex(0x6d39ff), hex(0xe8b840), hex(0x3dba8f)};
     EXPECT_EQ(VondrelColors::speakerPalette(), palette);
     const std::vector<std::pair<qint64, QColor>> cases = {
-        {0, palette[0]}, {1, palette[1]}, {2, palette[2]}, {3, palette[3]},
-        {4, palette[0]}, {5, palette[1]}, {1001, palette[1]}, {-1, palette[3]}, {-4, palette[0]},
+        {0, palette[0]},
+        {1, palette[1]},
+        {2, palette[2]},
+        {3, palette[3]},
+        {4, palette[0]},
+        {5, palette[1]},
+        {1001, palette[1]},
+        {-1, palette[3]},
+        {-4, palette[0]},
     };
     for (const auto& [index, colour] : cases)
         EXPECT_EQ(VondrelTheme::speakerColor(index), colour) << index;
@@ -81,9 +88,15 @@ TEST(VondrelTheme, SpeakerColoursCycleThroughFour)
 TEST(VondrelTheme, SourceKindsAreMatchedWholeIgnoringCase)
 {
     const std::vector<std::pair<QString, QColor>> cases = {
-        {"Zoom", VondrelColors::tomato()},   {"call", VondrelColors::tomato()}, {"TEAMS", VondrelColors::tomato()},
-        {"VOICE", VondrelColors::violet()},  {"memo", VondrelColors::violet()}, {"Email", VondrelColors::mustard()},
-        {"inbox", VondrelColors::mustard()}, {" memo", VondrelColors::tomato()}, {"", VondrelColors::tomato()},
+        {"Zoom", VondrelColors::tomato()},
+        {"call", VondrelColors::tomato()},
+        {"TEAMS", VondrelColors::tomato()},
+        {"VOICE", VondrelColors::violet()},
+        {"memo", VondrelColors::violet()},
+        {"Email", VondrelColors::mustard()},
+        {"inbox", VondrelColors::mustard()},
+        {" memo", VondrelColors::tomato()},
+        {"", VondrelColors::tomato()},
     };
     for (const auto& [kind, colour] : cases)
         EXPECT_EQ(VondrelTheme::sourceColor(kind), colour) << kind.toStdString();

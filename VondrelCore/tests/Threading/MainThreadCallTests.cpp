@@ -1,8 +1,8 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <memory>
 
 using namespace vondrel;
-
 
 TEST(MainThreadCall, RunsOnTheGuiThreadInOrderAndReturnsResultsAndErrors)
 {

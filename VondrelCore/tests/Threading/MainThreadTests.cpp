@@ -1,5 +1,5 @@
-#include "VondrelCore/Threading/MainThread.h"
 #include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelCore/Threading/MainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <vector>
 
 using namespace vondrel;
-
 
 TEST(MainThread, WorkFromBackgroundThreadsRunsOnTheGuiThreadInOrder)
 {

@@ -101,4 +101,3 @@ TEST(MenuBarExtraTest, OffersToOpenTheWindowAndToQuit)
     EXPECT_EQ(quit, 1);
     EXPECT_EQ(extra.trayIcon().toolTip(), "Vondrel");
 }
-

@@ -65,7 +65,7 @@ TEST_F(AppStateCapture, RecordsTheMicrophoneAndTheSystemAudioIntoTheRecordingsFo
     EXPECT_EQ(state->stopCapture(), micFile);
     EXPECT_EQ(state->activeCapture(), nullptr);
     platform::AudioFile mic(micFile);
-    EXPECT_EQ(mic.format(), (platform::AudioFormat {48000, 1}));
+    EXPECT_EQ(mic.format(), (platform::AudioFormat{48000, 1}));
     EXPECT_GT(mic.frameCount(), 0);
 
     platform::writeAudioFile(folder / "chime.wav", platform::testsupport::tone(660, 0.8, 48000, 0.4f, 2), {"pcm_f32le"});
@@ -77,7 +77,7 @@ TEST_F(AppStateCapture, RecordsTheMicrophoneAndTheSystemAudioIntoTheRecordingsFo
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(state->stopCapture(), systemFile);
     platform::AudioFile system(systemFile);
-    EXPECT_EQ(system.format(), (platform::AudioFormat {48000, 1}));
+    EXPECT_EQ(system.format(), (platform::AudioFormat{48000, 1}));
     EXPECT_EQ(system.codecName(), "pcm_f32le");
     auto audio = system.read(0, system.frameCount());
     EXPECT_GT(platform::testsupport::peak(audio.channel(0)), 0.3);
@@ -125,12 +125,12 @@ TEST_F(AppStateCapture, APausedRecordingWritesNothingUntilItResumes)
 {
     // The test microphone hands out audio in blocks of two seconds; a second
     // stream of it tells what the capture was offered while paused.
-    std::atomic<int64_t> offered {0};
+    std::atomic<int64_t> offered{0};
     platform::CaptureOptions reference;
     reference.source = platform::CaptureSource::named("vondrel_test_microphone");
     reference.server = options_;
     platform::AudioCaptureStream offer(reference, [&](const platform::AudioBuffer& buffer) { offered += buffer.frameCount(); });
-    std::atomic<int64_t> handedOn {0};
+    std::atomic<int64_t> handedOn{0};
     state->micCapture().setOnLiveSamples([&](const platform::AudioBuffer& buffer) { handedOn += buffer.frameCount(); });
 
     state->setCaptureMode(CaptureMode::mic);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace vondrel;
 
 TEST(AudioInputDevice, ChoosesASymbolByTheFirstMatchingWordOfTheName)
@@ -26,7 +25,7 @@ TEST(AudioInputDevice, ChoosesASymbolByTheFirstMatchingWordOfTheName)
         {"BUILT-IN AUDIO ANALOG STEREO", "laptopcomputer"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ((AudioInputDevice {1, c.name, false}.iconName()), c.symbol) << c.name;
+        EXPECT_EQ((AudioInputDevice{1, c.name, false}.iconName()), c.symbol) << c.name;
 }
 
 TEST(AudioInputDevice, TheChosenDeviceIsTheSelectionOrElseTheDefault)

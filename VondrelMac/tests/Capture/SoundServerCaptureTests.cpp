@@ -5,13 +5,13 @@
 #include "Platform/Audio/SoundServerError.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "Platform/Audio/Testing/SoundServerTest.h"
-#include "VondrelCore/Capture/AudioCaptureError.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "VondrelCore/Capture/AudioCaptureError.h"
+#include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelMac/Capture/AudioDeviceManager.h"
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
-#include "VondrelCore/Testing/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +63,35 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, limit, condition);
     }
-    bool waitForFrames(int64_t frames) { return waitFor([&] { return audio_.frameCount() >= frames; }); }
-    bool waitForFailure() { return waitFor([&] { return !failures_.empty(); }); }
+    bool waitForFrames(int64_t frames)
+    {
+        return waitFor([&] { return audio_.frameCount() >= frames; });
+    }
+    bool waitForFailure()
+    {
+        return waitFor([&] { return !failures_.empty(); });
+    }
 
-    int64_t frames() const { std::lock_guard lock(mutex_); return audio_.frameCount(); }
-    int64_t buffers() const { std::lock_guard lock(mutex_); return buffers_; }
-    platform::AudioBuffer audio() const { std::lock_guard lock(mutex_); return audio_; }
-    std::vector<std::string> failures() const { std::lock_guard lock(mutex_); return failures_; }
+    int64_t frames() const
+    {
+        std::lock_guard lock(mutex_);
+        return audio_.frameCount();
+    }
+    int64_t buffers() const
+    {
+        std::lock_guard lock(mutex_);
+        return buffers_;
+    }
+    platform::AudioBuffer audio() const
+    {
+        std::lock_guard lock(mutex_);
+        return audio_;
+    }
+    std::vector<std::string> failures() const
+    {
+        std::lock_guard lock(mutex_);
+        return failures_;
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -100,7 +122,7 @@ TEST_F(SoundServerCapture_, RecordsTheMicrophoneAndDropsWhatArrivesWhilePaused)
 {
     // The test's sine source hands out audio in blocks of two seconds, so a
     // second recording of the same source tells what the capture was offered.
-    std::atomic<int64_t> offered {0};
+    std::atomic<int64_t> offered{0};
     platform::CaptureOptions reference;
     reference.source = platform::CaptureSource::named(microphone);
     reference.server = options_;
@@ -142,7 +164,7 @@ TEST_F(SoundServerCapture_, RecordsTheMicrophoneAndDropsWhatArrivesWhilePaused)
 
     platform::AudioFile file(requested);
     EXPECT_EQ(file.codecName(), "pcm_f32le");
-    EXPECT_EQ(file.format(), (platform::AudioFormat {48000, 1}));
+    EXPECT_EQ(file.format(), (platform::AudioFormat{48000, 1}));
     // The file holds exactly what the consumer got, without the paused stretch.
     EXPECT_EQ(file.frameCount(), live.frames());
     EXPECT_LE(file.frameCount(), offered.load() - offeredWhilePaused);
@@ -165,8 +187,8 @@ TEST_F(SoundServerCapture_, RecordsWhatTheDefaultOutputPlaysAsMono48k)
 
     platform::AudioFile file(folder_ / "system.wav");
     EXPECT_EQ(file.codecName(), "pcm_f32le");
-    EXPECT_EQ(file.format(), (platform::AudioFormat {48000, 1}));
-    EXPECT_EQ(live.audio().format(), (platform::AudioFormat {48000, 1}));
+    EXPECT_EQ(file.format(), (platform::AudioFormat{48000, 1}));
+    EXPECT_EQ(live.audio().format(), (platform::AudioFormat{48000, 1}));
     auto audio = file.read(0, file.frameCount());
     double strongest = 0;
     for (int64_t start = 0; start + 24000 <= audio.frameCount(); start += 12000)
@@ -233,7 +255,7 @@ TEST_F(SoundServerCapture_, AWriteFailureStopsTheRecordingAndIsReported)
 
     // A file size limit makes the disk refuse the recording after 64 KiB.
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
+    rlimit previous{};
     ::getrlimit(RLIMIT_FSIZE, &previous);
     rlimit small = previous;
     small.rlim_cur = 64 * 1024;

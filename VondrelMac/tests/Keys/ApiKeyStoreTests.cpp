@@ -2,8 +2,8 @@
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Secrets/KeyStoreError.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
-#include "Platform/Values/Uuid.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Values/Uuid.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 
 #include <gtest/gtest.h>

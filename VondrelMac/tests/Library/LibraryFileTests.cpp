@@ -1,6 +1,6 @@
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Values/Json.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Values/Json.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +69,7 @@ TEST(LibraryFile, DocumentIsCompactWithTopLevelKeysInOrderAndDatesAsSecondsSince
     std::vector<std::string> keys;
     for (const auto& [key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"recordings", "recordingURLs", "notes", "transcripts", "speakerNames",
-                        "personalDictionary", "learnedSpeakers", "recipes", "speakerConfidence", "folders",
-                        "folderAssignments"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"recordings", "recordingURLs", "notes", "transcripts", "speakerNames", "personalDictionary", "learnedSpeakers", "recipes", "speakerConfidence", "folders", "folderAssignments"}));
     EXPECT_EQ(json["recordings"][0]["date"], 0);
     EXPECT_EQ(json["recordings"][1]["date"], -978307200);
     EXPECT_EQ(json["learnedSpeakers"][0]["lastSeen"], 86400.5);
@@ -128,8 +126,7 @@ TEST(LibraryFile, SpeakerIdKeyGrammar)
         EXPECT_EQ(LibraryFile::speakerID(key), std::nullopt) << key;
 
     auto json = requiredKeysOnly();
-    json["speakerNames"] = {{kRecording.toString(), {{"0", "a"}, {"+1", "b"}, {"007", "c"}, {"-2", "d"}, {"", "x"},
-                                                         {" 1", "x"}, {"1.0", "x"}, {"x", "x"}, {"99999999999999999999", "x"}}},
+    json["speakerNames"] = {{kRecording.toString(), {{"0", "a"}, {"+1", "b"}, {"007", "c"}, {"-2", "d"}, {"", "x"}, {" 1", "x"}, {"1.0", "x"}, {"x", "x"}, {"99999999999999999999", "x"}}},
         {kOther.toString(), {{"nope", "x"}}}};
     const auto library = LibraryFile::decode(json.dump(), "/r");
     EXPECT_EQ(library.speakerNames.at(kRecording), (SpeakerMap<std::string>{{0, "a"}, {1, "b"}, {7, "c"}, {-2, "d"}}));

@@ -51,7 +51,7 @@ public:
         ++count;
         return platform::RequestDecision::allow();
     }
-    void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override {}
+    void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override { }
     std::atomic<int> count{0};
 };
 
@@ -157,8 +157,8 @@ TEST_F(InferenceServerTest, StartsWithSixteenArgumentsAndAnswersChatsWithItsKey)
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0].first, "Bearer " + key);
     EXPECT_EQ(platform::parseJson(chats[0].second), platform::parseJson(R"({"messages":[{"role":"system","content":"You write notes."},)"
-                                                                       R"({"role":"user","content":"Transcript"}],)"
-                                                                       R"("max_tokens":512,"temperature":0.3,"stream":false})"));
+                                                                        R"({"role":"user","content":"Transcript"}],)"
+                                                                        R"("max_tokens":512,"temperature":0.3,"stream":false})"));
 
     // Without the key the server answers nothing but its health.
     const auto url = "http://127.0.0.1:" + std::to_string(server.port());
@@ -210,7 +210,8 @@ TEST_F(InferenceServerTest, AnotherServerOnThePortAfterOursEndedIsAConflict)
         std::this_thread::sleep_for(1ms);
     pump(server, task);
     const std::string conflict = "Inference error: Health endpoint responded but our server process is not running — a different "
-                                 "process may be on port " + std::to_string(other.port()) + ".";
+                                 "process may be on port "
+        + std::to_string(other.port()) + ".";
     try {
         task.wait();
         FAIL() << "started";

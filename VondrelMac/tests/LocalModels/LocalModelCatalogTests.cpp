@@ -37,9 +37,7 @@ protected:
 TEST_F(CatalogTest, HoldsTwelveRowsInOrderWithOneCloudModel)
 {
     const auto catalog = LocalModelManager::builtInCatalog();
-    EXPECT_EQ(ids(catalog), (std::vector<std::string>{"claude-sonnet", "phi-4-mini-q4", "llama-3.1-8b-q4", "mistral-7b-q4",
-        "gemma-2-9b-q4", "phi-4-q4", "qwen-2.5-14b-q4", "qwen3-32b-q4", "llama-3.3-70b-q4", "qwen-2.5-72b-q4", "llama-4-scout-q4",
-        "qwen-2.5-7b-q4"}));
+    EXPECT_EQ(ids(catalog), (std::vector<std::string>{"claude-sonnet", "phi-4-mini-q4", "llama-3.1-8b-q4", "mistral-7b-q4", "gemma-2-9b-q4", "phi-4-q4", "qwen-2.5-14b-q4", "qwen3-32b-q4", "llama-3.3-70b-q4", "qwen-2.5-72b-q4", "llama-4-scout-q4", "qwen-2.5-7b-q4"}));
 
     const LocalModel& cloud = catalog[0];
     EXPECT_TRUE(cloud.isCloudModel);

@@ -125,9 +125,7 @@ TEST_F(ModelManagerTest, DownloadsAreRefusedOfflineAndWithoutRoomWithALogLine)
     freeBytes.reset();
     manager->downloadModel("phi-4-mini-q4");
 
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Vondrel: Offline mode — blocking model download for Phi-4.",
-                               "Vondrel: Not enough disk space for Phi-4. Need 8.5GB, have 10GB",
-                               "Vondrel: Not enough disk space for Phi-4 Mini. Need 2.5GB, have 0GB"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Vondrel: Offline mode — blocking model download for Phi-4.", "Vondrel: Not enough disk space for Phi-4. Need 8.5GB, have 10GB", "Vondrel: Not enough disk space for Phi-4 Mini. Need 2.5GB, have 0GB"}));
     EXPECT_TRUE(manager->downloadStates().empty()) << "refusals leave the states as they were";
     EXPECT_EQ(askedFreeSpaceOf, (std::vector<fs::path>{ModelDownloadManager::modelsDirectory(), ModelDownloadManager::modelsDirectory()}))
         << "read on the models folder when each download starts";

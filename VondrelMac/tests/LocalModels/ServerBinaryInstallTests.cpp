@@ -19,7 +19,7 @@ const std::string kArchive = "llama-b5233-bin-ubuntu-x64.zip";
 
 unsigned permissions(const fs::path& file)
 {
-    struct stat info {};
+    struct stat info { };
     ::lstat(file.c_str(), &info);
     return info.st_mode & 07777;
 }
@@ -117,7 +117,8 @@ TEST_F(InstallTest, AnArchiveThatIsNotTheExpectedOneInstallsNothing)
              std::string digest = platform::sha256Hex(archive);
              std::transform(digest.begin(), digest.end(), digest.begin(), ::toupper);
              return digest;
-         }(), 1},
+         }(),
+            1},
         {"another archive", "PK\x03\x04 something else", platform::sha256Hex(archive), 1},
         {"no digest", archive, std::nullopt, 0},
         {"an empty digest", archive, "", 0},

@@ -172,9 +172,7 @@ TEST_F(MenuCommandsTest, ItemsThatPostNotificationsToTheWindow)
     for (const char* id : {"find", "zoomIn", "zoomOut", "zoomReset", "showTranscript", "showChat", "commandPalette",
              "toggleTheme", "deleteRecording", "keyboardShortcuts", "help"})
         commands->trigger(id);
-    EXPECT_EQ(posted, (QStringList{"vondrelToggleSearch", "vondrelZoomIn", "vondrelZoomOut", "vondrelZoomReset",
-                          "vondrelToggleTranscript", "vondrelToggleChat", "vondrelToggleCommandPalette",
-                          "vondrelToggleTheme", "vondrelDeleteRecording", "vondrelToggleShortcuts"}));
+    EXPECT_EQ(posted, (QStringList{"vondrelToggleSearch", "vondrelZoomIn", "vondrelZoomOut", "vondrelZoomReset", "vondrelToggleTranscript", "vondrelToggleChat", "vondrelToggleCommandPalette", "vondrelToggleTheme", "vondrelDeleteRecording", "vondrelToggleShortcuts"}));
     EXPECT_EQ(state->themeMode(), ThemeMode::system) << "the theme item changes no setting itself";
 }
 

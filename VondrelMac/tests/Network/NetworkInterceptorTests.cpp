@@ -11,8 +11,8 @@
 #include "VondrelCore/Network/NetworkLogExport.h"
 #include "VondrelCore/tests/AI/CloudStandIn.h"
 #include "VondrelCore/tests/Network/NetworkLogTesting.h"
-#include "VondrelMac/State/BackendError.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/State/BackendError.h"
 
 #include <gtest/gtest.h>
 
@@ -223,8 +223,8 @@ TEST_F(InterceptorLogging, CategoriesAndAnomaliesByHost)
         bool isAnomaly;
     };
     const std::vector<Case> cases{
-        {"api.github.com", "anomaly", false},      // known to the store, no category rule
-        {"evilhf.co", "anomaly", true},            // ends with the Hub's letters, no dot
+        {"api.github.com", "anomaly", false}, // known to the store, no category rule
+        {"evilhf.co", "anomaly", true},       // ends with the Hub's letters, no dot
         {"objects.githubusercontent.com", "model-download", false},
         {"updates.vondrel.invalid", "update-check", false},
         {"tracker.example", "anomaly", true},

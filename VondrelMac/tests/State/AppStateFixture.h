@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include <QApplication>
 #include <QThread>
-#include "VondrelMac/LocalModels/ModelDownloadManager.h"
 
 #include <atomic>
 #include <fstream>

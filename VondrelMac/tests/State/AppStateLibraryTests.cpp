@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 
-
 using namespace vondrel;
 using namespace vondrel::test;
 using platform::Uuid;
@@ -37,7 +36,10 @@ const std::vector<std::string> kBuiltInNames = {
 
 // Counts the library saves of a state.
 struct SaveCounter {
-    explicit SaveCounter(AppState& state) { QObject::connect(&state, &AppState::librarySaved, [this] { ++count; }); }
+    explicit SaveCounter(AppState& state)
+    {
+        QObject::connect(&state, &AppState::librarySaved, [this] { ++count; });
+    }
     int count = 0;
 };
 

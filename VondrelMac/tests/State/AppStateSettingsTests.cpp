@@ -1,10 +1,10 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
-#include "VondrelCore/Notifications/NotificationCenter.h"
-#include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/AI/ClaudeClient.h"
 #include "VondrelCore/AI/EmailDraftService.h"
 #include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 
 using namespace vondrel;
@@ -230,7 +230,6 @@ TEST_F(AppStateSettings, InputDeviceChangesReachTheStatesObservers)
     devices.setObjectName("list changed");
     EXPECT_EQ(redraws, 1);
 }
-
 
 TEST_F(AppStateSettings, TheCloudAccountCheckReadsTheStatesOwnSettings)
 {

@@ -1,7 +1,7 @@
-#include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelCore/Theme/VondrelFonts.h"
 #include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include <QFontDatabase>
 

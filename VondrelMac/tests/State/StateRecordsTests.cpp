@@ -1,5 +1,3 @@
-#include "VondrelMac/State/CaptureMode.h"
-#include "VondrelMac/State/ChatScope.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Records/MeetingBrief.h"
@@ -7,6 +5,8 @@
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Records/SearchResult.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
+#include "VondrelMac/State/CaptureMode.h"
+#include "VondrelMac/State/ChatScope.h"
 #include "VondrelMac/State/ThemeMode.h"
 
 #include <gtest/gtest.h>
@@ -86,26 +86,12 @@ TEST(StateRecordsEquality, EveryFieldTakesPart)
 {
     const auto id = platform::Uuid::random();
     const auto otherID = platform::Uuid::random();
-    expectEveryFieldCounts<LearnedSpeaker>({"Dana", 3, at(1)}, {
-        [](auto& r) { r.name += "x"; }, [](auto& r) { r.recordingCount = 4; }, [](auto& r) { r.lastSeen = at(2); }});
-    expectEveryFieldCounts<Recipe>({id, "n", "i", "p", "c", false, at(1)}, {
-        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.name += "x"; }, [](auto& r) { r.icon += "x"; },
-        [](auto& r) { r.prompt += "x"; }, [](auto& r) { r.category += "x"; }, [](auto& r) { r.isBuiltIn = true; },
-        [](auto& r) { r.createdAt = at(2); }});
-    expectEveryFieldCounts<RecordingFolder>({id, "n", "i", "mint", at(1)}, {
-        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.name += "x"; }, [](auto& r) { r.icon += "x"; },
-        [](auto& r) { r.color += "x"; }, [](auto& r) { r.createdAt = at(2); }});
-    expectEveryFieldCounts<LiveSuggestion>({id, "i", "Question", "t", "09:00"}, {
-        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.icon += "x"; }, [](auto& r) { r.category += "x"; },
-        [](auto& r) { r.text += "x"; }, [](auto& r) { r.timestamp += "x"; }});
-    expectEveryFieldCounts<MeetingBrief>({id, "Sync", {"Ann"}, at(0), "text", 2, {"x"}}, {
-        [&](auto& r) { r.id = otherID; }, [](auto& r) { r.meetingTitle += "x"; },
-        [](auto& r) { r.attendees.push_back("Bo"); }, [](auto& r) { r.generatedAt = at(1); },
-        [](auto& r) { r.content += "x"; }, [](auto& r) { r.pastMeetingCount = 3; },
-        [](auto& r) { r.pastMeetingTitles.clear(); }});
-    expectEveryFieldCounts<SpeakerRenameTarget>({id, 2, "Speaker 3"}, {
-        [&](auto& r) { r.recordingID = otherID; }, [](auto& r) { r.speakerLocalID = 1; },
-        [](auto& r) { r.currentLabel += "x"; }});
+    expectEveryFieldCounts<LearnedSpeaker>({"Dana", 3, at(1)}, {[](auto& r) { r.name += "x"; }, [](auto& r) { r.recordingCount = 4; }, [](auto& r) { r.lastSeen = at(2); }});
+    expectEveryFieldCounts<Recipe>({id, "n", "i", "p", "c", false, at(1)}, {[&](auto& r) { r.id = otherID; }, [](auto& r) { r.name += "x"; }, [](auto& r) { r.icon += "x"; }, [](auto& r) { r.prompt += "x"; }, [](auto& r) { r.category += "x"; }, [](auto& r) { r.isBuiltIn = true; }, [](auto& r) { r.createdAt = at(2); }});
+    expectEveryFieldCounts<RecordingFolder>({id, "n", "i", "mint", at(1)}, {[&](auto& r) { r.id = otherID; }, [](auto& r) { r.name += "x"; }, [](auto& r) { r.icon += "x"; }, [](auto& r) { r.color += "x"; }, [](auto& r) { r.createdAt = at(2); }});
+    expectEveryFieldCounts<LiveSuggestion>({id, "i", "Question", "t", "09:00"}, {[&](auto& r) { r.id = otherID; }, [](auto& r) { r.icon += "x"; }, [](auto& r) { r.category += "x"; }, [](auto& r) { r.text += "x"; }, [](auto& r) { r.timestamp += "x"; }});
+    expectEveryFieldCounts<MeetingBrief>({id, "Sync", {"Ann"}, at(0), "text", 2, {"x"}}, {[&](auto& r) { r.id = otherID; }, [](auto& r) { r.meetingTitle += "x"; }, [](auto& r) { r.attendees.push_back("Bo"); }, [](auto& r) { r.generatedAt = at(1); }, [](auto& r) { r.content += "x"; }, [](auto& r) { r.pastMeetingCount = 3; }, [](auto& r) { r.pastMeetingTitles.clear(); }});
+    expectEveryFieldCounts<SpeakerRenameTarget>({id, 2, "Speaker 3"}, {[&](auto& r) { r.recordingID = otherID; }, [](auto& r) { r.speakerLocalID = 1; }, [](auto& r) { r.currentLabel += "x"; }});
 }
 
 TEST(StateRecordsJson, StoredRecordsWriteEveryKeyInOrderAndRoundTrip)

@@ -65,7 +65,11 @@ protected:
 
 TEST_F(TextGenerationBackendTest, TheProviderFollowsTheModelTheServerTheOfflineSwitchAndTheKeys)
 {
-    enum class Provider { server, claude, openAI };
+    enum class Provider {
+        server,
+        claude,
+        openAI
+    };
     struct Case {
         AISummaryModel model;
         bool offline;
@@ -184,8 +188,8 @@ TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWh
         SCOPED_TRACE(startFails ? "start fails" : "start succeeds");
         if (startFails)
             server->startFailure = "port in use";
-        std::atomic<bool> returned {false};
-        std::atomic<bool> runningWhenReturned {false};
+        std::atomic<bool> returned{false};
+        std::atomic<bool> runningWhenReturned{false};
         background.start("Waiting for the model", [&] {
             backend->awaitActivation(model);
             runningWhenReturned = server->state().kind == ServerState::Kind::running;

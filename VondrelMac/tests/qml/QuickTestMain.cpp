@@ -1,7 +1,7 @@
 #include "Platform/Secrets/InMemoryKeyStore.h"
+#include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
-#include "VondrelCore/Network/NetworkActivityStore.h"
 
 #include <QFile>
 #include <QUrl>

@@ -98,7 +98,7 @@ TEST(AudioStream, InvalidSettings)
 TEST(AudioStream, TimedBlocksFillGapsAndOverwriteOverlaps)
 {
     AudioStream stream(1.0, 1.0, 0, Strategy::useFixedSkip, Startup::waitForFullChunk, 16000, 2.0);
-    stream.write(numbered(1, 4000), 0.25); // on time
+    stream.write(numbered(1, 4000), 0.25);   // on time
     stream.write(numbered(4001, 4000), 0.6); // ends 0.1 s late: 1600 zeros first
     stream.write(numbered(9601, 6400), 1.0); // on time again
     auto chunk = stream.readChunk();

@@ -157,7 +157,7 @@ TEST(AudioSourceFactory, TheTemporaryFileIsPrivateWhateverTheUmask)
     const int fd = AudioSourceFactory::createPrivateFile(path);
     ::umask(previous);
     ASSERT_GE(fd, 0);
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::fstat(fd, &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_LT(AudioSourceFactory::createPrivateFile(path), 0); // exclusive

@@ -56,7 +56,7 @@ struct RefuseEverything : platform::RequestHook {
         ++asked;
         return platform::RequestDecision::refuse("offline");
     }
-    void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override {}
+    void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override { }
 };
 
 struct ScopedHook {
@@ -107,8 +107,7 @@ TEST_F(Downloads, ListingRulesWithAndWithoutASubPath)
     hub.addFile(vadRepo, "other/x.bin", "x");
     hub.addFile(vadRepo, vadModel + "/weights/w.bin", "w");
     const auto root = listRepoFiles("", Repo::vad, std::nullopt, {vadModel + "/"});
-    EXPECT_EQ(paths(root), (std::set<std::string>{"config.json", "notes.txt", vadModel + "/coremldata.bin",
-                               vadModel + "/model.pt", vadModel + "/weights/w.bin"}));
+    EXPECT_EQ(paths(root), (std::set<std::string>{"config.json", "notes.txt", vadModel + "/coremldata.bin", vadModel + "/model.pt", vadModel + "/weights/w.bin"}));
     EXPECT_EQ(hub.fileRequests(vadRepo, "other/x.bin"), 0u);
 
     const std::string eou = "ZerrantInference/parakeet-realtime-eou-120m-coreml";
@@ -121,8 +120,7 @@ TEST_F(Downloads, ListingRulesWithAndWithoutASubPath)
     for (const auto& name : ModelNames::getRequiredModelNames(Repo::parakeetEou160))
         patterns.push_back("160ms/" + name + "/");
     const auto sub = listRepoFiles("160ms", Repo::parakeetEou160, std::string("160ms"), patterns);
-    EXPECT_EQ(paths(sub), (std::set<std::string>{"160ms/streaming_encoder.mlmodelc/coremldata.bin",
-                              "160ms/streaming_encoder.mlmodelc/weights.pt", "160ms/extra/data.bin", "160ms/vocab.json"}));
+    EXPECT_EQ(paths(sub), (std::set<std::string>{"160ms/streaming_encoder.mlmodelc/coremldata.bin", "160ms/streaming_encoder.mlmodelc/weights.pt", "160ms/extra/data.bin", "160ms/vocab.json"}));
 }
 
 TEST_F(Downloads, ListingFaults)
@@ -245,8 +243,7 @@ TEST_F(Downloads, RecoveryRepairsIntegrityFailuresOnlyAndACompleteCacheStaysOffl
             std::nullopt, [&](const DownloadProgress& p) { reports.push_back(p); });
         EXPECT_EQ(again.count(vadModel), 1u);
         EXPECT_EQ(hook->asked, 0);
-        EXPECT_EQ(reports, (std::vector<DownloadProgress>{{0.5, DownloadPhase::downloading(0, 0)},
-                               {0.5, DownloadPhase::compiling(vadModel)}, {1.0, DownloadPhase::compiling("")}}));
+        EXPECT_EQ(reports, (std::vector<DownloadProgress>{{0.5, DownloadPhase::downloading(0, 0)}, {0.5, DownloadPhase::compiling(vadModel)}, {1.0, DownloadPhase::compiling("")}}));
     }
     EXPECT_EQ(hub.requestCount(), afterFirst);
 
@@ -304,7 +301,8 @@ TEST_F(Downloads, AServedModelThatWouldWriteAFileNeverRuns)
     const auto written = target.path() / "written-by-model";
     writeTinyVad(build.path() / "model", R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
-    mark = torch.from_file(")" + written.string() + R"(", True, 4, dtype=6)
+    mark = torch.from_file(")"
+            + written.string() + R"(", True, 4, dtype=6)
     return {"vad_output": mark[:1].reshape(1, 1), "new_hidden_state": inputs["hidden_state"], "new_cell_state": inputs["cell_state"]}
 )");
     hub.removeFiles(vadRepo, "");
@@ -359,7 +357,8 @@ TEST_F(Downloads, SubdirectoriesKeepTheirPathsAndSkipWhatTheyAreTold)
     std::vector<std::string> lines;
     platform::ScopedLogSink capture([&](const platform::LogRecord& r) { lines.push_back(r.message); }, platform::LogLevel::info);
     std::vector<DownloadProgress> reports;
-    downloadSubdirectory(Repo::lseendAmi, "optimized/ami", models.path(), [&](const DownloadProgress& p) { reports.push_back(p); },
+    downloadSubdirectory(
+        Repo::lseendAmi, "optimized/ami", models.path(), [&](const DownloadProgress& p) { reports.push_back(p); },
         [](const std::string& path) { return path.ends_with("/skip"); });
     EXPECT_TRUE(fs::exists(models.path() / "optimized/ami/f22.bin"));
     EXPECT_EQ(fs::file_size(models.path() / "optimized/ami/empty.txt"), 0u);
@@ -373,9 +372,7 @@ TEST_F(Downloads, SubdirectoriesKeepTheirPathsAndSkipWhatTheyAreTold)
     for (const auto& line : lines)
         if (line.starts_with("Downloaded ") && line.ends_with(" files"))
             counted.push_back(line);
-    EXPECT_EQ(counted, (std::vector<std::string>{"Downloaded 5/24 optimized/ami files", "Downloaded 10/24 optimized/ami files",
-                           "Downloaded 15/24 optimized/ami files", "Downloaded 20/24 optimized/ami files",
-                           "Downloaded 24/24 optimized/ami files"}));
+    EXPECT_EQ(counted, (std::vector<std::string>{"Downloaded 5/24 optimized/ami files", "Downloaded 10/24 optimized/ami files", "Downloaded 15/24 optimized/ami files", "Downloaded 20/24 optimized/ami files", "Downloaded 24/24 optimized/ami files"}));
 }
 
 TEST_F(Downloads, FetchingWithRetries)
@@ -389,7 +386,8 @@ TEST_F(Downloads, FetchingWithRetries)
     platform::ScopedLogSink capture([&](const platform::LogRecord& r) {
         if (r.level == platform::LogLevel::warning)
             warnings.push_back(r.message);
-    }, platform::LogLevel::warning);
+    },
+        platform::LogLevel::warning);
     testing::internal::CaptureStderr();
     const size_t before = hub.fileRequests(vadRepo, "absent.json");
     try {
@@ -407,9 +405,7 @@ TEST_F(Downloads, FetchingWithRetries)
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(hub.fileRequests(vadRepo, "absent.json") - before, 3u);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-        "Download attempt 1 for absent failed: Received an invalid response from Hugging Face.. Retrying in 0.0s.",
-        "Download attempt 2 for absent failed: Received an invalid response from Hugging Face.. Retrying in 0.0s."}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Download attempt 1 for absent failed: Received an invalid response from Hugging Face.. Retrying in 0.0s.", "Download attempt 2 for absent failed: Received an invalid response from Hugging Face.. Retrying in 0.0s."}));
 }
 
 TEST_F(Downloads, ClearingEveryCache)

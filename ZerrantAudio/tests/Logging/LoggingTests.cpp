@@ -22,7 +22,8 @@ struct CapturedRecords {
 };
 
 // Everything one block writes to file descriptor 2.
-template <typename Body> std::string standardErrorOf(Body body)
+template <typename Body>
+std::string standardErrorOf(Body body)
 {
     testing::internal::CaptureStderr();
     body();

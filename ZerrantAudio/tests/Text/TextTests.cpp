@@ -19,8 +19,8 @@ TEST(StringUtils, EditDistanceByCharactersAndWords)
         {"", "abc", 3},
         {"abc", "", 3},
         {"kitten", "sitting", 3},
-        {"caf\u00e9", "cafe\u0301", 0}, // canonically equivalent
-        {"cafe", "cafe\u0301", 1}, // e + accent is one character
+        {"caf\u00e9", "cafe\u0301", 0},                         // canonically equivalent
+        {"cafe", "cafe\u0301", 1},                              // e + accent is one character
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "x", 1}, // one family emoji cluster
         {"\u043a\u043e\u0442", "\u043a\u0438\u0442", 1},
     };

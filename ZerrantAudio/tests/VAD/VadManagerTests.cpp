@@ -71,7 +71,8 @@ TEST(VadManager, ThreadsTheStateAndTheContextFromChunkToChunk)
     platform::ScopedLogSink scope([&](const platform::LogRecord& r) {
         if (r.category == "VadManager")
             messages.push_back(r.message);
-    }, platform::LogLevel::debug);
+    },
+        platform::LogLevel::debug);
     VadManager manager(VadConfig{}, std::move(model));
     EXPECT_TRUE(manager.isAvailable());
     EXPECT_EQ(messages, std::vector<std::string>{"VAD initialized with provided model"});

@@ -21,7 +21,7 @@ TEST(VadSegmentation, SpeechRangesOfTheWorkedExamples)
         {{0.9f, 0.1f, 0.1f, 0.1f, 0.1f, 0.9f}, 24576, {{0, 5696}, {18880, 24576}}},
         {{0.9f, 0.9f, 0.1f, 0.1f, 0.1f, 0.9f}, 24576, {{0, 24576}}},
         {{0.9f, 0.8f, 0.75f, 0.72f, 0.71f, 0.8f}, 24576, {{0, 24576}}}, // between the thresholds: still speech
-        {{0.8f, 0.75f, 0.8f}, 12288, {}}, // nothing reaches 0.85
+        {{0.8f, 0.75f, 0.8f}, 12288, {}},                               // nothing reaches 0.85
         {twentySeconds, 320000, {{0, 218688}, {219584, 320000}}},
         {{}, 0, {}},
         {{0.1f, 0.2f}, 8192, {}},

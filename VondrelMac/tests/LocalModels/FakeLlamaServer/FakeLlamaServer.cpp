@@ -121,8 +121,7 @@ int main(int argc, char** argv)
             return;
         }
         const std::string content = variable("FAKE_LLAMA_REPLY", "Hello from the local model.");
-        response.set_content(platform::writeJson({{"choices", platform::Json::array({{{"index", 0},
-                                                      {"message", {{"role", "assistant"}, {"content", content}}}}})}}),
+        response.set_content(platform::writeJson({{"choices", platform::Json::array({{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}})}}),
             "application/json");
     });
     return server.listen(option(arguments, "--host"), std::atoi(option(arguments, "--port").c_str())) ? 0 : 1;
