@@ -71,6 +71,10 @@ function(vondrel_precompile_test_headers target kind)
   if(NOT VONDREL_PRECOMPILE_HEADERS)
     return()
   endif()
+  # Loading the headers costs about a second: not worth it for the (almost
+  # always empty) file into which Qt's moc step gathers its output.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   get_property(first GLOBAL PROPERTY VONDREL_TEST_HEADERS_${kind})
   if(first)
     target_precompile_headers(${target} REUSE_FROM ${first})
