@@ -3,7 +3,6 @@
 #include "Platform/Values/Json.h"
 
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace zerrant::testsupport {
@@ -29,9 +28,17 @@ FakeHub::FakeHub()
             return;
         }
         std::string redirect;
+        bool held = false;
         {
             std::lock_guard lock(mutex_);
             redirect = redirectBase_;
+            held = held_.contains({request.matches[1], request.matches[2]});
+        }
+        if (held) {
+            // Bounded, so that a test that never stops the hub still ends.
+            server_.stopping().waitFor(std::chrono::minutes(2));
+            response.status = 503;
+            return;
         }
         if (!redirect.empty()) {
             response.status = 302;
@@ -85,6 +92,12 @@ void FakeHub::redirectFilesTo(std::string otherBase)
 {
     std::lock_guard lock(mutex_);
     redirectBase_ = std::move(otherBase);
+}
+
+void FakeHub::holdFile(const std::string& repoId, const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    held_.emplace(repoId, path);
 }
 
 size_t FakeHub::fileRequests(const std::string& repoId, const std::string& path) const

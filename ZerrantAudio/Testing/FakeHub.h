@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace zerrant::testsupport {
@@ -15,8 +16,8 @@ namespace zerrant::testsupport {
 // (/api/models/<owner>/<repo>/tree/main[/<folder>]) and files
 // (/<owner>/<repo>/resolve/main/<path>), with every request recorded. Faults
 // on demand: a status for listings or files (429, 503, ...), an HTML page
-// for listings, a listing of one's own for a folder, and file requests
-// redirected to a second server.
+// for listings, a listing of one's own for a folder, file requests
+// redirected to a second server, and files whose answer never comes.
 class FakeHub {
 public:
     FakeHub();
@@ -37,6 +38,8 @@ public:
     void setListing(const std::string& repoId, const std::string& folder, std::string json);
     // Answers file requests with a 302 to the same path on `otherBase`.
     void redirectFilesTo(std::string otherBase);
+    // Requests for this file are taken and never answered while the hub lives.
+    void holdFile(const std::string& repoId, const std::string& path);
 
     size_t requestCount() const { return server_.requestCount(); }
     // File requests for one path of the repository.
@@ -51,6 +54,7 @@ private:
     std::map<std::string, std::map<std::string, std::string>> files_; // repo → path → content
     std::map<std::pair<std::string, std::string>, std::string> listings_;
     std::string redirectBase_;
+    std::set<std::pair<std::string, std::string>> held_;
     std::atomic<int> listingStatus_{200};
     std::atomic<int> fileStatus_{200};
     std::atomic<bool> listingHtml_{false};

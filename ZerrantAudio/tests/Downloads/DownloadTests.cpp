@@ -5,6 +5,9 @@
 #include "ZerrantAudio/VAD/VadManager.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/Testing/TinyModel.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 using namespace zerrant;
@@ -432,4 +436,88 @@ TEST_F(Downloads, AnEmptyTokenSendsNoHeader)
     ASSERT_GT(hub.requestCount(), 0u);
     for (const auto& request : hub.requests())
         EXPECT_FALSE(request.headers.value("Authorization")) << request.path;
+}
+
+TEST_F(Downloads, CountLinesFollowTheFetchedFilesOnly)
+{
+    // 23 entries in listing order: coremldata.bin, model.pt, weights/w00 … w20.
+    for (int i = 0; i <= 20; ++i)
+        hub.addFile(vadRepo, vadModel + "/weights/w" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin", "w");
+    struct Case {
+        std::string name;
+        std::function<void()> prepare;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"every entry fetched", [] {}, {"Downloaded 10/23 files", "Downloaded 20/23 files", "Downloaded 23/23 files"}},
+        {"the tenth present, the twentieth empty",
+            [&] {
+                fs::create_directories(repoFolder() / vadModel / "weights");
+                std::ofstream(repoFolder() / vadModel / "weights/w07.bin") << "w";
+                hub.addFile(vadRepo, vadModel + "/weights/w17.bin", "");
+            },
+            {"Downloaded 23/23 files"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(repoFolder());
+        c.prepare();
+        std::vector<std::string> lines;
+        {
+            platform::ScopedLogSink capture([&](const platform::LogRecord& r) {
+                if (r.category == "DownloadUtils" && r.message.starts_with("Downloaded ") && r.message.ends_with(" files"))
+                    lines.push_back(r.message);
+            },
+                platform::LogLevel::info);
+            downloadRepo(Repo::vad, models.path());
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST_F(Downloads, ACancelledDownloadIsNeitherPurgedNorRetried)
+{
+    hub.holdFile(vadRepo, vadModel + "/model.pt");
+    fs::create_directories(repoFolder());
+    std::ofstream(repoFolder() / "sentinel") << "kept";
+    platform::Task task([&] { loadModelsWithAutoRecovery(Repo::vad, {vadModel}, models.path(), platform::ComputeUnits::cpuOnly); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (hub.fileRequests(vadRepo, vadModel + "/model.pt") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(hub.fileRequests(vadRepo, vadModel + "/model.pt"), 1u);
+
+    const auto cancelled = std::chrono::steady_clock::now();
+    task.cancel();
+    EXPECT_THROW(task.wait(), platform::CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+    EXPECT_EQ(platform::readFile(repoFolder() / "sentinel"), "kept");
+    EXPECT_TRUE(fs::exists(repoFolder() / vadModel / "coremldata.bin"));
+    EXPECT_FALSE(fs::exists(repoFolder() / vadModel / "model.pt"));
+    EXPECT_EQ(hub.fileRequests(vadRepo, vadModel + "/coremldata.bin"), 1u);
+    EXPECT_EQ(hub.fileRequests(vadRepo, vadModel + "/model.pt"), 1u);
+}
+
+TEST_F(Downloads, CancellingTheWaitBetweenAttemptsEndsTheRetries)
+{
+    hub.addFile(vadRepo, "data.json", "{}");
+    hub.setFileStatus(503);
+    std::atomic<bool> waiting{false};
+    platform::ScopedLogSink capture([&](const platform::LogRecord& r) {
+        if (r.message.starts_with("Download attempt 1 for data failed"))
+            waiting = true;
+    },
+        platform::LogLevel::warning);
+    testing::internal::CaptureStderr();
+    platform::Task task([&] { fetchWithRetry(ModelRegistry::resolveModelURL(vadRepo, "data.json"), "data", 3, 60.0); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!waiting && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waiting);
+
+    const auto cancelled = std::chrono::steady_clock::now();
+    task.cancel();
+    EXPECT_THROW(task.wait(), platform::CancellationError);
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+    EXPECT_EQ(hub.fileRequests(vadRepo, "data.json"), 1u);
 }
