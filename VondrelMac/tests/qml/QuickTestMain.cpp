@@ -1,3 +1,5 @@
+#include "Platform/Net/HttpClient.h"
+#include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelMac/App/VondrelMacApp.h"
@@ -12,6 +14,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest/quicktest.h>
 
+#include <map>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VondrelMacPlugin)
@@ -43,6 +46,20 @@ public:
             vondrel::networkCategoryFromRawValue(category.toStdString()).value(), std::string_view("body"), 4, status,
             "Nothing else.");
     }
+    // Posts `body` through the program's HTTP client to `host` over TLS (a
+    // loopback stand-in answers 200), so the request hook sees a remote
+    // request; returns the status.
+    Q_INVOKABLE int postToRemoteHost(const QString& host, const QString& path, const QString& body)
+    {
+        auto& server = remoteHosts_[host.toStdString()];
+        if (!server) {
+            server = std::make_unique<platform::LoopbackServer>(
+                platform::LoopbackServer::Options{platform::LoopbackServer::Security::tls, {host.toStdString()}});
+            server->post(".*", [](const httplib::Request&, httplib::Response& response) { response.set_content("{}", "application/json"); });
+        }
+        platform::HttpRequest request{.method = "POST", .url = "https://" + host.toStdString() + path.toStdString(), .body = body.toStdString()};
+        return platform::HttpClient::shared()->send(request).status;
+    }
     Q_INVOKABLE QUrl fileUrl(const QString& name) const
     {
         return QUrl::fromLocalFile(QString::fromStdString((root() / name.toStdString()).string()));
@@ -57,6 +74,7 @@ private:
     std::filesystem::path root() const { return std::filesystem::path(folder_.path().toStdString()); }
     QTemporaryDir folder_;
     int stores_ = 0;
+    std::map<std::string, std::unique_ptr<platform::LoopbackServer>> remoteHosts_;
 };
 
 // Gives every test's engine a program of its own over a private settings

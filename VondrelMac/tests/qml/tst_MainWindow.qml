@@ -175,4 +175,55 @@ TestCase {
         compare(AppState.showNetworkActivity, false)
         verify(!page.active)
     }
+
+    // Answers the export's save panel with a file of the test's folder.
+    QtObject {
+        id: exportChooser
+        property url answer
+        property string proposedName
+        function choose(name, done) {
+            proposedName = name
+            done(answer)
+        }
+    }
+
+    function test_9_requestsLoggedThroughTheClientAreListedAndExported() {
+        const log = AppState.networkActivityLog
+        const before = log.todayRequestCount
+        const body = "x".repeat(1000)
+        compare(networkLogs.postToRemoteHost("api.openai.com", "/v1/chat/completions", body), 200)
+        compare(networkLogs.postToRemoteHost("api.anthropic.com", "/v1/messages", "{}"), 200)
+        // Records reach the store through the GUI thread's queue.
+        tryCompare(log, "todayRequestCount", before + 2)
+
+        MenuCommands.trigger("networkActivity")
+        const page = findChild(window.contentItem, "networkActivityPage")
+        tryCompare(page, "status", Loader.Ready)
+        const view = page.item.children[1]
+        const list = findChild(view, "entryList")
+        tryVerify(function() { return list.visible && list.count >= 2 })
+        const listed = []
+        for (let i = 0; i < 2; ++i)
+            listed.push(list.model.items[i].host + " " + list.model.items[i].path)
+        compare(listed, ["api.anthropic.com /v1/messages", "api.openai.com /v1/chat/completions"])
+
+        view.fileChooser = exportChooser
+        exportChooser.answer = networkLogs.fileUrl("menu-export.json")
+        mouseClick(findChild(view, "exportButton"))
+        compare(exportChooser.proposedName, "vondrel-network-log.json")
+        const file = JSON.parse(networkLogs.read(exportChooser.answer))
+        compare(file.entryCount, file.entries.length)
+        const openai = file.entries.find(function(entry) { return entry.host === "api.openai.com" })
+        verify(openai, "the exported log holds the request")
+        compare(openai.path, "/v1/chat/completions")
+        compare(openai.method, "POST")
+        compare(openai.category, "ai-inference")
+        compare(openai.bytesSent, 1000)
+        compare(openai.responseStatus, 200)
+        compare(openai.bodyHash, "44f8354494a5ba03ba1792a8d3e9c534c47a9181980fde7a3f44b06ef2ae7c7f") // SHA-256 of the 1000 bytes
+        compare(file.entries[0].host, "api.anthropic.com", "newest first")
+
+        mouseClick(findChild(page.item, "networkActivityBack"))
+        compare(AppState.showNetworkActivity, false)
+    }
 }
