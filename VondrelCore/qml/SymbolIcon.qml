@@ -6,9 +6,11 @@ import QtQuick
 // the right one with lines of text), the shields of the network screen and
 // the badge ("checkmark.shield.fill", "exclamationmark.shield.fill",
 // "lock.shield"), warning triangles ("exclamationmark.triangle" and
-// ".fill"), "wifi", "wifi.slash", "arrow.down.circle", "clock" and
-// "square.and.arrow.up". Any other name draws a plain ring, so that every
-// symbol keeps its place.
+// ".fill"), "wifi", "wifi.slash", "arrow.down.circle", "clock",
+// "square.and.arrow.up", the category symbols ("brain", "cloud", "icloud",
+// "airplane", "eye", "hand.raised.fill", "arrow.triangle.2.circlepath") and
+// the badge's "cpu" and "list.bullet.rectangle". Any other name draws a plain
+// ring, so that every symbol keeps its place.
 Canvas {
     id: icon
 
@@ -52,6 +54,44 @@ Canvas {
         ctx.quadraticCurveTo(w * 0.88, h * 0.78, w / 2, h * 0.96)
         ctx.quadraticCurveTo(w * 0.12, h * 0.78, w * 0.12, h * 0.18)
         ctx.closePath()
+    }
+
+    // The outline of a cloud: three bumps over a flat base.
+    function cloud(ctx, w, h) {
+        ctx.beginPath()
+        ctx.moveTo(w * 0.26, h * 0.78)
+        ctx.arc(w * 0.26, h * 0.6, h * 0.18, Math.PI / 2, Math.PI * 1.5)
+        ctx.arc(w * 0.45, h * 0.42, h * 0.22, Math.PI * 1.05, Math.PI * 1.85)
+        ctx.arc(w * 0.72, h * 0.56, h * 0.22, Math.PI * 1.35, Math.PI / 2)
+        ctx.closePath()
+    }
+
+    // A rectangle with rounded corners.
+    function roundedRect(ctx, x, y, rw, rh, r) {
+        ctx.beginPath()
+        ctx.moveTo(x + r, y)
+        ctx.arcTo(x + rw, y, x + rw, y + rh, r)
+        ctx.arcTo(x + rw, y + rh, x, y + rh, r)
+        ctx.arcTo(x, y + rh, x, y, r)
+        ctx.arcTo(x, y, x + rw, y, r)
+        ctx.closePath()
+    }
+
+    // An arc with an arrowhead at its end, for the circling arrows.
+    function circlingArrow(ctx, cx, cy, r, from, to, size) {
+        ctx.beginPath()
+        ctx.arc(cx, cy, r, from, to)
+        ctx.stroke()
+        const ex = cx + r * Math.cos(to), ey = cy + r * Math.sin(to)
+        // Along the circle's tangent, in the direction of travel.
+        const tx = -Math.sin(to), ty = Math.cos(to)
+        const nx = Math.cos(to), ny = Math.sin(to)
+        ctx.beginPath()
+        ctx.moveTo(ex + tx * size, ey + ty * size)
+        ctx.lineTo(ex + nx * size * 0.9, ey + ny * size * 0.9)
+        ctx.lineTo(ex - nx * size * 0.9, ey - ny * size * 0.9)
+        ctx.closePath()
+        ctx.fill()
     }
 
     onPaint: {
@@ -189,6 +229,121 @@ Canvas {
             ctx.lineTo(w / 2, h * 0.05)
             ctx.lineTo(w * 0.68, h * 0.22)
             ctx.stroke()
+        } else if (name === "cloud" || name === "icloud") {
+            ctx.lineWidth = Math.max(1, w * 0.08)
+            ctx.lineJoin = "round"
+            cloud(ctx, w, h)
+            ctx.stroke()
+        } else if (name === "airplane") {
+            // Seen from above, nose up: fuselage, swept wings, tailplane.
+            ctx.beginPath()
+            ctx.moveTo(w / 2, h * 0.04)
+            ctx.quadraticCurveTo(w * 0.57, h * 0.08, w * 0.57, h * 0.2)
+            ctx.lineTo(w * 0.57, h * 0.38)
+            ctx.lineTo(w * 0.95, h * 0.58)
+            ctx.lineTo(w * 0.95, h * 0.66)
+            ctx.lineTo(w * 0.57, h * 0.56)
+            ctx.lineTo(w * 0.56, h * 0.8)
+            ctx.lineTo(w * 0.7, h * 0.9)
+            ctx.lineTo(w * 0.7, h * 0.96)
+            ctx.lineTo(w / 2, h * 0.91)
+            ctx.lineTo(w * 0.3, h * 0.96)
+            ctx.lineTo(w * 0.3, h * 0.9)
+            ctx.lineTo(w * 0.44, h * 0.8)
+            ctx.lineTo(w * 0.43, h * 0.56)
+            ctx.lineTo(w * 0.05, h * 0.66)
+            ctx.lineTo(w * 0.05, h * 0.58)
+            ctx.lineTo(w * 0.43, h * 0.38)
+            ctx.lineTo(w * 0.43, h * 0.2)
+            ctx.quadraticCurveTo(w * 0.43, h * 0.08, w / 2, h * 0.04)
+            ctx.closePath()
+            ctx.fill()
+        } else if (name === "eye") {
+            ctx.lineWidth = Math.max(1, w * 0.08)
+            ctx.beginPath()
+            ctx.moveTo(w * 0.04, h / 2)
+            ctx.quadraticCurveTo(w / 2, h * 0.02, w * 0.96, h / 2)
+            ctx.quadraticCurveTo(w / 2, h * 0.98, w * 0.04, h / 2)
+            ctx.closePath()
+            ctx.stroke()
+            ctx.beginPath()
+            ctx.arc(w / 2, h / 2, Math.min(w, h) * 0.16, 0, 2 * Math.PI)
+            ctx.fill()
+        } else if (name === "cpu") {
+            // A chip: body, die, and three pins on each side.
+            ctx.lineWidth = Math.max(1, w * 0.07)
+            roundedRect(ctx, w * 0.22, h * 0.22, w * 0.56, h * 0.56, w * 0.08)
+            ctx.stroke()
+            ctx.fillRect(w * 0.38, h * 0.38, w * 0.24, h * 0.24)
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            for (let pin = 0; pin < 3; ++pin) {
+                const along = 0.34 + pin * 0.16
+                ctx.moveTo(w * along, h * 0.05); ctx.lineTo(w * along, h * 0.2)
+                ctx.moveTo(w * along, h * 0.8); ctx.lineTo(w * along, h * 0.95)
+                ctx.moveTo(w * 0.05, h * along); ctx.lineTo(w * 0.2, h * along)
+                ctx.moveTo(w * 0.8, h * along); ctx.lineTo(w * 0.95, h * along)
+            }
+            ctx.stroke()
+        } else if (name === "brain") {
+            // Two lobes of bumps either side of a middle fold.
+            ctx.lineWidth = Math.max(1, w * 0.07)
+            ctx.lineCap = "round"
+            ctx.lineJoin = "round"
+            for (const side of [-1, 1]) {
+                const x = function(f) { return w / 2 + side * w * f }
+                ctx.beginPath()
+                ctx.moveTo(x(0), h * 0.12)
+                ctx.quadraticCurveTo(x(0.2), h * 0.02, x(0.3), h * 0.16)
+                ctx.quadraticCurveTo(x(0.48), h * 0.2, x(0.42), h * 0.42)
+                ctx.quadraticCurveTo(x(0.52), h * 0.6, x(0.38), h * 0.74)
+                ctx.quadraticCurveTo(x(0.32), h * 0.94, x(0.14), h * 0.88)
+                ctx.quadraticCurveTo(x(0.04), h * 0.96, x(0), h * 0.86)
+                ctx.lineTo(x(0), h * 0.12)
+                ctx.stroke()
+                ctx.beginPath()
+                ctx.moveTo(x(0.06), h * 0.4)
+                ctx.quadraticCurveTo(x(0.2), h * 0.34, x(0.26), h * 0.46)
+                ctx.moveTo(x(0.1), h * 0.64)
+                ctx.quadraticCurveTo(x(0.22), h * 0.58, x(0.3), h * 0.66)
+                ctx.stroke()
+            }
+        } else if (name === "hand.raised.fill") {
+            // Four fingers and a thumb as thick rounded strokes over a palm.
+            ctx.lineCap = "round"
+            ctx.lineWidth = w * 0.14
+            ctx.beginPath()
+            const tips = [[0.3, 0.22], [0.44, 0.1], [0.58, 0.12], [0.72, 0.24]]
+            for (const tip of tips) {
+                ctx.moveTo(w * tip[0], h * 0.56)
+                ctx.lineTo(w * tip[0], h * tip[1])
+            }
+            ctx.moveTo(w * 0.26, h * 0.66)
+            ctx.lineTo(w * 0.12, h * 0.46)
+            ctx.stroke()
+            roundedRect(ctx, w * 0.23, h * 0.42, w * 0.56, h * 0.5, w * 0.2)
+            ctx.fill()
+        } else if (name === "arrow.triangle.2.circlepath") {
+            ctx.lineWidth = Math.max(1, w * 0.08)
+            ctx.lineCap = "round"
+            const r = Math.min(w, h) * 0.34
+            circlingArrow(ctx, w / 2, h / 2, r, Math.PI * 1.1, Math.PI * 1.85, w * 0.13)
+            circlingArrow(ctx, w / 2, h / 2, r, Math.PI * 0.1, Math.PI * 0.85, w * 0.13)
+        } else if (name === "list.bullet.rectangle") {
+            ctx.lineWidth = Math.max(1, w * 0.07)
+            roundedRect(ctx, w * 0.05, h * 0.14, w * 0.9, h * 0.72, w * 0.1)
+            ctx.stroke()
+            ctx.lineCap = "round"
+            for (let line = 0; line < 3; ++line) {
+                const y = h * (0.33 + line * 0.17)
+                ctx.beginPath()
+                ctx.arc(w * 0.25, y, Math.max(0.6, w * 0.05), 0, 2 * Math.PI)
+                ctx.fill()
+                ctx.beginPath()
+                ctx.moveTo(w * 0.37, y)
+                ctx.lineTo(w * 0.78, y)
+                ctx.stroke()
+            }
         } else {
             ctx.lineWidth = Math.max(1, w * 0.1)
             ctx.beginPath()
