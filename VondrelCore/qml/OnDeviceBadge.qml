@@ -57,42 +57,46 @@ Item {
             }
         }
 
-        Column {
-            id: details
-            objectName: "details"
-            visible: badge.isExpanded
-            opacity: badge.isExpanded ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
-            leftPadding: 8; rightPadding: 8; bottomPadding: 6
-            spacing: 4
+        // Opens and closes in 0.2 s, fading in from the top edge.
+        RevealFromTop {
+            objectName: "detailsReveal"
+            shown: badge.isExpanded
+            width: details.implicitWidth
 
-            Rectangle { width: column.width - 16; height: 1; color: VondrelColors.hairline }
-            DetailRow { objectName: "modelRow"; icon: "cpu"; text: badge.modelName }
-            DetailRow { objectName: "timeRow"; icon: "clock"; text: badge.timeText; visible: badge.timeText !== "" }
-            DetailRow { icon: "lock.shield"; text: "No data was sent to any server." }
-            Item {
-                objectName: "networkLogLink"
-                visible: badge.onOpenNetworkLog !== null && badge.onOpenNetworkLog !== undefined
-                width: link.implicitWidth; height: link.implicitHeight + 2
-                Row {
-                    id: link
-                    y: 2
-                    spacing: 4
-                    SymbolIcon {
-                        name: "list.bullet.rectangle"; color: VondrelColors.lightAccent
-                        width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter
+            Column {
+                id: details
+                objectName: "details"
+                leftPadding: 8; rightPadding: 8; bottomPadding: 6
+                spacing: 4
+
+                Rectangle { width: column.width - 16; height: 1; color: VondrelColors.hairline }
+                DetailRow { objectName: "modelRow"; icon: "cpu"; text: badge.modelName }
+                DetailRow { objectName: "timeRow"; icon: "clock"; text: badge.timeText; visible: badge.timeText !== "" }
+                DetailRow { icon: "lock.shield"; text: "No data was sent to any server." }
+                Item {
+                    objectName: "networkLogLink"
+                    visible: badge.onOpenNetworkLog !== null && badge.onOpenNetworkLog !== undefined
+                    width: link.implicitWidth; height: link.implicitHeight + 2
+                    Row {
+                        id: link
+                        y: 2
+                        spacing: 4
+                        SymbolIcon {
+                            name: "list.bullet.rectangle"; color: VondrelColors.lightAccent
+                            width: 9; height: 9; anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: "View Network Activity Log"
+                            font: VondrelFonts.sans(9, Font.Medium, 1)
+                            color: VondrelColors.lightAccent
+                        }
                     }
-                    Text {
-                        text: "View Network Activity Log"
-                        font: VondrelFonts.sans(9, Font.Medium, 1)
-                        color: VondrelColors.lightAccent
+                    // The link takes its own clicks; the badge stays as it is.
+                    MouseArea {
+                        anchors.fill: parent
+                        // The callback is a function held in a var property.
+                        onClicked: badge.onOpenNetworkLog() // qmllint disable type
                     }
-                }
-                // The link takes its own clicks; the badge stays as it is.
-                MouseArea {
-                    anchors.fill: parent
-                    // The callback is a function held in a var property.
-                    onClicked: badge.onOpenNetworkLog() // qmllint disable type
                 }
             }
         }

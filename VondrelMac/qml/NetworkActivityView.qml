@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import VondrelCore
 import VondrelMac
 
@@ -183,9 +184,12 @@ Rectangle {
                 rightPadding: 10
                 width: chipLabel.implicitWidth + 20
                 onClicked: view.selectCategory(chip.modelData.raw)
+                // A change of filter eases out over 0.15 s.
                 background: Rectangle {
+                    objectName: "chipBackground"
                     radius: height / 2
                     color: chip.isSelected ? view.accent : viewTheme.surfaceAlt
+                    Behavior on color { FilterEaseOut { } }
                 }
                 // The content is made at once, which is wanted here.
                 contentItem: Row { // qmllint disable deferred-property-id
@@ -196,12 +200,14 @@ Rectangle {
                         text: chip.modelData.label
                         font: VondrelFonts.sans(10, Font.Medium, 1)
                         color: chip.isSelected ? viewTheme.background : viewTheme.textSecondary
+                        Behavior on color { FilterEaseOut { } }
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.count
                         font: VondrelFonts.mono(9, 1)
                         color: chip.isSelected ? Qt.rgba(viewTheme.background.r, viewTheme.background.g, viewTheme.background.b, 0.7) : viewTheme.textTertiary
+                        Behavior on color { FilterEaseOut { } }
                     }
                 }
             }
@@ -232,20 +238,23 @@ Rectangle {
         }
     }
 
-    Column {
+    // The explanation centred in the space above the how-it-works card, which
+    // sits at the bottom of the screen.
+    ColumnLayout {
         id: emptyState
         objectName: "emptyState"
         visible: screen.entries.count === 0
-        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; topMargin: 24 }
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         spacing: 16
+        Item { Layout.fillHeight: true }
         Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 80; height: 80; radius: 40
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 80; implicitHeight: 80; radius: 40
             color: Qt.rgba(view.mint.r, view.mint.g, view.mint.b, 0.08)
             SymbolIcon { anchors.centerIn: parent; width: 32; height: 32; name: "checkmark.shield.fill"; color: view.mint }
         }
         Column {
-            anchors.horizontalCenter: parent.horizontalCenter
+            Layout.alignment: Qt.AlignHCenter
             spacing: 6
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -263,16 +272,20 @@ Rectangle {
             }
         }
         Text {
-            anchors.horizontalCenter: parent.horizontalCenter
+            Layout.alignment: Qt.AlignHCenter
             horizontalAlignment: Text.AlignHCenter
             text: "Open the network log. It\u2019s empty.\nThat\u2019s the point."
             font: VondrelFonts.serifItalic(12, 1)
             color: viewTheme.textTertiary
         }
+        Item { Layout.fillHeight: true }
         Rectangle {
-            x: 24
-            width: parent.width - 48
-            height: howItWorks.implicitHeight + 32
+            objectName: "howItWorksCard"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 24
+            implicitHeight: howItWorks.implicitHeight + 32
             radius: 10
             color: viewTheme.surfaceAlt
             border.width: 1
@@ -330,5 +343,11 @@ Rectangle {
         standardButtons: Dialog.Ok
         onClosed: view.exportError = ""
         Label { text: view.exportError; wrapMode: Text.Wrap }
+    }
+
+    component FilterEaseOut: ColorAnimation {
+        duration: 150
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
     }
 }

@@ -98,54 +98,60 @@ AbstractButton {
             }
         }
 
-        Column {
-            objectName: "detail"
-            visible: row.expanded
-            x: 54
-            width: row.width - 108
-            spacing: 6
-            bottomPadding: 12
-            Repeater {
-                model: [
-                    { label: "Method", value: row.entry.method || "" },
-                    { label: "Bytes sent", value: String(row.entry.bytesSent || 0) },
-                    { label: "Body hash", value: NetworkActivityRules.shortHash(row.entry.bodyHash || "") },
-                    { label: "Chain hash", value: NetworkActivityRules.shortHash(row.entry.chainHash || "") },
-                    { label: "What was NOT sent", value: row.entry.notSent || "" }
-                ]
-                delegate: Row {
-                    id: detailRow
-                    required property var modelData
-                    spacing: 8
-                    Text {
-                        width: 100
-                        horizontalAlignment: Text.AlignRight
-                        text: detailRow.modelData.label
-                        font: VondrelFonts.sans(10, Font.Medium, 1)
-                        color: row.theme.textTertiary
-                    }
-                    TextEdit {
-                        objectName: "detail:" + detailRow.modelData.label
-                        width: row.width - 108 - 108
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        text: detailRow.modelData.value
-                        font: VondrelFonts.mono(10, 1)
-                        color: row.theme.textSecondary
+        // Opens and closes in 0.2 s, fading in from the top edge.
+        RevealFromTop {
+            objectName: "detailReveal"
+            shown: row.expanded
+            width: row.width
+
+            Column {
+                objectName: "detail"
+                x: 54
+                width: row.width - 108
+                spacing: 6
+                bottomPadding: 12
+                Repeater {
+                    model: [
+                        { label: "Method", value: row.entry.method || "" },
+                        { label: "Bytes sent", value: String(row.entry.bytesSent || 0) },
+                        { label: "Body hash", value: NetworkActivityRules.shortHash(row.entry.bodyHash || "") },
+                        { label: "Chain hash", value: NetworkActivityRules.shortHash(row.entry.chainHash || "") },
+                        { label: "What was NOT sent", value: row.entry.notSent || "" }
+                    ]
+                    delegate: Row {
+                        id: detailRow
+                        required property var modelData
+                        spacing: 8
+                        Text {
+                            width: 100
+                            horizontalAlignment: Text.AlignRight
+                            text: detailRow.modelData.label
+                            font: VondrelFonts.sans(10, Font.Medium, 1)
+                            color: row.theme.textTertiary
+                        }
+                        TextEdit {
+                            objectName: "detail:" + detailRow.modelData.label
+                            width: row.width - 108 - 108
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            text: detailRow.modelData.value
+                            font: VondrelFonts.mono(10, 1)
+                            color: row.theme.textSecondary
+                        }
                     }
                 }
-            }
-            Row {
-                objectName: "anomalyWarning"
-                visible: row.isAnomaly
-                topPadding: 4
-                spacing: 6
-                SymbolIcon { name: "exclamationmark.triangle.fill"; color: row.accent; width: 10; height: 10 }
-                Text {
-                    text: "This host is not on Vondrel\u2019s known-host allowlist."
-                    font: VondrelFonts.sans(10, Font.Normal, 1)
-                    color: row.accent
+                Row {
+                    objectName: "anomalyWarning"
+                    visible: row.isAnomaly
+                    topPadding: 4
+                    spacing: 6
+                    SymbolIcon { name: "exclamationmark.triangle.fill"; color: row.accent; width: 10; height: 10 }
+                    Text {
+                        text: "This host is not on Vondrel\u2019s known-host allowlist."
+                        font: VondrelFonts.sans(10, Font.Normal, 1)
+                        color: row.accent
+                    }
                 }
             }
         }

@@ -46,12 +46,17 @@ TestCase {
         mouseClick(badge, 20, 8)
         compare(badge.isExpanded, true)
         verify(child(badge, "details").visible)
+        verify(child(badge, "detailsReveal").height < child(badge, "details").height, "they open over time")
         tryVerify(() => badge.height > collapsedHeight, 1000, "the details open below the header")
+        tryCompare(child(badge, "detailsReveal"), "height", child(badge, "details").height)
         compare(child(badge, "timeRow").visible, true)
         compare(child(badge, "networkLogLink").visible, false, "no action, no link")
 
         mouseClick(badge, 20, badge.height - 8)
         compare(badge.isExpanded, false)
+        verify(child(badge, "details").visible, "the details fade out before they go")
+        tryVerify(() => !child(badge, "details").visible)
+        compare(badge.height, collapsedHeight)
         mouseMove(this, 350, 230)
         tryCompare(badge, "isHovered", false)
     }
@@ -61,6 +66,8 @@ TestCase {
         const badge = createTemporaryObject(badgeComponent, this,
             { onOpenNetworkLog: function() { opened += 1 } })
         badge.isExpanded = true
+        // The details ease in over 0.2 s: clicks wait until they are there.
+        tryCompare(child(badge, "detailsReveal"), "height", child(badge, "details").height)
         compare(child(badge, "timeRow").visible, false, "no time, no row")
         const link = child(badge, "networkLogLink")
         verify(link.visible)

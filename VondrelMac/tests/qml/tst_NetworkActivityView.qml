@@ -94,6 +94,14 @@ TestCase {
         compare(chips(view), ["All:0"])
         compare(findChild(view, "exportButton").enabled, false)
         compare(findChild(view, "offlineCard").visible, false, "no handler, no offline card")
+
+        // The how-it-works card keeps to the bottom of the screen, 24 points in.
+        const card = findChild(view, "howItWorksCard")
+        const bottomGap = function() { return Math.round(view.height - card.mapToItem(view, 0, card.height).y) }
+        tryCompare(card, "width", view.width - 48)
+        tryVerify(function() { return bottomGap() === 24 }, 1000, "24 points below the card")
+        view.height = 900
+        tryVerify(function() { return bottomGap() === 24 }, 1000, "still at the bottom when the screen grows")
     }
 
     function test_unavailableStore() {
@@ -118,6 +126,10 @@ TestCase {
         mouseClick(chip(view, "ai-inference"))
         compare(listHosts(view), ["api.openai.com"])
         verify(chip(view, "ai-inference").isSelected)
+        // The chip takes the accent colour gradually.
+        const selected = findChild(chip(view, "ai-inference"), "chipBackground")
+        verify(!Qt.colorEqual(selected.color, VondrelColors.accent))
+        tryVerify(function() { return Qt.colorEqual(selected.color, VondrelColors.accent) })
         mouseClick(chip(view, "all"))
         compare(listHosts(view), ["api.openai.com", "hf.co", "huggingface.co"])
     }
@@ -202,17 +214,23 @@ TestCase {
 
         mouseClick(anomalous, 40, 12)
         verify(findChild(anomalous, "detail").visible)
+        // It opens over time, not at once.
+        const reveal = findChild(anomalous, "detailReveal")
+        const fullHeight = findChild(anomalous, "detail").height
+        verify(reveal.height < fullHeight)
+        tryCompare(reveal, "height", fullHeight)
         verify(findChild(anomalous, "anomalyWarning").visible)
         const hash = findChild(anomalous, "detail:Body hash").text
         compare(hash.length, 17)
         compare(hash[16], "\u2026")
 
         mouseClick(plain, 40, 12)
-        verify(!findChild(anomalous, "detail").visible, "opening one row closes the other")
+        tryVerify(function() { return !findChild(anomalous, "detail").visible }, 1000, "opening one row closes the other")
         verify(findChild(plain, "detail").visible)
         verify(!findChild(plain, "anomalyWarning").visible)
         mouseClick(plain, 40, 12)
-        verify(!findChild(plain, "detail").visible)
+        verify(findChild(plain, "detail").visible, "it fades out before it goes")
+        tryVerify(function() { return !findChild(plain, "detail").visible })
     }
 
     function test_export() {
