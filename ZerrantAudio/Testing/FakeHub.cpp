@@ -2,6 +2,7 @@
 
 #include "Platform/Values/Json.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -35,7 +36,7 @@ FakeHub::FakeHub()
             held = held_.contains({request.matches[1], request.matches[2]});
         }
         if (held) {
-            // Bounded, so that a test that never stops the hub still ends.
+            // Until the hub goes, so that tearing it down never waits on this.
             server_.stopping().waitFor(std::chrono::minutes(2));
             response.status = 503;
             return;

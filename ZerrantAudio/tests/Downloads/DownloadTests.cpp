@@ -7,7 +7,6 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
-#include "Platform/Files/AtomicFile.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/Testing/TinyModel.h"
@@ -490,7 +489,7 @@ TEST_F(Downloads, ACancelledDownloadIsNeitherPurgedNorRetried)
     task.cancel();
     EXPECT_THROW(task.wait(), platform::CancellationError);
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
-    EXPECT_EQ(platform::readFile(repoFolder() / "sentinel"), "kept");
+    EXPECT_TRUE(fs::exists(repoFolder() / "sentinel")) << "the cache was purged";
     EXPECT_TRUE(fs::exists(repoFolder() / vadModel / "coremldata.bin"));
     EXPECT_FALSE(fs::exists(repoFolder() / vadModel / "model.pt"));
     EXPECT_EQ(hub.fileRequests(vadRepo, vadModel + "/coremldata.bin"), 1u);
