@@ -196,7 +196,9 @@ TestCase {
         // Records reach the store through the GUI thread's queue.
         tryCompare(log, "todayRequestCount", before + 2)
 
-        MenuCommands.trigger("networkActivity")
+        const item = menuItem(3, "networkActivity")
+        compare(item.text, "Network Activity")
+        item.triggered()
         const page = findChild(window.contentItem, "networkActivityPage")
         tryCompare(page, "status", Loader.Ready)
         const view = page.item.children[1]
