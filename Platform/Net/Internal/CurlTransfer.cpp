@@ -42,6 +42,11 @@ CurlTransfer::CurlTransfer()
     curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
     curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    // Ending a transfer while its name is being looked up would otherwise
+    // wait for the lookup (as long as the resolver takes) on the engine
+    // thread, holding up the cancellation and every other transfer. The
+    // lookup's thread is left to finish and clean up by itself.
+    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
 }
 
 CurlTransfer::~CurlTransfer()
