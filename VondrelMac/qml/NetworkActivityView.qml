@@ -126,10 +126,14 @@ Rectangle {
                     x: 20; y: 14
                     width: parent.width - 40
                     spacing: 14
-                    SymbolIcon {
-                        name: view.isOfflineMode ? "wifi.slash" : "wifi"
-                        color: offlineCard.tint
+                    Item {
                         width: 28; height: 20
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            name: view.isOfflineMode ? "wifi.slash" : "wifi"
+                            color: offlineCard.tint
+                            width: 20; height: 20
+                        }
                     }
                     Column {
                         spacing: 2
@@ -318,7 +322,10 @@ Rectangle {
                             required property var modelData
                             width: parent.width
                             spacing: 10
-                            SymbolIcon { name: howRow.modelData.icon; color: view.accent; width: 16; height: 12 }
+                            Item {
+                                width: 16; height: 14
+                                SymbolIcon { anchors.centerIn: parent; name: howRow.modelData.icon; color: view.accent; width: 11; height: 11 }
+                            }
                             Text {
                                 width: parent.width - 26
                                 wrapMode: Text.Wrap

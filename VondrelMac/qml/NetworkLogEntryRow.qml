@@ -37,12 +37,17 @@ AbstractButton {
                 x: 24; y: 10
                 width: parent.width - 48
                 spacing: 10
-                SymbolIcon {
-                    objectName: "categoryIcon"
-                    name: row.entry.iconName || ""
-                    color: row.isAnomaly ? row.accent : row.theme.textTertiary
+                // A square symbol centred in a frame 20 points wide.
+                Item {
                     width: 20; height: 12
                     anchors.verticalCenter: parent.verticalCenter
+                    SymbolIcon {
+                        objectName: "categoryIcon"
+                        anchors.centerIn: parent
+                        name: row.entry.iconName || ""
+                        color: row.isAnomaly ? row.accent : row.theme.textTertiary
+                        width: 12; height: 12
+                    }
                 }
                 Column {
                     spacing: 2
