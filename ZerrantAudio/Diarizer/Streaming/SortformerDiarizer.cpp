@@ -319,6 +319,7 @@ void SortformerDiarizer::cleanup()
     Lock lock(lock_);
     models_.reset();
     state_.clear();
+    state_.meanSilenceEmbedding.clear();
     resetBuffersUnlocked(false);
     logger_.info("Sortformer resources cleaned up");
 }

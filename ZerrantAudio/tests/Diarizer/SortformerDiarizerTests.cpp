@@ -260,7 +260,8 @@ TEST_F(SortformerDiarizerTest, LocalModelIsCompiledIntoAFolderThatGoes)
 
     diarizer.cleanup();
     EXPECT_FALSE(diarizer.isAvailable());
-    EXPECT_EQ(diarizer.state().meanSilenceEmbedding.size(), 512u);
+    EXPECT_TRUE(diarizer.state().meanSilenceEmbedding.empty());
+    EXPECT_FALSE(diarizer.timeline()->hasSegments());
 }
 
 TEST_F(SortformerDiarizerTest, EnrolledSpeakerComesBackByName)
@@ -289,6 +290,8 @@ TEST_F(SortformerDiarizerTest, EnrolledSpeakerComesBackByName)
     ASSERT_TRUE(bo);
     EXPECT_EQ(bo->index(), 1);
     EXPECT_EQ(diarizer.timeline()->speakers().size(), 2u);
+    EXPECT_EQ(diarizer.timeline()->speakers().at(0), ana);
+    EXPECT_EQ(ana->name(), "Ana");
 
     // A named slot is not renamed without permission, and is with it.
     EXPECT_FALSE(diarizer.enrollSpeaker(testsupport::tone(300, 2, 16000), std::nullopt, "Cy", false));
@@ -312,6 +315,16 @@ TEST_F(SortformerDiarizerTest, EnrolledSpeakerComesBackByName)
     const auto whole = diarizer.processComplete(testsupport::tone(300, 3, 16000), std::nullopt, std::nullopt);
     EXPECT_EQ(whole->speakers().at(1)->name(), "Bo");
     EXPECT_FALSE(whole->speakers().at(0)->name());
+
+    // With permission a named slot takes the new name.
+    const auto bea = diarizer.enrollSpeaker(testsupport::tone(3000, 2, 16000), std::nullopt, "Bea", true);
+    ASSERT_TRUE(bea);
+    EXPECT_EQ(bea->name(), "Bea");
+    EXPECT_TRUE(log.contains(platform::LogLevel::warning, "Newly-enrolled speaker named 'Bea' will overwrite the old one named Bo at index 1"));
+    const auto anonymous = diarizer.enrollSpeaker(testsupport::tone(300, 2, 16000), std::nullopt, std::nullopt, true);
+    ASSERT_TRUE(anonymous);
+    EXPECT_FALSE(anonymous->name());
+    EXPECT_TRUE(log.contains(platform::LogLevel::info, "Enrolled speaker (no name) with 32000 samples (2.0s), spkcache=" + std::to_string(diarizer.state().spkcacheLength) + ", fifo=" + std::to_string(diarizer.state().fifoLength)));
 }
 
 TEST_F(SortformerDiarizerTest, ReadersWhileAnotherThreadStreams)
@@ -325,20 +338,22 @@ TEST_F(SortformerDiarizerTest, ReadersWhileAnotherThreadStreams)
         diarizer.finalizeSession();
         done = true;
     });
+    // Failures end the loop, so that the writer is joined.
     int reads = 0;
     int64_t seen = 0;
+    bool consistent = true;
     do {
         const auto timeline = diarizer.timeline();
         const auto snapshot = timeline->takeSnapshot();
-        ASSERT_EQ(static_cast<int64_t>(snapshot.finalizedPredictions.size()), snapshot.numFinalizedFrames * 4);
-        ASSERT_GE(snapshot.numFinalizedFrames, seen);
+        consistent = static_cast<int64_t>(snapshot.finalizedPredictions.size()) == snapshot.numFinalizedFrames * 4
+            && snapshot.numFinalizedFrames >= seen;
         seen = snapshot.numFinalizedFrames;
         for (const auto& [slot, speaker] : timeline->speakers())
             for (const auto& segment : speaker->finalizedSegments())
-                ASSERT_LE(segment.endFrame, timeline->numFinalizedFrames());
+                consistent = consistent && segment.endFrame <= timeline->numFinalizedFrames();
         ++reads;
-    } while (!done);
+    } while (consistent && !done);
     writer.join();
-    EXPECT_GT(reads, 0);
+    EXPECT_TRUE(consistent) << "after " << reads << " reads";
     EXPECT_EQ(segments(*diarizer.timeline()).size(), 2u);
 }
