@@ -200,6 +200,27 @@ TEST_F(SortformerDiarizerTest, TwoTonesStreamedAndWhole)
     }
 }
 
+TEST_F(SortformerDiarizerTest, ShortRecordingsRunNoChunk)
+{
+    auto config = SortformerConfig::defaultConfig();
+    config.debugMode = true;
+    SortformerDiarizer diarizer(config);
+    diarizer.initialize(load());
+    int calls = 0;
+    testing::internal::CaptureStdout();
+    const auto timeline = diarizer.processComplete(testsupport::tone(300, 16367 / 16000.0, 16000), std::nullopt,
+        std::nullopt, true, [&](int64_t, int64_t, int64_t) { ++calls; });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[DEBUG] Phase 2 complete: diarizerChunks=0, totalProbs=0, totalFrames=0\n");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(timeline->numFrames(), 0);
+    EXPECT_EQ(diarizer.numFramesProcessed(), 0);
+
+    // A stream that never made a chunk: the flush reports nothing.
+    diarizer.addAudio(testsupport::tone(300, 1, 16000));
+    EXPECT_FALSE(diarizer.finalizeSession());
+    EXPECT_EQ(diarizer.timeline()->numFrames(), 0);
+}
+
 TEST_F(SortformerDiarizerTest, Float16EmbeddingsAndPlainNamesAgree)
 {
     const auto audio = testsupport::twoTones(16000);
