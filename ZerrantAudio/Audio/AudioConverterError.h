@@ -3,6 +3,10 @@
 #include "Platform/Values/KindedError.h"
 #include "Platform/Values/RawValueTable.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace zerrant {
@@ -47,5 +51,25 @@ public:
 private:
     using KindedError::KindedError;
 };
+
+// Runs a step of the platform's converter, its failures turned into
+// AudioConverterError; cancellation passes through.
+template <typename Step>
+auto withConverterErrors(Step&& step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::invalid_argument&) {
+        throw AudioConverterError::failedToCreateConverter();
+    } catch (const std::bad_alloc&) {
+        throw AudioConverterError::failedToCreateBuffer();
+    } catch (const AudioConverterError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw AudioConverterError::conversionFailed(error.what());
+    }
+}
 
 } // namespace zerrant

@@ -1,5 +1,6 @@
 #include "ZerrantAudio/Audio/AudioConverter.h"
 #include "ZerrantAudio/Audio/AudioConverterError.h"
+#include "ZerrantAudio/Audio/StreamingAudioConverter.h"
 
 #include "Platform/Audio/AudioFileError.h"
 #include "Platform/Audio/AudioFileWriter.h"
@@ -144,4 +145,33 @@ TEST(AudioWAV, BytesOfTheFile)
     EXPECT_EQ(sample(1), 0);
     EXPECT_EQ(sample(2), 0);
     EXPECT_EQ(sample(3), 16383);
+}
+
+TEST(StreamingAudioConverter, CapturePiecesResampleAsOneSignal)
+{
+    const auto buffer = signals::tone(300, 3.0, 48000);
+    const auto audio = buffer.channel(0);
+    const auto whole = AudioConverter().resample(audio, 48000);
+
+    StreamingAudioConverter stream;
+    std::vector<float> pieces;
+    for (size_t at = 0; at < audio.size(); at += 4096) {
+        const auto out = stream.convert(audio.subspan(at, std::min<size_t>(4096, audio.size() - at)), 48000);
+        pieces.insert(pieces.end(), out.begin(), out.end());
+    }
+    const auto tail = stream.finish();
+    pieces.insert(pieces.end(), tail.begin(), tail.end());
+    ASSERT_EQ(pieces.size(), 48000u);
+    ASSERT_EQ(whole.size(), 48000u);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        ASSERT_NEAR(pieces[i], whole[i], 1e-4) << i;
+
+    // Another source rate finishes the earlier signal first; the target rate
+    // passes unchanged.
+    const auto first = stream.convert(std::vector<float>(44100, 0.1f), 44100);
+    const auto second = stream.convert(std::vector<float>(4800, 0.1f), 48000);
+    const auto third = stream.convert(std::vector<float>(7, 0.25f), 16000);
+    EXPECT_EQ(first.size() + second.size() + third.size(), 16000u + 1600u + 7u);
+    EXPECT_EQ(third.back(), 0.25f);
+    EXPECT_THROW(stream.convert(std::vector<float>(10, 0.1f), 0), AudioConverterError);
 }
