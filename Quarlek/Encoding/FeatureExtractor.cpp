@@ -2,12 +2,13 @@
 
 #include "Quarlek/Encoding/ModelStagePrediction.h"
 #include "Quarlek/Features/MelSpectrogramInput.h"
+#include "Quarlek/Models/ModelUtilities.h"
 
 namespace quarlek {
 
-std::optional<int64_t> FeatureExtractor::melCount() const { return outputDimension("melspectrogram_features", 1); }
+std::optional<int64_t> FeatureExtractor::melCount() const { return ModelUtilities::getModelOutputDimension(model, "melspectrogram_features", 1); }
 
-std::optional<int64_t> FeatureExtractor::windowSamples() const { return inputDimension("audio", 0); }
+std::optional<int64_t> FeatureExtractor::windowSamples() const { return ModelUtilities::getModelInputDimension(model, "audio", 0); }
 
 std::optional<FeatureExtractorOutputType> FeatureExtractor::logMelSpectrogram(const AudioProcessorOutputType& audio)
 {

@@ -5,11 +5,8 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ComputeUnits.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 namespace quarlek {
 
@@ -29,13 +26,6 @@ public:
     virtual void unloadModel();
     // loaded while a model is held, else unloaded.
     ModelState modelState() const;
-
-    // Dimension `index` of a multi-array input or output as the loaded
-    // model's description declares it; nothing without a model, without
-    // that feature, for a feature that is no multi-array, or for a shape of
-    // `index` dimensions or fewer.
-    std::optional<int64_t> inputDimension(std::string_view name, std::size_t index) const;
-    std::optional<int64_t> outputDimension(std::string_view name, std::size_t index) const;
 };
 
 } // namespace quarlek

@@ -1,9 +1,9 @@
 #include "Quarlek/Engine/QuarlekConfig.h"
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Models/DeviceIdentifier.h"
+#include "Quarlek/Models/DeviceModelSupport.h"
 #include "Quarlek/Models/ModelComputeOptions.h"
 #include "Quarlek/Models/ModelSupportConfig.h"
-#include "Quarlek/Models/ModelUtilities.h"
 #include "Quarlek/Models/ModelVariant.h"
 #include "Quarlek/Support/Logging.h"
 
