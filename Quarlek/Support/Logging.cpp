@@ -18,7 +18,8 @@ const platform::Logger& logger()
     return instance;
 }
 
-std::atomic<Level> currentLevel{Level::info};
+// Silent until the engine sets a level.
+std::atomic<Level> currentLevel{Level::none};
 
 std::mutex& callbackMutex()
 {
