@@ -11,5 +11,8 @@ namespace zerrant {
 std::string shortestText(double value);
 // The same for single precision: the shortest form that reads back as the float.
 std::string shortestText(float value);
+// A C-style fixed-point form with `decimals` digits after the point
+// ("%.3f": fixedText(2.4312, 3) is "2.431").
+std::string fixedText(double value, int decimals);
 
 } // namespace zerrant
