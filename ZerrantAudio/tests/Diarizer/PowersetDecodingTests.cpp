@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace zerrant;
 namespace decoding = zerrant::PowersetDecoding;
