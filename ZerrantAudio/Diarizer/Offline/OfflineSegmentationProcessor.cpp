@@ -61,12 +61,12 @@ OfflineSegmentationProcessor::OfflineSegmentationProcessor()
 {
 }
 
-int64_t OfflineSegmentationProcessor::batchLimit(const platform::CompiledModel& model, int64_t chunkSize)
+int64_t OfflineSegmentationProcessor::batchLimit(const platform::CompiledModel& model, int64_t chunkSize, int64_t wanted)
 {
     const auto* input = model.modelDescription().input(kInput);
     if (!input || !input->multiArrayConstraint)
-        return kMaxBatch;
-    for (int64_t n = kMaxBatch; n > 1; --n) {
+        return wanted;
+    for (int64_t n = wanted; n > 1; --n) {
         if (input->multiArrayConstraint->allows({n, 1, chunkSize}))
             return n;
     }
@@ -93,7 +93,6 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
     std::vector<float> scratch(static_cast<size_t>(chunkSize), 0.0F);
     std::vector<int64_t> starts;
     starts.reserve(kMaxBatch);
-    const int64_t batchMax = batchLimit(model, chunkSize);
 
     warmUpOrLog(
         [&] {
@@ -116,6 +115,9 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
 
     while (true) {
         starts.clear();
+        // As many of the windows left (up to 32) as the model's input takes at once.
+        const int64_t left = nextStart < totalSamples ? (totalSamples - nextStart - 1) / stepSize + 1 : 0;
+        const int64_t batchMax = left > 0 ? batchLimit(model, chunkSize, std::min(left, kMaxBatch)) : 0;
         int64_t start = nextStart;
         while (start < totalSamples && static_cast<int64_t>(starts.size()) < batchMax) {
             starts.push_back(start);

@@ -35,7 +35,7 @@ struct OfflineSegmentationProcessor {
     OfflineSegmentationProcessor();
 
     // Model contract: input "audio" float32 [n, 1, chunkSize], n up to 32 and
-    // no more than the input's first dimension allows; output "segments",
+    // a batch size the input accepts; output "segments",
     // else "log_probs", else the first array output, of rank 2 (one window)
     // or 3 [windows, frames, classes], read through its own layout and
     // element type. Throws noSpeechDetected for an empty source;
@@ -47,9 +47,9 @@ struct OfflineSegmentationProcessor {
     SegmentationOutput process(const AudioSampleSource& source, const platform::CompiledModel& model,
         const OfflineDiarizerConfig& config, const ChunkHandler& chunkHandler = {}) const;
 
-    // The most windows one prediction takes: 32, or fewer when the model's
-    // "audio" input does not accept that many.
-    static int64_t batchLimit(const platform::CompiledModel& model, int64_t chunkSize);
+    // The most windows, up to `wanted`, that the model's "audio" input takes
+    // in one prediction (1 when it names no batch size it accepts).
+    static int64_t batchLimit(const platform::CompiledModel& model, int64_t chunkSize, int64_t wanted = 32);
 };
 
 } // namespace zerrant

@@ -229,6 +229,8 @@ TEST_F(SegmentationProcessor, ModelVariants)
     EXPECT_TRUE(logged("Segmentation warmup skipped due to error: "));
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(tiny::Segmentation::rank2), 160000), 1);
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 160000), 32);
+    EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 160000, 5), 5);
+    EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 80000), 1); // no batch size takes that window
 }
 
 TEST_F(SegmentationProcessor, AHandlerThatStopsIsCalledOnceAndTheOutputIsWhole)
