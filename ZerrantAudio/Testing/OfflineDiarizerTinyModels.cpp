@@ -104,6 +104,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     case Segmentation::fewerWindows:
         output = "\"segments\": scores[0:1]";
         break;
+    case Segmentation::halfStrided:
+        output = "\"segments\": scores.transpose(1, 2).contiguous().transpose(1, 2)";
+        outputDescription.multiArrayConstraint->dataType = MultiArrayDataType::float16;
+        break;
     }
     platform::testsupport::TinyModel model;
     model.source = replaced(replaced(replaced(source, "%GUARD%", guard), "%CLASSES%", std::to_string(classes)), "%OUTPUT%", output);

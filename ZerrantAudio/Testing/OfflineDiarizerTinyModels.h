@@ -31,6 +31,7 @@ enum class Segmentation {
     noArrayOutput, // only a scalar output
     failingWarmup, // fails on a single window of zeros (a reshape it cannot do)
     fewerWindows, // gives one window whatever it was given
+    halfStrided, // float16 scores in a transposed (non-contiguous) layout
 };
 
 inline constexpr int64_t windowSamples = 160000;

@@ -202,6 +202,7 @@ TEST_F(SegmentationProcessor, ModelVariants)
         {tiny::Segmentation::logProbsOnly, ""},
         {tiny::Segmentation::nineClasses, ""},
         {tiny::Segmentation::failingWarmup, ""},
+        {tiny::Segmentation::halfStrided, ""},
         {tiny::Segmentation::noArrayOutput,
             "Processing failed: Segmentation model missing expected multiarray output. Available: [\"total\"]"},
         {tiny::Segmentation::fewerWindows, "Processing failed: Segmentation output holds 1 windows for 9 inputs"},
@@ -227,6 +228,14 @@ TEST_F(SegmentationProcessor, ModelVariants)
     records.clear();
     OfflineSegmentationProcessor().process(source, model(tiny::Segmentation::failingWarmup), {});
     EXPECT_TRUE(logged("Segmentation warmup skipped due to error: "));
+    // The half-precision variant's output really is another type in another layout.
+    const auto half = model(tiny::Segmentation::halfStrided)
+                          .prediction(platform::DictionaryFeatureProvider{
+                              {"audio", platform::MultiArray({2, 1, 160000}, platform::MultiArrayDataType::float32)}})
+                          .multiArray("segments");
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->dataType(), platform::MultiArrayDataType::float16);
+    EXPECT_FALSE(half->isContiguous());
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(tiny::Segmentation::rank2), 160000), 1);
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 160000), 32);
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 160000, 5), 5);
