@@ -339,11 +339,13 @@ TEST_F(EmbeddingExtraction, ShapesAndInputArrays)
 TEST_F(EmbeddingExtraction, ModelsWithoutTheirFeaturesAreRefused)
 {
     platform::testsupport::TemporaryFolder scratch;
-    auto model = [&](const std::string& name, const std::string& input, const std::string& output) {
+    // Returns its first input under `output`.
+    auto model = [&](const std::string& name, std::vector<std::string> inputs, const std::string& output) {
         platform::testsupport::TinyModel tinyModel;
         tinyModel.source = "def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:\n    return {\"" + output
-            + "\": inputs[\"" + input + "\"]}\n";
-        tinyModel.description.inputs = {FeatureDescription::multiArray(input, MultiArrayDataType::float32, {1, 4})};
+            + "\": inputs[\"" + inputs.front() + "\"]}\n";
+        for (const auto& input : inputs)
+            tinyModel.description.inputs.push_back(FeatureDescription::multiArray(input, MultiArrayDataType::float32, {1, 4}));
         tinyModel.description.outputs = {FeatureDescription::multiArray(output, MultiArrayDataType::float32, {1, 4})};
         return platform::CompiledModel::load(tinyModel.write(scratch / (name + ".mlmodelc")));
     };
@@ -352,11 +354,12 @@ TEST_F(EmbeddingExtraction, ModelsWithoutTheirFeaturesAreRefused)
     const auto embedding = platform::CompiledModel::load(root / "Embedding.mlmodelc");
     const PLDATransform plda(platform::CompiledModel::load(root / "PldaRho.mlmodelc"), {});
     const std::tuple<platform::CompiledModel, platform::CompiledModel, std::string> cases[] = {
-        {model("a", "samples", "fbank_features"), embedding,
+        {model("a", {"samples"}, "fbank_features"), embedding,
             "FBANK model is missing `audio` multiarray input; required for offline pipeline"},
-        {model("b", "audio", "features"), embedding, "FBANK model missing `fbank_features` multiarray output"},
-        {fbank, model("c", "weights", "embedding"), "Embedding model missing `fbank_features` multiarray input"},
-        {fbank, model("d", "fbank_features", "embedding"), "Embedding model missing `weights` multiarray input"},
+        {model("b", {"audio"}, "features"), embedding, "FBANK model missing `fbank_features` multiarray output"},
+        {fbank, model("c", {"weights"}, "embedding"), "Embedding model missing `fbank_features` multiarray input"},
+        {fbank, model("d", {"fbank_features"}, "embedding"), "Embedding model missing `weights` multiarray input"},
+        {fbank, model("e", {"fbank_features", "weights"}, "vector"), "Embedding model missing `embedding` multiarray output"},
     };
     for (const auto& [fbankModel, embeddingModel, text] : cases) {
         try {

@@ -15,7 +15,7 @@ namespace tiny = zerrant::testsupport::OfflineDiarizerTinyModels;
 namespace {
 
 // Embedding i holds i + j / 1000 at position j.
-std::vector<std::vector<float>> numbered(size_t count, size_t length = 256)
+std::vector<std::vector<float>> numberedEmbeddings(size_t count, size_t length = 256)
 {
     std::vector<std::vector<float>> embeddings(count, std::vector<float>(length));
     for (size_t i = 0; i < count; ++i)
@@ -55,7 +55,7 @@ TEST_F(PLDA, BatchesOfAtMostThirtyTwoKeepTheInputOrder)
     const auto plda = transform();
     for (const size_t count : {1u, 32u, 33u, 64u}) {
         // The model takes at most 32 rows, so 33 and 64 succeed only when split.
-        const auto input = numbered(count);
+        const auto input = numberedEmbeddings(count);
         const auto rows = plda.transform(input);
         ASSERT_EQ(rows.size(), count);
         for (size_t i = 0; i < count; ++i) {
@@ -65,18 +65,18 @@ TEST_F(PLDA, BatchesOfAtMostThirtyTwoKeepTheInputOrder)
         }
     }
     EXPECT_EQ(plda.psi.size(), 128u);
-    EXPECT_EQ(plda.transformSingle(numbered(1).front()), plda.transform(numbered(1)).front());
+    EXPECT_EQ(plda.transformSingle(numberedEmbeddings(1).front()), plda.transform(numberedEmbeddings(1)).front());
 }
 
 TEST_F(PLDA, RefusalsAndWarmUp)
 {
     const auto plda = transform();
-    auto badThird = numbered(4);
+    auto badThird = numberedEmbeddings(4);
     badThird[2].pop_back();
     EXPECT_EQ(failureText([&] { plda.transform(badThird); }), "Invalid configuration: Expected 256-dim embeddings, got 255");
     EXPECT_EQ(failureText([&] { plda.transformSingle(std::vector<float>(3)); }),
         "Invalid configuration: Expected 256-dim embedding, got 3");
-    EXPECT_EQ(failureText([&] { transform(true).transform(numbered(3)); }),
+    EXPECT_EQ(failureText([&] { transform(true).transform(numberedEmbeddings(3)); }),
         "Processing failed: PldaRho model did not produce rho output");
 
     // An empty list runs nothing, not even the warm-up of a model that would fail.
@@ -86,7 +86,7 @@ TEST_F(PLDA, RefusalsAndWarmUp)
     EXPECT_TRUE(lines.empty());
 
     // A model refusing a single row fails its warm-up; the batch still runs.
-    const auto rows = transform(false, 2).transform(numbered(2));
+    const auto rows = transform(false, 2).transform(numberedEmbeddings(2));
     EXPECT_EQ(rows.size(), 2u);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
         [](const std::string& line) { return line.starts_with("PLDA warmup skipped due to error: "); }));
@@ -98,7 +98,7 @@ TEST_F(PLDA, CancellationStopsBeforeTheNextBatch)
     platform::Task task([&] {
         while (!platform::isCancelled())
             std::this_thread::yield();
-        plda.transform(numbered(40));
+        plda.transform(numberedEmbeddings(40));
     });
     task.cancel();
     EXPECT_THROW(task.wait(), platform::CancellationError);
