@@ -2,6 +2,7 @@
 
 #include "ZerrantAudio/Testing/FakeHub.h"
 
+#include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/Testing/TinyModel.h"
@@ -195,21 +196,31 @@ void serveRepository(FakeHub& hub)
     hub.addTree(repositoryId, folder.path(), "");
 }
 
-void addTone(std::vector<float>& samples, double frequency, double from, double to)
+void addTone(std::vector<float>& samples, double frequency, double from, double to, double sampleRate)
 {
-    const auto first = static_cast<size_t>(from * 16000.0);
-    const auto last = std::min(samples.size(), static_cast<size_t>(to * 16000.0));
+    const auto first = static_cast<size_t>(from * sampleRate);
+    const auto last = std::min(samples.size(), static_cast<size_t>(to * sampleRate));
     for (size_t i = first; i < last; ++i)
-        samples[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / 16000.0));
+        samples[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate));
 }
 
-std::vector<float> twoSpeakerRecording()
+std::vector<float> twoSpeakerRecording(double sampleRate)
 {
-    std::vector<float> samples(18 * 16000, 0.0F);
-    addTone(samples, 300.0, 0.0, 6.0);
-    addTone(samples, 3000.0, 6.0, 12.0);
-    addTone(samples, 300.0, 12.0, 16.0);
+    std::vector<float> samples(static_cast<size_t>(18 * sampleRate), 0.0F);
+    addTone(samples, 300.0, 0.0, 6.0, sampleRate);
+    addTone(samples, 3000.0, 6.0, 12.0, sampleRate);
+    addTone(samples, 300.0, 12.0, 16.0, sampleRate);
     return samples;
+}
+
+FixtureFiles writeTwoSpeakerFiles(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const FixtureFiles files{folder / "two-speakers.wav", folder / "two-speakers.m4a"};
+    platform::writeAudioFile(files.wav, platform::AudioBuffer::mono(16000, twoSpeakerRecording(16000)), {"pcm_s16le", 0, "wav"});
+    auto channel = twoSpeakerRecording(44100);
+    platform::writeAudioFile(files.m4a, platform::AudioBuffer::fromChannels(44100, {channel, channel}), {"aac", 128000, "ipod"});
+    return files;
 }
 
 } // namespace zerrant::testsupport::OfflineDiarizerTinyModels

@@ -53,10 +53,17 @@ void serveRepository(FakeHub& hub);
 inline constexpr const char* repositoryId = "ZerrantInference/speaker-diarization-coreml";
 
 // Writes a tone of `frequency` Hz (amplitude 0.5) over `from` to `to` seconds
-// of 16 kHz samples.
-void addTone(std::vector<float>& samples, double frequency, double from, double to);
-// Voice A (300 Hz) 0–6 s, voice B (3 kHz) 6–12 s, A 12–16 s, silence to 18 s, at 16 kHz.
-std::vector<float> twoSpeakerRecording();
+// of samples at `sampleRate`.
+void addTone(std::vector<float>& samples, double frequency, double from, double to, double sampleRate = 16000);
+// Voice A (300 Hz) 0–6 s, voice B (3 kHz) 6–12 s, A 12–16 s, silence to 18 s.
+std::vector<float> twoSpeakerRecording(double sampleRate = 16000);
+
+struct FixtureFiles {
+    std::filesystem::path wav; // 16 kHz mono, 16-bit
+    std::filesystem::path m4a; // 44.1 kHz stereo AAC
+};
+// The two-speaker recording as two-speakers.wav and two-speakers.m4a in `folder`.
+FixtureFiles writeTwoSpeakerFiles(const std::filesystem::path& folder);
 
 } // namespace OfflineDiarizerTinyModels
 

@@ -1,4 +1,5 @@
 #include "ZerrantAudio/Audio/AudioSampleSource.h"
+#include "ZerrantAudio/Audio/AudioSourceFactory.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineSegmentationProcessor.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
@@ -276,4 +277,20 @@ TEST_F(SegmentationProcessor, CancellationStopsBeforeTheNextPrediction)
     self = &task;
     EXPECT_THROW(task.wait(), platform::CancellationError);
     EXPECT_EQ(delivered, 32);
+}
+
+TEST_F(SegmentationProcessor, TheFixtureFilesSegmentLikeTheirSamples)
+{
+    const auto files = tiny::writeTwoSpeakerFiles(folder / "fixture");
+    const std::vector<Tone> tones{{true, 0, 6}, {false, 6, 12}, {true, 12, 16}};
+    const auto segmentation = model();
+    for (const auto& file : {files.wav, files.m4a}) {
+        auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(file, 16000);
+        const auto output = OfflineSegmentationProcessor().process(source, segmentation, {});
+        source.cleanup();
+        // AAC pads its last frame, so the M4A may run a window longer.
+        EXPECT_GE(output.numChunks, 9) << file;
+        EXPECT_LE(output.numChunks, file == files.wav ? 9 : 10) << file;
+        expectSlotsFollowTones(output, tones);
+    }
 }
