@@ -463,18 +463,18 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
     return models;
 }
 
-LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
-    platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
+LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllowance& allowance,
+    const std::function<LoadedModels()>& load)
 {
-    SystemInfo::logHostEnvironmentOnce(logger());
     try {
-        return loadModels(repo, modelNames, directory, computeUnits, variant, progress);
+        return load();
     } catch (const std::exception& error) {
-        if (!isIntegrityFailure(std::current_exception()))
+        if (allowance.remaining < 1 || !isIntegrityFailure(std::current_exception()))
             throw;
         logger().warning(std::string("First load failed: ") + error.what());
         logger().info("Deleting cache and re-downloading…");
     }
+    --allowance.remaining;
     const fs::path repoFolder = directory / folderName(repo);
     std::error_code failure;
     const bool existed = fs::exists(repoFolder);
@@ -485,7 +485,16 @@ LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string
     } else if (existed) {
         logger().info("Successfully deleted corrupted cache at " + repoFolder.string());
     }
-    return loadModels(repo, modelNames, directory, computeUnits, variant, progress);
+    return load();
+}
+
+LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
+    platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
+{
+    SystemInfo::logHostEnvironmentOnce(logger());
+    RepairAllowance allowance;
+    return loadRepairingOnce(repo, directory, allowance,
+        [&] { return loadModels(repo, modelNames, directory, computeUnits, variant, progress); });
 }
 
 void clearModelCache(Repo repo, const fs::path& directory)

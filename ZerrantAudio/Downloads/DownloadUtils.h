@@ -8,6 +8,7 @@
 #include "Platform/Net/HttpClient.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +73,21 @@ using LoadedModels = std::map<std::string, platform::CompiledModel>;
 LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, const std::filesystem::path& directory,
     platform::ComputeUnits computeUnits, const std::optional<std::string>& variant = std::nullopt,
     const ProgressHandler& progress = {});
+// Repairs of a model cache left to one preparation. Nested retries share one
+// allowance, so the cache is purged and fetched again at most once in all.
+struct RepairAllowance {
+    int remaining = 1;
+};
+
+// Runs `load`; when it fails with an integrity failure (a missing or
+// malformed model folder, a required file the registry did not deliver, a
+// module the runtime refuses) and `allowance` has a repair left, logs the
+// failure, purges the repository folder and runs `load` once more. Other
+// failures (network, refusals, rate limits, cancellation) pass on at once
+// and leave the cache alone.
+LoadedModels loadRepairingOnce(Repo repo, const std::filesystem::path& directory, RepairAllowance& allowance,
+    const std::function<LoadedModels()>& load);
+
 // loadModels, and after an integrity failure (a missing or malformed model
 // folder, a required file the registry did not deliver, a module the runtime
 // refuses) one purge of the repository folder and one more attempt. Network

@@ -1,3 +1,4 @@
+#include "Platform/Values/Base64.h"
 #include "Platform/Values/Json.h"
 #include "Platform/Values/Uuid.h"
 
@@ -194,4 +195,29 @@ TEST(JsonHelpers, AbsentOptionalsWriteNoKeyAndMissingKeysAreNamed)
     }
     EXPECT_THROW(optionalValue<std::string>(json, "count"), JsonError);
     EXPECT_THROW(parseJson("{\"a\":"), JsonError);
+}
+
+TEST(Base64, EncodesAndDecodesSkippingUnknownCharacters)
+{
+    using Bytes = std::vector<uint8_t>;
+    const std::pair<const char*, std::optional<Bytes>> cases[] = {
+        {"", Bytes{}},
+        {"TWFu", Bytes{'M', 'a', 'n'}},
+        {"TW\nF u\r\n", Bytes{'M', 'a', 'n'}},
+        {"TWE=", Bytes{'M', 'a'}},
+        {"TQ==", Bytes{'M'}},
+        {"TQ", Bytes{'M'}}, // unpadded tail
+        {"+/8=", Bytes{0xFB, 0xFF}},
+        {"TWFuT", std::nullopt}, // one character cannot make a byte
+        {"TQ==TWFu", Bytes{'M'}}, // padding ends the data
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(decodeBase64IgnoringUnknown(text), expected) << text;
+
+    const std::pair<Bytes, std::string> encoded[] = {
+        {{}, ""}, {{'M'}, "TQ=="}, {{'M', 'a'}, "TWE="}, {{'M', 'a', 'n'}, "TWFu"}, {{0xFB, 0xFF}, "+/8="}};
+    for (const auto& [bytes, text] : encoded) {
+        EXPECT_EQ(encodeBase64(bytes), text);
+        EXPECT_EQ(decodeBase64IgnoringUnknown(text), bytes);
+    }
 }

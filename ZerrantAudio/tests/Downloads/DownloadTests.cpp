@@ -11,6 +11,8 @@
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/Testing/TinyModel.h"
 #include "Platform/Net/HttpError.h"
+#include "Platform/Net/Testing/RefuseEveryRequest.h"
+#include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
@@ -52,24 +54,8 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model.write(folder);
 }
 
-struct RefuseEverything : platform::RequestHook {
-    std::atomic<int> asked{0};
-    platform::RequestDecision willSend(const platform::HttpRequest&) override
-    {
-        ++asked;
-        return platform::RequestDecision::refuse("offline");
-    }
-    void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override { }
-};
-
-struct ScopedHook {
-    std::shared_ptr<platform::RequestHook> previous;
-    explicit ScopedHook(std::shared_ptr<platform::RequestHook> hook)
-        : previous(platform::HttpClient::setRequestHook(std::move(hook)))
-    {
-    }
-    ~ScopedHook() { platform::HttpClient::setRequestHook(previous); }
-};
+using RefuseEverything = platform::testsupport::RefuseEveryRequest;
+using ScopedHook = platform::testsupport::ScopedRequestHook;
 
 class Downloads : public ::testing::Test {
 protected:

@@ -1,0 +1,122 @@
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerModels.h"
+
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
+#include "ZerrantAudio/Logging/AppLogger.h"
+#include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
+#include "ZerrantAudio/Models/ModelNames.h"
+#include "ZerrantAudio/Models/Repo.h"
+#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Values/Base64.h"
+#include "Platform/Values/Json.h"
+
+#include <bit>
+#include <chrono>
+
+namespace zerrant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const AppLogger& logger()
+{
+    static const AppLogger instance("OfflineDiarizerModels");
+    return instance;
+}
+
+const platform::CompiledModel& take(const DownloadUtils::LoadedModels& models, std::string_view file, std::string_view stem)
+{
+    const auto found = models.find(std::string(file));
+    if (found == models.end())
+        throw OfflineDiarizationError::modelNotLoaded(std::string(stem));
+    return found->second;
+}
+
+float littleEndianFloat(const uint8_t* bytes)
+{
+    uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8
+        | static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return std::bit_cast<float>(bits);
+}
+
+} // namespace
+
+fs::path OfflineDiarizerModels::defaultModelsDirectory()
+{
+    return MLModelConfigurationUtils::defaultModelsDirectory();
+}
+
+OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>& directory, const DownloadUtils::ProgressHandler& progress,
+    DownloadUtils::RepairAllowance* allowance)
+{
+    namespace names = ModelNames::OfflineDiarizer;
+    const fs::path folder = directory ? *directory : defaultModelsDirectory();
+    logger().info("Loading offline diarization models from " + folder.string());
+    const auto started = std::chrono::steady_clock::now();
+    DownloadUtils::RepairAllowance ownAllowance;
+    auto& repairs = allowance ? *allowance : ownAllowance;
+    const std::optional<std::string> variant = "offline";
+
+    auto request = [&](std::vector<std::string> files, platform::ComputeUnits units) {
+        return DownloadUtils::loadRepairingOnce(Repo::diarizer, folder, repairs,
+            [&] { return DownloadUtils::loadModels(Repo::diarizer, files, folder, units, variant, progress); });
+    };
+    const auto core = request({std::string(names::segmentationFile), std::string(names::embeddingFile),
+                                  std::string(names::pldaRhoFile)},
+        platform::ComputeUnits::all);
+    const auto& segmentation = take(core, names::segmentationFile, names::segmentation);
+    const auto& embedding = take(core, names::embeddingFile, names::embedding);
+    const auto& plda = take(core, names::pldaRhoFile, names::pldaRho);
+    const auto fbankSet = request({std::string(names::fbankFile)}, platform::ComputeUnits::cpuOnly);
+    const auto& fbank = take(fbankSet, names::fbankFile, names::fbank);
+    auto psi = loadPldaPsi(folder);
+
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    logger().info("Offline diarization models ready (compile: " + fixedText(seconds, 3)
+        + "s, computeUnits: segmentation/embedding/plda=.all, fbank=.cpuOnly)");
+    return {segmentation, fbank, embedding, plda, std::move(psi), seconds};
+}
+
+std::vector<double> OfflineDiarizerModels::loadPldaPsi(const fs::path& directory)
+{
+    const std::string file(ModelNames::OfflineDiarizer::pldaParametersFile);
+    const fs::path candidates[] = {
+        directory / file,
+        directory / "speaker-diarization" / file,
+        directory / "speaker-diarization-coreml" / file,
+        directory / "speaker-diarization-offline" / file,
+    };
+    const fs::path* found = nullptr;
+    for (const auto& candidate : candidates) {
+        if (fs::exists(candidate)) {
+            found = &candidate;
+            break;
+        }
+    }
+    if (!found)
+        throw OfflineDiarizationError::processingFailed("PLDA parameters file not found in " + directory.string());
+
+    const auto json = platform::parseJson(platform::readFile(*found));
+    const auto undecodable = [] { return OfflineDiarizationError::processingFailed("Failed to decode PLDA psi parameters"); };
+    if (!json.is_object() || !json.contains("tensors") || !json["tensors"].is_object())
+        throw undecodable();
+    const auto& tensors = json["tensors"];
+    if (!tensors.contains("psi") || !tensors["psi"].is_object())
+        throw undecodable();
+    const auto& psi = tensors["psi"];
+    if (!psi.contains("data_base64") || !psi["data_base64"].is_string())
+        throw undecodable();
+    const auto bytes = platform::decodeBase64IgnoringUnknown(psi["data_base64"].get_ref<const std::string&>());
+    if (!bytes)
+        throw undecodable();
+    if (bytes->size() < 4)
+        throw OfflineDiarizationError::processingFailed("PLDA psi tensor is empty");
+    std::vector<double> values(bytes->size() / 4);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = littleEndianFloat(bytes->data() + 4 * i);
+    return values;
+}
+
+} // namespace zerrant
