@@ -1,31 +1,18 @@
 #include "Platform/Values/Uuid.h"
 
 #include "Platform/Values/JsonError.h"
+#include "Platform/Values/SystemRandom.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstring>
-#include <random>
-#include <sys/random.h>
 
 namespace platform {
 
 Uuid Uuid::random()
 {
     std::array<uint8_t, 16> bytes{};
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n > 0)
-            filled += static_cast<size_t>(n);
-        else if (errno != EINTR)
-            break;
-    }
-    if (filled < bytes.size()) {
-        std::random_device device;
-        for (auto& b : bytes)
-            b = static_cast<uint8_t>(device());
-    }
+    fillWithSystemRandom(bytes);
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return Uuid(bytes);

@@ -1,0 +1,97 @@
+#include "Platform/DSP/Blas.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace platform;
+using blas::Transpose;
+
+namespace {
+
+// Element (r, c) of op(M) for a row-major M with leading dimension ld.
+double element(const std::vector<double>& m, int32_t ld, Transpose transpose, int32_t r, int32_t c)
+{
+    return transpose == Transpose::yes ? m[c * ld + r] : m[r * ld + c];
+}
+
+std::vector<double> filled(size_t count, double start)
+{
+    std::vector<double> values(count);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = start + static_cast<double>((i * 7) % 11) - 0.5 * static_cast<double>(i % 3);
+    return values;
+}
+
+} // namespace
+
+TEST(Blas, GemmMatchesTheDefinitionForEveryTransposeAndPaddedRows)
+{
+    // m × k times k × n; leading dimensions one wider than needed, so a
+    // mistaken row length or order shows.
+    const int32_t m = 3, n = 4, k = 5;
+    for (Transpose ta : {Transpose::no, Transpose::yes})
+        for (Transpose tb : {Transpose::no, Transpose::yes}) {
+            const int32_t lda = (ta == Transpose::yes ? m : k) + 1;
+            const int32_t ldb = (tb == Transpose::yes ? k : n) + 1;
+            const int32_t ldc = n + 1;
+            const auto a = filled(static_cast<size_t>((ta == Transpose::yes ? k : m) * lda), 1);
+            const auto b = filled(static_cast<size_t>((tb == Transpose::yes ? n : k) * ldb), -2);
+            auto c = filled(static_cast<size_t>(m * ldc), 3);
+            const auto before = c;
+            blas::gemm(ta, tb, m, n, k, 2.0, a.data(), lda, b.data(), ldb, 0.5, c.data(), ldc);
+            for (int32_t r = 0; r < m; ++r)
+                for (int32_t col = 0; col < ldc; ++col) {
+                    double expected = before[r * ldc + col];
+                    if (col < n) {
+                        double sum = 0;
+                        for (int32_t i = 0; i < k; ++i)
+                            sum += element(a, lda, ta, r, i) * element(b, ldb, tb, i, col);
+                        expected = 2.0 * sum + 0.5 * expected;
+                    }
+                    EXPECT_DOUBLE_EQ(c[r * ldc + col], expected)
+                        << "transposeA " << (ta == Transpose::yes) << " transposeB " << (tb == Transpose::yes)
+                        << " at " << r << "," << col;
+                }
+        }
+}
+
+TEST(Blas, GemvMatchesTheDefinitionBothWays)
+{
+    const int32_t rows = 4, columns = 3, lda = 5;
+    const auto a = filled(static_cast<size_t>(rows * lda), 0.25);
+    for (Transpose t : {Transpose::no, Transpose::yes}) {
+        const int32_t inLength = t == Transpose::yes ? rows : columns;
+        const int32_t outLength = t == Transpose::yes ? columns : rows;
+        const auto x = filled(static_cast<size_t>(inLength), 1.5);
+        auto y = filled(static_cast<size_t>(outLength), -1);
+        const auto before = y;
+        blas::gemv(t, rows, columns, -1.0, a.data(), lda, x.data(), 2.0, y.data());
+        for (int32_t o = 0; o < outLength; ++o) {
+            double sum = 0;
+            for (int32_t i = 0; i < inLength; ++i)
+                sum += (t == Transpose::yes ? a[i * lda + o] : a[o * lda + i]) * x[i];
+            EXPECT_DOUBLE_EQ(y[o], -sum + 2.0 * before[o]) << "transposed " << (t == Transpose::yes) << " at " << o;
+        }
+    }
+}
+
+TEST(Blas, VectorRoutines)
+{
+    const std::vector<double> x{1, -2, 3.5};
+    std::vector<double> y{0.5, 4, -1};
+    EXPECT_DOUBLE_EQ(blas::dot(x, y), 0.5 - 8 - 3.5);
+    blas::axpy(2, x, y);
+    EXPECT_EQ(y, (std::vector<double>{2.5, 0, 6}));
+    blas::scale(-0.5, y);
+    EXPECT_EQ(y, (std::vector<double>{-1.25, -0, -3}));
+    std::vector<double> empty;
+    blas::axpy(1, empty, empty);
+    EXPECT_EQ(blas::dot(empty, empty), 0.0);
+}
+
+TEST(Blas, TheLoadedLibraryIsOpenBlas)
+{
+    // The reference BLAS would also answer every call above, many times slower.
+    EXPECT_NE(blas::libraryPath().find("openblas"), std::string::npos) << blas::libraryDescription();
+}

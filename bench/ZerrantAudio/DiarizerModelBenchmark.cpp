@@ -1,0 +1,131 @@
+// The offline diarizer's real-size models (made by make_diarizer_models.py)
+// loaded through the model runtime, its safety check included, and each kind
+// of prediction a diarization run makes timed on its own: the floor no run
+// can go below. Prints per-prediction times and the floor for recordings of
+// 10 and 60 minutes.
+//
+//   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
+//   build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
+
+#include "Platform/DSP/Blas.h"
+#include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/MultiArray.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t windowSamples = 160000;
+constexpr int64_t segmentationFrames = 589;
+constexpr int64_t maxBatch = 32;
+
+// Seconds per call: the median of `rounds` timed calls after one untimed.
+double secondsPerCall(int rounds, const std::function<void()>& call)
+{
+    call();
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = Clock::now();
+        call();
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+MultiArray noise(std::vector<int64_t> shape, float scale, uint32_t seed)
+{
+    MultiArray array(std::move(shape), MultiArrayDataType::float32);
+    std::mt19937 random(seed);
+    std::normal_distribution<float> normal(0, scale);
+    auto* values = static_cast<float*>(array.dataPointer());
+    for (int64_t i = 0; i < array.count(); ++i)
+        values[i] = normal(random);
+    return array;
+}
+
+CompiledModel load(const fs::path& repository, const char* name)
+{
+    const auto start = Clock::now();
+    CompiledModel model = CompiledModel::load(repository / name);
+    std::printf("  %-22s loaded and checked in %.2f s\n", name,
+        std::chrono::duration<double>(Clock::now() - start).count());
+    return model;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <models directory> [embeddings per window]\n", argv[0]);
+        return 2;
+    }
+    const fs::path repository = fs::path(argv[1]) / "speaker-diarization";
+    const double embeddingsPerWindow = argc > 2 ? std::atof(argv[2]) : 2.0;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // loading and each timing take a while
+    std::printf("BLAS: %s\n", blas::libraryDescription().c_str());
+
+    try {
+        std::printf("Loading through the model runtime:\n");
+        const CompiledModel segmentation = load(repository, "Segmentation.mlmodelc");
+        const CompiledModel fbank = load(repository, "FBank.mlmodelc");
+        const CompiledModel embedding = load(repository, "Embedding.mlmodelc");
+        const CompiledModel plda = load(repository, "PldaRho.mlmodelc");
+
+        const MultiArray oneWindow = noise({1, 1, windowSamples}, 0.1f, 1);
+        const MultiArray fullBatch = noise({maxBatch, 1, windowSamples}, 0.1f, 2);
+        const MultiArray features = *fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}).multiArray("fbank_features");
+        MultiArray weights({1, segmentationFrames}, MultiArrayDataType::float32);
+        weights.fill(1);
+        const MultiArray embeddings = noise({maxBatch, 256}, 1.0f, 3);
+
+        std::printf("Seconds per prediction (median of 5):\n");
+        const double segmentationOne = secondsPerCall(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); });
+        const double segmentationBatch = secondsPerCall(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); });
+        const double fbankOne = secondsPerCall(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); });
+        const double fbankBatch = secondsPerCall(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); });
+        const double embeddingOne = secondsPerCall(5, [&] {
+            embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", weights}});
+        });
+        const double pldaBatch = secondsPerCall(5, [&] { plda.prediction(DictionaryFeatureProvider{{"embeddings", embeddings}}); });
+        std::printf("  segmentation, 1 window      %8.4f  (%.4f per window)\n", segmentationOne, segmentationOne);
+        std::printf("  segmentation, 32 windows    %8.4f  (%.4f per window)\n", segmentationBatch, segmentationBatch / maxBatch);
+        std::printf("  filterbank, 1 window        %8.4f\n", fbankOne);
+        std::printf("  filterbank, 32 windows      %8.4f  (%.4f per window)\n", fbankBatch, fbankBatch / maxBatch);
+        std::printf("  embedding, 1 speaker mask   %8.4f\n", embeddingOne);
+        std::printf("  PLDA projection, 32 rows    %8.4f\n", pldaBatch);
+
+        // Windows of 10 s every 2 s; every window's filterbank in batches of
+        // 32; `embeddingsPerWindow` embeddings per window, projected 32 at a time.
+        const double perWindowSegmentation = std::min(segmentationOne, segmentationBatch / maxBatch);
+        const double perWindowFbank = std::min(fbankOne, fbankBatch / maxBatch);
+        std::printf("Floor with %.1f embeddings per window (predictions only):\n", embeddingsPerWindow);
+        for (double minutes : {10.0, 60.0}) {
+            const double windows = std::ceil((minutes * 60 - 10) / 2) + 1;
+            const double floor = windows * (perWindowSegmentation + perWindowFbank + embeddingsPerWindow * embeddingOne)
+                + std::ceil(windows * embeddingsPerWindow / maxBatch) * pldaBatch;
+            std::printf("  %2.0f min: %5.0f windows, %7.1f s, real-time factor %6.1f (audio seconds per second)\n",
+                minutes, windows, floor, minutes * 60 / floor);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "failed: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
