@@ -1,6 +1,7 @@
 #include "Platform/Values/Uuid.h"
 
 #include "Platform/Values/JsonError.h"
+#include "Platform/Values/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,17 +45,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
             ++i;
             continue;
         }
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
-        const int hi = nibble(text[i]);
-        const int lo = nibble(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);
