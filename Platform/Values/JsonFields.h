@@ -99,7 +99,10 @@ void appendValue(std::string& out, const T& value)
     } else if constexpr (std::is_floating_point_v<T>) {
         appendJsonNumber(out, static_cast<double>(value));
     } else if constexpr (std::is_same_v<T, Uuid>) {
-        appendJsonString(out, value.toString());
+        // Hexadecimal digits and hyphens: nothing to escape.
+        out += '"';
+        value.appendTo(out);
+        out += '"';
     } else if constexpr (std::is_same_v<T, Date>) {
         if (currentDateEncoding() == DateEncoding::secondsSinceReferenceDate)
             appendJsonNumber(out, secondsSinceReferenceDate(value));

@@ -57,16 +57,23 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
 
 std::string Uuid::toString() const
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(36);
+    appendTo(out);
+    return out;
+}
+
+void Uuid::appendTo(std::string& out) const
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[36];
+    size_t at = 0;
     for (size_t i = 0; i < bytes_.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out += '-';
-        out += kDigits[bytes_[i] >> 4];
-        out += kDigits[bytes_[i] & 0x0F];
+            text[at++] = '-';
+        text[at++] = kDigits[bytes_[i] >> 4];
+        text[at++] = kDigits[bytes_[i] & 0x0F];
     }
-    return out;
+    out.append(text, sizeof text);
 }
 
 bool Uuid::isNil() const

@@ -132,7 +132,7 @@ void LibraryEncoder::update(
             }
         }
         std::string entry;
-        platform::appendJsonString(entry, id.toString());
+        platform::detail::appendValue(entry, id);
         entry += ':';
         append(entry, value);
         entries.emplace_hint(entries.end(), id, std::move(entry));
@@ -190,9 +190,9 @@ void LibraryEncoder::updateAll(const LibrarySnapshot& snapshot, const fs::path& 
             if (!first)
                 out += ',';
             first = false;
-            platform::appendJsonString(out, recording.toString());
+            platform::detail::appendValue(out, recording);
             out += ':';
-            platform::appendJsonString(out, folderID.toString());
+            platform::detail::appendValue(out, folderID);
         }
         out += '}';
     });
