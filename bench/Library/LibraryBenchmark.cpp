@@ -1,9 +1,9 @@
 // Saves and loads generated libraries of 30-minute meetings (350 transcript
 // turns of about 15 words, typed notes) and prints, per size: the time a save
 // blocks the GUI thread, the background save's wall time against a plain
-// write and fsync of the same bytes, a full LibraryFile::write, a save after
-// editing one meeting's notes, the load against a plain read plus a simdjson
-// DOM parse, and the peak memory of save and load. Run it pinned to quiet
+// write and fsync of the same bytes, a full LibraryFile::write and its encode
+// alone, a save after editing one meeting's notes, the load against a plain
+// read plus a simdjson DOM parse, and the peak memory of save and load. Run it pinned to quiet
 // cores (taskset) and with the temporary folder on a real disk.
 //
 //   library_benchmark [meetings...]      (default: 100 500 2000)
@@ -20,6 +20,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -74,9 +76,21 @@ Memory memoryOf(Work&& work)
     ::malloc_trim(0);
     const long before = statusBytes("VmRSS:");
     resetPeakMemory();
+    // The kernel updates the peak lazily; sampling the resident size as well
+    // catches a peak it has not recorded yet.
+    std::atomic<bool> done = false;
+    std::atomic<long> sampled = 0;
+    std::thread sampler([&] {
+        while (!done) {
+            sampled = std::max(sampled.load(), statusBytes("VmRSS:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     Memory memory;
     work([&] { memory.held = statusBytes("VmRSS:") - before; });
-    memory.peak = statusBytes("VmHWM:") - before;
+    done = true;
+    sampler.join();
+    memory.peak = std::max(statusBytes("VmHWM:"), sampled.load()) - before;
     return memory;
 }
 
@@ -255,10 +269,10 @@ void run(int meetings)
     std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx; GUI thread blocks %.2f ms to start it, "
                 "%.1f ms to take the result\n",
         load, parse, load / parse, loadBlock * 1e3, applyBlock * 1e3);
-    std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file; the library read "
-                "holds %.0f MB, %.2fx, so reading took %.2fx the file beside it)\n",
+    std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file; resident "
+                "once read, the library and the allocator's slack: %.0f MB, %.2fx)\n",
         savePeak / 1e6, savePeak / fileSize, loadMemory.peak / 1e6, loadMemory.peak / fileSize, loadMemory.held / 1e6,
-        loadMemory.held / fileSize, (loadMemory.peak - loadMemory.held) / fileSize);
+        loadMemory.held / fileSize);
 }
 
 } // namespace
