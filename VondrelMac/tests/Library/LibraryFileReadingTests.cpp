@@ -66,8 +66,9 @@ bool expectAgreement(const std::string& document, const fs::path& folder)
     const Reading tree = throughTree(document, folder);
     EXPECT_EQ(withDatesOf(tree, decoded(document, folder)), tree) << document;
     const auto onePass = inOnePass(document, folder);
-    if (onePass)
+    if (onePass) {
         EXPECT_EQ(withDatesOf(tree, Reading(*onePass)), tree) << "accepted in one pass: " << document;
+    }
     return onePass.has_value();
 }
 
