@@ -29,14 +29,28 @@ void writeFileAtomically(const fs::path& path, const std::vector<uint8_t>& conte
     writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
 }
 
-std::string readFile(const fs::path& path)
+std::string readFile(const fs::path& path, std::size_t spareCapacity)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError(path, "Could not open the file (" + systemReason(errno) + ")");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the size the file has now; the rest (a file still growing,
+    // or one whose size is unknown) byte by byte.
+    std::string data;
+    std::error_code ec;
+    const auto size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    if (!ec && size > 0) {
+        data.reserve(size + spareCapacity);
+        data.resize(size);
+        in.read(data.data(), static_cast<std::streamsize>(size));
+        data.resize(static_cast<size_t>(in.gcount()));
+        in.clear(in.rdstate() & ~(std::ios::eofbit | std::ios::failbit));
+    }
+    data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         throw FileError(path, "Could not read the file");
+    if (data.capacity() < data.size() + spareCapacity)
+        data.reserve(data.size() + spareCapacity);
     return data;
 }
 

@@ -16,8 +16,10 @@ namespace platform {
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& contents);
 
-// Reads a whole file; throws FileError.
-std::string readFile(const std::filesystem::path& path);
+// Reads a whole file; throws FileError. The string holds at least
+// `spareCapacity` bytes of capacity beyond the file (for parsers that read
+// past the end), so that it need not be copied to gain them.
+std::string readFile(const std::filesystem::path& path, std::size_t spareCapacity = 0);
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
 
 } // namespace platform

@@ -25,6 +25,9 @@ constexpr size_t suffixLength = 6;
 // and unlocked was left by a writer that died.
 constexpr time_t abandonedAfterSeconds = 10 * 60;
 
+// How much written data starts its way to the disk at once.
+constexpr uint64_t writebackChunk = uint64_t(8) << 20;
+
 std::string systemReason(int error) { return std::strerror(error); }
 
 bool isSuffixLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -129,6 +132,14 @@ void ReplacementFile::write(std::string_view bytes)
             throw FileError(destination_, "Could not write the file (" + systemReason(errno) + ")");
         }
         written += static_cast<size_t>(n);
+    }
+    // A large file starts on its way to the disk while the rest is still
+    // being produced, so that commit's flush waits only for the tail.
+    written_ += bytes.size();
+    if (written_ - writebackStart_ >= writebackChunk) {
+        ::sync_file_range(fd_, static_cast<off_t>(writebackStart_), static_cast<off_t>(written_ - writebackStart_),
+            SYNC_FILE_RANGE_WRITE);
+        writebackStart_ = written_;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,6 +67,9 @@ private:
     bool unnamed_ = false;
     bool committed_ = false;
     std::optional<unsigned> permissions_;
+    // Bytes written, and where the part not yet sent to the disk begins.
+    uint64_t written_ = 0;
+    uint64_t writebackStart_ = 0;
 };
 
 } // namespace platform

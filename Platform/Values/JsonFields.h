@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Platform/Values/Json.h"
+#include "Platform/Values/JsonReader.h"
 #include "Platform/Values/JsonText.h"
 #include "Platform/Values/Uuid.h"
 
+#include <array>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -30,6 +32,9 @@ namespace platform {
 // from_json); a value of the wrong type throws JsonError naming the key.
 // Keys the list does not name are ignored. codedWith and omittedWhenEmpty
 // serve values with a written form of their own.
+//
+// `read` applies decode's rules to a value of a document read in one pass
+// (JsonReader): a key given twice counts with its last value, as in a tree.
 //
 // `append` writes the same text as writeJson of the encoded object, straight
 // into a string: strings, numbers, booleans, UUIDs, dates and lists directly,
@@ -62,6 +67,22 @@ struct CustomCoding {
     Decode decode;
 };
 
+template <typename T>
+T readCoded(const PlainCoding<T>&, JsonReader& reader)
+{
+    return readValue<T>(reader);
+}
+// A decode that takes the reader itself reads in one pass; any other decodes
+// a tree of the value.
+template <typename Encode, typename Decode>
+auto readCoded(const CustomCoding<Encode, Decode>& coding, JsonReader& reader)
+{
+    if constexpr (std::is_invocable_v<const Decode&, JsonReader&>)
+        return coding.decode(reader);
+    else
+        return coding.decode(reader.tree());
+}
+
 struct NoFallback { };
 
 template <typename T>
@@ -78,7 +99,10 @@ void appendValue(std::string& out, const T& value)
     } else if constexpr (std::is_floating_point_v<T>) {
         appendJsonNumber(out, static_cast<double>(value));
     } else if constexpr (std::is_same_v<T, Uuid>) {
-        appendJsonString(out, value.toString());
+        // Hexadecimal digits and hyphens: nothing to escape.
+        out += '"';
+        value.appendTo(out);
+        out += '"';
     } else if constexpr (std::is_same_v<T, Date>) {
         if (currentDateEncoding() == DateEncoding::secondsSinceReferenceDate)
             appendJsonNumber(out, secondsSinceReferenceDate(value));
@@ -129,7 +153,8 @@ struct JsonField {
 
     // The value (what an optional holds) has a written form of its own:
     // `encode(const Value&) -> Json`, `decode(const Json&) -> Value`, which
-    // throws JsonError or nlohmann's exception for what it cannot read.
+    // throws JsonError or nlohmann's exception for what it cannot read. A
+    // decode that also takes a JsonReader& reads documents in one pass.
     template <typename Encode, typename Decode>
     constexpr auto codedWith(Encode encode, Decode decode) const
     {
@@ -209,6 +234,37 @@ struct JsonField {
         }
     }
 
+    // The key's value from a one-pass read; false when it is null.
+    bool read(JsonReader& reader, Record& record) const
+    {
+        Member& target = record.*member;
+        if (reader.isNull()) {
+            if constexpr (isOptional)
+                target.reset();
+            return false;
+        }
+        try {
+            target = detail::readCoded(coding, reader);
+        } catch (const nlohmann::json::exception& e) {
+            throwInvalidValue(key, e);
+        } catch (const JsonError& e) {
+            throwInvalidValue(key, e);
+        }
+        return true;
+    }
+
+    // The key was absent, or null where it stood last.
+    void readAbsent(Record& record) const
+    {
+        Member& target = record.*member;
+        if constexpr (isOptional)
+            target.reset();
+        else if constexpr (hasFallback)
+            target = fallback();
+        else
+            throw JsonError(std::string("Missing key \"") + key + "\".");
+    }
+
 private:
     void write(Json& object, const Value& value) const
     {
@@ -260,7 +316,33 @@ public:
         std::apply([&](const auto&... field) { (field.decode(json, record), ...); }, fields_);
     }
 
+    // decode's rules over a value read in one pass; throws JsonError.
+    template <typename Record>
+    void read(JsonReader& reader, Record& record) const
+    {
+        std::array<bool, sizeof...(Fields)> present{};
+        reader.forEachMember([&](std::string_view key, JsonReader& value) {
+            if (!readMember(key, value, record, present, std::index_sequence_for<Fields...>{}))
+                value.skip();
+        });
+        finishRead(record, present, std::index_sequence_for<Fields...>{});
+    }
+
 private:
+    template <typename Record, size_t... I>
+    bool readMember(std::string_view key, JsonReader& value, Record& record,
+        std::array<bool, sizeof...(Fields)>& present, std::index_sequence<I...>) const
+    {
+        return ((key == std::get<I>(fields_).key && (present[I] = std::get<I>(fields_).read(value, record), true))
+            || ...);
+    }
+
+    template <typename Record, size_t... I>
+    void finishRead(Record& record, const std::array<bool, sizeof...(Fields)>& present, std::index_sequence<I...>) const
+    {
+        ((present[I] ? void() : std::get<I>(fields_).readAbsent(record)), ...);
+    }
+
     std::tuple<Fields...> fields_;
 };
 

@@ -9,4 +9,7 @@ namespace platform {
 // nlohmann/json's heavy header reaches only the files that work with JSON.
 using Json = nlohmann::ordered_json;
 
+// A value of a document read in one pass (JsonReader.h).
+class JsonReader;
+
 } // namespace platform

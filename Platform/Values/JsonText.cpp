@@ -2,6 +2,7 @@
 
 #include "Platform/Values/JsonError.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -37,6 +38,16 @@ std::string_view escapeOf(unsigned char c, bool escapeSlashes, char (&buffer)[6]
 
 } // namespace
 
+// The bytes that may need an escape: control characters, quote, backslash
+// and slash. One look-up per byte is what the scan of long text costs.
+constexpr auto kMayEscape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = true;
+    table['"'] = table['\\'] = table['/'] = true;
+    return table;
+}();
+
 void appendJsonString(std::string& out, std::string_view text, bool escapeSlashes)
 {
     out += '"';
@@ -45,7 +56,7 @@ void appendJsonString(std::string& out, std::string_view text, bool escapeSlashe
     char buffer[6];
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && c != '/')
+        if (!kMayEscape[c])
             continue;
         const std::string_view escape = escapeOf(c, escapeSlashes, buffer);
         if (escape.empty())

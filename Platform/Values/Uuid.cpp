@@ -2,6 +2,7 @@
 
 #include "Platform/Values/JsonError.h"
 #include "Platform/Values/SystemRandom.h"
+#include "Platform/Values/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,17 +32,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
             ++i;
             continue;
         }
-        auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
-        const int hi = nibble(text[i]);
-        const int lo = nibble(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);
@@ -52,16 +44,23 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
 
 std::string Uuid::toString() const
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(36);
+    appendTo(out);
+    return out;
+}
+
+void Uuid::appendTo(std::string& out) const
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[36];
+    size_t at = 0;
     for (size_t i = 0; i < bytes_.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out += '-';
-        out += kDigits[bytes_[i] >> 4];
-        out += kDigits[bytes_[i] & 0x0F];
+            text[at++] = '-';
+        text[at++] = kDigits[bytes_[i] >> 4];
+        text[at++] = kDigits[bytes_[i] & 0x0F];
     }
-    return out;
+    out.append(text, sizeof text);
 }
 
 bool Uuid::isNil() const

@@ -26,6 +26,8 @@ public:
     static std::optional<Uuid> fromString(std::string_view text);
 
     std::string toString() const;
+    // toString's text at the end of `out`, with no string of its own.
+    void appendTo(std::string& out) const;
     const std::array<uint8_t, 16>& bytes() const { return bytes_; }
     bool isNil() const;
 

@@ -22,4 +22,6 @@ void appendJson(std::string& out, const NotesContent& notes) { kFields.append(ou
 
 void from_json(const platform::Json& json, NotesContent& notes) { kFields.decode(json, notes); }
 
+void readJson(platform::JsonReader& reader, NotesContent& notes) { kFields.read(reader, notes); }
+
 } // namespace vondrel

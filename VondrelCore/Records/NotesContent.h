@@ -23,5 +23,7 @@ void to_json(platform::Json& json, const NotesContent& notes);
 void appendJson(std::string& out, const NotesContent& notes);
 // "typed" is required; throws platform::JsonError.
 void from_json(const platform::Json& json, NotesContent& notes);
+// from_json's rules over a document read in one pass.
+void readJson(platform::JsonReader& reader, NotesContent& notes);
 
 } // namespace vondrel

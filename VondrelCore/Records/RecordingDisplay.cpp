@@ -30,4 +30,6 @@ void appendJson(std::string& out, const RecordingDisplay& recording) { kFields.a
 
 void from_json(const platform::Json& json, RecordingDisplay& recording) { kFields.decode(json, recording); }
 
+void readJson(platform::JsonReader& reader, RecordingDisplay& recording) { kFields.read(reader, recording); }
+
 } // namespace vondrel

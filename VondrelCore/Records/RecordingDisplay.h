@@ -36,5 +36,7 @@ void appendJson(std::string& out, const RecordingDisplay& recording);
 // "speakerInitials" and "date" may be missing (a missing date reads as now).
 // Throws platform::JsonError.
 void from_json(const platform::Json& json, RecordingDisplay& recording);
+// from_json's rules over a document read in one pass.
+void readJson(platform::JsonReader& reader, RecordingDisplay& recording);
 
 } // namespace vondrel

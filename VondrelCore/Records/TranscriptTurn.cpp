@@ -45,4 +45,6 @@ void appendJson(std::string& out, const TranscriptTurn& turn) { kFields.append(o
 
 void from_json(const platform::Json& json, TranscriptTurn& turn) { kFields.decode(json, turn); }
 
+void readJson(platform::JsonReader& reader, TranscriptTurn& turn) { kFields.read(reader, turn); }
+
 } // namespace vondrel

@@ -35,5 +35,7 @@ void to_json(platform::Json& json, const TranscriptTurn& turn);
 void appendJson(std::string& out, const TranscriptTurn& turn);
 // Every key is required; throws platform::JsonError.
 void from_json(const platform::Json& json, TranscriptTurn& turn);
+// from_json's rules over a document read in one pass.
+void readJson(platform::JsonReader& reader, TranscriptTurn& turn);
 
 } // namespace vondrel

@@ -69,21 +69,6 @@ public:
             flush();
     }
 
-    template <typename Entries>
-    void object(const char* name, const Entries& entries)
-    {
-        key(name);
-        append("{");
-        bool first = true;
-        for (const auto& [id, entry] : entries) {
-            if (!first)
-                append(",");
-            first = false;
-            append(entry);
-        }
-        append("}");
-    }
-
     void finish()
     {
         buffer_ += '}';
@@ -105,12 +90,15 @@ private:
 
 } // namespace
 
-template <typename Value, typename Append>
+template <typename Value, typename Append, typename Take>
 void LibraryEncoder::update(
-    KeyedPart<Value>& part, const std::shared_ptr<const std::map<Uuid, Value>>& source, Append append)
+    KeyedPart<Value>& part, const std::shared_ptr<const std::map<Uuid, Value>>& source, Append append, Take take)
 {
-    if (part.source == source)
+    if (part.source == source) {
+        for (const auto& [id, entry] : part.entries)
+            take(entry);
         return;
+    }
     std::map<Uuid, std::string> entries;
     // Kept entries move over; a failure part-way leaves nothing kept.
     struct Reset {
@@ -127,15 +115,15 @@ void LibraryEncoder::update(
             const auto before = part.source->find(id);
             const auto kept = part.entries.find(id);
             if (before != part.source->end() && kept != part.entries.end() && before->second == value) {
-                entries.emplace_hint(entries.end(), id, std::move(kept->second));
+                take(entries.emplace_hint(entries.end(), id, std::move(kept->second))->second);
                 continue;
             }
         }
         std::string entry;
-        platform::appendJsonString(entry, id.toString());
+        platform::detail::appendValue(entry, id);
         entry += ':';
         append(entry, value);
-        entries.emplace_hint(entries.end(), id, std::move(entry));
+        take(entries.emplace_hint(entries.end(), id, std::move(entry))->second);
     }
     part.entries = std::move(entries);
     part.source = source;
@@ -155,7 +143,7 @@ void LibraryEncoder::update(WholePart& part, const std::shared_ptr<const Part>& 
     part.present = true;
 }
 
-void LibraryEncoder::updateAll(const LibrarySnapshot& snapshot, const fs::path& folder)
+void LibraryEncoder::write(const LibrarySnapshot& snapshot, const fs::path& folder, const Sink& sink)
 {
     if (folder != folder_) {
         // Audio paths are stored relative to the folder.
@@ -163,24 +151,53 @@ void LibraryEncoder::updateAll(const LibrarySnapshot& snapshot, const fs::path& 
         folder_ = folder;
     }
     platform::ScopedDateEncoding dates(platform::DateEncoding::secondsSinceReferenceDate);
+    // Each part goes out as it is brought up to date, entry by entry, so that
+    // the start of the document is on its way to the disk while the rest is
+    // still being encoded.
+    Document document(sink);
+    const auto whole = [&document](const char* name, const WholePart& part) {
+        if (part.text.empty())
+            return;
+        document.key(name);
+        document.append(part.text);
+    };
+    const auto keyed = [&document](const char* name, auto& part, const auto& source, auto append) {
+        document.key(name);
+        document.append("{");
+        bool first = true;
+        update(part, source, append, [&](const std::string& entry) {
+            if (!first)
+                document.append(",");
+            first = false;
+            document.append(entry);
+        });
+        document.append("}");
+    };
     update(recordings_, snapshot.recordings, appendPlain<std::vector<RecordingDisplay>>);
-    update(recordingURLs_, snapshot.recordingURLs, [&folder](std::string& out, const fs::path& file) {
+    whole("recordings", recordings_);
+    keyed("recordingURLs", recordingURLs_, snapshot.recordingURLs, [&folder](std::string& out, const fs::path& file) {
         platform::appendJsonString(out, LibraryFile::storedPath(file, folder));
     });
-    update(notes_, snapshot.notes, appendPlain<NotesContent>);
-    update(transcripts_, snapshot.transcripts, appendPlain<std::vector<TranscriptTurn>>);
-    update(speakerNames_, snapshot.speakerNames, appendSpeakerMap<std::string>);
+    keyed("notes", notes_, snapshot.notes, appendPlain<NotesContent>);
+    keyed("transcripts", transcripts_, snapshot.transcripts, appendPlain<std::vector<TranscriptTurn>>);
+    keyed("speakerNames", speakerNames_, snapshot.speakerNames, appendSpeakerMap<std::string>);
     update(personalDictionary_, snapshot.personalDictionary, [](std::string& out, const PersonalDictionary& value) {
         out += platform::writeJson(platform::Json(value));
     });
+    whole("personalDictionary", personalDictionary_);
     update(learnedSpeakers_, snapshot.learnedSpeakers, appendPlain<std::vector<LearnedSpeaker>>);
+    whole("learnedSpeakers", learnedSpeakers_);
     update(recipes_, snapshot.recipes, appendPlain<std::vector<Recipe>>);
-    update(speakerConfidence_, snapshot.speakerConfidence ? snapshot.speakerConfidence : std::make_shared<const std::map<Uuid, SpeakerMap<double>>>(),
-        appendSpeakerMap<double>);
+    whole("recipes", recipes_);
+    if (snapshot.speakerConfidence)
+        keyed("speakerConfidence", speakerConfidence_, snapshot.speakerConfidence, appendSpeakerMap<double>);
+    else
+        speakerConfidence_ = {};
     update(folders_, snapshot.folders, [](std::string& out, const std::vector<RecordingFolder>& folders) {
         if (!folders.empty())
             appendPlain(out, folders);
     });
+    whole("folders", folders_);
     update(folderAssignments_, snapshot.folderAssignments, [](std::string& out, const std::map<Uuid, Uuid>& map) {
         if (map.empty())
             return;
@@ -190,35 +207,12 @@ void LibraryEncoder::updateAll(const LibrarySnapshot& snapshot, const fs::path& 
             if (!first)
                 out += ',';
             first = false;
-            platform::appendJsonString(out, recording.toString());
+            platform::detail::appendValue(out, recording);
             out += ':';
-            platform::appendJsonString(out, folderID.toString());
+            platform::detail::appendValue(out, folderID);
         }
         out += '}';
     });
-}
-
-void LibraryEncoder::write(const LibrarySnapshot& snapshot, const fs::path& folder, const Sink& sink)
-{
-    updateAll(snapshot, folder);
-    Document document(sink);
-    const auto whole = [&document](const char* name, const WholePart& part) {
-        if (part.text.empty())
-            return;
-        document.key(name);
-        document.append(part.text);
-    };
-    whole("recordings", recordings_);
-    document.object("recordingURLs", recordingURLs_.entries);
-    document.object("notes", notes_.entries);
-    document.object("transcripts", transcripts_.entries);
-    document.object("speakerNames", speakerNames_.entries);
-    whole("personalDictionary", personalDictionary_);
-    whole("learnedSpeakers", learnedSpeakers_);
-    whole("recipes", recipes_);
-    if (snapshot.speakerConfidence)
-        document.object("speakerConfidence", speakerConfidence_.entries);
-    whole("folders", folders_);
     whole("folderAssignments", folderAssignments_);
     document.finish();
 }

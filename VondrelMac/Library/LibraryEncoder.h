@@ -43,12 +43,12 @@ private:
         std::string text;
     };
 
-    template <typename Value, typename Append>
+    // Brings the part up to date and hands `take` each entry in order.
+    template <typename Value, typename Append, typename Take>
     static void update(KeyedPart<Value>& part, const std::shared_ptr<const std::map<platform::Uuid, Value>>& source,
-        Append append);
+        Append append, Take take);
     template <typename Part, typename Append>
     static void update(WholePart& part, const std::shared_ptr<const Part>& source, Append append);
-    void updateAll(const LibrarySnapshot& snapshot, const std::filesystem::path& folder);
 
     std::filesystem::path folder_;
     WholePart recordings_;

@@ -3,6 +3,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Values/JsonFields.h"
+#include "Platform/Values/JsonReader.h"
 #include "VondrelMac/Library/LibraryEncoder.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace vondrel::LibraryFile {
 
 namespace fs = std::filesystem;
 using platform::Json;
+using platform::JsonReader;
 using platform::Uuid;
 
 namespace {
@@ -45,34 +47,78 @@ const Json& requireObject(const Json& json)
     return json;
 }
 
-// Decodes every value first (a wrong value fails the whole file), then keeps
-// the entries whose key is a UUID.
-template <typename Value>
-std::map<Uuid, Value> decodeUuidKeyed(const Json& json)
+// The maps below read the same from a tree (the reference, and what explains
+// a refusal) and from a document read in one pass (JsonReader).
+template <typename F>
+void forEachMember(const Json& json, F&& f)
 {
-    std::map<Uuid, Value> result;
-    for (const auto& [key, value] : requireObject(json).items()) {
-        auto decoded = platform::decodeValue<Value>(value);
-        if (auto id = Uuid::fromString(key))
-            result[*id] = std::move(decoded);
-    }
-    return result;
+    for (const auto& [key, value] : requireObject(json).items())
+        f(std::string_view(key), value);
+}
+
+template <typename F>
+void forEachMember(JsonReader& reader, F&& f)
+{
+    reader.forEachMember(f);
 }
 
 template <typename Value>
-std::map<Uuid, SpeakerMap<Value>> decodeSpeakerKeyed(const Json& json)
+Value valueOf(const Json& json)
+{
+    return platform::decodeValue<Value>(json);
+}
+
+template <typename Value>
+Value valueOf(JsonReader& reader)
+{
+    return platform::readValue<Value>(reader);
+}
+
+// Two keys for one entry (a UUID in both letter cases, a speaker as 7 and
+// 007): a tree holds each key once, with its last value, and the entry takes
+// the value of whichever key the tree holds last. One pass cannot know that
+// order, so it refuses the file and leaves it to the tree.
+template <typename Map>
+void store(Map& map, typename Map::key_type key, typename Map::mapped_type value, const Json&)
+{
+    map[key] = std::move(value);
+}
+
+template <typename Map>
+void store(Map& map, typename Map::key_type key, typename Map::mapped_type value, JsonReader&)
+{
+    if (!map.try_emplace(key, std::move(value)).second)
+        throw platform::JsonError("Two keys for one entry.");
+}
+
+// Decodes every value first (a wrong value fails the whole file), then keeps
+// the entries whose key is a UUID.
+template <typename Value, typename Source>
+std::map<Uuid, Value> decodeUuidKeyed(Source& source)
+{
+    std::map<Uuid, Value> result;
+    forEachMember(source, [&](std::string_view key, auto& value) {
+        auto decoded = valueOf<Value>(value);
+        if (auto id = Uuid::fromString(key))
+            store(result, *id, std::move(decoded), source);
+    });
+    return result;
+}
+
+template <typename Value, typename Source>
+std::map<Uuid, SpeakerMap<Value>> decodeSpeakerKeyed(Source& source)
 {
     std::map<Uuid, SpeakerMap<Value>> result;
-    for (const auto& [key, inner] : requireObject(json).items()) {
+    forEachMember(source, [&](std::string_view key, auto& inner) {
         SpeakerMap<Value> speakers;
-        for (const auto& [speakerKey, value] : requireObject(inner).items()) {
-            auto decoded = platform::decodeValue<Value>(value);
+        forEachMember(inner, [&](std::string_view speakerKey, auto& value) {
+            auto decoded = valueOf<Value>(value);
             if (auto speaker = speakerID(speakerKey))
-                speakers[*speaker] = std::move(decoded);
-        }
+                store(speakers, *speaker, std::move(decoded), source);
+        });
         if (auto id = Uuid::fromString(key))
-            result[*id] = std::move(speakers);
-    }
+            store(result, *id, std::move(speakers), source);
+    });
     return result;
 }
 
@@ -85,10 +131,11 @@ Json encodeAssignments(const std::map<Uuid, Uuid>& assignments)
 }
 
 // Entries whose recording or folder is no UUID are dropped.
-std::map<Uuid, Uuid> decodeAssignments(const Json& json)
+template <typename Source>
+std::map<Uuid, Uuid> decodeAssignments(Source& source)
 {
     std::map<Uuid, Uuid> assignments;
-    for (const auto& [key, folderID] : decodeUuidKeyed<std::string>(json))
+    for (const auto& [key, folderID] : decodeUuidKeyed<std::string>(source))
         if (auto target = Uuid::fromString(folderID))
             assignments[key] = *target;
     return assignments;
@@ -109,29 +156,39 @@ auto libraryFields(const fs::path& folder)
                         object[id.toString()] = storedPath(file, folder);
                     return object;
                 },
-                [folder](const Json& json) {
+                [folder](auto& source) {
                     std::map<Uuid, fs::path> urls;
-                    for (const auto& [id, stored] : decodeUuidKeyed<std::string>(json))
+                    for (const auto& [id, stored] : decodeUuidKeyed<std::string>(source))
                         if (auto file = resolvedPath(stored, folder))
                             urls[id] = *file;
                     return urls;
                 }),
         jsonField("notes", &LibraryContents::notes)
-            .codedWith(uuidKeyed<NotesContent>, decodeUuidKeyed<NotesContent>),
+            .codedWith(uuidKeyed<NotesContent>, [](auto& source) { return decodeUuidKeyed<NotesContent>(source); }),
         jsonField("transcripts", &LibraryContents::transcripts)
-            .codedWith(uuidKeyed<std::vector<TranscriptTurn>>, decodeUuidKeyed<std::vector<TranscriptTurn>>),
+            .codedWith(uuidKeyed<std::vector<TranscriptTurn>>,
+                [](auto& source) { return decodeUuidKeyed<std::vector<TranscriptTurn>>(source); }),
         jsonField("speakerNames", &LibraryContents::speakerNames)
-            .codedWith(speakerKeyed<std::string>, decodeSpeakerKeyed<std::string>),
+            .codedWith(speakerKeyed<std::string>, [](auto& source) { return decodeSpeakerKeyed<std::string>(source); }),
         jsonField("personalDictionary", &LibraryContents::personalDictionary),
         jsonField("learnedSpeakers", &LibraryContents::learnedSpeakers),
         jsonField("recipes", &LibraryContents::recipes),
         jsonField("speakerConfidence", &LibraryContents::speakerConfidence)
-            .codedWith(speakerKeyed<double>, decodeSpeakerKeyed<double>),
+            .codedWith(speakerKeyed<double>, [](auto& source) { return decodeSpeakerKeyed<double>(source); }),
         jsonField("folders", &LibraryContents::folders).omittedWhenEmpty(),
         jsonField("folderAssignments", &LibraryContents::folderAssignments)
-            .codedWith(encodeAssignments, decodeAssignments)
+            .codedWith(encodeAssignments, [](auto& source) { return decodeAssignments(source); })
             .omittedWhenEmpty(),
     };
+}
+
+// The tree explains what one pass refuses; it also reads the few files one
+// pass leaves to it (a map with two keys for one entry).
+LibraryContents decodePadded(std::string& document, const fs::path& folder)
+{
+    if (auto contents = decodeInOnePass(document, folder))
+        return std::move(*contents);
+    return decodeThroughTree(document, folder);
 }
 
 } // namespace
@@ -212,7 +269,29 @@ std::string encode(const LibraryContents& contents, const fs::path& folder)
     return platform::writeJson(json);
 }
 
+std::optional<LibraryContents> decodeInOnePass(std::string& document, const fs::path& folder)
+{
+    platform::ScopedDateEncoding dates(platform::DateEncoding::secondsSinceReferenceDate);
+    try {
+        LibraryContents contents;
+        JsonReader::readDocument(document, [&](JsonReader& root) { libraryFields(folder).read(root, contents); });
+        return contents;
+    } catch (const platform::JsonError&) {
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
 LibraryContents decode(std::string_view document, const fs::path& folder)
+{
+    std::string padded;
+    padded.reserve(document.size() + JsonReader::padding);
+    padded.assign(document);
+    return decodePadded(padded, folder);
+}
+
+LibraryContents decodeThroughTree(std::string_view document, const fs::path& folder)
 {
     platform::ScopedDateEncoding dates(platform::DateEncoding::secondsSinceReferenceDate);
     try {
@@ -239,11 +318,11 @@ std::optional<LibraryContents> read(const fs::path& folder)
         return std::nullopt;
     std::string document;
     try {
-        document = platform::readFile(file);
+        document = platform::readFile(file, JsonReader::padding);
     } catch (const platform::FileError& error) {
         throw LibraryFileError(error.what());
     }
-    return decode(document, folder);
+    return decodePadded(document, folder);
 }
 
 fs::path setAside(const fs::path& folder, std::chrono::system_clock::time_point now)

@@ -30,6 +30,13 @@ std::string encode(const LibraryContents& contents, const std::filesystem::path&
 // All or nothing: throws LibraryFileError on any missing required key or
 // value of the wrong type; map entries whose keys do not parse are dropped.
 LibraryContents decode(std::string_view document, const std::filesystem::path& folder);
+// The two readers behind decode, apart for the tests that hold them to each
+// other. In one pass: nothing for a document it refuses, which is any that
+// decode refuses and the rare one it leaves to the tree (a map with two keys
+// for one entry); `document` gains the parser's spare capacity. Through a
+// tree: decode's rules, and its error texts, at several times the memory.
+std::optional<LibraryContents> decodeInOnePass(std::string& document, const std::filesystem::path& folder);
+LibraryContents decodeThroughTree(std::string_view document, const std::filesystem::path& folder);
 
 // Creates the folder and replaces the file atomically; throws
 // platform::FileError or platform::JsonError.

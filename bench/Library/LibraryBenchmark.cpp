@@ -1,9 +1,9 @@
 // Saves and loads generated libraries of 30-minute meetings (350 transcript
 // turns of about 15 words, typed notes) and prints, per size: the time a save
 // blocks the GUI thread, the background save's wall time against a plain
-// write and fsync of the same bytes, a full LibraryFile::write, a save after
-// editing one meeting's notes, the load against a plain read plus a simdjson
-// DOM parse, and the peak memory of save and load. Run it pinned to quiet
+// write and fsync of the same bytes, a full LibraryFile::write and its encode
+// alone, a save after editing one meeting's notes, the load against a plain
+// read plus a simdjson DOM parse, and the peak memory of save and load. Run it pinned to quiet
 // cores (taskset) and with the temporary folder on a real disk.
 //
 //   library_benchmark [meetings...]      (default: 100 500 2000)
@@ -12,6 +12,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "VondrelMac/Library/Library.h"
+#include "VondrelMac/Library/LibraryEncoder.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -59,16 +62,36 @@ void resetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Peak memory above the resident size before `work`, in bytes.
+// Memory above the resident size before `work`, in bytes: at its peak, and
+// where `work` calls the function it is given (what its result holds).
+struct Memory {
+    long peak = 0;
+    long held = 0;
+};
+
 template <typename Work>
-long peakAbove(Work&& work)
+Memory memoryOf(Work&& work)
 {
     // Memory freed before must not count as the work's own.
     ::malloc_trim(0);
     const long before = statusBytes("VmRSS:");
     resetPeakMemory();
-    work();
-    return statusBytes("VmHWM:") - before;
+    // The kernel updates the peak lazily; sampling the resident size as well
+    // catches a peak it has not recorded yet.
+    std::atomic<bool> done = false;
+    std::atomic<long> sampled = 0;
+    std::thread sampler([&] {
+        while (!done) {
+            sampled = std::max(sampled.load(), statusBytes("VmRSS:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    Memory memory;
+    work([&] { memory.held = statusBytes("VmRSS:") - before; });
+    done = true;
+    sampler.join();
+    memory.peak = std::max(statusBytes("VmHWM:"), sampled.load()) - before;
+    return memory;
 }
 
 const std::vector<std::string> kWords = {"the", "budget", "we", "should", "ship", "on", "Friday", "and/or",
@@ -165,13 +188,13 @@ void run(int meetings)
     // The first save writes everything: nothing is kept yet.
     double block = 0;
     double save = 0;
-    const long savePeak = peakAbove([&] {
+    const long savePeak = memoryOf([&](auto) {
         const auto start = std::chrono::steady_clock::now();
         library.save();
         block = secondsSince(start);
         library.finishSaving();
         save = secondsSince(start);
-    });
+    }).peak;
     const auto fileSize = static_cast<double>(fs::file_size(LibraryFile::location(folder.path())));
     const std::string bytes = platform::readFile(LibraryFile::location(folder.path()));
     const double disk = plainWrite(folder.path(), bytes);
@@ -181,6 +204,12 @@ void run(int meetings)
     auto start = std::chrono::steady_clock::now();
     LibraryFile::write(folder.path(), contents);
     const double fileWrite = secondsSince(start);
+    // The same encode with no disk: the processor's share of a full save.
+    start = std::chrono::steady_clock::now();
+    size_t encoded = 0;
+    LibraryEncoder().write(LibrarySnapshot::viewing(contents), folder.path(),
+        [&encoded](std::string_view piece) { encoded += piece.size(); });
+    const double encodeOnly = secondsSince(start);
     contents = {};
 
     // One meeting's notes edited, as the program does (a new notes part),
@@ -205,10 +234,11 @@ void run(int meetings)
     const double editedBlockMax = blocks.back();
 
     double load = 0;
-    const long loadPeak = peakAbove([&] {
+    const Memory loadMemory = memoryOf([&](auto held) {
         start = std::chrono::steady_clock::now();
         auto read = LibraryFile::read(folder.path());
         load = secondsSince(start);
+        held();
     });
     const double parse = plainReadAndParse(LibraryFile::location(folder.path()));
 
@@ -231,15 +261,18 @@ void run(int meetings)
     std::printf("%5d meetings, %6.1f MB file\n", meetings, mb);
     std::printf("  save: blocks %.2f ms, wall %.3f s (%.0f MB/s), write+fsync %.3f s, ratio %.1fx\n", block * 1e3,
         save, mb / save, disk, save / disk);
-    std::printf("  LibraryFile::write (full encode, fsync, rename): %.3f s (%.0f MB/s)\n", fileWrite, mb / fileWrite);
+    std::printf("  LibraryFile::write (full encode, fsync, rename): %.3f s (%.0f MB/s); the encode alone %.3f s (%.0f MB/s)\n",
+        fileWrite, mb / fileWrite, encodeOnly, encoded / 1e6 / encodeOnly);
     std::printf("  save after one notes edit: blocks %.2f ms median, %.2f ms at most (replacing the notes part at most "
                 "%.1f ms), wall %.3f s (full save %.3f s)\n",
         editedBlock * 1e3, editedBlockMax * 1e3, edit * 1e3, editedSave, save);
     std::printf("  load: %.3f s, read+simdjson DOM %.3f s, ratio %.1fx; GUI thread blocks %.2f ms to start it, "
                 "%.1f ms to take the result\n",
         load, parse, load / parse, loadBlock * 1e3, applyBlock * 1e3);
-    std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file)\n",
-        savePeak / 1e6, savePeak / fileSize, loadPeak / 1e6, loadPeak / fileSize);
+    std::printf("  peak memory above resident: save %.0f MB (%.2fx file), load %.0f MB (%.2fx file; resident "
+                "once read, the library and the allocator's slack: %.0f MB, %.2fx)\n",
+        savePeak / 1e6, savePeak / fileSize, loadMemory.peak / 1e6, loadMemory.peak / fileSize, loadMemory.held / 1e6,
+        loadMemory.held / fileSize);
 }
 
 } // namespace

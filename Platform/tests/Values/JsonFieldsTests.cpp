@@ -44,6 +44,7 @@ constexpr JsonFields kPartFields{
 void to_json(Json& json, const Part& part) { kPartFields.encode(json, part); }
 void from_json(const Json& json, Part& part) { kPartFields.decode(json, part); }
 void appendJson(std::string& out, const Part& part) { kPartFields.append(out, part); }
+void readJson(JsonReader& reader, Part& part) { kPartFields.read(reader, part); }
 
 struct Sample {
     std::string title;
@@ -90,6 +91,15 @@ constexpr JsonFields kSampleFields{
 };
 void to_json(Json& json, const Sample& sample) { kSampleFields.encode(json, sample); }
 void from_json(const Json& json, Sample& sample) { kSampleFields.decode(json, sample); }
+
+// The document of `json` read in one pass, as large files are.
+Sample readInOnePass(const Json& json)
+{
+    std::string text = json.dump();
+    Sample sample;
+    JsonReader::readDocument(text, [&](JsonReader& root) { kSampleFields.read(root, sample); });
+    return sample;
+}
 
 Sample fullSample()
 {
@@ -200,27 +210,34 @@ TEST(JsonFields, ReadsRequiredOptionalAbsentNullUnknownAndMistypedKeys)
         {"a number the coding cannot read", [](Json& j) { j["path"] = 4; }, {}, "path"},
         {"a fraction in a list of integers", [](Json& j) { j["extras"] = {1, 2.5}; }, {}, "extras"},
     };
-    for (const auto& c : cases) {
-        Json json = fullSample();
-        c.edit(json);
-        if (c.accepted) {
-            try {
-                EXPECT_TRUE(c.accepted(json.get<Sample>())) << c.what;
-            } catch (const JsonError& e) {
-                ADD_FAILURE() << c.what << ": " << e.what();
+    // The same rules from a tree and in one pass.
+    const std::pair<const char*, std::function<Sample(const Json&)>> readers[] = {
+        {"from a tree", [](const Json& json) { return json.get<Sample>(); }},
+        {"in one pass", readInOnePass},
+    };
+    for (const auto& [how, read] : readers) {
+        for (const auto& c : cases) {
+            Json json = fullSample();
+            c.edit(json);
+            if (c.accepted) {
+                try {
+                    EXPECT_TRUE(c.accepted(read(json))) << c.what << ", " << how;
+                } catch (const JsonError& e) {
+                    ADD_FAILURE() << c.what << ", " << how << ": " << e.what();
+                }
+                continue;
             }
-            continue;
+            try {
+                read(json);
+                ADD_FAILURE() << "read " << c.what << ", " << how;
+            } catch (const JsonError& e) {
+                EXPECT_NE(std::string(e.what()).find('"' + std::string(c.namedKey) + '"'), std::string::npos)
+                    << c.what << ", " << how << ": " << e.what();
+            }
         }
-        try {
-            json.get<Sample>();
-            ADD_FAILURE() << "read " << c.what;
-        } catch (const JsonError& e) {
-            EXPECT_NE(std::string(e.what()).find('"' + std::string(c.namedKey) + '"'), std::string::npos)
-                << c.what << ": " << e.what();
-        }
+        for (const Json& notAnObject : {Json::array(), Json("x"), Json(nullptr)})
+            EXPECT_THROW(read(notAnObject), JsonError) << notAnObject.dump() << ", " << how;
     }
-    for (const Json& notAnObject : {Json::array(), Json("x"), Json(nullptr)})
-        EXPECT_THROW(notAnObject.get<Sample>(), JsonError) << notAnObject.dump();
 }
 
 TEST(JsonIntegers, OnlyWholeNumbersThatFitTheFieldAreRead)
