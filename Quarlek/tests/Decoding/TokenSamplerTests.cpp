@@ -10,7 +10,7 @@ using platform::MultiArray;
 
 namespace {
 
-constexpr int64_t kEot = 4;
+constexpr int64_t kEnd = 4;
 
 MultiArray logitsOf(const std::vector<float>& scores)
 {
@@ -37,7 +37,7 @@ DecodingOptions topK(int64_t k)
 
 TEST(GreedyTokenSampler, TemperatureZeroTakesTheMostProbableToken)
 {
-    GreedyTokenSampler sampler(0.0f, kEot, topK(1), [] { return 0.99f; });
+    GreedyTokenSampler sampler(0.0f, kEnd, topK(1), [] { return 0.99f; });
     const auto result = sampler.update({7, 8}, logitsOf(logOf({0.1f, 0.6f, 0.3f, 0.0f, 0.0f})), {-0.5f});
     EXPECT_EQ(result.tokens, (std::vector<int64_t>{7, 8, 1}));
     ASSERT_EQ(result.logProbs.size(), 2u);
@@ -47,7 +47,7 @@ TEST(GreedyTokenSampler, TemperatureZeroTakesTheMostProbableToken)
 
     const auto forbidden = -std::numeric_limits<float>::infinity();
     const auto end = sampler.update({}, logitsOf({forbidden, 1.0f, 1.0f, forbidden, 3.0f}), {});
-    EXPECT_EQ(end.tokens, std::vector<int64_t>{kEot});
+    EXPECT_EQ(end.tokens, std::vector<int64_t>{kEnd});
     EXPECT_TRUE(end.completed);
     EXPECT_NEAR(end.logProbs[0], 3.0f - std::log(std::exp(3.0f) + 2 * std::exp(1.0f)), 1e-5);
 }
@@ -71,13 +71,13 @@ TEST(GreedyTokenSampler, DrawsAmongTheTopKByRunningTotal)
         {0.99f, 99, 1.0f, 4}, // k beyond the vocabulary takes all of it
     };
     for (const auto& c : cases) {
-        GreedyTokenSampler sampler(c.temperature, kEot, topK(c.k), [&] { return c.draw; });
+        GreedyTokenSampler sampler(c.temperature, kEnd, topK(c.k), [&] { return c.draw; });
         const auto result = sampler.update({}, logitsOf(scores), {});
         EXPECT_EQ(result.tokens, std::vector<int64_t>{c.expected}) << c.draw << " k " << c.k;
     }
 
     // The log-probability is the token's among all tokens at the scaled scores.
-    GreedyTokenSampler halfTemperature(0.5f, kEot, topK(1), [] { return 0.5f; });
+    GreedyTokenSampler halfTemperature(0.5f, kEnd, topK(1), [] { return 0.5f; });
     const auto result = halfTemperature.update({}, logitsOf(scores), {});
     double sum = 0;
     for (auto s : scores)
@@ -89,7 +89,7 @@ TEST(GreedyTokenSampler, ForbiddenTokensStayForbiddenAtNegativeTemperatures)
 {
     const auto forbidden = -std::numeric_limits<float>::infinity();
     for (float draw : {0.0f, 0.5f, 0.99f}) {
-        GreedyTokenSampler sampler(-1.0f, kEot, topK(2), [&] { return draw; });
+        GreedyTokenSampler sampler(-1.0f, kEnd, topK(2), [&] { return draw; });
         const auto result = sampler.update({}, logitsOf({forbidden, 2.0f, forbidden, 1.0f, 0.0f}), {});
         // Negated scores: 4 (0) leads, then 3 (1); 1 (2) is third.
         EXPECT_TRUE(result.tokens[0] == 4 || result.tokens[0] == 3) << draw;
@@ -99,16 +99,16 @@ TEST(GreedyTokenSampler, ForbiddenTokensStayForbiddenAtNegativeTemperatures)
 
 TEST(GreedyTokenSampler, FinalizeClosesTheSequenceOnce)
 {
-    const GreedyTokenSampler sampler(0.0f, kEot, {});
+    const GreedyTokenSampler sampler(0.0f, kEnd, {});
     struct Case {
         std::vector<int64_t> tokens;
         std::vector<float> logProbs;
         SamplingResult expected;
     };
     const Case cases[] = {
-        {{}, {}, {{kEot}, {0.0f}, true}},
-        {{1, 2}, {0.0f, -0.5f}, {{1, 2, kEot}, {0.0f, -0.5f, 0.0f}, true}},
-        {{1, kEot}, {0.0f, -0.25f}, {{1, kEot}, {0.0f, -0.25f}, true}},
+        {{}, {}, {{kEnd}, {0.0f}, true}},
+        {{1, 2}, {0.0f, -0.5f}, {{1, 2, kEnd}, {0.0f, -0.5f, 0.0f}, true}},
+        {{1, kEnd}, {0.0f, -0.25f}, {{1, kEnd}, {0.0f, -0.25f}, true}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sampler.finalize(c.tokens, c.logProbs), c.expected) << c.tokens.size();
