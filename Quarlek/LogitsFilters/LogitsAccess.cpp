@@ -1,6 +1,7 @@
 #include "Quarlek/LogitsFilters/LogitsAccess.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace quarlek {
@@ -48,6 +49,32 @@ void LogitsAccess::fill(int64_t begin, int64_t end, float value)
         for (int64_t token = begin; token < end; ++token)
             data[token * stride_] = value;
     }
+}
+
+float LogitsAccess::max(int64_t begin, int64_t end) const
+{
+    begin = std::max<int64_t>(begin, 0);
+    end = std::min(end, size_);
+    float best = -std::numeric_limits<float>::infinity();
+    if (!half_ && stride_ == 1) {
+        const auto* data = static_cast<const float*>(data_);
+        for (int64_t token = begin; token < end; ++token)
+            best = std::max(best, data[token]);
+    } else {
+        for (int64_t token = begin; token < end; ++token)
+            best = std::max(best, (*this)[token]);
+    }
+    return best;
+}
+
+void LogitsAccess::copyTo(std::vector<float>& destination) const
+{
+    destination.resize(size_t(size_));
+    if (!half_ && stride_ == 1)
+        std::copy_n(static_cast<const float*>(data_), size_, destination.begin());
+    else
+        for (int64_t token = 0; token < size_; ++token)
+            destination[size_t(token)] = (*this)[token];
 }
 
 } // namespace quarlek

@@ -3,6 +3,7 @@
 #include "Platform/ML/MultiArray.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace quarlek {
 
@@ -22,6 +23,10 @@ public:
     void set(int64_t token, float value);
     // Writes `value` over [begin, end), clamped to the vocabulary.
     void fill(int64_t begin, int64_t end, float value);
+    // The largest score in [begin, end), clamped; negative infinity when empty.
+    float max(int64_t begin, int64_t end) const;
+    // Every score as a dense float32 run in `destination`, resized to fit.
+    void copyTo(std::vector<float>& destination) const;
 
 private:
     void* data_;

@@ -16,19 +16,14 @@ constexpr float kForbidden = -std::numeric_limits<float>::infinity();
 bool timestampProbabilityDominates(const LogitsAccess& scores, int64_t timeTokenBegin)
 {
     const auto begin = std::clamp<int64_t>(timeTokenBegin, 0, scores.size());
-    float maxText = -std::numeric_limits<float>::infinity();
-    for (int64_t token = 0; token < begin; ++token)
-        maxText = std::max(maxText, scores[token]);
-    float maxTime = -std::numeric_limits<float>::infinity();
-    for (int64_t token = begin; token < scores.size(); ++token)
-        maxTime = std::max(maxTime, scores[token]);
+    const float maxTime = scores.max(begin, scores.size());
     if (maxTime == -std::numeric_limits<float>::infinity())
         return false;
     double sum = 0;
     for (int64_t token = begin; token < scores.size(); ++token)
         sum += std::exp(double(scores[token]) - maxTime);
     const auto timestampLogSum = float(maxTime + std::log(sum));
-    return timestampLogSum > maxText;
+    return timestampLogSum > scores.max(0, begin);
 }
 
 } // namespace

@@ -69,10 +69,11 @@ float mean(const std::vector<float>& values)
     return values.empty() ? 0.0f : std::accumulate(values.begin(), values.end(), 0.0f) / float(values.size());
 }
 
-std::string tokenLine(const char* label, int64_t index, int64_t token, const WhisperTokenizer& tokenizer)
+// Composed only when debug lines are written: it decodes the token.
+void logToken(const char* label, int64_t index, int64_t token, const WhisperTokenizer& tokenizer)
 {
-    return std::string(label) + std::to_string(index) + ", token: " + std::to_string(token)
-        + ", text: " + tokenizer.decode({token});
+    if (Logging::isEnabled(Logging::Level::debug))
+        Logging::debug(label, index, ", token: ", token, ", text: ", tokenizer.decode({token}));
 }
 
 std::optional<int64_t> timestampIndex(const std::optional<float>& seconds)
@@ -171,10 +172,10 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
                 && nextToken >= special.timeTokenBegin) {
                 // The model's own first timestamp takes the place of time zero.
                 currentTokens[size_t(p)] = nextToken;
-                Logging::debug(tokenLine("Skipping prompt tokenIndex: ", p, nextToken, *tokenizer));
+                logToken("Skipping prompt tokenIndex: ", p, nextToken, *tokenizer);
             } else {
                 nextToken = currentTokens[size_t(p)];
-                Logging::debug(tokenLine("Forcing prompt tokenIndex: ", p, nextToken, *tokenizer));
+                logToken("Forcing prompt tokenIndex: ", p, nextToken, *tokenizer);
             }
         }
         inputs.inputIds.setValue(0, double(nextToken));
@@ -202,8 +203,7 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         sampled.logProbs.pop_back();
         currentTokens = std::move(sampled.tokens);
         logProbs = std::move(sampled.logProbs);
-        if (Logging::isEnabled(Logging::Level::debug))
-            Logging::debug(tokenLine("Predicted next tokenIndex: ", p + 1, token, *tokenizer));
+        logToken("Predicted next tokenIndex: ", p + 1, token, *tokenizer);
         timings.sampling += secondsBetween(samplingStart, Clock::now());
 
         isFirstTokenLogProbTooLow = p == startIndex && options.firstTokenLogProbThreshold

@@ -30,61 +30,52 @@ GreedyTokenSampler::GreedyTokenSampler(float temperature, int64_t eotToken, Deco
 
 std::pair<int64_t, float> GreedyTokenSampler::sample(const platform::MultiArray& logits)
 {
-    const LogitsAccess scores(logits);
-    const auto size = scores.size();
-    const float scale = temperature == 0.0f ? 1.0f : 1.0f / temperature;
-    // A forbidden token stays forbidden, whatever the temperature's sign.
-    auto scaled = [&](int64_t token) {
-        const float raw = scores[token];
-        return raw == -std::numeric_limits<float>::infinity() ? raw : raw * scale;
-    };
-
-    // Softmax of the scaled scores, shifted by their maximum.
-    int64_t best = 0;
-    float maxScaled = -std::numeric_limits<float>::infinity();
-    float maxRaw = -std::numeric_limits<float>::infinity();
-    for (int64_t token = 0; token < size; ++token) {
-        const float raw = scores[token];
-        if (raw > maxRaw) {
-            maxRaw = raw;
-            best = token;
-        }
-        maxScaled = std::max(maxScaled, scaled(token));
+    // Works on a float copy of the scores (scratch kept between steps): the
+    // loops over the vocabulary then run on dense memory.
+    LogitsAccess(logits).copyTo(scores_);
+    const auto size = int64_t(scores_.size());
+    const auto best = int64_t(std::max_element(scores_.begin(), scores_.end()) - scores_.begin());
+    if (temperature != 0.0f) {
+        // A forbidden token stays forbidden, whatever the temperature's sign.
+        const float scale = 1.0f / temperature;
+        for (auto& score : scores_)
+            score = score == -std::numeric_limits<float>::infinity() ? score : score * scale;
     }
-    double sum = 0;
-    for (int64_t token = 0; token < size; ++token)
-        sum += std::exp(double(scaled(token) - maxScaled));
-    const double logSum = std::log(sum);
-    auto logProbability = [&](int64_t token) { return float(double(scaled(token) - maxScaled) - logSum); };
 
+    // Log-softmax over the whole vocabulary, shifted by the maximum.
+    const float maxScaled = *std::max_element(scores_.begin(), scores_.end());
+    // Summed in double: next to a dominant token, the float sum would drop
+    // every small term and report a certainty the scores do not give.
+    double sum = 0;
+    for (const auto score : scores_)
+        sum += std::exp(score - maxScaled);
+    const float logSum = maxScaled + float(std::log(sum));
     if (temperature == 0.0f)
-        return {best, logProbability(best)};
+        return {best, scores_[size_t(best)] - logSum};
 
     // The k most probable tokens, most probable first (lower id first on ties).
-    probabilities_.resize(size_t(size));
-    candidates_.resize(size_t(size));
-    for (int64_t token = 0; token < size; ++token)
-        probabilities_[size_t(token)] = float(std::exp(double(scaled(token) - maxScaled) - logSum));
-    std::iota(candidates_.begin(), candidates_.end(), int64_t(0));
     const auto k = std::clamp<int64_t>(decodingOptions.topK, 1, size);
+    candidates_.resize(size_t(size));
+    std::iota(candidates_.begin(), candidates_.end(), int64_t(0));
     std::partial_sort(candidates_.begin(), candidates_.begin() + k, candidates_.end(), [&](int64_t a, int64_t b) {
-        const auto pa = probabilities_[size_t(a)], pb = probabilities_[size_t(b)];
-        return pa > pb || (pa == pb && a < b);
+        const auto sa = scores_[size_t(a)], sb = scores_[size_t(b)];
+        return sa > sb || (sa == sb && a < b);
     });
+    auto probability = [&](int64_t token) { return std::exp(scores_[size_t(token)] - logSum); };
     float total = 0;
     for (int64_t i = 0; i < k; ++i)
-        total += probabilities_[size_t(candidates_[size_t(i)])];
+        total += probability(candidates_[size_t(i)]);
     const float threshold = total * random_();
     int64_t chosen = candidates_[0];
     float running = 0;
     for (int64_t i = 0; i < k; ++i) {
-        running += probabilities_[size_t(candidates_[size_t(i)])];
+        running += probability(candidates_[size_t(i)]);
         if (running > threshold) {
             chosen = candidates_[size_t(i)];
             break;
         }
     }
-    return {chosen, logProbability(chosen)};
+    return {chosen, scores_[size_t(chosen)] - logSum};
 }
 
 SamplingResult GreedyTokenSampler::update(std::vector<int64_t> tokens, const platform::MultiArray& logits,

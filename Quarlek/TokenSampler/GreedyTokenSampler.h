@@ -35,7 +35,7 @@ public:
 private:
     RandomSource random_;
     // Scratch kept between steps so sampling allocates only once.
-    std::vector<float> probabilities_;
+    std::vector<float> scores_;
     std::vector<int64_t> candidates_;
 };
 
