@@ -250,7 +250,8 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         timings.steps += 1;
         if (p == startIndex) {
             const auto now = std::chrono::system_clock::now();
-            Logging::debug("Found first token at: ", platform::secondsSinceReferenceDate(now));
+            if (Logging::isEnabled(Logging::Level::debug))
+                Logging::debug("Found first token at: ", platform::formatIso8601(now));
             timings.firstTokenTime = platform::secondsSinceReferenceDate(now);
         }
         if (stopFlag.isSet())

@@ -243,8 +243,9 @@ TEST_F(TextDecoderTest, LoopLimitsAndPromptRules)
         const auto result = decode(*decoder, inputs, options);
         EXPECT_EQ(result.tokens, c.expected) << c.name;
         EXPECT_EQ(result.fallback, c.fallback) << c.name;
-        if (!c.model.withAlignment)
+        if (!c.model.withAlignment) {
             EXPECT_FALSE(result.cache->alignmentWeights) << c.name;
+        }
         EXPECT_EQ(decoder->earlyStopActor().size(), 0u) << c.name;
     }
 }

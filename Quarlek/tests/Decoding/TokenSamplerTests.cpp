@@ -1,3 +1,4 @@
+#include "Quarlek/TokenSampler/BeamSearchTokenSampler.h"
 #include "Quarlek/TokenSampler/GreedyTokenSampler.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,34 @@ TEST(GreedyTokenSampler, FinalizeClosesTheSequenceOnce)
     };
     for (const auto& c : cases)
         EXPECT_EQ(sampler.finalize(c.tokens, c.logProbs), c.expected) << c.tokens.size();
+}
+
+TEST(BeamSearchTokenSampler, RefusesBadParametersAndSamplesNothing)
+{
+    struct Case {
+        int64_t beamSize;
+        float patience;
+        const char* message; // nullptr: accepted
+        int64_t maxCandidates;
+    };
+    const Case cases[] = {
+        {5, 1.0f, nullptr, 5},
+        {2, 1.8f, nullptr, 3},
+        {0, 1.0f, "Invalid beam size 0 or patience 1", 0},
+        {3, 0.3f, "Invalid beam size 3 or patience 0.3", 0},
+        {-2, 2.0f, "Invalid beam size -2 or patience 2", 0},
+    };
+    for (const auto& c : cases) {
+        try {
+            const BeamSearchTokenSampler sampler(c.beamSize, kEnd, c.patience);
+            EXPECT_EQ(c.message, nullptr) << c.beamSize;
+            EXPECT_EQ(sampler.maxCandidates, c.maxCandidates);
+        } catch (const std::invalid_argument& error) {
+            ASSERT_NE(c.message, nullptr) << c.beamSize;
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+    BeamSearchTokenSampler sampler(2, kEnd);
+    EXPECT_THROW(sampler.update({}, logitsOf({1.0f}), {}), std::logic_error);
+    EXPECT_THROW(sampler.finalize({}, {}), std::logic_error);
 }
