@@ -24,8 +24,7 @@ constexpr int64_t kEot = 50257, kSot = 50258, kEnglish = 50259, kRussian = 50263
                   kTranscribe = 50359, kPrevious = 50361, kNoTimestamps = 50363;
 constexpr int64_t timeToken(double seconds) { return 50364 + int64_t(seconds / 0.02 + 0.5); }
 
-const int64_t kHello = whisperTestTokenizer()->encode(" Hello").at(0);
-const int64_t kWorld = whisperTestTokenizer()->encode(" world").at(0);
+constexpr int64_t kHello = kHelloToken, kWorld = kWorldToken;
 
 // Decodes "<|0.00|> Hello world<|1.00|><|1.00|> Hello<|2.00|>" after the
 // multilingual prompt; the model checks every fed token.

@@ -13,6 +13,9 @@ namespace quarlek::testsupport {
 // no speech, no timestamps, and the 1501 time tokens "<|0.00|>" to
 // "<|30.00|>" from 50364.
 inline constexpr int64_t kWhisperVocabularySize = 51865;
+// The ids of the two merged words.
+inline constexpr int64_t kHelloToken = 260;
+inline constexpr int64_t kWorldToken = 265;
 
 std::shared_ptr<const WhisperTokenizerWrapper> whisperTestTokenizer();
 
