@@ -1,6 +1,7 @@
 #include "Quarlek/Chunking/AudioChunking.h"
 
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Support/TranscriptionUtilities.h"
 
 #include <stdexcept>
 
@@ -37,20 +38,10 @@ std::vector<std::shared_ptr<TranscriptionResult>> AudioChunking::updateSeekOffse
             continue;
         }
         const float seekTime = float(audioChunks[i].seekOffsetIndex) / 16000.0f;
-        const auto sampleOffset = int64_t(seekTime * 16000.0f);
         for (const auto& result : entry.results) {
             auto segments = result->segments.get();
-            for (auto& segment : segments) {
-                segment.seek += sampleOffset;
-                segment.start += seekTime;
-                segment.end += seekTime;
-                if (segment.words) {
-                    for (auto& word : *segment.words) {
-                        word.start += seekTime;
-                        word.end += seekTime;
-                    }
-                }
-            }
+            for (auto& segment : segments)
+                segment = TranscriptionUtilities::updateSegmentTimings(std::move(segment), seekTime);
             result->seekTime.set(seekTime);
             result->segments.set(std::move(segments));
             merged.push_back(result);

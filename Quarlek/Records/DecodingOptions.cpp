@@ -44,8 +44,12 @@ constexpr platform::JsonFields kFields{
 std::vector<std::pair<int64_t, int64_t>> DecodingOptions::seekClips(int64_t contentFrames) const
 {
     std::vector<int64_t> points;
-    for (float seconds : clipTimestamps)
-        points.push_back(std::llround(double(seconds) * 16000.0));
+    for (float seconds : clipTimestamps) {
+        // A time without a sample index (not finite, or beyond any index) is left out.
+        const double sample = double(seconds) * 16000.0;
+        if (std::isfinite(sample) && std::abs(sample) < 9.0e18)
+            points.push_back(std::llround(sample));
+    }
     if (points.empty())
         points.push_back(0);
     if (points.size() % 2 == 1)

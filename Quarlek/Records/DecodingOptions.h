@@ -53,8 +53,9 @@ struct DecodingOptions {
     bool operator==(const DecodingOptions&) const = default;
 
     // The clip times as sample ranges for `contentFrames` samples: each time
-    // × 16000 rounded; no times give one range from 0; an odd count gets the
-    // sample count as the last end.
+    // × 16000 rounded (halves away from zero; a time with no sample index,
+    // such as NaN, is left out); no times give one range from 0; an odd
+    // count gets the sample count as the last end. Neither sorted nor clamped.
     std::vector<std::pair<int64_t, int64_t>> seekClips(int64_t contentFrames) const;
 };
 

@@ -1,6 +1,7 @@
 #include "Quarlek/Engine/QuarlekConfig.h"
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Models/DeviceIdentifier.h"
+#include "Quarlek/Models/DeviceModelSupport.h"
 #include "Quarlek/Models/ModelComputeOptions.h"
 #include "Quarlek/Models/ModelSupportConfig.h"
 #include "Quarlek/Models/ModelVariant.h"
@@ -122,6 +123,9 @@ TEST(ModelSupportConfig, JsonReadsTheRepositoryFileAndComputesTheRest)
     EXPECT_EQ(config.deviceSupports[0].models.disabled, std::vector<std::string>{});
     EXPECT_EQ(config.deviceSupports[1].models.disabled, std::vector<std::string>{"a"});
     EXPECT_EQ(config.modelSupport("Mac15,3").defaultModel, "a");
+    EXPECT_EQ(ModelUtilities::modelSupport("Mac15,3", config).defaultModel, "a");
+    EXPECT_EQ(ModelUtilities::modelSupport("Mac15,3").defaultModel, "openai_whisper-large-v3-v20240930")
+        << "without a table, the built-in one";
 
     const Json written = config;
     EXPECT_FALSE(written["device_support"][0].contains("chips"));

@@ -143,6 +143,12 @@ TEST(DecodingOptions, SeekClipsTurnTimesIntoSampleRanges)
         {{1.0f, 2.5f}, {{16000, 40000}}},
         {{0.5f, 1.0f, 3.0f}, {{8000, 16000}, {48000, 100000}}},
         {{0.00003f, 1.00003f}, {{0, 16000}}},
+        {{1.5f}, {{24000, 100000}}},
+        {{0.0f, 1.0f, 2.0f}, {{0, 16000}, {32000, 100000}}},
+        {{2.0f, 1.0f}, {{32000, 16000}}}, // neither sorted
+        {{7.0f}, {{112000, 100000}}},     // nor clamped
+        {{0.00390625f, -0.00390625f}, {{63, -63}}}, // 62.5 samples: halves away from zero
+        {{std::nanf(""), 1.0f, INFINITY}, {{16000, 100000}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodingOptions{.clipTimestamps = c.times}.seekClips(100000), c.clips);

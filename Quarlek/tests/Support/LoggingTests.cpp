@@ -1,0 +1,56 @@
+#include "Quarlek/Support/Logging.h"
+#include "Quarlek/Support/Signposts.h"
+
+#include "Platform/Log/Logging.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace quarlek;
+
+TEST(Logging, TheLevelDecidesWhichLinesAreWritten)
+{
+    using Level = Logging::Level;
+    struct Case {
+        Level threshold;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases{
+        {Level::debug, {"debug", "info", "error"}},
+        {Level::info, {"info", "error"}},
+        {Level::error, {"error"}},
+        {Level::none, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); }, c.threshold);
+        Logging::debug("debug");
+        Logging::info("info");
+        Logging::error("error");
+        EXPECT_EQ(lines, c.written) << int(c.threshold);
+    }
+}
+
+TEST(Logging, SignpostIntervalsEndOnce)
+{
+    std::vector<std::string> messages;
+    platform::ScopedLogSink sink([&](const platform::LogRecord& record) {
+        EXPECT_EQ(record.subsystem, "duz.veskar.quarlek");
+        EXPECT_EQ(record.category, "TranscribeTask");
+        messages.push_back(record.message);
+    });
+    const auto& signposter = Signposter::transcribeTask();
+    auto state = beginSignpostInterval("Decode", signposter);
+    const std::string id = "#" + std::to_string(state.id);
+    endSignpostInterval("Decode", state, signposter);
+    endSignpostInterval("Decode", state, signposter);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "Decode begin " + id);
+    EXPECT_TRUE(messages[1].starts_with("Decode end " + id + " (")) << messages[1];
+    EXPECT_EQ(messages[2], "Decode end " + id + " [Error] Interval already ended");
+
+    // Each interval has an identifier of its own.
+    EXPECT_NE(beginSignpostInterval("Decode", signposter).id, state.id);
+}
