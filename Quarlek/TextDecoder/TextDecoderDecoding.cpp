@@ -153,7 +153,7 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
 
     // A step at position p writes mask position p + 1 and cache position p:
     // both must lie inside every buffer.
-    int64_t positions = std::min({inputs.kvCacheUpdateMask.count(), inputs.decoderKeyPaddingMask.count(),
+    const int64_t positions = std::min({inputs.kvCacheUpdateMask.count(), inputs.decoderKeyPaddingMask.count(),
         inputs.keyCache.rank() == 4 ? inputs.keyCache.shape()[3] : 0});
     const auto loopBound = std::max<int64_t>(0, std::min({options.sampleLength, kStepLimit, positions - 1}));
     Logging::debug("Running main loop for a maximum of ", loopBound, " iterations, starting at index ", startIndex);

@@ -88,9 +88,11 @@ int main()
     const SuppressTokensFilter suppress(suppressed);
     const TimestampRulesFilter timestamps(special, 4, std::nullopt, true);
 
-    report("refill the logits (baseline of the filters)", 200, [&] { logits.copyIn(scores); });
+    // The filters need fresh scores each time; the copy is timed on its own.
+    auto refill = [&] { std::copy(scores.begin(), scores.end(), logits.data<float>()); };
+    report("refill the logits (included below)", 200, refill);
     report("filters (blank, 89 suppressed, timestamps)", 200, [&] {
-        logits.copyIn(scores);
+        refill();
         blank.filterLogits(logits, tokens);
         suppress.filterLogits(logits, tokens);
         timestamps.filterLogits(logits, tokens);
