@@ -61,18 +61,18 @@ platform::MultiArray TimestampRulesFilter::filterLogits(const platform::MultiArr
     if (count > *first) {
         const bool lastIsTimestamp = tokens[count - 1] >= timeBegin;
         const bool penultimateIsTimestamp = count - *first == 1 || tokens[count - 2] >= timeBegin;
-        bool opensPair = false;
+        bool timestampMustFollow = false;
         if (lastIsTimestamp && penultimateIsTimestamp) {
             scores.fill(timeBegin, scores.size(), kForbidden);
         } else if (lastIsTimestamp) {
             scores.fill(0, specialTokens.endToken, kForbidden);
-            opensPair = true;
+            timestampMustFollow = true;
         }
         for (auto i = count; i-- > *first;) {
             if (tokens[i] >= timeBegin) {
-                // A later timestamp never goes below the last one, and repeats
-                // it only to close a segment right after it opened.
-                scores.fill(timeBegin, opensPair ? tokens[i] : tokens[i] + 1, kForbidden);
+                // Time never goes back; a timestamp may repeat the last one
+                // only as the start of the next segment, right after it.
+                scores.fill(timeBegin, timestampMustFollow ? tokens[i] : tokens[i] + 1, kForbidden);
                 break;
             }
         }
