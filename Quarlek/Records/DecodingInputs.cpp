@@ -1,6 +1,5 @@
 #include "Quarlek/Records/DecodingInputs.h"
 
-#include <stdexcept>
 
 namespace quarlek {
 
@@ -19,18 +18,15 @@ DecodingInputs::DecodingInputs(std::vector<int64_t> initialPrompt, platform::Mul
 {
 }
 
-void DecodingInputs::reset(int64_t maxTokenContext)
+void DecodingInputs::reset(int64_t)
 {
-    if (maxTokenContext < 1 || maxTokenContext > kvCacheUpdateMask.count()
-        || maxTokenContext > decoderKeyPaddingMask.count() || cacheLength.count() < 1)
-        throw std::invalid_argument("DecodingInputs: the token context does not fit the masks");
-    cacheLength.setValue(0, 0);
-    decoderKeyPaddingMask.setValue(0, 0);
-    kvCacheUpdateMask.setValue(0, 1);
-    for (int64_t position = 1; position < maxTokenContext; ++position) {
-        decoderKeyPaddingMask.setValue(position, -10000);
-        kvCacheUpdateMask.setValue(position, 0);
-    }
+    cacheLength.fill(0);
+    decoderKeyPaddingMask.fill(-10000);
+    kvCacheUpdateMask.fill(0);
+    if (decoderKeyPaddingMask.count() > 0)
+        decoderKeyPaddingMask.setValue(0, 0);
+    if (kvCacheUpdateMask.count() > 0)
+        kvCacheUpdateMask.setValue(0, 1);
 }
 
 } // namespace quarlek

@@ -30,8 +30,9 @@ public:
     platform::MultiArray decoderKeyPaddingMask;
 
     // Before each window: an empty cache whose first position is written
-    // next. Positions from maxTokenContext on are left as they are. Throws
-    // std::invalid_argument unless 1 <= maxTokenContext <= both masks' sizes.
+    // next. Every position the masks hold is cleared, whatever
+    // maxTokenContext says, so no position of the last window stays visible;
+    // the caches and alignment rows keep their values, hidden by the masks.
     void reset(int64_t maxTokenContext);
 };
 

@@ -51,25 +51,27 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
 
 } // namespace
 
-TEST(DecodingInputs, ResetEmptiesTheCacheUpToTheTokenContext)
+TEST(DecodingInputs, ResetHidesEveryPositionOfTheLastWindowWhateverTheContext)
 {
-    for (int64_t context : {224, 1, 10}) {
-        auto inputs = decodingInputs(224);
-        inputs.reset(context);
-        EXPECT_EQ(inputs.cacheLength.value(0), 0);
-        EXPECT_EQ(inputs.decoderKeyPaddingMask.value(0), 0);
-        EXPECT_EQ(inputs.kvCacheUpdateMask.value(0), 1);
-        for (int64_t p = 1; p < 224; ++p) {
-            ASSERT_EQ(inputs.decoderKeyPaddingMask.value(p), p < context ? -10000 : 0.5) << context << " " << p;
-            ASSERT_EQ(inputs.kvCacheUpdateMask.value(p), p < context ? 0 : 0.5) << context << " " << p;
+    // A context shorter than the masks must not leave a stale position
+    // visible; a longer one (or none) must not write past them.
+    for (int64_t context : {224, 1, 10, 0, 225, 500}) {
+        for (int64_t positions : {224, 12}) {
+            auto inputs = decodingInputs(positions);
+            inputs.reset(context);
+            EXPECT_EQ(inputs.cacheLength.value(0), 0);
+            EXPECT_EQ(inputs.decoderKeyPaddingMask.value(0), 0);
+            EXPECT_EQ(inputs.kvCacheUpdateMask.value(0), 1);
+            for (int64_t p = 1; p < positions; ++p) {
+                ASSERT_EQ(inputs.decoderKeyPaddingMask.value(p), -10000) << context << " " << p;
+                ASSERT_EQ(inputs.kvCacheUpdateMask.value(p), 0) << context << " " << p;
+            }
+            EXPECT_EQ(inputs.keyCache.value(0), 3) << "the caches stay";
+            EXPECT_EQ(inputs.alignmentWeights.value(positions - 1), 9);
+            EXPECT_EQ(inputs.inputIds.value(0), 7);
+            EXPECT_EQ(inputs.initialPrompt, std::vector<int64_t>{50258});
         }
-        EXPECT_EQ(inputs.keyCache.value(0), 3) << "the caches stay";
-        EXPECT_EQ(inputs.inputIds.value(0), 7);
-        EXPECT_EQ(inputs.initialPrompt, std::vector<int64_t>{50258});
     }
-    auto inputs = decodingInputs(224);
-    EXPECT_THROW(inputs.reset(0), std::invalid_argument);
-    EXPECT_THROW(inputs.reset(225), std::invalid_argument);
 }
 
 TEST(DecodingResult, EmptyResults)
