@@ -5,7 +5,7 @@
 // predictions are timed, so these are the floor an engine run can reach.
 //
 //   /usr/bin/python3 bench/Quarlek/make_recogniser_models.py /tmp/recogniser-models
-//   build/bench/Quarlek/quarlek_recogniser_model_benchmark /tmp/recogniser-models [threads...]
+//   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_recogniser_model_benchmark /tmp/recogniser-models [n | m/b]...
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
@@ -38,7 +38,7 @@ using bench::Clock;
 constexpr int64_t windowSamples = 480000;
 constexpr double width = 512, heads = 8, layers = 6, frames = 1500, melFrames = 3000, melBands = 80;
 constexpr double vocabulary = 51865, cachePositions = 224;
-constexpr int64_t tokensPerWindow = 48; // decoder steps timed per setting
+constexpr int64_t tokensPerWindow = 28; // decoder steps timed per setting
 
 // Multiply-adds of the encoder counted twice: the two convolutions, then per
 // block the projections, the attention products and the two-layer MLP.
@@ -165,18 +165,37 @@ struct Setting {
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <models directory> [threads...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <models directory> [n | intra-op/BLAS threads]...\n", argv[0]);
         return 2;
     }
     const fs::path root = argv[1];
-    std::vector<int> counts;
-    for (int i = 2; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {1, 4, 8};
+    // "n" stands for n intra-op threads with one BLAS thread, one intra-op
+    // thread with n BLAS threads, and n of each; "m/b" for m and b.
+    std::vector<Setting> settings;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto slash = argument.find('/');
+        if (slash != std::string::npos) {
+            settings.push_back({std::atoi(argument.c_str()), std::atoi(argument.c_str() + slash + 1)});
+            continue;
+        }
+        const int n = std::atoi(argument.c_str());
+        settings.push_back({n, 1});
+        if (n > 1)
+            settings.insert(settings.end(), {{1, n}, {n, n}});
+    }
+    if (settings.empty())
+        settings = {{1, 1}, {4, 1}, {1, 4}, {8, 1}, {1, 8}, {8, 8}};
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // loading and each timing take a while
     std::printf("BLAS: %s\n", blas::libraryDescription().c_str());
     std::printf("Load average at start: %s\n", bench::loadAverage().c_str());
+    // The thread pools' idle threads spin unless told otherwise: on a busy
+    // machine every parallel operator then waits for preempted spinners, and
+    // many threads run far slower than one. Read once, at start-up.
+    for (const char* name : {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"}) {
+        const char* value = std::getenv(name);
+        std::printf("%s=%s\n", name, value ? value : "(unset)");
+    }
 
     try {
         std::printf("Loading through the model runtime:\n");
@@ -195,21 +214,13 @@ int main(int argc, char** argv)
         std::printf("Work: encoder %.1f GFLOP per window; decoder %.3f GFLOP and %.0f MB of weights per token\n",
             encoderFlops / 1e9, decoderFlops / 1e9, decoderWeightBytes / 1e6);
 
-        std::vector<Setting> settings;
-        for (int n : counts) {
-            settings.push_back({n, n});
-            if (n > 1) {
-                settings.push_back({n, 1});
-                settings.push_back({1, n});
-            }
-        }
         std::printf("\n%-16s %-11s %10s %10s %10s %9s %11s %9s %9s\n", "intra-op/BLAS", "", "mel ms", "encoder s",
             "fastest s", "GFLOP/s", "decoder ms", "GFLOP/s", "GB/s");
         for (const Setting& setting : settings) {
             setModelThreadCount(setting.modelThreads);
             blas::setThreadCount(setting.blasThreads);
             const bench::CallTimes melTime = bench::timeCalls(9, [&] { mel.prediction(audio); });
-            const bench::CallTimes encoderTime = bench::timeCalls(5, [&] { encoder.prediction(encoderInput); });
+            const bench::CallTimes encoderTime = bench::timeCalls(3, [&] { encoder.prediction(encoderInput); });
             // Tokens from an empty cache, as in a window; the first steps
             // warm the executor and are left out.
             decoderSteps.reset();
@@ -226,7 +237,7 @@ int main(int argc, char** argv)
                 encoderTime.fastest, encoderFlops / encoderTime.median / 1e9, token * 1e3, decoderFlops / token / 1e9,
                 decoderWeightBytes / token / 1e9);
         }
-        std::printf("(medians: mel of 9 windows, encoder of 5, decoder of %lld steps; GFLOP/s from the median)\n",
+        std::printf("(medians: mel of 9 windows, encoder of 3, decoder of %lld steps; GFLOP/s from the median)\n",
             static_cast<long long>(tokensPerWindow - 4));
         std::printf("Load average at end: %s\n", bench::loadAverage().c_str());
     } catch (const std::exception& error) {

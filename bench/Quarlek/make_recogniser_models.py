@@ -183,35 +183,45 @@ class DecoderBlock(nn.Module):
 
     def forward(self, x: torch.Tensor, keys: torch.Tensor, values: torch.Tensor, update: torch.Tensor,
                 padding: torch.Tensor, audio: torch.Tensor):
-        """x: 1 × width; keys, values: width × cache positions (this layer's
+        """x: width; keys, values: width × cache positions (this layer's
         cache); update: 1 × positions (1 at the current one); padding:
         1 × positions; audio: width × frames. Gives the new x, this step's
-        key and value (width × 1) and the heads' cross-attention (heads × frames)."""
+        key and value (width) and the heads' cross-attention (heads × frames).
+
+        One token at a time, every projection is a matrix-vector product: as
+        a one-row matrix product the BLAS would repack the whole weight."""
         heads = self.heads
         width = self.width
         size = width // heads
         y = self.self_norm(x)
-        query = self.self_query(y).t()
-        key = self.self_key(y).t()
-        value = self.self_value(y).t()
-        keys = keys * (1.0 - update) + key * update
-        values = values * (1.0 - update) + value * update
-        weights = torch.softmax(per_head_sum(keys * query, heads) * self.scale + padding, dim=-1)  # heads × positions
-        attended = (values.reshape(heads, size, -1) * weights.unsqueeze(1)).sum(2).reshape(1, width)
-        x = x + self.self_out(attended)
+        query = torch.mv(self.self_query.weight, y) + self.self_query.bias
+        key = torch.mv(self.self_key.weight, y)
+        value = torch.mv(self.self_value.weight, y) + self.self_value.bias
+        keys = keys * (1.0 - update) + key.unsqueeze(1) * update
+        values = values * (1.0 - update) + value.unsqueeze(1) * update
+        weights = torch.softmax(per_head_sum(keys * query.unsqueeze(1), heads) * self.scale + padding, dim=-1)
+        attended = (values.reshape(heads, size, -1) * weights.unsqueeze(1)).sum(2).reshape(width)
+        x = x + torch.mv(self.self_out.weight, attended) + self.self_out.bias
 
         # Cross-attention without projecting all frames: a head's scores are
-        # (q_h K_h) · audio and its output is V_h (audio · weights), the same
-        # numbers as projecting keys and values of every frame.
+        # (K_h^T q_h) · audio and its output is V_h (audio · weights), the
+        # same numbers as projecting keys and values of every frame.
         y = self.cross_norm(x)
-        query = self.cross_query(y).reshape(heads, size, 1) * self.scale
-        folded = (self.cross_key.weight.reshape(heads, size, width) * query).sum(1)  # heads × width
-        cross = torch.softmax(torch.mm(folded, audio), dim=-1)  # heads × frames
+        query = (torch.mv(self.cross_query.weight, y) + self.cross_query.bias) * self.scale
+        folded: List[torch.Tensor] = []
+        for h in range(heads):
+            rows = slice(h * size, (h + 1) * size)
+            folded.append(torch.mv(self.cross_key.weight[rows].t(), query[rows]))
+        cross = torch.softmax(torch.mm(torch.stack(folded), audio), dim=-1)  # heads × frames
         mixed = torch.mm(cross, audio.t())  # heads × width
-        attended = (self.cross_value.weight.reshape(heads, size, width) * mixed.unsqueeze(1)).sum(2)
-        x = x + self.cross_out(attended.reshape(1, width) + self.cross_value.bias)
+        attended_heads: List[torch.Tensor] = []
+        for h in range(heads):
+            attended_heads.append(torch.mv(self.cross_value.weight[h * size:(h + 1) * size], mixed[h]))
+        attended = torch.cat(attended_heads) + self.cross_value.bias
+        x = x + torch.mv(self.cross_out.weight, attended) + self.cross_out.bias
 
-        x = x + self.fc2(F.gelu(self.fc1(self.mlp_norm(x))))
+        y = F.gelu(torch.mv(self.fc1.weight, self.mlp_norm(x)) + self.fc1.bias)
+        x = x + torch.mv(self.fc2.weight, y) + self.fc2.bias
         return x, key, value, cross
 
 
@@ -236,7 +246,7 @@ class TextDecoder(nn.Module):
         padding = inputs["decoder_key_padding_mask"].to(key_cache.dtype)
         audio = inputs["encoder_output_embeds"].reshape(self.width, self.frames).to(key_cache.dtype)
 
-        x = self.token_embedding(token) + self.positional_embedding.index_select(0, position)
+        x = (self.token_embedding(token) + self.positional_embedding.index_select(0, position))[0]
         keys: List[torch.Tensor] = []
         values: List[torch.Tensor] = []
         alignment = torch.zeros(1, self.frames, dtype=x.dtype)
@@ -250,7 +260,7 @@ class TextDecoder(nn.Module):
                     alignment = alignment + cross[self.alignment_heads[i]].unsqueeze(0)
             layer += 1
         x = self.final_norm(x)
-        logits = torch.mm(x, self.token_embedding.weight.t())
+        logits = torch.mv(self.token_embedding.weight, x)
         return {
             "logits": logits.reshape(1, 1, self.vocabulary),
             "key_cache_updates": torch.cat(keys, dim=0).reshape(1, self.layers * self.width, 1, 1),
