@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cassert>
+#include <stdexcept>
 
 namespace platform::blas {
 
@@ -45,6 +46,18 @@ void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int3
 {
     cblas_dgemm(CblasRowMajor, cblasTranspose(transposeA), cblasTranspose(transposeB), m, n, k, alpha, a, lda, b,
         ldb, beta, c, ldc);
+}
+
+int threadCount()
+{
+    return openblas_get_num_threads();
+}
+
+void setThreadCount(int count)
+{
+    if (count < 1)
+        throw std::invalid_argument("The BLAS needs at least one thread, not " + std::to_string(count));
+    openblas_set_num_threads(count);
 }
 
 std::string libraryPath()

@@ -30,6 +30,12 @@ void gemv(Transpose transposeA, int32_t rows, int32_t columns, double alpha, con
 void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int32_t k, double alpha,
     const double* a, int32_t lda, const double* b, int32_t ldb, double beta, double* c, int32_t ldc);
 
+// The threads the library splits one call over.
+int threadCount();
+// Sets threadCount() for later calls (libtorch's matrix products included).
+// Throws std::invalid_argument for a count below 1.
+void setThreadCount(int count);
+
 // The file of the shared library that serves these calls in this process
 // (empty when it cannot be told).
 std::string libraryPath();

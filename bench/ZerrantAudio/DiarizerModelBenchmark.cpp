@@ -10,9 +10,9 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/MultiArray.h"
+#include "bench/Support/Timing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,25 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int64_t windowSamples = 160000;
 constexpr int64_t segmentationFrames = 589;
 constexpr int64_t maxBatch = 32;
-
-// Seconds per call: the median of `rounds` timed calls after one untimed.
-double secondsPerCall(int rounds, const std::function<void()>& call)
-{
-    call();
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        call();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 MultiArray noise(std::vector<int64_t> shape, float scale, uint32_t seed)
 {
@@ -63,8 +49,7 @@ CompiledModel load(const fs::path& repository, const char* name)
 {
     const auto start = Clock::now();
     CompiledModel model = CompiledModel::load(repository / name);
-    std::printf("  %-22s loaded and checked in %.2f s\n", name,
-        std::chrono::duration<double>(Clock::now() - start).count());
+    std::printf("  %-22s loaded and checked in %.2f s\n", name, bench::secondsSince(start));
     return model;
 }
 
@@ -96,14 +81,14 @@ int main(int argc, char** argv)
         const MultiArray embeddings = noise({maxBatch, 256}, 1.0f, 3);
 
         std::printf("Seconds per prediction (median of 5):\n");
-        const double segmentationOne = secondsPerCall(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); });
-        const double segmentationBatch = secondsPerCall(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); });
-        const double fbankOne = secondsPerCall(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); });
-        const double fbankBatch = secondsPerCall(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); });
-        const double embeddingOne = secondsPerCall(5, [&] {
+        const double segmentationOne = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).median;
+        const double segmentationBatch = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).median;
+        const double fbankOne = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).median;
+        const double fbankBatch = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).median;
+        const double embeddingOne = bench::timeCalls(5, [&] {
             embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", weights}});
-        });
-        const double pldaBatch = secondsPerCall(5, [&] { plda.prediction(DictionaryFeatureProvider{{"embeddings", embeddings}}); });
+        }).median;
+        const double pldaBatch = bench::timeCalls(5, [&] { plda.prediction(DictionaryFeatureProvider{{"embeddings", embeddings}}); }).median;
         std::printf("  segmentation, 1 window      %8.4f  (%.4f per window)\n", segmentationOne, segmentationOne);
         std::printf("  segmentation, 32 windows    %8.4f  (%.4f per window)\n", segmentationBatch, segmentationBatch / maxBatch);
         std::printf("  filterbank, 1 window        %8.4f\n", fbankOne);

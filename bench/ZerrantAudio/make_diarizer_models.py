@@ -21,12 +21,16 @@ import base64
 import json
 import math
 import os
+import sys
 import struct
 from typing import Dict
 
 import torch
 import torch.nn.functional as F
 from torch import nn
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
+from model_folder import write_model_folder  # noqa: E402
 
 SAMPLE_RATE = 16000
 WINDOW_SAMPLES = 160000  # 10 s
@@ -216,25 +220,6 @@ def feature(name, shape, batch_range=None):
     return description
 
 
-def save(folder, module, inputs, outputs, example):
-    os.makedirs(folder, exist_ok=True)
-    scripted = torch.jit.script(module.eval())
-    with torch.no_grad():
-        produced = scripted(example)
-    for output in outputs:
-        got = list(produced[output["name"]].shape)
-        assert got == output["shape"], f"{folder}: {output['name']} is {got}, described as {output['shape']}"
-    scripted.save(os.path.join(folder, "model.pt"))
-    description = {
-        "formatVersion": 1,
-        "metadata": {"shortDescription": "benchmark model, random weights"},
-        "inputs": inputs,
-        "outputs": outputs,
-    }
-    with open(os.path.join(folder, "coremldata.bin"), "w") as file:
-        json.dump(description, file, indent=1)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("models_directory")
@@ -245,23 +230,23 @@ def main():
     repository = os.path.join(arguments.models_directory, "speaker-diarization")
 
     audio = torch.randn(1, 1, WINDOW_SAMPLES) * 0.1
-    save(os.path.join(repository, "Segmentation.mlmodelc"), Segmentation(),
-         [feature("audio", [1, 1, WINDOW_SAMPLES], (1, MAX_BATCH))],
-         [feature("segments", [1, SEGMENTATION_FRAMES, POWERSET_CLASSES], (1, MAX_BATCH))],
-         {"audio": audio})
+    write_model_folder(os.path.join(repository, "Segmentation.mlmodelc"), Segmentation(),
+                       [feature("audio", [1, 1, WINDOW_SAMPLES], (1, MAX_BATCH))],
+                       [feature("segments", [1, SEGMENTATION_FRAMES, POWERSET_CLASSES], (1, MAX_BATCH))],
+                       {"audio": audio})
     fbank = FBank()
-    save(os.path.join(repository, "FBank.mlmodelc"), fbank,
-         [feature("audio", [1, 1, WINDOW_SAMPLES], (1, MAX_BATCH))],
-         [feature("fbank_features", [1, FBANK_FRAMES, FBANK_BANDS], (1, MAX_BATCH))],
-         {"audio": audio})
-    save(os.path.join(repository, "Embedding.mlmodelc"), Embedding(),
-         [feature("fbank_features", [1, FBANK_FRAMES, FBANK_BANDS]), feature("weights", [1, SEGMENTATION_FRAMES])],
-         [feature("embedding", [1, EMBEDDING_SIZE])],
-         {"fbank_features": fbank({"audio": audio})["fbank_features"], "weights": torch.ones(1, SEGMENTATION_FRAMES)})
-    save(os.path.join(repository, "PldaRho.mlmodelc"), PldaRho(),
-         [feature("embeddings", [1, EMBEDDING_SIZE], (1, MAX_BATCH))],
-         [feature("rho", [1, RHO_SIZE], (1, MAX_BATCH))],
-         {"embeddings": torch.randn(1, EMBEDDING_SIZE)})
+    write_model_folder(os.path.join(repository, "FBank.mlmodelc"), fbank,
+                       [feature("audio", [1, 1, WINDOW_SAMPLES], (1, MAX_BATCH))],
+                       [feature("fbank_features", [1, FBANK_FRAMES, FBANK_BANDS], (1, MAX_BATCH))],
+                       {"audio": audio})
+    write_model_folder(os.path.join(repository, "Embedding.mlmodelc"), Embedding(),
+                       [feature("fbank_features", [1, FBANK_FRAMES, FBANK_BANDS]), feature("weights", [1, SEGMENTATION_FRAMES])],
+                       [feature("embedding", [1, EMBEDDING_SIZE])],
+                       {"fbank_features": fbank({"audio": audio})["fbank_features"], "weights": torch.ones(1, SEGMENTATION_FRAMES)})
+    write_model_folder(os.path.join(repository, "PldaRho.mlmodelc"), PldaRho(),
+                       [feature("embeddings", [1, EMBEDDING_SIZE], (1, MAX_BATCH))],
+                       [feature("rho", [1, RHO_SIZE], (1, MAX_BATCH))],
+                       {"embeddings": torch.randn(1, EMBEDDING_SIZE)})
 
     # Between-speaker variances, largest first, as little-endian float32.
     psi = sorted((float(v) for v in torch.rand(RHO_SIZE) * 20 + 0.1), reverse=True)

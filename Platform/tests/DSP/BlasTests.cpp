@@ -95,3 +95,15 @@ TEST(Blas, TheLoadedLibraryIsOpenBlas)
     // The reference BLAS would also answer every call above, many times slower.
     EXPECT_NE(blas::libraryPath().find("openblas"), std::string::npos) << blas::libraryDescription();
 }
+
+TEST(Blas, ThreadCountIsSetForLaterCallsAndRefusesZero)
+{
+    const int before = blas::threadCount();
+    blas::setThreadCount(1);
+    EXPECT_EQ(blas::threadCount(), 1);
+    const std::vector<double> x{1, 2, 3};
+    EXPECT_EQ(blas::dot(x, x), 14);
+    EXPECT_THROW(blas::setThreadCount(0), std::invalid_argument);
+    EXPECT_EQ(blas::threadCount(), 1);
+    blas::setThreadCount(before);
+}

@@ -1,6 +1,7 @@
 #include "MLTestSupport.h"
 
 #include "Platform/ML/ModelFolder.h"
+#include "Platform/ML/ModelThreads.h"
 
 #include <atomic>
 #include <fstream>
@@ -95,6 +96,21 @@ TEST_F(CompiledModelTest, PredictsNamedArraysInDeclaredOrder)
     EXPECT_EQ(result.multiArray("z")->toVector<float>(), (std::vector<float>{4, 3, 2, 1}));
     EXPECT_EQ(result.multiArray("a")->value(0), 26.0);
     EXPECT_EQ(result.featureValue("x"), std::nullopt);
+}
+
+TEST_F(CompiledModelTest, ThreadCountChangesBetweenPredictionsAndRefusesZero)
+{
+    auto model = CompiledModel::load(affineModel().write(root / "Affine.mlmodelc"));
+    const DictionaryFeatureProvider input{{"x", floats({1, 4}, {1, 2, 3, 4})}};
+    const int before = modelThreadCount();
+    for (int threads : {1, 2}) {
+        setModelThreadCount(threads);
+        EXPECT_EQ(modelThreadCount(), threads);
+        EXPECT_EQ(model.prediction(input).multiArray("y")->toVector<float>(), (std::vector<float>{2, 5, 8, 11}));
+    }
+    EXPECT_THROW(setModelThreadCount(0), std::invalid_argument);
+    EXPECT_EQ(modelThreadCount(), 2);
+    setModelThreadCount(before);
 }
 
 TEST_F(CompiledModelTest, AcceptsEnumeratedAndRangedShapesOnly)
