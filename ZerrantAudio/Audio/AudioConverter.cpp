@@ -5,7 +5,6 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
-#include "Platform/Concurrency/CancellationError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,21 +101,13 @@ std::vector<float> AudioConverter::convertBuffer(const AudioBuffer& buffer, cons
                 + shortestText(buffer.sampleRate()) + "Hz → " + shortestText(destination.sampleRate) + "Hz");
         return result;
     }
-    std::vector<float> result;
-    try {
+    const std::vector<float> result = withConverterErrors([&] {
         platform::AudioFormatConverter converter(buffer.format(), AudioFormat{destination.sampleRate, 1});
-        result = firstChannel(converter.convert(buffer));
+        auto converted = firstChannel(converter.convert(buffer));
         const auto tail = firstChannel(converter.finish());
-        result.insert(result.end(), tail.begin(), tail.end());
-    } catch (const platform::CancellationError&) {
-        throw;
-    } catch (const std::invalid_argument&) {
-        throw AudioConverterError::failedToCreateConverter();
-    } catch (const std::bad_alloc&) {
-        throw AudioConverterError::failedToCreateBuffer();
-    } catch (const std::exception& error) {
-        throw AudioConverterError::conversionFailed(error.what());
-    }
+        converted.insert(converted.end(), tail.begin(), tail.end());
+        return converted;
+    });
     if (debug_ && buffer.frameCount() > 0)
         logger_.debug("Audio conversion: " + std::to_string(buffer.frameCount()) + " samples → "
             + std::to_string(result.size()) + " samples, ratio: "

@@ -3,6 +3,10 @@
 #include "Platform/Values/KindedError.h"
 #include "Platform/Values/RawValueTable.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace zerrant {
@@ -47,5 +51,23 @@ public:
 private:
     using KindedError::KindedError;
 };
+
+// Runs a conversion by the platform's converter, its failures turned into
+// AudioConverterError (cancellation passes).
+template <typename Convert>
+auto withConverterErrors(Convert&& convert) -> decltype(convert())
+{
+    try {
+        return convert();
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::invalid_argument&) {
+        throw AudioConverterError::failedToCreateConverter();
+    } catch (const std::bad_alloc&) {
+        throw AudioConverterError::failedToCreateBuffer();
+    } catch (const std::exception& error) {
+        throw AudioConverterError::conversionFailed(error.what());
+    }
+}
 
 } // namespace zerrant

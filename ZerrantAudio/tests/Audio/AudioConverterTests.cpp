@@ -1,5 +1,6 @@
 #include "ZerrantAudio/Audio/AudioConverter.h"
 #include "ZerrantAudio/Audio/AudioConverterError.h"
+#include "ZerrantAudio/Audio/AudioStreamConverter.h"
 
 #include "Platform/Audio/AudioFileError.h"
 #include "Platform/Audio/AudioFileWriter.h"
@@ -144,4 +145,53 @@ TEST(AudioWAV, BytesOfTheFile)
     EXPECT_EQ(sample(1), 0);
     EXPECT_EQ(sample(2), 0);
     EXPECT_EQ(sample(3), 16383);
+}
+
+namespace {
+std::vector<float> monoTone(double frequency, double seconds, double rate)
+{
+    const auto buffer = signals::tone(frequency, seconds, rate, 0.5f);
+    return {buffer.channel(0).begin(), buffer.channel(0).end()};
+}
+} // namespace
+
+TEST(AudioStreamConverter, CaptureBuffersResampleAsOneSignal)
+{
+    const auto tone = monoTone(1000, 2.0, 48000);
+    const auto whole = AudioConverter::withSampleRate(16000).resample(tone, 48000);
+    AudioStreamConverter stream(16000);
+    std::vector<float> pieces;
+    for (size_t start = 0; start < tone.size(); start += 4096) {
+        const auto piece = stream.convert(std::span(tone).subspan(start, std::min<size_t>(4096, tone.size() - start)), 48000);
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+    }
+    const auto tail = stream.finish();
+    pieces.insert(pieces.end(), tail.begin(), tail.end());
+    ASSERT_EQ(pieces.size(), 32000u);
+    ASSERT_EQ(whole.size(), pieces.size());
+    float largest = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        largest = std::max(largest, std::abs(pieces[i] - whole[i]));
+    EXPECT_LT(largest, 1e-4f);
+}
+
+TEST(AudioStreamConverter, ARateChangeEndsThePreviousSignalFirst)
+{
+    AudioStreamConverter stream(16000);
+    const auto first = stream.convert(monoTone(500, 0.5, 48000), 48000);
+    const std::vector<float> direct(100, 0.25f);
+    const auto second = stream.convert(direct, 16000);
+    ASSERT_EQ(first.size() + second.size(), 8000u + direct.size());
+    EXPECT_TRUE(std::equal(direct.begin(), direct.end(), second.end() - 100));
+    EXPECT_TRUE(stream.finish().empty());
+
+    stream.convert(monoTone(500, 0.1, 48000), 48000);
+    stream.reset();
+    EXPECT_TRUE(stream.finish().empty());
+    try {
+        stream.convert(direct, -1);
+        FAIL() << "a negative rate was accepted";
+    } catch (const AudioConverterError& error) {
+        EXPECT_EQ(error.kind(), AudioConverterErrorKind::failedToCreateSourceFormat);
+    }
 }
