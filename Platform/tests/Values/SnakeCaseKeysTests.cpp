@@ -12,9 +12,9 @@ TEST(SnakeCaseKeys, ConvertsLikeTheDecodersKeyRule)
         {"enc_n_layers", "encNLayers"},
         {"max_nspks", "maxNspks"},
         {"frame_duration_seconds", "frameDurationSeconds"},
-        {"chunkSize", "chunkSize"}, // no underscore: unchanged
-        {"n_MELS", "nMels"}, // later words lower-cased after their first letter
-        {"a__b", "aB"}, // empty words vanish
+        {"chunkSize", "chunkSize"},        // no underscore: unchanged
+        {"n_MELS", "nMels"},               // later words lower-cased after their first letter
+        {"a__b", "aB"},                    // empty words vanish
         {"_private_key_", "_privateKey_"}, // outer underscores stay
         {"_leading", "_leading"},
         {"___", "___"},

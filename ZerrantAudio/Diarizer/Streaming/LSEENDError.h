@@ -31,11 +31,11 @@ public:
     static LSEENDError notInitialized() { return LSEENDError(Kind::notInitialized); }
 
     static constexpr platform::RawValueTable<Kind, 4> kindNames{"LSEENDError", {{
-                                                                                  {Kind::initializationFailed, "initializationFailed"},
-                                                                                  {Kind::inferenceFailed, "inferenceFailed"},
-                                                                                  {Kind::invalidInputSize, "invalidInputSize"},
-                                                                                  {Kind::notInitialized, "notInitialized"},
-                                                                              }}};
+                                                                                   {Kind::initializationFailed, "initializationFailed"},
+                                                                                   {Kind::inferenceFailed, "inferenceFailed"},
+                                                                                   {Kind::invalidInputSize, "invalidInputSize"},
+                                                                                   {Kind::notInitialized, "notInitialized"},
+                                                                               }}};
 
 private:
     using KindedError::KindedError;

@@ -31,7 +31,7 @@ std::vector<float> decoderMaskFor(const LSEENDMetadata& metadata)
 
 LSEENDFeatureProvider::LSEENDFeatureProvider(const LSEENDMetadata& metadata, std::optional<Snapshot> snapshot)
     : melSpectrogram_(metadata.validate().sampleRate, metadata.nMels, metadata.fftSize(), metadata.hopLength,
-          metadata.winLength, 0.0f, 1e-10f, 1, AudioMelSpectrogram::LogFloorMode::clamped, true)
+        metadata.winLength, 0.0f, 1e-10f, 1, AudioMelSpectrogram::LogFloorMode::clamped, true)
     , converter_(AudioConverter::withSampleRate(static_cast<double>(metadata.sampleRate)))
     , streamConverter_(static_cast<double>(metadata.sampleRate))
     , input_(metadata, snapshot ? std::optional<LSEENDState>(std::move(snapshot->state)) : std::nullopt)
@@ -116,8 +116,7 @@ LSEENDInput* LSEENDFeatureProvider::nextInput()
     const int64_t end = std::min(maskCount, decoderMaskEnd_ + chunkFrames_);
     decoderMaskEnd_ = end;
     const int64_t start = end - chunkFrames_;
-    input_.setDecoderMask(std::span<const float>(decoderMask_).subspan(static_cast<size_t>(start),
-        static_cast<size_t>(chunkFrames_)));
+    input_.setDecoderMask(std::span<const float>(decoderMask_).subspan(static_cast<size_t>(start), static_cast<size_t>(chunkFrames_)));
     input_.setMelFeatures(*window);
     input_.warmupFrames = std::min(chunkFrames_, maskCount - end);
     return &input_;

@@ -20,7 +20,7 @@ struct LSEENDMetadata {
     int64_t nMels = 0;
     int64_t contextSize = 0; // mel frames of context on each side
     int64_t subsampling = 0; // mel frames per output frame
-    int64_t convDelay = 0; // output frames masked at stream start
+    int64_t convDelay = 0;   // output frames masked at stream start
     int64_t nUnits = 0;
     int64_t nHeads = 0;
     int64_t encNLayers = 0;

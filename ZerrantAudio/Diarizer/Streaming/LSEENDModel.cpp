@@ -43,7 +43,7 @@ LSEENDModel::LSEENDModel(const std::filesystem::path& modelURL, platform::Comput
     metadata_ = metadataOf(model_);
 }
 
-LSEENDModel LSEENDModel::load(ModelNames::LSEEND::Variant variant, ModelNames::LSEEND::StepSize stepSize,
+std::shared_ptr<LSEENDModel> LSEENDModel::load(ModelNames::LSEEND::Variant variant, ModelNames::LSEEND::StepSize stepSize,
     const std::optional<std::filesystem::path>& cacheDirectory, platform::ComputeUnits computeUnits)
 {
     namespace fs = std::filesystem;
@@ -67,7 +67,7 @@ LSEENDModel LSEENDModel::load(ModelNames::LSEEND::Variant variant, ModelNames::L
         throw LSEENDError::initializationFailed(
             "Models not found in cache at " + modelURL.string() + ". Expected HF path: " + modelPath);
     }
-    return LSEENDModel(modelURL, computeUnits);
+    return std::make_shared<LSEENDModel>(modelURL, computeUnits);
 }
 
 std::vector<float> LSEENDModel::predict(LSEENDInput& input) const

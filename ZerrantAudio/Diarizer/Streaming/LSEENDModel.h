@@ -8,14 +8,15 @@
 #include "Platform/ML/ComputeUnits.h"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace zerrant {
 
-// A loaded LS-EEND model with the metadata it carries. One call at a time
-// (its lock is held for each prediction).
+// A loaded LS-EEND model with the metadata it carries, shared by its users.
+// One call at a time (its lock is held for each prediction).
 class LSEENDModel {
 public:
     // Loads the compiled model folder and reads its "config" metadata.
@@ -30,7 +31,7 @@ public:
     // the model's sub-folder of the registry first when it is not there.
     // Download errors pass unchanged; initializationFailed when the model is
     // still missing.
-    static LSEENDModel load(ModelNames::LSEEND::Variant variant, ModelNames::LSEEND::StepSize stepSize,
+    static std::shared_ptr<LSEENDModel> load(ModelNames::LSEEND::Variant variant, ModelNames::LSEEND::StepSize stepSize,
         const std::optional<std::filesystem::path>& cacheDirectory = std::nullopt,
         platform::ComputeUnits computeUnits = platform::ComputeUnits::cpuOnly);
 

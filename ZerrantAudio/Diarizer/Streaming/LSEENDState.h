@@ -37,12 +37,12 @@ public:
     void copyContents(const LSEENDState& other);
     void reset();
 
-    platform::MultiArray encRetKv; // [encNLayers, 1, nHeads, headDim, headDim]
-    platform::MultiArray encRetScale; // [encNLayers, 1]
+    platform::MultiArray encRetKv;     // [encNLayers, 1, nHeads, headDim, headDim]
+    platform::MultiArray encRetScale;  // [encNLayers, 1]
     platform::MultiArray encConvCache; // [encNLayers, 1, convKernelSize, nUnits]
-    platform::MultiArray cnnWindow; // [1, nUnits, 2 × convDelay]
-    platform::MultiArray decRetKv; // [decNLayers, maxNspks, nHeads, headDim, headDim]
-    platform::MultiArray decRetScale; // [decNLayers, 1]
+    platform::MultiArray cnnWindow;    // [1, nUnits, 2 × convDelay]
+    platform::MultiArray decRetKv;     // [decNLayers, maxNspks, nHeads, headDim, headDim]
+    platform::MultiArray decRetScale;  // [decNLayers, 1]
 
     // The six arrays in field order (handles sharing the storage).
     std::array<platform::MultiArray, arrayCount> arrays() const;

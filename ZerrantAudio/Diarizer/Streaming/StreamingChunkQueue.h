@@ -15,8 +15,8 @@ namespace zerrant {
 // buffer, valid until the next change.
 struct StreamingChunkQueue {
     int64_t stride = 1;
-    int64_t contextFloats = 0; // overlap of consecutive windows
-    int64_t chunkFloats = 0; // advance per window
+    int64_t contextFloats = 0;     // overlap of consecutive windows
+    int64_t chunkFloats = 0;       // advance per window
     int64_t paddedChunkFloats = 0; // window length
     int64_t leftContextFloats = 0;
     int64_t head = 0; // first unconsumed float

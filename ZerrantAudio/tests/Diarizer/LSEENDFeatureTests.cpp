@@ -8,6 +8,7 @@
 #include <random>
 
 using namespace zerrant;
+using zerrant::testsupport::lseendConversation;
 using zerrant::testsupport::lseendTone;
 using zerrant::testsupport::tinyLSEENDMetadata;
 
@@ -28,19 +29,6 @@ std::vector<FedInput> drainInputs(LSEENDFeatureProvider& provider)
         inputs.push_back({input->melFeatures().toVector<float>(), input->decoderMask().toVector<float>(),
             input->warmupFrames});
     return inputs;
-}
-
-// Low tone, then high tone, with a little noise so no two frames are alike.
-std::vector<float> lseendSpeech()
-{
-    auto samples = lseendTone(300, 0.6);
-    const auto high = lseendTone(2500, 0.6);
-    samples.insert(samples.end(), high.begin(), high.end());
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
-    for (float& sample : samples)
-        sample += noise(random);
-    return samples;
 }
 
 } // namespace
@@ -132,7 +120,7 @@ TEST(LSEENDFeatureProvider, TheFirstWindowNeedsOneChunkOfAudioPlusTheContext)
 
 TEST(LSEENDFeatureProvider, PiecesOfAnySizeAndRepeatedStreamsGiveTheSameInputs)
 {
-    const auto speech = lseendSpeech();
+    const auto speech = lseendConversation();
     LSEENDFeatureProvider whole(tinyLSEENDMetadata());
     whole.addAudio(speech);
     whole.flush();
@@ -175,7 +163,7 @@ TEST(LSEENDFeatureProvider, FlushPadsTheTailToWholeChunks)
 
 TEST(LSEENDFeatureProvider, RestoreReturnsToTheSnapshotWithOrWithoutItsCaches)
 {
-    const auto speech = lseendSpeech();
+    const auto speech = lseendConversation();
     const auto metadata = tinyLSEENDMetadata();
     LSEENDFeatureProvider provider(metadata);
     provider.addAudio(std::span(speech).first(2000));

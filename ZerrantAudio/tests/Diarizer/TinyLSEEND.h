@@ -4,7 +4,8 @@
 // real feature names, element types and shapes. Slot 0's probability rises
 // with the mean of the low mel bands over the high ones at each output
 // frame's centre mel frame, slot 1's with the reverse; enc_scale counts the
-// calls (enc_scale_new = enc_scale + 1), so the caches show what ran.
+// calls (enc_scale_new = enc_scale + 1) and every probability carries the
+// count in millionths, so the predictions show what ran before.
 
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDMetadata.h"
 
@@ -13,6 +14,7 @@
 #include "Platform/Values/Json.h"
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,10 +40,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     centre = inputs["features"][:, 1:4:2, :]
     low = centre[:, :, 0:4].mean(dim=2)
     high = centre[:, :, 4:8].mean(dim=2)
-    p0 = torch.sigmoid((low - high) * 4.0 - 1.0)
-    p1 = torch.sigmoid((high - low) * 4.0 - 1.0)
-)") + (transposedProbs ? "    probs = torch.stack([p0, p1], dim=1).transpose(1, 2)\n"
-                       : "    probs = torch.stack([p0, p1], dim=2)\n")
+    calls = inputs["enc_scale"].sum() * 1e-6
+    p0 = torch.sigmoid((low - high) * 4.0 - 1.0) + calls
+    p1 = torch.sigmoid((high - low) * 4.0 - 1.0) + calls
+)") + (transposedProbs ? "    probs = torch.stack([p0, p1], dim=1).transpose(1, 2)\n" : "    probs = torch.stack([p0, p1], dim=2)\n")
         + R"(
     return {"probs": probs, "enc_kv_new": inputs["enc_kv"], "enc_scale_new": inputs["enc_scale"] + 1.0,
             "enc_conv_cache_new": inputs["enc_conv_cache"], "cnn_window_new": inputs["cnn_window"],
@@ -68,6 +70,21 @@ inline std::vector<float> lseendTone(double frequency, double seconds, double ra
 {
     const auto buffer = platform::testsupport::tone(frequency, seconds, rate);
     return {buffer.channel(0).begin(), buffer.channel(0).end()};
+}
+
+// 1 s high, 2 s low, 2 s high, with a little noise; at 8 kHz unless said.
+inline std::vector<float> lseendConversation(double rate = 8000)
+{
+    std::vector<float> samples;
+    for (const auto& [frequency, seconds] : {std::pair{2500.0, 1.0}, {300.0, 2.0}, {2500.0, 2.0}}) {
+        const auto part = lseendTone(frequency, seconds, rate);
+        samples.insert(samples.end(), part.begin(), part.end());
+    }
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
+    for (float& sample : samples)
+        sample += noise(random);
+    return samples;
 }
 
 } // namespace zerrant::testsupport
