@@ -5,6 +5,7 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
+#include "Platform/Concurrency/CancellationError.h"
 
 #include <algorithm>
 #include <cmath>

@@ -52,19 +52,21 @@ private:
     using KindedError::KindedError;
 };
 
-// Runs a conversion by the platform's converter, its failures turned into
-// AudioConverterError (cancellation passes).
-template <typename Convert>
-auto withConverterErrors(Convert&& convert) -> decltype(convert())
+// Runs a step of the platform's converter, its failures turned into
+// AudioConverterError; cancellation passes through.
+template <typename Step>
+auto withConverterErrors(Step&& step) -> decltype(step())
 {
     try {
-        return convert();
+        return step();
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::invalid_argument&) {
         throw AudioConverterError::failedToCreateConverter();
     } catch (const std::bad_alloc&) {
         throw AudioConverterError::failedToCreateBuffer();
+    } catch (const AudioConverterError&) {
+        throw;
     } catch (const std::exception& error) {
         throw AudioConverterError::conversionFailed(error.what());
     }

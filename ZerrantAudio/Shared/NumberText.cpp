@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -75,5 +76,12 @@ std::string text(T value)
 
 std::string shortestText(double value) { return text(value); }
 std::string shortestText(float value) { return text(value); }
+
+std::string fixedText(double value, int decimals)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
 
 } // namespace zerrant

@@ -11,5 +11,7 @@ namespace zerrant {
 std::string shortestText(double value);
 // The same for single precision: the shortest form that reads back as the float.
 std::string shortestText(float value);
+// A fixed number of decimals, as printf's "%.<decimals>f" writes it ("3.27").
+std::string fixedText(double value, int decimals);
 
 } // namespace zerrant

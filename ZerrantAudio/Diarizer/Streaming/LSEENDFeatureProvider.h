@@ -2,7 +2,7 @@
 
 #include "ZerrantAudio/Audio/AudioConverter.h"
 #include "ZerrantAudio/Audio/AudioMelSpectrogram.h"
-#include "ZerrantAudio/Audio/AudioStreamConverter.h"
+#include "ZerrantAudio/Audio/StreamingAudioConverter.h"
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDInput.h"
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDMetadata.h"
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDState.h"
@@ -75,7 +75,7 @@ private:
 
     AudioMelSpectrogram melSpectrogram_;
     AudioConverter converter_;
-    AudioStreamConverter streamConverter_;
+    StreamingAudioConverter streamConverter_;
     LSEENDInput input_;
     StreamingChunkQueue melQueue_;
     StreamingChunkQueue audioQueue_;

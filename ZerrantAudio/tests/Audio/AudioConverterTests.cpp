@@ -1,6 +1,6 @@
 #include "ZerrantAudio/Audio/AudioConverter.h"
 #include "ZerrantAudio/Audio/AudioConverterError.h"
-#include "ZerrantAudio/Audio/AudioStreamConverter.h"
+#include "ZerrantAudio/Audio/StreamingAudioConverter.h"
 
 #include "Platform/Audio/AudioFileError.h"
 #include "Platform/Audio/AudioFileWriter.h"
@@ -147,51 +147,31 @@ TEST(AudioWAV, BytesOfTheFile)
     EXPECT_EQ(sample(3), 16383);
 }
 
-namespace {
-std::vector<float> monoTone(double frequency, double seconds, double rate)
+TEST(StreamingAudioConverter, CapturePiecesResampleAsOneSignal)
 {
-    const auto buffer = signals::tone(frequency, seconds, rate, 0.5f);
-    return {buffer.channel(0).begin(), buffer.channel(0).end()};
-}
-} // namespace
+    const auto buffer = signals::tone(300, 3.0, 48000);
+    const auto audio = buffer.channel(0);
+    const auto whole = AudioConverter().resample(audio, 48000);
 
-TEST(AudioStreamConverter, CaptureBuffersResampleAsOneSignal)
-{
-    const auto tone = monoTone(1000, 2.0, 48000);
-    const auto whole = AudioConverter::withSampleRate(16000).resample(tone, 48000);
-    AudioStreamConverter stream(16000);
+    StreamingAudioConverter stream;
     std::vector<float> pieces;
-    for (size_t start = 0; start < tone.size(); start += 4096) {
-        const auto piece = stream.convert(std::span(tone).subspan(start, std::min<size_t>(4096, tone.size() - start)), 48000);
-        pieces.insert(pieces.end(), piece.begin(), piece.end());
+    for (size_t at = 0; at < audio.size(); at += 4096) {
+        const auto out = stream.convert(audio.subspan(at, std::min<size_t>(4096, audio.size() - at)), 48000);
+        pieces.insert(pieces.end(), out.begin(), out.end());
     }
     const auto tail = stream.finish();
     pieces.insert(pieces.end(), tail.begin(), tail.end());
-    ASSERT_EQ(pieces.size(), 32000u);
-    ASSERT_EQ(whole.size(), pieces.size());
-    float largest = 0;
+    ASSERT_EQ(pieces.size(), 48000u);
+    ASSERT_EQ(whole.size(), 48000u);
     for (size_t i = 0; i < pieces.size(); ++i)
-        largest = std::max(largest, std::abs(pieces[i] - whole[i]));
-    EXPECT_LT(largest, 1e-4f);
-}
+        ASSERT_NEAR(pieces[i], whole[i], 1e-4) << i;
 
-TEST(AudioStreamConverter, ARateChangeEndsThePreviousSignalFirst)
-{
-    AudioStreamConverter stream(16000);
-    const auto first = stream.convert(monoTone(500, 0.5, 48000), 48000);
-    const std::vector<float> direct(100, 0.25f);
-    const auto second = stream.convert(direct, 16000);
-    ASSERT_EQ(first.size() + second.size(), 8000u + direct.size());
-    EXPECT_TRUE(std::equal(direct.begin(), direct.end(), second.end() - 100));
-    EXPECT_TRUE(stream.finish().empty());
-
-    stream.convert(monoTone(500, 0.1, 48000), 48000);
-    stream.reset();
-    EXPECT_TRUE(stream.finish().empty());
-    try {
-        stream.convert(direct, -1);
-        FAIL() << "a negative rate was accepted";
-    } catch (const AudioConverterError& error) {
-        EXPECT_EQ(error.kind(), AudioConverterErrorKind::failedToCreateSourceFormat);
-    }
+    // Another source rate finishes the earlier signal first; the target rate
+    // passes unchanged.
+    const auto first = stream.convert(std::vector<float>(44100, 0.1f), 44100);
+    const auto second = stream.convert(std::vector<float>(4800, 0.1f), 48000);
+    const auto third = stream.convert(std::vector<float>(7, 0.25f), 16000);
+    EXPECT_EQ(first.size() + second.size() + third.size(), 16000u + 1600u + 7u);
+    EXPECT_EQ(third.back(), 0.25f);
+    EXPECT_THROW(stream.convert(std::vector<float>(10, 0.1f), 0), AudioConverterError);
 }

@@ -514,17 +514,20 @@ TEST(DiarizerTimeline, ReadersSeeWholeAdditions)
             timeline.addChunk({0.9f, 0.1f, 0.9f, 0.1f, 0.1f, 0.9f}, {0.9f, 0.9f});
         done = true;
     });
+    // Failures end the loop, so that the writer is joined.
     int reads = 0;
-    while (!done || reads == 0) {
+    bool consistent = true;
+    while (consistent && (!done || reads == 0)) {
         const auto snapshot = timeline.takeSnapshot();
-        ASSERT_EQ(static_cast<int64_t>(snapshot.finalizedPredictions.size()), snapshot.numFinalizedFrames * 2);
-        ASSERT_EQ(snapshot.numFinalizedFrames % 3, 0);
-        const int64_t bound = timeline.numFinalizedFrames();
+        consistent = static_cast<int64_t>(snapshot.finalizedPredictions.size()) == snapshot.numFinalizedFrames * 2
+            && snapshot.numFinalizedFrames % 3 == 0;
         for (const auto& [slot, speaker] : timeline.speakers())
             for (const auto& segment : speaker->finalizedSegments())
-                ASSERT_TRUE(segment.endFrame <= bound && segment.frameCount() == (slot == 0 ? 2 : 1)) << segment.startFrame;
+                consistent = consistent && segment.frameCount() == (slot == 0 ? 2 : 1)
+                    && segment.endFrame <= timeline.numFinalizedFrames();
         ++reads;
     }
     writer.join();
+    EXPECT_TRUE(consistent) << "after " << reads << " reads";
     EXPECT_EQ(timeline.numFinalizedFrames(), 6000);
 }
