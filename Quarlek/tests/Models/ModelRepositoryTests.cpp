@@ -5,81 +5,21 @@
 #include "Quarlek/Tokenizer/TokenizerLoading.h"
 
 #include "../Decoding/WhisperTestTokenizer.h"
+#include "LoopbackModelHub.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
-
 using namespace quarlek;
+using quarlek::testsupport::kModelRepo;
+using quarlek::testsupport::LoopbackModelHub;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kModelRepo = "veskarlabs/quarlek-coreml";
-
-// The Hub's listing and file endpoints on the real host name, for any
-// repositories the test fills.
-class LoopbackModelHub {
-public:
-    LoopbackModelHub()
-    {
-        server.get("/api/models/([^/]+/[^/]+)/revision/([^/]+)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            const auto repo = repos.find(request.matches[1]);
-            if (repo == repos.end()) {
-                response.status = 404;
-                return;
-            }
-            platform::Json siblings = platform::Json::array();
-            for (const auto& [path, content] : repo->second)
-                siblings.push_back({{"rfilename", path}, {"size", content.size()}, {"blobId", std::to_string(std::hash<std::string>{}(content))}});
-            response.set_content(platform::writeJson({{"id", repo->first}, {"sha", "abc123"}, {"siblings", siblings}}), "application/json");
-        });
-        server.get("/([^/]+/[^/]+)/resolve/([^/]+)/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            const auto repo = repos.find(request.matches[1]);
-            if (repo != repos.end())
-                if (const auto file = repo->second.find(request.matches[3]); file != repo->second.end()) {
-                    response.set_content(file->second, "application/octet-stream");
-                    return;
-                }
-            response.status = 404;
-        });
-    }
-
-    void add(const std::string& repo, const std::string& path, std::string content = "x")
-    {
-        std::lock_guard lock(mutex);
-        repos[repo][path] = std::move(content);
-    }
-
-    // A model folder of the three stages in the runtime's layout.
-    void addModel(const std::string& folder)
-    {
-        for (const char* stage : {"MelSpectrogram", "AudioEncoder", "TextDecoder"})
-            for (const char* file : {"model.pt", "coremldata.bin"})
-                add(kModelRepo, folder + "/" + stage + ".mlmodelc/" + file, folder + stage + file);
-    }
-
-    size_t requestsFor(const std::string& needle) const
-    {
-        size_t count = 0;
-        for (const auto& request : server.requests())
-            count += request.path.find(needle) != std::string::npos;
-        return count;
-    }
-
-    platform::LoopbackServer server{{.security = platform::LoopbackServer::Security::tls, .hostNames = {"huggingface.co"}}};
-    mutable std::mutex mutex;
-    std::map<std::string, std::map<std::string, std::string>> repos; // id → path → content (listed in path order)
-};
 
 class ModelRepositoryTest : public testing::Test {
 protected:
