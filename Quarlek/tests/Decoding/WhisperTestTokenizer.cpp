@@ -38,6 +38,8 @@ platform::Json tokenizerJson()
 
 } // namespace
 
+std::string whisperTestTokenizerJson() { return platform::writeJson(tokenizerJson()); }
+
 std::shared_ptr<const WhisperTokenizerWrapper> whisperTestTokenizer()
 {
     static const auto tokenizer = std::make_shared<platform::Tokenizer>(platform::Tokenizer::fromJson(tokenizerJson()));

@@ -3,6 +3,7 @@
 #include "Quarlek/Tokenizer/WhisperTokenizerWrapper.h"
 
 #include <memory>
+#include <string>
 
 namespace quarlek::testsupport {
 
@@ -18,5 +19,7 @@ inline constexpr int64_t kHelloToken = 260;
 inline constexpr int64_t kWorldToken = 265;
 
 std::shared_ptr<const WhisperTokenizerWrapper> whisperTestTokenizer();
+// Its tokenizer.json text.
+std::string whisperTestTokenizerJson();
 
 } // namespace quarlek::testsupport
