@@ -9,11 +9,9 @@ namespace platform {
 BytePairModel::BytePairModel(std::unordered_map<std::string, int64_t> vocabulary,
     std::vector<std::pair<std::string, std::string>> merges,
     std::optional<std::string> unknownToken)
-    : vocabulary_(std::move(vocabulary))
+    : VocabularyModel(std::move(vocabulary))
     , unknownToken_(std::move(unknownToken))
 {
-    for (const auto& [token, id] : vocabulary_)
-        tokens_.emplace(id, token);
     for (std::size_t rank = 0; rank < merges.size(); ++rank)
         ranks_.emplace(std::move(merges[rank]), rank);
 }
@@ -60,22 +58,6 @@ std::vector<int64_t> BytePairModel::tokenize(std::string_view piece) const
                 ids.push_back(*unknown);
     }
     return ids;
-}
-
-std::optional<int64_t> BytePairModel::tokenToId(std::string_view token) const
-{
-    const auto found = vocabulary_.find(std::string(token));
-    if (found == vocabulary_.end())
-        return std::nullopt;
-    return found->second;
-}
-
-std::optional<std::string> BytePairModel::idToToken(int64_t id) const
-{
-    const auto found = tokens_.find(id);
-    if (found == tokens_.end())
-        return std::nullopt;
-    return found->second;
 }
 
 } // namespace platform

@@ -1,8 +1,10 @@
 #include "Platform/Tokenizers/Tokenizer.h"
 
 #include "Platform/Tokenizers/BytePairModel.h"
+#include "Platform/Tokenizers/Internal/BertText.h"
 #include "Platform/Tokenizers/Internal/Utf8.h"
 #include "Platform/Tokenizers/TokenizerError.h"
+#include "Platform/Tokenizers/WordPieceModel.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -52,30 +54,114 @@ std::vector<std::pair<std::string, std::string>> readMerges(const Json& merges)
     return pairs;
 }
 
-bool isByteLevel(const Json& component)
+// The pre-tokenizer of the pipeline; a sequence takes its one known part.
+Tokenizer::PreTokenizer preTokenizerKind(const Json& component)
 {
     if (component.is_null())
-        return false;
+        return Tokenizer::PreTokenizer::none;
     const auto type = component.value("type", std::string());
     if (type == "ByteLevel")
-        return true;
+        return Tokenizer::PreTokenizer::byteLevel;
+    if (type == "BertPreTokenizer")
+        return Tokenizer::PreTokenizer::bert;
     if (type == "Sequence") {
         for (const auto& part : component.value("pretokenizers", Json::array()))
-            if (isByteLevel(part))
-                return true;
-        return false;
+            if (const auto kind = preTokenizerKind(part); kind != Tokenizer::PreTokenizer::none)
+                return kind;
+        return Tokenizer::PreTokenizer::none;
     }
     throw TokenizerError("Unsupported pre-tokenizer " + type);
 }
 
+bool isByteLevelComponent(const Json& component)
+{
+    return component.is_object() && component.value("type", std::string()) == "ByteLevel";
+}
+
+std::optional<BertNormalizer> readNormalizer(const Json& component)
+{
+    if (component.is_null())
+        return std::nullopt;
+    const auto type = component.value("type", std::string());
+    if (type != "BertNormalizer")
+        throw TokenizerError("Unsupported normalizer " + type);
+    BertNormalizer normalizer;
+    normalizer.cleanText = component.value("clean_text", true);
+    normalizer.handleChineseCharacters = component.value("handle_chinese_chars", true);
+    normalizer.lowercase = component.value("lowercase", true);
+    // Unset, accents go with lower-casing.
+    const auto& strip = component.contains("strip_accents") ? component["strip_accents"] : Json();
+    normalizer.stripAccents = strip.is_boolean() ? strip.get<bool>() : normalizer.lowercase;
+    return normalizer;
+}
+
+// The special tokens around a single text: BertProcessing's cls and sep, or
+// TemplateProcessing's "single" template with $A in it.
+void readPostProcessor(const Json& component, Tokenizer::Pipeline& pipeline)
+{
+    if (component.is_null() || isByteLevelComponent(component))
+        return;
+    const auto type = component.value("type", std::string());
+    if (type == "BertProcessing") {
+        pipeline.prefixIds = {integerValue<int64_t>(component.at("cls").at(1))};
+        pipeline.suffixIds = {integerValue<int64_t>(component.at("sep").at(1))};
+        return;
+    }
+    if (type != "TemplateProcessing")
+        throw TokenizerError("Unsupported post-processor " + type);
+    const auto& specialTokens = component.value("special_tokens", Json::object());
+    bool sequenceSeen = false;
+    for (const auto& piece : component.at("single")) {
+        if (piece.contains("Sequence")) {
+            if (sequenceSeen || piece["Sequence"].value("id", std::string()) != "A")
+                throw TokenizerError("A single-text template other than one $A");
+            sequenceSeen = true;
+            continue;
+        }
+        const auto name = piece.at("SpecialToken").at("id").get<std::string>();
+        if (!specialTokens.contains(name))
+            throw TokenizerError("The template's special token " + name + " is not listed");
+        auto& target = sequenceSeen ? pipeline.suffixIds : pipeline.prefixIds;
+        for (const auto& id : specialTokens[name].at("ids"))
+            target.push_back(integerValue<int64_t>(id));
+    }
+    if (!sequenceSeen)
+        throw TokenizerError("A single-text template without $A");
+}
+
+std::unordered_map<std::string, int64_t> readVocabulary(const Json& model)
+{
+    std::unordered_map<std::string, int64_t> vocabulary;
+    for (const auto& [token, id] : model.at("vocab").items())
+        vocabulary.emplace(token, integerValue<int64_t>(id));
+    return vocabulary;
+}
+
+std::shared_ptr<const TokenizerModel> readModel(const Json& model)
+{
+    const auto type = model.value("type", std::string("BPE"));
+    if (type == "WordPiece") {
+        const auto maxCharacters = model.contains("max_input_chars_per_word")
+            ? integerValue<std::size_t>(model["max_input_chars_per_word"])
+            : std::size_t(100);
+        return std::make_shared<WordPieceModel>(readVocabulary(model), model.value("unk_token", std::string("[UNK]")),
+            model.value("continuing_subword_prefix", std::string("##")), maxCharacters);
+    }
+    if (type != "BPE")
+        throw TokenizerError("Unsupported tokenizer model " + type);
+    std::optional<std::string> unknown;
+    if (model.contains("unk_token") && model["unk_token"].is_string())
+        unknown = model["unk_token"].get<std::string>();
+    return std::make_shared<BytePairModel>(readVocabulary(model), readMerges(model.value("merges", Json::array())),
+        unknown);
+}
+
 } // namespace
 
-Tokenizer::Tokenizer(std::shared_ptr<const TokenizerModel> model, std::vector<AddedToken> addedTokens, bool byteLevel,
-    bool addPrefixSpace)
+Tokenizer::Tokenizer(std::shared_ptr<const TokenizerModel> model, std::vector<AddedToken> addedTokens, Pipeline pipeline)
     : model_(std::move(model))
     , addedTokens_(std::move(addedTokens))
-    , byteLevel_(byteLevel)
-    , addPrefixSpace_(addPrefixSpace)
+    , pipeline_(std::move(pipeline))
 {
     // Longer added tokens win where several start at one place.
     std::stable_sort(addedTokens_.begin(), addedTokens_.end(),
@@ -99,27 +185,18 @@ Tokenizer Tokenizer::fromFile(const std::filesystem::path& path)
 Tokenizer Tokenizer::fromJson(const Json& json)
 {
     try {
-        const auto& model = json.at("model");
-        const auto type = model.value("type", std::string("BPE"));
-        if (type != "BPE")
-            throw TokenizerError("Unsupported tokenizer model " + type);
-        std::unordered_map<std::string, int64_t> vocabulary;
-        for (const auto& [token, id] : model.at("vocab").items())
-            vocabulary.emplace(token, integerValue<int64_t>(id));
-        std::optional<std::string> unknown;
-        if (model.contains("unk_token") && model["unk_token"].is_string())
-            unknown = model["unk_token"].get<std::string>();
-        auto bpe = std::make_shared<BytePairModel>(std::move(vocabulary),
-            readMerges(model.value("merges", Json::array())), unknown);
-
+        auto model = readModel(json.at("model"));
         std::vector<AddedToken> added;
         for (const auto& token : json.value("added_tokens", Json::array()))
             added.push_back({integerValue<int64_t>(token.at("id")), token.at("content").get<std::string>(),
                 token.value("special", false)});
+        Pipeline pipeline;
+        pipeline.normalizer = readNormalizer(json.value("normalizer", Json()));
         const Json preTokenizer = json.value("pre_tokenizer", Json());
-        const bool byteLevel = isByteLevel(preTokenizer);
-        const bool prefixSpace = byteLevel && preTokenizer.value("add_prefix_space", false);
-        return Tokenizer(std::move(bpe), std::move(added), byteLevel, prefixSpace);
+        pipeline.preTokenizer = preTokenizerKind(preTokenizer);
+        pipeline.addPrefixSpace = pipeline.preTokenizer == PreTokenizer::byteLevel && preTokenizer.value("add_prefix_space", false);
+        readPostProcessor(json.value("post_processor", Json()), pipeline);
+        return Tokenizer(std::move(model), std::move(added), std::move(pipeline));
     } catch (const Json::exception& error) {
         throw TokenizerError(std::string("Malformed tokenizer description: ") + error.what());
     } catch (const JsonError& error) {
@@ -129,10 +206,12 @@ Tokenizer Tokenizer::fromJson(const Json& json)
 
 std::vector<std::string> Tokenizer::preTokenize(std::string_view text) const
 {
-    if (!byteLevel_)
+    if (pipeline_.preTokenizer == PreTokenizer::bert)
+        return tokenizers::splitBertWords(text);
+    if (pipeline_.preTokenizer == PreTokenizer::none)
         return {std::string(text)};
     std::string input(text);
-    if (addPrefixSpace_ && !input.empty() && input.front() != ' ')
+    if (pipeline_.addPrefixSpace && !input.empty() && input.front() != ' ')
         input.insert(input.begin(), ' ');
     const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(input);
     UErrorCode status = U_ZERO_ERROR;
@@ -153,7 +232,8 @@ std::vector<int64_t> Tokenizer::encode(std::string_view text) const
 {
     std::vector<int64_t> ids;
     auto encodePlain = [&](std::string_view plain) {
-        for (const auto& piece : preTokenize(plain)) {
+        const std::string normalized = pipeline_.normalizer ? pipeline_.normalizer->normalize(plain) : std::string(plain);
+        for (const auto& piece : preTokenize(normalized)) {
             const auto pieceIds = model_->tokenize(piece);
             ids.insert(ids.end(), pieceIds.begin(), pieceIds.end());
         }
@@ -178,6 +258,19 @@ std::vector<int64_t> Tokenizer::encode(std::string_view text) const
     return ids;
 }
 
+std::vector<int64_t> Tokenizer::encodeWithSpecialTokens(std::string_view text, std::size_t maxLength) const
+{
+    const std::size_t specialCount = pipeline_.prefixIds.size() + pipeline_.suffixIds.size();
+    if (maxLength < specialCount)
+        throw TokenizerError("A length limit that leaves no room for the special tokens");
+    std::vector<int64_t> content = encode(text);
+    content.resize(std::min(content.size(), maxLength - specialCount));
+    std::vector<int64_t> ids = pipeline_.prefixIds;
+    ids.insert(ids.end(), content.begin(), content.end());
+    ids.insert(ids.end(), pipeline_.suffixIds.begin(), pipeline_.suffixIds.end());
+    return ids;
+}
+
 const AddedToken* Tokenizer::addedToken(int64_t id) const
 {
     const auto found = std::find_if(addedTokens_.begin(), addedTokens_.end(), [&](const AddedToken& token) { return token.id == id; });
@@ -189,7 +282,7 @@ std::string Tokenizer::decode(const std::vector<int64_t>& ids, bool skipSpecialT
     std::string text;
     std::string pending; // bytes (byte-level) or text of model tokens not yet written
     auto flush = [&] {
-        text += byteLevel_ ? tokenizers::decodeLossy(pending) : pending;
+        text += byteLevel() ? tokenizers::decodeLossy(pending) : pending;
         pending.clear();
     };
     for (int64_t id : ids) {
@@ -203,7 +296,7 @@ std::string Tokenizer::decode(const std::vector<int64_t>& ids, bool skipSpecialT
         const auto token = model_->idToToken(id);
         if (!token)
             continue;
-        if (!byteLevel_ || !tokenizers::charactersToBytes(*token, pending))
+        if (!byteLevel() || !tokenizers::charactersToBytes(*token, pending))
             pending += *token;
     }
     flush();
@@ -216,6 +309,17 @@ std::optional<int64_t> Tokenizer::tokenToId(std::string_view token) const
         if (added.content == token)
             return added.id;
     return model_->tokenToId(token);
+}
+
+int64_t Tokenizer::largestId() const
+{
+    int64_t largest = model_->largestId();
+    for (const auto& token : addedTokens_)
+        largest = std::max(largest, token.id);
+    for (const auto* ids : {&pipeline_.prefixIds, &pipeline_.suffixIds})
+        for (int64_t id : *ids)
+            largest = std::max(largest, id);
+    return largest;
 }
 
 std::optional<std::string> Tokenizer::idToToken(int64_t id) const

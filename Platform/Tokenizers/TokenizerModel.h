@@ -17,6 +17,8 @@ public:
     virtual std::vector<int64_t> tokenize(std::string_view piece) const = 0;
     virtual std::optional<int64_t> tokenToId(std::string_view token) const = 0;
     virtual std::optional<std::string> idToToken(int64_t id) const = 0;
+    // The largest id of the vocabulary (-1 when it is empty).
+    virtual int64_t largestId() const = 0;
 };
 
 } // namespace platform

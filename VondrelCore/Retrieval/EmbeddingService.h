@@ -1,23 +1,68 @@
 #pragma once
 
+#include "VondrelCore/Retrieval/EmbeddingError.h"
+#include "VondrelCore/Retrieval/TextEmbedder.h"
+
+#include "Platform/Hub/HubClient.h"
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vondrel {
 
-// The sentence-embedding service of the retrieval index, made for a Hub
-// model id; the model is loaded on first use. This build records the model
-// id only: embedding arrives with the retrieval subsystem.
+// The sentence-embedding service of the retrieval index. Made for a local
+// model folder or a Hub model id; nothing is read at creation. loadModel()
+// loads once (overlapping calls share one load) and keeps the model; embed
+// and embedBatch fail with EmbeddingError::modelNotLoaded before that.
+//
+// Every operation blocks (the load may download the model): call them from
+// background work, never the GUI thread. Thread-safe.
 class EmbeddingService {
 public:
-    explicit EmbeddingService(std::string modelSource)
-        : modelSource_(std::move(modelSource))
-    {
-    }
+    // Each text is cut to this many tokens, [CLS] and [SEP] included.
+    static constexpr int maxInputTokens = 512;
+
+    struct Options {
+        // Fetches a Hub id; a client over HubClient::defaultDownloadBase()
+        // when unset.
+        std::shared_ptr<const platform::HubClient> hub;
+        // Loads a model folder; the BERT runner of Platform/ML when unset.
+        TextEmbedderLoader loader;
+    };
+
+    explicit EmbeddingService(std::string modelSource, Options options = {});
+    // The same, with the source set to the path of a local folder.
+    static std::shared_ptr<EmbeddingService> fromModelURL(const std::filesystem::path& folder, Options options = {});
 
     const std::string& modelSource() const { return modelSource_; }
+    bool isLoaded() const;
+
+    // Returns at once when loaded. An existing file-system item at the source
+    // path is loaded as a folder, never from the Hub; otherwise the source is
+    // a Hub id whose config.json, model.safetensors and tokenizer.json are
+    // fetched (a complete local copy is used without the network). Throws the
+    // runner's or the Hub's error unchanged and stays not loaded, so a later
+    // call tries again.
+    void loadModel();
+
+    std::vector<float> embed(std::string_view text) const;
+    // One vector per text, in order; the first failure ends the call.
+    std::vector<std::vector<float>> embedBatch(const std::vector<std::string>& texts) const;
 
 private:
-    std::string modelSource_;
+    std::shared_ptr<const TextEmbedder> loadFromSource() const;
+    std::shared_ptr<const TextEmbedder> model() const;
+
+    const std::string modelSource_;
+    Options options_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const TextEmbedder> model_;
+    std::shared_future<std::shared_ptr<const TextEmbedder>> loading_;
 };
 
 } // namespace vondrel

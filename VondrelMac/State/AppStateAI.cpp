@@ -114,7 +114,7 @@ void AppState::beginAPIKeyEntry()
 const std::shared_ptr<EmbeddingService>& AppState::embeddingService()
 {
     if (!embeddingService_)
-        embeddingService_ = std::make_shared<EmbeddingService>(kEmbeddingModel);
+        embeddingService_ = environment_->makeEmbeddingService(kEmbeddingModel);
     return embeddingService_;
 }
 

@@ -33,6 +33,8 @@ void AppStateEnvironment::completeWithDefaults()
     }
     if (!makeWhisper)
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
+    if (!makeEmbeddingService)
+        makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)

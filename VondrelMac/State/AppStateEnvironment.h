@@ -3,6 +3,7 @@
 #include "Platform/Audio/SoundServerOptions.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Secrets/KeyStore.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
@@ -32,6 +33,9 @@ struct AppStateEnvironment {
     std::function<std::shared_ptr<LocalModelManager>()> makeLocalModelManager;
     std::function<std::shared_ptr<LocalInferenceServer>()> makeLocalInferenceServer;
     std::function<std::shared_ptr<QuarlekEngine>()> makeWhisper;
+    // The retrieval index's embedding service for a model source (a folder
+    // or a Hub id).
+    std::function<std::shared_ptr<EmbeddingService>(const std::string& modelSource)> makeEmbeddingService;
     // The sound server the capture sources and the input list use (default:
     // the user's own).
     platform::SoundServerOptions soundServer;

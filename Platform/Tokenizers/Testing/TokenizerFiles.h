@@ -29,4 +29,10 @@ std::filesystem::path writeByteLevelTokenizer(const std::filesystem::path& folde
     const std::vector<std::pair<std::string, std::string>>& merges,
     const std::vector<TestAddedToken>& addedTokens = {});
 
+// A BERT WordPiece tokenizer: the vocabulary's entries get ids in order
+// ("##" marks continuations); [PAD], [UNK], [CLS], [SEP] and [MASK] are
+// special added tokens where the vocabulary holds them. Lower-casing BERT
+// normaliser, BERT pre-tokenizer and the [CLS] $A [SEP] post-processor.
+Json wordPieceTokenizerJson(const std::vector<std::string>& vocabulary, int64_t maxInputCharactersPerWord = 100);
+
 } // namespace platform::testsupport

@@ -1,0 +1,230 @@
+#include "Platform/ML/BertEmbeddingModel.h"
+
+#include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/Values/Json.h"
+
+#include <torch/torch.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LayerNormWeights {
+    torch::Tensor weight;
+    torch::Tensor bias;
+};
+
+struct Linear {
+    torch::Tensor weight; // out × in, as stored
+    torch::Tensor bias;
+
+    torch::Tensor operator()(const torch::Tensor& input) const { return torch::addmm(bias, input, weight.t()); }
+};
+
+struct Layer {
+    Linear query, key, value, attentionOutput, intermediate, output;
+    LayerNormWeights attentionNorm, outputNorm;
+};
+
+BertEmbeddingModel::Config readConfig(const fs::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        throw EmbeddingModelError("The model configuration " + file.string() + " cannot be read");
+    std::ostringstream text;
+    text << stream.rdbuf();
+    try {
+        const Json json = parseJson(text.str());
+        const auto activation = json.value("hidden_act", std::string("gelu"));
+        if (activation != "gelu")
+            throw EmbeddingModelError("The model configuration asks for the unsupported activation " + activation);
+        const auto positions = json.value("position_embedding_type", std::string("absolute"));
+        if (positions != "absolute")
+            throw EmbeddingModelError("The model configuration asks for the unsupported position type " + positions);
+        BertEmbeddingModel::Config config;
+        config.vocabularySize = integerValue<int64_t>(json.at("vocab_size"));
+        config.hiddenSize = integerValue<int64_t>(json.at("hidden_size"));
+        config.layerCount = integerValue<int64_t>(json.at("num_hidden_layers"));
+        config.headCount = integerValue<int64_t>(json.at("num_attention_heads"));
+        config.intermediateSize = integerValue<int64_t>(json.at("intermediate_size"));
+        config.maxPositions = integerValue<int64_t>(json.at("max_position_embeddings"));
+        config.typeVocabularySize = json.contains("type_vocab_size") ? integerValue<int64_t>(json["type_vocab_size"]) : 2;
+        if (json.contains("layer_norm_eps"))
+            config.layerNormEpsilon = json["layer_norm_eps"].get<double>();
+        const auto positive = {config.vocabularySize, config.hiddenSize, config.layerCount, config.headCount,
+            config.intermediateSize, config.maxPositions, config.typeVocabularySize};
+        if (std::any_of(positive.begin(), positive.end(), [](int64_t v) { return v <= 0; })
+            || config.hiddenSize % config.headCount != 0 || !(config.layerNormEpsilon > 0))
+            throw EmbeddingModelError("The model configuration " + file.string() + " has sizes that do not fit together");
+        // The position ids run from 0 and [CLS]/[SEP] need two of them.
+        if (config.maxPositions < 2)
+            throw EmbeddingModelError("The model configuration " + file.string() + " allows fewer than two positions");
+        return config;
+    } catch (const EmbeddingModelError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw EmbeddingModelError("The model configuration " + file.string() + " is unreadable: " + error.what());
+    }
+}
+
+class WeightReader {
+public:
+    explicit WeightReader(const SafetensorsFile& file)
+        : file_(file)
+    {
+    }
+
+    torch::Tensor operator()(const std::string& name, std::vector<int64_t> shape) const
+    {
+        if (!file_.contains(name))
+            throw EmbeddingModelError("The weights lack the tensor " + name);
+        const auto& entry = file_.tensor(name);
+        if (entry.shape != shape)
+            throw EmbeddingModelError("The tensor " + name + " has the shape " + shapeText(entry.shape) + ", not "
+                + shapeText(shape));
+        auto values = file_.floats(name);
+        return torch::from_blob(values.data(), shape, torch::kFloat32).clone();
+    }
+
+    Linear linear(const std::string& prefix, int64_t out, int64_t in) const
+    {
+        return {(*this)(prefix + ".weight", {out, in}), (*this)(prefix + ".bias", {out})};
+    }
+
+    LayerNormWeights layerNorm(const std::string& prefix, int64_t size) const
+    {
+        return {(*this)(prefix + ".weight", {size}), (*this)(prefix + ".bias", {size})};
+    }
+
+private:
+    static std::string shapeText(const std::vector<int64_t>& shape)
+    {
+        std::string text = "[";
+        for (size_t i = 0; i < shape.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(shape[i]);
+        return text + "]";
+    }
+
+    const SafetensorsFile& file_;
+};
+
+} // namespace
+
+struct BertEmbeddingModel::Weights {
+    torch::Tensor wordEmbeddings;
+    torch::Tensor positionEmbeddings;
+    torch::Tensor typeEmbedding; // type 0 only
+    LayerNormWeights embeddingNorm;
+    std::vector<Layer> layers;
+};
+
+BertEmbeddingModel::BertEmbeddingModel(Config config, Tokenizer tokenizer, std::unique_ptr<const Weights> weights)
+    : config_(config)
+    , tokenizer_(std::move(tokenizer))
+    , weights_(std::move(weights))
+{
+}
+
+BertEmbeddingModel::~BertEmbeddingModel() = default;
+
+std::shared_ptr<const BertEmbeddingModel> BertEmbeddingModel::load(const fs::path& folder)
+{
+    const Config config = readConfig(folder / "config.json");
+    Tokenizer tokenizer = Tokenizer::fromFile(folder / "tokenizer.json");
+    if (tokenizer.largestId() >= config.vocabularySize)
+        throw EmbeddingModelError("The tokenizer's id " + std::to_string(tokenizer.largestId())
+            + " lies beyond the model's vocabulary of " + std::to_string(config.vocabularySize));
+
+    const auto file = SafetensorsFile::open(folder / "model.safetensors");
+    const WeightReader read(file);
+    const int64_t hidden = config.hiddenSize;
+    auto weights = std::make_unique<Weights>();
+    weights->wordEmbeddings = read("embeddings.word_embeddings.weight", {config.vocabularySize, hidden});
+    weights->positionEmbeddings = read("embeddings.position_embeddings.weight", {config.maxPositions, hidden});
+    weights->typeEmbedding = read("embeddings.token_type_embeddings.weight", {config.typeVocabularySize, hidden})[0].clone();
+    weights->embeddingNorm = read.layerNorm("embeddings.LayerNorm", hidden);
+    for (int64_t n = 0; n < config.layerCount; ++n) {
+        const std::string prefix = "encoder.layer." + std::to_string(n);
+        Layer layer;
+        layer.query = read.linear(prefix + ".attention.self.query", hidden, hidden);
+        layer.key = read.linear(prefix + ".attention.self.key", hidden, hidden);
+        layer.value = read.linear(prefix + ".attention.self.value", hidden, hidden);
+        layer.attentionOutput = read.linear(prefix + ".attention.output.dense", hidden, hidden);
+        layer.attentionNorm = read.layerNorm(prefix + ".attention.output.LayerNorm", hidden);
+        layer.intermediate = read.linear(prefix + ".intermediate.dense", config.intermediateSize, hidden);
+        layer.output = read.linear(prefix + ".output.dense", hidden, config.intermediateSize);
+        layer.outputNorm = read.layerNorm(prefix + ".output.LayerNorm", hidden);
+        weights->layers.push_back(std::move(layer));
+    }
+    return std::shared_ptr<const BertEmbeddingModel>(
+        new BertEmbeddingModel(config, std::move(tokenizer), std::move(weights)));
+}
+
+std::vector<int64_t> BertEmbeddingModel::tokenIds(std::string_view text, int maxTokens) const
+{
+    const auto limit = std::min<int64_t>(std::max(maxTokens, 0), config_.maxPositions);
+    return tokenizer_.encodeWithSpecialTokens(text, static_cast<size_t>(limit));
+}
+
+std::vector<float> BertEmbeddingModel::encode(std::string_view text, int maxTokens) const
+{
+    return encodeIds(tokenIds(text, maxTokens));
+}
+
+std::vector<float> BertEmbeddingModel::encodeIds(const std::vector<int64_t>& ids) const
+{
+    const int64_t count = static_cast<int64_t>(ids.size());
+    if (count == 0 || count > config_.maxPositions)
+        throw EmbeddingModelError("A text of " + std::to_string(count) + " tokens cannot be encoded");
+    for (int64_t id : ids)
+        if (id < 0 || id >= config_.vocabularySize)
+            throw EmbeddingModelError("The token id " + std::to_string(id) + " lies beyond the vocabulary");
+
+    torch::InferenceMode inference;
+    const Weights& w = *weights_;
+    const int64_t hidden = config_.hiddenSize;
+    const int64_t heads = config_.headCount;
+    const int64_t headSize = hidden / heads;
+    const double eps = config_.layerNormEpsilon;
+    auto layerNorm = [&](const torch::Tensor& x, const LayerNormWeights& norm) {
+        return torch::layer_norm(x, {hidden}, norm.weight, norm.bias, eps);
+    };
+
+    const auto idTensor = torch::tensor(ids, torch::kInt64);
+    torch::Tensor x = w.wordEmbeddings.index_select(0, idTensor) + w.positionEmbeddings.narrow(0, 0, count)
+        + w.typeEmbedding;
+    x = layerNorm(x, w.embeddingNorm);
+    const double scale = 1.0 / std::sqrt(static_cast<double>(headSize));
+    for (const Layer& layer : w.layers) {
+        const auto query = layer.query(x);
+        const auto key = layer.key(x);
+        const auto value = layer.value(x);
+        // Head by head with 2-D products: batched products are far slower in
+        // this libtorch. One unpadded text attends to every token.
+        std::vector<torch::Tensor> contexts;
+        contexts.reserve(heads);
+        for (int64_t h = 0; h < heads; ++h) {
+            const auto q = query.narrow(1, h * headSize, headSize);
+            const auto k = key.narrow(1, h * headSize, headSize);
+            const auto v = value.narrow(1, h * headSize, headSize);
+            const auto probabilities = torch::softmax(torch::mm(q, k.t()) * scale, 1);
+            contexts.push_back(torch::mm(probabilities, v));
+        }
+        x = layerNorm(layer.attentionOutput(torch::cat(contexts, 1)) + x, layer.attentionNorm);
+        const auto intermediate = torch::gelu(layer.intermediate(x));
+        x = layerNorm(layer.output(intermediate) + x, layer.outputNorm);
+    }
+    auto pooled = x.mean(0);
+    pooled = pooled / pooled.norm().clamp_min(1e-12);
+    pooled = pooled.contiguous();
+    const float* data = pooled.data_ptr<float>();
+    return std::vector<float>(data, data + hidden);
+}
+
+} // namespace platform

@@ -1,0 +1,198 @@
+#include "Platform/ML/SafetensorsFile.h"
+
+#include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/Float16.h"
+#include "Platform/Values/Json.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+
+namespace platform {
+
+struct SafetensorsFile::Mapping {
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+
+    ~Mapping()
+    {
+        if (bytes && size)
+            ::munmap(const_cast<unsigned char*>(bytes), size);
+    }
+};
+
+namespace {
+
+constexpr size_t kHeaderLengthBytes = 8;
+// Far above any real header; keeps a hostile length from a huge parse.
+constexpr uint64_t kMaxHeaderBytes = 100u << 20;
+
+std::optional<SafetensorsFile::DataType> dataTypeNamed(const std::string& name)
+{
+    if (name == "F32")
+        return SafetensorsFile::DataType::float32;
+    if (name == "F16")
+        return SafetensorsFile::DataType::float16;
+    if (name == "BF16")
+        return SafetensorsFile::DataType::bfloat16;
+    return std::nullopt;
+}
+
+} // namespace
+
+int64_t SafetensorsFile::Tensor::elementCount() const
+{
+    int64_t count = 1;
+    for (int64_t dimension : shape)
+        count *= dimension;
+    return count;
+}
+
+size_t SafetensorsFile::elementSize(DataType type)
+{
+    return type == DataType::float32 ? 4 : 2;
+}
+
+SafetensorsFile::SafetensorsFile(std::shared_ptr<const Mapping> mapping, std::map<std::string, Tensor> tensors,
+    std::filesystem::path path)
+    : mapping_(std::move(mapping))
+    , tensors_(std::move(tensors))
+    , path_(std::move(path))
+{
+}
+
+SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
+{
+    const std::string where = file.string();
+    auto fail = [&](const std::string& cause) -> EmbeddingModelError {
+        return EmbeddingModelError("The weights file " + where + " " + cause);
+    };
+
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw fail(std::string("cannot be opened: ") + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw fail("is not a readable file");
+    }
+    auto mapping = std::make_shared<Mapping>();
+    mapping->size = static_cast<size_t>(status.st_size);
+    if (mapping->size > 0) {
+        void* address = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (address == MAP_FAILED) {
+            ::close(descriptor);
+            throw fail(std::string("cannot be mapped: ") + std::strerror(errno));
+        }
+        mapping->bytes = static_cast<const unsigned char*>(address);
+    }
+    ::close(descriptor);
+
+    if (mapping->size < kHeaderLengthBytes)
+        throw fail("is too short for a header");
+    uint64_t headerLength = 0;
+    for (size_t i = 0; i < kHeaderLengthBytes; ++i)
+        headerLength |= static_cast<uint64_t>(mapping->bytes[i]) << (8 * i);
+    if (headerLength > kMaxHeaderBytes || headerLength > mapping->size - kHeaderLengthBytes)
+        throw fail("has a header reaching beyond the file");
+    const size_t dataStart = kHeaderLengthBytes + headerLength;
+    const size_t dataSize = mapping->size - dataStart;
+
+    Json header;
+    try {
+        header = parseJson(std::string_view(reinterpret_cast<const char*>(mapping->bytes) + kHeaderLengthBytes, headerLength));
+    } catch (const std::exception& error) {
+        throw fail(std::string("has an unreadable header: ") + error.what());
+    }
+    if (!header.is_object())
+        throw fail("has a header that is not a JSON object");
+
+    std::map<std::string, Tensor> tensors;
+    for (const auto& [name, entry] : header.items()) {
+        if (name == "__metadata__")
+            continue;
+        auto bad = [&](const std::string& cause) { return fail("has a bad tensor " + name + ": " + cause); };
+        if (!entry.is_object() || !entry.contains("dtype") || !entry.contains("shape") || !entry.contains("data_offsets"))
+            throw bad("dtype, shape or data_offsets missing");
+        const auto& dtype = entry["dtype"];
+        const auto type = dtype.is_string() ? dataTypeNamed(dtype.get<std::string>()) : std::nullopt;
+        if (!type)
+            throw bad("unsupported type " + dtype.dump());
+        const auto& shapeJson = entry["shape"];
+        const auto& offsets = entry["data_offsets"];
+        if (!shapeJson.is_array() || !offsets.is_array() || offsets.size() != 2)
+            throw bad("malformed shape or data_offsets");
+        Tensor tensor{*type, {}, 0, 0};
+        uint64_t count = 1;
+        bool overflow = false;
+        for (const auto& dimension : shapeJson) {
+            if (!dimension.is_number_unsigned())
+                throw bad("a dimension that is not a count");
+            const uint64_t size = dimension.get<uint64_t>();
+            if (size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                overflow = true;
+            else if (size != 0 && count > std::numeric_limits<uint64_t>::max() / size)
+                overflow = true;
+            else
+                count *= size;
+            tensor.shape.push_back(static_cast<int64_t>(std::min<uint64_t>(size, std::numeric_limits<int64_t>::max())));
+        }
+        const uint64_t elementBytes = elementSize(*type);
+        if (overflow || count > std::numeric_limits<uint64_t>::max() / elementBytes)
+            throw bad("a shape whose size overflows");
+        if (!offsets[0].is_number_unsigned() || !offsets[1].is_number_unsigned())
+            throw bad("offsets that are not byte counts");
+        const uint64_t begin = offsets[0].get<uint64_t>();
+        const uint64_t end = offsets[1].get<uint64_t>();
+        if (begin > end || end > dataSize)
+            throw bad("a byte range beyond the file");
+        if (end - begin != count * elementBytes)
+            throw bad("a shape that does not match its byte count");
+        tensor.offset = dataStart + begin;
+        tensor.byteCount = end - begin;
+        tensors.emplace(name, std::move(tensor));
+    }
+    return SafetensorsFile(std::move(mapping), std::move(tensors), file);
+}
+
+const SafetensorsFile::Tensor& SafetensorsFile::tensor(const std::string& name) const
+{
+    const auto found = tensors_.find(name);
+    if (found == tensors_.end())
+        throw EmbeddingModelError("The weights file " + path_.string() + " has no tensor " + name);
+    return found->second;
+}
+
+std::vector<float> SafetensorsFile::floats(const std::string& name) const
+{
+    const Tensor& entry = tensor(name);
+    const unsigned char* data = mapping_->bytes + entry.offset;
+    const size_t count = entry.byteCount / elementSize(entry.dataType);
+    std::vector<float> values(count);
+    switch (entry.dataType) {
+    case DataType::float32:
+        std::memcpy(values.data(), data, entry.byteCount);
+        break;
+    case DataType::float16: {
+        std::vector<uint16_t> halves(count);
+        std::memcpy(halves.data(), data, entry.byteCount);
+        convertHalfToFloat(halves.data(), values.data(), count);
+        break;
+    }
+    case DataType::bfloat16:
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t high;
+            std::memcpy(&high, data + 2 * i, 2);
+            const uint32_t bits = static_cast<uint32_t>(high) << 16;
+            std::memcpy(&values[i], &bits, 4);
+        }
+        break;
+    }
+    return values;
+}
+
+} // namespace platform

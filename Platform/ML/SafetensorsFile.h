@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A safetensors weights file, memory-mapped and read only: an 8-byte
+// little-endian header length, a JSON header naming each tensor's type,
+// shape and byte range, then the data.
+//
+// open() checks every entry before anything is read: a header or range
+// beyond the file, ranges that do not add up to shape × type size (or
+// overflow), unknown types and malformed entries throw EmbeddingModelError
+// naming the file and the tensor. Nothing is ever read outside the file.
+// Thread-safe once open.
+class SafetensorsFile {
+public:
+    enum class DataType { float32, float16, bfloat16 };
+
+    struct Tensor {
+        DataType dataType;
+        std::vector<int64_t> shape;
+        size_t offset; // from the start of the file
+        size_t byteCount;
+
+        int64_t elementCount() const;
+    };
+
+    static SafetensorsFile open(const std::filesystem::path& file);
+
+    bool contains(const std::string& name) const { return tensors_.count(name) != 0; }
+    // Throws EmbeddingModelError for a name the file lacks.
+    const Tensor& tensor(const std::string& name) const;
+    const std::map<std::string, Tensor>& tensors() const { return tensors_; }
+
+    // The tensor's elements as float32, in row-major order; unaligned data
+    // is copied, never read in place.
+    std::vector<float> floats(const std::string& name) const;
+
+    static size_t elementSize(DataType type);
+
+private:
+    struct Mapping;
+
+    SafetensorsFile(std::shared_ptr<const Mapping> mapping, std::map<std::string, Tensor> tensors,
+        std::filesystem::path path);
+
+    std::shared_ptr<const Mapping> mapping_;
+    std::map<std::string, Tensor> tensors_;
+    std::filesystem::path path_;
+};
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#include "Platform/ML/Testing/SafetensorsWriter.h"
+
+#include "Platform/ML/Float16.h"
+#include "Platform/Values/Json.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace platform::testsupport {
+
+std::string safetensorsBytes(const std::vector<NamedWeights>& tensors, SafetensorsFile::DataType dataType)
+{
+    const char* typeName = dataType == SafetensorsFile::DataType::float32 ? "F32"
+        : dataType == SafetensorsFile::DataType::float16                  ? "F16"
+                                                                          : "BF16";
+    std::string data;
+    Json header = Json::object();
+    header["__metadata__"] = {{"format", "pt"}};
+    for (const auto& tensor : tensors) {
+        const size_t begin = data.size();
+        for (float value : tensor.values) {
+            if (dataType == SafetensorsFile::DataType::float32) {
+                data.append(reinterpret_cast<const char*>(&value), 4);
+                continue;
+            }
+            uint16_t half;
+            if (dataType == SafetensorsFile::DataType::float16) {
+                half = floatToHalfBits(value);
+            } else {
+                uint32_t bits;
+                std::memcpy(&bits, &value, 4);
+                bits += 0x7FFF + ((bits >> 16) & 1); // to nearest, ties to even
+                half = static_cast<uint16_t>(bits >> 16);
+            }
+            data.append(reinterpret_cast<const char*>(&half), 2);
+        }
+        header[tensor.name] = {{"dtype", typeName}, {"shape", tensor.shape}, {"data_offsets", {begin, data.size()}}};
+        data.append((8 - data.size() % 8) % 8, '\0');
+    }
+    std::string headerText = header.dump();
+    headerText.append((8 - headerText.size() % 8) % 8, ' ');
+    std::string bytes(8, '\0');
+    for (size_t i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((uint64_t(headerText.size()) >> (8 * i)) & 0xFF);
+    return bytes + headerText + data;
+}
+
+void writeSafetensors(const std::filesystem::path& file, const std::vector<NamedWeights>& tensors,
+    SafetensorsFile::DataType dataType)
+{
+    std::ofstream stream(file, std::ios::binary);
+    const std::string bytes = safetensorsBytes(tensors, dataType);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!stream)
+        throw std::runtime_error("Cannot write " + file.string());
+}
+
+} // namespace platform::testsupport
