@@ -4,6 +4,7 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 
 #include "Platform/Files/TemporaryFolder.h"
+#include "VondrelCore/Testing/KeywordEmbedder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,11 @@
 
 using namespace vondrel;
 using platform::Uuid;
+using testsupport::KeywordEmbedder;
 
 namespace {
 
 const std::vector<std::string> kKeywords{"budget", "hiring", "launch"};
-
-// Each keyword one axis: a text's vector counts its keywords.
-class KeywordEmbedder final : public TextEmbedder {
-public:
-    std::vector<float> encode(std::string_view text, int) const override
-    {
-        std::vector<float> vector(kKeywords.size());
-        for (size_t axis = 0; axis < kKeywords.size(); ++axis)
-            for (size_t at = text.find(kKeywords[axis]); at != std::string_view::npos;
-                 at = text.find(kKeywords[axis], at + 1))
-                vector[axis] += 1;
-        return vector;
-    }
-};
 
 // 2025-03-03 20:00 UTC: the 4th already in Tokyo.
 const platform::Date kEvening = platform::dateFromSecondsSince1970(1741032000);
@@ -128,14 +116,14 @@ TEST(RAGAssembler, RetrieveRanksByTheQueryAndDropsHitsWithoutChunks)
 {
     platform::TemporaryFolder folder;
     EmbeddingService service(folder.path().string(),
-        {nullptr, [](const std::filesystem::path&) { return std::make_shared<KeywordEmbedder>(); }});
+        {nullptr, [](const std::filesystem::path&) { return std::make_shared<KeywordEmbedder>(kKeywords); }});
     VectorStore vectors;
     ChunkStore chunks;
     EXPECT_THROW(RAGAssembler::retrieve("budget", service, vectors, chunks, 10, 3), EmbeddingError);
     service.loadModel();
     EXPECT_TRUE(RAGAssembler::retrieve("budget", service, vectors, chunks, 10, 3).sourceMap.empty());
 
-    const KeywordEmbedder embedder;
+    const KeywordEmbedder embedder(kKeywords);
     const Uuid money = Uuid::random(), people = Uuid::random();
     const std::vector<TranscriptChunk> moneyChunks{
         chunkOf(money, "Money", "budget budget launch"), chunkOf(money, "Money", "budget")};
