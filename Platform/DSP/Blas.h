@@ -38,6 +38,10 @@ void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int3
 // (empty when it cannot be told).
 std::string libraryPath();
 
+// The threads the library splits one call over (its default: one per core).
+int threadCount();
+void setThreadCount(int threads);
+
 // What is loaded, for benchmark reports: the library's build configuration,
 // its kernel, its thread count and libraryPath().
 std::string libraryDescription();

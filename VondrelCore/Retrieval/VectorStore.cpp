@@ -12,7 +12,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
+#include <iterator>
+#include <stdexcept>
 #include <functional>
 #include <limits>
 
@@ -53,6 +55,77 @@ void appendFloat(std::string& out, float value)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
+
+// The bytes of a file for the parser, read a block at a time: the parser
+// reads through a plain iterator far faster than through a stream.
+class FileBytes {
+public:
+    explicit FileBytes(const fs::path& file)
+        : file_(std::fopen(file.c_str(), "rb"))
+    {
+        if (!file_)
+            throw platform::FileError(file, "Cannot open the file");
+        buffer_.resize(1 << 20);
+        fill();
+    }
+    ~FileBytes() { std::fclose(file_); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    bool atEnd() const { return position_ == size_; }
+    char current() const { return buffer_[position_]; }
+    void advance()
+    {
+        if (++position_ == size_)
+            fill();
+    }
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = const char&;
+
+        Iterator() = default;
+        explicit Iterator(FileBytes* bytes)
+            : bytes_(bytes)
+        {
+        }
+        const char& operator*() const
+        {
+            value_ = bytes_->current();
+            return value_;
+        }
+        Iterator& operator++()
+        {
+            bytes_->advance();
+            return *this;
+        }
+        // Only comparisons with the end are meaningful.
+        bool operator==(const Iterator& other) const { return atEnd() == other.atEnd(); }
+
+    private:
+        bool atEnd() const { return !bytes_ || bytes_->atEnd(); }
+        FileBytes* bytes_ = nullptr;
+        mutable char value_ = 0;
+    };
+
+private:
+    void fill()
+    {
+        position_ = 0;
+        size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        if (size_ == 0 && std::ferror(file_))
+            throw std::runtime_error("Reading the file failed.");
+    }
+
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    size_t position_ = 0;
+    size_t size_ = 0;
+};
 
 // Reads the array of entries as the parser meets it, keeping no tree: the
 // entries and their vectors go straight into the store's layout.
@@ -206,6 +279,8 @@ void VectorStore::Contents::append(std::span<const float> vector, const platform
 
 void VectorStore::Contents::removeRecording(const platform::Uuid& recordingID)
 {
+    if (std::none_of(rows.begin(), rows.end(), [&](const Row& row) { return row.recordingID == recordingID; }))
+        return;
     size_t kept = 0;
     int64_t keptMatrixRows = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -387,12 +462,11 @@ void VectorStore::load(const fs::path& file)
 
 VectorStore::Contents VectorStore::read(const fs::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        throw platform::FileError(file, "Cannot open the file");
+    FileBytes bytes(file);
     Contents contents;
     EntryReader reader([&](VectorEntry&& entry) { contents.append(entry.vector, entry.chunkID, entry.recordingID); });
-    if (!nlohmann::json::sax_parse(stream, &reader, nlohmann::json::input_format_t::json, true))
+    if (!nlohmann::json::sax_parse(FileBytes::Iterator(&bytes), FileBytes::Iterator(), &reader,
+            nlohmann::json::input_format_t::json, true))
         throw platform::JsonError(file.filename().string() + ": " + reader.message());
     return contents;
 }

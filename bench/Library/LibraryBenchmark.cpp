@@ -14,6 +14,8 @@
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
+#include "../Support/PeakMemory.h"
+
 #include <QCoreApplication>
 
 #include <simdjson.h>
@@ -34,6 +36,7 @@
 
 using namespace vondrel;
 using platform::Uuid;
+using vondrel::bench::peakAbove;
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,34 +44,6 @@ namespace {
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The process's resident memory and its peak since the last reset, in bytes.
-long statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::string(field).size()) * 1024L;
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// Peak memory above the resident size before `work`, in bytes.
-template <typename Work>
-long peakAbove(Work&& work)
-{
-    // Memory freed before must not count as the work's own.
-    ::malloc_trim(0);
-    const long before = statusBytes("VmRSS:");
-    resetPeakMemory();
-    work();
-    return statusBytes("VmHWM:") - before;
 }
 
 const std::vector<std::string> kWords = {"the", "budget", "we", "should", "ship", "on", "Friday", "and/or",
