@@ -41,6 +41,12 @@ void gemv(Transpose transposeA, int32_t rows, int32_t columns, double alpha, con
     cblas_dgemv(CblasRowMajor, cblasTranspose(transposeA), rows, columns, alpha, a, lda, x, 1, beta, y, 1);
 }
 
+void gemv(Transpose transposeA, int32_t rows, int32_t columns, float alpha, const float* a, int32_t lda,
+    const float* x, float beta, float* y)
+{
+    cblas_sgemv(CblasRowMajor, cblasTranspose(transposeA), rows, columns, alpha, a, lda, x, 1, beta, y, 1);
+}
+
 void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int32_t k, double alpha,
     const double* a, int32_t lda, const double* b, int32_t ldb, double beta, double* c, int32_t ldc)
 {
@@ -66,6 +72,16 @@ std::string libraryPath()
     if (dladdr(reinterpret_cast<void*>(&cblas_dgemm), &info) == 0 || !info.dli_fname)
         return {};
     return info.dli_fname;
+}
+
+int threadCount()
+{
+    return openblas_get_num_threads();
+}
+
+void setThreadCount(int threads)
+{
+    openblas_set_num_threads(threads);
 }
 
 std::string libraryDescription()

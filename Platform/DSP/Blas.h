@@ -26,6 +26,10 @@ double dot(std::span<const double> x, std::span<const double> y);
 void gemv(Transpose transposeA, int32_t rows, int32_t columns, double alpha, const double* a, int32_t lda,
     const double* x, double beta, double* y);
 
+// The same in single precision.
+void gemv(Transpose transposeA, int32_t rows, int32_t columns, float alpha, const float* a, int32_t lda,
+    const float* x, float beta, float* y);
+
 // C ← alpha·op(A)·op(B) + beta·C, op(A) m × k, op(B) k × n, C m × n.
 void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int32_t k, double alpha,
     const double* a, int32_t lda, const double* b, int32_t ldb, double beta, double* c, int32_t ldc);
@@ -39,6 +43,10 @@ void setThreadCount(int count);
 // The file of the shared library that serves these calls in this process
 // (empty when it cannot be told).
 std::string libraryPath();
+
+// The threads the library splits one call over (its default: one per core).
+int threadCount();
+void setThreadCount(int threads);
 
 // What is loaded, for benchmark reports: the library's build configuration,
 // its kernel, its thread count and libraryPath().

@@ -20,7 +20,7 @@ Q_IMPORT_QML_PLUGIN(VondrelCorePlugin)
 namespace vondrel {
 
 VondrelMacApp::VondrelMacApp()
-    : VondrelMacApp(AppStateEnvironment{})
+    : VondrelMacApp(AppStateEnvironment{.retrievalIndexing = true})
 {
 }
 

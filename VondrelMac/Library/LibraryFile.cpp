@@ -2,6 +2,7 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
+#include "Platform/Files/SetAside.h"
 #include "Platform/Values/JsonFields.h"
 #include "Platform/Values/JsonReader.h"
 #include "VondrelMac/Library/LibraryEncoder.h"
@@ -327,17 +328,7 @@ std::optional<LibraryContents> read(const fs::path& folder)
 
 fs::path setAside(const fs::path& folder, std::chrono::system_clock::time_point now)
 {
-    std::string stamp = platform::formatIso8601(now);
-    std::replace(stamp.begin(), stamp.end(), ':', '-');
-    const std::string base = std::string(fileName) + ".unreadable-" + stamp;
-    fs::path target = folder / base;
-    for (int n = 2; fs::exists(target); ++n)
-        target = folder / (base + "-" + std::to_string(n));
-    std::error_code ec;
-    fs::rename(location(folder), target, ec);
-    if (ec)
-        throw platform::FileError(location(folder), "Could not set the unreadable library file aside (" + ec.message() + ")");
-    return target;
+    return platform::setAsideUnreadable(location(folder), now, "library file");
 }
 
 } // namespace vondrel::LibraryFile

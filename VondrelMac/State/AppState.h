@@ -7,6 +7,7 @@
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/ChatMessage.h"
+#include "VondrelMac/Records/IndexJob.h"
 #include "VondrelMac/Records/MeetingBrief.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
@@ -45,6 +46,9 @@ class ChunkStore;
 class ClaudeClient;
 class EmailDraftService;
 class EmbeddingService;
+namespace RAGIndexing {
+struct Index;
+}
 class EnhanceService;
 class Library;
 class LocalInferenceServer;
@@ -429,6 +433,16 @@ public:
     const std::shared_ptr<EmbeddingService>& embeddingService();
     std::shared_ptr<VectorStore> vectorStore();
     std::shared_ptr<ChunkStore> chunkStore();
+    // Indexes one recording in background work: its chunks and vectors
+    // replaced, both files saved; failures are printed.
+    void indexRecordingForRAG(IndexJob job);
+    // Removes a deleted recording from the index in background work and
+    // saves both files.
+    void removeRecordingFromRAGIndex(const platform::Uuid& recordingID);
+    // Indexes the transcribed recordings the index manifest does not list, in
+    // background work. Runs never overlap: a call during a run starts one
+    // more run after it.
+    void backfillRAGIndex();
 
     // ---- Offline switch -----------------------------------------------------------
     Q_INVOKABLE void toggleOfflineMode();
@@ -671,6 +685,7 @@ private:
     void startCalendar();
     void makeLibrary();
     void makeQmlModels();
+    RAGIndexing::Index ragIndex();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
@@ -747,6 +762,8 @@ private:
     std::shared_ptr<EmbeddingService> embeddingService_;
     std::shared_ptr<VectorStore> vectorStore_;
     std::shared_ptr<ChunkStore> chunkStore_;
+    bool isBackfilling_ = false;
+    bool backfillQueued_ = false;
 
     std::optional<platform::Uuid> activeRecordingID_;
     std::string chatInput_;

@@ -123,17 +123,9 @@ std::shared_ptr<Store> AppState::retrievalStore(std::shared_ptr<Store>& cache, c
 {
     if (cache)
         return cache;
-    // Published before it is loaded, so there is never a second one.
-    cache = std::make_shared<Store>();
-    const fs::path file = *environment_->retrievalFolder / fileName;
-    std::error_code ec;
-    if (fs::exists(file, ec)) {
-        try {
-            cache->load(file);
-        } catch (const std::exception& error) {
-            logger().notice("Vondrel: ", fileName, " not loaded: ", error.what());
-        }
-    }
+    // The store reads its file at its first operation, under its own lock
+    // and off the GUI thread when that operation is.
+    cache = std::make_shared<Store>(*environment_->retrievalFolder / fileName);
     return cache;
 }
 

@@ -39,8 +39,13 @@ struct AppStateEnvironment {
     // The sound server the capture sources and the input list use (default:
     // the user's own).
     platform::SoundServerOptions soundServer;
-    // Where the retrieval index keeps vectors.bin and chunks.json.
+    // Where the retrieval index keeps vectors.bin, chunks.json and its
+    // manifest.
     std::optional<std::filesystem::path> retrievalFolder;
+    // Whether finished recordings are indexed for retrieval and the library
+    // load starts the back-fill of older ones: on in the program, off unless
+    // asked for in tests (indexing loads the embedding model).
+    bool retrievalIndexing = false;
     // What writes the library file on the library's writer thread.
     LibraryWriter::FileWrite libraryFileWrite;
     // The network activity log's database file.

@@ -58,8 +58,8 @@ void AppState::makeLibrary()
     connect(library_.get(), &Library::partReplaced, this, [this](Library::Part part) { announce(*this, part); });
     connect(library_.get(), &Library::loaded, this, [this] {
         mergeBuiltInRecipes();
-        // The retrieval index's back-fill of older meetings starts here once
-        // the retrieval subsystem provides it.
+        if (environment_->retrievalIndexing)
+            backfillRAGIndex();
     });
     connect(library_.get(), &Library::saved, this, &AppState::librarySaved);
     connect(library_.get(), &Library::saveErrorChanged, this, &AppState::librarySaveErrorChanged);

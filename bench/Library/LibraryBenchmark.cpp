@@ -15,6 +15,8 @@
 #include "VondrelMac/Library/LibraryEncoder.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
+#include "../Support/PeakMemory.h"
+
 #include <QCoreApplication>
 
 #include <simdjson.h>
@@ -37,6 +39,8 @@
 
 using namespace vondrel;
 using platform::Uuid;
+using vondrel::bench::resetPeakMemory;
+using vondrel::bench::statusBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,22 +48,6 @@ namespace {
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The process's resident memory and its peak since the last reset, in bytes.
-long statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::string(field).size()) * 1024L;
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Memory above the resident size before `work`, in bytes: at its peak, and

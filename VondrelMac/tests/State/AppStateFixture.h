@@ -130,6 +130,8 @@ protected:
         environment.makeWhisper = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
+        environment.retrievalIndexing = retrievalIndexing;
+        environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         return std::make_unique<AppState>(std::move(environment));
     }
@@ -174,6 +176,10 @@ protected:
     std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
     // Empty: the program's own library file writer.
     LibraryWriter::FileWrite libraryFileWrite;
+    // Off: no start-up back-fill and no embedding model.
+    bool retrievalIndexing = false;
+    // Empty: the program's own (a Hub model).
+    std::function<std::shared_ptr<EmbeddingService>(const std::string&)> makeEmbeddingService;
     std::vector<std::filesystem::path> createdModels;
 };
 

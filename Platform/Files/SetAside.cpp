@@ -1,0 +1,29 @@
+#include "Platform/Files/SetAside.h"
+
+#include "Platform/Files/FileError.h"
+#include "Platform/Values/Date.h"
+
+#include <algorithm>
+#include <string>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+fs::path setAsideUnreadable(const fs::path& file, std::chrono::system_clock::time_point now, std::string_view what)
+{
+    std::string stamp = formatIso8601(now);
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    const std::string base = file.filename().string() + ".unreadable-" + stamp;
+    const fs::path folder = file.parent_path();
+    fs::path target = folder / base;
+    for (int n = 2; fs::exists(target); ++n)
+        target = folder / (base + "-" + std::to_string(n));
+    std::error_code ec;
+    fs::rename(file, target, ec);
+    if (ec)
+        throw FileError(file, "Could not set the unreadable " + std::string(what) + " aside (" + ec.message() + ")");
+    return target;
+}
+
+} // namespace platform

@@ -1,0 +1,107 @@
+#include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "VondrelCore/Retrieval/ChunkStore.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/RAGAssembler.h"
+#include "VondrelCore/Retrieval/RAGIndexManifest.h"
+#include "VondrelCore/Retrieval/VectorStore.h"
+#include "Platform/ML/Testing/TinyBert.h"
+
+#include <set>
+
+using namespace vondrel;
+using namespace vondrel::test;
+using platform::Uuid;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<Uuid> recordingsIn(const fs::path& vectorsFile)
+{
+    std::set<Uuid> ids;
+    VectorStore store;
+    store.load(vectorsFile);
+    for (const auto& entry : store.entries())
+        ids.insert(entry.recordingID);
+    return ids;
+}
+
+} // namespace
+
+class AppStateRetrieval : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        retrievalIndexing = true;
+        // The bag-of-words BERT: a text's vector counts its words.
+        platform::testsupport::TinyBert bert;
+        bert.bagOfWords = true;
+        const fs::path model = bert.write(folder / "model");
+        makeEmbeddingService = [model](const std::string&) {
+            return std::make_shared<EmbeddingService>(model.string());
+        };
+    }
+
+    fs::path support() const { return folder / "support"; }
+
+    const std::vector<std::pair<std::string, std::string>> meetings{
+        {"Budget review", "the budget review"}, {"Hiring sync", "we will hire a design team"},
+        {"Launch", "launch date next week"}};
+    std::vector<Uuid> ids;
+};
+
+TEST_F(AppStateRetrieval, StartUpIndexesTranscribedMeetingsOnceAndDeletionLeavesTheIndex)
+{
+    {
+        retrievalIndexing = false;
+        auto state = makeState();
+        state->startUp();
+        std::vector<RecordingDisplay> recordings;
+        AppState::ByRecording<std::vector<TranscriptTurn>> transcripts;
+        for (const auto& [title, text] : meetings) {
+            const Uuid id = Uuid::random();
+            ids.push_back(id);
+            recordings.push_back({id, title, RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
+                platform::dateFromSecondsSinceReferenceDate(100)});
+            transcripts[id] = {{Uuid::random(), "Speaker 1", 0, "00:00", 0, text, false},
+                {Uuid::random(), "Speaker 2", 1, "00:04", 4, "notes", false}};
+        }
+        state->setAllRecordings(recordings);
+        state->setTranscriptByRecording(transcripts);
+        state->save();
+        state->finishSavingLibrary();
+        retrievalIndexing = true;
+    }
+    {
+        auto state = makeState();
+        state->startUp();
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    }
+    EXPECT_EQ(recordingsIn(support() / "vectors.bin"), std::set<Uuid>(ids.begin(), ids.end()));
+    ChunkStore chunks(support() / "chunks.json");
+    EXPECT_EQ(chunks.recordingIDs().size(), 3u);
+    const auto manifest = platform::parseJson(platform::readFile(support() / "rag-manifest.json")).get<RAGIndexManifest>();
+    EXPECT_EQ(manifest.indexedRecordingIDs, std::set<Uuid>(ids.begin(), ids.end()));
+
+    const std::string vectorsBefore = platform::readFile(support() / "vectors.bin");
+    const std::string manifestBefore = platform::readFile(support() / "rag-manifest.json");
+    auto state = makeState();
+    state->startUp();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    EXPECT_EQ(platform::readFile(support() / "vectors.bin"), vectorsBefore) << "a second start indexes nothing";
+    EXPECT_EQ(platform::readFile(support() / "rag-manifest.json"), manifestBefore);
+
+    state->embeddingService()->loadModel();
+    const auto context = RAGAssembler::retrieve(
+        "hire a team ?", *state->embeddingService(), *state->vectorStore(), *state->chunkStore(), 10, 3);
+    EXPECT_EQ(context.sourceMap.at(ids[1]).tag, "[src-0]");
+    EXPECT_NE(context.formattedPrompt.find("[src-0] Hiring sync"), std::string::npos);
+
+    state->removeRecordingFromRAGIndex(ids[1]);
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    EXPECT_EQ(recordingsIn(support() / "vectors.bin"), (std::set{ids[0], ids[2]}));
+    ChunkStore after(support() / "chunks.json");
+    EXPECT_FALSE(after.recordingIDs().contains(ids[1]));
+}
