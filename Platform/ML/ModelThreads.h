@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+namespace platform {
+
+// The intra-op thread count models should run with: one per CPU the process
+// may use, but never more than libtorch's own choice (one per physical core
+// of the machine, which ignores taskset and cpusets). Nothing (keep
+// libtorch's count) when the user set OMP_NUM_THREADS to a positive number:
+// libtorch honours it already.
+std::optional<int> modelIntraOpThreads(int libraryDefault, int availableCPUs, const char* ompNumThreads);
+
+} // namespace platform
