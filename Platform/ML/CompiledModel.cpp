@@ -1,9 +1,11 @@
 #include "Platform/ML/CompiledModel.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelFolder.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/SafeModuleLoader.h"
 #include "Platform/ML/TensorBridge.h"
 #include "Platform/Values/Uuid.h"
@@ -16,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -41,8 +44,9 @@ const Logger& logger()
 }
 
 // libtorch's default intra-op pool is one thread per physical core: more
-// (one per hardware thread) only fights the BLAS's own threads. Inter-op
-// parallelism is not used (models do not fork).
+// (one per hardware thread) only fights the BLAS's own threads, and more than
+// the CPUs the process may use (taskset, cpusets) only queue behind each
+// other. Inter-op parallelism is not used (models do not fork).
 void configureThreads()
 {
     static std::once_flag once;
@@ -52,6 +56,8 @@ void configureThreads()
         } catch (const c10::Error&) {
             // Already set by someone else in this process: keep theirs.
         }
+        if (const auto threads = modelIntraOpThreads(at::get_num_threads(), availableProcessors(), std::getenv("OMP_NUM_THREADS")))
+            at::set_num_threads(*threads);
         logger().info("Models run on the CPU with ", at::get_num_threads(), " intra-op threads");
     });
 }

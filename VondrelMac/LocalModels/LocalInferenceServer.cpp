@@ -1,5 +1,6 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Crypto/RandomToken.h"
 #include "Platform/Files/Folders.h"
@@ -14,9 +15,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace vondrel {
@@ -186,14 +185,7 @@ std::optional<fs::path> LocalInferenceServer::serverBinaryURL() const
 
 int LocalInferenceServer::threadCount(int processors) { return std::max(processors - 2, 4); }
 
-int LocalInferenceServer::availableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
+int LocalInferenceServer::availableProcessors() { return platform::availableProcessors(); }
 
 int LocalInferenceServer::freeLoopbackPort()
 {

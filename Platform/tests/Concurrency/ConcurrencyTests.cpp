@@ -1,3 +1,4 @@
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Channel.h"
 #include "Platform/Concurrency/ManualClock.h"
@@ -8,7 +9,9 @@
 
 #include <atomic>
 #include <future>
+#include <sched.h>
 #include <stdexcept>
+#include <thread>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -206,4 +209,27 @@ TEST(ManualClock, SleepersWakeOnlyWhenTimePassesTheirDeadlineOrOnCancellation)
     cancelled.cancel();
     EXPECT_THROW(cancelled.wait(), CancellationError);
     EXPECT_EQ(clock.sleepers(), 0);
+}
+
+TEST(AvailableProcessors, CountsTheAffinityMaskNotTheMachine)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+
+    // A thread pinned to one of the process's CPUs sees one, whatever the
+    // machine has.
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    int seen = 0;
+    std::thread pinned([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) == 0)
+            seen = availableProcessors();
+    });
+    pinned.join();
+    EXPECT_EQ(seen, 1);
 }

@@ -24,7 +24,10 @@ protected:
     QString check(Updater& updater)
     {
         QString message;
-        QObject::connect(&updater, &Updater::checkFinished, [&](const QString& m) { message = m; });
+        // Connected for this call only: the updater outlives `message`, and
+        // a later check must not write into it.
+        QObject receiver;
+        QObject::connect(&updater, &Updater::checkFinished, &receiver, [&](const QString& m) { message = m; });
         updater.checkForUpdates();
         EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return !message.isEmpty(); }));
         return message;
