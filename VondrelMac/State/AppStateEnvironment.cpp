@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
 
@@ -33,6 +34,8 @@ void AppStateEnvironment::completeWithDefaults()
     }
     if (!makeWhisper)
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
+    if (!makeZerrantDiarizer)
+        makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)

@@ -18,6 +18,8 @@
 
 namespace vondrel {
 
+class ZerrantDiarizer;
+
 // What the application state is built on. Every member left empty gets the
 // program's own: the user's settings file, the Secret Service, the process
 // environment, the account's full name, the real clock and the services of
@@ -32,6 +34,8 @@ struct AppStateEnvironment {
     std::function<std::shared_ptr<LocalModelManager>()> makeLocalModelManager;
     std::function<std::shared_ptr<LocalInferenceServer>()> makeLocalInferenceServer;
     std::function<std::shared_ptr<QuarlekEngine>()> makeWhisper;
+    // The offline diarizer adapter, made once at start.
+    std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
     // The sound server the capture sources and the input list use (default:
     // the user's own).
     platform::SoundServerOptions soundServer;
