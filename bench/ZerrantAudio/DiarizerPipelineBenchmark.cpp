@@ -7,12 +7,18 @@
 // prediction counts.
 //
 //     zerrant_diarizer_pipeline_benchmark <models directory> [minutes ...]   (default 10 60)
+//     zerrant_diarizer_pipeline_benchmark --tiny [minutes ...]
+//
+// --tiny runs the tests' tiny models instead: what the pipeline itself holds
+// for a longer recording, with the models' own cost out of the way (target:
+// an hour under 120 MB of peak resident memory above ten minutes).
 //
 // Thread counts: OMP_NUM_THREADS for the model runtime (set to the CPUs this
 // process may use when absent) and OPENBLAS_NUM_THREADS for BLAS.
 
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerManager.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineSegmentationProcessor.h"
+#include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/DSP/Blas.h"
@@ -147,7 +153,12 @@ int main(int argc, char** argv)
     });
 
     try {
-        const auto models = OfflineDiarizerModels::load(fs::path(argv[1]));
+        fs::path folder = argv[1];
+        if (folder == "--tiny") {
+            folder = fs::temp_directory_path() / "diarizer-benchmark-tiny-models";
+            testsupport::OfflineDiarizerTinyModels::writeRepository(folder / "speaker-diarization");
+        }
+        const auto models = OfflineDiarizerModels::load(folder);
         std::printf("BLAS: %s\n", platform::blas::libraryDescription().c_str());
         OfflineDiarizerManager manager;
         manager.initialize(models);
