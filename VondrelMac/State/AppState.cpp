@@ -10,6 +10,7 @@
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
@@ -87,8 +88,9 @@ void AppState::readSettings()
     makeBackend();
 
     makeCaptureServices();
-    // The calendar observer and the two diarizer adapters are made here by
-    // their subsystems.
+    zerrantDiarizer_ = environment_->makeZerrantDiarizer();
+    // The calendar observer and the streaming diarizer adapter are made here
+    // by their subsystems.
 
     hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object;

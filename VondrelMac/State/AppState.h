@@ -40,6 +40,7 @@ class QQmlEngine;
 namespace vondrel {
 
 class ApiKeyStore;
+class ZerrantDiarizer;
 class AudioDeviceManager;
 class BackgroundTasks;
 class ChunkStore;
@@ -395,6 +396,8 @@ public:
     bool whisperLoaded() const { return whisperLoaded_; }
     void setWhisperLoaded(bool value) { whisperLoaded_ = value; }
     std::optional<platform::Uuid> liveRecordingID;
+    // The offline diarizer, made at start; its models load on first need.
+    const std::shared_ptr<ZerrantDiarizer>& zerrantDiarizer() const { return zerrantDiarizer_; }
     bool zerrantDiarizerReady = false;
     bool zerrantDiarizerFailed = false;
 
@@ -736,6 +739,7 @@ private:
     std::optional<std::string> autoRecordEventID_;
 
     std::shared_ptr<QuarlekEngine> whisper_;
+    std::shared_ptr<ZerrantDiarizer> zerrantDiarizer_;
     bool whisperLoaded_ = false;
 
     std::unique_ptr<MacMicCapture> micCapture_;

@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
 
@@ -35,6 +36,8 @@ void AppStateEnvironment::completeWithDefaults()
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
     if (!makeEmbeddingService)
         makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
+    if (!makeZerrantDiarizer)
+        makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)

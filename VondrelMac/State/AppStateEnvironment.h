@@ -19,6 +19,8 @@
 
 namespace vondrel {
 
+class ZerrantDiarizer;
+
 // What the application state is built on. Every member left empty gets the
 // program's own: the user's settings file, the Secret Service, the process
 // environment, the account's full name, the real clock and the services of
@@ -36,6 +38,8 @@ struct AppStateEnvironment {
     // The retrieval index's embedding service for a model source (a folder
     // or a Hub id).
     std::function<std::shared_ptr<EmbeddingService>(const std::string& modelSource)> makeEmbeddingService;
+    // The offline diarizer adapter, made once at start.
+    std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
     // The sound server the capture sources and the input list use (default:
     // the user's own).
     platform::SoundServerOptions soundServer;

@@ -165,21 +165,6 @@ void listInto(const std::string& path, Repo repo, const std::optional<std::strin
     }
 }
 
-bool isIntegrityFailure(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ModelFileError&) {
-        return true;
-    } catch (const HuggingFaceDownloadError& failure) {
-        return failure.kind() == HuggingFaceDownloadErrorKind::modelNotFound;
-    } catch (const platform::ModelError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 const AppLogger& logger()
@@ -461,6 +446,21 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
     if (progress)
         progress({1.0, DownloadPhase::compiling("")});
     return models;
+}
+
+bool isIntegrityFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelFileError&) {
+        return true;
+    } catch (const HuggingFaceDownloadError& failure) {
+        return failure.kind() == HuggingFaceDownloadErrorKind::modelNotFound;
+    } catch (const platform::ModelError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllowance& allowance,

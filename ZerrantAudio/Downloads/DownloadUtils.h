@@ -7,6 +7,7 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/Net/HttpClient.h"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -78,6 +79,11 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
 struct RepairAllowance {
     int remaining = 1;
 };
+
+// Whether `error` says the cache is damaged (a missing or malformed model
+// folder, a required file the registry did not deliver, a module the runtime
+// refuses) rather than that the registry or the caller stopped the load.
+bool isIntegrityFailure(std::exception_ptr error);
 
 // Runs `load`; when it fails with an integrity failure (a missing or
 // malformed model folder, a required file the registry did not deliver, a

@@ -4,6 +4,7 @@
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 
@@ -128,6 +129,7 @@ protected:
         environment.makeLocalModelManager = [this] { return manager; };
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
+        environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
         environment.retrievalIndexing = retrievalIndexing;
@@ -174,6 +176,7 @@ protected:
     std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
     std::shared_ptr<FakeModelManager> manager = std::make_shared<FakeModelManager>();
     std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
+    std::shared_ptr<ZerrantDiarizer> zerrantDiarizer = std::make_shared<ZerrantDiarizer>();
     // Empty: the program's own library file writer.
     LibraryWriter::FileWrite libraryFileWrite;
     // Off: no start-up back-fill and no embedding model.

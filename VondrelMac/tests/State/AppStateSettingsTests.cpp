@@ -30,6 +30,11 @@ TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOffli
     EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
     EXPECT_EQ(state->captureMode(), CaptureMode::mic);
     EXPECT_EQ(state->chatScope(), ChatScope::thisMeeting);
+    // The offline diarizer is made at start; its models load on first need.
+    EXPECT_EQ(state->zerrantDiarizer(), zerrantDiarizer);
+    EXPECT_FALSE(zerrantDiarizer->modelsReady());
+    EXPECT_FALSE(state->zerrantDiarizerReady);
+    EXPECT_FALSE(state->zerrantDiarizerFailed);
 
     EXPECT_TRUE(settings->contains("vondrel.offlineMode"));
     EXPECT_FALSE(settings->boolean("vondrel.offlineMode"));

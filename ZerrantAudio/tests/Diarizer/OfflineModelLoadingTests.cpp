@@ -1,5 +1,6 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerModels.h"
+#include "OfflineDiarizerHubTest.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
@@ -28,34 +29,7 @@ namespace {
 
 const std::string kOfflineRepo = tiny::repositoryId;
 
-class OfflineModelLoading : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ModelRegistry::setBaseURL(hub.baseUrl());
-        tiny::serveRepository(hub);
-    }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
-
-    fs::path repoFolder() const { return models.path() / "speaker-diarization"; }
-    bool logged(const std::string& prefix) const
-    {
-        std::lock_guard lock(mutex);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); });
-    }
-
-    testsupport::FakeHub hub;
-    platform::testsupport::TemporaryFolder models;
-    ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
-    ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
-    ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
-        std::lock_guard lock(mutex);
-        lines.push_back(record.message);
-    }};
-};
+class OfflineModelLoading : public testsupport::OfflineDiarizerHubTest { };
 
 } // namespace
 

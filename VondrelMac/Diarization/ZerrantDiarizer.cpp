@@ -1,0 +1,121 @@
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
+
+#include "VondrelCore/Engines/DiarizationError.h"
+#include "ZerrantAudio/Diarizer/SpeakerLocalIndex.h"
+#include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
+
+#include <algorithm>
+
+namespace vondrel {
+
+// Holds the adapter for one call; waiting for it ends on cancellation.
+class ZerrantDiarizer::Turn {
+public:
+    explicit Turn(ZerrantDiarizer& owner)
+        : owner_(owner)
+    {
+        const auto token = platform::currentCancellationToken();
+        auto wake = token.onCancel([&owner] {
+            std::lock_guard lock(owner.mutex_);
+            owner.released_.notify_all();
+        });
+        std::unique_lock lock(owner.mutex_);
+        owner.released_.wait(lock, [&] { return !owner.busy_ || token.isCancelled(); });
+        if (token.isCancelled())
+            throw platform::CancellationError();
+        owner.busy_ = true;
+    }
+    ~Turn()
+    {
+        {
+            std::lock_guard lock(owner_.mutex_);
+            owner_.busy_ = false;
+        }
+        owner_.released_.notify_all();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    ZerrantDiarizer& owner_;
+};
+
+ZerrantDiarizer::ZerrantDiarizer() = default;
+
+bool ZerrantDiarizer::modelsReady() const
+{
+    std::lock_guard lock(mutex_);
+    return modelsReady_;
+}
+
+void ZerrantDiarizer::prepareModels()
+{
+    Turn turn(*this);
+    prepareSharedModels();
+}
+
+// Called holding a turn: modelsReady_ changes only there.
+void ZerrantDiarizer::prepareSharedModels()
+{
+    if (modelsReady())
+        return;
+    try {
+        manager_.prepareModels();
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw DiarizationError::modelLoadFailed(error.what());
+    }
+    std::lock_guard lock(mutex_);
+    modelsReady_ = true;
+}
+
+std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::path& audioFile,
+    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers)
+{
+    return diarize(audioFile, minSpeakers, maxSpeakers, {});
+}
+
+std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::path& audioFile,
+    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const ProgressHandler& progress)
+{
+    Turn turn(*this);
+    std::optional<zerrant::OfflineDiarizerManager> perCall;
+    if (!minSpeakers && !maxSpeakers) {
+        prepareSharedModels();
+    } else {
+        perCall.emplace(configuration(minSpeakers, maxSpeakers));
+        perCall->prepareModels();
+    }
+    auto& manager = perCall ? *perCall : manager_;
+    try {
+        return segments(manager.process(audioFile, progress).segments);
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw DiarizationError::inferenceFailed(error.what());
+    }
+}
+
+zerrant::OfflineDiarizerConfig ZerrantDiarizer::configuration(std::optional<int64_t> minSpeakers,
+    std::optional<int64_t> maxSpeakers)
+{
+    return zerrant::OfflineDiarizerConfig::defaultConfig().withSpeakerBounds(minSpeakers, maxSpeakers);
+}
+
+std::vector<DiarizationSegment> ZerrantDiarizer::segments(const std::vector<zerrant::TimedSpeakerSegment>& timed)
+{
+    std::vector<DiarizationSegment> converted;
+    converted.reserve(timed.size());
+    for (const auto& segment : timed)
+        converted.push_back({static_cast<double>(segment.startTimeSeconds), static_cast<double>(segment.endTimeSeconds),
+            zerrant::speakerLocalIndex(segment.speakerId)});
+    std::stable_sort(converted.begin(), converted.end(),
+        [](const DiarizationSegment& a, const DiarizationSegment& b) { return a.startSec < b.startSec; });
+    return converted;
+}
+
+} // namespace vondrel

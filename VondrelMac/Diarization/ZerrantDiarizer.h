@@ -1,0 +1,62 @@
+#pragma once
+
+#include "VondrelCore/Engines/DiarizationEngine.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerManager.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace zerrant {
+struct TimedSpeakerSegment;
+}
+
+namespace vondrel {
+
+// The offline speech-library diarizer behind the engine protocol. One call
+// at a time: preparation and diarization hold one lock, so a recording
+// finishing beside an import waits its turn, and the wait ends when the
+// caller's task is cancelled (CancellationError).
+class ZerrantDiarizer final : public DiarizationEngine {
+public:
+    // (chunks segmented so far, estimated chunk count), from a worker thread.
+    using ProgressHandler = zerrant::OfflineDiarizerManager::ProgressHandler;
+
+    ZerrantDiarizer();
+
+    // Loads the shared models from the library's models folder once (a
+    // download when the cache lacks them). modelLoadFailed with the error's
+    // text; a failed preparation is tried again by the next call.
+    void prepareModels();
+
+    // Without bounds: the shared models, prepared first. With a bound: a
+    // manager for this call alone, with the bounds and no fixed count, whose
+    // preparation errors pass on unwrapped. A diarization failure is
+    // inferenceFailed with its text. Segments are sorted by start (stable).
+    std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
+        std::optional<int64_t> maxSpeakers) override;
+    std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
+        std::optional<int64_t> maxSpeakers, const ProgressHandler& progress);
+
+    bool modelsReady() const;
+
+    // The per-call configuration for these bounds.
+    static zerrant::OfflineDiarizerConfig configuration(std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers);
+    // The library's segments as the application's, widened, with local
+    // speaker numbers from their labels, stably sorted by start.
+    static std::vector<DiarizationSegment> segments(const std::vector<zerrant::TimedSpeakerSegment>& timed);
+
+private:
+    class Turn;
+    void prepareSharedModels();
+
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool busy_ = false;
+    zerrant::OfflineDiarizerManager manager_;
+    bool modelsReady_ = false;
+};
+
+} // namespace vondrel
