@@ -74,16 +74,6 @@ std::string libraryPath()
     return info.dli_fname;
 }
 
-int threadCount()
-{
-    return openblas_get_num_threads();
-}
-
-void setThreadCount(int threads)
-{
-    openblas_set_num_threads(threads);
-}
-
 std::string libraryDescription()
 {
     return std::string(openblas_get_config()) + " (" + openblas_get_corename() + ", "

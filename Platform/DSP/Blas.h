@@ -44,10 +44,6 @@ void setThreadCount(int count);
 // (empty when it cannot be told).
 std::string libraryPath();
 
-// The threads the library splits one call over (its default: one per core).
-int threadCount();
-void setThreadCount(int threads);
-
 // What is loaded, for benchmark reports: the library's build configuration,
 // its kernel, its thread count and libraryPath().
 std::string libraryDescription();
