@@ -14,7 +14,7 @@
 #include <random>
 
 using namespace zerrant;
-using Variant = ModelNames::Sortformer::Variant;
+using SortformerVariant = ModelNames::Sortformer::Variant;
 
 namespace {
 
@@ -51,15 +51,15 @@ std::string errorText(const std::function<void()>& action)
 TEST(SortformerConfig, PresetsNormalisingAndDerivedValues)
 {
     const auto fast = SortformerConfig::defaultConfig();
-    EXPECT_EQ(fast.modelVariant, Variant::fastV2_1);
-    EXPECT_EQ(fast, SortformerConfig::preset(Variant::fastV2_1));
+    EXPECT_EQ(fast.modelVariant, SortformerVariant::fastV2_1);
+    EXPECT_EQ(fast, SortformerConfig::preset(SortformerVariant::fastV2_1));
     EXPECT_EQ(fast.chunkMelFrames(), 112);
     EXPECT_EQ(fast.coreChunkMelFrames(), 48);
-    EXPECT_EQ(SortformerConfig::preset(Variant::highContextV2).chunkMelFrames(), 3048);
+    EXPECT_EQ(SortformerConfig::preset(SortformerVariant::highContextV2).chunkMelFrames(), 3048);
     for (auto variant : ModelNames::Sortformer::allVariants)
         EXPECT_FLOAT_EQ(SortformerConfig::preset(variant).frameDurationSeconds(), 0.08f);
-    EXPECT_TRUE(SortformerConfig::preset(Variant::fastV2).isCompatible(SortformerConfig::preset(Variant::fastV2_1)));
-    EXPECT_FALSE(SortformerConfig::preset(Variant::fastV2).isCompatible(SortformerConfig::preset(Variant::balancedV2)));
+    EXPECT_TRUE(SortformerConfig::preset(SortformerVariant::fastV2).isCompatible(SortformerConfig::preset(SortformerVariant::fastV2_1)));
+    EXPECT_FALSE(SortformerConfig::preset(SortformerVariant::fastV2).isCompatible(SortformerConfig::preset(SortformerVariant::balancedV2)));
 
     struct Case {
         int64_t chunkLen, fifoLen, spkcacheLen, period, silence;
@@ -200,14 +200,14 @@ TEST(SortformerStateUpdater, FastPresetRhythm)
 TEST(SortformerStateUpdater, SpillSizes)
 {
     struct Case {
-        Variant variant;
+        SortformerVariant variant;
         int64_t fifoBefore;
         int64_t chunkFrames;
         int64_t spilled;
         int64_t cache; // after a compression when the spill overflows it
     };
-    for (const auto& c : {Case{Variant::fastV2_1, 40, 0, 0, 0}, Case{Variant::fastV2_1, 35, 6, 31, 31},
-             Case{Variant::balancedV2, 188, 6, 144, 144}, Case{Variant::highContextV2, 0, 340, 340, 188}}) {
+    for (const auto& c : {Case{SortformerVariant::fastV2_1, 40, 0, 0, 0}, Case{SortformerVariant::fastV2_1, 35, 6, 31, 31},
+             Case{SortformerVariant::balancedV2, 188, 6, 144, 144}, Case{SortformerVariant::highContextV2, 0, 340, 340, 188}}) {
         const auto config = SortformerConfig::preset(c.variant);
         const int64_t k = config.numSpeakers;
         const int64_t d = config.preEncoderDims;
