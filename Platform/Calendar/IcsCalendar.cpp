@@ -418,6 +418,16 @@ std::mutex& libraryMutex()
 
 } // namespace
 
+std::string icsUtcText(IcsCalendar::TimePoint point)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(point);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
 IcsCalendar IcsCalendar::parse(std::string_view text, const Window& window)
 {
     // The library's zone cache and error state are process-wide.

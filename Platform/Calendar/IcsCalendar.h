@@ -44,6 +44,9 @@ struct IcsCalendar {
     static IcsCalendar read(const std::filesystem::path& file, const Window& window);
 };
 
+// A time point as an iCalendar UTC date-time, "yyyyMMddTHHmmssZ".
+std::string icsUtcText(IcsCalendar::TimePoint point);
+
 class IcsCalendarError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,6 @@ TimePoint utc(int year, unsigned month, unsigned day, int hour = 0, int minute =
     return sys_days{std::chrono::year{year} / month / day} + hours(hour) + minutes(minute);
 }
 
-std::string icsTime(TimePoint point)
-{
-    const std::time_t seconds = system_clock::to_time_t(point);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
 
 std::string calendar(const std::string& body)
 {
@@ -132,9 +122,9 @@ TEST_F(IcsCalendarTest, OccurrencesInWindow)
         const IcsCalendar read = IcsCalendar::parse(calendar(c.body), {c.from, c.to});
         std::vector<Expected> got;
         for (const IcsOccurrence& occurrence : read.occurrences)
-            got.push_back({occurrence.summary.value_or("?"), icsTime(occurrence.start), icsTime(occurrence.end),
+            got.push_back({occurrence.summary.value_or("?"), icsUtcText(occurrence.start), icsUtcText(occurrence.end),
                            occurrence.isAllDay,
-                           occurrence.recurrenceStart ? icsTime(*occurrence.recurrenceStart) : std::string()});
+                           occurrence.recurrenceStart ? icsUtcText(*occurrence.recurrenceStart) : std::string()});
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].summary, c.expected[i].summary) << i;
