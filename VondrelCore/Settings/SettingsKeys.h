@@ -18,6 +18,10 @@ inline constexpr std::string_view themeMode = "vondrel.themeMode";
 inline constexpr std::string_view prefersDarkMode = "vondrel.prefersDarkMode";
 inline constexpr std::string_view cleanFillerWords = "vondrel.cleanFillerWords";
 inline constexpr std::string_view enabledCalendarIDs = "Vondrel.enabledCalendarIDs";
+// The folder of .ics calendars; absent or empty: the default folder.
+inline constexpr std::string_view calendarsFolder = "vondrel.calendarsFolder";
+// The user's consent to read the calendars: absent until asked.
+inline constexpr std::string_view calendarAccessGranted = "vondrel.calendarAccessGranted";
 inline constexpr std::string_view recordingsStoragePath = "vondrel.recordingsStoragePath";
 // The update feed the updater reads (an RSS feed with versioned enclosures);
 // absent or empty when updates are not configured.

@@ -1,5 +1,7 @@
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 
+#include "VondrelCore/Calendar/CalendarEventSource.h"
+
 #include "Platform/Audio/AudioSourceWatcher.h"
 
 namespace vondrel {
@@ -16,9 +18,31 @@ PermissionStatus grantedOrDenied(bool reachable)
     return reachable ? PermissionStatus::granted : PermissionStatus::denied;
 }
 
+PermissionStatus permissionStatus(CalendarAuthorization authorization)
+{
+    switch (authorization) {
+    case CalendarAuthorization::authorized:
+        return PermissionStatus::granted;
+    case CalendarAuthorization::denied:
+        return PermissionStatus::denied;
+    case CalendarAuthorization::restricted:
+        return PermissionStatus::restricted;
+    case CalendarAuthorization::notDetermined:
+    case CalendarAuthorization::unknown:
+        break;
+    }
+    return PermissionStatus::notDetermined;
+}
+
 } // namespace
 
 MacPermissionResolver::MacPermissionResolver(platform::SoundServerOptions server)
+    : MacPermissionResolver(std::move(server), nullptr)
+{
+}
+
+MacPermissionResolver::MacPermissionResolver(platform::SoundServerOptions server,
+                                             std::shared_ptr<CalendarEventSource> calendar)
     : MacPermissionResolver(Probes{
         [server] {
             try {
@@ -28,8 +52,16 @@ MacPermissionResolver::MacPermissionResolver(platform::SoundServerOptions server
             }
         },
         [server] { return platform::systemAudioAvailable(server); },
-        {},
-        {},
+        calendar ? std::function<PermissionStatus()>([calendar] { return permissionStatus(calendar->authorizationStatus()); })
+                 : std::function<PermissionStatus()>(),
+        calendar ? std::function<bool()>([calendar] {
+            try {
+                return calendar->requestAccess();
+            } catch (const std::exception&) {
+                return false;
+            }
+        })
+                 : std::function<bool()>(),
     })
 {
 }

@@ -3,10 +3,14 @@
 #include "Platform/Audio/SoundServerOptions.h"
 #include "VondrelCore/Onboarding/PermissionResolver.h"
 
+#include <memory>
+
 #include <functional>
 #include <string>
 
 namespace vondrel {
+
+class CalendarEventSource;
 
 // The desktop's answers to the permission questions. Linux asks no
 // per-application privacy questions, so each status is derived from what is
@@ -26,6 +30,9 @@ public:
     // The sound server's inputs and output monitor; the calendar is not
     // determined until a calendar facility answers for it.
     explicit MacPermissionResolver(platform::SoundServerOptions server = {});
+    // The same, with the calendar answering through `calendar`'s consent:
+    // authorized is granted, unknown not determined.
+    MacPermissionResolver(platform::SoundServerOptions server, std::shared_ptr<CalendarEventSource> calendar);
     explicit MacPermissionResolver(Probes probes);
 
     // Reachable: granted; otherwise not determined (the platform cannot tell

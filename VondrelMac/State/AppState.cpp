@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 
+#include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Records/PersonDisplay.h"
@@ -95,7 +96,8 @@ void AppState::readSettings()
     hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object;
     // the state holds neither.
-    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer),
+    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer,
+                                             std::make_shared<IcsCalendarSource>(environment_->settings, environment_->clock)),
         std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(environment_->settings)), this);
 
     // Tier, summary model and recording mode are read without writing them back.

@@ -1,6 +1,7 @@
 #include "Platform/Text/CanonicalText.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextCase.h"
+#include "Platform/Text/TextCollator.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +114,26 @@ TEST(CanonicalText, ComparesByCanonicalEquivalence)
     EXPECT_FALSE(canonicallyEqual("\xEF\xAC\x81", "fi")) << "a ligature is only compatibly equal";
     EXPECT_TRUE(canonicallyEqual(std::vector<std::string>{precomposed, "x"}, {decomposed, "x"}));
     EXPECT_FALSE(canonicallyEqual(std::vector<std::string>{precomposed}, {decomposed, "x"}));
+}
+
+TEST(TextCollator, OrdersByLetterAndAccentButNotCase)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const TextCollator collator("en_US");
+    for (const Case& c : std::vector<Case>{{"work", "Work", 0},
+                                           {"alpha", "Beta", -1},
+                                           {"Zeta", "alpha", 1},
+                                           {"cafe", "caf\xC3\xA9", -1},
+                                           {"", "a", -1}}) {
+        const int result = collator.compare(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " / " << c.b;
+    }
+    EXPECT_LT(TextCollator("en_US_POSIX").compare("alpha", "Beta"), 0) << "the C locale orders as the root";
+    // Swedish sorts "\xC3\xB6" after "z"; English beside "o".
+    EXPECT_GT(TextCollator("sv_SE").compare("\xC3\xB6", "z"), 0);
+    EXPECT_LT(TextCollator("en_US").compare("\xC3\xB6", "z"), 0);
 }

@@ -1,5 +1,6 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "VondrelCore/Calendar/StubCalendarSource.h"
 #include "VondrelMac/Capture/AudioInputDevice.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/RecordingFileURL.h"
@@ -61,6 +62,29 @@ TEST(MacPermissionResolver, DerivesEachStatusFromWhatIsReachable)
     EXPECT_EQ(calendar.calendarStatus(), PermissionStatus::restricted);
     EXPECT_TRUE(calendar.requestCalendarAccess());
     MacPermissionResolver::openSystemSettings("not a settings address");
+}
+
+TEST(MacPermissionResolver, CalendarAnswersThroughTheCalendarSource)
+{
+    const auto source = std::make_shared<StubCalendarSource>(std::vector<CalendarEvent>{}, CalendarAuthorization::notDetermined, false);
+    MacPermissionResolver resolver({}, source);
+    struct Case {
+        CalendarAuthorization authorization;
+        PermissionStatus status;
+    };
+    for (const Case& c : std::vector<Case>{{CalendarAuthorization::notDetermined, PermissionStatus::notDetermined},
+                                           {CalendarAuthorization::authorized, PermissionStatus::granted},
+                                           {CalendarAuthorization::denied, PermissionStatus::denied},
+                                           {CalendarAuthorization::restricted, PermissionStatus::restricted},
+                                           {CalendarAuthorization::unknown, PermissionStatus::notDetermined}}) {
+        source->auth = c.authorization;
+        EXPECT_EQ(resolver.calendarStatus(), c.status) << rawValue(c.authorization);
+    }
+    EXPECT_FALSE(resolver.requestCalendarAccess());
+    source->requestResult = true;
+    EXPECT_TRUE(resolver.requestCalendarAccess());
+    source->requestResult = std::make_exception_ptr(std::runtime_error("refused"));
+    EXPECT_FALSE(resolver.requestCalendarAccess()) << "a failed request counts as a refusal";
 }
 
 TEST(RecordingFileURL, NamesANewRecordingAfterItsStartAndTitle)

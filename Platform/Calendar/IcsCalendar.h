@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Platform/Calendar/IcsOccurrence.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A .ics calendar read for one time window: its name and colour as written,
+// and the occurrences of its events that overlap the window, in file order
+// (occurrences of one event in time order).
+struct IcsCalendar {
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    struct Window {
+        TimePoint from;
+        TimePoint to;
+        // Occurrences kept per event; a rule that yields more is cut here.
+        std::size_t maxOccurrencesPerEvent = 200;
+    };
+
+    std::optional<std::string> name;        // X-WR-CALNAME
+    std::optional<std::string> color;       // COLOR (a CSS colour name)
+    std::optional<std::string> appleColor;  // X-APPLE-CALENDAR-COLOR ("#RRGGBB" or "#RRGGBBAA")
+    std::vector<IcsOccurrence> occurrences;
+
+    // Every VCALENDAR of `text` read as one calendar. An event overlaps the
+    // window when it starts at or before its end and ends after its start
+    // (a zero-length event: starts within it). Times with a TZID resolve
+    // through the file's VTIMEZONE, else the system zone database; unknown
+    // zones and floating times are local, DATE values are all-day from
+    // local midnight. A broken event, or a rule with FREQ=SECONDLY, is
+    // skipped with a warning. Throws IcsCalendarError when the text holds no
+    // VCALENDAR.
+    static IcsCalendar parse(std::string_view text, const Window& window);
+    // Throws IcsCalendarError when the file cannot be read or parsed.
+    static IcsCalendar read(const std::filesystem::path& file, const Window& window);
+};
+
+// A time point as an iCalendar UTC date-time, "yyyyMMddTHHmmssZ".
+std::string icsUtcText(IcsCalendar::TimePoint point);
+
+class IcsCalendarError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace platform

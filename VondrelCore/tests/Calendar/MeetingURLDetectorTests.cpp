@@ -1,0 +1,64 @@
+#include "VondrelCore/Calendar/MeetingURLDetector.h"
+
+#include <gtest/gtest.h>
+
+namespace vondrel {
+namespace {
+
+TEST(MeetingURLDetectorTest, FirstMatchEdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> link;
+    };
+    const std::vector<Case> cases = {
+        {"bare zoom domain", "Join https://zoom.us/j/123", std::nullopt},
+        {"zoom sub-domain", "Join https://us02web.zoom.us/j/123?pwd=x now", "https://us02web.zoom.us/j/123?pwd=x"},
+        {"full stop after the link", "See https://meet.google.com/abc-defg-hij.", "https://meet.google.com/abc-defg-hij"},
+        {"parentheses", "(https://x.webex.com/meet/ann)", "https://x.webex.com/meet/ann"},
+        {"angle brackets and quotes", "<\"https://whereby.com/team\">;", "https://whereby.com/team"},
+        {"upper-case scheme and domain", "HTTPS://X.ZOOM.US/j/9", "HTTPS://X.ZOOM.US/j/9"},
+        {"teams on microsoft.com", "https://teams.microsoft.com/l/meetup-join/19%3a1", "https://teams.microsoft.com/l/meetup-join/19%3a1"},
+        {"teams on live.com", "https://teams.live.com/meet/123", "https://teams.live.com/meet/123"},
+        {"bare whereby and teams domains are found", "http://whereby.com/x", "http://whereby.com/x"},
+        {"bare bluejeans domain", "https://bluejeans.com/123", std::nullopt},
+        {"bluejeans sub-domain", "https://go.bluejeans.com/123", "https://go.bluejeans.com/123"},
+        {"meet host only right after the scheme", "https://x.meet.google.com/abc", std::nullopt},
+        {"no scheme", "zoom.us/j/123 and meet.google.com/abc", std::nullopt},
+        {"nothing after the slash", "https://meet.google.com/ and https://x.zoom.us/", std::nullopt},
+        {"redirect carrying a meeting link is returned whole",
+         "https://safe.example.com/?u=https://x.zoom.us/j/1", "https://safe.example.com/?u=https://x.zoom.us/j/1"},
+        {"service order wins over position", "https://meet.google.com/abc then https://x.zoom.us/j/1", "https://x.zoom.us/j/1"},
+        {"unparsable first match moves to the next service, not the next match",
+         "https://x.zoom.us/j/1%zz https://y.zoom.us/j/2 https://meet.google.com/abc", "https://meet.google.com/abc"},
+        {"empty text", "", std::nullopt},
+    };
+    const MeetingURLDetector detector;
+    for (const Case& c : cases)
+        EXPECT_EQ(detector.firstMatch(c.text), c.link) << c.name;
+}
+
+TEST(MeetingURLDetectorTest, DetectJoinsNotesLocationAndURL)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> texts;
+        std::optional<std::string> link;
+    };
+    const std::vector<Case> cases = {
+        {"notes win over location for one service",
+         {"https://a.zoom.us/j/1", "https://b.zoom.us/j/2", std::nullopt}, "https://a.zoom.us/j/1"},
+        {"meet in notes beats webex in location", {"https://meet.google.com/abc", "https://x.webex.com/m", std::nullopt},
+         "https://meet.google.com/abc"},
+        {"the URL field alone", {std::nullopt, std::nullopt, "https://x.webex.com/m"}, "https://x.webex.com/m"},
+        {"no match runs across fields", {"https://x.zoom.us", "/j/1", std::nullopt}, std::nullopt},
+        {"nothing present", {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+    };
+    const MeetingURLDetector detector;
+    for (const Case& c : cases)
+        EXPECT_EQ(detector.detect(c.texts), c.link) << c.name;
+}
+
+} // namespace
+} // namespace vondrel
