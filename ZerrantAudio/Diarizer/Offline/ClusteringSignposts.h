@@ -1,19 +1,15 @@
 #pragma once
 
 #include "Platform/Log/Logger.h"
-
-#include <string_view>
+#include "ZerrantAudio/Diarizer/Offline/OfflineStageLogging.h"
 
 namespace zerrant {
 
-// The clustering passes time their work as signpost intervals under this
-// subsystem, in the points-of-interest category.
-inline constexpr std::string_view clusteringSignpostSubsystem = "dur.evoduvodover.eruzezedodi";
-inline constexpr std::string_view pointsOfInterestCategory = "PointsOfInterest";
-
+// The clustering passes time their work as signpost intervals in the offline
+// diarizer's subsystem, points-of-interest category.
 inline platform::Logger clusteringSignposter()
 {
-    return platform::Logger(clusteringSignpostSubsystem, pointsOfInterestCategory);
+    return platform::Logger(offlineSignpostSubsystem, pointsOfInterestCategory);
 }
 
 } // namespace zerrant
