@@ -3,9 +3,8 @@
 
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Hub/HubError.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyBert.h"
-#include "Platform/Net/Testing/LoopbackServer.h"
-#include "Platform/Values/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -29,51 +28,7 @@ std::string readBytes(const fs::path& file)
     return bytes.str();
 }
 
-// One model repository on a loopback Hub: its listing and its files, served
-// while `serving` holds.
-class LoopbackHub {
-public:
-    LoopbackHub(std::string repoId, const fs::path& folder)
-        : repoId_(std::move(repoId))
-    {
-        for (const auto& entry : fs::directory_iterator(folder))
-            files_[entry.path().filename().string()] = readBytes(entry.path());
-        server_.get("/api/models/(.+)/revision/main", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!serving || request.matches[1] != repoId_) {
-                response.status = 404;
-                return;
-            }
-            platform::Json siblings = platform::Json::array();
-            for (const auto& [path, content] : files_)
-                siblings.push_back({{"rfilename", path}, {"size", content.size()}, {"blobId", std::to_string(content.size())}});
-            response.set_content(platform::writeJson({{"id", repoId_}, {"sha", "c0ffee"}, {"siblings", siblings}}),
-                "application/json");
-        });
-        server_.get("/(.+)/resolve/main/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
-            const auto found = files_.find(request.matches[2]);
-            if (!serving || request.matches[1] != repoId_ || found == files_.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(found->second, "application/octet-stream");
-        });
-    }
-
-    std::shared_ptr<const platform::HubClient> client(const fs::path& base) const
-    {
-        return std::make_shared<const platform::HubClient>(
-            platform::HubClient::Options{.downloadBase = base, .endpoint = server_.baseUrl()});
-    }
-
-    size_t requestCount() const { return server_.requestCount(); }
-
-    std::atomic<bool> serving{true};
-
-private:
-    std::string repoId_;
-    std::map<std::string, std::string> files_;
-    platform::LoopbackServer server_;
-};
+using platform::testsupport::LoopbackHub;
 
 class EmbeddingServiceTest : public testing::Test {
 protected:
@@ -103,7 +58,8 @@ TEST_F(EmbeddingServiceTest, RefusesToEmbedBeforeLoading)
 TEST_F(EmbeddingServiceTest, LoadsALocalFolderWithoutTheNetwork)
 {
     // The folder's path also reads as an id the Hub would be asked for.
-    LoopbackHub hub(model.string(), model);
+    LoopbackHub hub;
+    hub.addFolder(model.string(), model);
     std::atomic<int> loads{0};
     EmbeddingService service(model.string(), {.hub = hub.client(scratch.path() / "hub"), .loader = [&](const fs::path& folder) {
         ++loads;
@@ -131,7 +87,8 @@ TEST_F(EmbeddingServiceTest, FetchesAHubIdOnceAndThenWorksOffline)
     const fs::path base = scratch.path() / "hub";
     std::vector<float> fetched;
     {
-        LoopbackHub hub(repo, model);
+        LoopbackHub hub;
+        hub.addFolder(repo, model);
         EmbeddingService service(repo, {.hub = hub.client(base)});
         service.loadModel();
         EXPECT_GT(hub.requestCount(), 0u);
@@ -151,7 +108,8 @@ TEST_F(EmbeddingServiceTest, FetchesAHubIdOnceAndThenWorksOffline)
 TEST_F(EmbeddingServiceTest, AFailedLoadCanBeRetried)
 {
     const std::string repo = "vondrel-tests/tiny-bert";
-    LoopbackHub hub(repo, model);
+    LoopbackHub hub;
+    hub.addFolder(repo, model);
     hub.serving = false;
     EmbeddingService service(repo, {.hub = hub.client(scratch.path() / "hub")});
     EXPECT_THROW(service.loadModel(), platform::HubError);

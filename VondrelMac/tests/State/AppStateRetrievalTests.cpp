@@ -1,6 +1,7 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "VondrelCore/Retrieval/ChunkStore.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Retrieval/RAGAssembler.h"
@@ -35,16 +36,27 @@ protected:
     {
         AppStateTest::SetUp();
         retrievalIndexing = true;
-        // The bag-of-words BERT: a text's vector counts its words.
+        // The bag-of-words BERT, a text's vector counting its words, served
+        // as the program's model by the Hub it asks.
         platform::testsupport::TinyBert bert;
         bert.bagOfWords = true;
-        const fs::path model = bert.write(folder / "model");
-        makeEmbeddingService = [model](const std::string&) {
-            return std::make_shared<EmbeddingService>(model.string());
-        };
+        hub.addFolder(modelID, bert.write(folder / "model"));
+        fs::remove_all(modelCopy());
+    }
+
+    void TearDown() override
+    {
+        fs::remove_all(modelCopy());
+        AppStateTest::TearDown();
     }
 
     fs::path support() const { return folder / "support"; }
+    // Where the program's own embedding service keeps its fetched model.
+    fs::path modelCopy() const { return platform::HubClient::defaultDownloadBase() / "models" / modelID; }
+
+    const std::string modelID = "sentence-transformers/all-MiniLM-L6-v2";
+    platform::testsupport::LoopbackHub hub{
+        {.security = platform::LoopbackServer::Security::tls, .hostNames = {"huggingface.co"}}};
 
     const std::vector<std::pair<std::string, std::string>> meetings{
         {"Budget review", "the budget review"}, {"Hiring sync", "we will hire a design team"},
@@ -79,6 +91,8 @@ TEST_F(AppStateRetrieval, StartUpIndexesTranscribedMeetingsOnceAndDeletionLeaves
         state->startUp();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     }
+    EXPECT_GT(hub.requestsFor("/resolve/main/model.safetensors"), 0u);
+    EXPECT_TRUE(fs::is_regular_file(modelCopy() / "model.safetensors"));
     EXPECT_EQ(recordingsIn(support() / "vectors.bin"), std::set<Uuid>(ids.begin(), ids.end()));
     ChunkStore chunks(support() / "chunks.json");
     EXPECT_EQ(chunks.recordingIDs().size(), 3u);
@@ -87,6 +101,7 @@ TEST_F(AppStateRetrieval, StartUpIndexesTranscribedMeetingsOnceAndDeletionLeaves
 
     const std::string vectorsBefore = platform::readFile(support() / "vectors.bin");
     const std::string manifestBefore = platform::readFile(support() / "rag-manifest.json");
+    const size_t requestsBefore = hub.requestCount();
     auto state = makeState();
     state->startUp();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
@@ -94,6 +109,7 @@ TEST_F(AppStateRetrieval, StartUpIndexesTranscribedMeetingsOnceAndDeletionLeaves
     EXPECT_EQ(platform::readFile(support() / "rag-manifest.json"), manifestBefore);
 
     state->embeddingService()->loadModel();
+    EXPECT_EQ(hub.requestCount(), requestsBefore) << "the fetched copy serves without the Hub";
     const auto context = RAGAssembler::retrieve(
         "hire a team ?", *state->embeddingService(), *state->vectorStore(), *state->chunkStore(), 10, 3);
     EXPECT_EQ(context.sourceMap.at(ids[1]).tag, "[src-0]");
