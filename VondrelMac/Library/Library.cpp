@@ -1,6 +1,7 @@
 #include "VondrelMac/Library/Library.h"
 
 #include "Platform/Concurrency/Clock.h"
+#include "VondrelCore/Support/PrintLine.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kScheduledSaveDelay = std::chrono::seconds(2);
-
-// Diagnostic lines of the program go to standard output, as its users expect them there.
-void printLine(const std::string& line)
-{
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 } // namespace
 

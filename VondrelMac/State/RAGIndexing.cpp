@@ -2,6 +2,7 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/SetAside.h"
+#include "VondrelCore/Support/PrintLine.h"
 #include "VondrelCore/Retrieval/ChunkStore.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Retrieval/RAGIndexManifest.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr const char* kManifestFile = "rag-manifest.json";
 
 // Diagnostic lines of the program go to standard output, as its users expect them there.
-void printLine(const std::string& line)
-{
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 // The manifest in the file; none for a missing file, and none for one that
 // does not decode, which is set aside so that it is not met again.
 std::optional<RAGIndexManifest> readManifest(const fs::path& file, platform::Date now)
