@@ -6,6 +6,7 @@
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelFolder.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/PredictionObserver.h"
 #include "Platform/ML/SafeModuleLoader.h"
 #include "Platform/ML/TensorBridge.h"
 #include "Platform/Values/Uuid.h"
@@ -242,7 +243,9 @@ const at::Tensor* findTensor(const c10::impl::GenericDict& dictionary, const std
     return &entry->value().toTensor();
 }
 
-DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeatureProvider& input, StateBuffers* state,
+std::atomic<PredictionObserver> predictionObserver{nullptr};
+
+DictionaryFeatureProvider predict(const CompiledModel::Impl& model, const FeatureProvider& input, StateBuffers* state,
     const PredictionOptions& options)
 {
     c10::InferenceMode inferenceMode;
@@ -308,7 +311,24 @@ DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeaturePro
     return outputs;
 }
 
+DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeatureProvider& input, StateBuffers* state,
+    const PredictionOptions& options)
+{
+    const auto observer = predictionObserver.load(std::memory_order_relaxed);
+    if (!observer)
+        return predict(model, input, state, options);
+    const auto start = std::chrono::steady_clock::now();
+    auto outputs = predict(model, input, state, options);
+    observer(start, std::chrono::steady_clock::now());
+    return outputs;
+}
+
 } // namespace
+
+void setPredictionObserver(PredictionObserver observer)
+{
+    predictionObserver.store(observer, std::memory_order_relaxed);
+}
 
 CompiledModel::CompiledModel(std::shared_ptr<const Impl> impl)
     : impl_(std::move(impl))

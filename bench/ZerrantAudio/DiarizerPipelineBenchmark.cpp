@@ -2,9 +2,8 @@
 // by bench/ZerrantAudio/make_diarizer_models.py): generated recordings of
 // alternating voices and silences are diarized from WAV files; for each
 // length the real-time factor, the peak and anonymous resident memory (peak
-// reset before each run), the stage timings, and the share of time spent
-// outside model predictions against a floor built from the run's own
-// prediction counts.
+// reset before each run), the stage timings, and the share of the run's wall
+// time during which no model prediction was running (target: under 10%).
 //
 //     zerrant_diarizer_pipeline_benchmark <models directory> [minutes ...]   (default 10 60)
 //     zerrant_diarizer_pipeline_benchmark --tiny [minutes ...]
@@ -17,14 +16,12 @@
 // process may use when absent) and OPENBLAS_NUM_THREADS for BLAS.
 
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerManager.h"
-#include "ZerrantAudio/Diarizer/Offline/OfflineSegmentationProcessor.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/Log/Logging.h"
-#include "Platform/ML/CompiledModel.h"
-#include "Platform/ML/MultiArray.h"
+#include "Platform/ML/PredictionObserver.h"
 
 #include <sched.h>
 
@@ -35,8 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,45 +75,49 @@ void resetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double medianSeconds(const std::function<void()>& call)
+// Every prediction of the run as a span of steady-clock time. The two stages
+// predict at once on their own threads, so the time the models cover is the
+// union of these spans, not their sum.
+std::mutex predictionMutex;
+std::vector<std::pair<Clock::time_point, Clock::time_point>> predictionSpans;
+
+void recordPrediction(Clock::time_point start, Clock::time_point end)
 {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        call();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    std::lock_guard lock(predictionMutex);
+    predictionSpans.emplace_back(start, end);
+}
+
+struct PredictionTime {
+    double summed = 0;
+    double covered = 0;
+    size_t count = 0;
+};
+
+PredictionTime takePredictionTime()
+{
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> spans;
+    {
+        std::lock_guard lock(predictionMutex);
+        spans.swap(predictionSpans);
     }
-    std::sort(times.begin(), times.end());
-    return times[2];
-}
-
-platform::MultiArray filled(std::vector<int64_t> shape, float value)
-{
-    platform::MultiArray array(std::move(shape), platform::MultiArrayDataType::float32);
-    array.fill(value);
-    return array;
-}
-
-// Seconds the run's predictions alone take: segmentation in the batches the
-// model accepts, the filterbank per window, one embedding per vector, the
-// projection 32 rows at a time.
-double predictionFloor(const OfflineDiarizerModels& models, int64_t windows, int64_t embeddings)
-{
-    using platform::DictionaryFeatureProvider;
-    const int64_t batch = OfflineSegmentationProcessor::batchLimit(models.segmentationModel, 160000);
-    const auto segmentationInput = filled({batch, 1, 160000}, 0.01F);
-    const auto window = filled({1, 1, 160000}, 0.01F);
-    const double segmentation = medianSeconds([&] { models.segmentationModel.prediction(DictionaryFeatureProvider{{"audio", segmentationInput}}); });
-    const double fbank = medianSeconds([&] { models.fbankModel.prediction(DictionaryFeatureProvider{{"audio", window}}); });
-    const auto features = *models.fbankModel.prediction(DictionaryFeatureProvider{{"audio", window}}).multiArray("fbank_features");
-    const auto weights = filled({1, 589}, 1.0F);
-    const double embedding = medianSeconds([&] {
-        models.embeddingModel.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", weights}});
-    });
-    const auto rows = filled({32, 256}, 0.05F);
-    const double plda = medianSeconds([&] { models.pldaRhoModel.prediction(DictionaryFeatureProvider{{"embeddings", rows}}); });
-    return static_cast<double>((windows + batch - 1) / batch) * segmentation + static_cast<double>(windows) * fbank
-        + static_cast<double>(embeddings) * embedding + static_cast<double>((embeddings + 31) / 32) * plda;
+    std::sort(spans.begin(), spans.end());
+    PredictionTime time;
+    time.count = spans.size();
+    std::optional<std::pair<Clock::time_point, Clock::time_point>> run;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    for (const auto& span : spans) {
+        time.summed += seconds(span.second - span.first);
+        if (run && span.first <= run->second) {
+            run->second = std::max(run->second, span.second);
+            continue;
+        }
+        if (run)
+            time.covered += seconds(run->second - run->first);
+        run = span;
+    }
+    if (run)
+        time.covered += seconds(run->second - run->first);
+    return time;
 }
 
 } // namespace
@@ -139,10 +140,11 @@ int main(int argc, char** argv)
     if (lengths.empty())
         lengths = {10, 60};
 
-    // The counts the floor needs, and the runtime's thread count, come from the log.
+    // The runtime's thread count and the embedding count come from the log.
     std::mutex mutex;
     std::string threadsLine;
     int64_t embeddingCount = 0;
+    platform::setPredictionObserver(recordPrediction);
     platform::ScopedLogSink sink([&](const platform::LogRecord& record) {
         std::lock_guard lock(mutex);
         if (record.message.starts_with("Models run on the CPU with "))
@@ -165,6 +167,7 @@ int main(int argc, char** argv)
         for (const double minutes : lengths) {
             const fs::path file = fs::temp_directory_path() / ("diarizer-benchmark-" + std::to_string(static_cast<int>(minutes)) + ".wav");
             platform::writeAudioFile(file, platform::AudioBuffer::mono(16000, alternatingVoices(minutes)), {"pcm_s16le", 0, "wav"});
+            takePredictionTime();
             resetPeakResident();
             const long before = statusKilobytes("VmRSS");
             std::atomic<int64_t> windows{0};
@@ -192,9 +195,11 @@ int main(int argc, char** argv)
                 std::lock_guard lock(mutex);
                 return embeddingCount;
             }();
-            const double floor = predictionFloor(models, windows, embeddings);
-            std::printf("  floor (%lld windows, %lld embeddings): %.1f s of predictions; outside them %.1f%%\n",
-                static_cast<long long>(windows.load()), static_cast<long long>(embeddings), floor, 100 * (1 - floor / seconds));
+            const auto predictions = takePredictionTime();
+            std::printf("  predictions (%lld windows, %lld embeddings, %zu calls): %.1f s summed, covering %.1f s of the run; "
+                        "share outside predictions %.1f%%\n",
+                static_cast<long long>(windows.load()), static_cast<long long>(embeddings), predictions.count, predictions.summed,
+                predictions.covered, 100 * (1 - predictions.covered / seconds));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());

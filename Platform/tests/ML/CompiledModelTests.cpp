@@ -2,6 +2,7 @@
 
 #include "Platform/ML/ModelFolder.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/PredictionObserver.h"
 
 #include <atomic>
 #include <fstream>
@@ -413,6 +414,24 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model = CompiledModel::load(broken.write(root / "Forgetful.mlmodelc"));
     text = modelErrorText(Kind::invalidOutput, [&] { model.prediction(input); });
     EXPECT_EQ(text, R"(The model did not produce its output "a".)");
+}
+
+// What a benchmark sums as model time: each prediction once, a batch item by
+// item, and nothing once the observer is off.
+TEST_F(CompiledModelTest, ThePredictionObserverSeesEachPredictionOnce)
+{
+    static std::vector<std::chrono::steady_clock::duration> spans;
+    spans.clear();
+    setPredictionObserver([](auto start, auto end) { spans.push_back(end - start); });
+    auto model = CompiledModel::load(affineModel().write(root / "Affine.mlmodelc"));
+    const DictionaryFeatureProvider input{{"x", floats({1, 4}, {1, 2, 3, 4})}};
+    model.prediction(input);
+    model.predictions(ArrayBatchProvider(std::vector<DictionaryFeatureProvider>{input, input}));
+    setPredictionObserver(nullptr);
+    model.prediction(input);
+    ASSERT_EQ(spans.size(), 3U);
+    for (const auto span : spans)
+        EXPECT_GE(span.count(), 0);
 }
 
 // Callers size their buffers from the description, so an output must come
