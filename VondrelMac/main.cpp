@@ -1,4 +1,5 @@
 #include "VondrelMac/App/VondrelMacApp.h"
+#include "VondrelMac/Playback/QtAudioPlayer.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    vondrel::QtAudioPlayer::chooseBackend();
     // Widgets as well as Qt Quick: the status-area icon and printing need them.
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Vondrel");

@@ -523,6 +523,18 @@ public:
     void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
     void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
 
+    // ---- Speaker and transcript-line edits ---------------------------------------
+    // Each saves the library at once, and learns for later recordings: a
+    // rename the name (dictionary and learned speakers), a line edit the
+    // words newly typed into it.
+    // Opens the rename sheet on the turn's speaker in the active recording.
+    void beginRenameSpeaker(const TranscriptTurn& turn);
+    // Blank removes the speaker's name; closes the sheet.
+    void renameSpeaker(const std::string& name);
+    // Relabels every turn of `from` as `into` and drops `from`'s name.
+    void mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into);
+    void updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text);
+
     // ---- Operations of later subsystems that the menus reach ---------------------
     // Recording, import and export arrive with their subsystems; until then
     // these report that through alertMessage.
@@ -678,6 +690,8 @@ signals:
 
 private:
     void readSettings();
+    // Counts a confirmed rename; the caller saves.
+    void recordLearnedSpeaker(const std::string& name);
     void makeCaptureServices();
     void captureFailed(SoundServerCapture* source, const std::string& reason);
     void setCapturesPaused(bool paused);

@@ -1,0 +1,154 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Text/TextCase.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <set>
+
+namespace vondrel {
+
+namespace {
+
+std::string trimmedText(const std::string& text)
+{
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+// Space-separated pieces, empty ones dropped; punctuation stays attached.
+std::vector<std::string> pieces(const std::string& text)
+{
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start)
+            result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::set<std::string> lowercasedPieces(const std::string& text)
+{
+    std::set<std::string> words;
+    for (const auto& piece : pieces(platform::lowercased(text)))
+        words.insert(piece);
+    return words;
+}
+
+// A name or term rather than a common short word: capitalised, or at least
+// four characters long.
+bool worthLearning(const std::string& piece)
+{
+    const QString text = QString::fromStdString(piece);
+    return (!text.isEmpty() && text.front().isUpper()) || text.toUcs4().size() >= 4;
+}
+
+} // namespace
+
+void AppState::beginRenameSpeaker(const TranscriptTurn& turn)
+{
+    if (!activeRecordingID_)
+        return;
+    std::string label = turn.speakerLabel;
+    const auto& names = speakerNamesByRecording();
+    if (const auto map = names.find(*activeRecordingID_); map != names.end())
+        if (const auto name = map->second.find(turn.speakerLocalID); name != map->second.end())
+            label = name->second;
+    setRenameTarget(SpeakerRenameTarget{*activeRecordingID_, turn.speakerLocalID, label});
+}
+
+void AppState::renameSpeaker(const std::string& name)
+{
+    if (!renameTarget_)
+        return;
+    const auto target = *renameTarget_;
+    auto names = speakerNamesByRecording();
+    auto& map = names[target.recordingID];
+    const std::string trimmed = trimmedText(name);
+    if (!trimmed.empty()) {
+        map[target.speakerLocalID] = trimmed;
+        auto dictionary = personalDictionary();
+        dictionary.learn(trimmed);
+        setPersonalDictionary(std::move(dictionary));
+        recordLearnedSpeaker(trimmed);
+    } else {
+        map.erase(target.speakerLocalID);
+    }
+    setSpeakerNamesByRecording(std::move(names));
+    setRenameTarget(std::nullopt);
+    save();
+}
+
+void AppState::recordLearnedSpeaker(const std::string& name)
+{
+    auto speakers = learnedSpeakers();
+    const auto now = environment_->clock->wallNow();
+    const auto known = std::find_if(speakers.begin(), speakers.end(),
+        [&](const LearnedSpeaker& speaker) { return platform::equalIgnoringCase(speaker.name, name); });
+    if (known != speakers.end()) {
+        ++known->recordingCount;
+        known->lastSeen = now;
+    } else {
+        speakers.push_back(LearnedSpeaker{name, 1, now});
+    }
+    setLearnedSpeakers(std::move(speakers));
+}
+
+void AppState::mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into)
+{
+    auto transcripts = transcriptByRecording();
+    const auto transcript = transcripts.find(recordingID);
+    if (transcript == transcripts.end())
+        return;
+    for (auto& turn : transcript->second) {
+        if (turn.speakerLocalID != from)
+            continue;
+        turn.speakerLocalID = into;
+        turn.speakerLabel = TranscriptTurn::speakerLabelFor(into);
+    }
+    setTranscriptByRecording(std::move(transcripts));
+    auto names = speakerNamesByRecording();
+    if (const auto map = names.find(recordingID); map != names.end() && map->second.erase(from))
+        setSpeakerNamesByRecording(std::move(names));
+    save();
+}
+
+void AppState::updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text)
+{
+    auto transcripts = transcriptByRecording();
+    const auto transcript = transcripts.find(recordingID);
+    if (transcript == transcripts.end())
+        return;
+    const auto turn = std::find_if(transcript->second.begin(), transcript->second.end(),
+        [&](const TranscriptTurn& candidate) { return candidate.id == turnID; });
+    if (turn == transcript->second.end())
+        return;
+    const std::string trimmed = trimmedText(text);
+    if (trimmed.empty() || trimmed == turn->text)
+        return;
+    const auto oldWords = lowercasedPieces(turn->text);
+    turn->text = trimmed;
+    setTranscriptByRecording(std::move(transcripts));
+
+    const auto typed = pieces(trimmed);
+    auto dictionary = personalDictionary();
+    for (const auto& word : lowercasedPieces(trimmed)) {
+        if (oldWords.contains(word))
+            continue;
+        const auto piece = std::find_if(typed.begin(), typed.end(), [&](const std::string& p) { return platform::lowercased(p) == word; });
+        if (piece != typed.end() && worthLearning(*piece))
+            dictionary.learn(*piece);
+    }
+    setPersonalDictionary(std::move(dictionary));
+    save();
+}
+
+} // namespace vondrel
