@@ -1,0 +1,122 @@
+#include "VondrelMac/Import/AudioImportRules.h"
+
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextCase.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace fs = std::filesystem;
+
+namespace vondrel {
+
+namespace {
+
+constexpr std::array kAudioExtensions = {"wav", "mp3", "m4a", "aac", "caf", "aiff", "aif", "flac", "ogg", "wma"};
+
+bool isHidden(const fs::path& entry)
+{
+    return entry.filename().string().starts_with('.');
+}
+
+// Each word's first character upper case and the rest lower case; words end
+// at spaces, tabs and line breaks.
+std::string capitalisedWords(const std::string& text)
+{
+    std::string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find_first_of(" \t\n\r", start), text.size());
+        result += platform::uppercasingFirstLetter(platform::lowercased(std::string_view(text).substr(start, end - start)));
+        if (end < text.size())
+            result += text[end];
+        start = end + 1;
+    }
+    return result;
+}
+
+} // namespace
+
+bool isSupportedAudioFile(const fs::path& file)
+{
+    const std::string extension = file.extension().string();
+    if (extension.size() < 2)
+        return false;
+    const std::string lower = platform::lowercased(extension.substr(1));
+    return std::find(kAudioExtensions.begin(), kAudioExtensions.end(), lower) != kAudioExtensions.end();
+}
+
+std::string importedRecordingTitle(const std::string& fileName)
+{
+    static const auto extension = *platform::Regex::compile("\\.[^.]+$");
+    static const auto separators = *platform::Regex::compile("[-_]");
+    const std::string words = separators.replaceAll(extension.replaceAll(fileName, ""), " ");
+    const std::string title = capitalisedWords(platform::trimmingHorizontalWhitespace(words));
+    return title.empty() ? "Imported Recording" : title;
+}
+
+fs::path copyIntoRecordingsFolder(const fs::path& source, const fs::path& folder, std::chrono::system_clock::time_point now)
+{
+    fs::path target = folder / source.filename();
+    if (fs::exists(target)) {
+        // Foundation-style parts: ".wav" is a name without an extension.
+        const std::string stem = source.stem().string();
+        const std::string extension = source.extension().string();
+        const std::string stamped = stem + "-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+        target = folder / (stamped + (extension.empty() ? "." : extension));
+        for (int repeat = 2; fs::exists(target); ++repeat)
+            target = folder / (stamped + "-" + std::to_string(repeat) + (extension.empty() ? "." : extension));
+    }
+    fs::copy_file(source, target, fs::copy_options::none);
+    return target;
+}
+
+std::string audioFileDurationLabel(const fs::path& file)
+{
+    double seconds = 0;
+    try {
+        platform::AudioFile audio(file);
+        seconds = audio.duration();
+    } catch (const std::exception&) {
+        // Not audio after all: listed with no length.
+    }
+    return formatDuration(static_cast<int64_t>(seconds));
+}
+
+std::vector<fs::path> findAudioFiles(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    for (auto entry = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
+         entry != fs::recursive_directory_iterator(); ++entry) {
+        std::error_code error;
+        if (isHidden(entry->path())) {
+            if (entry->is_directory(error))
+                entry.disable_recursion_pending();
+            continue;
+        }
+        if (entry->is_directory(error))
+            continue;
+        if (isSupportedAudioFile(entry->path()))
+            found.push_back(entry->path());
+    }
+    // The C locale compares code units only, without numbers: order as
+    // English does then.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(found.begin(), found.end(), [&](const fs::path& a, const fs::path& b) {
+        return collator.compare(QString::fromStdString(a.filename().string()), QString::fromStdString(b.filename().string())) < 0;
+    });
+    return found;
+}
+
+} // namespace vondrel

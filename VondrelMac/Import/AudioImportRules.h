@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vondrel {
+
+// The rules imported audio files are brought into the library by: which files
+// count as audio, what the copy is called, the entry's title and duration.
+
+// Whether the file name's extension, in any letter case, is one of the ten
+// audio extensions that drops and folder imports accept.
+bool isSupportedAudioFile(const std::filesystem::path& file);
+
+// The entry title for a source file name: extension dropped, dashes and
+// underscores as spaces, each word capitalised; "Imported Recording" when
+// nothing is left.
+std::string importedRecordingTitle(const std::string& fileName);
+
+// Copies `source` into `folder` under its own name or, when that is taken,
+// "<name>-<seconds since 1970>.<extension>", then "-2", "-3"… after the
+// seconds. Never overwrites. Returns the copy; throws
+// std::filesystem::filesystem_error when the copy fails.
+std::filesystem::path copyIntoRecordingsFolder(const std::filesystem::path& source, const std::filesystem::path& folder,
+    std::chrono::system_clock::time_point now);
+
+// formatDuration of the file's length in whole seconds; 0 s when it cannot be
+// read as audio.
+std::string audioFileDurationLabel(const std::filesystem::path& file);
+
+// Every supported audio file in the folder and its subfolders, in natural
+// order of their names (case-insensitive, digit runs by value; equal names in
+// the order found). Hidden files and folders are skipped, links to folders
+// are not followed and unreadable subfolders are left out. Throws
+// std::filesystem::filesystem_error when the folder itself cannot be read.
+std::vector<std::filesystem::path> findAudioFiles(const std::filesystem::path& folder);
+
+} // namespace vondrel
