@@ -1,5 +1,3 @@
-include(GoogleTest)
-
 # Test folders mirror the source folders: the tests of VondrelCore/Records
 # live in VondrelCore/tests/Records. A test program builds the test folders
 # it names (by default the folder of its CMakeLists.txt), with the same
@@ -8,10 +6,10 @@ include(GoogleTest)
 # vondrel_add_gtest(<target> LABEL <module> [FOLDERS <folder>...] LIBS ...
 #                   [SOUND_SERVER])
 # One test executable per module or group of areas keeps link time down;
-# tests are discovered when ctest runs, not at build time. SOUND_SERVER: the
-# program's tests use the private sound server, which takes one test at a
-# time; ctest then runs them one after the other and, meanwhile, other tests
-# rather than one that would only wait for the server.
+# each GoogleTest suite is one ctest test, registered when ctest runs.
+# SOUND_SERVER: the program's tests use the private sound server, which takes
+# one test at a time; ctest then runs them one after the other and,
+# meanwhile, other tests rather than one that would only wait for the server.
 function(vondrel_add_gtest target)
   cmake_parse_arguments(ARG "SOUND_SERVER" "LABEL" "FOLDERS;LIBS" ${ARGN})
   vondrel_sources(sources ${ARG_FOLDERS})
@@ -24,15 +22,22 @@ function(vondrel_add_gtest target)
   else()
     vondrel_precompile_test_headers(${target} plain ${VONDREL_TEST_HEADERS})
   endif()
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} vondrel_platform_testing GTest::gtest GTest::gmock GTest::gtest_main)
-  set(properties LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} vondrel_platform_testing vondrel_test_main GTest::gtest GTest::gmock)
+  # Suites are registered when ctest runs, from the built program's list.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  set(sound_server OFF)
   if(ARG_SOUND_SERVER)
-    list(APPEND properties RESOURCE_LOCK vondrel_test_sound_server)
+    set(sound_server ON)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${properties})
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(vondrel_test_program \"$<TARGET_FILE:${target}>\")
+set(vondrel_test_target \"${target}\")
+set(vondrel_test_label \"${ARG_LABEL}\")
+set(vondrel_test_list \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt\")
+set(vondrel_test_sound_server ${sound_server})
+include(\"${PROJECT_SOURCE_DIR}/cmake/VondrelTestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # vondrel_add_quick_test(<target> LABEL <module> FOLDER <qml test folder> LIBS ...)
