@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -453,4 +454,78 @@ TEST(TranscribeTask, ThePostProcessHookDecidesWhichSegmentsCount)
     EXPECT_EQ(discovered, (std::vector<size_t>{1, 1}));
     expectPlacements(*result, {{0, 0.0f, 0.8f}, {24000, 1.5f, 2.3f}}, "first segments");
     EXPECT_EQ(result->text.get(), "Hello world Hello world") << "only the kept segments' tokens make the text";
+}
+
+TEST(TranscribeTask, ProgressReportsCarryTheWindowAndTheCallersAnswerGoesBack)
+{
+    // Reports once per window on the decoding thread, and keeps the answer.
+    class AnsweredDecoder : public TextDecoder {
+    public:
+        std::vector<std::optional<bool>> answers;
+        DecodingResult decodeText(const platform::MultiArray& encoderOutput, DecodingInputs& inputs,
+            TokenSampling& sampler, const DecodingOptions& options, const TranscriptionCallback& callback) override
+        {
+            TranscriptionProgress report;
+            report.windowId = 99;
+            answers.push_back(callback(report));
+            return TextDecoder::decodeText(encoderOutput, inputs, sampler, options, {});
+        }
+    };
+    TinyTranscription stages;
+    for (const bool withCallback : {true, false}) {
+        const auto decoder = std::make_shared<AnsweredDecoder>();
+        decoder->loadModel(stages.folder / "TextDecoder.mlmodelc", platform::ComputeUnits::cpuOnly);
+        decoder->setTokenizer(stages.tokenizer);
+        decoder->setIsModelMultilingual(true);
+        TranscribeTask task(TranscriptionTimings{}, nullptr, nullptr, stages.encoder, stages.mel, stages.seeker,
+            decoder, stages.tokenizer);
+        std::vector<int64_t> windowIds;
+        TranscriptionCallback callback;
+        if (withCallback)
+            callback = [&](const TranscriptionProgress& report) -> std::optional<bool> {
+                windowIds.push_back(report.windowId);
+                if (report.windowId == 0)
+                    return false;
+                return std::nullopt;
+            };
+        task.run(toneSamples(56000), TinyTranscription::plainOptions(), callback);
+        if (withCallback) {
+            EXPECT_EQ(windowIds, (std::vector<int64_t>{0, 1}));
+            EXPECT_EQ(decoder->answers, (std::vector<std::optional<bool>>{false, std::nullopt}));
+        } else {
+            EXPECT_EQ(decoder->answers, (std::vector<std::optional<bool>>{std::nullopt, std::nullopt}))
+                << "without a callback every report has no answer";
+        }
+    }
+}
+
+TEST(TranscribeTask, TheRunLogsItsWindowsAndPrompt)
+{
+    TinyTranscription stages;
+    std::vector<std::string> lines;
+    {
+        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+        stages.makeTask()->run(toneSamples(56000), TinyTranscription::plainOptions(), {});
+    }
+    const std::vector<std::string> expected = {
+        R"(Prefill prompt: ["<|startoftranscript|>", "<|en|>", "<|transcribe|>", "<|0.00|>"])",
+        "Decoding seek clips: [(0, 56000)]",
+        "Decoding Seek: 0 (0.00s)",
+        "Decoding Window Size: 32000 (2.00s)",
+        "Decoding 0.00s - 2.00s",
+        "Decoding with temperatures [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]",
+        "Decoding Temperature: 0.0",
+        "Segments for window:",
+        "[0.00 --> 0.80] <|startoftranscript|><|en|><|transcribe|><|0.00|> Hello world<|0.80|>",
+        "[1.00 --> 1.50] <|1.00|> Hello<|1.50|>",
+        "Decoding Seek: 24000 (1.50s)",
+        "Decoding Window Size: 32000 (2.00s)",
+        "Decoding 1.50s - 3.50s",
+    };
+    // In this order, other lines between them.
+    auto next = lines.begin();
+    for (const auto& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
+    }
 }
