@@ -56,7 +56,7 @@ TestCase {
         compare(badge.isExpanded, false)
         verify(child(badge, "details").visible, "the details fade out before they go")
         tryVerify(() => !child(badge, "details").visible)
-        compare(badge.height, collapsedHeight)
+        tryCompare(badge, "height", collapsedHeight)
         mouseMove(this, 350, 230)
         tryCompare(badge, "isHovered", false)
     }
