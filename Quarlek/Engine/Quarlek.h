@@ -13,6 +13,7 @@
 #include "Quarlek/Records/TranscriptionSegment.h"
 #include "Quarlek/Records/TranscriptionState.h"
 #include "Quarlek/Records/TranscriptionTimings.h"
+#include "Quarlek/Support/Progress.h"
 
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 namespace quarlek {
 
 class WhisperTokenizer;
+class TranscribeTask;
 
 // What one item of a batch ended with: its results, or the error that stopped it.
 using TranscriptionOutcome = ChunkTranscription;
@@ -127,6 +129,11 @@ public:
     virtual bool useBackgroundDownloadSession() const { return useBackgroundDownloadSession_; }
     virtual void setUseBackgroundDownloadSession(bool use) { useBackgroundDownloadSession_ = use; }
 
+    // The progress of the transcriptions in flight: one unit per run (the
+    // chunk count for chunked audio). Replaced by a fresh one once finished
+    // or after a cancellation.
+    virtual std::shared_ptr<Progress> progress() const;
+
     virtual const SegmentDiscoveryCallback& segmentDiscoveryCallback() const { return segmentDiscoveryCallback_; }
     virtual void setSegmentDiscoveryCallback(SegmentDiscoveryCallback callback) { segmentDiscoveryCallback_ = std::move(callback); }
     virtual const ModelStateCallback& modelStateCallback() const { return modelStateCallback_; }
@@ -188,6 +195,23 @@ public:
         const TranscriptionCallback& callback = {},
         const SegmentDiscoveryCallback& segmentCallback = {});
 
+    // A new task over the given stages with an empty segment callback; no
+    // audio processor: a new default one. Reads nothing of the engine.
+    virtual std::unique_ptr<TranscribeTask> setupTranscribeTask(TranscriptionTimings currentTimings,
+        std::shared_ptr<Progress> progress, std::shared_ptr<AudioProcessing> audioProcessor,
+        std::shared_ptr<AudioEncoding> audioEncoder, std::shared_ptr<FeatureExtracting> featureExtractor,
+        std::shared_ptr<SegmentSeeking> segmentSeeker, std::shared_ptr<TextDecoding> textDecoder,
+        std::shared_ptr<const WhisperTokenizer> tokenizer) const;
+    // One task over the whole array, after loading the models when they are
+    // not loaded (concurrent runs wait for one load). The list holds one
+    // result. Throws WhisperError(tokenizerUnavailable) without a tokenizer,
+    // what loading or the task throws, and platform::CancellationError (the
+    // engine's progress then starts afresh).
+    virtual TranscriptionResults runTranscribeTask(const std::vector<float>& audioArray,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {},
+        const SegmentDiscoveryCallback& segmentCallback = {});
+
     // ---- Batches: one outcome per item, in input order; never throws ----
 
     // Per path, its results, or nothing when it failed.
@@ -214,6 +238,9 @@ public:
         const TranscriptionCallback& callback = {});
 
 private:
+    void reportTranscriptionState(TranscriptionState state) const;
+    void replaceProgress();
+
     ModelVariant modelVariant_ = ModelVariant::tiny;
     ModelState modelState_ = ModelState::unloaded;
     ModelComputeOptions modelCompute_;
@@ -232,8 +259,11 @@ private:
     SegmentDiscoveryCallback segmentDiscoveryCallback_;
     ModelStateCallback modelStateCallback_;
     TranscriptionStateCallback transcriptionStateCallback_;
-    // Held while models load, so concurrent runs on a fresh engine load once.
-    std::recursive_mutex loadMutex_;
+    // Held while models load, so concurrent runs on a fresh engine load once;
+    // also guards the tokenizer and timings that runs copy.
+    mutable std::recursive_mutex loadMutex_;
+    mutable std::mutex progressMutex_;
+    std::shared_ptr<Progress> progress_ = Progress::make();
 };
 
 } // namespace quarlek
