@@ -2,12 +2,16 @@
 #include "Quarlek/Support/WhisperError.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -18,7 +22,10 @@ namespace {
 
 // An engine whose runs need no models: each run answers one segment over its
 // samples whose text is the first sample's value, and fails when the last
-// sample is negative. What the runs were given is recorded.
+// sample is negative; a run of samples starting at kAwaitCancellation waits
+// until its task is cancelled. What the runs were given is recorded.
+constexpr float kAwaitCancellation = 9.0f;
+
 class ScriptedRunsEngine : public Quarlek {
 public:
     struct Run {
@@ -40,6 +47,16 @@ public:
             ~Leave() { --running; }
         } leave{running_};
 
+        if (!audioArray.empty() && audioArray.front() == kAwaitCancellation) {
+            {
+                const std::lock_guard lock(mutex_);
+                ++waiting_;
+            }
+            waitingChanged_.notify_all();
+            // A guard, not a timing: a run nobody cancels ends and succeeds.
+            platform::currentCancellationToken().waitFor(std::chrono::seconds(30));
+            platform::checkCancellation();
+        }
         if (callback)
             callback(TranscriptionProgress{.windowId = 99});
         const TranscriptionSegment segment{.seek = 0, .start = 0.5f, .end = float(audioArray.size()) / 16000.0f,
@@ -61,9 +78,16 @@ public:
         const std::lock_guard lock(mutex_);
         return mostAtOnce_;
     }
+    void awaitWaitingRuns(int count)
+    {
+        std::unique_lock lock(mutex_);
+        waitingChanged_.wait(lock, [&] { return waiting_ >= count; });
+    }
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable waitingChanged_;
+    int waiting_ = 0;
     std::vector<Run> runs_;
     std::atomic<int> running_{0};
     int mostAtOnce_ = 0;
@@ -212,6 +236,21 @@ TEST(EngineTranscription, BatchesKeepInputOrderAndReportEachFailureInItsPlace)
         ASSERT_EQ(failed.size(), 1u) << "one failure, not one per item";
         EXPECT_EQ(messageOf(failed[0].error), c.message);
     }
+}
+
+TEST(EngineTranscription, CancellingABatchCancelsTheItemsInFlight)
+{
+    ScriptedRunsEngine engine;
+    std::vector<TranscriptionOutcome> outcomes;
+    platform::Task batch([&] {
+        outcomes = engine.transcribeWithResults({constant(1600, kAwaitCancellation), constant(1600, kAwaitCancellation)});
+    });
+    engine.awaitWaitingRuns(2);
+    batch.cancel();
+    batch.wait();
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const auto& outcome : outcomes)
+        EXPECT_THROW(std::rethrow_exception(outcome.error), platform::CancellationError);
 }
 
 TEST(EngineTranscription, FilesReportTheirStatesAndAMissingFileFailsAlone)
