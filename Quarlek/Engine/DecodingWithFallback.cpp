@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sstream>
 
 namespace quarlek {
 namespace {
@@ -28,12 +27,10 @@ std::vector<float> temperatureSchedule(const DecodingOptions& options)
 
 std::string listText(const std::vector<float>& values)
 {
-    std::ostringstream text;
-    text << "[";
+    std::string text = "[";
     for (size_t i = 0; i < values.size(); ++i)
-        text << (i ? ", " : "") << values[i];
-    text << "]";
-    return text.str();
+        text += (i ? ", " : "") + shortestFloatText(values[i]);
+    return text + "]";
 }
 
 void mergeDecodingTimings(TranscriptionTimings& into, const TranscriptionTimings& from)
@@ -63,7 +60,7 @@ DecodingResult TranscribeTask::decodeWithFallback(const AudioEncoderOutputType& 
     std::optional<DecodingResult> current;
     for (size_t i = 0; i < temperatures.size(); ++i) {
         const float temperature = temperatures[i];
-        Logging::info("Decoding Temperature: ", temperature);
+        Logging::info("Decoding Temperature: ", shortestFloatText(temperature));
         const auto attemptStart = TaskClock::now();
         GreedyTokenSampler sampler(temperature, tokenizer->specialTokens().endToken, options);
 

@@ -13,6 +13,7 @@
 #include "Platform/Values/Date.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -51,6 +52,16 @@ int64_t windowId(const TranscriptionTimings& timings)
 }
 
 } // namespace
+
+std::string shortestFloatText(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    std::string decimal(text, end);
+    if (decimal.find_first_of(".eninf") == std::string::npos)
+        decimal += ".0";
+    return decimal;
+}
 
 std::string promptTokenTexts(const std::vector<int64_t>& prompt, const WhisperTokenizer& tokenizer)
 {

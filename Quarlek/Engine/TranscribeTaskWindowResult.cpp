@@ -5,7 +5,6 @@
 #include "Quarlek/Engine/TranscribeTaskRunState.h"
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/TranscriptionUtilities.h"
 
 #include "Platform/Text/TextCase.h"
@@ -32,7 +31,7 @@ void logWords(const std::optional<std::vector<TranscriptionSegment>>& segments)
     for (const auto& segment : *segments)
         for (const auto& word : segment.words.value_or(std::vector<WordTiming>{}))
             Logging::debug("[", threeDigits(word.start), " -> ", threeDigits(word.end),
-                "] prob: ", shortestDecimal(word.probability), ", word: ", word.word);
+                "] prob: ", shortestFloatText(word.probability), ", word: ", word.word);
 }
 
 } // namespace
