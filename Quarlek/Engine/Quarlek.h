@@ -35,9 +35,11 @@ using TranscriptionResults = std::vector<std::shared_ptr<TranscriptionResult>>;
 // The Whisper engine: the stages a transcription runs, the tokenizer, where
 // the models are and in what state, timing totals and the observers.
 //
-// It holds no lock: callers serialise their use of one engine. The callbacks
-// may be called from any thread; modelStateCallback runs on the thread that
-// sets the state.
+// Transcriptions may run at once on one engine (batches do): model loading,
+// the tokenizer and timings they copy, and the progress are guarded; the
+// setters are not, so callers configure an engine before using it. The
+// callbacks may be called from any thread; modelStateCallback runs on the
+// thread that sets the state.
 class Quarlek {
 public:
     static constexpr int64_t sampleRate = 16000;
