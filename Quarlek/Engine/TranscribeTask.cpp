@@ -210,14 +210,15 @@ void TranscribeTask::runWindow(RunState& state, const std::vector<float>& audioA
 
     Logging::info("Decoding ", fixedDecimal(timeOffset, 2), "s - ", fixedDecimal(timeOffsetEnd, 2), "s");
 
-    const int64_t id = windowId(timings);
-    TranscriptionCallback windowCallback = [&callback, id](const TranscriptionProgress& report) -> std::optional<bool> {
-        if (!callback)
-            return std::nullopt;
-        auto copy = report;
-        copy.windowId = id;
-        return callback(copy);
-    };
+    // Without a caller's callback the decoder gets none either, rather than
+    // one that never answers: it then composes no progress reports at all.
+    TranscriptionCallback windowCallback;
+    if (callback)
+        windowCallback = [&callback, id = windowId(timings)](const TranscriptionProgress& report) {
+            auto copy = report;
+            copy.windowId = id;
+            return callback(copy);
+        };
 
     platform::checkCancellation();
     const auto result

@@ -462,12 +462,17 @@ TEST(TranscribeTask, ProgressReportsCarryTheWindowAndTheCallersAnswerGoesBack)
     class AnsweredDecoder : public TextDecoder {
     public:
         std::vector<std::optional<bool>> answers;
+        int withoutCallback = 0;
         DecodingResult decodeText(const platform::MultiArray& encoderOutput, DecodingInputs& inputs,
             TokenSampling& sampler, const DecodingOptions& options, const TranscriptionCallback& callback) override
         {
-            TranscriptionProgress report;
-            report.windowId = 99;
-            answers.push_back(callback(report));
+            if (callback) {
+                TranscriptionProgress report;
+                report.windowId = 99;
+                answers.push_back(callback(report));
+            } else {
+                ++withoutCallback;
+            }
             return TextDecoder::decodeText(encoderOutput, inputs, sampler, options, {});
         }
     };
@@ -493,8 +498,7 @@ TEST(TranscribeTask, ProgressReportsCarryTheWindowAndTheCallersAnswerGoesBack)
             EXPECT_EQ(windowIds, (std::vector<int64_t>{0, 1}));
             EXPECT_EQ(decoder->answers, (std::vector<std::optional<bool>>{false, std::nullopt}));
         } else {
-            EXPECT_EQ(decoder->answers, (std::vector<std::optional<bool>>{std::nullopt, std::nullopt}))
-                << "without a callback every report has no answer";
+            EXPECT_EQ(decoder->withoutCallback, 2) << "without a callback the decoder is given none";
         }
     }
 }
