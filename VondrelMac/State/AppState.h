@@ -79,6 +79,7 @@ struct PersonalDictionary;
 struct Recipe;
 struct RecordingDisplay;
 struct RecordingFolder;
+struct SearchResult;
 struct TranscriptTurn;
 
 // The application's single state object: the interface state the screens
@@ -584,6 +585,20 @@ public:
     // Runs the GUI thread's events until the background work started so far
     // has finished; false on timeout. For tests and an orderly quit.
     bool waitForBackgroundWork(std::chrono::milliseconds timeout);
+
+    // ---- Meeting knowledge: write-backs, chat, recipes, search, e-mail, exports ----
+    // The selected recording; none when nothing is selected or it is gone.
+    std::optional<RecordingDisplay> activeRecording() const;
+    // "[mm:ss Speaker] text" per turn, joined by line feeds; the speaker's
+    // given name where the recording has one, else the turn's label.
+    std::string transcriptForPrompt(const platform::Uuid& recordingID) const;
+    // Generated notes become both the enhanced text and its original; the
+    // typed notes stay. Saves.
+    void applyEnhancedNotes(const std::string& notes, const platform::Uuid& recordingID);
+    // Retitles the entry of `recording`, looked up by id (`position` is where
+    // the caller saw it); a recording deleted meanwhile is skipped. No save.
+    void applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title);
+    std::vector<TranscriptTurn> transcriptWithSpeakerNames(const platform::Uuid& recordingID) const;
 
     // ---- QML forms ----------------------------------------------------------------
     QVariantList liveSuggestionsForQml() const;
