@@ -13,4 +13,9 @@ namespace platform {
 // locale ICU refuses.
 std::string formatDate(Date date, std::string_view pattern, std::string_view locale);
 
+// `date` in ICU's long date style and short time style ("March 3, 2025 at
+// 3:05 PM" in en_US), for `locale` or, when it is empty, the process's
+// default locale, in the system's time zone as it stands at the call.
+std::string formatLongDateShortTime(Date date, std::string_view locale = {});
+
 } // namespace platform

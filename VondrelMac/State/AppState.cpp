@@ -345,16 +345,6 @@ void AppState::importAudioFolder()
     setAlertMessage("Importing audio is not available in this build yet.");
 }
 
-void AppState::exportMarkdown()
-{
-    setAlertMessage(activeRecordingID_ ? "Exporting notes is not available in this build yet." : "No recording selected.");
-}
-
-void AppState::exportPDF()
-{
-    setAlertMessage(activeRecordingID_ ? "Exporting notes is not available in this build yet." : "No recording selected.");
-}
-
 // ---- Start-up ------------------------------------------------------------------------------
 
 void AppState::startUp()

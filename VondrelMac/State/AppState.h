@@ -533,8 +533,6 @@ public:
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
-    Q_INVOKABLE void exportMarkdown();
-    Q_INVOKABLE void exportPDF();
 
     // ---- Start-up -----------------------------------------------------------------
     // Runs once per process, when the main window first appears: loads the
@@ -560,6 +558,28 @@ public:
     // the caller saw it); a recording deleted meanwhile is skipped. No save.
     void applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title);
     std::vector<TranscriptTurn> transcriptWithSpeakerNames(const platform::Uuid& recordingID) const;
+    // Sends chatInput about the open recording; the answer arrives later in
+    // that recording's conversation, whichever is open by then.
+    Q_INVOKABLE void sendChatMessage();
+    void appendAssistantMessage(const platform::Uuid& recordingID, std::string text,
+        std::optional<std::vector<ChatMessage::Citation>> citations = std::nullopt);
+    // Puts a user recipe at the front and saves.
+    void addRecipe(Recipe recipe);
+    // Replace or remove the stored recipe with the argument's id, then save;
+    // an unknown id, or deleting a built-in, changes and saves nothing.
+    void updateRecipe(const Recipe& recipe);
+    void deleteRecipe(const Recipe& recipe);
+    // One recipe runs at a time; its result or failure lands in recipeOutput.
+    void runRecipe(const Recipe& recipe, const platform::Uuid& recordingID);
+    // Title, first matching turn and notes of every recording, in library order.
+    std::vector<SearchResult> search(std::string_view query) const;
+    // Drafts the open recording's follow-up e-mail and hands it to the mail
+    // client; reports through alertMessage.
+    Q_INVOKABLE void draftFollowUpEmail();
+    std::string markdownDocument(const RecordingDisplay& recording, const platform::Uuid& recordingID) const;
+    // Save the open recording where the save panel says; report through alertMessage.
+    Q_INVOKABLE void exportMarkdown();
+    Q_INVOKABLE void exportPDF();
 
     // ---- QML forms ----------------------------------------------------------------
     QVariantList liveSuggestionsForQml() const;

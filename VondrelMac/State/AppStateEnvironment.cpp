@@ -2,6 +2,8 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelCore/AI/SystemURLOpener.h"
+#include "VondrelMac/App/FileDialogSavePanel.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
@@ -42,6 +44,10 @@ void AppStateEnvironment::completeWithDefaults()
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)
         networkLogFile = NetworkActivityStore::defaultFile();
+    if (!savePanel)
+        savePanel = std::make_shared<FileDialogSavePanel>();
+    if (!urlOpener)
+        urlOpener = std::make_shared<SystemURLOpener>();
 }
 
 std::string AppStateEnvironment::systemAccountFullName()

@@ -3,6 +3,7 @@
 #include "Platform/Audio/SoundServerOptions.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Secrets/KeyStore.h"
+#include "VondrelCore/AI/URLOpening.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
@@ -10,6 +11,7 @@
 #include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
+#include "VondrelMac/State/SavePanel.h"
 
 #include <filesystem>
 #include <functional>
@@ -54,6 +56,11 @@ struct AppStateEnvironment {
     LibraryWriter::FileWrite libraryFileWrite;
     // The network activity log's database file.
     std::optional<std::filesystem::path> networkLogFile;
+    // Where exports are saved: the desktop's save dialog in the program.
+    std::shared_ptr<SavePanel> savePanel;
+    // What opens the follow-up e-mail's mailto: link: the desktop's default
+    // mail client in the program.
+    std::shared_ptr<URLOpening> urlOpener;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

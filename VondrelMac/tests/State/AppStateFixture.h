@@ -135,6 +135,8 @@ protected:
         environment.retrievalIndexing = retrievalIndexing;
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
+        environment.savePanel = savePanel;
+        environment.urlOpener = urlOpener;
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -184,6 +186,9 @@ protected:
     // Empty: the program's own (a Hub model).
     std::function<std::shared_ptr<EmbeddingService>(const std::string&)> makeEmbeddingService;
     std::vector<std::filesystem::path> createdModels;
+    // Empty: the desktop's save dialog and mail client.
+    std::shared_ptr<SavePanel> savePanel;
+    std::shared_ptr<URLOpening> urlOpener;
 };
 
 } // namespace vondrel::test
