@@ -19,6 +19,8 @@
 
 namespace vondrel {
 
+class CalendarEventSource;
+class URLOpening;
 class ZerrantDiarizer;
 
 // What the application state is built on. Every member left empty gets the
@@ -38,6 +40,11 @@ struct AppStateEnvironment {
     // The retrieval index's embedding service for a model source (a folder
     // or a Hub id).
     std::function<std::shared_ptr<EmbeddingService>(const std::string& modelSource)> makeEmbeddingService;
+    // The calendar's source, for the state's calendar observer and the
+    // onboarding permission questions (default: the .ics calendars folder).
+    std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
+    // Opens links with the desktop's handler (meeting links).
+    std::shared_ptr<URLOpening> urlOpener;
     // The offline diarizer adapter, made once at start.
     std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
     // The sound server the capture sources and the input list use (default:

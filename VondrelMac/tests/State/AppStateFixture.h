@@ -130,6 +130,8 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
+        environment.makeCalendarSource = makeCalendarSource;
+        environment.urlOpener = urlOpener;
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
         environment.retrievalIndexing = retrievalIndexing;
@@ -184,6 +186,10 @@ protected:
     // Empty: the program's own (a Hub model).
     std::function<std::shared_ptr<EmbeddingService>(const std::string&)> makeEmbeddingService;
     std::vector<std::filesystem::path> createdModels;
+    // Empty: the program's own (the .ics calendars folder).
+    std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
+    // Empty: the desktop's own.
+    std::shared_ptr<URLOpening> urlOpener;
 };
 
 } // namespace vondrel::test
