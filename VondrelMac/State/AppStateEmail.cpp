@@ -4,6 +4,7 @@
 #include "VondrelCore/AI/AppleMailComposer.h"
 #include "VondrelCore/AI/EmailDraftService.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
+#include "VondrelCore/Calendar/CalendarEvent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
@@ -42,13 +43,6 @@ bool saysSomething(const std::vector<TranscriptTurn>& turns)
     return false;
 }
 
-// The attendees' addresses of the calendar event at `time`; none until the
-// calendar loop can be asked.
-std::vector<std::string> meetingAttendeeEmails(const AppState&, platform::Date)
-{
-    return {};
-}
-
 } // namespace
 
 // ---- Follow-up e-mail ----------------------------------------------------------------------
@@ -73,7 +67,8 @@ void AppState::draftFollowUpEmail()
     }
     // The calendar event at the meeting's time names the recipients; without
     // one the message goes out unaddressed.
-    std::vector<std::string> attendees = plainMailAddresses(meetingAttendeeEmails(*this, recording->date));
+    const auto event = currentCalendarEvent(recording->date);
+    std::vector<std::string> attendees = event ? plainMailAddresses(event->attendeeEmails) : std::vector<std::string>{};
 
     setIsDraftingEmail(true);
     const auto fail = [this](const std::string& reason) {

@@ -21,6 +21,8 @@
 
 namespace vondrel {
 
+class CalendarEventSource;
+class URLOpening;
 class ZerrantDiarizer;
 
 // What the application state is built on. Every member left empty gets the
@@ -40,6 +42,12 @@ struct AppStateEnvironment {
     // The retrieval index's embedding service for a model source (a folder
     // or a Hub id).
     std::function<std::shared_ptr<EmbeddingService>(const std::string& modelSource)> makeEmbeddingService;
+    // The calendar's source, for the state's calendar observer and the
+    // onboarding permission questions (default: the .ics calendars folder).
+    std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
+    // Opens links with the desktop's handler (meeting links, the follow-up
+    // e-mail's mailto: link).
+    std::shared_ptr<URLOpening> urlOpener;
     // The offline diarizer adapter, made once at start.
     std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
     // The sound server the capture sources and the input list use (default:
@@ -58,9 +66,6 @@ struct AppStateEnvironment {
     std::optional<std::filesystem::path> networkLogFile;
     // Where exports are saved: the desktop's save dialog in the program.
     std::shared_ptr<SavePanel> savePanel;
-    // What opens the follow-up e-mail's mailto: link: the desktop's default
-    // mail client in the program.
-    std::shared_ptr<URLOpening> urlOpener;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

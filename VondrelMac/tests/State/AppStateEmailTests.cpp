@@ -146,7 +146,7 @@ TEST_F(AppStateEmail, EveryPathReportsOnceAndEndsWithDraftingOff)
     }
 }
 
-TEST_F(AppStateEmail, TheDraftGoesToTheMailClientUnaddressedWithoutACalendarEvent)
+TEST_F(AppStateEmail, WithoutACalendarEventTheDraftGoesToTheMailClientUnaddressed)
 {
     auto state = stateWithMeeting({spokenTurn(0, "00:05", "We ship on Friday."), spokenTurn(1, "00:09", "I send it.")});
     model->answer = [](const ScriptedModel::Call&) { return kReply; };
@@ -171,6 +171,30 @@ TEST_F(AppStateEmail, TheDraftGoesToTheMailClientUnaddressedWithoutACalendarEven
         (EmailDraftPayload{{}, {}, {}, "Budget & hiring follow-up", "Hi all,\n\nThanks for today.\nBo sends the report."}));
     EXPECT_EQ(state->alertMessage(), std::nullopt);
     EXPECT_FALSE(state->isDraftingEmail());
+}
+
+TEST_F(AppStateEmail, TheCalendarEventAtTheMeetingsTimeAddressesItWithItsPlainAddressesOnly)
+{
+    auto state = stateWithMeeting({spokenTurn(0, "00:05", "We ship on Friday.")});
+    model->answer = [](const ScriptedModel::Call&) { return kReply; };
+    const auto start = meeting.date - std::chrono::minutes(2);
+    CalendarEvent elsewhere{"other", "Lunch", start + std::chrono::hours(3), start + std::chrono::hours(4), false,
+        {"lunch@example.com"}, {"Lunch"}, std::nullopt};
+    CalendarEvent sync{"sync", "Budget sync", start, start + std::chrono::minutes(30), false,
+        {"ana@example.com", "eve@example.com?bcc=spy@evil.example", "bo@example.com", "x@example.com,spy@evil.example",
+            "eve@example.com%0ABcc:spy@evil.example", "Eve <eve@example.com>"},
+        {"Ana", "Eve", "Bo", "X", "Eve", "Eve"}, std::nullopt};
+    state->setUpcomingEvents({elsewhere, sync});
+
+    state->draftFollowUpEmail();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    const auto urls = mailClient->urlsSoFar();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(parsedMailto(urls[0]), (EmailDraftPayload{{"ana@example.com", "bo@example.com"}, {}, {},
+                                         "Budget & hiring follow-up", "Hi all,\n\nThanks for today.\nBo sends the report."}));
+    const auto calls = model->callsSoFar();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].system.find("Recipients: ana@example.com, bo@example.com\n"), std::string::npos);
 }
 
 TEST(FollowUpRecipients, OnlyPlainAddressesReachTheMailtoLink)
