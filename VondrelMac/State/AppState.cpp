@@ -1,6 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 
-#include "VondrelCore/Calendar/IcsCalendarSource.h"
+#include "VondrelCore/Calendar/CalendarObserver.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Records/PersonDisplay.h"
@@ -52,6 +52,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 
 AppState::~AppState()
 {
+    calendarRefreshTask_ = {};
     background_->cancelAll();
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
@@ -90,14 +91,14 @@ void AppState::readSettings()
 
     makeCaptureServices();
     zerrantDiarizer_ = environment_->makeZerrantDiarizer();
-    // The calendar observer and the streaming diarizer adapter are made here
-    // by their subsystems.
+    // The streaming diarizer adapter is made here by its subsystem.
+    const auto calendarSource = environment_->makeCalendarSource();
+    calendarObserver_ = std::make_shared<CalendarObserver>(calendarSource);
 
     hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object;
     // the state holds neither.
-    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer,
-                                             std::make_shared<IcsCalendarSource>(environment_->settings, environment_->clock)),
+    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer, calendarSource),
         std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(environment_->settings)), this);
 
     // Tier, summary model and recording mode are read without writing them back.
@@ -345,16 +346,6 @@ void AppState::importAudioFolder()
     setAlertMessage("Importing audio is not available in this build yet.");
 }
 
-void AppState::exportMarkdown()
-{
-    setAlertMessage(activeRecordingID_ ? "Exporting notes is not available in this build yet." : "No recording selected.");
-}
-
-void AppState::exportPDF()
-{
-    setAlertMessage(activeRecordingID_ ? "Exporting notes is not available in this build yet." : "No recording selected.");
-}
-
 // ---- Start-up ------------------------------------------------------------------------------
 
 void AppState::startUp()
@@ -367,7 +358,7 @@ void AppState::startUp()
     mergeBuiltInRecipes();
     if (!hasCompletedOnboarding_)
         return;
-    startCalendar();
+    loadCalendarsAtLaunch();
     loadAPIKeys();
     const auto active = localModelManager_->activeModelID();
     if (!active)

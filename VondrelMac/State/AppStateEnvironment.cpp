@@ -2,6 +2,9 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelCore/AI/SystemURLOpener.h"
+#include "VondrelCore/Calendar/IcsCalendarSource.h"
+#include "VondrelMac/App/FileDialogSavePanel.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
@@ -36,12 +39,18 @@ void AppStateEnvironment::completeWithDefaults()
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
     if (!makeEmbeddingService)
         makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
+    if (!makeCalendarSource)
+        makeCalendarSource = [settings = settings, clock = clock] { return std::make_shared<IcsCalendarSource>(settings, clock); };
+    if (!urlOpener)
+        urlOpener = std::make_shared<SystemURLOpener>();
     if (!makeZerrantDiarizer)
         makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)
         networkLogFile = NetworkActivityStore::defaultFile();
+    if (!savePanel)
+        savePanel = std::make_shared<FileDialogSavePanel>();
 }
 
 std::string AppStateEnvironment::systemAccountFullName()

@@ -3,6 +3,7 @@
 #include "Platform/Audio/SoundServerOptions.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Secrets/KeyStore.h"
+#include "VondrelCore/AI/URLOpening.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
@@ -10,6 +11,7 @@
 #include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
+#include "VondrelMac/State/SavePanel.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,8 @@
 
 namespace vondrel {
 
+class CalendarEventSource;
+class URLOpening;
 class ZerrantDiarizer;
 
 // What the application state is built on. Every member left empty gets the
@@ -38,6 +42,12 @@ struct AppStateEnvironment {
     // The retrieval index's embedding service for a model source (a folder
     // or a Hub id).
     std::function<std::shared_ptr<EmbeddingService>(const std::string& modelSource)> makeEmbeddingService;
+    // The calendar's source, for the state's calendar observer and the
+    // onboarding permission questions (default: the .ics calendars folder).
+    std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
+    // Opens links with the desktop's handler (meeting links, the follow-up
+    // e-mail's mailto: link).
+    std::shared_ptr<URLOpening> urlOpener;
     // The offline diarizer adapter, made once at start.
     std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
     // The sound server the capture sources and the input list use (default:
@@ -54,6 +64,8 @@ struct AppStateEnvironment {
     LibraryWriter::FileWrite libraryFileWrite;
     // The network activity log's database file.
     std::optional<std::filesystem::path> networkLogFile;
+    // Where exports are saved: the desktop's save dialog in the program.
+    std::shared_ptr<SavePanel> savePanel;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

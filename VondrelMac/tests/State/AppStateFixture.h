@@ -232,11 +232,14 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
+        environment.makeCalendarSource = makeCalendarSource;
+        environment.urlOpener = urlOpener;
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
         environment.retrievalIndexing = retrievalIndexing;
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
+        environment.savePanel = savePanel;
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -286,6 +289,12 @@ protected:
     // Empty: the program's own (a Hub model).
     std::function<std::shared_ptr<EmbeddingService>(const std::string&)> makeEmbeddingService;
     std::vector<std::filesystem::path> createdModels;
+    // Empty: the desktop's save dialog.
+    std::shared_ptr<SavePanel> savePanel;
+    // Empty: the program's own (the .ics calendars folder).
+    std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
+    // Empty: the desktop's own.
+    std::shared_ptr<URLOpening> urlOpener;
 };
 
 } // namespace vondrel::test

@@ -42,15 +42,16 @@ public:
 
     std::string generate(const std::string& system, const std::string& prompt, int maxTokens) override
     {
+        const Call call{system, prompt, maxTokens};
         std::unique_lock lock(mutex);
-        calls.push_back({system, prompt, maxTokens});
+        calls.push_back(call);
         changed.notify_all();
         changed.wait(lock, [&] { return !holdAnswers || released > 0; });
         if (holdAnswers)
             --released;
         if (failure)
             throw std::runtime_error(*failure);
-        return answer ? answer(calls.back()) : std::string();
+        return answer ? answer(call) : std::string();
     }
 
     void release()
@@ -82,6 +83,43 @@ private:
     int released = 0;
 };
 
+// Answers the save panel from a script: the next location (none cancels),
+// and keeps every request.
+class ScriptedSavePanel : public SavePanel {
+public:
+    std::optional<std::filesystem::path> choose(const Request& request) override
+    {
+        requests.push_back(request);
+        return answer;
+    }
+    std::optional<std::filesystem::path> answer;
+    std::vector<Request> requests;
+};
+
+// Takes the URLs the program opens in place of the desktop.
+class CapturedURLOpener : public URLOpening {
+public:
+    bool open(const std::string& url) override
+    {
+        std::lock_guard lock(mutex);
+        if (failure)
+            throw std::runtime_error(*failure);
+        urls.push_back(url);
+        return taken;
+    }
+    std::vector<std::string> urlsSoFar() const
+    {
+        std::lock_guard lock(mutex);
+        return urls;
+    }
+    std::optional<std::string> failure;
+    bool taken = true;
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> urls;
+};
+
 // A state whose text model is the scripted one, running as the local model.
 class MeetingKnowledgeTest : public AppStateTest {
 protected:
@@ -89,6 +127,8 @@ protected:
     {
         AppStateTest::SetUp();
         server = model;
+        savePanel = panel;
+        urlOpener = mailClient;
     }
 
     std::unique_ptr<AppState> makeStateWithModel()
@@ -121,6 +161,8 @@ protected:
     }
 
     std::shared_ptr<ScriptedModel> model = std::make_shared<ScriptedModel>();
+    std::shared_ptr<ScriptedSavePanel> panel = std::make_shared<ScriptedSavePanel>();
+    std::shared_ptr<CapturedURLOpener> mailClient = std::make_shared<CapturedURLOpener>();
 };
 
 } // namespace vondrel::test

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "VondrelMac/State/SavePanel.h"
+
+namespace vondrel {
+
+// The desktop's save dialog, folder creation allowed.
+class FileDialogSavePanel : public SavePanel {
+public:
+    std::optional<std::filesystem::path> choose(const Request& request) override;
+};
+
+} // namespace vondrel

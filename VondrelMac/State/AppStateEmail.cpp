@@ -1,0 +1,106 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "VondrelCore/AI/AppleMailComposer.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/TextGenerationProvider.h"
+#include "VondrelCore/Calendar/CalendarEvent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThread.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/State/FollowUpRecipients.h"
+
+namespace vondrel {
+
+using platform::Uuid;
+
+namespace {
+
+constexpr const char* kEmailOffline = "Offline mode is active. Switch to a local model or disable offline mode to draft emails.";
+constexpr const char* kOnlySilence =
+    "No usable transcript \u2014 only silence was detected. A follow-up email needs real conversation content.";
+constexpr const char* kEmailFailed = "Email draft failed: ";
+
+// Some turn says something once blanks and silence markers are gone.
+bool saysSomething(const std::vector<TranscriptTurn>& turns)
+{
+    constexpr std::string_view blank = " \t\n\r\v\f";
+    constexpr std::string_view marker = "[BLANK_AUDIO]";
+    const auto trimmed = [&](std::string text) {
+        const auto first = text.find_first_not_of(blank);
+        return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(blank) - first + 1);
+    };
+    for (const auto& turn : turns) {
+        std::string text = trimmed(turn.text);
+        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
+            text.erase(at, marker.size());
+        if (!trimmed(std::move(text)).empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Follow-up e-mail ----------------------------------------------------------------------
+
+void AppState::draftFollowUpEmail()
+{
+    if (isDraftingEmail_)
+        return;
+    const auto recording = activeRecording();
+    if (!recording)
+        return;
+    if (isOfflineMode_ && !isLocal(aiSummaryModel_)) {
+        setAlertMessage(kEmailOffline);
+        return;
+    }
+    std::string transcript = transcriptForPrompt(recording->id);
+    std::string notes = appstate::notesForPrompt(notesByRecording(), recording->id);
+    const auto turns = transcriptByRecording().find(recording->id);
+    if (turns == transcriptByRecording().end() || !saysSomething(turns->second)) {
+        setAlertMessage(kOnlySilence);
+        return;
+    }
+    // The calendar event at the meeting's time names the recipients; without
+    // one the message goes out unaddressed.
+    const auto event = currentCalendarEvent(recording->date);
+    std::vector<std::string> attendees = event ? plainMailAddresses(event->attendeeEmails) : std::vector<std::string>{};
+
+    setIsDraftingEmail(true);
+    const auto fail = [this](const std::string& reason) {
+        setAlertMessage(kEmailFailed + reason);
+        setIsDraftingEmail(false);
+    };
+    std::shared_ptr<TextGenerationProvider> provider;
+    try {
+        provider = activeLLMClient();
+    } catch (const std::exception& error) {
+        fail(error.what());
+        return;
+    }
+    background_->start("Drafting the follow-up e-mail",
+        [this, fail, provider, opener = environment_->urlOpener, title = recording->title,
+            attendees = std::move(attendees), transcript = std::move(transcript), notes = std::move(notes)] {
+            std::optional<std::string> failure;
+            try {
+                const auto draft = EmailDraftService::draft(*provider, title, attendees, transcript, notes, ToneProfile{});
+                AppleMailComposer(opener).compose({attendees, {}, {}, draft.subject, draft.body});
+            } catch (const platform::CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            runOnMainThread(this, [this, fail, failure] {
+                if (failure)
+                    fail(*failure);
+                else
+                    setIsDraftingEmail(false);
+            });
+        });
+}
+
+} // namespace vondrel

@@ -1,0 +1,116 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "VondrelCore/AI/PromptTemplates.h"
+#include "VondrelCore/AI/TextGenerationProvider.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThread.h"
+#include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/State/AppStateInternals.h"
+
+#include <algorithm>
+
+namespace vondrel {
+
+using platform::Uuid;
+
+namespace {
+
+constexpr const char* kRecipeSystemPrompt = "You are a meeting analysis assistant. Follow the recipe instructions precisely.";
+constexpr const char* kNoTranscript = "No transcript available for this recording.";
+constexpr const char* kRecipeFailed = "Recipe failed: ";
+constexpr int kRecipeAnswerTokens = 2048;
+
+auto recipeWithID(std::vector<Recipe>& recipes, const Uuid& id)
+{
+    return std::find_if(recipes.begin(), recipes.end(), [&](const Recipe& r) { return r.id == id; });
+}
+
+} // namespace
+
+// ---- Recipes -------------------------------------------------------------------------------
+
+void AppState::addRecipe(Recipe recipe)
+{
+    auto recipes = this->recipes();
+    recipes.insert(recipes.begin(), std::move(recipe));
+    setRecipes(std::move(recipes));
+    save();
+}
+
+void AppState::updateRecipe(const Recipe& recipe)
+{
+    auto recipes = this->recipes();
+    const auto it = recipeWithID(recipes, recipe.id);
+    if (it == recipes.end())
+        return;
+    *it = recipe;
+    setRecipes(std::move(recipes));
+    save();
+}
+
+void AppState::deleteRecipe(const Recipe& recipe)
+{
+    auto recipes = this->recipes();
+    const auto it = recipeWithID(recipes, recipe.id);
+    // The stored recipe decides, not the caller's copy.
+    if (it == recipes.end() || it->isBuiltIn)
+        return;
+    recipes.erase(it);
+    setRecipes(std::move(recipes));
+    save();
+}
+
+void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
+{
+    if (isRunningRecipe_)
+        return;
+    setIsRunningRecipe(true);
+    setActiveRecipeID(recipe.id);
+    const auto finish = [this](std::string output) {
+        setRecipeOutput(std::move(output));
+        setIsRunningRecipe(false);
+        setActiveRecipeID(std::nullopt);
+    };
+
+    // The recipe's own layout: "[mm:ss] Speaker: text".
+    std::string transcript;
+    for (const auto& turn : transcriptWithSpeakerNames(recordingID)) {
+        if (!transcript.empty())
+            transcript += '\n';
+        transcript += "[" + turn.timestamp + "] " + turn.speakerLabel + ": " + turn.text;
+    }
+    if (transcript.empty()) {
+        finish(kNoTranscript);
+        return;
+    }
+    const std::string notes = appstate::notesForPrompt(notesByRecording(), recordingID);
+    // A recipe may place the transcript and notes itself; the filled
+    // template is never searched again, so text quoting a placeholder stays.
+    const std::map<std::string, std::string> meeting{{"TRANSCRIPT", transcript}, {"NOTES", notes}};
+    auto values = meeting;
+    values["RECIPE_PROMPT"] = PromptTemplates::fill(recipe.prompt, meeting);
+    std::string prompt = PromptTemplates::fill(PromptTemplates::recipe, values);
+
+    std::shared_ptr<TextGenerationProvider> provider;
+    try {
+        provider = activeLLMClient();
+    } catch (const std::exception& error) {
+        finish(kRecipeFailed + std::string(error.what()));
+        return;
+    }
+    background_->start("Running recipe " + recipe.name, [this, finish, provider, prompt = std::move(prompt)] {
+        std::string output;
+        try {
+            output = provider->generate(kRecipeSystemPrompt, prompt, kRecipeAnswerTokens);
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            output = kRecipeFailed + std::string(error.what());
+        }
+        runOnMainThread(this, [finish, output = std::move(output)]() mutable { finish(std::move(output)); });
+    });
+}
+
+} // namespace vondrel

@@ -1,0 +1,130 @@
+#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
+#include "Platform/ML/Testing/TinyBert.h"
+#include "Platform/Net/Testing/LoopbackServer.h"
+#include "Platform/Values/Json.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelMac/tests/State/PdfReading.h"
+
+#include <QUrl>
+
+using namespace vondrel;
+using namespace vondrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Its own Hub id keeps its fetched copy apart from other tests' copies.
+const std::string kEmbeddingRepo = "vondrel-tests/bag-of-words-e2e";
+
+// The Anthropic API on its real host, answering from what it is sent: a
+// follow-up e-mail for the e-mail prompt, else the tag of the meeting whose
+// context holds the asked-about word.
+class ReadingAnthropic {
+public:
+    explicit ReadingAnthropic(std::string word)
+        : server({.security = platform::LoopbackServer::Security::tls, .hostNames = {"api.anthropic.com"}})
+        , word_(std::move(word))
+    {
+        server.post("/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
+            const auto body = platform::parseJson(request.body);
+            const std::string system = body.at("system").at(0).at("text").get<std::string>();
+            std::string text;
+            if (system.rfind("You are drafting a follow-up email", 0) == 0) {
+                text = "Subject: Launch next week\n\nHi team,\n\nThe launch date is next week.";
+            } else {
+                text = "I found nothing.";
+                std::string tag;
+                std::istringstream lines(system);
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.rfind("[src-", 0) == 0)
+                        tag = line.substr(0, line.find(']') + 1);
+                    else if (!tag.empty() && line.find(word_) != std::string::npos) {
+                        text = "The " + word_ + " is next week " + tag + ".";
+                        break;
+                    }
+                }
+            }
+            response.set_content(platform::writeJson({{"content", platform::Json::array({{{"type", "text"}, {"text", text}}})},
+                                     {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}, {"stop_reason", "end_turn"}}),
+                "application/json");
+        });
+    }
+
+    platform::LoopbackServer server;
+
+private:
+    std::string word_;
+};
+
+} // namespace
+
+using AppStateKnowledge = MeetingKnowledgeTest;
+
+TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollowUpEmail)
+{
+    platform::testsupport::TinyBert bert;
+    bert.bagOfWords = true;
+    platform::testsupport::LoopbackHub hub{{.security = platform::LoopbackServer::Security::tls, .hostNames = {"huggingface.co"}}};
+    hub.addFolder(kEmbeddingRepo, bert.write(folder / "bert"));
+    const fs::path fetched = platform::HubClient::defaultDownloadBase() / "models" / kEmbeddingRepo;
+    fs::remove_all(fetched);
+    retrievalIndexing = true;
+    makeEmbeddingService = [](const std::string&) { return std::make_shared<EmbeddingService>(kEmbeddingRepo); };
+    ReadingAnthropic anthropic("launch");
+    variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-e2e";
+
+    auto state = makeState();
+    state->setAISummaryModel(AISummaryModel::sonnet);
+    const auto budget = meetingEntry("Budget review", 762707100);
+    const auto launch = meetingEntry("Launch planning", 762793500);
+    addMeeting(*state, budget, {spokenTurn(0, "00:03", "the budget review"), spokenTurn(1, "00:10", "we will plan the quarter")},
+        {{0, "Dana"}});
+    addMeeting(*state, launch, {spokenTurn(0, "00:02", "the launch date is next week"), spokenTurn(1, "00:08", "we will ship")},
+        {{1, "Sam"}}, NotesContent{"- ship it", std::string("## Decisions\n- Launch next week"), std::nullopt});
+    for (const auto& entry : {budget, launch})
+        state->indexRecordingForRAG({entry.id, entry.title, entry.date, state->transcriptByRecording().at(entry.id)});
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
+    EXPECT_GT(hub.requestsFor("/resolve/main/model.safetensors"), 0u);
+
+    state->setActiveRecordingID(budget.id);
+    state->setChatScope(ChatScope::allMeetings);
+    state->setChatInput("the launch date?");
+    state->sendChatMessage();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
+    const auto& conversation = state->chatByRecording().at(budget.id);
+    ASSERT_EQ(conversation.size(), 2u);
+    EXPECT_EQ(conversation[1].text, "The launch is next week [src-0].");
+    ASSERT_TRUE(conversation[1].citations);
+    ASSERT_FALSE(conversation[1].citations->empty());
+    EXPECT_EQ(conversation[1].citations->front(), (ChatMessage::Citation{launch.id, launch.title, launch.date, "[src-0]"}));
+    const auto asked = platform::parseJson(anthropic.server.requests().back().body);
+    EXPECT_EQ(asked.at("max_tokens"), 2048);
+    EXPECT_EQ(asked.at("messages").at(0).at("content"), "the launch date?");
+
+    state->setActiveRecordingID(launch.id);
+    panel->answer = folder / "exports" / "launch.md";
+    state->exportMarkdown();
+    EXPECT_EQ(state->alertMessage(), "Exported to launch.md");
+    const std::string markdown = platform::readFile(folder / "exports" / "launch.md");
+    EXPECT_EQ(markdown, state->markdownDocument(launch, launch.id));
+    EXPECT_NE(markdown.find("**Sam** (00:08): we will ship\n\n"), std::string::npos);
+    panel->answer = folder / "exports" / "launch.pdf";
+    state->exportPDF();
+    EXPECT_EQ(state->alertMessage(), "Exported PDF to launch.pdf");
+    const auto pdf = readPdf(platform::readFile(folder / "exports" / "launch.pdf"));
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    EXPECT_NE(pdf.pages[0].text.find("**Sam** (00:08): we will ship"), std::string::npos);
+
+    state->setAlertMessage(std::nullopt);
+    state->draftFollowUpEmail();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
+    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(mailClient->urlsSoFar(),
+        std::vector<std::string>{"mailto:?subject=Launch%20next%20week&body=Hi%20team,%0A%0AThe%20launch%20date%20is%20next%20week."});
+    const auto drafted = platform::parseJson(anthropic.server.requests().back().body);
+    EXPECT_NE(drafted.at("system").at(0).at("text").get<std::string>().find("[00:08 Sam] we will ship"), std::string::npos);
+    fs::remove_all(fetched);
+}

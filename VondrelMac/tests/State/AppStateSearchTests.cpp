@@ -1,0 +1,95 @@
+#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
+
+#include "VondrelMac/Records/SearchResult.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+using platform::Uuid;
+
+namespace {
+
+using Match = SearchResult::MatchType;
+
+// A result without its fresh id: recording title, match type and snippet.
+struct Hit {
+    std::string title;
+    Match type;
+    std::string snippet;
+    bool operator==(const Hit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Hit& hit)
+{
+    return out << hit.title << " / " << rawValue(hit.type) << " / " << hit.snippet;
+}
+
+} // namespace
+
+class AppStateSearch : public MeetingKnowledgeTest {
+protected:
+    void SetUp() override
+    {
+        MeetingKnowledgeTest::SetUp();
+        state = makeState();
+        addMeeting(*state, budget,
+            {spokenTurn(1, "00:01", "Welcome."),
+                spokenTurn(0, "00:04", "Before we start, a word about the Budget for the next quarter."),
+                spokenTurn(1, "00:30", "The budget again.")},
+            {{0, "Host"}}, NotesContent{"Check the café", std::string("receipts before Friday"), std::nullopt});
+        addMeeting(*state, hiring, {spokenTurn(0, "00:02", "We hire in spring.")}, {}, NotesContent{"hire two", std::nullopt, std::nullopt});
+    }
+
+    std::vector<Hit> hits(std::string_view query)
+    {
+        std::vector<Hit> found;
+        for (const auto& result : state->search(query)) {
+            const auto& entry = result.recordingID == budget.id ? budget : hiring;
+            EXPECT_EQ(result.recordingTitle, entry.title);
+            found.push_back({result.recordingTitle, result.matchType, result.snippet});
+        }
+        return found;
+    }
+
+    const RecordingDisplay budget = meetingEntry("Q3 Budget Review");
+    const RecordingDisplay hiring = meetingEntry("Hiring sync");
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateSearch, FindsTitlesTheFirstMatchingTurnAndNotesInLibraryOrder)
+{
+    // The speaker as labelled in the turn, not the name given to it.
+    const std::string budgetTurn = "Speaker 1: \u2026re we start, a word about the Budget for the next quarter.";
+    const std::vector<std::pair<std::string, std::vector<Hit>>> cases{
+        {"", {}},
+        {" \t ", {}},
+        // Capitals find mixed case; the title comes whole, then only the first of two matching turns.
+        {"BUDGET", {{"Q3 Budget Review", Match::title, "Q3 Budget Review"}, {"Q3 Budget Review", Match::transcript, budgetTurn}}},
+        {"  budget\t", {{"Q3 Budget Review", Match::title, "Q3 Budget Review"}, {"Q3 Budget Review", Match::transcript, budgetTurn}}},
+        // Inner blanks must match as typed.
+        {"budget  review", {}},
+        // An accent is part of the letter.
+        {"cafe", {}},
+        {"CAFÉ", {{"Q3 Budget Review", Match::notes, "Check the café receipts before Friday"}}},
+        // Typed and generated notes are joined by one space.
+        {"café receipts", {{"Q3 Budget Review", Match::notes, "Check the café receipts before Friday"}}},
+        // Absent generated notes join as empty text.
+        {"hire", {{"Hiring sync", Match::transcript, "Speaker 1: We hire in spring."}, {"Hiring sync", Match::notes, "hire two "}}},
+        {"nothing like this", {}},
+    };
+    for (const auto& [query, expected] : cases)
+        EXPECT_EQ(hits(query), expected) << "query \"" << query << "\"";
+}
+
+TEST_F(AppStateSearch, EverySearchGivesFreshIdsAndAnEmptyLibraryNothing)
+{
+    const auto first = state->search("budget");
+    const auto second = state->search("budget");
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_NE(first[0].id, second[0].id);
+    EXPECT_NE(first[0].id, first[1].id);
+    EXPECT_EQ(first[1].recordingID, budget.id);
+
+    state->setAllRecordings({});
+    EXPECT_TRUE(state->search("budget").empty()) << "transcripts of recordings not in the list are not searched";
+}
