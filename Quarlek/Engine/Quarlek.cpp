@@ -6,6 +6,7 @@
 #include "Quarlek/Models/ModelNames.h"
 #include "Quarlek/Segmenting/SegmentSeeker.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/TextDecoder/TextDecoder.h"
 #include "Quarlek/Tokenizer/TokenizerLoading.h"
@@ -13,7 +14,6 @@
 #include "Platform/Hub/HubClient.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace quarlek {
 namespace {
@@ -41,9 +41,12 @@ Quarlek::Quarlek(const QuarlekConfig& config)
     , tokenizerFolder_(config.tokenizerFolder ? config.tokenizerFolder : config.downloadBase)
     , useBackgroundDownloadSession_(config.useBackgroundDownloadSession)
 {
+    // An empty list given replaces the decoder's own filters too.
+    if (config.logitsFilters)
+        textDecoder_->setLogitsFilters(config.logitsFilters);
 }
 
-Quarlek::~Quarlek() = default;
+Quarlek::~Quarlek() { audioProcessor_->stopRecording(); }
 
 void Quarlek::setModelState(ModelState state)
 {
@@ -91,9 +94,7 @@ void Quarlek::loadTokenizerIfNeeded()
 
     currentTimings_.tokenizerLoadTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     setTokenizer(std::move(tokenizer));
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", currentTimings_.tokenizerLoadTime);
-    Logging::debug("Loaded tokenizer in ", seconds, "s");
+    Logging::debug("Loaded tokenizer in ", fixedDecimal(currentTimings_.tokenizerLoadTime, 2), "s");
 }
 
 } // namespace quarlek

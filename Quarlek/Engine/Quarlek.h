@@ -1,24 +1,36 @@
 #pragma once
 
 #include "Quarlek/Audio/AudioInputConfig.h"
+#include "Quarlek/Chunking/AudioChunking.h"
 #include "Quarlek/Engine/ModelRepository.h"
 #include "Quarlek/Engine/QuarlekConfig.h"
 #include "Quarlek/Models/ModelComputeOptions.h"
 #include "Quarlek/Models/ModelState.h"
 #include "Quarlek/Models/ModelVariant.h"
+#include "Quarlek/Records/DecodingOptions.h"
+#include "Quarlek/Records/TranscriptionProgress.h"
+#include "Quarlek/Records/TranscriptionResult.h"
 #include "Quarlek/Records/TranscriptionSegment.h"
 #include "Quarlek/Records/TranscriptionState.h"
 #include "Quarlek/Records/TranscriptionTimings.h"
+#include "Quarlek/Support/Progress.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quarlek {
 
 class WhisperTokenizer;
+class TranscribeTask;
+
+// What one item of a batch ended with: its results, or the error that stopped it.
+using TranscriptionOutcome = ChunkTranscription;
+using TranscriptionResults = std::vector<std::shared_ptr<TranscriptionResult>>;
 
 // The Whisper engine: the stages a transcription runs, the tokenizer, where
 // the models are and in what state, timing totals and the observers.
@@ -41,7 +53,38 @@ public:
     // where it gives none. Finding, downloading and loading the models is
     // left to set-up; construction sets `unloaded` without telling the observer.
     explicit Quarlek(const QuarlekConfig& config = {});
+    // Stops the audio processor's recording.
     virtual ~Quarlek();
+
+    // A ready engine: the fields as the constructor sets them, the log level
+    // (the configuration's when verbose, else none; process-wide), the model
+    // folder (the given one, or downloaded unless download is off; a complete
+    // copy under the download base needs no network), then a prewarm when
+    // `prewarm` is true and a load when `load` says so (absent: when a model
+    // folder was given). Throws WhisperError(modelsUnavailable) when the
+    // folder cannot be had, and what prewarming or loading throws.
+    static std::shared_ptr<Quarlek> create(const QuarlekConfig& config);
+    // The same from the configuration's fields one by one (no token, the
+    // default endpoint, the summing audio input, no voice-activity detector).
+    static std::shared_ptr<Quarlek> create(std::optional<std::string> model,
+        std::optional<std::filesystem::path> downloadBase = std::nullopt,
+        std::optional<std::string> modelRepo = std::nullopt,
+        std::optional<std::string> modelFolder = std::nullopt,
+        std::optional<std::filesystem::path> tokenizerFolder = std::nullopt,
+        std::optional<ModelComputeOptions> computeOptions = std::nullopt,
+        std::shared_ptr<AudioProcessing> audioProcessor = nullptr,
+        std::shared_ptr<FeatureExtracting> featureExtractor = nullptr,
+        std::shared_ptr<AudioEncoding> audioEncoder = nullptr,
+        std::shared_ptr<TextDecoding> textDecoder = nullptr,
+        std::optional<std::vector<std::shared_ptr<LogitsFiltering>>> logitsFilters = std::nullopt,
+        std::shared_ptr<SegmentSeeking> segmentSeeker = nullptr,
+        bool verbose = true,
+        Logging::Level logLevel = Logging::Level::info,
+        std::optional<bool> prewarm = std::nullopt,
+        std::optional<bool> load = std::nullopt,
+        bool download = true,
+        bool useBackgroundDownloadSession = false);
+
     Quarlek(const Quarlek&) = delete;
     Quarlek& operator=(const Quarlek&) = delete;
 
@@ -86,6 +129,11 @@ public:
     virtual bool useBackgroundDownloadSession() const { return useBackgroundDownloadSession_; }
     virtual void setUseBackgroundDownloadSession(bool use) { useBackgroundDownloadSession_ = use; }
 
+    // The progress of the transcriptions in flight: one unit per run (the
+    // chunk count for chunked audio). Replaced by a fresh one once finished
+    // or after a cancellation.
+    virtual std::shared_ptr<Progress> progress() const;
+
     virtual const SegmentDiscoveryCallback& segmentDiscoveryCallback() const { return segmentDiscoveryCallback_; }
     virtual void setSegmentDiscoveryCallback(SegmentDiscoveryCallback callback) { segmentDiscoveryCallback_ = std::move(callback); }
     virtual const ModelStateCallback& modelStateCallback() const { return modelStateCallback_; }
@@ -107,7 +155,92 @@ public:
     // Throws WhisperError(tokenizerUnavailable) while a stage has no size.
     virtual void loadTokenizerIfNeeded();
 
+    // ---- Models ----
+
+    // loadModels(true): each stage's model is loaded once so the runtime
+    // prepares it, then let go.
+    virtual void prewarmModels();
+    // Loads the three stages' models (mel, decoder, encoder, one after the
+    // other) from modelFolder, then the tokenizer unless prewarming. States:
+    // loading → loaded, or prewarming → prewarmed; a failure leaves the busy
+    // state. Loads are serialised on one engine. Throws
+    // WhisperError(modelsUnavailable) without a folder or with a model file
+    // missing, and what a stage or the tokenizer throws.
+    virtual void loadModels(bool prewarmMode = false);
+    // unloading → unloaded; the tokenizer, variant and timings stay.
+    virtual void unloadModels();
+    // Stops recording and starts a fresh timing record.
+    virtual void clearState();
+    // The recogniser's log lines go to `callback` (none: the system log again).
+    virtual void loggingCallback(Logging::Callback callback);
+
+    // ---- Transcription ----
+
+    // The file as 16 kHz mono samples, then transcribe(audioArray). The
+    // transcription state observer sees convertingAudio, then transcribing
+    // and finished once the audio has loaded. Throws the loader's
+    // WhisperError(loadAudioFailed) for a file that is not there.
+    virtual TranscriptionResults transcribe(const std::string& audioPath,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {});
+    // One result for the whole array, or, when the options ask for
+    // voice-activity chunking and the audio is longer than one window, one
+    // result per transcribed chunk on the array's timeline (failed chunks are
+    // left out). Loads the models first when they are not loaded. Without a
+    // segment callback the engine's segmentDiscoveryCallback hears the
+    // segments. Throws WhisperError, or platform::CancellationError when the
+    // current task is cancelled.
+    virtual TranscriptionResults transcribe(const std::vector<float>& audioArray,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {},
+        const SegmentDiscoveryCallback& segmentCallback = {});
+
+    // A new task over the given stages with an empty segment callback; no
+    // audio processor: a new default one. Reads nothing of the engine.
+    virtual std::unique_ptr<TranscribeTask> setupTranscribeTask(TranscriptionTimings currentTimings,
+        std::shared_ptr<Progress> progress, std::shared_ptr<AudioProcessing> audioProcessor,
+        std::shared_ptr<AudioEncoding> audioEncoder, std::shared_ptr<FeatureExtracting> featureExtractor,
+        std::shared_ptr<SegmentSeeking> segmentSeeker, std::shared_ptr<TextDecoding> textDecoder,
+        std::shared_ptr<const WhisperTokenizer> tokenizer) const;
+    // One task over the whole array, after loading the models when they are
+    // not loaded (concurrent runs wait for one load). The list holds one
+    // result. Throws WhisperError(tokenizerUnavailable) without a tokenizer,
+    // what loading or the task throws, and platform::CancellationError (the
+    // engine's progress then starts afresh).
+    virtual TranscriptionResults runTranscribeTask(const std::vector<float>& audioArray,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {},
+        const SegmentDiscoveryCallback& segmentCallback = {});
+
+    // ---- Batches: one outcome per item, in input order; never throws ----
+
+    // Per path, its results, or nothing when it failed.
+    virtual std::vector<std::optional<TranscriptionResults>> transcribe(const std::vector<std::string>& audioPaths,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {});
+    virtual std::vector<TranscriptionOutcome> transcribeWithResults(const std::vector<std::string>& audioPaths,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {});
+    virtual std::vector<std::optional<TranscriptionResults>> transcribe(const std::vector<std::vector<float>>& audioArrays,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {});
+    virtual std::vector<TranscriptionOutcome> transcribeWithResults(const std::vector<std::vector<float>>& audioArrays,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {});
+    // Items run in batches of the largest concurrentWorkerCount among the
+    // options (0: all at once). Progress reports carry the item's index as
+    // windowId; with seek offsets, the segments the engine's
+    // segmentDiscoveryCallback hears are moved by the item's offset. Counts
+    // that do not match the arrays give a single failure.
+    virtual std::vector<TranscriptionOutcome> transcribeWithOptions(const std::vector<std::vector<float>>& audioArrays,
+        const std::vector<std::optional<DecodingOptions>>& decodeOptionsArray,
+        const std::optional<std::vector<int64_t>>& seekOffsets = std::nullopt,
+        const TranscriptionCallback& callback = {});
+
 private:
+    void reportTranscriptionState(TranscriptionState state) const;
+    void replaceProgress();
+
     ModelVariant modelVariant_ = ModelVariant::tiny;
     ModelState modelState_ = ModelState::unloaded;
     ModelComputeOptions modelCompute_;
@@ -126,6 +259,11 @@ private:
     SegmentDiscoveryCallback segmentDiscoveryCallback_;
     ModelStateCallback modelStateCallback_;
     TranscriptionStateCallback transcriptionStateCallback_;
+    // Held while models load, so concurrent runs on a fresh engine load once;
+    // also guards the tokenizer and timings that runs copy.
+    mutable std::recursive_mutex loadMutex_;
+    mutable std::mutex progressMutex_;
+    std::shared_ptr<Progress> progress_ = Progress::make();
 };
 
 } // namespace quarlek
