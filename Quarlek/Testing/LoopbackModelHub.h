@@ -2,7 +2,6 @@
 
 #include "Platform/Hub/Testing/LoopbackHub.h"
 
-#include <filesystem>
 #include <string>
 
 namespace quarlek::testsupport {
@@ -16,12 +15,6 @@ public:
 
     // A model folder of kModelRepo: the three stages in the runtime's layout.
     void addModel(const std::string& folder);
-    // The same with the files of the stage folders written under `models`
-    // (see TinyRecogniser::write).
-    void addModel(const std::string& folder, const std::filesystem::path& models);
-    // A tokenizer repository ("openai/whisper-base") holding the generated
-    // tokenizer.json of whisperTestTokenizer().
-    void addTokenizer(const std::string& repo);
 };
 
 } // namespace quarlek::testsupport
