@@ -54,10 +54,15 @@ constexpr const char* streamingUnsupported = "Streaming not yet wired \u2014 see
 
 QuarlekEngine::RecogniserFactory QuarlekEngine::recogniserFactory(std::optional<fs::path> downloadBase)
 {
+    // The recogniser's own repository, stages and compute units; prewarm and
+    // load left to it, which without a model folder means neither.
     return [downloadBase](const std::string& modelName) {
-        return quarlek::Quarlek::create(modelName, downloadBase, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, nullptr, nullptr, nullptr, nullptr, std::nullopt, nullptr, true,
-            quarlek::Logging::Level::info, std::nullopt, std::nullopt, true, false);
+        return quarlek::Quarlek::create(quarlek::QuarlekConfig{.model = modelName,
+            .downloadBase = downloadBase,
+            .verbose = true,
+            .logLevel = quarlek::Logging::Level::info,
+            .download = true,
+            .useBackgroundDownloadSession = false});
     };
 }
 

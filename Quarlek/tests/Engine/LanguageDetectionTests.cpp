@@ -99,7 +99,7 @@ TEST_F(LanguageDetectionTest, TheFirstWindowDecidesAfterTheModelsAreLoaded)
     }
 }
 
-TEST_F(LanguageDetectionTest, AFileIsReadAsItsFirst30SecondsWithAllChannelsSummed)
+TEST_F(LanguageDetectionTest, AFileHasItsChannelsSummedWhateverTheEngineSays)
 {
     platform::TemporaryFolder scratch;
     // Channel 0 is silence, which alone would be "en"; the sum carries
