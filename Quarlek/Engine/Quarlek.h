@@ -2,6 +2,7 @@
 
 #include "Quarlek/Audio/AudioInputConfig.h"
 #include "Quarlek/Chunking/AudioChunking.h"
+#include "Quarlek/Engine/LanguageDetection.h"
 #include "Quarlek/Engine/ModelRepository.h"
 #include "Quarlek/Engine/QuarlekConfig.h"
 #include "Quarlek/Models/ModelComputeOptions.h"
@@ -238,6 +239,20 @@ public:
         const std::vector<std::optional<DecodingOptions>>& decodeOptionsArray,
         const std::optional<std::vector<int64_t>>& seekOffsets = std::nullopt,
         const TranscriptionCallback& callback = {});
+
+    // ---- Language detection: the first window only; loads the models when
+    // they are not loaded ----
+
+    // The file's first 30 s, all channels summed whatever audioInputConfig
+    // says. Throws WhisperError(loadAudioFailed) when nothing is at the path,
+    // the reader's error for a file that is not audio, and what
+    // detectLangauge throws.
+    virtual LanguageDetection detectLanguage(const std::string& audioPath);
+    // Throws WhisperError: decodingFailed for an English-only model or when
+    // the decoder's detection fails, tokenizerUnavailable, and
+    // transcriptionFailed when there are no samples or a stage gives nothing;
+    // and what loading the models throws.
+    virtual LanguageDetection detectLangauge(const std::vector<float>& audioArray);
 
 private:
     void reportTranscriptionState(TranscriptionState state) const;

@@ -1,5 +1,5 @@
-#include "DecoderTestModel.h"
-#include "WhisperTestTokenizer.h"
+#include "Quarlek/Testing/DecoderTestModel.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
 
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"

@@ -1,7 +1,7 @@
-#include "DecoderTestModel.h"
-#include "WhisperTestTokenizer.h"
+#include "Quarlek/Testing/DecoderTestModel.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
 
-#include "../Encoding/TinyStageModels.h"
+#include "Quarlek/Testing/TinyStageModels.h"
 
 #include "Quarlek/Encoding/AudioEncoder.h"
 #include "Quarlek/Encoding/FeatureExtractor.h"

@@ -1,4 +1,4 @@
-#include "TinyStageModels.h"
+#include "Quarlek/Testing/TinyStageModels.h"
 
 #include "Quarlek/Encoding/AudioEncoder.h"
 #include "Quarlek/Encoding/FeatureExtractor.h"

@@ -4,8 +4,8 @@
 #include "Quarlek/TextDecoder/TextDecoder.h"
 #include "Quarlek/Tokenizer/WhisperTokenizerWrapper.h"
 
-#include "../Decoding/WhisperTestTokenizer.h"
-#include "../Models/LoopbackModelHub.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
+#include "Quarlek/Testing/LoopbackModelHub.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"

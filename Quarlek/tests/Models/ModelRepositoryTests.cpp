@@ -4,8 +4,8 @@
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/Tokenizer/TokenizerLoading.h"
 
-#include "../Decoding/WhisperTestTokenizer.h"
-#include "LoopbackModelHub.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
+#include "Quarlek/Testing/LoopbackModelHub.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"

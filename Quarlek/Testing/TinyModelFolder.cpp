@@ -1,13 +1,23 @@
-#include "TinyModelFolder.h"
+#include "Quarlek/Testing/TinyModelFolder.h"
 
-#include "../Decoding/WhisperTestTokenizer.h"
-#include "../Encoding/TinyStageModels.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
+#include "Quarlek/Testing/TinyStageModels.h"
 
 #include "Platform/Files/AtomicFile.h"
+
+#include <cmath>
 
 namespace fs = std::filesystem;
 
 namespace quarlek::testsupport {
+
+DecoderTestModel TinyModelFolder::scriptedDecoder()
+{
+    const auto& special = whisperTestTokenizer()->specialTokens();
+    auto time = [&](double seconds) { return special.timeTokenBegin + int64_t(std::lround(seconds / 0.02)); };
+    // Position p gives the token fed at p + 1; the prompt fills 0 to 3.
+    return {.script = {0, 0, 0, kHelloToken, kWorldToken, time(0.8), time(1.0), kHelloToken, time(1.5), special.endToken}};
+}
 
 fs::path TinyModelFolder::write(const fs::path& folder, DecoderTestModel decoder, int64_t windowSamples)
 {

@@ -1,6 +1,6 @@
-#include "DecoderTestModel.h"
+#include "Quarlek/Testing/DecoderTestModel.h"
 
-#include "WhisperTestTokenizer.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
 
 #include "Platform/ML/Testing/TinyModel.h"
 

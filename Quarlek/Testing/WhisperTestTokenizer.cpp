@@ -1,4 +1,4 @@
-#include "WhisperTestTokenizer.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
 
 #include "Platform/Tokenizers/Testing/TokenizerFiles.h"
 

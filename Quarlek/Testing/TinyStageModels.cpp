@@ -1,4 +1,4 @@
-#include "TinyStageModels.h"
+#include "Quarlek/Testing/TinyStageModels.h"
 
 #include "Platform/ML/Testing/TinyModel.h"
 

@@ -1,4 +1,4 @@
-#include "LoopbackModelHub.h"
+#include "Quarlek/Testing/LoopbackModelHub.h"
 
 namespace quarlek::testsupport {
 
