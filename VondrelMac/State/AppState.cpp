@@ -90,8 +90,8 @@ void AppState::readSettings()
 
     makeCaptureServices();
     zerrantDiarizer_ = environment_->makeZerrantDiarizer();
-    // The calendar observer and the streaming diarizer adapter are made here
-    // by their subsystems.
+    makeLiveServices();
+    // The calendar observer is made here by its subsystem.
 
     hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
@@ -52,6 +53,7 @@ struct Index;
 }
 class EnhanceService;
 class Library;
+class LiveTranscriber;
 class LocalInferenceServer;
 class LocalModelManager;
 class MacMicCapture;
@@ -63,8 +65,10 @@ class QuarlekEngine;
 class RecordingListModel;
 class SettingsStore;
 class SoundServerCapture;
+class StreamingDiarizer;
 class TextGenerationBackend;
 class TextGenerationProvider;
+class TranscriptionEngine;
 class VectorStore;
 struct AppStateEnvironment;
 struct LearnedSpeaker;
@@ -75,6 +79,7 @@ struct PersonalDictionary;
 struct Recipe;
 struct RecordingDisplay;
 struct RecordingFolder;
+struct TranscribedSegment;
 struct TranscriptTurn;
 
 // The application's single state object: the interface state the screens
@@ -305,6 +310,7 @@ public:
     const std::string& userName() const { return userName_; }
     void setUserName(std::string value);
     TranscriptionTier transcriptionTier() const { return transcriptionTier_; }
+    // Also forgets the loaded Whisper model: the tier picks the model.
     void setTranscriptionTier(TranscriptionTier value);
     TranscriptionLanguage transcriptionLanguage() const { return transcriptionLanguage_; }
     // Also forgets the loaded Whisper model, which is language-specific.
@@ -400,6 +406,53 @@ public:
     const std::shared_ptr<ZerrantDiarizer>& zerrantDiarizer() const { return zerrantDiarizer_; }
     bool zerrantDiarizerReady = false;
     bool zerrantDiarizerFailed = false;
+
+    // ---- Live transcription and speaker detection ---------------------------------
+    // (AppStateLive.cpp, AppStateLiveSuggestions.cpp)
+    // The one live speaker detection adapter, made with the state.
+    const std::shared_ptr<StreamingDiarizer>& streamingDiarizer() const { return streamingDiarizer_; }
+    // The transcriber of the recording in progress; none between recordings.
+    const std::shared_ptr<LiveTranscriber>& liveTranscriber() const { return liveTranscriber_; }
+    // Sets the live path of the running recording going: a new transcriber
+    // over `engine` (a loaded model) for the capture mode's rate and the
+    // language setting ("auto": none), and the active source's live consumer,
+    // which mixes each buffer to mono, queues it for the transcriber and the
+    // speaker detection and reports its level. Live turns are stored under
+    // `recordingID` with recording times, also when this runs after a model
+    // load. A transcriber set before is dropped unfinished.
+    void startLiveTranscription(std::shared_ptr<TranscriptionEngine> engine, const platform::Uuid& recordingID);
+    // The live start of a recording: at once when a model is loaded,
+    // otherwise after loadTranscriptionModel() and only while the same
+    // recording is still in progress.
+    void beginLiveTranscription(const platform::Uuid& recordingID);
+    // Appends live turns (the current live speaker's) to the recording's
+    // transcript; dropped for a recording no longer in the library.
+    void applyLiveSegments(const std::vector<TranscribedSegment>& segments, const platform::Uuid& recordingID);
+    void applyLiveSpeaker(int64_t slot);
+    // Keeps the newest 30 levels.
+    void applyAudioLevels(float level);
+    // Loads the Whisper model of the tier and language settings into
+    // whisper() in the background (nothing when loaded), showing
+    // transcriptionStatus meanwhile; `then` runs on this thread afterwards,
+    // whether the load worked or not (whisperLoaded() tells).
+    void loadTranscriptionModel(std::function<void()> then = {});
+    // Starts the live speaker model's preparation and mirrors its status into
+    // modelDownloadStatus every 0.5 s until loading has ended.
+    void prepareLiveSpeakerDetection();
+    // What the stop and the discard do to the live path once the capture has
+    // stopped (and the transcriber, when kept, has finished): the live
+    // consumers are cleared, the transcriber dropped (not finished), the
+    // speaker detection reset for the next recording, the live speaker set to
+    // 0 and the live suggestions cancelled and cleared. Leaves liveRecordingID
+    // and audioLevels alone.
+    void tearDownLiveState();
+    // The level of one mono buffer: 8 × its RMS, capped at 1; 0 when empty.
+    static float audioLevel(const std::vector<float>& mono);
+
+    // Asks for live insights when at least 4 live turns arrived since the
+    // last request, none is running and the provider may be asked (no cloud
+    // model while offline).
+    void generateLiveSuggestionsIfDue();
 
     // ---- Onboarding ---------------------------------------------------------------
     Q_INVOKABLE void finishOnboarding();
@@ -741,6 +794,14 @@ private:
     std::shared_ptr<QuarlekEngine> whisper_;
     std::shared_ptr<ZerrantDiarizer> zerrantDiarizer_;
     bool whisperLoaded_ = false;
+
+    // Live transcription and speaker detection
+    void makeLiveServices();
+    void generateLiveSuggestions(std::vector<TranscriptTurn> turns, platform::Uuid recordingID);
+    std::shared_ptr<StreamingDiarizer> streamingDiarizer_;
+    std::shared_ptr<LiveTranscriber> liveTranscriber_;
+    // Cancels the live-insights request in flight.
+    std::optional<platform::CancellationToken> liveSuggestionRequest_;
 
     std::unique_ptr<MacMicCapture> micCapture_;
     std::unique_ptr<MacSystemAudioCapture> systemCapture_;

@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
@@ -38,6 +39,8 @@ void AppStateEnvironment::completeWithDefaults()
         makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
     if (!makeZerrantDiarizer)
         makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
+    if (!makeStreamingDiarizer)
+        makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)
