@@ -103,6 +103,11 @@ void SoundServerCapture::setOnLiveSamples(LiveSamplesHandler handler)
     session_->live = std::move(handler);
 }
 
+SoundServerCapture::LiveSamplesHandler SoundServerCapture::onLiveSamples() const
+{
+    return session_->liveHandler();
+}
+
 void SoundServerCapture::setOnFailure(FailureHandler handler)
 {
     std::lock_guard lock(session_->handlersMutex);

@@ -49,6 +49,7 @@ public:
     // Called on the stream's thread with every buffer that is not dropped;
     // takes effect at once, also during a capture.
     void setOnLiveSamples(LiveSamplesHandler handler);
+    LiveSamplesHandler onLiveSamples() const;
     void setOnFailure(FailureHandler handler);
     // Frames written to the file of the latest start. Read in the live
     // handler, it already counts the buffer being handed on, so the

@@ -97,6 +97,9 @@ struct StreamingDiarizer::State {
         queue->send(std::move(item));
     }
 
+    // The adapter whose process() the worker calls; set while it lives.
+    StreamingDiarizer* owner = nullptr;
+
     void handle(LiveItem& item);
     std::optional<int64_t> process(std::span<const float> samples, double sampleRate);
 };
@@ -128,7 +131,7 @@ void StreamingDiarizer::State::handle(LiveItem& item)
     case LiveItem::Kind::buffer:
         if (item.generation != generation.load())
             return;
-        if (const auto slot = process(item.samples, item.sampleRate); slot && item.onSpeaker)
+        if (const auto slot = owner->process(item.samples, item.sampleRate); slot && item.onSpeaker)
             item.onSpeaker(*slot);
         return;
     case LiveItem::Kind::reset: {
@@ -149,6 +152,7 @@ StreamingDiarizer::StreamingDiarizer(Loader loader)
     : state_(std::make_shared<State>())
 {
     state_->loader = loader ? std::move(loader) : Loader(loadDefaultModels);
+    state_->owner = this;
 }
 
 StreamingDiarizer::~StreamingDiarizer()
@@ -161,9 +165,15 @@ StreamingDiarizer::~StreamingDiarizer()
     }
     loading.cancel();
     loading.join();
+    endLiveWork();
+}
+
+void StreamingDiarizer::endLiveWork()
+{
     std::lock_guard lock(state_->queueMutex);
     state_->worker.cancel();
     state_->worker.join();
+    state_->queue.reset();
 }
 
 void StreamingDiarizer::prepare()

@@ -37,7 +37,7 @@ public:
     // folder (downloaded when missing) on every compute unit.
     explicit StreamingDiarizer(Loader loader = {});
     // Cancels a load in progress and the live worker, and waits for both.
-    ~StreamingDiarizer();
+    virtual ~StreamingDiarizer();
     StreamingDiarizer(const StreamingDiarizer&) = delete;
     StreamingDiarizer& operator=(const StreamingDiarizer&) = delete;
 
@@ -51,7 +51,8 @@ public:
     // of the update, else of the last tentative one; none without an update,
     // before the model is ready (the samples are dropped) or after a failure
     // (logged).
-    std::optional<int64_t> process(std::span<const float> samples, double sampleRate);
+    // The live worker calls it for each buffer (tests replace it).
+    virtual std::optional<int64_t> process(std::span<const float> samples, double sampleRate);
 
     bool isAvailable() const;
     bool isDownloading() const;
@@ -72,6 +73,11 @@ public:
 
     // The slot an update reports (see process()).
     static std::optional<int64_t> speakerSlot(const zerrant::DiarizerTimelineUpdate& update);
+
+protected:
+    // Stops the live worker, dropping what is queued. A class that replaces
+    // process() calls it in its own destructor, before its members go.
+    void endLiveWork();
 
 private:
     struct State;

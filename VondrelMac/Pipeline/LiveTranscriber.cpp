@@ -76,8 +76,9 @@ struct LiveTranscriber::Worker {
                 trimmedSec = *piece->recordingSec;
             started = true;
             buffer.insert(buffer.end(), piece->samples.begin(), piece->samples.end());
-            // Samples queued behind a window when finish() came join the last window.
-            if (!finishing.load() && pendingSeconds() >= chunkInterval)
+            // Each queued piece counts as its append, also once finish() has
+            // begun: a backlog is worked off a window at a time.
+            if (pendingSeconds() >= chunkInterval)
                 transcribeNextWindow(false);
         }
         if (pendingSeconds() > kShortestLastWindow)

@@ -74,7 +74,8 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
         std::vector<float> mono = buffer.mixedToMono();
         const float level = audioLevel(mono);
         // Recording time, also for a transcriber that started late.
-        const double startsAt = static_cast<double>(source->framesWritten() - buffer.frameCount()) / sampleRate;
+        const double startsAt
+            = static_cast<double>(std::max<int64_t>(0, source->framesWritten() - buffer.frameCount())) / sampleRate;
         transcriber->append(mono, startsAt);
         diarizer->submit(std::move(mono), sampleRate, [this, recordingID](int64_t slot) {
             runOnMainThread(this, [this, recordingID, slot] {

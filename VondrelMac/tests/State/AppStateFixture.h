@@ -3,8 +3,12 @@
 #include "Platform/Concurrency/ManualClock.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Audio/AudioFile.h"
+#include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 
@@ -16,6 +20,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -103,6 +108,82 @@ public:
     std::optional<std::string> failure;
 };
 
+// A recogniser for live windows: reads every file it is given and records
+// its samples and language, then answers through `reply` (no segments when
+// unset), which may block or throw.
+class WindowEngine : public TranscriptionEngine {
+public:
+    struct Window {
+        std::vector<float> samples;
+        double sampleRate = 0;
+        std::optional<std::string> language;
+    };
+    std::function<std::vector<TranscribedSegment>(size_t index, const Window& window)> reply;
+
+    void loadModel(const std::string&) override {}
+    std::vector<TranscribedSegment> transcribe(const std::filesystem::path& file, const std::optional<std::string>&,
+        const std::optional<std::string>& language) override
+    {
+        platform::AudioFile audio(file);
+        Window window{audio.read(0, audio.frameCount()).mixedToMono(), audio.format().sampleRate, language};
+        size_t index = 0;
+        {
+            std::lock_guard lock(mutex);
+            windows.push_back(window);
+            index = windows.size() - 1;
+        }
+        return reply ? reply(index, window) : std::vector<TranscribedSegment>{};
+    }
+    void startStreaming(const std::optional<std::string>&) override { throw std::logic_error("not live"); }
+    void feed(std::span<const float>, double) override { throw std::logic_error("not live"); }
+    std::vector<TranscribedSegment> endStreaming() override { throw std::logic_error("not live"); }
+
+    std::vector<Window> seen() const
+    {
+        std::lock_guard lock(mutex);
+        return windows;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Window> windows;
+};
+
+// Live speaker detection without a model: records every buffer it is given
+// and answers with `slot`. Its model never loads unless a test hands in a
+// loader, so no test reaches the Hub.
+class FakeStreamingDiarizer : public StreamingDiarizer {
+public:
+    explicit FakeStreamingDiarizer(Loader loader = noModel)
+        : StreamingDiarizer(std::move(loader))
+    {
+    }
+    ~FakeStreamingDiarizer() override { endLiveWork(); }
+
+    std::optional<int64_t> process(std::span<const float> samples, double sampleRate) override
+    {
+        std::lock_guard lock(mutex);
+        buffers.emplace_back(samples.begin(), samples.end());
+        rates.push_back(sampleRate);
+        return slot;
+    }
+    std::vector<std::vector<float>> received() const
+    {
+        std::lock_guard lock(mutex);
+        return buffers;
+    }
+
+    static zerrant::SortformerModels noModel(const zerrant::DownloadUtils::ProgressHandler&)
+    {
+        throw std::runtime_error("No live speaker model in tests");
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::vector<float>> buffers;
+    std::vector<double> rates;
+    std::optional<int64_t> slot;
+};
+
 // An application state over a settings file, key store, environment and
 // recordings folder of the test's own.
 class AppStateTest : public ::testing::Test {
@@ -112,6 +193,7 @@ protected:
         testsupport::application<QApplication>();
         settings = std::make_shared<SettingsStore>(folder / "settings.conf");
         settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
+        std::filesystem::create_directories(liveFolder());
     }
 
     std::unique_ptr<AppState> makeState()
@@ -130,6 +212,8 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
+        environment.makeStreamingDiarizer = [this] { return streamingDiarizer; };
+        environment.liveTemporaryFolder = liveFolder();
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
         environment.retrievalIndexing = retrievalIndexing;
@@ -147,6 +231,8 @@ protected:
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }
     std::filesystem::path libraryFile() const { return recordingsFolder() / "vondrel-data.json"; }
+    // Where live transcription writes its window files.
+    std::filesystem::path liveFolder() const { return folder / "live"; }
 
     // Creates a downloaded model file in the models folder, under a model id
     // unique to this test (tests share the data folder).
@@ -177,6 +263,7 @@ protected:
     std::shared_ptr<FakeModelManager> manager = std::make_shared<FakeModelManager>();
     std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
     std::shared_ptr<ZerrantDiarizer> zerrantDiarizer = std::make_shared<ZerrantDiarizer>();
+    std::shared_ptr<StreamingDiarizer> streamingDiarizer = std::make_shared<FakeStreamingDiarizer>();
     // Empty: the program's own library file writer.
     LibraryWriter::FileWrite libraryFileWrite;
     // Off: no start-up back-fill and no embedding model.
