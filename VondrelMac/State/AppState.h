@@ -51,6 +51,10 @@ class EmbeddingService;
 namespace RAGIndexing {
 struct Index;
 }
+class IndexWriteGate;
+namespace NaiveDiarizer {
+struct TimeRange;
+}
 class EnhanceService;
 class Library;
 class LiveTranscriber;
@@ -80,6 +84,7 @@ struct Recipe;
 struct RecordingDisplay;
 struct RecordingFolder;
 struct TranscribedSegment;
+struct SearchResult;
 struct TranscriptTurn;
 
 // The application's single state object: the interface state the screens
@@ -493,12 +498,47 @@ public:
     // replaced, both files saved; failures are printed.
     void indexRecordingForRAG(IndexJob job);
     // Removes a deleted recording from the index in background work and
-    // saves both files.
+    // saves both files. Its indexing stops at once: a run under way is
+    // cancelled and no run writes anything more for it.
     void removeRecordingFromRAGIndex(const platform::Uuid& recordingID);
     // Indexes the transcribed recordings the index manifest does not list, in
     // background work. Runs never overlap: a call during a run starts one
     // more run after it.
     void backfillRAGIndex();
+
+    // ---- Processing steps: speakers, names, title and notes -----------------------
+    // One speaker number per (start, end) segment of the file's transcript:
+    // the offline diarizer's turns mapped by overlap, raced against a 300 s
+    // timeout on the environment's clock; the basic diarizer when its models
+    // fail to prepare (then for every later call of the process), when it
+    // fails, or at once on the timeout (the diarization is cancelled and a
+    // late result dropped). Keeps transcriptionStatus up to date. Blocks:
+    // call it from background work; state is touched on the GUI thread.
+    // Throws nothing but CancellationError when the calling task is cancelled.
+    std::vector<int64_t> identifySpeakers(
+        const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments);
+    // Names the new turns' speakers from the attendees of the meeting the
+    // recording started in (the caller keeps them with the recording): the
+    // turns of a named speaker take the name as their label, and the
+    // recording's name and confidence maps are replaced. Nothing changes when
+    // nobody is named. GUI thread; does not save.
+    void nameSpeakersFromAttendees(const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns,
+        const std::vector<std::string>& attendeeNames);
+    // Without names for the recording yet, gives its speakers the learned
+    // names by how often they were confirmed (see SpeakerNaming). GUI thread;
+    // does not save.
+    void applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount);
+    // Replaces a default "Recording …" title with one the active text model
+    // suggests from the transcript, then keeps renamingRecordingID for 0.6 s
+    // on the environment's clock. Fails silently. Blocks until done when
+    // called from background work (the processing task); called on the GUI
+    // thread it starts background work and returns.
+    void suggestTitle(const platform::Uuid& id);
+    // Generates the notes of the recording (the selected one when none is
+    // given) and stores them; failures and refusals go to alertMessage.
+    // Dropped while another notes request runs. Blocks or starts background
+    // work as suggestTitle does.
+    void enhanceNotes(std::optional<platform::Uuid> id);
 
     // ---- Offline switch -----------------------------------------------------------
     Q_INVOKABLE void toggleOfflineMode();
@@ -598,6 +638,20 @@ public:
     // Runs the GUI thread's events until the background work started so far
     // has finished; false on timeout. For tests and an orderly quit.
     bool waitForBackgroundWork(std::chrono::milliseconds timeout);
+
+    // ---- Meeting knowledge: write-backs, chat, recipes, search, e-mail, exports ----
+    // The selected recording; none when nothing is selected or it is gone.
+    std::optional<RecordingDisplay> activeRecording() const;
+    // "[mm:ss Speaker] text" per turn, joined by line feeds; the speaker's
+    // given name where the recording has one, else the turn's label.
+    std::string transcriptForPrompt(const platform::Uuid& recordingID) const;
+    // Generated notes become both the enhanced text and its original; the
+    // typed notes stay. Saves.
+    void applyEnhancedNotes(const std::string& notes, const platform::Uuid& recordingID);
+    // Retitles the entry of `recording`, looked up by id (`position` is where
+    // the caller saw it); a recording deleted meanwhile is skipped. No save.
+    void applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title);
+    std::vector<TranscriptTurn> transcriptWithSpeakerNames(const platform::Uuid& recordingID) const;
 
     // ---- QML forms ----------------------------------------------------------------
     QVariantList liveSuggestionsForQml() const;
@@ -827,6 +881,7 @@ private:
     std::shared_ptr<EmbeddingService> embeddingService_;
     std::shared_ptr<VectorStore> vectorStore_;
     std::shared_ptr<ChunkStore> chunkStore_;
+    std::shared_ptr<IndexWriteGate> indexGate_;
     bool isBackfilling_ = false;
     bool backfillQueued_ = false;
 

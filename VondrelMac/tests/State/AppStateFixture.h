@@ -7,6 +7,8 @@
 #include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "VondrelCore/Engines/DiarizationError.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppState.h"
@@ -85,6 +87,35 @@ public:
     std::vector<Start> starts;
     int downloads = 0;
     int stops = 0;
+};
+
+// A running local server whose model answers from a script: each request
+// takes the next answer (the last one repeats), or throws it as an error
+// when it starts with "!". Records every request.
+class ScriptedServer : public FakeServer {
+public:
+    struct Request {
+        std::string system;
+        std::string prompt;
+        int maxTokens;
+    };
+    ScriptedServer() { setState(ServerState::running("scripted")); }
+    std::string generate(const std::string& system, const std::string& prompt, int maxTokens) override
+    {
+        std::lock_guard lock(mutex);
+        requests.push_back({system, prompt, maxTokens});
+        const std::string answer = answers.empty() ? std::string() : answers[std::min(requests.size(), answers.size()) - 1];
+        if (answer.starts_with("!"))
+            throw std::runtime_error(answer.substr(1));
+        return answer;
+    }
+    std::vector<Request> requestsSoFar() const
+    {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+    std::vector<std::string> answers;
+    std::vector<Request> requests;
 };
 
 // A model manager whose downloads only record the request.
@@ -182,6 +213,73 @@ public:
     std::vector<std::vector<float>> buffers;
     std::vector<double> rates;
     std::optional<int64_t> slot;
+};
+
+// An offline diarizer that answers with set turns, fails where told, and can
+// hold its diarization until released (or, unless told to ignore it, until
+// its task is cancelled). Records what it was asked and saw.
+class FakeZerrantDiarizer : public ZerrantDiarizer {
+public:
+    using ZerrantDiarizer::diarize;
+    void prepareModels() override
+    {
+        std::lock_guard lock(mutex);
+        ++preparations;
+        if (prepareFailure)
+            throw DiarizationError::modelLoadFailed(*prepareFailure);
+    }
+    std::vector<DiarizationSegment> diarize(const std::filesystem::path& file, std::optional<int64_t> minSpeakers,
+        std::optional<int64_t> maxSpeakers, const ProgressHandler& progress) override
+    {
+        const auto token = platform::currentCancellationToken();
+        {
+            std::lock_guard lock(mutex);
+            calls.push_back({file, minSpeakers, maxSpeakers});
+        }
+        for (const auto& [done, total] : progressReports)
+            if (progress)
+                progress(done, total);
+        if (hold) {
+            while (!release.isCancelled() && !(token.isCancelled() && !ignoreCancellation))
+                release.waitFor(std::chrono::milliseconds(2));
+        }
+        std::lock_guard lock(mutex);
+        if (token.isCancelled())
+            ++cancellationsSeen;
+        if (!ignoreCancellation && token.isCancelled())
+            throw platform::CancellationError();
+        if (failure)
+            throw DiarizationError::inferenceFailed(*failure);
+        return turns;
+    }
+
+    struct Call {
+        std::filesystem::path file;
+        std::optional<int64_t> minSpeakers;
+        std::optional<int64_t> maxSpeakers;
+    };
+    size_t callCount()
+    {
+        std::lock_guard lock(mutex);
+        return calls.size();
+    }
+    int cancellations()
+    {
+        std::lock_guard lock(mutex);
+        return cancellationsSeen;
+    }
+
+    std::mutex mutex;
+    std::vector<DiarizationSegment> turns;
+    std::vector<std::pair<int64_t, int64_t>> progressReports;
+    std::optional<std::string> prepareFailure;
+    std::optional<std::string> failure;
+    bool hold = false;
+    bool ignoreCancellation = false;
+    platform::CancellationToken release;
+    int preparations = 0;
+    std::vector<Call> calls;
+    int cancellationsSeen = 0;
 };
 
 // An application state over a settings file, key store, environment and
