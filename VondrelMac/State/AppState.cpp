@@ -1,6 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 
-#include "VondrelCore/Calendar/IcsCalendarSource.h"
+#include "VondrelCore/Calendar/CalendarObserver.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Records/PersonDisplay.h"
@@ -52,6 +52,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 
 AppState::~AppState()
 {
+    calendarRefreshTask_ = {};
     background_->cancelAll();
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
@@ -91,13 +92,13 @@ void AppState::readSettings()
     makeCaptureServices();
     zerrantDiarizer_ = environment_->makeZerrantDiarizer();
     makeLiveServices();
-    // The calendar observer is made here by its subsystem.
+    const auto calendarSource = environment_->makeCalendarSource();
+    calendarObserver_ = std::make_shared<CalendarObserver>(calendarSource);
 
     hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object;
     // the state holds neither.
-    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer,
-                                             std::make_shared<IcsCalendarSource>(environment_->settings, environment_->clock)),
+    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer, calendarSource),
         std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(environment_->settings)), this);
 
     // Tier, summary model and recording mode are read without writing them back.
@@ -367,7 +368,7 @@ void AppState::startUp()
     mergeBuiltInRecipes();
     if (!hasCompletedOnboarding_)
         return;
-    startCalendar();
+    loadCalendarsAtLaunch();
     loadAPIKeys();
     const auto active = localModelManager_->activeModelID();
     if (!active)

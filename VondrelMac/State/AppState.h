@@ -3,6 +3,9 @@
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
+#include "Platform/Concurrency/Task.h"
+#include "VondrelCore/Calendar/CalendarEvent.h"
+#include "VondrelCore/Calendar/CalendarInfo.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
@@ -45,6 +48,7 @@ class ZerrantDiarizer;
 class AudioDeviceManager;
 class BackgroundTasks;
 class ChunkStore;
+class CalendarObserver;
 class ClaudeClient;
 class EmailDraftService;
 class EmbeddingService;
@@ -376,6 +380,48 @@ public:
     const std::optional<std::string>& autoRecordEventID() const { return autoRecordEventID_; }
     void setAutoRecordEventID(std::optional<std::string> value);
     std::set<std::string> shownPopupEventIDs;
+
+    // ---- Calendar loop, briefs, meeting popup and menu-bar extra -----------------
+    // (AppStateCalendar.cpp, AppStateBriefs.cpp)
+    // The only way to the calendar; made with the state, never replaced.
+    CalendarObserver& calendarObserver() { return *calendarObserver_; }
+    // The events of the next 12 hours, running ones included, by start.
+    const std::vector<CalendarEvent>& upcomingEvents() const { return upcomingEvents_; }
+    void setUpcomingEvents(std::vector<CalendarEvent> value);
+    // The listed event a recording at `at` belongs to: the first that starts
+    // less than 5 minutes from `at` or runs at it. An all-day event counts
+    // only when no timed one does, so a day off never names a recording.
+    std::optional<CalendarEvent> currentCalendarEvent(platform::Date at) const;
+    const std::vector<CalendarInfo>& availableCalendars() const { return availableCalendars_; }
+    void setAvailableCalendars(std::vector<CalendarInfo> value);
+    // Start-up and the end of onboarding: the permission (asking through the
+    // banner when nobody decided yet), the calendars, the enabled set, a
+    // first fetch, then the monitoring loop. Queries run in background work.
+    void loadCalendarsAtLaunch();
+    // The ask banner's allow button: on consent every calendar starts
+    // enabled and the pick banner shows; nothing is fetched yet.
+    Q_INVOKABLE void requestCalendarAccess();
+    // The pick banner's confirm button: stores the selection, fetches, then
+    // (re)starts the loop.
+    Q_INVOKABLE void finishCalendarSelection();
+    // Switches one calendar on or off and fetches again.
+    Q_INVOKABLE void toggleCalendar(const QString& calendarID);
+    // Fetches the events in background work and lists them on the GUI
+    // thread; a failed query lists none. Of overlapping refreshes the one
+    // started last wins. Nothing without access.
+    void refreshCalendarEvents();
+    // Every 60 s on the state's clock: a refresh, then the auto-record, brief
+    // and popup checks on the GUI thread. Replaces a running loop.
+    void startCalendarLoop();
+    bool isCalendarLoopRunning() const { return calendarRefreshTask_.isValid(); }
+    // Builds the brief of `event` from earlier meetings with its attendees
+    // (people and title matches, then what retrieval finds when indexing is
+    // on) in background work and stores it in activeBrief, or a notice when
+    // there is nothing to go on or generation fails. Once per event; a call
+    // while another brief is being made is dropped.
+    void generatePreMeetingBrief(const CalendarEvent& event);
+    // Opens the event's join link with the desktop's handler; nothing without one.
+    void openMeetingLink(const CalendarEvent& event);
 
     // ---- Capture ------------------------------------------------------------------
     // The two capture sources and the input-device list, made once with the state.
@@ -741,6 +787,10 @@ signals:
     void calendarBannerPhaseChanged();
     void enabledCalendarIDsChanged();
     void autoRecordEventIDChanged();
+    void upcomingEventsChanged();
+    void availableCalendarsChanged();
+    // A pass of the calendar loop has run its checks (tests observe it).
+    void calendarPassFinished();
     void hasCompletedOnboardingChanged();
     void transcriptionTierChanged();
     void transcriptionLanguageChanged();
@@ -792,7 +842,6 @@ private:
     std::string settingString(std::string_view key, const char* fallback) const;
     void prepareWhisperForOnboarding(TranscriptionTier tier);
     void prepareLocalModelForOnboarding(const std::string& modelID);
-    void startCalendar();
     void makeLibrary();
     void makeQmlModels();
     RAGIndexing::Index ragIndex();
@@ -844,6 +893,15 @@ private:
     std::optional<CalendarBannerPhase> calendarBannerPhase_;
     std::optional<std::set<std::string>> enabledCalendarIDs_;
     std::optional<std::string> autoRecordEventID_;
+
+    // Calendar loop, briefs, meeting popup and menu-bar extra.
+    std::shared_ptr<CalendarObserver> calendarObserver_;
+    std::vector<CalendarEvent> upcomingEvents_;
+    std::vector<CalendarInfo> availableCalendars_;
+    uint64_t calendarRefreshesStarted_ = 0;
+    uint64_t calendarRefreshListed_ = 0;
+    void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);
+    void storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles);
 
     std::shared_ptr<QuarlekEngine> whisper_;
     std::shared_ptr<ZerrantDiarizer> zerrantDiarizer_;
@@ -901,6 +959,9 @@ private:
     std::unique_ptr<Library> library_;
     RecordingListModel* recordingList_ = nullptr;
     bool startedUp_ = false;
+
+    // The calendar loop; declared last so that it stops first.
+    platform::Task calendarRefreshTask_;
 };
 
 } // namespace vondrel

@@ -3,6 +3,8 @@
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
+#include "VondrelCore/AI/SystemURLOpener.h"
+#include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
@@ -37,6 +39,10 @@ void AppStateEnvironment::completeWithDefaults()
         makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
     if (!makeEmbeddingService)
         makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
+    if (!makeCalendarSource)
+        makeCalendarSource = [settings = settings, clock = clock] { return std::make_shared<IcsCalendarSource>(settings, clock); };
+    if (!urlOpener)
+        urlOpener = std::make_shared<SystemURLOpener>();
     if (!makeZerrantDiarizer)
         makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
     if (!makeStreamingDiarizer)

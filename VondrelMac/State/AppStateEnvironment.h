@@ -20,6 +20,8 @@
 namespace vondrel {
 
 class StreamingDiarizer;
+class CalendarEventSource;
+class URLOpening;
 class ZerrantDiarizer;
 
 // What the application state is built on. Every member left empty gets the
@@ -39,6 +41,11 @@ struct AppStateEnvironment {
     // The retrieval index's embedding service for a model source (a folder
     // or a Hub id).
     std::function<std::shared_ptr<EmbeddingService>(const std::string& modelSource)> makeEmbeddingService;
+    // The calendar's source, for the state's calendar observer and the
+    // onboarding permission questions (default: the .ics calendars folder).
+    std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
+    // Opens links with the desktop's handler (meeting links).
+    std::shared_ptr<URLOpening> urlOpener;
     // The offline diarizer adapter, made once at start.
     std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
     // The live speaker detection adapter, made once at start.

@@ -41,7 +41,7 @@ void AppState::finishOnboarding()
     whisperLoaded_ = false;
     environment_->settings->setBoolean(SettingsKeys::didFinishOnboarding, true);
     setHasCompletedOnboarding(true);
-    startCalendar();
+    loadCalendarsAtLaunch();
 }
 
 void AppState::applyDefaultModelSettings(TranscriptionTier tier, const std::string& localModelID)

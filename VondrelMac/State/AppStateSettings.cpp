@@ -127,11 +127,4 @@ void AppState::loadEnabledCalendarIDs()
         setEnabledCalendarIDs(std::set<std::string>(stored->begin(), stored->end()));
 }
 
-void AppState::startCalendar()
-{
-    // Calendar access, the first fetch and the refresh loop arrive with the
-    // calendar subsystem; the enabled calendars are already known here.
-    loadEnabledCalendarIDs();
-}
-
 } // namespace vondrel

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,8 @@ public:
         : server({.security = platform::LoopbackServer::Security::tls, .hostNames = {host}})
     {
         server.post(path, [this](const httplib::Request&, httplib::Response& response) {
+            if (beforeReply)
+                beforeReply();
             ScriptedReply reply;
             {
                 std::lock_guard lock(mutex_);
@@ -61,6 +64,8 @@ public:
     platform::Json lastBody() const { return platform::parseJson(server.requests().back().body); }
 
     platform::LoopbackServer server;
+    // Runs on the server's thread before each reply (a test holds replies here).
+    std::function<void()> beforeReply;
 
 private:
     std::mutex mutex_;

@@ -312,6 +312,8 @@ protected:
         environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
         environment.makeStreamingDiarizer = [this] { return streamingDiarizer; };
         environment.liveTemporaryFolder = liveFolder();
+        environment.makeCalendarSource = makeCalendarSource;
+        environment.urlOpener = urlOpener;
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
         environment.retrievalIndexing = retrievalIndexing;
@@ -369,6 +371,10 @@ protected:
     // Empty: the program's own (a Hub model).
     std::function<std::shared_ptr<EmbeddingService>(const std::string&)> makeEmbeddingService;
     std::vector<std::filesystem::path> createdModels;
+    // Empty: the program's own (the .ics calendars folder).
+    std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
+    // Empty: the desktop's own.
+    std::shared_ptr<URLOpening> urlOpener;
 };
 
 } // namespace vondrel::test

@@ -1,0 +1,136 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Text/DateText.h"
+#include "VondrelCore/AI/AIText.h"
+#include "VondrelCore/AI/PromptTemplates.h"
+#include "VondrelCore/AI/TextGenerationProvider.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/RAGAssembler.h"
+#include "VondrelCore/Support/PrintLine.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelMac/Calendar/MeetingBriefGenerator.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/RAGIndexing.h"
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace brief = MeetingBriefGenerator;
+
+namespace {
+
+// What the model is asked, once the library has been read.
+struct BriefRequest {
+    std::shared_ptr<TextGenerationProvider> provider;
+    std::string prompt;
+    std::vector<std::string> titles;
+};
+
+// The recordings a retrieval cites, in the order their chunks rank.
+std::vector<platform::Uuid> citedRecordings(const RAGContext& context)
+{
+    std::vector<platform::Uuid> ids;
+    for (const TranscriptChunk& chunk : context.chunks)
+        if (context.sourceMap.contains(chunk.recordingID)
+            && std::find(ids.begin(), ids.end(), chunk.recordingID) == ids.end())
+            ids.push_back(chunk.recordingID);
+    return ids;
+}
+
+} // namespace
+
+void AppState::generatePreMeetingBrief(const CalendarEvent& event)
+{
+    if (briefGeneratedForEventID == event.id || isGeneratingBrief_)
+        return;
+    setIsGeneratingBrief(true);
+    if (event.attendeeNames.empty()) {
+        storeBrief(event, std::string(brief::noAttendeesNotice), {});
+        return;
+    }
+    auto candidates = brief::peopleAndTitleCandidates(event, allRecordings(), speakerNamesByRecording());
+    std::optional<RAGIndexing::Index> index;
+    if (environment_->retrievalIndexing)
+        index = ragIndex();
+
+    background_->start("Preparing the brief for " + event.title,
+        [this, event, candidates = std::move(candidates), index = std::move(index)]() mutable {
+            std::vector<platform::Uuid> retrieved;
+            if (index) {
+                try {
+                    index->embeddingService->loadModel();
+                    retrieved = citedRecordings(RAGAssembler::retrieve(brief::retrievalQuery(event), *index->embeddingService,
+                        *index->vectorStore, *index->chunkStore, brief::retrievalTopK, brief::retrievalChunksPerSource));
+                } catch (const platform::CancellationError&) {
+                    throw;
+                } catch (const std::exception& error) {
+                    printLine(std::string("[Brief] RAG search failed (falling back to attendee-only): ") + error.what());
+                }
+            }
+
+            // The library as it stands after the retrieval.
+            const auto request = callOnMainThread(this, [&]() -> std::optional<BriefRequest> {
+                brief::addTopicMatches(candidates, retrieved, allRecordings());
+                if (candidates.size() > brief::maxMeetings)
+                    candidates.resize(brief::maxMeetings);
+                if (candidates.empty()) {
+                    storeBrief(event, std::string(brief::noMeetingsNotice), {});
+                    return std::nullopt;
+                }
+                BriefRequest made;
+                for (const auto& candidate : candidates)
+                    made.titles.push_back(candidate.first.title);
+                const std::string past = brief::pastMeetingsText(candidates, transcriptByRecording(),
+                    speakerNamesByRecording(), notesByRecording(),
+                    [](platform::Date date) { return platform::formatDate(date, platform::DateStyle::medium); });
+                made.prompt = PromptTemplates::fill(PromptTemplates::meetingBrief,
+                    {{"MEETING_TITLE", event.title}, {"ATTENDEES", aitext::joined(event.attendeeNames, ", ")},
+                        {"TODAY", platform::formatDate(environment_->clock->wallNow(), platform::DateStyle::full)},
+                        {"PAST_MEETINGS", past}});
+                try {
+                    made.provider = activeLLMClient();
+                } catch (const std::exception& error) {
+                    printLine(std::string("[Brief] Generation failed: ") + error.what());
+                    storeBrief(event, std::string(brief::failureNotice), {});
+                    return std::nullopt;
+                }
+                return made;
+            });
+            if (!request)
+                return;
+
+            std::string content;
+            std::vector<std::string> titles = request->titles;
+            try {
+                content = request->provider->generate(std::string(brief::systemPrompt), request->prompt, brief::maxTokens);
+            } catch (const platform::CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                printLine(std::string("[Brief] Generation failed: ") + error.what());
+                content = brief::failureNotice;
+                titles.clear();
+            }
+            callOnMainThread(this, [&] { storeBrief(event, std::move(content), std::move(titles)); });
+        });
+}
+
+void AppState::storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles)
+{
+    MeetingBrief made;
+    made.id = platform::Uuid::random();
+    made.meetingTitle = event.title;
+    made.attendees = event.attendeeNames;
+    made.generatedAt = environment_->clock->wallNow();
+    made.content = std::move(content);
+    made.pastMeetingCount = static_cast<int64_t>(pastMeetingTitles.size());
+    made.pastMeetingTitles = std::move(pastMeetingTitles);
+    setActiveBrief(std::move(made));
+    briefGeneratedForEventID = event.id;
+    setIsGeneratingBrief(false);
+}
+
+} // namespace vondrel

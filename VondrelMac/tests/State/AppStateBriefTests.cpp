@@ -1,0 +1,191 @@
+#include "VondrelMac/tests/State/CalendarTestSupport.h"
+
+#include "Platform/Text/DateText.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/tests/AI/CloudStandIn.h"
+
+#include <condition_variable>
+
+using namespace vondrel;
+using namespace vondrel::test;
+using platform::Json;
+
+namespace {
+
+const char* const kNoAttendees = "No attendee information available for this meeting.";
+const char* const kNoMeetings = "No previous meetings found with these attendees or related topics.";
+const char* const kFailed = "Brief generation failed. Check your AI model configuration.";
+
+class AppStateBrief : public CalendarStateTest {
+protected:
+    void SetUp() override
+    {
+        CalendarStateTest::SetUp();
+        variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-test";
+    }
+
+    // A state whose library holds one earlier meeting with Ana and Bo.
+    std::unique_ptr<AppState> makeBriefState()
+    {
+        auto state = makeState();
+        state->setAISummaryModel(AISummaryModel::sonnet);
+        state->setAllRecordings({roadmap});
+        state->setSpeakerNamesByRecording({{roadmap.id, {{0, "ana"}, {1, "Bo"}}}});
+        state->setTranscriptByRecording(
+            {{roadmap.id, {{platform::Uuid::random(), "Speaker 1", 0, "00:03", 3, "We ship Friday.", false}}}});
+        state->setNotesByRecording({{roadmap.id, {"Ship Friday", std::nullopt, std::nullopt}}});
+        return state;
+    }
+
+    CalendarEvent sync(std::vector<std::string> attendees = {"Ana", "Bo"})
+    {
+        auto made = event("work/sync", 90);
+        made.title = "Weekly sync";
+        made.attendeeNames = std::move(attendees);
+        return made;
+    }
+
+    // Runs one brief and returns what it printed.
+    std::string run(AppState& state, const CalendarEvent& event)
+    {
+        testing::internal::CaptureStdout();
+        state.generatePreMeetingBrief(event);
+        EXPECT_TRUE(state.waitForBackgroundWork(std::chrono::seconds(20)));
+        return testing::internal::GetCapturedStdout();
+    }
+
+    RecordingDisplay roadmap{platform::Uuid::random(), "Roadmap", RecordingSource::macSystem, "", "", std::nullopt, {},
+        platform::dateFromSecondsSince1970(1709000000)};
+    AnthropicStandIn api;
+};
+
+} // namespace
+
+TEST_F(AppStateBrief, BriefIsTheProvidersAnswerAboutEarlierMeetingsWithTheAttendees)
+{
+    const std::string answer = "  LAST TIME:\nWe agreed to ship Friday.\n\n";
+    api.reply({200, AnthropicStandIn::textReply(answer)});
+    auto state = makeBriefState();
+    EXPECT_EQ(run(*state, sync()), "");
+
+    ASSERT_TRUE(state->activeBrief());
+    const MeetingBrief& made = *state->activeBrief();
+    EXPECT_EQ(made.content, answer);
+    EXPECT_EQ(made.meetingTitle, "Weekly sync");
+    EXPECT_EQ(made.attendees, (std::vector<std::string>{"Ana", "Bo"}));
+    EXPECT_EQ(made.pastMeetingCount, 1);
+    EXPECT_EQ(made.pastMeetingTitles, std::vector<std::string>{"Roadmap"});
+    EXPECT_EQ(made.generatedAt, clock->wallNow());
+    EXPECT_EQ(state->briefGeneratedForEventID, "work/sync");
+    EXPECT_FALSE(state->isGeneratingBrief());
+
+    ASSERT_EQ(api.requestCount(), 1u);
+    const Json body = api.lastBody();
+    EXPECT_EQ(body.at("max_tokens"), 1024);
+    EXPECT_NE(body.dump().find("You are a concise meeting preparation assistant."), std::string::npos);
+    const std::string prompt = body.at("messages").at(0).at("content").get<std::string>();
+    for (const std::string& part : {std::string("Upcoming meeting: Weekly sync\nAttendees: Ana, Bo\nToday's date: ")
+                                        + platform::formatDate(clock->wallNow(), platform::DateStyle::full) + "\n",
+             "--- Meeting 1: \"Roadmap\" (" + platform::formatDate(roadmap.date, platform::DateStyle::medium)
+                 + ") [attendee match] ---\nTranscript:\n[00:03] ana: We ship Friday.\n\nNotes:\nShip Friday\n\n"})
+        EXPECT_NE(prompt.find(part), std::string::npos) << part << "\nnot in\n" << prompt;
+
+    // Once per event, whatever came of it.
+    const auto first = state->activeBrief();
+    EXPECT_EQ(run(*state, sync()), "");
+    EXPECT_EQ(api.requestCount(), 1u);
+    EXPECT_EQ(state->activeBrief(), first);
+}
+
+TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> attendees;
+        bool emptyLibrary;
+        std::optional<std::string> key;
+        int status;
+        const char* notice;
+        const char* printed;
+        size_t requests;
+    };
+    const std::vector<Case> cases{
+        {"no attendees", {}, false, "sk-ant-api03-test", 200, kNoAttendees, "", 0},
+        {"no earlier meeting", {"Cy"}, true, "sk-ant-api03-test", 200, kNoMeetings, "", 0},
+        {"no provider", {"Ana"}, false, std::nullopt, 200, kFailed, "[Brief] Generation failed: ", 0},
+        {"provider refuses", {"Ana"}, false, "sk-ant-api03-test", 400, kFailed, "[Brief] Generation failed: ", 1},
+    };
+    for (const auto& c : cases) {
+        api.reply({c.status, c.status == 200 ? AnthropicStandIn::textReply("unused") : "{}"});
+        const size_t before = api.requestCount();
+        variables.erase("ANTHROPIC_API_KEY");
+        if (c.key)
+            variables["ANTHROPIC_API_KEY"] = *c.key;
+        auto state = makeBriefState();
+        if (c.emptyLibrary)
+            state->setAllRecordings({});
+        const std::string printed = run(*state, sync(c.attendees));
+        EXPECT_EQ(printed.substr(0, std::string(c.printed).size()), c.printed) << c.name;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), *c.printed ? 1 : 0) << c.name;
+        ASSERT_TRUE(state->activeBrief()) << c.name;
+        EXPECT_EQ(state->activeBrief()->content, c.notice) << c.name;
+        EXPECT_EQ(state->activeBrief()->pastMeetingCount, 0) << c.name;
+        EXPECT_TRUE(state->activeBrief()->pastMeetingTitles.empty()) << c.name;
+        EXPECT_EQ(state->briefGeneratedForEventID, "work/sync") << c.name;
+        EXPECT_FALSE(state->isGeneratingBrief()) << c.name;
+        EXPECT_EQ(api.requestCount() - before, c.requests) << c.name;
+    }
+}
+
+TEST_F(AppStateBrief, CallWhileGeneratingIsDropped)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false, release = false;
+    api.beforeReply = [&] {
+        std::unique_lock lock(mutex);
+        arrived = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    api.reply({200, AnthropicStandIn::textReply("LAST TIME:\nFine.")});
+    auto state = makeBriefState();
+    state->generatePreMeetingBrief(sync());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
+        std::lock_guard lock(mutex);
+        return arrived;
+    }));
+    EXPECT_TRUE(state->isGeneratingBrief());
+    auto other = sync();
+    other.id = "work/other";
+    state->generatePreMeetingBrief(other);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    EXPECT_EQ(api.requestCount(), 1u);
+    EXPECT_EQ(state->briefGeneratedForEventID, "work/sync");
+    ASSERT_TRUE(state->activeBrief());
+    EXPECT_EQ(state->activeBrief()->content, "LAST TIME:\nFine.");
+}
+
+TEST_F(AppStateBrief, UnloadableEmbeddingModelFallsBackToPeopleMatches)
+{
+    retrievalIndexing = true;
+    // A folder without a model in it: the load fails without the network.
+    std::filesystem::create_directories(folder / "empty-model");
+    makeEmbeddingService = [this](const std::string&) {
+        return EmbeddingService::fromModelURL(folder / "empty-model");
+    };
+    api.reply({200, AnthropicStandIn::textReply("LAST TIME:\nFine.")});
+    auto state = makeBriefState();
+    const std::string printed = run(*state, sync());
+    EXPECT_EQ(printed.rfind("[Brief] RAG search failed (falling back to attendee-only): ", 0), 0u) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+    ASSERT_TRUE(state->activeBrief());
+    EXPECT_EQ(state->activeBrief()->pastMeetingTitles, std::vector<std::string>{"Roadmap"});
+}

@@ -1,0 +1,215 @@
+#include "VondrelMac/tests/State/CalendarTestSupport.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+using AppStateCalendar = CalendarStateTest;
+
+TEST_F(AppStateCalendar, CurrentEventPrefersTimedEventsWithinFiveMinutesOrRunning)
+{
+    auto state = makeState();
+    struct Case {
+        const char* name;
+        std::vector<CalendarEvent> events;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing listed", {}, std::nullopt},
+        {"starts in 299 s", {event("soon", 299)}, "soon"},
+        {"starts in 300 s", {event("later", 300)}, std::nullopt},
+        {"started 299 s ago, zero length", {event("just", -299, 0)}, "just"},
+        {"ended 300 s ago after starting 400 s ago", {event("over", -400, 100)}, std::nullopt},
+        {"in progress for an hour", {event("long", -3600, 7200)}, "long"},
+        {"ends exactly now", {event("edge", -3600, 3600)}, "edge"},
+        {"first of two in order", {event("a", -60), event("b", 60)}, "a"},
+        {"timed wins over an earlier all-day", {event("vacation", -36000, 86400, true), event("sync", 120)}, "sync"},
+        {"all-day alone still counts", {event("vacation", -36000, 86400, true)}, "vacation"},
+    };
+    for (const auto& c : cases) {
+        state->setUpcomingEvents(c.events);
+        const auto current = state->currentCalendarEvent(clock->wallNow());
+        EXPECT_EQ(current ? std::optional(current->id) : std::nullopt, c.expected) << c.name;
+    }
+}
+
+TEST_F(AppStateCalendar, StartUpFollowsThePermission)
+{
+    struct Case {
+        CalendarAuthorization status;
+        bool authorized;
+        std::optional<CalendarBannerPhase> banner;
+    };
+    const std::vector<Case> cases{
+        {CalendarAuthorization::denied, false, std::nullopt},
+        {CalendarAuthorization::restricted, false, std::nullopt},
+        {CalendarAuthorization::unknown, false, std::nullopt},
+        {CalendarAuthorization::notDetermined, false, CalendarBannerPhase::ask},
+        {CalendarAuthorization::authorized, true, std::nullopt},
+    };
+    source->calendarList = {{"work", "Work", "#FF0000"}};
+    source->set({event("sync", 600)});
+    for (const auto& c : cases) {
+        const std::string name(rawValue(c.status));
+        source->status = c.status;
+        auto state = makeState();
+        launch(*state);
+        EXPECT_EQ(state->calendarAuthorized(), c.authorized) << name;
+        EXPECT_EQ(state->calendarBannerPhase(), c.banner) << name;
+        EXPECT_EQ(state->isCalendarLoopRunning(), c.authorized) << name;
+        EXPECT_EQ(ids(state->upcomingEvents()), c.authorized ? std::vector<std::string>{"sync"} : std::vector<std::string>{})
+            << name;
+        EXPECT_EQ(state->availableCalendars().size(), c.authorized ? 1u : 0u) << name;
+        // No stored choice: the query covers every calendar.
+        EXPECT_FALSE(state->enabledCalendarIDs()) << name;
+        EXPECT_FALSE(settings->contains("Vondrel.enabledCalendarIDs")) << name;
+    }
+    EXPECT_EQ(source->queries(), 1u);
+    EXPECT_EQ(source->queriedIDs.front(), std::nullopt);
+    EXPECT_EQ(source->windows.front(), 43200);
+}
+
+TEST_F(AppStateCalendar, StoredSelectionRestrictsTheQuery)
+{
+    settings->setStringArray("Vondrel.enabledCalendarIDs", {"home"});
+    auto state = makeState();
+    launch(*state);
+    ASSERT_EQ(source->queries(), 1u);
+    EXPECT_EQ(source->queriedIDs.front(), std::set<std::string>{"home"});
+    EXPECT_EQ(state->enabledCalendarIDs(), std::set<std::string>{"home"});
+}
+
+TEST_F(AppStateCalendar, GrantPicksEveryCalendarAndWaitsForTheConfirmation)
+{
+    source->status = CalendarAuthorization::notDetermined;
+    source->calendarList = {{"home", "Home", "#888888"}, {"work", "Work", "#FF0000"}};
+    source->set({event("work/sync", 600)});
+    auto state = makeState();
+    launch(*state);
+    ASSERT_EQ(state->calendarBannerPhase(), CalendarBannerPhase::ask);
+
+    state->requestCalendarAccess();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_TRUE(state->calendarAuthorized());
+    EXPECT_EQ(state->calendarBannerPhase(), CalendarBannerPhase::pick);
+    const std::set<std::string> all{"home", "work"};
+    EXPECT_EQ(state->enabledCalendarIDs(), all);
+    auto stored = settings->stringArray("Vondrel.enabledCalendarIDs");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::set<std::string>(stored->begin(), stored->end()), all);
+    EXPECT_EQ(source->queries(), 0u);
+    EXPECT_TRUE(state->upcomingEvents().empty());
+    EXPECT_FALSE(state->isCalendarLoopRunning());
+
+    state->finishCalendarSelection();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_EQ(state->calendarBannerPhase(), std::nullopt);
+    EXPECT_EQ(ids(state->upcomingEvents()), std::vector<std::string>{"work/sync"});
+    EXPECT_EQ(source->queriedIDs.back(), all);
+    EXPECT_TRUE(state->isCalendarLoopRunning());
+}
+
+TEST_F(AppStateCalendar, RefusedOrFailedRequestClosesTheBanner)
+{
+    for (const bool fails : {false, true}) {
+        source->status = CalendarAuthorization::notDetermined;
+        source->grant = false;
+        source->requestFails = fails;
+        auto state = makeState();
+        launch(*state);
+        state->requestCalendarAccess();
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+        EXPECT_FALSE(state->calendarAuthorized()) << fails;
+        EXPECT_EQ(state->calendarBannerPhase(), std::nullopt) << fails;
+        EXPECT_FALSE(state->enabledCalendarIDs()) << fails;
+        // Without access the refresh does nothing.
+        state->refreshCalendarEvents();
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+        EXPECT_EQ(source->queries(), 0u) << fails;
+    }
+}
+
+TEST_F(AppStateCalendar, TogglesStoreTheSelectionAndRefresh)
+{
+    source->calendarList = {{"home", "Home", "#888888"}, {"team", "Team", "#888888"}, {"work", "Work", "#FF0000"}};
+    source->set({event("work/sync", 600)});
+    auto state = makeState();
+    launch(*state);
+    EXPECT_EQ(state->upcomingEvents().size(), 1u);
+
+    const auto toggle = [&](const char* id) {
+        state->toggleCalendar(id);
+        EXPECT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+        auto stored = settings->stringArray("Vondrel.enabledCalendarIDs");
+        EXPECT_TRUE(stored);
+        return stored ? std::set<std::string>(stored->begin(), stored->end()) : std::set<std::string>{};
+    };
+    // With no choice yet, switching one off keeps all the others.
+    EXPECT_EQ(toggle("work"), (std::set<std::string>{"home", "team"}));
+    EXPECT_EQ(source->queriedIDs.back(), (std::set<std::string>{"home", "team"}));
+    EXPECT_TRUE(state->upcomingEvents().empty());
+    EXPECT_EQ(toggle("work"), (std::set<std::string>{"home", "team", "work"}));
+    EXPECT_EQ(state->upcomingEvents().size(), 1u);
+    EXPECT_EQ(toggle("home"), (std::set<std::string>{"team", "work"}));
+
+    state->setEnabledCalendarIDs(std::set<std::string>{});
+    EXPECT_EQ(settings->stringArray("Vondrel.enabledCalendarIDs"), std::vector<std::string>{});
+    state->refreshCalendarEvents();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_EQ(source->queriedIDs.back(), std::set<std::string>{});
+    EXPECT_TRUE(state->upcomingEvents().empty());
+}
+
+TEST_F(AppStateCalendar, LaterRefreshWinsAndPopupMemoryFollowsTheList)
+{
+    source->set({event("b", 900), event("a", 600), event("c", 900)});
+    auto state = makeState();
+    launch(*state);
+    // Sorted by start; equal starts keep the source's order.
+    EXPECT_EQ(ids(state->upcomingEvents()), (std::vector<std::string>{"a", "b", "c"}));
+    state->shownPopupEventIDs = {"a", "b", "gone"};
+
+    // The first refresh answers late with the old list.
+    source->heldQuery = 2;
+    state->refreshCalendarEvents();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return source->queries() == 2; }));
+    source->set({event("b", 900)});
+    state->refreshCalendarEvents();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->upcomingEvents().size() == 1; }));
+    source->setGate(true);
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_EQ(ids(state->upcomingEvents()), std::vector<std::string>{"b"});
+    EXPECT_EQ(state->shownPopupEventIDs, std::set<std::string>{"b"});
+
+    // A failed query lists nothing and forgets every popup.
+    source->queryFails = true;
+    state->refreshCalendarEvents();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_TRUE(state->upcomingEvents().empty());
+    EXPECT_TRUE(state->shownPopupEventIDs.empty());
+}
+
+TEST_F(AppStateCalendar, LoopRefreshesEveryMinuteOnTheClock)
+{
+    auto state = makeState();
+    launch(*state);
+    ASSERT_TRUE(state->isCalendarLoopRunning());
+    EXPECT_EQ(source->queries(), 1u);
+
+    // Nothing happens before the minute is up.
+    ASSERT_TRUE(waitForSleepers(1));
+    clock->advance(std::chrono::seconds(59));
+    source->set({event("sync", 600)});
+    EXPECT_TRUE(waitForSleepers(1));
+    EXPECT_EQ(source->queries(), 1u);
+
+    pass(*state, std::chrono::seconds(1));
+    EXPECT_EQ(source->queries(), 2u);
+    EXPECT_EQ(ids(state->upcomingEvents()), std::vector<std::string>{"sync"});
+
+    // A new start replaces the loop: one sleeper, and passes go on.
+    state->startCalendarLoop();
+    ASSERT_TRUE(waitForSleepers(1));
+    EXPECT_EQ(clock->sleepers(), 1);
+    pass(*state);
+    EXPECT_EQ(source->queries(), 3u);
+}
