@@ -22,6 +22,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +42,7 @@
 
 class QJSEngine;
 class QQmlEngine;
+
 
 namespace vondrel {
 
@@ -663,16 +666,72 @@ public:
     void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
 
     // ---- Operations of later subsystems that the menus reach ---------------------
-    // Recording, import and export arrive with their subsystems; until then
-    // these report that through alertMessage.
-    Q_INVOKABLE void toggleRecording();
-    // Pauses or resumes a running recording, keeping the paused time: the
-    // capture sources write nothing while paused.
-    Q_INVOKABLE void togglePause();
+    // Import and export arrive with their subsystems; until then these report
+    // that through alertMessage.
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
     Q_INVOKABLE void exportMarkdown();
     Q_INVOKABLE void exportPDF();
+
+    // ---- Recording lifecycle and post-recording processing ------------------------
+    // Stops the running recording, else starts one (with the calendar's
+    // current event). Ignored while a start or a stop is under way.
+    Q_INVOKABLE void toggleRecording();
+    // Makes the library entry, then starts the capture mode's source in
+    // background work; the live path follows once it runs. A failed start
+    // removes the entry again and explains itself in alertMessage. Callers
+    // check isRecording and isStartingOrStopping themselves.
+    void beginRecording(std::optional<CalendarEvent> event);
+    // The calendar's start: nothing while recording or starting or stopping.
+    void startRecording(const CalendarEvent& event);
+    // Stops the source and finishes the live transcriber in background work,
+    // then tears the live state down and hands an existing file to
+    // processing. A failing stop is reported and still processes the file.
+    Q_INVOKABLE void stopRecording();
+    // Pauses or resumes a running recording, keeping the paused time: the
+    // capture sources write nothing while paused.
+    Q_INVOKABLE void togglePause();
+    // Ends the recording in progress like the stop, then removes its file,
+    // entry and maps and saves. Says nothing, also when the stop fails.
+    Q_INVOKABLE void discardRecording();
+    bool isStartingOrStopping() const { return lifecycleBusy_; }
+    // Cancels the task in `member` (without waiting) and runs `operation` in
+    // a new one, which it keeps there. The operation runs off the GUI thread
+    // and reaches the state through callOnMainThread and the pointer, which
+    // is null once the state is gone.
+    void replaceTask(platform::Task& member, std::function<void(QPointer<AppState>)> operation);
+    platform::Task elapsedTimerTask;
+    // The calendar event a recording of this run started with: its attendees
+    // name the speakers and prime the recogniser, whatever is current later.
+    std::optional<CalendarEvent> recordingEvent(const platform::Uuid& recordingID) const;
+    void setRecordingEvent(const platform::Uuid& recordingID, std::optional<CalendarEvent> event);
+
+    // The entry's duration from the file (0 s when unreadable) and the
+    // "recorded" preview; saves nothing.
+    void finalizeRecordingEntry(const platform::Uuid& id, const std::filesystem::path& file);
+    // The steps after a stop, in order, in background work: transcription,
+    // selection, the transcribe-only deletion, a save, then title and notes
+    // when the transcript is usable.
+    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode);
+    // Blocking; call it off the GUI thread (on it, it blocks the interface).
+    // Loads the model when needed, transcribes, identifies and names the
+    // speakers, stores the transcript and starts its indexing. Reports its
+    // failures (alertMessage) and never throws but CancellationError; saves
+    // nothing. A failure leaves the stored (live) transcript as it was and
+    // gives false.
+    bool transcribeRecording(const platform::Uuid& id, const std::filesystem::path& file);
+    // The glossary, then "Meeting with …." of the attendees of the event the
+    // recording started with (who join the glossary); none when both are
+    // empty.
+    std::optional<std::string> transcriptionPrompt(const platform::Uuid& recordingID);
+    // Some stored turn says something besides "[BLANK_AUDIO]".
+    bool hasUsableTranscript(const platform::Uuid& id) const;
+    // Removes the recording everywhere: playback when it is the active one,
+    // its audio file (only inside the recordings folder), entry and maps
+    // (a folder assignment stays), then saves; its index entries go in
+    // background work.
+    void deleteRecording(const platform::Uuid& id);
+    Q_INVOKABLE void deleteRecording(const QString& id);
 
     // ---- Start-up -----------------------------------------------------------------
     // Runs once per process, when the main window first appears: loads the
@@ -955,6 +1014,21 @@ private:
     std::optional<std::string> alertMessage_;
     bool isChatting_ = false;
     ChatScope chatScope_ = ChatScope::thisMeeting;
+
+    // Recording lifecycle.
+    SoundServerCapture* prepareCaptureSource();
+    void finishStart(const platform::Uuid& id, SoundServerCapture* source, platform::Date startedAt,
+        const std::optional<std::string>& failure);
+    void endRecording(bool discard, std::optional<std::string> interruption);
+    void finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
+        const std::optional<std::string>& interruption);
+    void startElapsedTimer();
+    void removeRecordingEverywhere(const platform::Uuid& id, bool keepChatAndConfidence);
+    void deleteRecordingFile(const platform::Uuid& id);
+    void finishRecordingAtQuit();
+    void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
+    bool lifecycleBusy_ = false;
+    ByRecording<CalendarEvent> recordingEvents_;
 
     std::unique_ptr<Library> library_;
     RecordingListModel* recordingList_ = nullptr;

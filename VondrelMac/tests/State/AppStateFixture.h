@@ -282,6 +282,45 @@ public:
     int cancellationsSeen = 0;
 };
 
+// A Whisper engine that loads every model and answers with the segments a
+// test scripts, recording each request.
+class TranscribingWhisper : public FakeWhisper {
+public:
+    struct Request {
+        std::filesystem::path file;
+        std::optional<std::string> prompt;
+        std::optional<std::string> language;
+    };
+    std::vector<TranscribedSegment> transcribe(const std::filesystem::path& file, const std::optional<std::string>& prompt,
+        const std::optional<std::string>& language) override
+    {
+        std::lock_guard lock(mutex);
+        requests.push_back({file, prompt, language});
+        if (transcriptionFailure)
+            throw std::runtime_error(*transcriptionFailure);
+        return segments;
+    }
+    std::vector<Request> requestsSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+    std::vector<TranscribedSegment> segments;
+    std::optional<std::string> transcriptionFailure;
+    std::vector<Request> requests;
+};
+
+// "Weekly Sync" with these attendees.
+inline CalendarEvent meetingWith(std::vector<std::string> names, std::vector<std::string> emails = {})
+{
+    CalendarEvent event;
+    event.id = "weekly";
+    event.title = "Weekly Sync";
+    event.attendeeNames = std::move(names);
+    event.attendeeEmails = std::move(emails);
+    return event;
+}
+
 // An application state over a settings file, key store, environment and
 // recordings folder of the test's own.
 class AppStateTest : public ::testing::Test {
@@ -319,6 +358,7 @@ protected:
         environment.retrievalIndexing = retrievalIndexing;
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
+        environment.soundServer = soundServer;
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -375,6 +415,8 @@ protected:
     std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
     // Empty: the desktop's own.
     std::shared_ptr<URLOpening> urlOpener;
+    // Default: the user's own (tools/test points it at its private daemon).
+    platform::SoundServerOptions soundServer;
 };
 
 } // namespace vondrel::test
