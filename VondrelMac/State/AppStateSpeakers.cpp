@@ -31,10 +31,14 @@ constexpr auto kDiarizationTimeout = std::chrono::seconds(300);
 // has nowhere to go.
 class DiarizationRace {
 public:
-    bool isDecided() const
+    // Runs `report` unless the race is decided, holding the race's lock, so
+    // that what it queues for the GUI thread comes before the fallback's status.
+    template <typename Report>
+    void whileUndecided(Report report)
     {
         std::lock_guard lock(mutex_);
-        return decided_;
+        if (!decided_)
+            report();
     }
 
     void succeed(std::vector<DiarizationSegment> turns)
@@ -157,12 +161,12 @@ std::vector<int64_t> AppState::identifySpeakers(
                 race->enterDiarization(platform::currentCancellationToken());
                 try {
                     race->succeed(diarizer->diarize(fileURL, std::nullopt, std::nullopt, [this, race](int64_t done, int64_t total) {
-                        // A report of a run that already lost would overwrite the fallback's status.
-                        if (race->isDecided())
-                            return;
                         const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
-                        runOnMainThread(this, [this, percent] {
-                            setTranscriptionStatus("Identifying speakers… " + std::to_string(percent) + "%");
+                        // A report of a run that already lost would overwrite the fallback's status.
+                        race->whileUndecided([&] {
+                            runOnMainThread(this, [this, percent] {
+                                setTranscriptionStatus("Identifying speakers… " + std::to_string(percent) + "%");
+                            });
                         });
                     }));
                 } catch (...) {

@@ -242,6 +242,9 @@ public:
         if (hold) {
             while (!release.isCancelled() && !(token.isCancelled() && !ignoreCancellation))
                 release.waitFor(std::chrono::milliseconds(2));
+            for (const auto& [done, total] : progressAfterHold)
+                if (progress)
+                    progress(done, total);
         }
         std::lock_guard lock(mutex);
         if (token.isCancelled())
@@ -272,6 +275,7 @@ public:
     std::mutex mutex;
     std::vector<DiarizationSegment> turns;
     std::vector<std::pair<int64_t, int64_t>> progressReports;
+    std::vector<std::pair<int64_t, int64_t>> progressAfterHold;
     std::optional<std::string> prepareFailure;
     std::optional<std::string> failure;
     bool hold = false;

@@ -148,6 +148,7 @@ TEST_F(AppStateSpeakers, TheTimeoutCancelsTheDiarizationAndFallsBackAtOnce)
         slow->hold = true;
         slow->ignoreCancellation = c.ignoresCancellation;
         slow->progressReports = {{1, 4}};
+        slow->progressAfterHold = {{3, 4}};
         const auto labels = identify(threeSegments, [&] {
             ASSERT_TRUE(waitForSleepers(1));
             ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return slow->callCount() == 1; }));
