@@ -332,6 +332,29 @@ TEST_F(AppStateLive, SpeakerModelStatusIsMirroredUntilLoadingEnds)
     EXPECT_FALSE(speakers->isAvailable());
 }
 
+TEST_F(AppStateLive, FinishingTranscribesTheRestBeforeTheStopGoesOn)
+{
+    engine->reply = [](size_t, const WindowEngine::Window&) { return std::vector<TranscribedSegment>{said(0.5, "bye")}; };
+    auto state = makeState();
+    state->setCaptureMode(CaptureMode::systemAudio);
+    const Uuid id = recordInProgress(*state);
+    state->startLiveTranscription(engine, id);
+    state->systemCapture().onLiveSamples()(platform::AudioBuffer::mono(48000, constantSamples(96000, 0.1F)));
+
+    std::optional<size_t> turnsWhenDone;
+    state->finishLiveTranscription([&] { turnsWhenDone = state->transcriptByRecording().at(id).size(); });
+    EXPECT_FALSE(turnsWhenDone) << "the caller's thread does not wait";
+    ASSERT_TRUE(settle([&] { return turnsWhenDone.has_value(); }));
+    EXPECT_EQ(*turnsWhenDone, 1u);
+    EXPECT_EQ(engine->seen().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(liveFolder()));
+
+    bool ranAtOnce = false;
+    state->tearDownLiveState();
+    state->finishLiveTranscription([&] { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce) << "no transcriber: nothing to wait for";
+}
+
 TEST_F(AppStateLive, TearingDownClearsTheLivePath)
 {
     auto state = makeState();
