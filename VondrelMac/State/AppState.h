@@ -493,6 +493,10 @@ public:
     // Starts the live speaker model's preparation and mirrors its status into
     // modelDownloadStatus every 0.5 s until loading has ended.
     void prepareLiveSpeakerDetection();
+    // Finishes the live transcriber off this thread (it waits for the window
+    // in flight and transcribes the rest) and then runs `then` here, after
+    // the last window's turns; at once when there is no transcriber.
+    void finishLiveTranscription(std::function<void()> then);
     // What the stop and the discard do to the live path once the capture has
     // stopped (and the transcriber, when kept, has finished): the live
     // consumers are cleared, the transcriber dropped (not finished), the

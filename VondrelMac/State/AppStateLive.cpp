@@ -182,6 +182,23 @@ void AppState::prepareLiveSpeakerDetection()
     });
 }
 
+void AppState::finishLiveTranscription(std::function<void()> then)
+{
+    if (!liveTranscriber_) {
+        if (then)
+            then();
+        return;
+    }
+    background_->start("Finishing live transcription", [this, transcriber = liveTranscriber_, then = std::move(then)] {
+        transcriber->finish();
+        // Queued behind the last window's turns.
+        runOnMainThread(this, [then] {
+            if (then)
+                then();
+        });
+    });
+}
+
 void AppState::tearDownLiveState()
 {
     micCapture_->setOnLiveSamples({});
