@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelCore/AI/SystemURLOpener.h"
 #include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelMac/App/FileDialogSavePanel.h"
@@ -45,6 +46,8 @@ void AppStateEnvironment::completeWithDefaults()
         urlOpener = std::make_shared<SystemURLOpener>();
     if (!makeZerrantDiarizer)
         makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
+    if (!makeStreamingDiarizer)
+        makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)

@@ -3,10 +3,14 @@
 #include "Platform/Concurrency/ManualClock.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Audio/AudioFile.h"
+#include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Engines/DiarizationError.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 
@@ -18,6 +22,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,6 +139,82 @@ public:
     std::optional<std::string> failure;
 };
 
+// A recogniser for live windows: reads every file it is given and records
+// its samples and language, then answers through `reply` (no segments when
+// unset), which may block or throw.
+class WindowEngine : public TranscriptionEngine {
+public:
+    struct Window {
+        std::vector<float> samples;
+        double sampleRate = 0;
+        std::optional<std::string> language;
+    };
+    std::function<std::vector<TranscribedSegment>(size_t index, const Window& window)> reply;
+
+    void loadModel(const std::string&) override {}
+    std::vector<TranscribedSegment> transcribe(const std::filesystem::path& file, const std::optional<std::string>&,
+        const std::optional<std::string>& language) override
+    {
+        platform::AudioFile audio(file);
+        Window window{audio.read(0, audio.frameCount()).mixedToMono(), audio.format().sampleRate, language};
+        size_t index = 0;
+        {
+            std::lock_guard lock(mutex);
+            windows.push_back(window);
+            index = windows.size() - 1;
+        }
+        return reply ? reply(index, window) : std::vector<TranscribedSegment>{};
+    }
+    void startStreaming(const std::optional<std::string>&) override { throw std::logic_error("not live"); }
+    void feed(std::span<const float>, double) override { throw std::logic_error("not live"); }
+    std::vector<TranscribedSegment> endStreaming() override { throw std::logic_error("not live"); }
+
+    std::vector<Window> seen() const
+    {
+        std::lock_guard lock(mutex);
+        return windows;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Window> windows;
+};
+
+// Live speaker detection without a model: records every buffer it is given
+// and answers with `slot`. Its model never loads unless a test hands in a
+// loader, so no test reaches the Hub.
+class FakeStreamingDiarizer : public StreamingDiarizer {
+public:
+    explicit FakeStreamingDiarizer(Loader loader = noModel)
+        : StreamingDiarizer(std::move(loader))
+    {
+    }
+    ~FakeStreamingDiarizer() override { endLiveWork(); }
+
+    std::optional<int64_t> process(std::span<const float> samples, double sampleRate) override
+    {
+        std::lock_guard lock(mutex);
+        buffers.emplace_back(samples.begin(), samples.end());
+        rates.push_back(sampleRate);
+        return slot;
+    }
+    std::vector<std::vector<float>> received() const
+    {
+        std::lock_guard lock(mutex);
+        return buffers;
+    }
+
+    static zerrant::SortformerModels noModel(const zerrant::DownloadUtils::ProgressHandler&)
+    {
+        throw std::runtime_error("No live speaker model in tests");
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::vector<float>> buffers;
+    std::vector<double> rates;
+    std::optional<int64_t> slot;
+};
+
 // An offline diarizer that answers with set turns, fails where told, and can
 // hold its diarization until released (or, unless told to ignore it, until
 // its task is cancelled). Records what it was asked and saw.
@@ -205,6 +286,45 @@ public:
     int cancellationsSeen = 0;
 };
 
+// A Whisper engine that loads every model and answers with the segments a
+// test scripts, recording each request.
+class TranscribingWhisper : public FakeWhisper {
+public:
+    struct Request {
+        std::filesystem::path file;
+        std::optional<std::string> prompt;
+        std::optional<std::string> language;
+    };
+    std::vector<TranscribedSegment> transcribe(const std::filesystem::path& file, const std::optional<std::string>& prompt,
+        const std::optional<std::string>& language) override
+    {
+        std::lock_guard lock(mutex);
+        requests.push_back({file, prompt, language});
+        if (transcriptionFailure)
+            throw std::runtime_error(*transcriptionFailure);
+        return segments;
+    }
+    std::vector<Request> requestsSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+    std::vector<TranscribedSegment> segments;
+    std::optional<std::string> transcriptionFailure;
+    std::vector<Request> requests;
+};
+
+// "Weekly Sync" with these attendees.
+inline CalendarEvent meetingWith(std::vector<std::string> names, std::vector<std::string> emails = {})
+{
+    CalendarEvent event;
+    event.id = "weekly";
+    event.title = "Weekly Sync";
+    event.attendeeNames = std::move(names);
+    event.attendeeEmails = std::move(emails);
+    return event;
+}
+
 // An application state over a settings file, key store, environment and
 // recordings folder of the test's own.
 class AppStateTest : public ::testing::Test {
@@ -214,6 +334,7 @@ protected:
         testsupport::application<QApplication>();
         settings = std::make_shared<SettingsStore>(folder / "settings.conf");
         settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
+        std::filesystem::create_directories(liveFolder());
     }
 
     std::unique_ptr<AppState> makeState()
@@ -232,6 +353,8 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
+        environment.makeStreamingDiarizer = [this] { return streamingDiarizer; };
+        environment.liveTemporaryFolder = liveFolder();
         environment.makeCalendarSource = makeCalendarSource;
         environment.urlOpener = urlOpener;
         environment.retrievalFolder = folder / "support";
@@ -240,6 +363,7 @@ protected:
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         environment.savePanel = savePanel;
+        environment.soundServer = soundServer;
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -252,6 +376,8 @@ protected:
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }
     std::filesystem::path libraryFile() const { return recordingsFolder() / "vondrel-data.json"; }
+    // Where live transcription writes its window files.
+    std::filesystem::path liveFolder() const { return folder / "live"; }
 
     // Creates a downloaded model file in the models folder, under a model id
     // unique to this test (tests share the data folder).
@@ -282,6 +408,7 @@ protected:
     std::shared_ptr<FakeModelManager> manager = std::make_shared<FakeModelManager>();
     std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
     std::shared_ptr<ZerrantDiarizer> zerrantDiarizer = std::make_shared<ZerrantDiarizer>();
+    std::shared_ptr<StreamingDiarizer> streamingDiarizer = std::make_shared<FakeStreamingDiarizer>();
     // Empty: the program's own library file writer.
     LibraryWriter::FileWrite libraryFileWrite;
     // Off: no start-up back-fill and no embedding model.
@@ -295,6 +422,8 @@ protected:
     std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
     // Empty: the desktop's own.
     std::shared_ptr<URLOpening> urlOpener;
+    // Default: the user's own (tools/test points it at its private daemon).
+    platform::SoundServerOptions soundServer;
 };
 
 } // namespace vondrel::test
