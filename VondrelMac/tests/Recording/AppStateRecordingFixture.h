@@ -65,6 +65,18 @@ protected:
         drain();
     }
 
+    // What the engine was asked to transcribe from the recordings folder:
+    // the finished files, not the live path's windows (which a slow start or
+    // stop can give it as well).
+    std::vector<TranscribingWhisper::Request> processedFiles() const
+    {
+        std::vector<TranscribingWhisper::Request> files;
+        for (auto& request : engine->requestsSoFar())
+            if (request.file.parent_path() == recordingsFolder())
+                files.push_back(std::move(request));
+        return files;
+    }
+
     // Waits for the background work, moving the test clock for the work
     // that waits on it (the live model's status, the title's highlight).
     void drain()

@@ -106,7 +106,7 @@ TEST_F(AppStateRecording, RequestsDuringAStartOrAStopAreIgnored)
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->isRecording(); }));
     drain();
     EXPECT_EQ(state->allRecordings().size(), 1u) << "no second capture";
-    EXPECT_EQ(engine->requestsSoFar().size(), 1u) << "the file is processed once";
+    EXPECT_EQ(processedFiles().size(), 1u) << "the file is processed once";
 
     state->startRecording(calendarEvent);
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && state->isRecording(); }));
@@ -155,15 +155,15 @@ TEST_F(AppStateRecording, TheStopHandsTheFileToProcessing)
     EXPECT_EQ(state->liveRecordingID, std::nullopt);
     EXPECT_EQ(state->currentLiveSpeakerID(), 0);
     EXPECT_TRUE(state->liveSuggestions().empty());
-    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
-    EXPECT_EQ(engine->requestsSoFar()[0].file, state->recordingURLByDisplay().at(id));
+    ASSERT_EQ(processedFiles().size(), 1u);
+    EXPECT_EQ(processedFiles()[0].file, state->recordingURLByDisplay().at(id));
     EXPECT_EQ(state->allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
     ASSERT_EQ(state->transcriptByRecording().at(id).size(), 1u);
     EXPECT_EQ(state->transcriptByRecording().at(id)[0].text, "Hello there.");
 
     state->stopRecording();
     EXPECT_FALSE(state->isStartingOrStopping()) << "a stop while idle does nothing";
-    EXPECT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(processedFiles().size(), 1u);
 }
 
 TEST_F(AppStateRecording, ACaptureThatBreaksOffEndsTheRecordingAsAStop)
@@ -185,8 +185,8 @@ TEST_F(AppStateRecording, ACaptureThatBreaksOffEndsTheRecordingAsAStop)
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isRecording() && settled(); }));
     drain();
     EXPECT_EQ(state->alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->alertMessage().value_or("");
-    ASSERT_EQ(engine->requestsSoFar().size(), 1u) << "the file is processed";
-    EXPECT_EQ(engine->requestsSoFar()[0].file, state->recordingURLByDisplay().at(recordingID));
+    ASSERT_EQ(processedFiles().size(), 1u) << "the file is processed";
+    EXPECT_EQ(processedFiles()[0].file, state->recordingURLByDisplay().at(recordingID));
 }
 
 TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
@@ -209,7 +209,7 @@ TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
     EXPECT_FALSE(state->transcriptByRecording().contains(id));
     EXPECT_EQ(state->activeRecordingID(), kept) << "another selection stays";
     EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
-    EXPECT_TRUE(engine->requestsSoFar().empty()) << "nothing is processed";
+    EXPECT_TRUE(processedFiles().empty()) << "nothing is processed";
     EXPECT_EQ(state->alertMessage(), std::nullopt);
 
     auto reader = makeState();
@@ -227,7 +227,7 @@ TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
     std::this_thread::sleep_for(500ms);
     state.reset();
 
-    EXPECT_TRUE(engine->requestsSoFar().empty()) << "not processed at quit";
+    EXPECT_TRUE(processedFiles().empty()) << "not processed at quit";
     auto reader = makeState();
     reader->load();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == 1; }));
