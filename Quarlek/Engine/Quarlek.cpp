@@ -56,10 +56,19 @@ void Quarlek::setModelState(ModelState state)
         modelStateCallback_(previous, state);
 }
 
+std::shared_ptr<const WhisperTokenizer> Quarlek::tokenizer() const
+{
+    const std::lock_guard lock(tokenizerMutex_);
+    return tokenizer_;
+}
+
 void Quarlek::setTokenizer(std::shared_ptr<const WhisperTokenizer> tokenizer)
 {
-    tokenizer_ = std::move(tokenizer);
-    textDecoder_->setTokenizer(tokenizer_);
+    {
+        const std::lock_guard lock(tokenizerMutex_);
+        tokenizer_ = tokenizer;
+    }
+    textDecoder_->setTokenizer(std::move(tokenizer));
 }
 
 void Quarlek::setupModels(ModelRepository::ModelSetup setup)
@@ -70,7 +79,7 @@ void Quarlek::setupModels(ModelRepository::ModelSetup setup)
 
 void Quarlek::loadTokenizerIfNeeded()
 {
-    if (tokenizer_) {
+    if (tokenizer()) {
         Logging::debug("Tokenizer already exists on Quarlek, skipping load");
         return;
     }

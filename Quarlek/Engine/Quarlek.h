@@ -101,7 +101,8 @@ public:
     virtual void setModelCompute(ModelComputeOptions options) { modelCompute_ = options; }
     virtual const AudioInputConfig& audioInputConfig() const { return audioInputConfig_; }
     virtual void setAudioInputConfig(AudioInputConfig config) { audioInputConfig_ = std::move(config); }
-    virtual std::shared_ptr<const WhisperTokenizer> tokenizer() const { return tokenizer_; }
+    // Safe to call while another thread's model load sets it.
+    virtual std::shared_ptr<const WhisperTokenizer> tokenizer() const;
     // Stores the tokenizer and hands the same one to the current text decoder.
     virtual void setTokenizer(std::shared_ptr<const WhisperTokenizer> tokenizer);
 
@@ -262,6 +263,7 @@ private:
     ModelState modelState_ = ModelState::unloaded;
     ModelComputeOptions modelCompute_;
     AudioInputConfig audioInputConfig_;
+    mutable std::mutex tokenizerMutex_;
     std::shared_ptr<const WhisperTokenizer> tokenizer_;
     std::shared_ptr<AudioProcessing> audioProcessor_;
     std::shared_ptr<FeatureExtracting> featureExtractor_;

@@ -137,7 +137,7 @@ TranscriptionResults Quarlek::runTranscribeTask(const std::vector<float>& audioA
         const std::lock_guard lock(loadMutex_);
         if (modelState_ != ModelState::loaded)
             loadModels(false);
-        tokenizer = tokenizer_;
+        tokenizer = this->tokenizer();
         // The file's audio loading time flows into the run's timings.
         timings = currentTimings_;
     }
