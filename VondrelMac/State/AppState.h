@@ -403,6 +403,9 @@ public:
     // and popup checks on the GUI thread. Replaces a running loop.
     void startCalendarLoop();
     bool isCalendarLoopRunning() const { return calendarRefreshTask_.isValid(); }
+    // Starts the brief of the first timed meeting starting within 120 s;
+    // the brief runs on its own, the pass does not wait for it.
+    void checkPreMeetingBrief();
     // Builds the brief of `event` from earlier meetings with its attendees
     // (people and title matches, then what retrieval finds when indexing is
     // on) in background work and stores it in activeBrief, or a notice when

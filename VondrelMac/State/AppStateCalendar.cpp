@@ -221,11 +221,26 @@ void AppState::startCalendarLoop()
                 callOnMainThread(this, [this, refresh = refresh, &events] {
                     if (events)
                         listCalendarEvents(refresh, std::move(*events));
+                    checkPreMeetingBrief();
                     emit calendarPassFinished();
                 });
             }
         },
         "Calendar loop");
+}
+
+// ---- The checks of a pass ------------------------------------------------------------------
+
+void AppState::checkPreMeetingBrief()
+{
+    const auto now = environment_->clock->wallNow();
+    const auto due = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [now](const CalendarEvent& event) {
+        const double startsIn = secondsBetween(now, event.startDate);
+        return !event.isAllDay && startsIn >= 0 && startsIn <= kBriefLead;
+    });
+    if (due == upcomingEvents_.end() || briefGeneratedForEventID == due->id)
+        return;
+    generatePreMeetingBrief(*due);
 }
 
 void AppState::openMeetingLink(const CalendarEvent& event)
