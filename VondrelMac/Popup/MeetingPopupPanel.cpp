@@ -4,7 +4,9 @@
 #include "VondrelMac/Calendar/MeetingLabels.h"
 #include "VondrelCore/Threading/MainThread.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace vondrel {
 
@@ -121,6 +123,12 @@ QPoint MeetingPopupPanel::popupPosition(const QRect& available, const QSize& siz
 {
     // QRect's right() is the last pixel inside; the edge is one further.
     return {available.x() + available.width() - size.width() - 16, available.y() + 8};
+}
+
+QPoint MeetingPopupPanel::screenPosition()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? popupPosition(screen->availableGeometry(), {width, height}) : QPoint();
 }
 
 } // namespace vondrel

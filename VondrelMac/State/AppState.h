@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -58,6 +59,7 @@ class EnhanceService;
 class Library;
 class LocalInferenceServer;
 class LocalModelManager;
+class MenuBarModel;
 class MacMicCapture;
 class MacSystemAudioCapture;
 class NetworkActivityStore;
@@ -108,6 +110,7 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
     Q_MOC_INCLUDE("VondrelMac/State/RecordingListModel.h")
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
+    Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -170,6 +173,10 @@ class AppState : public QObject {
     Q_PROPERTY(QString calendarBannerPhase READ calendarBannerPhaseText NOTIFY calendarBannerPhaseChanged)
     Q_PROPERTY(QStringList enabledCalendarIDs READ enabledCalendarIDsForQml NOTIFY enabledCalendarIDsChanged)
     Q_PROPERTY(QString autoRecordEventID READ autoRecordEventIDText NOTIFY autoRecordEventIDChanged)
+
+    // Calendar loop, briefs and the menu-bar extra.
+    Q_PROPERTY(QVariantMap activeBrief READ activeBriefForQml NOTIFY activeBriefChanged)
+    Q_PROPERTY(vondrel::MenuBarModel* menuBar READ menuBar CONSTANT)
 
     // Onboarding.
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
@@ -412,6 +419,11 @@ public:
     // there is nothing to go on or generation fails. Once per event; a call
     // while another brief is being made is dropped.
     void generatePreMeetingBrief(const CalendarEvent& event);
+    // The brief for the card: meetingTitle, attendees, secondsSinceGenerated,
+    // content, pastMeetingCount, pastMeetingTitles; empty without a brief.
+    QVariantMap activeBriefForQml() const;
+    // What the tray shows, made on first use.
+    MenuBarModel* menuBar();
     // Opens the event's join link with the desktop's handler; nothing without one.
     void openMeetingLink(const CalendarEvent& event);
 
@@ -794,6 +806,7 @@ private:
     std::shared_ptr<CalendarObserver> calendarObserver_;
     std::vector<CalendarEvent> upcomingEvents_;
     std::vector<CalendarInfo> availableCalendars_;
+    MenuBarModel* menuBar_ = nullptr;
     uint64_t calendarRefreshesStarted_ = 0;
     uint64_t calendarRefreshListed_ = 0;
     void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);

@@ -7,6 +7,7 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/Tray/MenuBarModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,6 +242,13 @@ void AppState::checkPreMeetingBrief()
     if (due == upcomingEvents_.end() || briefGeneratedForEventID == due->id)
         return;
     generatePreMeetingBrief(*due);
+}
+
+MenuBarModel* AppState::menuBar()
+{
+    if (!menuBar_)
+        menuBar_ = new MenuBarModel(*this, environment_->clock, this);
+    return menuBar_;
 }
 
 void AppState::openMeetingLink(const CalendarEvent& event)

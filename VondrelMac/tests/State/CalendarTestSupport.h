@@ -48,8 +48,9 @@ protected:
         const int before = passes;
         clock->advance(step);
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return passes > before; }));
-        if (settle)
+        if (settle) {
             ASSERT_TRUE(state.waitForBackgroundWork(std::chrono::seconds(10)));
+        }
     }
 
     static std::vector<std::string> ids(const std::vector<CalendarEvent>& events)

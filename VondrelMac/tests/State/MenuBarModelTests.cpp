@@ -35,8 +35,9 @@ TEST_F(MenuBar, WindowsOfThePanelAndTheLabel)
         const auto label = MenuBarModel::labelEvent(c.events, tick);
         EXPECT_EQ(panel ? std::optional(panel->id) : std::nullopt, c.panel) << c.name;
         EXPECT_EQ(label ? std::optional(label->id) : std::nullopt, c.label) << c.name;
-        if (label)
+        if (label) {
             EXPECT_EQ(MenuBarModel::minutesUntilStart(*label, tick), c.minutes) << c.name;
+        }
     }
     for (const auto& [seconds, text] : std::vector<std::pair<int64_t, std::string>>{{3725, "62:05"}, {59, "0:59"}, {0, "0:00"}})
         EXPECT_EQ(MenuBarModel::elapsedText(seconds), text);
