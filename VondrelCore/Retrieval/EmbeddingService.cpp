@@ -1,5 +1,7 @@
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 
+#include "Platform/Concurrency/CancellationToken.h"
+
 #include "VondrelCore/Retrieval/BertTextEmbedder.h"
 
 #include <algorithm>
@@ -107,8 +109,11 @@ std::vector<std::vector<float>> EmbeddingService::embedBatch(const std::vector<s
     const auto loaded = model();
     std::vector<std::vector<float>> vectors;
     vectors.reserve(texts.size());
-    for (const auto& text : texts)
+    for (const auto& text : texts) {
+        // A recording deleted while it is being indexed stops here.
+        platform::checkCancellation();
         vectors.push_back(loaded->encode(text, maxInputTokens));
+    }
     return vectors;
 }
 

@@ -35,6 +35,7 @@ std::string messageOf(std::exception_ptr error)
 struct SoundServerCapture::Session {
     std::atomic<bool> paused{false};
     std::atomic<bool> broken{false};
+    std::atomic<int64_t> framesWritten{0};
     std::optional<WavFileWriter> file;
 
     std::mutex handlersMutex;
@@ -86,6 +87,11 @@ bool SoundServerCapture::isPaused() const
     return session_->paused.load();
 }
 
+int64_t SoundServerCapture::framesWritten() const
+{
+    return session_->framesWritten.load();
+}
+
 void SoundServerCapture::setPaused(bool paused)
 {
     session_->paused.store(paused);
@@ -95,6 +101,11 @@ void SoundServerCapture::setOnLiveSamples(LiveSamplesHandler handler)
 {
     std::lock_guard lock(session_->handlersMutex);
     session_->live = std::move(handler);
+}
+
+SoundServerCapture::LiveSamplesHandler SoundServerCapture::onLiveSamples() const
+{
+    return session_->liveHandler();
 }
 
 void SoundServerCapture::setOnFailure(FailureHandler handler)
@@ -118,6 +129,7 @@ void SoundServerCapture::start(const std::filesystem::path& file)
     auto session = session_;
     session->file.emplace(file, plan.fileFormat, WavFileWriter::Creation::uniqueName);
     session->broken.store(false);
+    session->framesWritten.store(0);
     auto written = session->file->path();
 
     auto onBuffer = [session, transform = plan.transform](const platform::AudioBuffer& captured) {
@@ -135,6 +147,7 @@ void SoundServerCapture::start(const std::filesystem::path& file)
             session->fail(e.what());
             return;
         }
+        session->framesWritten.fetch_add(buffer.frameCount());
         if (auto live = session->liveHandler())
             live(buffer);
     };

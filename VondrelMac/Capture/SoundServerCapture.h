@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,7 +49,12 @@ public:
     // Called on the stream's thread with every buffer that is not dropped;
     // takes effect at once, also during a capture.
     void setOnLiveSamples(LiveSamplesHandler handler);
+    LiveSamplesHandler onLiveSamples() const;
     void setOnFailure(FailureHandler handler);
+    // Frames written to the file of the latest start. Read in the live
+    // handler, it already counts the buffer being handed on, so the
+    // buffer's first frame lies at framesWritten() − its frame count.
+    int64_t framesWritten() const;
     // The file of the latest successful start; kept after stop.
     const std::optional<std::filesystem::path>& currentURL() const { return currentURL_; }
 

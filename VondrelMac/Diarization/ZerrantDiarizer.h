@@ -18,8 +18,9 @@ namespace vondrel {
 // The offline speech-library diarizer behind the engine protocol. One call
 // at a time: preparation and diarization hold one lock, so a recording
 // finishing beside an import waits its turn, and the wait ends when the
-// caller's task is cancelled (CancellationError).
-class ZerrantDiarizer final : public DiarizationEngine {
+// caller's task is cancelled (CancellationError). Tests stand in for it by
+// overriding prepareModels and the diarization with progress.
+class ZerrantDiarizer : public DiarizationEngine {
 public:
     // (chunks segmented so far, estimated chunk count), from a worker thread.
     using ProgressHandler = zerrant::OfflineDiarizerManager::ProgressHandler;
@@ -29,7 +30,7 @@ public:
     // Loads the shared models from the library's models folder once (a
     // download when the cache lacks them). modelLoadFailed with the error's
     // text; a failed preparation is tried again by the next call.
-    void prepareModels();
+    virtual void prepareModels();
 
     // Without bounds: the shared models, prepared first. With a bound: a
     // manager for this call alone, with the bounds and no fixed count, whose
@@ -37,8 +38,8 @@ public:
     // inferenceFailed with its text. Segments are sorted by start (stable).
     std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
         std::optional<int64_t> maxSpeakers) override;
-    std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
-        std::optional<int64_t> maxSpeakers, const ProgressHandler& progress);
+    virtual std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile,
+        std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const ProgressHandler& progress);
 
     bool modelsReady() const;
 

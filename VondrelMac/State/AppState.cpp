@@ -6,6 +6,7 @@
 #include "VondrelCore/Records/PersonDisplay.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
+#include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelMac/Capture/MacMicCapture.h"
@@ -53,7 +54,11 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 AppState::~AppState()
 {
     calendarRefreshTask_ = {};
+    elapsedTimerTask = {};
+    // Starts and stops under way end first; the recording still running is
+    // completed and saved.
     background_->cancelAll();
+    finishRecordingAtQuit();
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
     library_.reset();
@@ -91,7 +96,7 @@ void AppState::readSettings()
 
     makeCaptureServices();
     zerrantDiarizer_ = environment_->makeZerrantDiarizer();
-    // The streaming diarizer adapter is made here by its subsystem.
+    makeLiveServices();
     const auto calendarSource = environment_->makeCalendarSource();
     calendarObserver_ = std::make_shared<CalendarObserver>(calendarSource);
 
@@ -330,11 +335,6 @@ void AppState::setIsChatting(bool value) { assign(this, isChatting_, value, &App
 void AppState::setChatScope(ChatScope value) { assign(this, chatScope_, value, &AppState::chatScopeChanged); }
 
 // ---- Operations of later subsystems that the menus reach -----------------------------------
-
-void AppState::toggleRecording()
-{
-    setAlertMessage("Recording is not available in this build yet.");
-}
 
 void AppState::importAudioFile()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
 #include "Platform/Concurrency/Task.h"
@@ -21,6 +22,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +43,7 @@
 
 class QJSEngine;
 class QQmlEngine;
+
 
 namespace vondrel {
 
@@ -55,8 +59,13 @@ class EmbeddingService;
 namespace RAGIndexing {
 struct Index;
 }
+class IndexWriteGate;
+namespace NaiveDiarizer {
+struct TimeRange;
+}
 class EnhanceService;
 class Library;
+class LiveTranscriber;
 class LocalInferenceServer;
 class LocalModelManager;
 class MenuBarModel;
@@ -69,8 +78,10 @@ class QuarlekEngine;
 class RecordingListModel;
 class SettingsStore;
 class SoundServerCapture;
+class StreamingDiarizer;
 class TextGenerationBackend;
 class TextGenerationProvider;
+class TranscriptionEngine;
 class VectorStore;
 struct AppStateEnvironment;
 struct LearnedSpeaker;
@@ -81,6 +92,8 @@ struct PersonalDictionary;
 struct Recipe;
 struct RecordingDisplay;
 struct RecordingFolder;
+struct TranscribedSegment;
+struct SearchResult;
 struct TranscriptTurn;
 
 // The application's single state object: the interface state the screens
@@ -316,6 +329,7 @@ public:
     const std::string& userName() const { return userName_; }
     void setUserName(std::string value);
     TranscriptionTier transcriptionTier() const { return transcriptionTier_; }
+    // Also forgets the loaded Whisper model: the tier picks the model.
     void setTranscriptionTier(TranscriptionTier value);
     TranscriptionLanguage transcriptionLanguage() const { return transcriptionLanguage_; }
     // Also forgets the loaded Whisper model, which is language-specific.
@@ -462,6 +476,57 @@ public:
     bool zerrantDiarizerReady = false;
     bool zerrantDiarizerFailed = false;
 
+    // ---- Live transcription and speaker detection ---------------------------------
+    // (AppStateLive.cpp, AppStateLiveSuggestions.cpp)
+    // The one live speaker detection adapter, made with the state.
+    const std::shared_ptr<StreamingDiarizer>& streamingDiarizer() const { return streamingDiarizer_; }
+    // The transcriber of the recording in progress; none between recordings.
+    const std::shared_ptr<LiveTranscriber>& liveTranscriber() const { return liveTranscriber_; }
+    // Sets the live path of the running recording going: a new transcriber
+    // over `engine` (a loaded model) for the capture mode's rate and the
+    // language setting ("auto": none), and the active source's live consumer,
+    // which mixes each buffer to mono, queues it for the transcriber and the
+    // speaker detection and reports its level. Live turns are stored under
+    // `recordingID` with recording times, also when this runs after a model
+    // load. A transcriber set before is dropped unfinished.
+    void startLiveTranscription(std::shared_ptr<TranscriptionEngine> engine, const platform::Uuid& recordingID);
+    // The live start of a recording: at once when a model is loaded,
+    // otherwise after loadTranscriptionModel() and only while the same
+    // recording is still in progress.
+    void beginLiveTranscription(const platform::Uuid& recordingID);
+    // Appends live turns (the current live speaker's) to the recording's
+    // transcript; dropped for a recording no longer in the library.
+    void applyLiveSegments(const std::vector<TranscribedSegment>& segments, const platform::Uuid& recordingID);
+    void applyLiveSpeaker(int64_t slot);
+    // Keeps the newest 30 levels.
+    void applyAudioLevels(float level);
+    // Loads the Whisper model of the tier and language settings into
+    // whisper() in the background (nothing when loaded), showing
+    // transcriptionStatus meanwhile; `then` runs on this thread afterwards,
+    // whether the load worked or not (whisperLoaded() tells).
+    void loadTranscriptionModel(std::function<void()> then = {});
+    // Starts the live speaker model's preparation and mirrors its status into
+    // modelDownloadStatus every 0.5 s until loading has ended.
+    void prepareLiveSpeakerDetection();
+    // Finishes the live transcriber off this thread (it waits for the window
+    // in flight and transcribes the rest) and then runs `then` here, after
+    // the last window's turns; at once when there is no transcriber.
+    void finishLiveTranscription(std::function<void()> then);
+    // What the stop and the discard do to the live path once the capture has
+    // stopped (and the transcriber, when kept, has finished): the live
+    // consumers are cleared, the transcriber dropped (not finished), the
+    // speaker detection reset for the next recording, the live speaker set to
+    // 0 and the live suggestions cancelled and cleared. Leaves liveRecordingID
+    // and audioLevels alone.
+    void tearDownLiveState();
+    // The level of one mono buffer: 8 × its RMS, capped at 1; 0 when empty.
+    static float audioLevel(const std::vector<float>& mono);
+
+    // Asks for live insights when at least 4 live turns arrived since the
+    // last request, none is running and the provider may be asked (no cloud
+    // model while offline).
+    void generateLiveSuggestionsIfDue();
+
     // ---- Onboarding ---------------------------------------------------------------
     Q_INVOKABLE void finishOnboarding();
     // Applies the tier and local model chosen during onboarding and prepares
@@ -501,12 +566,47 @@ public:
     // replaced, both files saved; failures are printed.
     void indexRecordingForRAG(IndexJob job);
     // Removes a deleted recording from the index in background work and
-    // saves both files.
+    // saves both files. Its indexing stops at once: a run under way is
+    // cancelled and no run writes anything more for it.
     void removeRecordingFromRAGIndex(const platform::Uuid& recordingID);
     // Indexes the transcribed recordings the index manifest does not list, in
     // background work. Runs never overlap: a call during a run starts one
     // more run after it.
     void backfillRAGIndex();
+
+    // ---- Processing steps: speakers, names, title and notes -----------------------
+    // One speaker number per (start, end) segment of the file's transcript:
+    // the offline diarizer's turns mapped by overlap, raced against a 300 s
+    // timeout on the environment's clock; the basic diarizer when its models
+    // fail to prepare (then for every later call of the process), when it
+    // fails, or at once on the timeout (the diarization is cancelled and a
+    // late result dropped). Keeps transcriptionStatus up to date. Blocks:
+    // call it from background work; state is touched on the GUI thread.
+    // Throws nothing but CancellationError when the calling task is cancelled.
+    std::vector<int64_t> identifySpeakers(
+        const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments);
+    // Names the new turns' speakers from the attendees of the meeting the
+    // recording started in (the caller keeps them with the recording): the
+    // turns of a named speaker take the name as their label, and the
+    // recording's name and confidence maps are replaced. Nothing changes when
+    // nobody is named. GUI thread; does not save.
+    void nameSpeakersFromAttendees(const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns,
+        const std::vector<std::string>& attendeeNames);
+    // Without names for the recording yet, gives its speakers the learned
+    // names by how often they were confirmed (see SpeakerNaming). GUI thread;
+    // does not save.
+    void applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount);
+    // Replaces a default "Recording …" title with one the active text model
+    // suggests from the transcript, then keeps renamingRecordingID for 0.6 s
+    // on the environment's clock. Fails silently. Blocks until done when
+    // called from background work (the processing task); called on the GUI
+    // thread it starts background work and returns.
+    void suggestTitle(const platform::Uuid& id);
+    // Generates the notes of the recording (the selected one when none is
+    // given) and stores them; failures and refusals go to alertMessage.
+    // Dropped while another notes request runs. Blocks or starts background
+    // work as suggestTitle does.
+    void enhanceNotes(std::optional<platform::Uuid> id);
 
     // ---- Offline switch -----------------------------------------------------------
     Q_INVOKABLE void toggleOfflineMode();
@@ -585,16 +685,72 @@ public:
     void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
 
     // ---- Operations of later subsystems that the menus reach ---------------------
-    // Recording, import and export arrive with their subsystems; until then
-    // these report that through alertMessage.
-    Q_INVOKABLE void toggleRecording();
-    // Pauses or resumes a running recording, keeping the paused time: the
-    // capture sources write nothing while paused.
-    Q_INVOKABLE void togglePause();
+    // Import and export arrive with their subsystems; until then these report
+    // that through alertMessage.
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
     Q_INVOKABLE void exportMarkdown();
     Q_INVOKABLE void exportPDF();
+
+    // ---- Recording lifecycle and post-recording processing ------------------------
+    // Stops the running recording, else starts one (with the calendar's
+    // current event). Ignored while a start or a stop is under way.
+    Q_INVOKABLE void toggleRecording();
+    // Makes the library entry, then starts the capture mode's source in
+    // background work; the live path follows once it runs. A failed start
+    // removes the entry again and explains itself in alertMessage. Callers
+    // check isRecording and isStartingOrStopping themselves.
+    void beginRecording(std::optional<CalendarEvent> event);
+    // The calendar's start: nothing while recording or starting or stopping.
+    void startRecording(const CalendarEvent& event);
+    // Stops the source and finishes the live transcriber in background work,
+    // then tears the live state down and hands an existing file to
+    // processing. A failing stop is reported and still processes the file.
+    Q_INVOKABLE void stopRecording();
+    // Pauses or resumes a running recording, keeping the paused time: the
+    // capture sources write nothing while paused.
+    Q_INVOKABLE void togglePause();
+    // Ends the recording in progress like the stop, then removes its file,
+    // entry and maps and saves. Says nothing, also when the stop fails.
+    Q_INVOKABLE void discardRecording();
+    bool isStartingOrStopping() const { return lifecycleBusy_; }
+    // Cancels the task in `member` (without waiting) and runs `operation` in
+    // a new one, which it keeps there. The operation runs off the GUI thread
+    // and reaches the state through callOnMainThread and the pointer, which
+    // is null once the state is gone.
+    void replaceTask(platform::Task& member, std::function<void(QPointer<AppState>)> operation);
+    platform::Task elapsedTimerTask;
+    // The calendar event a recording of this run started with: its attendees
+    // name the speakers and prime the recogniser, whatever is current later.
+    std::optional<CalendarEvent> recordingEvent(const platform::Uuid& recordingID) const;
+    void setRecordingEvent(const platform::Uuid& recordingID, std::optional<CalendarEvent> event);
+
+    // The entry's duration from the file (0 s when unreadable) and the
+    // "recorded" preview; saves nothing.
+    void finalizeRecordingEntry(const platform::Uuid& id, const std::filesystem::path& file);
+    // The steps after a stop, in order, in background work: transcription,
+    // selection, the transcribe-only deletion, a save, then title and notes
+    // when the transcript is usable.
+    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode);
+    // Blocking; call it off the GUI thread (on it, it blocks the interface).
+    // Loads the model when needed, transcribes, identifies and names the
+    // speakers, stores the transcript and starts its indexing. Reports its
+    // failures (alertMessage) and never throws but CancellationError; saves
+    // nothing. A failure leaves the stored (live) transcript as it was and
+    // gives false.
+    bool transcribeRecording(const platform::Uuid& id, const std::filesystem::path& file);
+    // The glossary, then "Meeting with …." of the attendees of the event the
+    // recording started with (who join the glossary); none when both are
+    // empty.
+    std::optional<std::string> transcriptionPrompt(const platform::Uuid& recordingID);
+    // Some stored turn says something besides "[BLANK_AUDIO]".
+    bool hasUsableTranscript(const platform::Uuid& id) const;
+    // Removes the recording everywhere: playback when it is the active one,
+    // its audio file (only inside the recordings folder), entry and maps
+    // (a folder assignment stays), then saves; its index entries go in
+    // background work.
+    void deleteRecording(const platform::Uuid& id);
+    Q_INVOKABLE void deleteRecording(const QString& id);
 
     // ---- Start-up -----------------------------------------------------------------
     // Runs once per process, when the main window first appears: loads the
@@ -606,6 +762,20 @@ public:
     // Runs the GUI thread's events until the background work started so far
     // has finished; false on timeout. For tests and an orderly quit.
     bool waitForBackgroundWork(std::chrono::milliseconds timeout);
+
+    // ---- Meeting knowledge: write-backs, chat, recipes, search, e-mail, exports ----
+    // The selected recording; none when nothing is selected or it is gone.
+    std::optional<RecordingDisplay> activeRecording() const;
+    // "[mm:ss Speaker] text" per turn, joined by line feeds; the speaker's
+    // given name where the recording has one, else the turn's label.
+    std::string transcriptForPrompt(const platform::Uuid& recordingID) const;
+    // Generated notes become both the enhanced text and its original; the
+    // typed notes stay. Saves.
+    void applyEnhancedNotes(const std::string& notes, const platform::Uuid& recordingID);
+    // Retitles the entry of `recording`, looked up by id (`position` is where
+    // the caller saw it); a recording deleted meanwhile is skipped. No save.
+    void applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title);
+    std::vector<TranscriptTurn> transcriptWithSpeakerNames(const platform::Uuid& recordingID) const;
 
     // ---- QML forms ----------------------------------------------------------------
     QVariantList liveSuggestionsForQml() const;
@@ -816,6 +986,14 @@ private:
     std::shared_ptr<ZerrantDiarizer> zerrantDiarizer_;
     bool whisperLoaded_ = false;
 
+    // Live transcription and speaker detection
+    void makeLiveServices();
+    void generateLiveSuggestions(std::vector<TranscriptTurn> turns, platform::Uuid recordingID);
+    std::shared_ptr<StreamingDiarizer> streamingDiarizer_;
+    std::shared_ptr<LiveTranscriber> liveTranscriber_;
+    // Cancels the live-insights request in flight.
+    std::optional<platform::CancellationToken> liveSuggestionRequest_;
+
     std::unique_ptr<MacMicCapture> micCapture_;
     std::unique_ptr<MacSystemAudioCapture> systemCapture_;
     SoundServerCapture* activeCapture_ = nullptr;
@@ -840,6 +1018,7 @@ private:
     std::shared_ptr<EmbeddingService> embeddingService_;
     std::shared_ptr<VectorStore> vectorStore_;
     std::shared_ptr<ChunkStore> chunkStore_;
+    std::shared_ptr<IndexWriteGate> indexGate_;
     bool isBackfilling_ = false;
     bool backfillQueued_ = false;
 
@@ -855,6 +1034,21 @@ private:
     std::optional<std::string> alertMessage_;
     bool isChatting_ = false;
     ChatScope chatScope_ = ChatScope::thisMeeting;
+
+    // Recording lifecycle.
+    SoundServerCapture* prepareCaptureSource();
+    void finishStart(const platform::Uuid& id, SoundServerCapture* source, platform::Date startedAt,
+        const std::optional<std::string>& failure);
+    void endRecording(bool discard, std::optional<std::string> interruption);
+    void finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
+        const std::optional<std::string>& interruption);
+    void startElapsedTimer();
+    void removeRecordingEverywhere(const platform::Uuid& id, bool keepChatAndConfidence);
+    void deleteRecordingFile(const platform::Uuid& id);
+    void finishRecordingAtQuit();
+    void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
+    bool lifecycleBusy_ = false;
+    ByRecording<CalendarEvent> recordingEvents_;
 
     std::unique_ptr<Library> library_;
     RecordingListModel* recordingList_ = nullptr;

@@ -12,7 +12,6 @@
 namespace vondrel {
 
 using appstate::logger;
-using appstate::seconds;
 
 void AppState::makeCaptureServices()
 {
@@ -40,17 +39,20 @@ std::filesystem::path AppState::startCapture(const std::string& title, platform:
     if (activeCapture_)
         throw AudioCaptureError::alreadyCapturing();
     const auto file = recordingFileURL(recordingsDirectory(), title, startedAt);
-    // A recording stopped while paused leaves its pause behind.
-    setCapturesPaused(false);
-    SoundServerCapture* source = micCapture_.get();
-    if (captureMode_ == CaptureMode::systemAudio) {
-        source = systemCapture_.get();
-    } else {
-        micCapture_->setPreferredDeviceID(audioDevices_->selectedDeviceID());
-    }
+    SoundServerCapture* source = prepareCaptureSource();
     source->start(file);
     activeCapture_ = source;
     return source->currentURL().value_or(file);
+}
+
+SoundServerCapture* AppState::prepareCaptureSource()
+{
+    // A recording stopped while paused leaves its pause behind.
+    setCapturesPaused(false);
+    if (captureMode_ == CaptureMode::systemAudio)
+        return systemCapture_.get();
+    micCapture_->setPreferredDeviceID(audioDevices_->selectedDeviceID());
+    return micCapture_.get();
 }
 
 std::optional<std::filesystem::path> AppState::stopCapture()
@@ -64,17 +66,11 @@ std::optional<std::filesystem::path> AppState::stopCapture()
 
 void AppState::captureFailed(SoundServerCapture* source, const std::string& reason)
 {
-    // A failure of a capture that was stopped meanwhile has nothing left to do.
+    // A failure of a capture that was stopped meanwhile has nothing left to
+    // do; one that breaks off a recording ends it as a stop would.
     if (source != activeCapture_)
         return;
-    std::optional<std::filesystem::path> file;
-    try {
-        file = stopCapture();
-    } catch (const std::exception& error) {
-        logger().error("Stopping a broken capture failed: ", error.what());
-    }
-    setAlertMessage("Recording stopped: " + reason);
-    emit captureInterrupted(file ? QString::fromStdString(file->string()) : QString(), QString::fromStdString(reason));
+    endRecording(false, reason);
 }
 
 void AppState::setCapturesPaused(bool paused)
@@ -83,21 +79,6 @@ void AppState::setCapturesPaused(bool paused)
     // together pauses as one.
     micCapture_->setPaused(paused);
     systemCapture_->setPaused(paused);
-}
-
-void AppState::togglePause()
-{
-    if (!isRecording_)
-        return;
-    const auto now = environment_->clock->wallNow();
-    if (!isPaused_) {
-        pausedAt = now;
-    } else if (pausedAt) {
-        totalPausedDuration += seconds(now) - seconds(*pausedAt);
-        pausedAt.reset();
-    }
-    setCapturesPaused(!isPaused_);
-    setIsPaused(!isPaused_);
 }
 
 } // namespace vondrel

@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
+#include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelCore/AI/SystemURLOpener.h"
 #include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
@@ -44,6 +45,8 @@ void AppStateEnvironment::completeWithDefaults()
         urlOpener = std::make_shared<SystemURLOpener>();
     if (!makeZerrantDiarizer)
         makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
+    if (!makeStreamingDiarizer)
+        makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
     if (!retrievalFolder)
         retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
     if (!networkLogFile)

@@ -19,6 +19,7 @@
 
 namespace vondrel {
 
+class StreamingDiarizer;
 class CalendarEventSource;
 class URLOpening;
 class ZerrantDiarizer;
@@ -47,6 +48,11 @@ struct AppStateEnvironment {
     std::shared_ptr<URLOpening> urlOpener;
     // The offline diarizer adapter, made once at start.
     std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
+    // The live speaker detection adapter, made once at start.
+    std::function<std::shared_ptr<StreamingDiarizer>()> makeStreamingDiarizer;
+    // Where live transcription writes its window files (default: the
+    // system's temporary folder).
+    std::filesystem::path liveTemporaryFolder;
     // The sound server the capture sources and the input list use (default:
     // the user's own).
     platform::SoundServerOptions soundServer;

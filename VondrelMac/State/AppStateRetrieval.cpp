@@ -11,7 +11,9 @@ namespace vondrel {
 
 RAGIndexing::Index AppState::ragIndex()
 {
-    return {embeddingService(), vectorStore(), chunkStore(), *environment_->retrievalFolder};
+    if (!indexGate_)
+        indexGate_ = std::make_shared<IndexWriteGate>();
+    return {embeddingService(), vectorStore(), chunkStore(), *environment_->retrievalFolder, indexGate_};
 }
 
 void AppState::indexRecordingForRAG(IndexJob job)
@@ -22,8 +24,11 @@ void AppState::indexRecordingForRAG(IndexJob job)
 
 void AppState::removeRecordingFromRAGIndex(const platform::Uuid& recordingID)
 {
+    // At once, not when the removal task gets going: a run under way stops now.
+    auto index = ragIndex();
+    index.gate->withdraw(recordingID);
     background_->start("Removing " + recordingID.toString() + " from the index",
-        [index = ragIndex(), recordingID] { RAGIndexing::removeRecording(index, recordingID); });
+        [index = std::move(index), recordingID] { RAGIndexing::removeRecording(index, recordingID); });
 }
 
 void AppState::backfillRAGIndex()

@@ -67,6 +67,8 @@ void AppState::setTranscriptionTier(TranscriptionTier value)
 {
     transcriptionTier_ = value;
     environment_->settings->setString(TranscriptionTiers::defaultsKey, rawValue(value));
+    // The tier picks the model: the next transcription loads the new one.
+    whisperLoaded_ = false;
     emit transcriptionTierChanged();
 }
 

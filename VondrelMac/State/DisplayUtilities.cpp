@@ -6,6 +6,8 @@
 #include "VondrelCore/Theme/VondrelFonts.h"
 
 #include <QCollator>
+#include <QDateTime>
+#include <QLocale>
 #include <QFontDatabase>
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -184,6 +186,12 @@ std::vector<LearnedSpeaker> sortedByRecordingCount(std::vector<LearnedSpeaker> s
     std::stable_sort(speakers.begin(), speakers.end(),
         [](const LearnedSpeaker& a, const LearnedSpeaker& b) { return a.recordingCount > b.recordingCount; });
     return speakers;
+}
+
+std::string formatClockTime(std::chrono::system_clock::time_point time)
+{
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), QStringLiteral("h:mm AP")).toStdString();
 }
 
 std::vector<std::filesystem::path> sortedForImport(std::vector<std::filesystem::path> files)

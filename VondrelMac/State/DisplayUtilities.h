@@ -24,6 +24,10 @@ namespace vondrel {
 // "59s", "1m 0s", "1h 1m" (seconds are dropped from an hour on).
 std::string formatDuration(int64_t seconds);
 
+// The local clock time as the pattern "h:mm a" writes it ("9:05 AM"), in the
+// current locale and time zone.
+std::string formatClockTime(std::chrono::system_clock::time_point time);
+
 // The text around the first case-insensitive match of `query`: 30 characters
 // (grapheme clusters) either side, "…" where it was cut, prefixed with
 // "<speaker>: " when a speaker is given. Without a match, the first 80

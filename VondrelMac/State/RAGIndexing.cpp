@@ -2,6 +2,8 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/SetAside.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "VondrelCore/Support/PrintLine.h"
 #include "VondrelCore/Retrieval/ChunkStore.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -48,10 +51,13 @@ std::optional<RAGIndexManifest> readManifest(const fs::path& file, platform::Dat
 
 Outcome indexRecording(const Index& index, const IndexJob& job)
 {
+    IndexWriteGate::Run run(*index.gate, job.id);
+    const auto write = [&](const std::function<void()>& step) { return index.gate->write(job.id, step); };
     bool loading = false;
     try {
         const auto chunks = TranscriptChunker::chunk(job.turns, job.id, job.title, job.date, 3, 1);
-        index.chunkStore->replace(chunks, job.id);
+        if (!write([&] { index.chunkStore->replace(chunks, job.id); }))
+            return Outcome::withdrawn;
         loading = true;
         index.embeddingService->loadModel();
         loading = false;
@@ -59,16 +65,23 @@ Outcome indexRecording(const Index& index, const IndexJob& job)
         for (const auto& chunk : chunks)
             texts.push_back(chunk.text);
         const auto vectors = index.embeddingService->embedBatch(texts);
+        platform::checkCancellation();
         std::vector<VectorEntry> entries;
         for (size_t i = 0; i < std::min(chunks.size(), vectors.size()); ++i) {
             if (!std::all_of(vectors[i].begin(), vectors[i].end(), [](float x) { return std::isfinite(x); }))
                 throw std::runtime_error("The embedding of chunk " + std::to_string(i) + " holds a number that is not finite.");
             entries.push_back({chunks[i].id, job.id, vectors[i]});
         }
-        index.vectorStore->upsert(entries, job.id);
-        index.vectorStore->save(index.folder / "vectors.bin");
-        index.chunkStore->save(index.folder / "chunks.json");
+        // Vectors first: a chunk file never lists chunks the vector file lacks.
+        if (!write([&] { index.vectorStore->upsert(entries, job.id); })
+            || !write([&] { index.vectorStore->save(index.folder / "vectors.bin"); })
+            || !write([&] { index.chunkStore->save(index.folder / "chunks.json"); }))
+            return Outcome::withdrawn;
         return Outcome::indexed;
+    } catch (const platform::CancellationError&) {
+        if (run.withdrawn())
+            return Outcome::withdrawn;
+        throw;
     } catch (const std::exception& error) {
         printLine("[RAG] Indexing failed for " + job.id.toString() + ": " + error.what());
         return loading ? Outcome::modelUnavailable : Outcome::failed;
@@ -77,16 +90,20 @@ Outcome indexRecording(const Index& index, const IndexJob& job)
 
 void removeRecording(const Index& index, const platform::Uuid& recordingID)
 {
-    index.vectorStore->remove(recordingID);
-    try {
-        index.vectorStore->save(index.folder / "vectors.bin");
-    } catch (const std::exception&) {
-    }
-    index.chunkStore->remove(recordingID);
-    try {
-        index.chunkStore->save(index.folder / "chunks.json");
-    } catch (const std::exception&) {
-    }
+    index.gate->withdraw(recordingID);
+    index.gate->remove([&] {
+        const auto saving = [&](const char* file, const std::function<void()>& save) {
+            try {
+                save();
+            } catch (const std::exception& error) {
+                printLine("[RAG] Removing " + recordingID.toString() + " from " + file + " failed: " + error.what());
+            }
+        };
+        index.vectorStore->remove(recordingID);
+        saving("vectors.bin", [&] { index.vectorStore->save(index.folder / "vectors.bin"); });
+        index.chunkStore->remove(recordingID);
+        saving("chunks.json", [&] { index.chunkStore->save(index.folder / "chunks.json"); });
+    });
 }
 
 void backfill(const Index& index, const std::map<platform::Uuid, std::vector<TranscriptTurn>>& transcripts,
@@ -114,6 +131,7 @@ void backfill(const Index& index, const std::map<platform::Uuid, std::vector<Tra
         if (!pending)
             return;
         for (const IndexJob& job : jobs) {
+            platform::checkCancellation();
             const Outcome outcome = indexRecording(index, job);
             if (outcome == Outcome::modelUnavailable)
                 return;
@@ -124,6 +142,8 @@ void backfill(const Index& index, const std::map<platform::Uuid, std::vector<Tra
         manifest.embeddingModelVersion = RAGIndexManifest::currentModelVersion;
         manifest.lastFullRebuild = now;
         platform::writeFileAtomically(file, platform::writeJson(platform::Json(manifest)));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         printLine(std::string("[RAG] Backfill failed: ") + error.what());
     }

@@ -5,6 +5,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Records/IndexJob.h"
+#include "VondrelMac/State/IndexWriteGate.h"
 
 #include <filesystem>
 #include <map>
@@ -28,6 +29,8 @@ struct Index {
     std::shared_ptr<VectorStore> vectorStore;
     std::shared_ptr<ChunkStore> chunkStore;
     std::filesystem::path folder;
+    // Shared by every run and removal on this index.
+    std::shared_ptr<IndexWriteGate> gate = std::make_shared<IndexWriteGate>();
 };
 
 enum class Outcome {
@@ -36,16 +39,21 @@ enum class Outcome {
     failed,
     // The embedding model did not load: no later recording would fare better.
     modelUnavailable,
+    // The recording was deleted meanwhile: the run stopped and wrote nothing
+    // more for it.
+    withdrawn,
 };
 
 // Cuts the turns into chunks of three turns overlapping by one, replaces the
 // recording's chunks and vectors, then saves vectors.bin and chunks.json. A
 // vector with a non-finite element fails the recording before it reaches
-// the store.
+// the store. Each store write is refused once the recording is withdrawn
+// (withdrawal also cancels the run). Throws only CancellationError, when the
+// calling task is cancelled.
 Outcome indexRecording(const Index& index, const IndexJob& job);
 
-// Removes the recording's vectors and chunks and saves both files; a failed
-// save is dropped.
+// Withdraws the recording, removes its vectors and chunks and saves both
+// files; a failed save is printed and dropped.
 void removeRecording(const Index& index, const platform::Uuid& recordingID);
 
 // Indexes every transcribed recording that rag-manifest.json does not list

@@ -167,6 +167,7 @@ TEST_F(SoundServerCapture_, RecordsTheMicrophoneAndDropsWhatArrivesWhilePaused)
     EXPECT_EQ(file.format(), (platform::AudioFormat{48000, 1}));
     // The file holds exactly what the consumer got, without the paused stretch.
     EXPECT_EQ(file.frameCount(), live.frames());
+    EXPECT_EQ(mic.framesWritten(), live.frames()) << "the live path's clock is the file's";
     EXPECT_LE(file.frameCount(), offered.load() - offeredWhilePaused);
     auto audio = file.read(0, file.frameCount());
     EXPECT_NEAR(tones::toneFrequency(audio.channel(0).subspan(4800, 48000), 48000), 440, 1);

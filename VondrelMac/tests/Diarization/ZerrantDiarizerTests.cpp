@@ -1,4 +1,5 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "VondrelMac/tests/Diarization/TinyDiarizerHub.h"
 
 #include "VondrelCore/Engines/DiarizationError.h"
 #include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
@@ -41,9 +42,7 @@ std::string failure(const std::function<void()>& call, DiarizationErrorKind kind
 // loopback hub, with private data and temporary folders.
 class ZerrantDiarizerTest : public ::testing::Test {
 protected:
-    void SetUp() override { tiny::serveRepository(hub); }
-
-    fs::path modelsFolder() const { return data.path() / "ZerrantAudio" / "Models"; }
+    fs::path modelsFolder() const { return models.modelsFolder(); }
     size_t logged(const std::string& prefix) const
     {
         std::lock_guard lock(mutex);
@@ -68,17 +67,11 @@ protected:
         }
     }
 
-    zerrant::testsupport::FakeHub hub;
-    platform::testsupport::TemporaryFolder data;
+    test::TinyDiarizerHub models;
+    zerrant::testsupport::FakeHub& hub = models.hub;
     platform::testsupport::TemporaryFolder audio;
     platform::testsupport::TemporaryFolder temporary;
-    ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
-    ScopedEnvironment modelRegistry{"MODEL_REGISTRY_URL", std::nullopt};
-    ScopedEnvironment dataHome{"XDG_DATA_HOME", data.path().string()};
     ScopedEnvironment tmpdir{"TMPDIR", temporary.path().string()};
-    ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
-    ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
-    ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
     mutable std::mutex mutex;
     std::vector<std::string> lines;
     platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {

@@ -210,9 +210,11 @@ TEST_F(MenuCommandsTest, TitlesAndCheckMarksFollowTheState)
 TEST_F(MenuCommandsTest, RecordingItemsReachTheStateAfterTheMenuCloses)
 {
     commands->trigger("newRecording");
-    EXPECT_FALSE(state->alertMessage()) << "nothing happens inside the menu action";
+    EXPECT_FALSE(state->isStartingOrStopping()) << "nothing happens inside the menu action";
     QCoreApplication::processEvents();
-    EXPECT_EQ(state->alertMessage(), "Recording is not available in this build yet.");
+    EXPECT_TRUE(state->isStartingOrStopping()) << "the item begins a recording";
+    EXPECT_EQ(state->allRecordings().size(), 1u);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isStartingOrStopping(); }));
 
     state->setIsRecording(true);
     commands->trigger("pauseResume");

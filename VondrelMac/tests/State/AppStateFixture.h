@@ -3,8 +3,14 @@
 #include "Platform/Concurrency/ManualClock.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Audio/AudioFile.h"
+#include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelCore/Testing/TestApplication.h"
+#include "VondrelMac/Diarization/StreamingDiarizer.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "VondrelCore/Engines/DiarizationError.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 
@@ -16,6 +22,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +89,35 @@ public:
     int stops = 0;
 };
 
+// A running local server whose model answers from a script: each request
+// takes the next answer (the last one repeats), or throws it as an error
+// when it starts with "!". Records every request.
+class ScriptedServer : public FakeServer {
+public:
+    struct Request {
+        std::string system;
+        std::string prompt;
+        int maxTokens;
+    };
+    ScriptedServer() { setState(ServerState::running("scripted")); }
+    std::string generate(const std::string& system, const std::string& prompt, int maxTokens) override
+    {
+        std::lock_guard lock(mutex);
+        requests.push_back({system, prompt, maxTokens});
+        const std::string answer = answers.empty() ? std::string() : answers[std::min(requests.size(), answers.size()) - 1];
+        if (answer.starts_with("!"))
+            throw std::runtime_error(answer.substr(1));
+        return answer;
+    }
+    std::vector<Request> requestsSoFar() const
+    {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+    std::vector<std::string> answers;
+    std::vector<Request> requests;
+};
+
 // A model manager whose downloads only record the request.
 class FakeModelManager : public LocalModelManager {
 public:
@@ -103,6 +139,192 @@ public:
     std::optional<std::string> failure;
 };
 
+// A recogniser for live windows: reads every file it is given and records
+// its samples and language, then answers through `reply` (no segments when
+// unset), which may block or throw.
+class WindowEngine : public TranscriptionEngine {
+public:
+    struct Window {
+        std::vector<float> samples;
+        double sampleRate = 0;
+        std::optional<std::string> language;
+    };
+    std::function<std::vector<TranscribedSegment>(size_t index, const Window& window)> reply;
+
+    void loadModel(const std::string&) override {}
+    std::vector<TranscribedSegment> transcribe(const std::filesystem::path& file, const std::optional<std::string>&,
+        const std::optional<std::string>& language) override
+    {
+        platform::AudioFile audio(file);
+        Window window{audio.read(0, audio.frameCount()).mixedToMono(), audio.format().sampleRate, language};
+        size_t index = 0;
+        {
+            std::lock_guard lock(mutex);
+            windows.push_back(window);
+            index = windows.size() - 1;
+        }
+        return reply ? reply(index, window) : std::vector<TranscribedSegment>{};
+    }
+    void startStreaming(const std::optional<std::string>&) override { throw std::logic_error("not live"); }
+    void feed(std::span<const float>, double) override { throw std::logic_error("not live"); }
+    std::vector<TranscribedSegment> endStreaming() override { throw std::logic_error("not live"); }
+
+    std::vector<Window> seen() const
+    {
+        std::lock_guard lock(mutex);
+        return windows;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Window> windows;
+};
+
+// Live speaker detection without a model: records every buffer it is given
+// and answers with `slot`. Its model never loads unless a test hands in a
+// loader, so no test reaches the Hub.
+class FakeStreamingDiarizer : public StreamingDiarizer {
+public:
+    explicit FakeStreamingDiarizer(Loader loader = noModel)
+        : StreamingDiarizer(std::move(loader))
+    {
+    }
+    ~FakeStreamingDiarizer() override { endLiveWork(); }
+
+    std::optional<int64_t> process(std::span<const float> samples, double sampleRate) override
+    {
+        std::lock_guard lock(mutex);
+        buffers.emplace_back(samples.begin(), samples.end());
+        rates.push_back(sampleRate);
+        return slot;
+    }
+    std::vector<std::vector<float>> received() const
+    {
+        std::lock_guard lock(mutex);
+        return buffers;
+    }
+
+    static zerrant::SortformerModels noModel(const zerrant::DownloadUtils::ProgressHandler&)
+    {
+        throw std::runtime_error("No live speaker model in tests");
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::vector<float>> buffers;
+    std::vector<double> rates;
+    std::optional<int64_t> slot;
+};
+
+// An offline diarizer that answers with set turns, fails where told, and can
+// hold its diarization until released (or, unless told to ignore it, until
+// its task is cancelled). Records what it was asked and saw.
+class FakeZerrantDiarizer : public ZerrantDiarizer {
+public:
+    using ZerrantDiarizer::diarize;
+    void prepareModels() override
+    {
+        std::lock_guard lock(mutex);
+        ++preparations;
+        if (prepareFailure)
+            throw DiarizationError::modelLoadFailed(*prepareFailure);
+    }
+    std::vector<DiarizationSegment> diarize(const std::filesystem::path& file, std::optional<int64_t> minSpeakers,
+        std::optional<int64_t> maxSpeakers, const ProgressHandler& progress) override
+    {
+        const auto token = platform::currentCancellationToken();
+        {
+            std::lock_guard lock(mutex);
+            calls.push_back({file, minSpeakers, maxSpeakers});
+        }
+        for (const auto& [done, total] : progressReports)
+            if (progress)
+                progress(done, total);
+        if (hold) {
+            while (!release.isCancelled() && !(token.isCancelled() && !ignoreCancellation))
+                release.waitFor(std::chrono::milliseconds(2));
+            for (const auto& [done, total] : progressAfterHold)
+                if (progress)
+                    progress(done, total);
+        }
+        std::lock_guard lock(mutex);
+        if (token.isCancelled())
+            ++cancellationsSeen;
+        if (!ignoreCancellation && token.isCancelled())
+            throw platform::CancellationError();
+        if (failure)
+            throw DiarizationError::inferenceFailed(*failure);
+        return turns;
+    }
+
+    struct Call {
+        std::filesystem::path file;
+        std::optional<int64_t> minSpeakers;
+        std::optional<int64_t> maxSpeakers;
+    };
+    size_t callCount()
+    {
+        std::lock_guard lock(mutex);
+        return calls.size();
+    }
+    int cancellations()
+    {
+        std::lock_guard lock(mutex);
+        return cancellationsSeen;
+    }
+
+    std::mutex mutex;
+    std::vector<DiarizationSegment> turns;
+    std::vector<std::pair<int64_t, int64_t>> progressReports;
+    std::vector<std::pair<int64_t, int64_t>> progressAfterHold;
+    std::optional<std::string> prepareFailure;
+    std::optional<std::string> failure;
+    bool hold = false;
+    bool ignoreCancellation = false;
+    platform::CancellationToken release;
+    int preparations = 0;
+    std::vector<Call> calls;
+    int cancellationsSeen = 0;
+};
+
+// A Whisper engine that loads every model and answers with the segments a
+// test scripts, recording each request.
+class TranscribingWhisper : public FakeWhisper {
+public:
+    struct Request {
+        std::filesystem::path file;
+        std::optional<std::string> prompt;
+        std::optional<std::string> language;
+    };
+    std::vector<TranscribedSegment> transcribe(const std::filesystem::path& file, const std::optional<std::string>& prompt,
+        const std::optional<std::string>& language) override
+    {
+        std::lock_guard lock(mutex);
+        requests.push_back({file, prompt, language});
+        if (transcriptionFailure)
+            throw std::runtime_error(*transcriptionFailure);
+        return segments;
+    }
+    std::vector<Request> requestsSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+    std::vector<TranscribedSegment> segments;
+    std::optional<std::string> transcriptionFailure;
+    std::vector<Request> requests;
+};
+
+// "Weekly Sync" with these attendees.
+inline CalendarEvent meetingWith(std::vector<std::string> names, std::vector<std::string> emails = {})
+{
+    CalendarEvent event;
+    event.id = "weekly";
+    event.title = "Weekly Sync";
+    event.attendeeNames = std::move(names);
+    event.attendeeEmails = std::move(emails);
+    return event;
+}
+
 // An application state over a settings file, key store, environment and
 // recordings folder of the test's own.
 class AppStateTest : public ::testing::Test {
@@ -112,6 +334,7 @@ protected:
         testsupport::application<QApplication>();
         settings = std::make_shared<SettingsStore>(folder / "settings.conf");
         settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
+        std::filesystem::create_directories(liveFolder());
     }
 
     std::unique_ptr<AppState> makeState()
@@ -130,6 +353,8 @@ protected:
         environment.makeLocalInferenceServer = [this] { return server; };
         environment.makeWhisper = [this] { return whisper; };
         environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
+        environment.makeStreamingDiarizer = [this] { return streamingDiarizer; };
+        environment.liveTemporaryFolder = liveFolder();
         environment.makeCalendarSource = makeCalendarSource;
         environment.urlOpener = urlOpener;
         environment.retrievalFolder = folder / "support";
@@ -137,6 +362,7 @@ protected:
         environment.retrievalIndexing = retrievalIndexing;
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
+        environment.soundServer = soundServer;
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -149,6 +375,8 @@ protected:
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }
     std::filesystem::path libraryFile() const { return recordingsFolder() / "vondrel-data.json"; }
+    // Where live transcription writes its window files.
+    std::filesystem::path liveFolder() const { return folder / "live"; }
 
     // Creates a downloaded model file in the models folder, under a model id
     // unique to this test (tests share the data folder).
@@ -179,6 +407,7 @@ protected:
     std::shared_ptr<FakeModelManager> manager = std::make_shared<FakeModelManager>();
     std::shared_ptr<FakeWhisper> whisper = std::make_shared<FakeWhisper>();
     std::shared_ptr<ZerrantDiarizer> zerrantDiarizer = std::make_shared<ZerrantDiarizer>();
+    std::shared_ptr<StreamingDiarizer> streamingDiarizer = std::make_shared<FakeStreamingDiarizer>();
     // Empty: the program's own library file writer.
     LibraryWriter::FileWrite libraryFileWrite;
     // Off: no start-up back-fill and no embedding model.
@@ -190,6 +419,8 @@ protected:
     std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
     // Empty: the desktop's own.
     std::shared_ptr<URLOpening> urlOpener;
+    // Default: the user's own (tools/test points it at its private daemon).
+    platform::SoundServerOptions soundServer;
 };
 
 } // namespace vondrel::test

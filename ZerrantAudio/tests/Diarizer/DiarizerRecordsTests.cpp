@@ -24,7 +24,8 @@ TEST(DiarizerRecords, SpeakerLocalIndexFromLabels)
 {
     const std::pair<const char*, int64_t> cases[] = {
         {"S1", 0}, {"S2", 1}, {"S10", 9}, {"S0", 0}, {"S", 0}, {"A3", 0}, {"Sx", 0}, {"S-3", 0}, {"S+3", 0},
-        {"S3x", 0}, {"s3", 0}, {"", 0}, {"S99999999999999999999", 0}, {"S007", 6},
+        {"S3x", 0}, {"s3", 0}, {"", 0}, {"S99999999999999999999", 0}, {"S007", 6}, {"S3", 2}, {"S12", 11},
+        {"S-4", 0}, {"X3", 0},
     };
     for (const auto& [label, index] : cases)
         EXPECT_EQ(speakerLocalIndex(label), index) << label;

@@ -1,7 +1,6 @@
 #include "ZerrantAudio/Diarizer/Streaming/SortformerDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerError.h"
-
-#include "SortformerTestSupport.h"
+#include "ZerrantAudio/Testing/SortformerTestSupport.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Log/Logging.h"

@@ -4,8 +4,7 @@
 #include "ZerrantAudio/Downloads/DownloadTypes.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/FakeHub.h"
-
-#include "SortformerTestSupport.h"
+#include "ZerrantAudio/Testing/SortformerTestSupport.h"
 
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"

@@ -3,8 +3,7 @@
 #include "ZerrantAudio/Diarizer/Streaming/SortformerStateUpdater.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerStreamFeatures.h"
 #include "ZerrantAudio/Models/SortformerConfig.h"
-
-#include "SortformerTestSupport.h"
+#include "ZerrantAudio/Testing/SortformerTestSupport.h"
 
 #include <gtest/gtest.h>
 

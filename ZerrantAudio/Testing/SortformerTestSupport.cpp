@@ -1,4 +1,4 @@
-#include "SortformerTestSupport.h"
+#include "ZerrantAudio/Testing/SortformerTestSupport.h"
 
 #include "Platform/ML/Testing/TinyModel.h"
 

@@ -1,0 +1,81 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Library/LibraryFile.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateInternals.h"
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+using appstate::logger;
+using platform::Uuid;
+
+namespace {
+
+template <typename Map>
+Map without(Map map, const Uuid& id)
+{
+    map.erase(id);
+    return map;
+}
+
+} // namespace
+
+void AppState::deleteRecording(const Uuid& id)
+{
+    if (activeRecordingID_ == id) {
+        setIsPlaying(false);
+        setCurrentPlaybackTime(0);
+    }
+    deleteRecordingFile(id);
+    removeRecordingEverywhere(id, true);
+    if (environment_->retrievalIndexing)
+        removeRecordingFromRAGIndex(id);
+    if (activeRecordingID_ == id)
+        setActiveRecordingID(std::nullopt);
+    save();
+}
+
+void AppState::deleteRecording(const QString& id)
+{
+    if (const auto uuid = Uuid::fromString(id.toStdString()))
+        deleteRecording(*uuid);
+}
+
+void AppState::deleteRecordingFile(const Uuid& id)
+{
+    auto it = recordingURLByDisplay().find(id);
+    if (it == recordingURLByDisplay().end())
+        return;
+    // The library file names the audio; only a file of the recordings folder
+    // is ever deleted on its word.
+    if (!LibraryFile::liesInside(it->second, recordingsDirectory())) {
+        logger().error("Vondrel: kept ", it->second.string(), ", which lies outside the recordings folder");
+        return;
+    }
+    std::error_code ignored;
+    fs::remove(it->second, ignored);
+}
+
+void AppState::removeRecordingEverywhere(const Uuid& id, bool alsoChatAndConfidence)
+{
+    auto recordings = allRecordings();
+    std::erase_if(recordings, [&](const RecordingDisplay& recording) { return recording.id == id; });
+    setAllRecordings(std::move(recordings));
+    setRecordingURLByDisplay(without(recordingURLByDisplay(), id));
+    setNotesByRecording(without(notesByRecording(), id));
+    setTranscriptByRecording(without(transcriptByRecording(), id));
+    if (alsoChatAndConfidence)
+        setChatByRecording(without(chatByRecording(), id));
+    setSpeakerNamesByRecording(without(speakerNamesByRecording(), id));
+    if (alsoChatAndConfidence)
+        setSpeakerConfidenceByRecording(without(speakerConfidenceByRecording(), id));
+    recordingEvents_.erase(id);
+}
+
+} // namespace vondrel

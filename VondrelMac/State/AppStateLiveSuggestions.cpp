@@ -1,0 +1,95 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Concurrency/CancellationToken.h"
+#include "VondrelCore/AI/PromptTemplates.h"
+#include "VondrelCore/AI/TextGenerationProvider.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Support/PrintLine.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThread.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+
+namespace vondrel {
+
+using platform::Uuid;
+
+namespace {
+
+// New live turns needed before the next request.
+constexpr size_t kTurnsPerRequest = 4;
+constexpr int kMaxReplyTokens = 512;
+
+void reportFailure(const std::exception& error)
+{
+    printLine(std::string("[LiveAI] Suggestion generation failed: ") + error.what());
+}
+
+} // namespace
+
+void AppState::generateLiveSuggestionsIfDue()
+{
+    // The recording in progress, whichever one is selected.
+    if (!isRecording_ || !liveRecordingID)
+        return;
+    const auto& transcripts = transcriptByRecording();
+    const auto found = transcripts.find(*liveRecordingID);
+    if (found == transcripts.end())
+        return;
+    const auto& turns = found->second;
+    if (turns.size() < static_cast<size_t>(lastSuggestionTurnCount) + kTurnsPerRequest || isGeneratingSuggestions_)
+        return;
+    // A cloud model is not asked while offline.
+    if (isOfflineMode_ && !isLocal(aiSummaryModel_))
+        return;
+    lastSuggestionTurnCount = static_cast<int64_t>(turns.size());
+    setIsGeneratingSuggestions(true);
+    generateLiveSuggestions(turns, *liveRecordingID);
+}
+
+void AppState::generateLiveSuggestions(std::vector<TranscriptTurn> turns, Uuid recordingID)
+{
+    std::shared_ptr<TextGenerationProvider> provider;
+    try {
+        provider = activeLLMClient();
+    } catch (const std::exception& error) {
+        reportFailure(error);
+        setIsGeneratingSuggestions(false);
+        return;
+    }
+
+    std::string transcript;
+    for (const auto& turn : turns) {
+        if (!transcript.empty())
+            transcript += '\n';
+        transcript += turn.speakerLabel + ": " + turn.text;
+    }
+    std::string system = PromptTemplates::fill(PromptTemplates::liveInsights, {{"TRANSCRIPT", transcript}});
+
+    platform::CancellationToken request;
+    liveSuggestionRequest_ = request;
+    background_->start("Live suggestions",
+        [this, provider = std::move(provider), system = std::move(system), request, recordingID]() mutable {
+            // The stop cancels the request; so does the state going.
+            auto link = platform::currentCancellationToken().onCancel([request]() mutable { request.cancel(); });
+            std::optional<std::vector<LiveSuggestion>> parsed;
+            {
+                platform::ScopedCancellationToken scope(request);
+                try {
+                    const std::string reply = provider->generate(system, "Analyze the transcript.", kMaxReplyTokens);
+                    parsed = parseLiveSuggestions(reply, environment_->clock->wallNow());
+                } catch (const std::exception& error) {
+                    reportFailure(error);
+                }
+            }
+            runOnMainThread(this, [this, parsed = std::move(parsed), request, recordingID] {
+                // A reply for a recording that has stopped changes nothing.
+                if (parsed && !parsed->empty() && !request.isCancelled() && liveRecordingID == recordingID)
+                    setLiveSuggestions(*parsed);
+                setIsGeneratingSuggestions(false);
+            });
+        });
+}
+
+} // namespace vondrel

@@ -1,0 +1,238 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "VondrelCore/Cleanup/FillerWordCleaner.h"
+#include "VondrelCore/Diarization/NaiveDiarizer.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelCore/Whisper/QuarlekEngine.h"
+#include "VondrelMac/Library/LibraryFile.h"
+#include "VondrelMac/Pipeline/UsableTranscript.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+using appstate::logger;
+using platform::Uuid;
+
+namespace {
+
+constexpr int kGlossaryBudget = 224;
+
+std::string modelDownloadSize(TranscriptionTier tier)
+{
+    switch (tier) {
+    case TranscriptionTier::fast: return "75 MB";
+    case TranscriptionTier::balanced: return "460 MB";
+    case TranscriptionTier::best: return "632 MB";
+    }
+    return "632 MB";
+}
+
+// "Meeting with A.", "Meeting with A, and B.", "Meeting with A, B, and C."
+std::string meetingSentence(const std::vector<std::string>& names)
+{
+    std::string sentence = "Meeting with ";
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+        sentence += names[i] + ", ";
+    if (names.size() > 1)
+        sentence += "and ";
+    return sentence + names.back() + ".";
+}
+
+} // namespace
+
+// ---- Finishing the entry -------------------------------------------------------------------
+
+void AppState::finalizeRecordingEntry(const Uuid& id, const fs::path& file)
+{
+    double duration = 0;
+    try {
+        platform::AudioFile audio(file);
+        duration = audio.duration();
+    } catch (const std::exception& error) {
+        logger().info("Vondrel: no duration for ", file.string(), ": ", error.what());
+    }
+    auto recordings = allRecordings();
+    auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+    if (entry == recordings.end())
+        return;
+    entry->durationLabel = formatDuration(static_cast<int64_t>(duration));
+    entry->preview = "Recorded just now. Open Audio tab to play.";
+    setAllRecordings(std::move(recordings));
+}
+
+// ---- The processing task -------------------------------------------------------------------
+
+void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode)
+{
+    background_->start("Processing " + id.toString(), [this, id, file, mode] {
+        const bool transcribed = transcribeRecording(id, file);
+        const bool usable = callOnMainThread(this, [&] {
+            setActiveRecordingID(id);
+            if (mode == RecordingMode::transcribeOnly && transcribed && hasUsableTranscript(id))
+                dropAudioKeepingTranscript(id, file);
+            else
+                save();
+            return hasUsableTranscript(id);
+        });
+        if (!usable)
+            return;
+        suggestTitle(id);
+        enhanceNotes(id);
+    });
+}
+
+void AppState::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
+{
+    // Only a file of the recordings folder goes: a tampered library cannot
+    // aim this deletion elsewhere.
+    if (!LibraryFile::liesInside(file, recordingsDirectory())) {
+        logger().error("Vondrel: kept ", file.string(), ", which lies outside the recordings folder");
+        save();
+        return;
+    }
+    auto urls = recordingURLByDisplay();
+    const auto removed = urls.extract(id);
+    setRecordingURLByDisplay(urls);
+    save();
+    // The audio goes only once the library no longer lists it: after a
+    // failed save the file and its entry stay.
+    finishSavingLibrary();
+    if (librarySaveError()) {
+        if (removed)
+            urls.insert({id, removed.mapped()});
+        setRecordingURLByDisplay(std::move(urls));
+        return;
+    }
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+// ---- Transcription -------------------------------------------------------------------------
+
+bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
+{
+    struct Start {
+        std::shared_ptr<QuarlekEngine> engine;
+        std::optional<std::string> modelToLoad;
+    };
+    auto start = callOnMainThread(this, [&] {
+        setTranscribingRecordingID(id);
+        if (!whisper_)
+            whisper_ = environment_->makeWhisper();
+        Start result{whisper_, std::nullopt};
+        if (!whisperLoaded_) {
+            setTranscriptionStatus(isOfflineMode_ ? std::string("Loading cached transcription model…")
+                                                  : "Downloading transcription model (one-time, ~"
+                        + modelDownloadSize(transcriptionTier_) + ")…");
+            result.modelToLoad = whisperModelName(transcriptionTier_, transcriptionLanguage_);
+        }
+        return result;
+    });
+
+    std::vector<TranscribedSegment> segments;
+    try {
+        if (start.modelToLoad) {
+            start.engine->loadModel(*start.modelToLoad);
+            callOnMainThread(this, [&] {
+                // Settings changed meanwhile want another model next time.
+                if (start.engine == whisper_ && *start.modelToLoad == whisperModelName(transcriptionTier_, transcriptionLanguage_))
+                    whisperLoaded_ = true;
+            });
+        }
+        std::optional<std::string> prompt;
+        std::optional<std::string> language;
+        callOnMainThread(this, [&] {
+            setTranscriptionStatus("Transcribing…");
+            prompt = transcriptionPrompt(id);
+            // "auto" is no language: the recogniser detects it.
+            if (transcriptionLanguage_ != TranscriptionLanguage::automatic)
+                language = std::string(rawValue(transcriptionLanguage_));
+        });
+        segments = start.engine->transcribe(file, prompt, language);
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        callOnMainThread(this, [&] {
+            setTranscriptionStatus(std::nullopt);
+            setAlertMessage(std::string("Transcription failed: ") + error.what());
+            setTranscribingRecordingID(std::nullopt);
+        });
+        return false;
+    }
+
+    callOnMainThread(this, [&] { setTranscriptionStatus("Identifying speakers…"); });
+    std::vector<NaiveDiarizer::TimeRange> spans;
+    spans.reserve(segments.size());
+    for (const auto& segment : segments)
+        spans.push_back({segment.startSec, segment.endSec});
+    const std::vector<int64_t> speakers = identifySpeakers(file, spans);
+
+    callOnMainThread(this, [&] {
+        std::vector<TranscriptTurn> turns;
+        turns.reserve(segments.size());
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
+            turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+                TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
+                cleanFillerWords_ ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
+        }
+        if (const auto event = recordingEvent(id))
+            nameSpeakersFromAttendees(id, turns, event->attendeeNames);
+        auto transcripts = transcriptByRecording();
+        transcripts[id] = turns;
+        setTranscriptByRecording(std::move(transcripts));
+        applyLearnedSpeakers(id, static_cast<int64_t>(std::set<int64_t>(speakers.begin(), speakers.end()).size()));
+        if (environment_->retrievalIndexing) {
+            const auto& recordings = allRecordings();
+            auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+            if (entry != recordings.end())
+                indexRecordingForRAG({id, entry->title, entry->date, turns});
+        }
+        setTranscriptionStatus(std::nullopt);
+        setTranscribingRecordingID(std::nullopt);
+    });
+    return true;
+}
+
+std::optional<std::string> AppState::transcriptionPrompt(const Uuid& recordingID)
+{
+    // Taken before the attendees join the glossary.
+    std::string prompt = personalDictionary().whisperInitialPrompt(kGlossaryBudget);
+    std::vector<std::string> names;
+    if (const auto event = recordingEvent(recordingID)) {
+        for (const auto& name : event->attendeeNames)
+            if (!name.empty())
+                names.push_back(name);
+    }
+    if (!names.empty()) {
+        auto dictionary = personalDictionary();
+        dictionary.learnAll(names);
+        setPersonalDictionary(std::move(dictionary));
+        prompt = prompt.empty() ? meetingSentence(names) : prompt + " " + meetingSentence(names);
+    }
+    if (prompt.empty())
+        return std::nullopt;
+    return prompt;
+}
+
+bool AppState::hasUsableTranscript(const Uuid& id) const
+{
+    const auto& transcripts = transcriptByRecording();
+    auto it = transcripts.find(id);
+    return it != transcripts.end() && hasUsableText(it->second);
+}
+
+} // namespace vondrel

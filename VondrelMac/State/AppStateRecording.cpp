@@ -1,0 +1,350 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Task.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelMac/Capture/AudioDeviceManager.h"
+#include "VondrelMac/Capture/MacMicCapture.h"
+#include "VondrelMac/Capture/MacSystemAudioCapture.h"
+#include "VondrelMac/Capture/RecordingFileURL.h"
+#include "VondrelMac/Pipeline/LiveTranscriber.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+using appstate::logger;
+using appstate::seconds;
+using platform::Uuid;
+
+namespace {
+
+std::string joinedFirstThree(const std::vector<std::string>& items)
+{
+    std::string joined;
+    for (size_t i = 0; i < items.size() && i < 3; ++i)
+        joined += (i ? ", " : "") + items[i];
+    return joined;
+}
+
+std::string previewFor(const std::optional<CalendarEvent>& event)
+{
+    if (event && !event->attendeeNames.empty())
+        return "Meeting with " + joinedFirstThree(event->attendeeNames);
+    if (event && !event->attendeeEmails.empty())
+        return "Meeting with " + joinedFirstThree(event->attendeeEmails);
+    return "Live transcription appears as you talk.";
+}
+
+std::string permissionHint(CaptureMode mode)
+{
+    if (mode == CaptureMode::systemAudio)
+        return "macOS needs Screen Recording permission to capture system audio. Grant it in System Settings → "
+               "Privacy & Security → Screen & System Audio Recording, then tap Record again.";
+    return "If this is the first run, macOS may have shown a microphone permission prompt — grant access and tap "
+           "Record again.";
+}
+
+// Cancels a task without waiting for it here; the background work reaps it.
+void cancelTask(platform::Task& member, BackgroundTasks& background)
+{
+    if (!member.isValid())
+        return;
+    member.cancel();
+    auto ended = std::make_shared<platform::Task>(std::move(member));
+    member = {};
+    const std::string name = "Ending " + ended->name();
+    background.start(name, [ended] { ended->join(); });
+}
+
+} // namespace
+
+// ---- Starting ------------------------------------------------------------------------------
+
+void AppState::toggleRecording()
+{
+    if (lifecycleBusy_)
+        return;
+    if (isRecording_) {
+        stopRecording();
+    } else {
+        beginRecording(std::nullopt);
+    }
+}
+
+void AppState::startRecording(const CalendarEvent& event)
+{
+    if (isRecording_ || lifecycleBusy_)
+        return;
+    beginRecording(event);
+}
+
+void AppState::beginRecording(std::optional<CalendarEvent> event)
+{
+    const platform::Date startedAt = environment_->clock->wallNow();
+    if (!event)
+        event = currentCalendarEvent(startedAt);
+    const std::string title = event ? event->title : "Recording " + formatClockTime(startedAt);
+    const std::string clockTime = formatClockTime(startedAt);
+    const Uuid id = Uuid::random();
+    const fs::path file = recordingFileURL(recordingsDirectory(), title, startedAt);
+
+    auto recordings = allRecordings();
+    recordings.insert(recordings.begin(),
+        RecordingDisplay{id, title, captureMode_ == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
+            clockTime, "Recording…", previewFor(event), {"M"}, startedAt});
+    setAllRecordings(std::move(recordings));
+    setActiveRecordingID(id);
+    auto urls = recordingURLByDisplay();
+    urls[id] = file;
+    setRecordingURLByDisplay(std::move(urls));
+    auto transcripts = transcriptByRecording();
+    transcripts[id] = {};
+    setTranscriptByRecording(std::move(transcripts));
+    liveRecordingID = id;
+    // The attendees name the speakers once the recording is transcribed;
+    // until then the recording has no names.
+    setRecordingEvent(id, event);
+
+    SoundServerCapture* source = prepareCaptureSource();
+    lifecycleBusy_ = true;
+    background_->start("Starting " + id.toString(), [this, id, source, file, startedAt] {
+        std::optional<std::string> failure;
+        try {
+            source->start(file);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        try {
+            callOnMainThread(this, [&] { finishStart(id, source, startedAt, failure); });
+        } catch (const platform::CancellationError&) {
+            // The state is going: the quit stops whatever runs.
+        }
+    });
+}
+
+void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform::Date startedAt,
+    const std::optional<std::string>& failure)
+{
+    lifecycleBusy_ = false;
+    if (failure) {
+        auto recordings = allRecordings();
+        std::erase_if(recordings, [&](const RecordingDisplay& recording) { return recording.id == id; });
+        setAllRecordings(std::move(recordings));
+        auto urls = recordingURLByDisplay();
+        urls.erase(id);
+        setRecordingURLByDisplay(std::move(urls));
+        auto transcripts = transcriptByRecording();
+        transcripts.erase(id);
+        setTranscriptByRecording(std::move(transcripts));
+        auto names = speakerNamesByRecording();
+        names.erase(id);
+        setSpeakerNamesByRecording(std::move(names));
+        recordingEvents_.erase(id);
+        if (activeRecordingID_ == id)
+            setActiveRecordingID(std::nullopt);
+        liveRecordingID.reset();
+        tearDownLiveState();
+        setAlertMessage("Couldn't start recording: " + *failure + "\n\n" + permissionHint(captureMode_));
+        return;
+    }
+    activeCapture_ = source;
+    // The source never writes over a file: it may have chosen another name.
+    if (const auto& written = source->currentURL()) {
+        auto urls = recordingURLByDisplay();
+        urls[id] = *written;
+        setRecordingURLByDisplay(std::move(urls));
+    }
+    setIsRecording(true);
+    setIsPaused(false);
+    pausedAt.reset();
+    totalPausedDuration = 0;
+    recordingStartedAt = startedAt;
+    setRecordingElapsedSeconds(0);
+    startElapsedTimer();
+    beginLiveTranscription(id);
+    prepareLiveSpeakerDetection();
+    // A crash from here on leaves the entry listed with its file.
+    save();
+}
+
+// ---- Elapsed time --------------------------------------------------------------------------
+
+void AppState::replaceTask(platform::Task& member, std::function<void(QPointer<AppState>)> operation)
+{
+    cancelTask(member, *background_);
+    member = platform::Task(
+        [operation = std::move(operation), state = QPointer<AppState>(this)] {
+            try {
+                operation(state);
+            } catch (const platform::CancellationError&) {
+            }
+        },
+        "Replaceable task");
+}
+
+void AppState::startElapsedTimer()
+{
+    replaceTask(elapsedTimerTask, [clock = environment_->clock](QPointer<AppState> state) {
+        // Whole seconds from the start or resume, however long a tick took.
+        for (auto next = clock->now() + std::chrono::seconds(1);; next += std::chrono::seconds(1)) {
+            clock->sleepUntil(next);
+            if (!state)
+                return;
+            callOnMainThread(state.data(), [state] {
+                if (!state || !state->recordingStartedAt)
+                    return;
+                const double elapsed = seconds(state->environment_->clock->wallNow()) - seconds(*state->recordingStartedAt)
+                    - state->totalPausedDuration;
+                state->setRecordingElapsedSeconds(std::max<int64_t>(0, static_cast<int64_t>(std::trunc(elapsed))));
+            });
+        }
+    });
+}
+
+void AppState::togglePause()
+{
+    if (!isRecording_)
+        return;
+    const auto now = environment_->clock->wallNow();
+    const bool paused = !isPaused_;
+    setIsPaused(paused);
+    setCapturesPaused(paused);
+    if (paused) {
+        pausedAt = now;
+        cancelTask(elapsedTimerTask, *background_);
+        return;
+    }
+    if (pausedAt) {
+        totalPausedDuration += seconds(now) - seconds(*pausedAt);
+        pausedAt.reset();
+    }
+    startElapsedTimer();
+}
+
+// ---- Stopping and discarding ---------------------------------------------------------------
+
+void AppState::stopRecording()
+{
+    endRecording(false, std::nullopt);
+}
+
+void AppState::discardRecording()
+{
+    endRecording(true, std::nullopt);
+}
+
+void AppState::endRecording(bool discard, std::optional<std::string> interruption)
+{
+    if (!activeCapture_ || lifecycleBusy_)
+        return;
+    lifecycleBusy_ = true;
+    SoundServerCapture* source = activeCapture_;
+    // A discarded recording's last window would be dropped anyway: its
+    // transcriber is not finished.
+    std::shared_ptr<LiveTranscriber> transcriber = discard ? nullptr : liveTranscriber_;
+    background_->start(discard ? "Discarding the recording" : "Stopping the recording",
+        [this, source, transcriber, discard, interruption = std::move(interruption)] {
+            std::optional<std::string> stopFailure;
+            try {
+                source->stop();
+            } catch (const std::exception& error) {
+                stopFailure = error.what();
+            }
+            // Its last window reaches the transcript after the stop's end.
+            if (transcriber)
+                transcriber->finish();
+            try {
+                callOnMainThread(this, [&] { finishEnd(source, stopFailure, discard, interruption); });
+            } catch (const platform::CancellationError&) {
+            }
+        });
+}
+
+void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
+    const std::optional<std::string>& interruption)
+{
+    lifecycleBusy_ = false;
+    if (stopFailure && !discard)
+        setAlertMessage("Stop failed: " + *stopFailure);
+    tearDownLiveState();
+    setIsRecording(false);
+    setIsPaused(false);
+    setCapturesPaused(false);
+    cancelTask(elapsedTimerTask, *background_);
+    const std::optional<fs::path> file = source->currentURL();
+    activeCapture_ = nullptr;
+    const auto id = std::exchange(liveRecordingID, std::nullopt);
+
+    if (discard) {
+        if (id) {
+            deleteRecordingFile(*id);
+            removeRecordingEverywhere(*id, false);
+            if (activeRecordingID_ == id)
+                setActiveRecordingID(std::nullopt);
+        }
+        setAudioLevels(std::vector<float>(30, 0.0f));
+        save();
+        return;
+    }
+    std::error_code missing;
+    if (id && file && fs::exists(*file, missing)) {
+        finalizeRecordingEntry(*id, *file);
+        processRecording(*id, *file, recordingMode_);
+    }
+    if (interruption) {
+        setAlertMessage("Recording stopped: " + *interruption);
+        emit captureInterrupted(file ? QString::fromStdString(file->string()) : QString(), QString::fromStdString(*interruption));
+    }
+}
+
+void AppState::finishRecordingAtQuit()
+{
+    // Whatever a start or stop cut short by the quit left running.
+    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(micCapture_.get()),
+             static_cast<SoundServerCapture*>(systemCapture_.get())}) {
+        if (!source->isCapturing())
+            continue;
+        try {
+            source->stop();
+        } catch (const std::exception& error) {
+            logger().error("Vondrel: stopping the recording at quit failed: ", error.what());
+        }
+    }
+    tearDownLiveState();
+    SoundServerCapture* source = std::exchange(activeCapture_, nullptr);
+    const auto id = std::exchange(liveRecordingID, std::nullopt);
+    if (!source || !id)
+        return;
+    // Completed and saved, not processed: the user finds it in the library.
+    std::error_code missing;
+    if (const auto& file = source->currentURL(); file && fs::exists(*file, missing))
+        finalizeRecordingEntry(*id, *file);
+    save();
+    finishSavingLibrary();
+}
+
+std::optional<CalendarEvent> AppState::recordingEvent(const Uuid& recordingID) const
+{
+    auto it = recordingEvents_.find(recordingID);
+    return it == recordingEvents_.end() ? std::nullopt : std::optional(it->second);
+}
+
+void AppState::setRecordingEvent(const Uuid& recordingID, std::optional<CalendarEvent> event)
+{
+    if (event) {
+        recordingEvents_[recordingID] = std::move(*event);
+    } else {
+        recordingEvents_.erase(recordingID);
+    }
+}
+
+} // namespace vondrel

@@ -1,0 +1,224 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Task.h"
+#include "VondrelCore/Diarization/NaiveDiarizer.h"
+#include "VondrelCore/Engines/DiarizationError.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "VondrelMac/Pipeline/SpeakerAssignment.h"
+#include "VondrelMac/Pipeline/SpeakerNaming.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateInternals.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+namespace vondrel {
+
+using appstate::logger;
+
+namespace {
+
+constexpr auto kDiarizationTimeout = std::chrono::seconds(300);
+
+// The offline diarization against its timeout. The first outcome decides;
+// the diarization runs as background work of its own, so a run that is slow
+// to stop on cancellation never holds up the fallback, and its late result
+// has nowhere to go.
+class DiarizationRace {
+public:
+    // Runs `report` unless the race is decided, holding the race's lock, so
+    // that what it queues for the GUI thread comes before the fallback's status.
+    template <typename Report>
+    void whileUndecided(Report report)
+    {
+        std::lock_guard lock(mutex_);
+        if (!decided_)
+            report();
+    }
+
+    void succeed(std::vector<DiarizationSegment> turns)
+    {
+        settle([&] { turns_ = std::move(turns); });
+    }
+    void fail(std::exception_ptr error)
+    {
+        settle([&] { error_ = std::move(error); });
+    }
+
+    // The diarization's own task token, so that the loser can be stopped.
+    void enterDiarization(platform::CancellationToken token)
+    {
+        std::lock_guard lock(mutex_);
+        diarization_ = token;
+        if (decided_)
+            diarization_->cancel();
+    }
+    void leaveDiarization()
+    {
+        std::lock_guard lock(mutex_);
+        diarization_.reset();
+    }
+
+    // The diarizer's turns; throws the first failure, or CancellationError
+    // when the calling task is cancelled first.
+    std::vector<DiarizationSegment> outcome()
+    {
+        const auto token = platform::currentCancellationToken();
+        auto wake = token.onCancel([this] {
+            std::lock_guard lock(mutex_);
+            changed_.notify_all();
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return decided_ || token.isCancelled(); });
+        if (!decided_) {
+            decided_ = true;
+            if (diarization_)
+                diarization_->cancel();
+            throw platform::CancellationError();
+        }
+        if (error_)
+            std::rethrow_exception(error_);
+        return std::move(turns_);
+    }
+
+private:
+    // The first outcome stays; later ones are dropped.
+    template <typename Record>
+    void settle(Record record)
+    {
+        std::lock_guard lock(mutex_);
+        if (decided_)
+            return;
+        record();
+        decide();
+    }
+
+    void decide()
+    {
+        decided_ = true;
+        if (diarization_)
+            diarization_->cancel();
+        changed_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool decided_ = false;
+    std::vector<DiarizationSegment> turns_;
+    std::exception_ptr error_;
+    std::optional<platform::CancellationToken> diarization_;
+};
+
+std::string formatted(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+std::vector<int64_t> AppState::identifySpeakers(
+    const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments)
+{
+    struct Start {
+        bool failed;
+        bool ready;
+        bool offline;
+        std::shared_ptr<ZerrantDiarizer> diarizer;
+    };
+    const auto start = callOnMainThread(
+        this, [this] { return Start{zerrantDiarizerFailed, zerrantDiarizerReady, isOfflineMode_, zerrantDiarizer_}; });
+    const auto status = [this](std::string text) {
+        callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
+    };
+    const auto basicLabels = [&] {
+        status("Identifying speakers (basic mode)…");
+        return NaiveDiarizer::diarize(fileURL, segments);
+    };
+    if (start.failed)
+        return basicLabels();
+
+    bool preparing = !start.ready;
+    try {
+        if (preparing) {
+            status(start.offline ? "Loading cached speaker models…" : "Loading speaker models…");
+            start.diarizer->prepareModels();
+            preparing = false;
+            callOnMainThread(this, [this] { zerrantDiarizerReady = true; });
+        }
+        const double audioLength = segments.empty() ? 0 : segments.back().end;
+        status(formatted("Identifying speakers (%.0fs of audio)…", audioLength));
+
+        auto race = std::make_shared<DiarizationRace>();
+        background_->start("Diarizing " + fileURL.filename().string(),
+            [this, race, diarizer = start.diarizer, fileURL] {
+                race->enterDiarization(platform::currentCancellationToken());
+                try {
+                    race->succeed(diarizer->diarize(fileURL, std::nullopt, std::nullopt, [this, race](int64_t done, int64_t total) {
+                        const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
+                        // A report of a run that already lost would overwrite the fallback's status.
+                        race->whileUndecided([&] {
+                            runOnMainThread(this, [this, percent] {
+                                setTranscriptionStatus("Identifying speakers… " + std::to_string(percent) + "%");
+                            });
+                        });
+                    }));
+                } catch (...) {
+                    race->fail(std::current_exception());
+                }
+                race->leaveDiarization();
+            });
+        platform::Task timeout([race, clock = environment_->clock] {
+            clock->sleepFor(kDiarizationTimeout);
+            race->fail(std::make_exception_ptr(DiarizationError::inferenceFailed("Diarization timed out after 5 minutes")));
+        });
+        const auto turns = race->outcome();
+        return SpeakerAssignment::assignSpeakers(turns, segments);
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logger().notice("Vondrel: ZerrantDiarizer failed (", error.what(), "), falling back to NaiveDiarizer.");
+        if (preparing)
+            callOnMainThread(this, [this] { zerrantDiarizerFailed = true; });
+        return basicLabels();
+    }
+}
+
+void AppState::nameSpeakersFromAttendees(
+    const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns, const std::vector<std::string>& attendeeNames)
+{
+    const auto mode = captureMode_ == CaptureMode::systemAudio ? SpeakerNameMapper::CaptureMode::systemAudio
+                                                                : SpeakerNameMapper::CaptureMode::mic;
+    // The account's full name as the environment reports it: the program's
+    // is the system's, and tests choose their own.
+    auto named = SpeakerNaming::nameFromAttendees(turns, attendeeNames, mode, environment_->accountFullName());
+    if (!named)
+        return;
+    auto names = speakerNamesByRecording();
+    names[recordingID] = std::move(named->names);
+    setSpeakerNamesByRecording(std::move(names));
+    auto confidences = speakerConfidenceByRecording();
+    confidences[recordingID] = std::move(named->confidences);
+    setSpeakerConfidenceByRecording(std::move(confidences));
+}
+
+void AppState::applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount)
+{
+    if (const auto existing = speakerNamesByRecording().find(recordingID);
+        existing != speakerNamesByRecording().end() && !existing->second.empty())
+        return;
+    auto learned = SpeakerNaming::learnedNames(learnedSpeakers(), speakerCount);
+    if (learned.empty())
+        return;
+    auto names = speakerNamesByRecording();
+    names[recordingID] = std::move(learned);
+    setSpeakerNamesByRecording(std::move(names));
+}
+
+} // namespace vondrel

@@ -1,0 +1,168 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/PromptTemplates.h"
+#include "VondrelCore/AI/TextGenerationProvider.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/PersonDisplay.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelMac/Pipeline/SuggestedTitle.h"
+#include "VondrelMac/Pipeline/UsableTranscript.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateInternals.h"
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace {
+
+constexpr const char* kDefaultTitlePrefix = "Recording ";
+constexpr auto kRenamingShownFor = std::chrono::milliseconds(600);
+constexpr const char* kNotesTemplateName = "General meeting";
+constexpr const char* kNotesTemplateStructure = "### Decisions\n### Action items\n### Open questions";
+
+} // namespace
+
+void AppState::suggestTitle(const platform::Uuid& id)
+{
+    if (isMainThread()) {
+        background_->start("Suggesting a title for " + id.toString(), [this, id] { suggestTitle(id); });
+        return;
+    }
+    struct Request {
+        std::string transcript;
+        std::shared_ptr<TextGenerationProvider> provider;
+    };
+    const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
+        if (isOfflineMode_ && !isLocal(aiSummaryModel_))
+            return std::nullopt;
+        const auto& recordings = allRecordings();
+        const auto entry = std::find_if(
+            recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+        // Only a default title is replaced: an event's or the user's stays.
+        if (entry == recordings.end() || !entry->title.starts_with(kDefaultTitlePrefix))
+            return std::nullopt;
+        Request request{transcriptForPrompt(id), nullptr};
+        if (request.transcript.empty())
+            return std::nullopt;
+        setRenamingRecordingID(id);
+        try {
+            request.provider = activeLLMClient();
+        } catch (const std::exception&) {
+            setRenamingRecordingID(std::nullopt);
+            return std::nullopt;
+        }
+        return request;
+    });
+    if (!request)
+        return;
+    // Queued rather than awaited, so that it also runs after a cancellation.
+    const auto stopRenaming = [this] { runOnMainThread(this, [this] { setRenamingRecordingID(std::nullopt); }); };
+    std::optional<std::string> title;
+    try {
+        const auto system = PromptTemplates::fill(PromptTemplates::titleSuggestion, {{"TRANSCRIPT", request->transcript}});
+        title = SuggestedTitle::cleaned(request->provider->generate(system, "Suggest a title.", 30));
+    } catch (const platform::CancellationError&) {
+        stopRenaming();
+        throw;
+    } catch (const std::exception&) {
+    }
+    if (!title) {
+        stopRenaming();
+        return;
+    }
+    callOnMainThread(this, [this, id, &title] {
+        // Looked up again: the entry may have gone while the model answered.
+        const auto& recordings = allRecordings();
+        const auto entry = std::find_if(
+            recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+        if (entry == recordings.end())
+            return;
+        applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), *title);
+        save();
+    });
+    try {
+        environment_->clock->sleepFor(kRenamingShownFor);
+    } catch (const platform::CancellationError&) {
+        stopRenaming();
+        throw;
+    }
+    stopRenaming();
+}
+
+void AppState::enhanceNotes(std::optional<platform::Uuid> id)
+{
+    if (isMainThread()) {
+        background_->start("Generating notes", [this, id] { enhanceNotes(id); });
+        return;
+    }
+    struct Request {
+        platform::Uuid target;
+        std::string rawNotes;
+        std::string transcript;
+        std::shared_ptr<TextGenerationProvider> provider;
+        std::vector<std::string> dictionary;
+    };
+    const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
+        if (isEnhancing_)
+            return std::nullopt;
+        const auto target = id ? id : activeRecordingID_;
+        if (!target)
+            return std::nullopt;
+        if (isOfflineMode_ && !isLocal(aiSummaryModel_)) {
+            setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
+            return std::nullopt;
+        }
+        Request request{*target, {}, transcriptForPrompt(*target), nullptr, {}};
+        if (const auto notes = notesByRecording().find(*target); notes != notesByRecording().end())
+            request.rawNotes = notes->second.typed;
+        const auto turns = transcriptByRecording().find(*target);
+        if (turns == transcriptByRecording().end() || !hasUsableText(turns->second)) {
+            setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
+                            "with the microphone closer.");
+            return std::nullopt;
+        }
+        setIsEnhancing(true);
+        try {
+            request.provider = activeLLMClient();
+        } catch (const std::exception& error) {
+            setAlertMessage(std::string("Enhance failed: ") + error.what());
+            setIsEnhancing(false);
+            return std::nullopt;
+        }
+        for (const auto& person : samplePeople())
+            request.dictionary.push_back(person.name);
+        return request;
+    });
+    if (!request)
+        return;
+    std::string failure;
+    try {
+        auto notes = EnhanceService::enhance(*request->provider, request->rawNotes, request->transcript,
+            kNotesTemplateName, kNotesTemplateStructure, request->dictionary);
+        // The service answers a too-short transcript with this sentence
+        // rather than an error; stored, it would replace real notes.
+        if (notes.markdown == EnhanceService::notEnoughContent)
+            throw std::runtime_error(EnhanceService::notEnoughContent);
+        callOnMainThread(this, [this, &request, &notes] {
+            applyEnhancedNotes(notes.markdown, request->target);
+            setIsEnhancing(false);
+        });
+        return;
+    } catch (const platform::CancellationError&) {
+        runOnMainThread(this, [this] { setIsEnhancing(false); });
+        throw;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    callOnMainThread(this, [this, &failure] {
+        setAlertMessage("Enhance failed: " + failure);
+        setIsEnhancing(false);
+    });
+}
+
+} // namespace vondrel

@@ -1,0 +1,72 @@
+#include "VondrelMac/State/IndexWriteGate.h"
+
+#include <vector>
+
+namespace vondrel {
+
+IndexWriteGate::Run::Run(IndexWriteGate& gate, const platform::Uuid& recordingID)
+    : gate_(gate)
+    , recordingID_(recordingID)
+    , outer_(platform::currentCancellationToken().onCancel([token = token_]() mutable { token.cancel(); }))
+    , scope_(token_)
+{
+    std::lock_guard lock(gate_.mutex_);
+    if (gate_.withdrawn_.contains(recordingID_))
+        token_.cancel();
+    gate_.running_.emplace(recordingID_, token_);
+}
+
+IndexWriteGate::Run::~Run()
+{
+    std::lock_guard lock(gate_.mutex_);
+    const auto [first, last] = gate_.running_.equal_range(recordingID_);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == token_) {
+            gate_.running_.erase(it);
+            break;
+        }
+    }
+}
+
+bool IndexWriteGate::Run::withdrawn() const
+{
+    return gate_.isWithdrawn(recordingID_);
+}
+
+void IndexWriteGate::withdraw(const platform::Uuid& recordingID)
+{
+    std::vector<platform::CancellationToken> runs;
+    {
+        std::lock_guard lock(mutex_);
+        withdrawn_.insert(recordingID);
+        const auto [first, last] = running_.equal_range(recordingID);
+        for (auto it = first; it != last; ++it)
+            runs.push_back(it->second);
+    }
+    // Outside the lock: cancellation callbacks may do anything.
+    for (auto& token : runs)
+        token.cancel();
+}
+
+bool IndexWriteGate::isWithdrawn(const platform::Uuid& recordingID) const
+{
+    std::lock_guard lock(mutex_);
+    return withdrawn_.contains(recordingID);
+}
+
+bool IndexWriteGate::write(const platform::Uuid& recordingID, const std::function<void()>& write)
+{
+    std::lock_guard lock(mutex_);
+    if (withdrawn_.contains(recordingID))
+        return false;
+    write();
+    return true;
+}
+
+void IndexWriteGate::remove(const std::function<void()>& removal)
+{
+    std::lock_guard lock(mutex_);
+    removal();
+}
+
+} // namespace vondrel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Values/Uuid.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace vondrel {
+
+// Keeps a deleted recording out of the retrieval index: its indexing runs
+// are cancelled, and no run writes to a store for it afterwards. A run's
+// store writes and a removal's writes happen under one lock, so a write
+// checked just before the deletion lands before the removal, never after.
+// Thread-safe; one for each index.
+class IndexWriteGate {
+public:
+    // An indexing run of one recording, for the life of the object: the run's
+    // code sees a token of its own as the current one (cancelled with the
+    // calling task, and by a withdrawal of the recording), so a withdrawal
+    // stops this run and not the task that made it (the back-fill goes on).
+    class Run {
+    public:
+        Run(IndexWriteGate& gate, const platform::Uuid& recordingID);
+        ~Run();
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        // The recording was withdrawn while or before this run ran.
+        bool withdrawn() const;
+
+    private:
+        IndexWriteGate& gate_;
+        platform::Uuid recordingID_;
+        platform::CancellationToken token_;
+        platform::CancellationToken::Registration outer_;
+        platform::ScopedCancellationToken scope_;
+    };
+
+    // Cancels the recording's runs and refuses its later writes.
+    void withdraw(const platform::Uuid& recordingID);
+    bool isWithdrawn(const platform::Uuid& recordingID) const;
+
+    // Runs `write` holding the gate's lock; false, without running it, once
+    // the recording is withdrawn.
+    bool write(const platform::Uuid& recordingID, const std::function<void()>& write);
+    // Runs a removal holding the gate's lock.
+    void remove(const std::function<void()>& removal);
+
+private:
+    mutable std::mutex mutex_;
+    std::set<platform::Uuid> withdrawn_;
+    std::multimap<platform::Uuid, platform::CancellationToken> running_;
+};
+
+} // namespace vondrel

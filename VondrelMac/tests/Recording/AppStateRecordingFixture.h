@@ -1,0 +1,105 @@
+#pragma once
+
+#include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "Platform/Audio/Testing/SoundServerTest.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace vondrel::test {
+
+// The private sound server's lock, taken by a test that is not one.
+class SoundServerLock : public platform::testsupport::SoundServerTest {
+public:
+    using SoundServerTest::Module;
+    void TestBody() override {}
+    void acquire() { SetUp(); }
+    void release() { TearDown(); }
+    const platform::SoundServerOptions& options() const { return options_; }
+};
+
+// Recordings through the application state on the test sound server's sine
+// microphone, with a scripted recogniser and the basic diarizer.
+class AppStateRecording : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        // Clock times read the same everywhere.
+        setenv("TZ", "UTC", 1);
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        AppStateTest::SetUp();
+        lock.acquire();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        soundServer = lock.options();
+        whisper = engine;
+        state = makeState();
+        state->zerrantDiarizerFailed = true;
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        lock.release();
+        AppStateTest::TearDown();
+    }
+
+    bool settled() const { return !state->isStartingOrStopping(); }
+
+    void start(std::optional<CalendarEvent> calendarEvent = std::nullopt)
+    {
+        state->beginRecording(std::move(calendarEvent));
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return settled(); }));
+        ASSERT_TRUE(state->isRecording()) << state->alertMessage().value_or("");
+    }
+
+    void stop()
+    {
+        state->stopRecording();
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return settled() && !state->isRecording(); }));
+        drain();
+    }
+
+    // Waits for the background work, moving the test clock for the work
+    // that waits on it (the live model's status, the title's highlight).
+    void drain()
+    {
+        for (int round = 0; round < 400; ++round) {
+            if (state->waitForBackgroundWork(std::chrono::milliseconds(50)))
+                return;
+            clock->advance(std::chrono::milliseconds(500));
+        }
+        FAIL() << "background work did not end";
+    }
+
+    // Moves the test clock a second at a time until the recorded time (wall
+    // time less the pauses) reaches `target`, then waits for the tick that
+    // shows it.
+    void tickUntil(int64_t target)
+    {
+        const auto recorded = [&] {
+            return platform::secondsSinceReferenceDate(clock->wallNow())
+                - platform::secondsSinceReferenceDate(*state->recordingStartedAt) - state->totalPausedDuration;
+        };
+        for (int round = 0; state->recordingElapsedSeconds() < target; ++round) {
+            ASSERT_LT(round, 1000) << "stuck at " << state->recordingElapsedSeconds();
+            if (recorded() < static_cast<double>(target)) {
+                ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return clock->sleepers() >= 1; }));
+                clock->advance(std::chrono::seconds(1));
+            }
+            const auto before = state->recordingElapsedSeconds();
+            vondrel::testsupport::turnEventLoopUntil([&] { return state->recordingElapsedSeconds() > before; }, std::chrono::milliseconds(20));
+        }
+    }
+
+    SoundServerLock lock;
+    std::shared_ptr<TranscribingWhisper> engine = std::make_shared<TranscribingWhisper>();
+    std::unique_ptr<AppState> state;
+};
+
+} // namespace vondrel::test

@@ -1,0 +1,238 @@
+#include "VondrelMac/tests/Recording/AppStateRecordingFixture.h"
+
+#include "Platform/Audio/AudioSourceWatcher.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Capture/AudioDeviceManager.h"
+#include "VondrelMac/Capture/MacMicCapture.h"
+#include "VondrelMac/Capture/MacSystemAudioCapture.h"
+
+#include <thread>
+
+using namespace vondrel;
+using namespace std::chrono_literals;
+using test::AppStateRecording;
+namespace fs = std::filesystem;
+
+TEST_F(AppStateRecording, TheNewEntryTakesTitleSourceAndPreviewFromTheEvent)
+{
+    struct Case {
+        std::optional<CalendarEvent> calendarEvent;
+        CaptureMode mode;
+        std::string title;
+        RecordingSource source;
+        std::string preview;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, CaptureMode::mic, "Recording 2:07 PM", RecordingSource::iosMic, "Live transcription appears as you talk."},
+        {test::meetingWith({"Ana", "Ben", "Cleo", "Dev"}, {"a@x.io"}), CaptureMode::systemAudio, "Weekly Sync", RecordingSource::macSystem,
+            "Meeting with Ana, Ben, Cleo"},
+        {test::meetingWith({}, {"a@x.io", "b@x.io"}), CaptureMode::mic, "Weekly Sync", RecordingSource::iosMic, "Meeting with a@x.io, b@x.io"},
+        {test::meetingWith({}, {}), CaptureMode::mic, "Weekly Sync", RecordingSource::iosMic, "Live transcription appears as you talk."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title + " / " + c.preview);
+        state->setCaptureMode(c.mode);
+        start(c.calendarEvent);
+        const RecordingDisplay entry = state->allRecordings().front();
+        EXPECT_EQ(entry.title, c.title);
+        EXPECT_EQ(entry.source, c.source);
+        EXPECT_EQ(entry.preview, c.preview);
+        EXPECT_EQ(entry.relativeTime, "2:07 PM");
+        EXPECT_EQ(entry.durationLabel, "Recording…");
+        EXPECT_EQ(entry.date, clock->wallNow());
+        EXPECT_EQ(state->activeRecordingID(), entry.id);
+        EXPECT_EQ(state->liveRecordingID, entry.id);
+        EXPECT_EQ(state->activeCapture(), c.mode == CaptureMode::mic ? static_cast<SoundServerCapture*>(&state->micCapture())
+                                                                     : static_cast<SoundServerCapture*>(&state->systemCapture()));
+        EXPECT_EQ(state->recordingEvent(entry.id), c.calendarEvent);
+        EXPECT_FALSE(state->speakerNamesByRecording().contains(entry.id)) << "no names by attendee position";
+        const fs::path file = state->recordingURLByDisplay().at(entry.id);
+        EXPECT_EQ(file.parent_path(), recordingsFolder());
+        stop();
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_NE(state->allRecordings().front().durationLabel, "Recording…");
+    }
+    EXPECT_EQ(state->allRecordings().size(), cases.size());
+}
+
+TEST_F(AppStateRecording, AFailedStartLeavesNoTraceAndGivesTheModesHint)
+{
+    struct Case {
+        CaptureMode mode;
+        std::string hint;
+    };
+    const std::vector<Case> cases{
+        {CaptureMode::mic, "If this is the first run, macOS may have shown a microphone permission prompt — grant access and tap "
+                           "Record again."},
+        {CaptureMode::systemAudio, "macOS needs Screen Recording permission to capture system audio. Grant it in System "
+                                   "Settings → Privacy & Security → Screen & System Audio Recording, then tap Record again."},
+    };
+    soundServer.server = "unix:" + (folder / "no-server" / "native").string();
+    soundServer.timeout = 500ms;
+    state = makeState();
+    for (const auto& c : cases) {
+        state->setCaptureMode(c.mode);
+        state->setAlertMessage(std::nullopt);
+        state->toggleRecording();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
+        const std::string alert = state->alertMessage().value_or("");
+        EXPECT_EQ(alert.rfind("Couldn't start recording: ", 0), 0u) << alert;
+        EXPECT_TRUE(alert.ends_with("\n\n" + c.hint)) << alert;
+        EXPECT_FALSE(state->isRecording());
+        EXPECT_TRUE(state->allRecordings().empty());
+        EXPECT_TRUE(state->recordingURLByDisplay().empty());
+        EXPECT_TRUE(state->transcriptByRecording().empty());
+        EXPECT_EQ(state->activeRecordingID(), std::nullopt);
+        EXPECT_EQ(state->liveRecordingID, std::nullopt);
+        EXPECT_EQ(state->activeCapture(), nullptr);
+    }
+    EXPECT_FALSE(fs::exists(libraryFile())) << "a failed start saves nothing";
+}
+
+TEST_F(AppStateRecording, RequestsDuringAStartOrAStopAreIgnored)
+{
+    state->toggleRecording();
+    state->toggleRecording();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
+    EXPECT_TRUE(state->isRecording());
+    EXPECT_EQ(state->allRecordings().size(), 1u);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return fs::exists(libraryFile()); })) << "saved at the start";
+
+    state->toggleRecording();
+    state->toggleRecording();
+    CalendarEvent calendarEvent = test::meetingWith({"Ana"}, {});
+    state->startRecording(calendarEvent);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->isRecording(); }));
+    drain();
+    EXPECT_EQ(state->allRecordings().size(), 1u) << "no second capture";
+    EXPECT_EQ(engine->requestsSoFar().size(), 1u) << "the file is processed once";
+
+    state->startRecording(calendarEvent);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && state->isRecording(); }));
+    EXPECT_EQ(state->allRecordings().front().title, "Weekly Sync");
+    state->startRecording(calendarEvent);
+    EXPECT_EQ(state->allRecordings().size(), 2u) << "the calendar starts nothing while recording";
+    stop();
+}
+
+TEST_F(AppStateRecording, PausedTimeIsLeftOutOfTheElapsedTime)
+{
+    state->togglePause();
+    EXPECT_FALSE(state->isPaused()) << "nothing to pause while idle";
+    start();
+    tickUntil(20);
+    for (int pause = 0; pause < 2; ++pause) {
+        state->togglePause();
+        EXPECT_TRUE(state->micCapture().isPaused());
+        const auto frozen = state->recordingElapsedSeconds();
+        clock->advance(10s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state->recordingElapsedSeconds(), frozen) << "no tick while paused";
+        state->togglePause();
+        tickUntil(30 + 10 * pause);
+    }
+    EXPECT_EQ(state->recordingElapsedSeconds(), 40);
+    EXPECT_DOUBLE_EQ(state->totalPausedDuration, 20.0);
+
+    state->togglePause();
+    stop();
+    EXPECT_FALSE(state->isPaused());
+    EXPECT_FALSE(state->micCapture().isPaused());
+    EXPECT_FALSE(state->systemCapture().isPaused());
+    EXPECT_EQ(state->recordingElapsedSeconds(), 40) << "the last value stays";
+    EXPECT_FALSE(state->elapsedTimerTask.isValid());
+}
+
+TEST_F(AppStateRecording, TheStopHandsTheFileToProcessing)
+{
+    engine->segments = {{0.0, 1.5, "Hello there.", 0.9}};
+    start();
+    const auto id = *state->liveRecordingID;
+    std::this_thread::sleep_for(500ms);
+    stop();
+    EXPECT_EQ(state->activeCapture(), nullptr);
+    EXPECT_EQ(state->liveRecordingID, std::nullopt);
+    EXPECT_EQ(state->currentLiveSpeakerID(), 0);
+    EXPECT_TRUE(state->liveSuggestions().empty());
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].file, state->recordingURLByDisplay().at(id));
+    EXPECT_EQ(state->allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
+    ASSERT_EQ(state->transcriptByRecording().at(id).size(), 1u);
+    EXPECT_EQ(state->transcriptByRecording().at(id)[0].text, "Hello there.");
+
+    state->stopRecording();
+    EXPECT_FALSE(state->isStartingOrStopping()) << "a stop while idle does nothing";
+    EXPECT_EQ(engine->requestsSoFar().size(), 1u);
+}
+
+TEST_F(AppStateRecording, ACaptureThatBreaksOffEndsTheRecordingAsAStop)
+{
+    test::SoundServerLock::Module source(lock, {"module-sine-source", "source_name=vondrel_lifecycle_input", "frequency=700"});
+    std::optional<uint32_t> id;
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
+        for (const auto& input : platform::listAudioInputSources(soundServer))
+            if (input.name == "vondrel_lifecycle_input")
+                id = input.index;
+        const auto& devices = state->audioDevices().inputDevices();
+        return id && std::any_of(devices.begin(), devices.end(), [&](const auto& device) { return device.id == *id; });
+    }));
+    state->audioDevices().setSelectedDeviceID(id);
+    start();
+    const auto recordingID = *state->liveRecordingID;
+    std::this_thread::sleep_for(300ms);
+    source.unload();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isRecording() && settled(); }));
+    drain();
+    EXPECT_EQ(state->alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->alertMessage().value_or("");
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u) << "the file is processed";
+    EXPECT_EQ(engine->requestsSoFar()[0].file, state->recordingURLByDisplay().at(recordingID));
+}
+
+TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
+{
+    const auto kept = platform::Uuid::random();
+    start();
+    const auto id = *state->liveRecordingID;
+    const fs::path file = state->recordingURLByDisplay().at(id);
+    state->setActiveRecordingID(kept);
+    state->togglePause();
+    state->discardRecording();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isRecording() && settled(); }));
+    drain();
+    state->finishSavingLibrary();
+
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(state->isPaused());
+    EXPECT_FALSE(state->micCapture().isPaused());
+    EXPECT_TRUE(state->allRecordings().empty());
+    EXPECT_FALSE(state->transcriptByRecording().contains(id));
+    EXPECT_EQ(state->activeRecordingID(), kept) << "another selection stays";
+    EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
+    EXPECT_TRUE(engine->requestsSoFar().empty()) << "nothing is processed";
+    EXPECT_EQ(state->alertMessage(), std::nullopt);
+
+    auto reader = makeState();
+    reader->load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !reader->isLoadingLibrary(); }));
+    EXPECT_TRUE(reader->allRecordings().empty());
+    EXPECT_TRUE(reader->recordingURLByDisplay().empty());
+}
+
+TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
+{
+    start();
+    const auto id = *state->liveRecordingID;
+    const fs::path file = state->recordingURLByDisplay().at(id);
+    std::this_thread::sleep_for(500ms);
+    state.reset();
+
+    EXPECT_TRUE(engine->requestsSoFar().empty()) << "not processed at quit";
+    auto reader = makeState();
+    reader->load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == 1; }));
+    EXPECT_EQ(reader->allRecordings().front().id, id);
+    EXPECT_EQ(reader->allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
+    EXPECT_EQ(reader->recordingURLByDisplay().at(id), file);
+    EXPECT_TRUE(fs::exists(file));
+}

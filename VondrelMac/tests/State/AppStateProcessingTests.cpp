@@ -1,0 +1,349 @@
+#include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "Platform/Audio/AudioFileWriter.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+
+#include <cmath>
+
+using namespace vondrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 440 Hz tone at 16 kHz.
+platform::AudioBuffer tone(double seconds)
+{
+    std::vector<float> samples(static_cast<size_t>(seconds * 16000));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(i) / 16000));
+    return platform::AudioBuffer::mono(16000, samples);
+}
+
+TranscriptTurn turn(std::string text, double startSec = 0, bool isLive = false)
+{
+    return {platform::Uuid::random(), "Speaker 1", 0, TranscriptTurn::timestampFor(startSec), startSec, std::move(text), isLive};
+}
+
+} // namespace
+
+class AppStateProcessing : public test::AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        whisper = engine;
+        state = makeState();
+        // The basic diarizer: no speaker models in these tests.
+        state->zerrantDiarizerFailed = true;
+    }
+
+    // A recording entry with a generated file of `seconds` of tone.
+    platform::Uuid recording(double seconds, const fs::path& file)
+    {
+        const auto id = platform::Uuid::random();
+        fs::create_directories(file.parent_path());
+        platform::writeAudioFile(file, tone(seconds), {"pcm_f32le"});
+        auto recordings = state->allRecordings();
+        recordings.insert(recordings.begin(),
+            RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM", "Recording…", "Live", {"M"}, clock->wallNow()});
+        state->setAllRecordings(std::move(recordings));
+        auto urls = state->recordingURLByDisplay();
+        urls[id] = file;
+        state->setRecordingURLByDisplay(std::move(urls));
+        return id;
+    }
+
+    void storeTranscript(const platform::Uuid& id, std::vector<TranscriptTurn> turns)
+    {
+        auto transcripts = state->transcriptByRecording();
+        transcripts[id] = std::move(turns);
+        state->setTranscriptByRecording(std::move(transcripts));
+    }
+
+    std::shared_ptr<test::TranscribingWhisper> engine = std::make_shared<test::TranscribingWhisper>();
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateProcessing, TheEntryTakesItsDurationFromTheFile)
+{
+    const auto id = recording(61.5, recordingsFolder() / "long.wav");
+    state->finalizeRecordingEntry(id, recordingsFolder() / "long.wav");
+    EXPECT_EQ(state->allRecordings().front().durationLabel, "1m 1s");
+    EXPECT_EQ(state->allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
+    EXPECT_EQ(state->allRecordings().front().title, "Recording 9:05 AM") << "other fields stay";
+
+    state->finalizeRecordingEntry(id, recordingsFolder() / "missing.wav");
+    EXPECT_EQ(state->allRecordings().front().durationLabel, "0s");
+}
+
+TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
+{
+    const auto file = recordingsFolder() / "call.wav";
+    const auto id = recording(4, file);
+    storeTranscript(id, {turn("a live line", 0, true)});
+    engine->segments = {{0.4, 1.0, "So, um, we start.", 0.9}, {59.5, 60.0, "Next point.", 0.9}, {3725.2, 3726.0, "Bye.", 0.9}};
+    state->setTranscriptionTier(TranscriptionTier::fast);
+    state->setTranscriptionLanguage(TranscriptionLanguage::english);
+    std::vector<std::optional<std::string>> statuses;
+    QObject::connect(state.get(), &AppState::transcriptionStatusChanged, [&] { statuses.push_back(state->transcriptionStatus()); });
+
+    EXPECT_TRUE(state->transcribeRecording(id, file));
+
+    EXPECT_EQ(engine->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].language, "en");
+    EXPECT_EQ(engine->requestsSoFar()[0].prompt, std::nullopt) << "no glossary and no event";
+    const auto& turns = state->transcriptByRecording().at(id);
+    ASSERT_EQ(turns.size(), 3u) << "the live line is replaced";
+    const std::vector<std::string> timestamps{"00:00", "01:00", "62:05"};
+    for (size_t i = 0; i < turns.size(); ++i) {
+        EXPECT_EQ(turns[i].timestamp, timestamps[i]);
+        EXPECT_EQ(turns[i].speakerLabel, TranscriptTurn::speakerLabelFor(turns[i].speakerLocalID));
+        EXPECT_FALSE(turns[i].isLive);
+    }
+    EXPECT_EQ(turns[0].text.find("um"), std::string::npos) << turns[0].text;
+    EXPECT_DOUBLE_EQ(turns[2].startSec, 3725.2);
+    EXPECT_EQ(statuses.front(), "Downloading transcription model (one-time, ~75 MB)…");
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), std::optional<std::string>("Transcribing…")), statuses.end());
+    EXPECT_EQ(state->transcriptionStatus(), std::nullopt);
+    EXPECT_EQ(state->transcribingRecordingID(), std::nullopt);
+
+    // Loaded once; "auto" reaches the recogniser as no language at all.
+    state->setTranscriptionLanguage(TranscriptionLanguage::automatic);
+    state->setOfflineMode(true);
+    statuses.clear();
+    EXPECT_TRUE(state->transcribeRecording(id, file));
+    EXPECT_EQ(statuses.front(), "Loading cached transcription model…");
+    EXPECT_EQ(engine->loaded.back(), "openai_whisper-tiny");
+    EXPECT_EQ(engine->requestsSoFar().back().language, std::nullopt);
+    state->setOfflineMode(false);
+
+    // A new tier loads its own model.
+    state->setTranscriptionTier(TranscriptionTier::balanced);
+    state->transcribeRecording(id, file);
+    EXPECT_EQ(engine->loaded.back(), "openai_whisper-small");
+}
+
+TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
+{
+    const auto file = recordingsFolder() / "call.wav";
+    const auto id = recording(2, file);
+    const std::vector<TranscriptTurn> live{turn("what we said live", 0, true)};
+    storeTranscript(id, live);
+
+    engine->failure = "no model here";
+    EXPECT_FALSE(state->transcribeRecording(id, file));
+    EXPECT_EQ(state->alertMessage(), "Transcription failed: no model here");
+    EXPECT_FALSE(state->whisperLoaded());
+    EXPECT_EQ(state->transcriptByRecording().at(id), live);
+    EXPECT_EQ(state->transcriptionStatus(), std::nullopt);
+    EXPECT_EQ(state->transcribingRecordingID(), std::nullopt);
+
+    engine->failure.reset();
+    engine->transcriptionFailure = "decoder broke";
+    EXPECT_FALSE(state->transcribeRecording(id, file));
+    EXPECT_EQ(engine->loaded.size(), 2u) << "a failed load is tried again";
+    EXPECT_TRUE(state->whisperLoaded());
+    EXPECT_EQ(state->alertMessage(), "Transcription failed: decoder broke");
+    EXPECT_EQ(state->transcriptByRecording().at(id), live);
+}
+
+TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendees)
+{
+    struct Case {
+        std::vector<std::string> glossary;
+        std::optional<std::vector<std::string>> attendees;
+        std::optional<std::string> prompt;
+    };
+    const std::vector<Case> cases{
+        {{}, std::nullopt, std::nullopt},
+        {{}, std::vector<std::string>{}, std::nullopt},
+        {{}, std::vector<std::string>{"Ana"}, "Meeting with Ana."},
+        {{}, std::vector<std::string>{"Ana", "", "Ben"}, "Meeting with Ana, and Ben."},
+        {{}, std::vector<std::string>{"Ana", "Ben", "Cleo"}, "Meeting with Ana, Ben, and Cleo."},
+        {{"Kubernetes"}, std::nullopt, "Glossary: Kubernetes."},
+        {{"Kubernetes"}, std::vector<std::string>{"Ana"}, "Glossary: Kubernetes. Meeting with Ana."},
+    };
+    for (const auto& c : cases) {
+        const auto id = platform::Uuid::random();
+        state->setPersonalDictionary(PersonalDictionary{c.glossary});
+        if (c.attendees)
+            state->setRecordingEvent(id, test::meetingWith(*c.attendees));
+        EXPECT_EQ(state->transcriptionPrompt(id), c.prompt);
+        const auto& terms = state->personalDictionary().terms;
+        for (const auto& name : c.attendees.value_or(std::vector<std::string>{})) {
+            if (!name.empty()) {
+                EXPECT_NE(std::find(terms.begin(), terms.end(), name), terms.end()) << name << " joins the glossary";
+            }
+        }
+    }
+}
+
+TEST_F(AppStateProcessing, AUsableTranscriptSaysSomethingBesidesBlankAudio)
+{
+    struct Case {
+        std::optional<std::vector<std::string>> texts;
+        bool usable;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, false},
+        {std::vector<std::string>{}, false},
+        {std::vector<std::string>{"  \n "}, false},
+        {std::vector<std::string>{"[BLANK_AUDIO]", " [BLANK_AUDIO] \n", "[BLANK_AUDIO][BLANK_AUDIO]"}, false},
+        {std::vector<std::string>{"[BLANK_AUDIO]", "Hello"}, true},
+        {std::vector<std::string>{"[BLANK_AUDIO] ok"}, true},
+    };
+    for (const auto& c : cases) {
+        const auto id = platform::Uuid::random();
+        if (c.texts) {
+            std::vector<TranscriptTurn> turns;
+            for (const auto& text : *c.texts)
+                turns.push_back(turn(text));
+            storeTranscript(id, turns);
+        }
+        EXPECT_EQ(state->hasUsableTranscript(id), c.usable) << (c.texts && !c.texts->empty() ? c.texts->front() : "none");
+    }
+}
+
+TEST_F(AppStateProcessing, TranscribeOnlyDropsTheAudioOnlyWhenTheTranscriptIsSafe)
+{
+    struct Case {
+        const char* name;
+        std::vector<TranscribedSegment> segments;
+        bool transcriptionFails;
+        bool saveFails;
+        bool outsideFolder;
+        bool fileDeleted;
+    };
+    const std::vector<TranscribedSegment> speech{{0, 1.5, "We ship on Friday.", 0.9}};
+    const std::vector<Case> cases{
+        {"usable", speech, false, false, false, true},
+        {"silence", {{0, 1.5, "[BLANK_AUDIO]", 0.9}}, false, false, false, false},
+        {"failed transcription", speech, true, false, false, false},
+        {"failed save", speech, false, true, false, false},
+        {"outside the folder", speech, false, false, true, false},
+    };
+    std::atomic<bool> failSaves{false};
+    libraryFileWrite = [&](LibraryEncoder& encoder, const LibrarySnapshot& snapshot, const fs::path& folder) {
+        if (failSaves)
+            throw std::runtime_error("disk full");
+        LibraryWriter::writeFile(encoder, snapshot, folder);
+    };
+    state = makeState();
+    state->zerrantDiarizerFailed = true;
+    state->setRecordingMode(RecordingMode::transcribeOnly);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = (c.outsideFolder ? folder / "elsewhere" : recordingsFolder()) / (std::string(c.name) + ".wav");
+        const auto id = recording(2, file);
+        // What was said live survives a failed transcription.
+        storeTranscript(id, {turn("live words", 0, true)});
+        engine->segments = c.segments;
+        engine->transcriptionFailure = c.transcriptionFails ? std::optional<std::string>("broken") : std::nullopt;
+        failSaves = c.saveFails;
+
+        state->processRecording(id, file, RecordingMode::transcribeOnly);
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+        state->finishSavingLibrary();
+
+        EXPECT_EQ(!fs::exists(file), c.fileDeleted);
+        EXPECT_EQ(!state->recordingURLByDisplay().contains(id), c.fileDeleted) << "the entry follows the file";
+        EXPECT_EQ(state->activeRecordingID(), id);
+    }
+    failSaves = false;
+    state->save();
+    state->finishSavingLibrary();
+    auto reader = makeState();
+    reader->load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == cases.size(); }));
+    EXPECT_EQ(reader->recordingURLByDisplay().size(), cases.size() - 1) << "only the usable one lost its file";
+}
+
+TEST_F(AppStateProcessing, ProcessingStoresTheTranscriptInTheLibraryFile)
+{
+    const auto file = recordingsFolder() / "saved.wav";
+    const auto id = recording(3, file);
+    engine->segments = {{0.0, 1.0, "[BLANK_AUDIO]", 0.9}};
+    state->processRecording(id, file, RecordingMode::saveRecording);
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    state->finishSavingLibrary();
+    EXPECT_FALSE(state->hasUsableTranscript(id));
+    EXPECT_EQ(state->allRecordings().front().title, "Recording 9:05 AM") << "no title without a usable transcript";
+    EXPECT_FALSE(state->notesByRecording().contains(id)) << "nor notes";
+
+    auto reader = makeState();
+    reader->load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->transcriptByRecording().contains(id); }));
+    EXPECT_EQ(reader->transcriptByRecording().at(id), state->transcriptByRecording().at(id));
+    EXPECT_EQ(reader->recordingURLByDisplay().at(id), file);
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
+{
+    const auto file = recordingsFolder() / "gone.wav";
+    const auto id = recording(1, file);
+    const auto otherFile = recordingsFolder() / "kept.wav";
+    const auto other = recording(1, otherFile);
+    storeTranscript(id, {turn("bye")});
+    state->setNotesByRecording({{id, NotesContent{}}});
+    state->setChatByRecording({{id, {}}});
+    state->setSpeakerNamesByRecording({{id, {{0, "Ana"}}}});
+    state->setSpeakerConfidenceByRecording({{id, {{0, 0.8}}}});
+    state->createFolder("Work", "folder", "blue");
+    const auto folderID = state->folders().front().id;
+    state->assignRecording(id, folderID);
+    state->setActiveRecordingID(id);
+    state->setIsPlaying(true);
+    state->setCurrentPlaybackTime(12);
+
+    state->deleteRecording(QString::fromStdString(id.toString()));
+
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(otherFile));
+    ASSERT_EQ(state->allRecordings().size(), 1u);
+    EXPECT_EQ(state->allRecordings().front().id, other);
+    EXPECT_FALSE(state->recordingURLByDisplay().contains(id));
+    EXPECT_FALSE(state->transcriptByRecording().contains(id));
+    EXPECT_FALSE(state->notesByRecording().contains(id));
+    EXPECT_FALSE(state->chatByRecording().contains(id));
+    EXPECT_FALSE(state->speakerNamesByRecording().contains(id));
+    EXPECT_FALSE(state->speakerConfidenceByRecording().contains(id));
+    EXPECT_EQ(state->activeRecordingID(), std::nullopt);
+    EXPECT_FALSE(state->isPlaying());
+    EXPECT_EQ(state->currentPlaybackTime(), 0);
+    state->finishSavingLibrary();
+
+    auto reader = makeState();
+    reader->load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == 1; }));
+    EXPECT_FALSE(reader->transcriptByRecording().contains(id));
+    EXPECT_FALSE(reader->speakerNamesByRecording().contains(id));
+    EXPECT_EQ(reader->folderAssignments().at(id), folderID) << "a folder assignment stays";
+}
+
+TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
+{
+    const auto outside = folder / "elsewhere" / "precious.wav";
+    const auto id = recording(1, outside);
+    const auto selected = recording(1, recordingsFolder() / "selected.wav");
+    state->setActiveRecordingID(selected);
+    state->setIsPlaying(true);
+
+    state->deleteRecording(id);
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_FALSE(state->recordingURLByDisplay().contains(id));
+    EXPECT_EQ(state->activeRecordingID(), selected) << "another recording stays selected";
+    EXPECT_TRUE(state->isPlaying()) << "and keeps playing";
+
+    // An entry without a file, or one whose file is gone, goes without a word.
+    const auto missing = recording(1, recordingsFolder() / "missing.wav");
+    fs::remove(recordingsFolder() / "missing.wav");
+    state->deleteRecording(missing);
+    state->deleteRecording(platform::Uuid::random());
+    EXPECT_EQ(state->allRecordings().size(), 1u);
+    EXPECT_EQ(state->alertMessage(), std::nullopt);
+}

@@ -1,0 +1,217 @@
+#include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Log/Logging.h"
+#include "VondrelCore/Diarization/NaiveDiarizer.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+using platform::Uuid;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Spans = std::vector<NaiveDiarizer::TimeRange>;
+
+} // namespace
+
+class AppStateSpeakers : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        zerrantDiarizer = diarizer;
+        startState();
+    }
+
+    void startState()
+    {
+        state = makeState();
+        statuses.clear();
+        QObject::connect(state.get(), &AppState::transcriptionStatusChanged, [this] {
+            if (state->transcriptionStatus())
+                statuses.push_back(*state->transcriptionStatus());
+        });
+    }
+
+    // As the processing task calls it: from background work, with the GUI
+    // thread's events turning meanwhile.
+    std::vector<int64_t> identify(const Spans& spans, const std::function<void()>& meanwhile = {})
+    {
+        std::vector<int64_t> result;
+        platform::Task task([&] { result = state->identifySpeakers(missingAudio, spans); });
+        if (meanwhile)
+            meanwhile();
+        EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return task.isFinished(); }));
+        task.wait();
+        testsupport::turnEventLoopUntil([] { return false; }, std::chrono::milliseconds(20));
+        // As the processing does once the transcript is stored.
+        state->setTranscriptionStatus(std::nullopt);
+        return result;
+    }
+
+    std::vector<std::string> takeStatuses() { return std::exchange(statuses, {}); }
+
+    size_t fallbackLines(const std::string& reason)
+    {
+        std::lock_guard lock(logMutex);
+        return static_cast<size_t>(std::count(logLines.begin(), logLines.end(),
+            "Vondrel: ZerrantDiarizer failed (" + reason + "), falling back to NaiveDiarizer."));
+    }
+
+    std::shared_ptr<FakeZerrantDiarizer> diarizer = std::make_shared<FakeZerrantDiarizer>();
+    std::unique_ptr<AppState> state;
+    std::vector<std::string> statuses;
+    // Unreadable, so the basic diarizer gives speaker 0 throughout and its
+    // answers stand out from the fake's.
+    const fs::path missingAudio = folder / "missing.wav";
+    const Spans threeSegments{{0.5, 5.5}, {6.5, 11.5}, {12.5, 15.8}};
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
+        std::lock_guard lock(logMutex);
+        logLines.push_back(record.message);
+    }};
+};
+
+TEST_F(AppStateSpeakers, DiarizerTurnsAreMappedAndProgressShown)
+{
+    diarizer->turns = {{0, 6, 0}, {6, 12, 1}, {12, 16, 0}};
+    diarizer->progressReports = {{3, 10}, {0, 0}};
+    EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 1, 0}));
+    EXPECT_EQ(takeStatuses(), (std::vector<std::string>{"Loading speaker models…",
+                                  "Identifying speakers (16s of audio)…", "Identifying speakers… 30%",
+                                  "Identifying speakers… 0%"}));
+    EXPECT_TRUE(state->zerrantDiarizerReady);
+    ASSERT_EQ(diarizer->callCount(), 1u);
+    EXPECT_EQ(diarizer->calls[0].file, missingAudio);
+    EXPECT_FALSE(diarizer->calls[0].minSpeakers || diarizer->calls[0].maxSpeakers);
+
+    // Prepared once for the process; no segments still asks the diarizer.
+    diarizer->progressReports.clear();
+    EXPECT_TRUE(identify({}).empty());
+    EXPECT_EQ(takeStatuses(), std::vector<std::string>{"Identifying speakers (0s of audio)…"});
+    EXPECT_EQ(diarizer->preparations, 1);
+    EXPECT_EQ(diarizer->callCount(), 2u);
+}
+
+TEST_F(AppStateSpeakers, APreparationFailurePutsThisAndLaterRecordingsInBasicMode)
+{
+    diarizer->turns = {{0, 20, 3}};
+    diarizer->prepareFailure = "no models offline";
+    state->setOfflineMode(true);
+    EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
+    state->setOfflineMode(false);
+    EXPECT_EQ(takeStatuses(),
+        (std::vector<std::string>{"Loading cached speaker models…", "Identifying speakers (basic mode)…"}));
+    EXPECT_EQ(fallbackLines("no models offline"), 1u);
+    EXPECT_TRUE(state->zerrantDiarizerFailed);
+    EXPECT_FALSE(state->zerrantDiarizerReady);
+
+    // The models would load now, but the process stays in basic mode.
+    diarizer->prepareFailure.reset();
+    EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
+    EXPECT_EQ(takeStatuses(), std::vector<std::string>{"Identifying speakers (basic mode)…"});
+    EXPECT_EQ(diarizer->preparations, 1);
+    EXPECT_EQ(diarizer->callCount(), 0u);
+}
+
+TEST_F(AppStateSpeakers, ADiarizationFailureFallsBackForThisRecordingOnly)
+{
+    diarizer->turns = {{0, 20, 3}};
+    diarizer->failure = "broken window";
+    EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
+    EXPECT_EQ(takeStatuses().back(), "Identifying speakers (basic mode)…");
+    EXPECT_EQ(fallbackLines("broken window"), 1u);
+    EXPECT_FALSE(state->zerrantDiarizerFailed);
+
+    diarizer->failure.reset();
+    EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{3, 3, 3}));
+}
+
+TEST_F(AppStateSpeakers, TheTimeoutCancelsTheDiarizationAndFallsBackAtOnce)
+{
+    struct Case {
+        const char* name;
+        // A diarizer that does not stop on cancellation must not hold up the fallback.
+        bool ignoresCancellation;
+    };
+    for (const Case c : {Case{"stops when cancelled", false}, Case{"ignores cancellation", true}}) {
+        SCOPED_TRACE(c.name);
+        auto slow = std::make_shared<FakeZerrantDiarizer>();
+        zerrantDiarizer = slow;
+        startState();
+        slow->turns = {{0, 20, 3}};
+        slow->hold = true;
+        slow->ignoreCancellation = c.ignoresCancellation;
+        slow->progressReports = {{1, 4}};
+        slow->progressAfterHold = {{3, 4}};
+        const auto labels = identify(threeSegments, [&] {
+            ASSERT_TRUE(waitForSleepers(1));
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return slow->callCount() == 1; }));
+            clock->advance(std::chrono::seconds(299));
+            EXPECT_EQ(clock->sleepers(), 1) << "still waiting at 299 s";
+            clock->advance(std::chrono::seconds(1));
+        });
+        EXPECT_EQ(labels, (std::vector<int64_t>{0, 0, 0}));
+        EXPECT_EQ(takeStatuses().back(), "Identifying speakers (basic mode)…");
+        EXPECT_EQ(fallbackLines("Diarization timed out after 5 minutes"), 1u);
+        EXPECT_FALSE(state->zerrantDiarizerFailed);
+
+        // The late answer is dropped: nothing more is shown or returned.
+        slow->release.cancel();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return slow->cancellations() == 1; }));
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(5)));
+        EXPECT_TRUE(takeStatuses().empty());
+
+        // The next recording tries the diarizer again.
+        slow->hold = false;
+        slow->release = {};
+        EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{3, 3, 3}));
+        std::lock_guard lock(logMutex);
+        logLines.clear();
+    }
+}
+
+TEST_F(AppStateSpeakers, AttendeeNamesComeBeforeLearnedOnesAndReachTheLibraryFile)
+{
+    const Uuid named = Uuid::random();
+    const Uuid unnamed = Uuid::random();
+    const auto turn = [](int64_t speaker, double start, std::string text) {
+        return TranscriptTurn{Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+            TranscriptTurn::timestampFor(start), start, std::move(text), false};
+    };
+    std::vector<TranscriptTurn> turns = {turn(0, 1, "This is Alice."), turn(1, 4, "Morning."), turn(2, 8, "I'm Carol.")};
+    state->setLearnedSpeakers({{"Five", 5, {}}, {"One", 1, {}}, {"Three", 3, {}}, {"Two", 2, {}}});
+
+    state->nameSpeakersFromAttendees(named, turns, {"Alice Smith", "", "Carol White"});
+    EXPECT_EQ(turns[0].speakerLabel, "Alice Smith");
+    EXPECT_EQ(turns[1].speakerLabel, "Speaker 2");
+    state->applyLearnedSpeakers(named, 3);
+    EXPECT_EQ(state->speakerNamesByRecording().at(named), (SpeakerMap<std::string>{{0, "Alice Smith"}, {2, "Carol White"}}));
+    EXPECT_EQ(state->speakerConfidenceByRecording().at(named), (SpeakerMap<double>{{0, 0.85}, {2, 0.85}}));
+
+    // Nobody in the transcript matches: learned names by count instead.
+    std::vector<TranscriptTurn> other = {turn(0, 1, "Hello."), turn(1, 3, "Hi."), turn(2, 5, "Hey.")};
+    state->nameSpeakersFromAttendees(unnamed, other, {"Erin Gray"});
+    EXPECT_FALSE(state->speakerNamesByRecording().contains(unnamed));
+    state->applyLearnedSpeakers(unnamed, 3);
+    EXPECT_EQ(state->speakerNamesByRecording().at(unnamed),
+        (SpeakerMap<std::string>{{0, "Five"}, {1, "Three"}, {2, "Two"}}));
+    EXPECT_FALSE(state->speakerConfidenceByRecording().contains(unnamed));
+
+    state->setTranscriptByRecording({{named, turns}, {unnamed, other}});
+    state->setAllRecordings({{named, "Recording 1", RecordingSource::iosMic, "9:00 AM", "1m 0s", std::nullopt, {}, {}},
+        {unnamed, "Recording 2", RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {}, {}}});
+    state->save();
+    state->finishSavingLibrary();
+    auto reloaded = makeState();
+    reloaded->load();
+    ASSERT_TRUE(reloaded->waitForBackgroundWork(std::chrono::seconds(5)));
+    EXPECT_EQ(reloaded->speakerNamesByRecording(), state->speakerNamesByRecording());
+    EXPECT_EQ(reloaded->speakerConfidenceByRecording(), state->speakerConfidenceByRecording());
+    EXPECT_EQ(reloaded->transcriptByRecording().at(named), turns);
+}

@@ -1,0 +1,203 @@
+#include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "VondrelCore/AI/PromptTemplates.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+using platform::Uuid;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+std::vector<TranscriptTurn> spokenTurns(std::vector<std::string> texts)
+{
+    std::vector<TranscriptTurn> turns;
+    for (size_t i = 0; i < texts.size(); ++i)
+        turns.push_back({Uuid::random(), "Speaker 1", 0, TranscriptTurn::timestampFor(4.0 * double(i)), 4.0 * double(i),
+            std::move(texts[i]), false});
+    return turns;
+}
+
+const std::vector<std::string> kMeeting = {"We agreed to ship the budget review on Friday.", "Dana owns the slides."};
+
+} // namespace
+
+class AppStateTitleAndNotes : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        server = scripted;
+        state = makeState();
+        state->setAllRecordings({{id, "Recording 9:41 AM", RecordingSource::iosMic, "9:41 AM", "2m 0s", std::nullopt, {},
+            platform::dateFromSecondsSinceReferenceDate(700000000)}});
+        state->setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
+    }
+
+    // What the library file holds, read by a state of its own.
+    std::unique_ptr<AppState> reloaded()
+    {
+        state->finishSavingLibrary();
+        auto other = makeState();
+        other->load();
+        EXPECT_TRUE(other->waitForBackgroundWork(kWait));
+        return other;
+    }
+
+    std::string titleIn(AppState& s) const { return s.allRecordings().at(0).title; }
+
+    std::shared_ptr<ScriptedServer> scripted = std::make_shared<ScriptedServer>();
+    std::unique_ptr<AppState> state;
+    const Uuid id = Uuid::random();
+};
+
+TEST_F(AppStateTitleAndNotes, ADefaultTitleIsReplacedByTheCleanedAnswer)
+{
+    scripted->answers = {"  \u201CBudget review.\u201D\n"};
+    state->suggestTitle(id);
+    ASSERT_TRUE(waitForSleepers(1));
+    EXPECT_EQ(titleIn(*state), "Budget review");
+    EXPECT_EQ(state->renamingRecordingID(), id) << "still marked during the pause";
+    clock->advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_FALSE(state->renamingRecordingID());
+
+    const auto requests = scripted->requestsSoFar();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].system,
+        PromptTemplates::fill(PromptTemplates::titleSuggestion, {{"TRANSCRIPT", state->transcriptForPrompt(id)}}));
+    EXPECT_EQ(requests[0].prompt, "Suggest a title.");
+    EXPECT_EQ(requests[0].maxTokens, 30);
+    EXPECT_EQ(titleIn(*reloaded()), "Budget review");
+}
+
+TEST_F(AppStateTitleAndNotes, TitlesThatStayAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        std::string title = "Recording 9:41 AM";
+        std::vector<std::string> answers = {"Budget review"};
+        bool offlineWithCloudModel = false;
+        bool noTranscript = false;
+        bool serverLoading = false;
+        size_t requests = 1;
+    };
+    const Case cases[] = {
+        {.name = "an event's title", .title = "Weekly sync", .requests = 0},
+        {.name = "an answer of 80 characters", .answers = {std::string(80, 'x')}},
+        {.name = "an empty answer", .answers = {"\"\"."}},
+        {.name = "a failing request", .answers = {"!the model crashed"}},
+        {.name = "offline with a cloud model", .offlineWithCloudModel = true, .requests = 0},
+        {.name = "no transcript", .noTranscript = true, .requests = 0},
+        {.name = "no provider", .serverLoading = true, .requests = 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted->requests.clear();
+        scripted->answers = c.answers;
+        scripted->setState(c.serverLoading ? ServerState::starting() : ServerState::running("scripted"));
+        auto recordings = state->allRecordings();
+        recordings[0].title = c.title;
+        state->setAllRecordings(recordings);
+        state->setTranscriptByRecording(
+            c.noTranscript ? AppState::ByRecording<std::vector<TranscriptTurn>>{} : AppState::ByRecording<std::vector<TranscriptTurn>>{{id, spokenTurns(kMeeting)}});
+        state->setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
+        state->setOfflineMode(c.offlineWithCloudModel);
+        state->suggestTitle(id);
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+        state->setOfflineMode(false);
+        EXPECT_EQ(titleIn(*state), c.title);
+        EXPECT_FALSE(state->renamingRecordingID());
+        EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
+        EXPECT_FALSE(state->alertMessage());
+    }
+}
+
+TEST_F(AppStateTitleAndNotes, NotesAreStoredBesideTheTypedOnes)
+{
+    scripted->answers = {"### Decisions\n- Ship on Friday"};
+    state->setNotesByRecording({{id, NotesContent{"my own notes", "", ""}}});
+    state->setActiveRecordingID(id);
+    state->enhanceNotes(std::nullopt);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->isEnhancing());
+    const auto requests = scripted->requestsSoFar();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].system.find("my own notes"), std::string::npos);
+    EXPECT_NE(requests[0].system.find("General meeting"), std::string::npos);
+    EXPECT_NE(requests[0].system.find("### Decisions\n### Action items\n### Open questions"), std::string::npos);
+    EXPECT_NE(requests[0].system.find(kMeeting[0]), std::string::npos);
+
+    const auto other = reloaded();
+    const auto& notes = other->notesByRecording().at(id);
+    EXPECT_EQ(notes.typed, "my own notes");
+    EXPECT_EQ(notes.enhanced, "### Decisions\n- Ship on Friday");
+    EXPECT_EQ(notes.enhancedOriginal, "### Decisions\n- Ship on Friday");
+}
+
+TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
+{
+    const NotesContent before{"typed", "### Earlier notes", "### Earlier notes"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> transcript = kMeeting;
+        std::vector<std::string> answers = {"### New"};
+        bool offlineWithCloudModel = false;
+        bool serverLoading = false;
+        std::optional<std::string> alert;
+        size_t requests = 0;
+    };
+    const Case cases[] = {
+        {.name = "offline with a cloud model", .offlineWithCloudModel = true,
+            .alert = "Offline mode is active. Switch to a local model or disable offline mode to enhance notes."},
+        {.name = "silence only", .transcript = {"[BLANK_AUDIO]", " [BLANK_AUDIO] "},
+            .alert = "No usable transcript for this recording — only silence was detected. Try recording again with "
+                     "the microphone closer."},
+        {.name = "no provider", .serverLoading = true,
+            .alert = "Enhance failed: Local model is loading — please wait a moment and try again. If this persists, "
+                     "re-activate the model from the Model Hub."},
+        {.name = "a failing request", .answers = {"!context window exceeded"},
+            .alert = "Enhance failed: context window exceeded", .requests = 1},
+        // The service's guard answers with a sentence of its own; it must
+        // not become the notes.
+        {.name = "too short to work from", .transcript = {"ok"},
+            .alert = "Enhance failed: Not enough transcript content to generate notes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted->requests.clear();
+        scripted->answers = c.answers;
+        scripted->setState(c.serverLoading ? ServerState::starting() : ServerState::running("scripted"));
+        state->setAlertMessage(std::nullopt);
+        state->setNotesByRecording({{id, NotesContent{"", before.enhanced, before.enhancedOriginal}}});
+        state->setTranscriptByRecording({{id, spokenTurns(c.transcript)}});
+        state->setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
+        state->setOfflineMode(c.offlineWithCloudModel);
+        state->enhanceNotes(id);
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+        state->setOfflineMode(false);
+        EXPECT_EQ(state->alertMessage(), c.alert);
+        EXPECT_EQ(state->notesByRecording().at(id).enhanced, before.enhanced);
+        EXPECT_FALSE(state->isEnhancing());
+        EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
+    }
+
+    // While notes are being made, a further request does nothing at all;
+    // without a target neither.
+    state->setAlertMessage(std::nullopt);
+    state->setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
+    state->setIsEnhancing(true);
+    state->enhanceNotes(id);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    state->setIsEnhancing(false);
+    state->setActiveRecordingID(std::nullopt);
+    state->enhanceNotes(std::nullopt);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_FALSE(state->alertMessage());
+    EXPECT_EQ(scripted->requestsSoFar().size(), 0u);
+}
