@@ -69,6 +69,7 @@ class LiveTranscriber;
 class LocalInferenceServer;
 class LocalModelManager;
 class MenuBarModel;
+class MeetingPopupPanel;
 class MacMicCapture;
 class MacSystemAudioCapture;
 class NetworkActivityStore;
@@ -124,6 +125,7 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelMac/State/RecordingListModel.h")
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
     Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
+    Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -190,6 +192,7 @@ class AppState : public QObject {
     // Calendar loop, briefs and the menu-bar extra.
     Q_PROPERTY(QVariantMap activeBrief READ activeBriefForQml NOTIFY activeBriefChanged)
     Q_PROPERTY(vondrel::MenuBarModel* menuBar READ menuBar CONSTANT)
+    Q_PROPERTY(vondrel::MeetingPopupPanel* meetingPopup READ meetingPopupPanel NOTIFY meetingPopupPanelChanged)
 
     // Onboarding.
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
@@ -427,6 +430,15 @@ public:
     // Starts the brief of the first timed meeting starting within 120 s;
     // the brief runs on its own, the pass does not wait for it.
     void checkPreMeetingBrief();
+    // Starts the marked meeting from 30 s before its start until its end.
+    void checkAutoRecord();
+    // One popup per event, for the first timed meeting starting less than
+    // 60 s from now; none while recording.
+    void checkMeetingPopup();
+    // Shows the one popup panel (made on first use) for `event`: record
+    // starts its recording, join opens its link.
+    void showMeetingPopup(const CalendarEvent& event);
+    MeetingPopupPanel* meetingPopupPanel() const { return meetingPopupPanel_; }
     // Builds the brief of `event` from earlier meetings with its attendees
     // (people and title matches, then what retrieval finds when indexing is
     // on) in background work and stores it in activeBrief, or a notice when
@@ -869,6 +881,7 @@ signals:
     void availableCalendarsChanged();
     // A pass of the calendar loop has run its checks (tests observe it).
     void calendarPassFinished();
+    void meetingPopupPanelChanged();
     void hasCompletedOnboardingChanged();
     void transcriptionTierChanged();
     void transcriptionLanguageChanged();
@@ -977,6 +990,7 @@ private:
     std::vector<CalendarEvent> upcomingEvents_;
     std::vector<CalendarInfo> availableCalendars_;
     MenuBarModel* menuBar_ = nullptr;
+    MeetingPopupPanel* meetingPopupPanel_ = nullptr;
     uint64_t calendarRefreshesStarted_ = 0;
     uint64_t calendarRefreshListed_ = 0;
     void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);

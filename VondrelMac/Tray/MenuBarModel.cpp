@@ -193,6 +193,12 @@ void MenuBarModel::stopRecording()
     state_.toggleRecording();
 }
 
+void MenuBarModel::startRecording()
+{
+    if (const auto event = panelEvent(state_.upcomingEvents(), tick_))
+        state_.startRecording(*event);
+}
+
 void MenuBarModel::joinMeeting()
 {
     if (const auto event = panelEvent(state_.upcomingEvents(), tick_))

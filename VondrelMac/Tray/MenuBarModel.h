@@ -83,6 +83,7 @@ public:
 
     Q_INVOKABLE void quickRecord();
     Q_INVOKABLE void stopRecording();
+    Q_INVOKABLE void startRecording();
     Q_INVOKABLE void joinMeeting();
 
 signals:

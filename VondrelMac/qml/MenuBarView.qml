@@ -96,11 +96,18 @@ Rectangle {
             Row {
                 id: meetingButtons
                 spacing: 8
+                readonly property int count: joinButton.visible ? 2 : 1
+                Button {
+                    objectName: "startButton"
+                    width: (280 - 24 - meetingButtons.spacing * (meetingButtons.count - 1)) / meetingButtons.count
+                    text: "Start Recording"
+                    onClicked: panel.model.startRecording()
+                }
                 Button {
                     id: joinButton
                     objectName: "joinButton"
                     visible: panel.model !== null && panel.model.meetingHasLink
-                    width: 280 - 24
+                    width: (280 - 24 - meetingButtons.spacing) / 2
                     text: "Join Meeting"
                     onClicked: panel.model.joinMeeting()
                 }
@@ -128,5 +135,11 @@ Rectangle {
                 onClicked: panel.model.quickRecord()
             }
         }
+    }
+    // Return starts the shown meeting's recording.
+    Shortcut {
+        sequence: "Return"
+        enabled: panel.model !== null && panel.model.panelSection === "meeting"
+        onActivated: panel.model.startRecording()
     }
 }
