@@ -5,18 +5,30 @@
 #include <memory>
 
 class QMenu;
+class QQmlEngine;
+class QQuickWindow;
 class QSystemTrayIcon;
 
 namespace vondrel {
 
+class MenuBarModel;
+
 // The program's icon in the desktop's status area (the system tray), always
-// present while the program runs. Its menu opens the main window or quits;
-// the meeting summary it will show arrives with the calendar subsystem.
+// present while the program runs. Its menu opens the main window or quits.
+// Following a menu-bar model, the icon shows the label's state (the mark,
+// the mark with the minutes to a meeting, a red record dot), the tooltip the
+// label's text, and a click opens the panel near the icon.
 class MenuBarExtra : public QObject {
     Q_OBJECT
 public:
     explicit MenuBarExtra(QObject* parent = nullptr);
     ~MenuBarExtra() override;
+
+    // Shows what `model` says; the panel is made in `engine` on first click.
+    void follow(MenuBarModel* model, QQmlEngine* engine);
+    // Opens the panel, or closes it when open.
+    void togglePanel();
+    QQuickWindow* panel() const { return panel_; }
 
     QSystemTrayIcon& trayIcon() { return *tray_; }
     QMenu& menu() { return *menu_; }
@@ -26,6 +38,11 @@ signals:
     void quitRequested();
 
 private:
+    void showLabel();
+
+    MenuBarModel* model_ = nullptr;
+    QQmlEngine* engine_ = nullptr;
+    QQuickWindow* panel_ = nullptr;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
 };

@@ -3,6 +3,7 @@
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
+#include "VondrelMac/Tray/MenuBarModel.h"
 #include "VondrelMac/App/Updater.h"
 #include "VondrelMac/Menus/MenuCommands.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
@@ -66,6 +67,7 @@ MenuBarExtra& VondrelMacApp::showMenuBarExtra()
     if (menuBarExtra_)
         return *menuBarExtra_;
     menuBarExtra_ = std::make_unique<MenuBarExtra>();
+    menuBarExtra_->follow(appState_->menuBar(), engine_);
     connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, [] { QCoreApplication::quit(); });
     connect(menuBarExtra_.get(), &MenuBarExtra::openRequested, this, [this] {
         if (!engine_ || engine_->rootObjects().isEmpty())

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -67,6 +68,8 @@ class Library;
 class LiveTranscriber;
 class LocalInferenceServer;
 class LocalModelManager;
+class MenuBarModel;
+class MeetingPopupPanel;
 class MacMicCapture;
 class MacSystemAudioCapture;
 class NetworkActivityStore;
@@ -121,6 +124,8 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
     Q_MOC_INCLUDE("VondrelMac/State/RecordingListModel.h")
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
+    Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
+    Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -183,6 +188,11 @@ class AppState : public QObject {
     Q_PROPERTY(QString calendarBannerPhase READ calendarBannerPhaseText NOTIFY calendarBannerPhaseChanged)
     Q_PROPERTY(QStringList enabledCalendarIDs READ enabledCalendarIDsForQml NOTIFY enabledCalendarIDsChanged)
     Q_PROPERTY(QString autoRecordEventID READ autoRecordEventIDText NOTIFY autoRecordEventIDChanged)
+
+    // Calendar loop, briefs and the menu-bar extra.
+    Q_PROPERTY(QVariantMap activeBrief READ activeBriefForQml NOTIFY activeBriefChanged)
+    Q_PROPERTY(vondrel::MenuBarModel* menuBar READ menuBar CONSTANT)
+    Q_PROPERTY(vondrel::MeetingPopupPanel* meetingPopup READ meetingPopupPanel NOTIFY meetingPopupPanelChanged)
 
     // Onboarding.
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
@@ -417,12 +427,29 @@ public:
     // and popup checks on the GUI thread. Replaces a running loop.
     void startCalendarLoop();
     bool isCalendarLoopRunning() const { return calendarRefreshTask_.isValid(); }
+    // Starts the brief of the first timed meeting starting within 120 s;
+    // the brief runs on its own, the pass does not wait for it.
+    void checkPreMeetingBrief();
+    // Starts the marked meeting from 30 s before its start until its end.
+    void checkAutoRecord();
+    // One popup per event, for the first timed meeting starting less than
+    // 60 s from now; none while recording.
+    void checkMeetingPopup();
+    // Shows the one popup panel (made on first use) for `event`: record
+    // starts its recording, join opens its link.
+    void showMeetingPopup(const CalendarEvent& event);
+    MeetingPopupPanel* meetingPopupPanel() const { return meetingPopupPanel_; }
     // Builds the brief of `event` from earlier meetings with its attendees
     // (people and title matches, then what retrieval finds when indexing is
     // on) in background work and stores it in activeBrief, or a notice when
     // there is nothing to go on or generation fails. Once per event; a call
     // while another brief is being made is dropped.
     void generatePreMeetingBrief(const CalendarEvent& event);
+    // The brief for the card: meetingTitle, attendees, secondsSinceGenerated,
+    // content, pastMeetingCount, pastMeetingTitles; empty without a brief.
+    QVariantMap activeBriefForQml() const;
+    // What the tray shows, made on first use.
+    MenuBarModel* menuBar();
     // Opens the event's join link with the desktop's handler; nothing without one.
     void openMeetingLink(const CalendarEvent& event);
 
@@ -886,6 +913,7 @@ signals:
     void availableCalendarsChanged();
     // A pass of the calendar loop has run its checks (tests observe it).
     void calendarPassFinished();
+    void meetingPopupPanelChanged();
     void hasCompletedOnboardingChanged();
     void transcriptionTierChanged();
     void transcriptionLanguageChanged();
@@ -995,6 +1023,8 @@ private:
     std::shared_ptr<CalendarObserver> calendarObserver_;
     std::vector<CalendarEvent> upcomingEvents_;
     std::vector<CalendarInfo> availableCalendars_;
+    MenuBarModel* menuBar_ = nullptr;
+    MeetingPopupPanel* meetingPopupPanel_ = nullptr;
     uint64_t calendarRefreshesStarted_ = 0;
     uint64_t calendarRefreshListed_ = 0;
     void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);

@@ -15,6 +15,8 @@
 #include "VondrelMac/State/AppStateEnvironment.h"
 #include "VondrelMac/State/RAGIndexing.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace vondrel {
@@ -131,6 +133,24 @@ void AppState::storeBrief(const CalendarEvent& event, std::string content, std::
     setActiveBrief(std::move(made));
     briefGeneratedForEventID = event.id;
     setIsGeneratingBrief(false);
+}
+
+QVariantMap AppState::activeBriefForQml() const
+{
+    if (!activeBrief_)
+        return {};
+    QStringList attendees, titles;
+    for (const auto& name : activeBrief_->attendees)
+        attendees << QString::fromStdString(name);
+    for (const auto& title : activeBrief_->pastMeetingTitles)
+        titles << QString::fromStdString(title);
+    return {{QStringLiteral("meetingTitle"), QString::fromStdString(activeBrief_->meetingTitle)},
+        {QStringLiteral("attendees"), attendees},
+        {QStringLiteral("secondsSinceGenerated"),
+            std::chrono::duration<double>(environment_->clock->wallNow() - activeBrief_->generatedAt).count()},
+        {QStringLiteral("content"), QString::fromStdString(activeBrief_->content)},
+        {QStringLiteral("pastMeetingCount"), static_cast<qint64>(activeBrief_->pastMeetingCount)},
+        {QStringLiteral("pastMeetingTitles"), titles}};
 }
 
 } // namespace vondrel

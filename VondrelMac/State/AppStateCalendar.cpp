@@ -7,6 +7,10 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Tray/MenuBarModel.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -221,11 +225,89 @@ void AppState::startCalendarLoop()
                 callOnMainThread(this, [this, refresh = refresh, &events] {
                     if (events)
                         listCalendarEvents(refresh, std::move(*events));
+                    checkAutoRecord();
+                    checkPreMeetingBrief();
+                    checkMeetingPopup();
                     emit calendarPassFinished();
                 });
             }
         },
         "Calendar loop");
+}
+
+// ---- The checks of a pass ------------------------------------------------------------------
+
+void AppState::checkAutoRecord()
+{
+    if (!autoRecordEventID_ || isRecording_)
+        return;
+    const auto marked = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(),
+        [this](const CalendarEvent& event) { return event.id == *autoRecordEventID_; });
+    if (marked == upcomingEvents_.end())
+        return;
+    const double startsIn = secondsBetween(environment_->clock->wallNow(), marked->startDate);
+    const double endsIn = secondsBetween(environment_->clock->wallNow(), marked->endDate);
+    // Passes are a minute apart, so one that misses the minute around the
+    // start still catches a meeting that runs.
+    if (startsIn > kAutoRecordLead || (endsIn <= 0 && std::abs(startsIn) >= kAutoRecordLead))
+        return;
+    const CalendarEvent event = *marked;
+    setAutoRecordEventID(std::nullopt);
+    startRecording(event);
+}
+
+void AppState::checkMeetingPopup()
+{
+    if (isRecording_)
+        return;
+    const auto now = environment_->clock->wallNow();
+    const auto due = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [this, now](const CalendarEvent& event) {
+        return !event.isAllDay && std::abs(secondsBetween(now, event.startDate)) < kPopupTolerance
+            && !shownPopupEventIDs.contains(event.id);
+    });
+    if (due == upcomingEvents_.end())
+        return;
+    shownPopupEventIDs.insert(due->id);
+    showMeetingPopup(*due);
+}
+
+void AppState::checkPreMeetingBrief()
+{
+    const auto now = environment_->clock->wallNow();
+    const auto due = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [now](const CalendarEvent& event) {
+        const double startsIn = secondsBetween(now, event.startDate);
+        return !event.isAllDay && startsIn >= 0 && startsIn <= kBriefLead;
+    });
+    if (due == upcomingEvents_.end() || briefGeneratedForEventID == due->id)
+        return;
+    generatePreMeetingBrief(*due);
+}
+
+void AppState::showMeetingPopup(const CalendarEvent& event)
+{
+    if (!meetingPopupPanel_) {
+        meetingPopupPanel_ = new MeetingPopupPanel(environment_->clock, this);
+        emit meetingPopupPanelChanged();
+    }
+    QPointer<AppState> self(this);
+    meetingPopupPanel_->show(
+        event,
+        [self, event] {
+            if (self)
+                self->startRecording(event);
+        },
+        [self, event] {
+            if (self)
+                self->openMeetingLink(event);
+        },
+        [] {});
+}
+
+MenuBarModel* AppState::menuBar()
+{
+    if (!menuBar_)
+        menuBar_ = new MenuBarModel(*this, environment_->clock, this);
+    return menuBar_;
 }
 
 void AppState::openMeetingLink(const CalendarEvent& event)

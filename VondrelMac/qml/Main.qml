@@ -78,6 +78,17 @@ ApplicationWindow {
         }
     }
 
+    // The meeting popup, once the calendar has shown one.
+    Loader {
+        id: meetingPopupLoader
+        readonly property bool isDark: window.isDark
+        active: AppState.meetingPopup !== null
+        sourceComponent: MeetingPopupWindow {
+            panel: AppState.meetingPopup
+        }
+        onLoaded: item.isDark = Qt.binding(() => meetingPopupLoader.isDark)
+    }
+
     ContentView {
         id: contentView
         anchors.fill: parent

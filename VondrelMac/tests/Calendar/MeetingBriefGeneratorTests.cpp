@@ -7,17 +7,17 @@ namespace brief = vondrel::MeetingBriefGenerator;
 
 namespace {
 
-platform::Date day(int n)
+platform::Date dayNumber(int n)
 {
     return platform::Date{} + std::chrono::hours(24 * n);
 }
 
-RecordingDisplay recording(const std::string& title, int date)
+RecordingDisplay pastRecording(const std::string& title, int date)
 {
-    return {platform::Uuid::random(), title, RecordingSource::macSystem, "", "", std::nullopt, {}, day(date)};
+    return {platform::Uuid::random(), title, RecordingSource::macSystem, "", "", std::nullopt, {}, dayNumber(date)};
 }
 
-CalendarEvent meeting(const std::string& title, std::vector<std::string> attendees)
+CalendarEvent briefEvent(const std::string& title, std::vector<std::string> attendees)
 {
     CalendarEvent event;
     event.id = "work/1";
@@ -26,7 +26,7 @@ CalendarEvent meeting(const std::string& title, std::vector<std::string> attende
     return event;
 }
 
-std::vector<std::pair<std::string, int64_t>> scores(const std::vector<brief::Candidate>& candidates)
+std::vector<std::pair<std::string, int64_t>> overlaps(const std::vector<brief::Candidate>& candidates)
 {
     std::vector<std::pair<std::string, int64_t>> result;
     for (const auto& c : candidates)
@@ -58,13 +58,13 @@ TEST(MeetingBriefGenerator, TitlesMatchOnTheFirstTenCharactersEitherWay)
 
 TEST(MeetingBriefGenerator, CandidatesCountAttendeesOnceAndRankByOverlapThenDate)
 {
-    const auto twoSpeakers = recording("Roadmap", 1);
-    const auto sameNameTwice = recording("Standup", 5);
-    const auto titleOnly = recording("budget review notes", 9);
-    const auto untitled = recording("Recording 10:00", 8);
-    const auto untitledWithAttendee = recording("Recording budget", 2);
-    const auto lowerUntitled = recording("recording budget", 3);
-    const auto stranger = recording("Lunch", 7);
+    const auto twoSpeakers = pastRecording("Roadmap", 1);
+    const auto sameNameTwice = pastRecording("Standup", 5);
+    const auto titleOnly = pastRecording("budget review notes", 9);
+    const auto untitled = pastRecording("Recording 10:00", 8);
+    const auto untitledWithAttendee = pastRecording("Recording budget", 2);
+    const auto lowerUntitled = pastRecording("recording budget", 3);
+    const auto stranger = pastRecording("Lunch", 7);
     const std::vector<RecordingDisplay> library{
         twoSpeakers, sameNameTwice, titleOnly, untitled, untitledWithAttendee, lowerUntitled, stranger};
 
@@ -76,9 +76,9 @@ TEST(MeetingBriefGenerator, CandidatesCountAttendeesOnceAndRankByOverlapThenDate
     };
     // "Recording budget": the title matches through "recording " in the
     // event title, and an attendee adds one.
-    const auto event = meeting("Budget review recording budget", {"Ana", "Bo"});
+    const auto event = briefEvent("Budget review recording budget", {"Ana", "Bo"});
     const auto candidates = brief::peopleAndTitleCandidates(event, library, names);
-    EXPECT_EQ(scores(candidates), (std::vector<std::pair<std::string, int64_t>>{
+    EXPECT_EQ(overlaps(candidates), (std::vector<std::pair<std::string, int64_t>>{
                                       {"Recording budget", 2},
                                       {"Roadmap", 2},
                                       {"budget review notes", 1},
@@ -89,28 +89,28 @@ TEST(MeetingBriefGenerator, CandidatesCountAttendeesOnceAndRankByOverlapThenDate
 
 TEST(MeetingBriefGenerator, TopicMatchesFollowAndSkipKnownOrDeletedRecordings)
 {
-    const auto people = recording("Roadmap", 1);
-    const auto olderTopic = recording("Pricing", 2);
-    const auto newerTopic = recording("Hiring", 30);
+    const auto people = pastRecording("Roadmap", 1);
+    const auto olderTopic = pastRecording("Pricing", 2);
+    const auto newerTopic = pastRecording("Hiring", 30);
     std::vector<brief::Candidate> candidates{{people, 1}};
     const auto deleted = platform::Uuid::random();
     brief::addTopicMatches(candidates, {olderTopic.id, people.id, deleted, newerTopic.id}, {people, olderTopic, newerTopic});
-    EXPECT_EQ(scores(candidates),
+    EXPECT_EQ(overlaps(candidates),
         (std::vector<std::pair<std::string, int64_t>>{{"Roadmap", 1}, {"Hiring", 0}, {"Pricing", 0}}));
 }
 
 TEST(MeetingBriefGenerator, QueryIsTheTitleAndTheAttendees)
 {
-    EXPECT_EQ(brief::retrievalQuery(meeting("Sync", {"Ana", "Bo Li"})), "Sync Ana Bo Li");
-    EXPECT_EQ(brief::retrievalQuery(meeting("Sync", {})), "Sync ");
+    EXPECT_EQ(brief::retrievalQuery(briefEvent("Sync", {"Ana", "Bo Li"})), "Sync Ana Bo Li");
+    EXPECT_EQ(brief::retrievalQuery(briefEvent("Sync", {})), "Sync ");
 }
 
 TEST(MeetingBriefGenerator, PastMeetingsTextCutsTranscriptsAtWholeLinesAndNotesAnywhere)
 {
-    const auto first = recording("Roadmap", 1);
-    const auto second = recording("Pricing", 2);
-    const auto third = recording("Hiring", 3);
-    const auto fourth = recording("Offsite", 4);
+    const auto first = pastRecording("Roadmap", 1);
+    const auto second = pastRecording("Pricing", 2);
+    const auto third = pastRecording("Hiring", 3);
+    const auto fourth = pastRecording("Offsite", 4);
     const auto turn = [](int64_t speaker, const std::string& label, const std::string& text) {
         return TranscriptTurn{platform::Uuid::random(), label, speaker, "00:05", 5, text, false};
     };

@@ -175,6 +175,8 @@ TEST_F(AppStateBackend, StartUpLoadsKeysRaisesTheBannerAndRestoresTheCloudEntry)
     settings->setBoolean("vondrel.didFinishOnboarding", true);
     settings->setString("vondrel.aiSummaryModel", "gpt4o");
     settings->setStringArray("Vondrel.enabledCalendarIDs", {"work"});
+    // The stored selection is read once calendar access is known to be granted.
+    settings->setBoolean("vondrel.calendarAccessGranted", true);
     fs::create_directories(folder / "support");
     platform::writeFileAtomically(folder / "support" / "anthropic-key.txt", "sk-legacy\n");
     manager->setActiveModelID(kCloudModelID);
@@ -188,6 +190,7 @@ TEST_F(AppStateBackend, StartUpLoadsKeysRaisesTheBannerAndRestoresTheCloudEntry)
     EXPECT_EQ(keys->read(kService, "anthropic-api-key"), "sk-legacy");
     EXPECT_FALSE(fs::exists(folder / "support" / "anthropic-key.txt"));
     EXPECT_FALSE(state->useLocalModel());
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
     EXPECT_EQ(state->enabledCalendarIDs(), (std::set<std::string>{"work"}));
 }
 

@@ -189,3 +189,40 @@ TEST_F(AppStateBrief, UnloadableEmbeddingModelFallsBackToPeopleMatches)
     ASSERT_TRUE(state->activeBrief());
     EXPECT_EQ(state->activeBrief()->pastMeetingTitles, std::vector<std::string>{"Roadmap"});
 }
+
+TEST_F(AppStateBrief, LoopStartsTheBriefTwoMinutesAheadWithoutWaitingForIt)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    api.beforeReply = [&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return release; });
+    };
+    api.reply({200, AnthropicStandIn::textReply("LAST TIME:\nFine.")});
+    auto meeting = sync();
+    meeting.startDate = at(185);
+    auto vacation = event("home/vacation", 150, 86400, true);
+    vacation.attendeeNames = {"Ana"};
+    source->set({vacation, meeting});
+    auto state = makeBriefState();
+    launch(*state);
+
+    pass(*state);
+    EXPECT_FALSE(state->isGeneratingBrief()) << "185 s ahead at start-up, 125 s after the first pass";
+    pass(*state, std::chrono::seconds(60), false);
+    EXPECT_TRUE(state->isGeneratingBrief());
+    // The model has not answered; the next pass comes all the same.
+    pass(*state, std::chrono::seconds(60), false);
+    EXPECT_TRUE(state->isGeneratingBrief());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isGeneratingBrief(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(state->briefGeneratedForEventID, "work/sync");
+    EXPECT_EQ(api.requestCount(), 1u);
+    ASSERT_TRUE(state->activeBrief());
+    EXPECT_EQ(state->activeBrief()->meetingTitle, "Weekly sync");
+}

@@ -1,5 +1,7 @@
 #include "VondrelMac/tests/State/CalendarTestSupport.h"
 
+#include "VondrelMac/Popup/MeetingPopupPanel.h"
+
 using namespace vondrel;
 using namespace vondrel::test;
 
@@ -212,4 +214,50 @@ TEST_F(AppStateCalendar, LoopRefreshesEveryMinuteOnTheClock)
     EXPECT_EQ(clock->sleepers(), 1);
     pass(*state);
     EXPECT_EQ(source->queries(), 3u);
+}
+
+TEST_F(AppStateCalendar, MarkedMeetingStartsOnAPassAtOrAfterThirtySecondsAheadAndPopsUpOnce)
+{
+    source->set({event("work/m", 140), event("home/day", -3600, 86400, true)});
+    auto state = makeState();
+    launch(*state);
+    state->setAutoRecordEventID("work/m");
+
+    // 80 s ahead: left for a later pass.
+    pass(*state, std::chrono::seconds(60), false);
+    EXPECT_EQ(state->autoRecordEventID(), "work/m");
+    EXPECT_EQ(state->meetingPopupPanel(), nullptr);
+
+    // 20 s ahead while recording: neither a start nor a popup, and the mark stays.
+    state->setIsRecording(true);
+    pass(*state, std::chrono::seconds(60), false);
+    EXPECT_EQ(state->autoRecordEventID(), "work/m");
+    EXPECT_TRUE(state->shownPopupEventIDs.empty());
+    state->setIsRecording(false);
+
+    // 40 s after the start: the running meeting starts (the mark goes) and
+    // pops up; the all-day event never does.
+    pass(*state, std::chrono::seconds(60), false);
+    EXPECT_EQ(state->autoRecordEventID(), std::nullopt);
+    ASSERT_NE(state->meetingPopupPanel(), nullptr);
+    EXPECT_EQ(state->shownPopupEventIDs, std::set<std::string>{"work/m"});
+    ASSERT_TRUE(state->meetingPopupPanel()->event());
+    EXPECT_EQ(state->meetingPopupPanel()->event()->id, "work/m");
+}
+
+TEST_F(AppStateCalendar, MarkStartsAMeetingAlreadyRunningButNotOneThatEnded)
+{
+    source->set({event("work/late", -200, 1800), event("work/over", -900, 600)});
+    for (const auto& [mark, starts] : std::vector<std::pair<std::string, bool>>{{"work/late", true}, {"work/over", false}}) {
+        auto state = makeState();
+        launch(*state);
+        state->setIsRecording(true);
+        state->setAutoRecordEventID(mark);
+        state->checkAutoRecord();
+        EXPECT_EQ(state->autoRecordEventID(), mark) << "nothing while recording";
+        state->setIsRecording(false);
+        state->checkAutoRecord();
+        EXPECT_EQ(state->autoRecordEventID().has_value(), !starts) << mark;
+        state->waitForBackgroundWork(std::chrono::seconds(20));
+    }
 }

@@ -41,14 +41,16 @@ protected:
     }
 
     // Lets the loop's next pause end and waits until that pass ran its checks
-    // and what it started has finished.
-    void pass(AppState& state, std::chrono::seconds step = std::chrono::seconds(60))
+    // and, when `settle`, what it started has finished.
+    void pass(AppState& state, std::chrono::seconds step = std::chrono::seconds(60), bool settle = true)
     {
         ASSERT_TRUE(waitForSleepers(1));
         const int before = passes;
         clock->advance(step);
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return passes > before; }));
-        ASSERT_TRUE(state.waitForBackgroundWork(std::chrono::seconds(10)));
+        if (settle) {
+            ASSERT_TRUE(state.waitForBackgroundWork(std::chrono::seconds(10)));
+        }
     }
 
     static std::vector<std::string> ids(const std::vector<CalendarEvent>& events)

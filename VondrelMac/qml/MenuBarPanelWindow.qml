@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Window
+import VondrelMac
+
+// The tray panel's window: frameless, on top, hidden again when it loses focus.
+Window {
+    id: window
+
+    property MenuBarModel model
+
+    width: 280
+    height: view.implicitHeight
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    onActiveChanged: if (!active) window.hide()
+
+    MenuBarView {
+        id: view
+        width: parent.width
+        model: window.model
+    }
+}

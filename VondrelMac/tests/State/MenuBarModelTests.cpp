@@ -1,0 +1,88 @@
+#include "VondrelMac/tests/State/CalendarTestSupport.h"
+
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelMac/Tray/MenuBarModel.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+using MenuBar = CalendarStateTest;
+
+TEST_F(MenuBar, WindowsOfThePanelAndTheLabel)
+{
+    const auto tick = clock->wallNow();
+    struct Case {
+        const char* name;
+        std::vector<CalendarEvent> events;
+        std::optional<std::string> panel;
+        std::optional<std::string> label;
+        int64_t minutes;
+    };
+    const std::vector<Case> cases{
+        {"started 299 s ago", {event("a", -299)}, "a", "a", 0},
+        {"started 300 s ago", {event("a", -300)}, std::nullopt, std::nullopt, 0},
+        {"in 7199 s", {event("a", 7199)}, "a", std::nullopt, 0},
+        {"in 7200 s", {event("a", 7200)}, std::nullopt, std::nullopt, 0},
+        {"in 1800 s", {event("a", 1800)}, "a", "a", 30},
+        {"in 1801 s", {event("a", 1801)}, "a", std::nullopt, 0},
+        {"in 61 s", {event("a", 61)}, "a", "a", 2},
+        {"in 60 s", {event("a", 60)}, "a", "a", 1},
+        {"all-day skipped", {event("day", -3600, 86400, true), event("b", 600)}, "b", "b", 10},
+        {"first of two", {event("a", 600), event("b", 300)}, "a", "a", 10},
+    };
+    for (const auto& c : cases) {
+        const auto panel = MenuBarModel::panelEvent(c.events, tick);
+        const auto label = MenuBarModel::labelEvent(c.events, tick);
+        EXPECT_EQ(panel ? std::optional(panel->id) : std::nullopt, c.panel) << c.name;
+        EXPECT_EQ(label ? std::optional(label->id) : std::nullopt, c.label) << c.name;
+        if (label) {
+            EXPECT_EQ(MenuBarModel::minutesUntilStart(*label, tick), c.minutes) << c.name;
+        }
+    }
+    for (const auto& [seconds, text] : std::vector<std::pair<int64_t, std::string>>{{3725, "62:05"}, {59, "0:59"}, {0, "0:00"}})
+        EXPECT_EQ(MenuBarModel::elapsedText(seconds), text);
+}
+
+TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
+{
+    auto state = makeState();
+    MenuBarModel model(*state, clock);
+    EXPECT_EQ(model.labelText(), "Vondrel");
+    EXPECT_EQ(model.labelKind(), "idle");
+    EXPECT_EQ(model.panelSection(), "idle");
+
+    auto sync = event("sync", 255);
+    sync.title = "Weekly sync";
+    sync.attendeeNames = {"Ana", "Bo"};
+    sync.meetingURL = "https://teams.microsoft.com/l/meetup-join/1";
+    state->setUpcomingEvents({sync});
+    EXPECT_EQ(model.labelText(), "5m Weekly sync");
+    EXPECT_FALSE(model.countdownBold());
+    EXPECT_EQ(model.panelSection(), "meeting");
+    EXPECT_EQ(model.meetingAttendees(), "Ana, Bo");
+    EXPECT_EQ(model.meetingService(), "Teams");
+    EXPECT_TRUE(model.meetingHasLink());
+
+    // The clock moves the label in 15-second steps.
+    int changes = 0;
+    QObject::connect(&model, &MenuBarModel::changed, [&] { ++changes; });
+    ASSERT_TRUE(waitForSleepers(1));
+    clock->advance(std::chrono::seconds(15));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return changes > 0; }));
+    EXPECT_EQ(model.tick(), clock->wallNow());
+    EXPECT_EQ(model.labelText(), "4m Weekly sync");
+    EXPECT_TRUE(model.countdownBold());
+
+    // A recording wins over the meeting in both.
+    const RecordingDisplay running{platform::Uuid::random(), "Budget review", RecordingSource::macSystem, "", "", std::nullopt,
+        {}, clock->wallNow()};
+    state->setAllRecordings({running});
+    state->setIsRecording(true);
+    state->setRecordingElapsedSeconds(3725);
+    EXPECT_EQ(model.labelKind(), "recording");
+    EXPECT_EQ(model.labelText(), "62:05");
+    EXPECT_EQ(model.recordingTitle(), "");
+    state->setActiveRecordingID(running.id);
+    EXPECT_EQ(model.labelText(), "62:05 Budget review");
+    EXPECT_EQ(model.panelSection(), "recording");
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import QtTest
+import VondrelCore
+import VondrelMac
+
+TestCase {
+    id: testCase
+    name: "MeetingBriefView"
+    when: windowShown
+    visible: true
+    width: 600
+    height: 700
+
+    Component {
+        id: cardComponent
+        MeetingBriefView { width: 560 }
+    }
+
+    function makeCard(brief, generating) {
+        const card = createTemporaryObject(cardComponent, testCase, {
+            brief: Object.assign({ meetingTitle: "Weekly sync", attendees: [], secondsSinceGenerated: 0,
+                content: "", pastMeetingCount: 0, pastMeetingTitles: [] }, brief),
+            isGenerating: generating || false })
+        verify(card)
+        return card
+    }
+
+    function visibleChildren(item, name) {
+        const found = []
+        const walk = (node) => {
+            const kids = node.contentItem ? [node.contentItem] : []
+            for (let i = 0; i < node.children.length; ++i)
+                if (kids.indexOf(node.children[i]) < 0)
+                    kids.push(node.children[i])
+            for (const child of kids) {
+                if (child.objectName === name && child.visible)
+                    found.push(child)
+                walk(child)
+            }
+        }
+        walk(item)
+        return found
+    }
+
+    function test_attendeeChips_data() {
+        return [
+            { tag: "none", attendees: [], chips: 0, overflow: false },
+            { tag: "six", attendees: ["A", "B", "C", "D", "E", "F"], chips: 6, overflow: false },
+            { tag: "seven", attendees: ["A", "B", "C", "D", "E", "F", "G"], chips: 6, overflow: true },
+        ]
+    }
+    function test_attendeeChips(data) {
+        const card = makeCard({ attendees: data.attendees })
+        compare(visibleChildren(card, "attendeeChip").length, data.chips)
+        const overflow = findChild(card, "overflowChip")
+        compare(overflow.visible, data.overflow)
+        if (data.overflow)
+            compare(overflow.children[0].text, "+1")
+    }
+
+    function test_footer_data() {
+        return [
+            { tag: "0", count: 0, titles: [], text: "No prior meetings found", line: "" },
+            { tag: "1", count: 1, titles: ["Roadmap"], text: "Based on 1 previous meeting", line: "Roadmap" },
+            { tag: "2", count: 2, titles: ["A", "B"], text: "Based on 2 previous meetings", line: "A \u2022 B" },
+            { tag: "5", count: 5, titles: ["A", "B", "C", "D", "E"], text: "Based on 5 previous meetings", line: "A \u2022 B \u2022 C" },
+        ]
+    }
+    function test_footer(data) {
+        const card = makeCard({ pastMeetingCount: data.count, pastMeetingTitles: data.titles })
+        compare(findChild(card, "footerCount").text, data.text)
+        const titles = findChild(card, "footerTitles")
+        compare(titles.visible, data.line !== "")
+        if (data.line !== "")
+            compare(titles.text, data.line)
+    }
+
+    function test_loadingOnlyWhileGeneratingWithoutText_data() {
+        return [
+            { tag: "generating, empty", generating: true, content: "", loading: true, sections: 0 },
+            { tag: "generating, partial", generating: true, content: "LAST TIME:\nWe met", loading: false, sections: 1 },
+            { tag: "done, empty", generating: false, content: "", loading: false, sections: 0 },
+            { tag: "done", generating: false, content: "LAST TIME:\na\nOPEN THREADS:\n- b", loading: false, sections: 2 },
+        ]
+    }
+    function test_loadingOnlyWhileGeneratingWithoutText(data) {
+        const card = makeCard({ content: data.content }, data.generating)
+        compare(findChild(card, "loadingRow").visible, data.loading)
+        compare(visibleChildren(card, "briefSection").length, data.sections)
+    }
+
+    function test_eachDismissControlCallsOnce_data() {
+        return [{ tag: "close", control: "closeButton" }, { tag: "footer", control: "dismissButton" }]
+    }
+    function test_eachDismissControlCallsOnce(data) {
+        const card = makeCard({})
+        const spy = createTemporaryObject(spyComponent, testCase, { target: card })
+        mouseClick(findChild(card, data.control))
+        compare(spy.count, 1)
+    }
+
+    function test_ageLabel() {
+        compare(findChild(makeCard({ secondsSinceGenerated: 3600 }), "ageLabel").text, "Generated 1h ago")
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy { signalName: "dismissed" }
+    }
+}
