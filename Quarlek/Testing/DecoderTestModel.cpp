@@ -73,8 +73,15 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         {"expected_fed", table(expectedFed, cachePositions, -1)},
         {"align_frames", table(alignFrames, cachePositions, 0)},
     };
+    model.description = description();
+    return model.write(folder / "TextDecoder.mlmodelc");
+}
+
+platform::ModelDescription DecoderTestModel::description() const
+{
+    platform::ModelDescription result;
     const std::vector<int64_t> cacheShape{1, kEmbedDim, 1, cachePositions};
-    model.description.inputs = {
+    result.inputs = {
         FeatureDescription::multiArray("input_ids", Type::int32, {1}),
         FeatureDescription::multiArray("cache_length", Type::int32, {1}),
         FeatureDescription::multiArray("key_cache", Type::float16, cacheShape),
@@ -83,15 +90,15 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         FeatureDescription::multiArray("encoder_output_embeds", Type::float16, {1, embedChannels, 1, frames}),
         FeatureDescription::multiArray("decoder_key_padding_mask", Type::float16, {1, cachePositions}),
     };
-    model.description.outputs = {
+    result.outputs = {
         FeatureDescription::multiArray("logits", Type::float32, {1, 1, kWhisperVocabularySize}),
         FeatureDescription::multiArray("key_cache_updates", Type::float16, {1, kEmbedDim, 1, 1}),
         FeatureDescription::multiArray("value_cache_updates", Type::float16, {1, kEmbedDim, 1, 1}),
     };
     if (withAlignment)
-        model.description.outputs.push_back(
+        result.outputs.push_back(
             FeatureDescription::multiArray("alignment_heads_weights", Type::float16, {1, frames}));
-    return model.write(folder / "TextDecoder.mlmodelc");
+    return result;
 }
 
 } // namespace quarlek::testsupport

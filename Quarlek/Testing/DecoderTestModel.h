@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ML/ModelDescription.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -27,6 +29,9 @@ struct DecoderTestModel {
 
     static constexpr int64_t kEmbedDim = 4;
     static constexpr int64_t faultToken = 'X';
+
+    // The decoder's inputs and outputs for these sizes.
+    platform::ModelDescription description() const;
 
     // Writes folder/TextDecoder.mlmodelc; returns its path.
     std::filesystem::path write(const std::filesystem::path& folder) const;
