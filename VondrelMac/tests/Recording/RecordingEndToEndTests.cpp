@@ -1,6 +1,8 @@
 #include "VondrelMac/tests/Recording/AppStateRecordingFixture.h"
 
 #include "Platform/Testing/ScopedEnvironment.h"
+#include "Quarlek/Testing/TinyModelFolder.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
@@ -10,6 +12,7 @@
 #include "VondrelCore/tests/AI/CloudStandIn.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/tests/State/TinyModelWhisper.h"
 #include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 #include "ZerrantAudio/Testing/SortformerTestSupport.h"
@@ -20,31 +23,6 @@ using platform::testsupport::ScopedEnvironment;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Live windows hear "live words"; the finished recording, two lines.
-class ScriptedRecogniser : public test::FakeWhisper {
-public:
-    explicit ScriptedRecogniser(fs::path recordings)
-        : recordings_(std::move(recordings))
-    {
-    }
-    std::vector<TranscribedSegment> transcribe(
-        const fs::path& file, const std::optional<std::string>&, const std::optional<std::string>&) override
-    {
-        std::lock_guard lock(mutex);
-        if (file.parent_path() != recordings_) {
-            ++windows;
-            return {{0.0, 1.0, "live words", 0.9}};
-        }
-        finals.push_back(file);
-        return {{0.5, 4.0, "We ship the budget on Friday.", 0.9}, {5.0, 9.0, "Bo sends it to finance.", 0.9}};
-    }
-    int windows = 0;
-    std::vector<fs::path> finals;
-
-private:
-    fs::path recordings_;
-};
 
 // The program's live speaker detection, noting every slot it reports.
 class WatchedStreamingDiarizer : public StreamingDiarizer {
@@ -72,9 +50,10 @@ private:
 } // namespace
 
 // The whole road of a meeting: the test sound server's sine microphone, live
-// windows and live speaker detection, then the finished file through the
-// neural diarizer (tiny models from a loopback hub), learned names, a title
-// and notes from a loopback Anthropic API, and the retrieval index.
+// windows, live suggestions and live speaker detection, then the finished
+// file through the recogniser and the neural diarizer (tiny models from
+// loopback hubs), learned names, a title and notes from a loopback Anthropic
+// API, and the retrieval index.
 TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibraryFile)
 {
     zerrant::testsupport::FakeHub hub;
@@ -89,9 +68,9 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     ScopedEnvironment dataHome{"XDG_DATA_HOME", data.path().string()};
     ScopedEnvironment token{"HF_TOKEN", std::nullopt};
 
+    // Live suggestions ask while recording (an empty answer); the title and
+    // notes are scripted before the stop.
     test::AnthropicStandIn api;
-    api.script({{200, test::AnthropicStandIn::textReply("Budget Planning")},
-        {200, test::AnthropicStandIn::textReply("## Budget\n- Ships Friday")}});
     variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-test";
     retrievalIndexing = true;
     makeEmbeddingService = [this](const std::string&) {
@@ -100,12 +79,18 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
         fs::create_directories(folder / "model");
         return std::make_shared<EmbeddingService>((folder / "model").string(), options);
     };
-    auto recogniser = std::make_shared<ScriptedRecogniser>(recordingsFolder());
+    // The tiny recogniser says "Hello world", then "Hello", every 1.5 s.
+    auto recogniser = std::make_shared<test::TinyModelWhisper>(data.path() / "caches");
     whisper = recogniser;
     auto live = std::make_shared<WatchedStreamingDiarizer>();
     streamingDiarizer = live;
     zerrantDiarizer = std::make_shared<ZerrantDiarizer>();
     state = makeState();
+    // Served under the model the default settings load when the recording starts.
+    quarlek::testsupport::TinyModelFolder::serve(recogniser->hub,
+        quarlek::testsupport::TinyModelFolder::write(
+            build.path() / "whisper", quarlek::testsupport::TinyModelFolder::scriptedDecoder()),
+        whisperModelName(state->transcriptionTier(), state->transcriptionLanguage()));
     state->setAISummaryModel(AISummaryModel::sonnet);
     state->setLearnedSpeakers({LearnedSpeaker{"Ana", 3, clock->wallNow()}, LearnedSpeaker{"Bo", 1, clock->wallNow()}});
 
@@ -115,37 +100,60 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
         auto it = state->transcriptByRecording().find(id);
         return it == state->transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;
     };
-    // About 12 s of the sine: two whole 5 s windows arrive while recording.
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return liveTurns().size() >= 2; }, 40s));
+    // About 12 s of the sine: two whole 5 s windows arrive while recording,
+    // each opening with the recogniser's first line.
+    const auto spansTwoWindows = [&] {
+        const auto turns = liveTurns();
+        return !turns.empty() && turns.back().startSec - turns.front().startSec >= 5.0;
+    };
+    ASSERT_TRUE(testsupport::turnEventLoopUntil(spansTwoWindows, 40s));
     std::this_thread::sleep_for(1500ms);
     const auto during = liveTurns();
-    EXPECT_TRUE(during[0].isLive);
     // The model loads while the recording runs: the first window starts
     // where the transcriber joined, in recording time.
     EXPECT_GE(during[0].startSec, 0.0);
-    EXPECT_NEAR(during[1].startSec - during[0].startSec, 5.0, 1e-6) << "windows of 5 s";
+    const auto secondWindow = std::find_if(during.begin(), during.end(),
+        [&](const TranscriptTurn& turn) { return turn.startSec >= during[0].startSec + 5.0 - 1e-6; });
+    ASSERT_NE(secondWindow, during.end());
+    EXPECT_NEAR(secondWindow->startSec - during[0].startSec, 5.0, 1e-6) << "windows of 5 s";
+    for (const auto* turn : {&during[0], &*secondWindow}) {
+        EXPECT_TRUE(turn->isLive);
+        EXPECT_EQ(turn->text, "Hello world");
+    }
     ASSERT_FALSE(live->reported().empty()) << "live speaker detection reported no slot";
     EXPECT_EQ(live->reported().back(), 0) << "the one voice holds the first slot";
+    // Every window brings several turns, enough to ask for suggestions.
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isGeneratingSuggestions(); }));
+    const size_t suggestionRequests = api.requestCount();
+    EXPECT_GE(suggestionRequests, 1u);
+    api.script({{200, test::AnthropicStandIn::textReply("Budget Planning")},
+        {200, test::AnthropicStandIn::textReply("## Budget\n- Ships Friday")}});
     stop();
 
     // The final transcript replaces the live one, speakers from the neural
     // diarizer, named from the learned speakers seen in two recordings or more.
     const auto file = state->recordingURLByDisplay().at(id);
-    EXPECT_EQ(recogniser->finals, std::vector<fs::path>{file});
+    std::vector<fs::path> finals;
+    for (const auto& request : recogniser->requestsSoFar())
+        if (request.file.parent_path() == recordingsFolder())
+            finals.push_back(request.file);
+    EXPECT_EQ(finals, std::vector<fs::path>{file});
     EXPECT_TRUE(state->zerrantDiarizerReady);
     EXPECT_FALSE(state->zerrantDiarizerFailed);
     const auto turns = state->transcriptByRecording().at(id);
-    ASSERT_EQ(turns.size(), 2u);
+    ASSERT_GE(turns.size(), 2u);
     for (const auto& turn : turns) {
         EXPECT_FALSE(turn.isLive);
         EXPECT_EQ(turn.speakerLabel, "Speaker 1");
+        EXPECT_TRUE(turn.text == "Hello world" || turn.text == "Hello") << turn.text;
     }
-    EXPECT_EQ(turns[1].text, "Bo sends it to finance.");
+    EXPECT_EQ(turns[0].text, "Hello world");
+    EXPECT_DOUBLE_EQ(turns[0].startSec, 0.0);
     EXPECT_EQ(state->speakerNamesByRecording().at(id), (SpeakerMap<std::string>{{0, "Ana"}}));
     EXPECT_EQ(state->allRecordings().front().title, "Budget Planning");
     ASSERT_TRUE(state->notesByRecording().contains(id));
     EXPECT_EQ(state->notesByRecording().at(id).enhanced, "## Budget\n- Ships Friday");
-    EXPECT_EQ(api.requestCount(), 2u);
+    EXPECT_EQ(api.requestCount(), suggestionRequests + 2);
     ChunkStore chunks(folder / "support" / "chunks.json");
     EXPECT_FALSE(chunks.chunkIDs(id).empty()) << "the transcript was indexed";
     EXPECT_TRUE(fs::is_empty(liveFolder())) << "a live window file was left behind";
