@@ -12,6 +12,7 @@
 
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace vondrel;
@@ -157,7 +158,10 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return tooltip() == "0:03 Weekly Planning"; })) << tooltip();
 
     // What the sound server's microphone gave lies in the recording's file.
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
+        const auto& levels = state->audioLevels();
+        return std::any_of(levels.begin(), levels.end(), [](float level) { return level > 0; });
+    }, 20s)) << "no sound from the test server's microphone";
     stop();
     const fs::path file = state->recordingURLByDisplay().at(id);
     ASSERT_TRUE(fs::exists(file)) << file;
