@@ -61,7 +61,8 @@ TEST_F(AppStateCapture, RecordsTheMicrophoneAndTheSystemAudioIntoTheRecordingsFo
     EXPECT_EQ(micFile, folder / "Recordings/2024-03-14T09-05-07Z-weekly-sync.wav");
     EXPECT_EQ(state->activeCapture(), &state->micCapture());
     EXPECT_THROW(state->startCapture("Weekly Sync", start), AudioCaptureError);
-    std::this_thread::sleep_for(600ms);
+    // A busy machine can take longer than any fixed pause to deliver the first buffer.
+    EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return state->micCapture().framesWritten() > 0; }, 20s));
     EXPECT_EQ(state->stopCapture(), micFile);
     EXPECT_EQ(state->activeCapture(), nullptr);
     platform::AudioFile mic(micFile);
