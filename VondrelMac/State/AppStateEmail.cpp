@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 
+
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/AI/AppleMailComposer.h"
 #include "VondrelCore/AI/EmailDraftService.h"
@@ -24,25 +25,6 @@ constexpr const char* kOnlySilence =
     "No usable transcript \u2014 only silence was detected. A follow-up email needs real conversation content.";
 constexpr const char* kEmailFailed = "Email draft failed: ";
 
-// Some turn says something once blanks and silence markers are gone.
-bool saysSomething(const std::vector<TranscriptTurn>& turns)
-{
-    constexpr std::string_view blank = " \t\n\r\v\f";
-    constexpr std::string_view marker = "[BLANK_AUDIO]";
-    const auto trimmed = [&](std::string text) {
-        const auto first = text.find_first_not_of(blank);
-        return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(blank) - first + 1);
-    };
-    for (const auto& turn : turns) {
-        std::string text = trimmed(turn.text);
-        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
-            text.erase(at, marker.size());
-        if (!trimmed(std::move(text)).empty())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- Follow-up e-mail ----------------------------------------------------------------------
@@ -60,8 +42,7 @@ void AppState::draftFollowUpEmail()
     }
     std::string transcript = transcriptForPrompt(recording->id);
     std::string notes = appstate::notesForPrompt(notesByRecording(), recording->id);
-    const auto turns = transcriptByRecording().find(recording->id);
-    if (turns == transcriptByRecording().end() || !saysSomething(turns->second)) {
+    if (!hasUsableTranscript(recording->id)) {
         setAlertMessage(kOnlySilence);
         return;
     }

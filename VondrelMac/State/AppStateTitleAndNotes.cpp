@@ -10,7 +10,6 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Pipeline/SuggestedTitle.h"
-#include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 
@@ -120,8 +119,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         Request request{*target, {}, transcriptForPrompt(*target), nullptr, {}};
         if (const auto notes = notesByRecording().find(*target); notes != notesByRecording().end())
             request.rawNotes = notes->second.typed;
-        const auto turns = transcriptByRecording().find(*target);
-        if (turns == transcriptByRecording().end() || !hasUsableText(turns->second)) {
+        if (!hasUsableTranscript(*target)) {
             setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
                             "with the microphone closer.");
             return std::nullopt;
