@@ -135,4 +135,23 @@ Item {
             }
         }
     }
+
+    // A folder import's progress floats over the window's bottom right corner
+    // while it is wanted; it rises and fades in, and sinks and fades out.
+    BatchProgressView {
+        id: batchProgress
+        objectName: "batchProgress"
+        readonly property bool shown: AppState.showBatchProgress
+        isDark: root.theme.isDark
+        x: root.width - width - 24
+        y: shown ? root.height - height - 24 : root.height - height / 2
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+        Behavior on y {
+            NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+        }
+        Behavior on opacity {
+            NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+        }
+    }
 }
