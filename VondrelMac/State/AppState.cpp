@@ -48,6 +48,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     apiKeys_ = std::make_unique<ApiKeyStore>(environment_->keyStore, environment_->keyOptions);
     makeLibrary();
     makeQmlModels();
+    makeBatchImport();
     readSettings();
 }
 
@@ -335,16 +336,6 @@ void AppState::setIsChatting(bool value) { assign(this, knowledge_.isChatting, v
 void AppState::setChatScope(ChatScope value) { assign(this, knowledge_.chatScope, value, &AppState::chatScopeChanged); }
 
 // ---- Operations of later subsystems that the menus reach -----------------------------------
-
-void AppState::importAudioFile()
-{
-    setAlertMessage("Importing audio is not available in this build yet.");
-}
-
-void AppState::importAudioFolder()
-{
-    setAlertMessage("Importing audio is not available in this build yet.");
-}
 
 // ---- Start-up ------------------------------------------------------------------------------
 

@@ -138,6 +138,9 @@ class AppState : public QObject {
     Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
     Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
     Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
+    // One map per queued file: id, fileName, status (raw), errorMessage (empty when none).
+    Q_PROPERTY(QVariantList batchQueue READ batchQueueForQml NOTIFY batchQueueChanged)
+    Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(QString captureMode READ captureModeRaw WRITE setCaptureModeRaw NOTIFY captureModeChanged)
     // The input-device list and the picker's choice (AudioDeviceManager).
@@ -678,11 +681,39 @@ public:
     void mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into);
     void updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text);
 
-    // ---- Operations of later subsystems that the menus reach ---------------------
-    // Import and export arrive with their subsystems; until then these report
-    // that through alertMessage.
+    // ---- Imports (AppStateImport.cpp) ---------------------------------------------
+    // Copies go into the recordings folder (the source stays as it was) and
+    // are listed at the top; failures are reported through alertMessage.
+    // Ask for a file or a folder with the desktop's dialog, then import it.
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
+    // One file: listed, selected and processed like a stopped recording, but
+    // keeping the title its file name gives.
+    void importAudioFile(const std::filesystem::path& file);
+    // The audio among dropped files (local file URLs or paths), each as one file.
+    Q_INVOKABLE void importDroppedFiles(const QVariantList& files);
+    void importDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // Lists a copy already in the recordings folder, selects it and starts its processing.
+    void addImportedRecording(const std::filesystem::path& copy, const std::string& fileName);
+    // Every audio file in the folder and below becomes the new batch queue,
+    // shown in the panel and processed one after another; never selects,
+    // never deletes audio.
+    void importAudioFolder(const std::filesystem::path& folder);
+    // A new run over the queue; a run going on stops at its next step.
+    void startBatchProcessing();
+    // Stops the run after its current step; waiting files end "Cancelled".
+    Q_INVOKABLE void cancelBatch();
+    Q_INVOKABLE void clearBatchQueue();
+    const std::vector<BatchItem>& batchQueue() const;
+    // Every queued file done or failed; false for an empty queue.
+    bool isBatchFinished() const;
+    QVariantList batchQueueForQml() const;
+    // Requests for a given recording: it is selected, then the operation
+    // works on the selection.
+    void requestNotesRegeneration(const platform::Uuid& recordingID);
+    Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
+    void requestFollowUpEmail(const platform::Uuid& recordingID);
+    Q_INVOKABLE void requestFollowUpEmail(const QString& recordingID);
 
     // ---- Recording lifecycle and post-recording processing ------------------------
     // Stops the running recording, else starts one (with the calendar's
@@ -719,9 +750,10 @@ public:
     // "recorded" preview; saves nothing.
     void finalizeRecordingEntry(const platform::Uuid& id, const std::filesystem::path& file);
     // The steps after a stop, in order, in background work: transcription,
-    // selection, the transcribe-only deletion, a save, then title and notes
-    // when the transcript is usable.
-    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode);
+    // selection, the transcribe-only deletion, a save, then title (when
+    // asked for) and notes when the transcript is usable.
+    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
+        bool suggestsTitle = true);
     // Transcribes the file into the recording's transcript; blocking, so off
     // the GUI thread. Never throws but CancellationError; saves nothing; false
     // on failure, leaving the stored transcript as it was.
@@ -844,6 +876,7 @@ signals:
     void modelDownloadStatusChanged();
     void isBatchProcessingChanged();
     void showBatchProgressChanged();
+    void batchQueueChanged();
     void renamingRecordingIDChanged();
     void captureModeChanged();
     void showModelHubChanged();
@@ -932,6 +965,7 @@ private:
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void makeLibrary();
     void makeQmlModels();
+    void makeBatchImport();
     RAGIndexing::Index ragIndex();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);

@@ -1,6 +1,5 @@
 #include "VondrelMac/State/AppState.h"
 
-#include "Platform/Audio/AudioFile.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Cleanup/FillerWordCleaner.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
@@ -10,6 +9,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
+#include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
@@ -57,27 +57,20 @@ std::string meetingSentence(const std::vector<std::string>& names)
 
 void AppState::finalizeRecordingEntry(const Uuid& id, const fs::path& file)
 {
-    double duration = 0;
-    try {
-        platform::AudioFile audio(file);
-        duration = audio.duration();
-    } catch (const std::exception& error) {
-        logger().info("Vondrel: no duration for ", file.string(), ": ", error.what());
-    }
     auto recordings = allRecordings();
     auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
     if (entry == recordings.end())
         return;
-    entry->durationLabel = formatDuration(static_cast<int64_t>(duration));
+    entry->durationLabel = audioFileDurationLabel(file);
     entry->preview = "Recorded just now. Open Audio tab to play.";
     setAllRecordings(std::move(recordings));
 }
 
 // ---- The processing task -------------------------------------------------------------------
 
-void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode)
+void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
 {
-    background_->start("Processing " + id.toString(), [this, id, file, mode] {
+    background_->start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
         const bool transcribed = transcribeRecording(id, file);
         const bool usable = callOnMainThread(this, [&] {
             setActiveRecordingID(id);
@@ -89,7 +82,8 @@ void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingM
         });
         if (!usable)
             return;
-        suggestTitle(id);
+        if (suggestsTitle)
+            suggestTitle(id);
         enhanceNotes(id);
     });
 }

@@ -113,6 +113,20 @@ Item {
         }
     }
 
+    // Files dropped on the window are imported; the state keeps the audio
+    // among them and says so when there is none.
+    DropArea {
+        objectName: "importDropArea"
+        anchors.fill: parent
+        enabled: AppState.hasCompletedOnboarding
+        onDropped: (drop) => {
+            if (!drop.hasUrls)
+                return
+            AppState.importDroppedFiles(drop.urls)
+            drop.acceptProposedAction()
+        }
+    }
+
     // The network activity page covers the window while it is open, below a
     // bar with the way back.
     Loader {
