@@ -5,12 +5,9 @@
 #include "Platform/Text/TextCase.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
-#include <QCollator>
-#include <QLocale>
-#include <QString>
-
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -105,18 +102,7 @@ std::vector<fs::path> findAudioFiles(const fs::path& folder)
         if (isSupportedAudioFile(entry->path()))
             found.push_back(entry->path());
     }
-    // The C locale compares code units only, without numbers: order as
-    // English does then.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(found.begin(), found.end(), [&](const fs::path& a, const fs::path& b) {
-        return collator.compare(QString::fromStdString(a.filename().string()), QString::fromStdString(b.filename().string())) < 0;
-    });
-    return found;
+    return sortedForImport(std::move(found));
 }
 
 } // namespace vondrel
