@@ -4,6 +4,7 @@
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/tests/qml/PopupTestSupport.h"
 
 #include <QFile>
 #include <QUrl>
@@ -101,17 +102,21 @@ public slots:
         program_->exposeTo(*engine);
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
+        popups_ = std::make_unique<PopupTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("popups"), popups_.get());
     }
     void cleanupTestCase()
     {
         program_.reset();
         networkLogs_.reset();
+        popups_.reset();
     }
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
+    std::unique_ptr<PopupTestSupport> popups_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)
