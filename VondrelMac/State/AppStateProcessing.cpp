@@ -122,6 +122,12 @@ void AppState::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
 
 // ---- Transcription -------------------------------------------------------------------------
 
+// Blocking; call it off the GUI thread (on it, it blocks the interface).
+// Loads the model when needed, transcribes, identifies and names the
+// speakers, stores the transcript and starts its indexing. Reports its
+// failures (alertMessage) and never throws but CancellationError; saves
+// nothing. A failure leaves the stored (live) transcript as it was and
+// gives false.
 bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
 {
     struct Start {
@@ -130,14 +136,14 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
     };
     auto start = callOnMainThread(this, [&] {
         setTranscribingRecordingID(id);
-        if (!whisper_)
-            whisper_ = environment_->makeWhisper();
-        Start result{whisper_, std::nullopt};
-        if (!whisperLoaded_) {
-            setTranscriptionStatus(isOfflineMode_ ? std::string("Loading cached transcription model…")
+        if (!processing_.whisper)
+            processing_.whisper = environment_->makeWhisper();
+        Start result{processing_.whisper, std::nullopt};
+        if (!processing_.whisperLoaded) {
+            setTranscriptionStatus(settingValues_.isOfflineMode ? std::string("Loading cached transcription model…")
                                                   : "Downloading transcription model (one-time, ~"
-                        + modelDownloadSize(transcriptionTier_) + ")…");
-            result.modelToLoad = whisperModelName(transcriptionTier_, transcriptionLanguage_);
+                        + modelDownloadSize(settingValues_.transcriptionTier) + ")…");
+            result.modelToLoad = whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage);
         }
         return result;
     });
@@ -148,8 +154,8 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             start.engine->loadModel(*start.modelToLoad);
             callOnMainThread(this, [&] {
                 // Settings changed meanwhile want another model next time.
-                if (start.engine == whisper_ && *start.modelToLoad == whisperModelName(transcriptionTier_, transcriptionLanguage_))
-                    whisperLoaded_ = true;
+                if (start.engine == processing_.whisper && *start.modelToLoad == whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage))
+                    processing_.whisperLoaded = true;
             });
         }
         std::optional<std::string> prompt;
@@ -158,8 +164,8 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             setTranscriptionStatus("Transcribing…");
             prompt = transcriptionPrompt(id);
             // "auto" is no language: the recogniser detects it.
-            if (transcriptionLanguage_ != TranscriptionLanguage::automatic)
-                language = std::string(rawValue(transcriptionLanguage_));
+            if (settingValues_.transcriptionLanguage != TranscriptionLanguage::automatic)
+                language = std::string(rawValue(settingValues_.transcriptionLanguage));
         });
         segments = start.engine->transcribe(file, prompt, language);
     } catch (const platform::CancellationError&) {
@@ -187,7 +193,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
             turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
                 TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
-                cleanFillerWords_ ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
+                settingValues_.cleanFillerWords ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
         }
         if (const auto event = recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);
