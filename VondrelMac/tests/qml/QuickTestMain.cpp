@@ -4,6 +4,7 @@
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 
 #include <QFile>
@@ -104,12 +105,15 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
         popups_ = std::make_unique<PopupTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("popups"), popups_.get());
+        gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
     }
     void cleanupTestCase()
     {
         program_.reset();
         networkLogs_.reset();
         popups_.reset();
+        gallery_.reset();
     }
 
 private:
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
     std::unique_ptr<PopupTestSupport> popups_;
+    std::unique_ptr<GallerySupport> gallery_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

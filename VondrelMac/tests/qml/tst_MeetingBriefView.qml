@@ -120,6 +120,7 @@ TestCase {
         compare(placeholder.radius, 12)
         for (const name of ["briefTitle", "closeButton", "dismissButton", "sections"])
             compare(findChild(placeholder, name), null, name)
+        verify(gallery.save(placeholder, "brief-loading-placeholder"))
     }
 
     function test_cardsLoadingRowSitsBetweenTheDividers() {
@@ -127,6 +128,7 @@ TestCase {
         const row = findChild(card, "loadingRow")
         compare(findChild(row, "loadingDot").x, 20)
         compare(row.height, 24 + findChild(row, "loadingText").height + 24)
+        verify(gallery.save(card, "brief-loading"))
     }
 
     Component {

@@ -13,7 +13,8 @@ TestCase {
 
     Component {
         id: cardComponent
-        MeetingPopupView { width: 340; height: 360 }
+        // The popup window's size.
+        MeetingPopupView { width: 340; height: 260 }
     }
 
     function makeCard(attendees, link, width) {
@@ -54,6 +55,7 @@ TestCase {
         const buttons = findChild(card, "buttonRow")
         const below = shown ? block.y + block.height : timeRow.y + timeRow.height
         compare(buttons.y, below + 14)
+        verify(gallery.save(card, "popup-attendees-" + data.tag))
     }
 
     function test_recordButtonTakesTheRowWithoutALink_data() {
@@ -76,6 +78,7 @@ TestCase {
         } else {
             compare(record.width, 300)
         }
+        verify(gallery.save(card, "popup-" + data.tag.replace(" ", "-")))
     }
 
     function test_serviceNameAfterTheTime_data() {

@@ -60,6 +60,7 @@ TestCase {
         // The window is as tall as the section it shows.
         const section = findChild(window.contentItem, data.section)
         compare(window.height, section.height)
+        verify(gallery.save(window.contentItem, "tray-panel-" + data.tag))
     }
 
     function test_recordingSection_data() {
