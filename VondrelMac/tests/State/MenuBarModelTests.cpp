@@ -138,6 +138,6 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
         ASSERT_EQ(state->allRecordings().size(), 1u);
         EXPECT_TRUE(state->allRecordings().front().title.starts_with(c.titlePrefix)) << state->allRecordings().front().title;
         EXPECT_EQ(state->activeRecordingID(), state->allRecordings().front().id);
-        state->waitForBackgroundWork(std::chrono::seconds(20));
+        // The state ends the start or the recording when it goes.
     }
 }
