@@ -1,20 +1,21 @@
 #include "VondrelMac/App/MenuBarExtra.h"
 
-#include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelMac/Tray/MenuBarModel.h"
+#include "VondrelMac/Tray/TrayIconImages.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
 #include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
-#include <optional>
 
 namespace vondrel {
 
@@ -22,45 +23,11 @@ namespace {
 
 constexpr int kPanelWidth = 280;
 
-// The logo mark: a tomato disc with a paper dot, drawn at tray size; with a
-// minute count it carries the count instead of the dot (the tray shows no text).
-QIcon trayIconImage(std::optional<int> minutes = std::nullopt, bool bold = false)
+// The mark follows the text colour of the desktop's palette, as the panel
+// it sits on does.
+QColor foreground()
 {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(VondrelColors::tomato());
-    painter.drawEllipse(QRectF(4, 4, 56, 56));
-    if (!minutes) {
-        painter.setBrush(VondrelColors::paper());
-        painter.drawEllipse(QRectF(24, 24, 16, 16));
-    } else {
-        QFont font = painter.font();
-        font.setPixelSize(*minutes < 10 ? 40 : 30);
-        font.setWeight(bold ? QFont::Bold : QFont::Medium);
-        painter.setFont(font);
-        painter.setPen(VondrelColors::paper());
-        painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QString::number(*minutes));
-    }
-    return QIcon(pixmap);
-}
-
-// A red record dot on a white ring.
-QIcon recordingIconImage()
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::red, 5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(5, 5, 54, 54));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::red);
-    painter.drawEllipse(QRectF(16, 16, 32, 32));
-    return QIcon(pixmap);
+    return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
 } // namespace
@@ -68,12 +35,13 @@ QIcon recordingIconImage()
 MenuBarExtra::MenuBarExtra(QObject* parent)
     : QObject(parent)
     , menu_(std::make_unique<QMenu>())
-    , tray_(std::make_unique<QSystemTrayIcon>(trayIconImage()))
+    , tray_(std::make_unique<QSystemTrayIcon>())
 {
+    showLabel();
+    qGuiApp->installEventFilter(this);
     menu_->addAction(QStringLiteral("Open Vondrel"), this, &MenuBarExtra::openRequested);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Quit Vondrel"), this, &MenuBarExtra::quitRequested);
-    tray_->setToolTip(QStringLiteral("Vondrel"));
     tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger)
@@ -99,16 +67,25 @@ void MenuBarExtra::follow(MenuBarModel* model, QQmlEngine* engine)
     showLabel();
 }
 
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        showLabel();
+    return QObject::eventFilter(watched, event);
+}
+
 void MenuBarExtra::showLabel()
 {
-    tray_->setToolTip(model_->labelText());
-    const QString kind = model_->labelKind();
+    tray_->setToolTip(model_ ? model_->labelText() : QStringLiteral("Vondrel"));
+    const QString kind = model_ ? model_->labelKind() : QString();
+    QImage image;
     if (kind == QLatin1String("recording"))
-        tray_->setIcon(recordingIconImage());
+        image = trayicon::recording();
     else if (kind == QLatin1String("countdown"))
-        tray_->setIcon(trayIconImage(model_->minutesForQml(), model_->countdownBold()));
+        image = trayicon::countdown(foreground(), model_->minutesForQml(), model_->countdownBold());
     else
-        tray_->setIcon(trayIconImage());
+        image = trayicon::mark(foreground());
+    tray_->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
 void MenuBarExtra::togglePanel()

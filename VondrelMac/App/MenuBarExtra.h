@@ -37,6 +37,10 @@ signals:
     void openRequested();
     void quitRequested();
 
+protected:
+    // Redraws the icon when the desktop's palette changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showLabel();
 

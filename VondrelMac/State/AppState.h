@@ -398,6 +398,9 @@ public:
     void loadEnabledCalendarIDs();
     const std::optional<std::string>& autoRecordEventID() const { return calendar_.autoRecordEventID; }
     void setAutoRecordEventID(std::optional<std::string> value);
+    // The calendar panel's auto-record button: clears the mark when it names
+    // `eventID`, else marks that event in place of any other.
+    Q_INVOKABLE void toggleAutoRecord(const QString& eventID);
     std::set<std::string> shownPopupEventIDs;
 
     // ---- Calendar loop, briefs, meeting popup and menu-bar extra -----------------

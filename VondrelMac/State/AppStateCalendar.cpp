@@ -256,6 +256,14 @@ void AppState::checkAutoRecord()
     startRecording(event);
 }
 
+void AppState::toggleAutoRecord(const QString& eventID)
+{
+    if (eventID.isEmpty())
+        return;
+    const std::string id = eventID.toStdString();
+    setAutoRecordEventID(calendar_.autoRecordEventID == id ? std::nullopt : std::optional(id));
+}
+
 void AppState::checkMeetingPopup()
 {
     if (recording_.isRecording)

@@ -7,14 +7,13 @@ import VondrelMac
 // The pre-meeting brief card: the meeting and its attendees, the brief's
 // sections and what it was built from. The card changes no state: both
 // dismiss controls report through `dismissed`; the parent decides.
-Rectangle {
+BriefCardFrame {
     id: card
 
     // meetingTitle, attendees, secondsSinceGenerated, content,
     // pastMeetingCount, pastMeetingTitles.
     property var brief: ({})
     property bool isGenerating: false
-    property VondrelTheme theme: VondrelTheme {}
 
     signal dismissed()
 
@@ -23,11 +22,6 @@ Rectangle {
     readonly property bool showsLoading: isGenerating && (brief.content || "") === ""
 
     implicitHeight: stack.implicitHeight
-    radius: 12
-    color: theme.card
-    border.color: theme.hairline
-    border.width: 1
-    clip: true
 
     Column {
         id: stack
@@ -151,27 +145,10 @@ Rectangle {
 
         Rectangle { x: 20; width: parent.width - 40; height: 1; color: card.theme.hairline }
 
-        Row {
+        BriefLoadingRow {
             objectName: "loadingRow"
             visible: card.showsLoading
-            leftPadding: 28; topPadding: 24; bottomPadding: 24
-            spacing: 10
-            Rectangle {
-                width: 8; height: 8; radius: 4
-                color: VondrelColors.lightAccent
-                anchors.verticalCenter: parent.verticalCenter
-                SequentialAnimation on opacity {
-                    running: card.showsLoading
-                    loops: Animation.Infinite
-                    NumberAnimation { to: 0.3; duration: 600 }
-                    NumberAnimation { to: 1; duration: 600 }
-                }
-            }
-            Text {
-                text: "Preparing brief..."
-                font: VondrelFonts.serifItalic(13, 1)
-                color: VondrelColors.lightTextTertiary
-            }
+            verticalPadding: 24
         }
 
         Column {

@@ -54,6 +54,7 @@ Rectangle {
             color: card.ink
         }
         Row {
+            objectName: "timeRow"
             spacing: 4
             Text {
                 objectName: "timeRange"
@@ -61,7 +62,7 @@ Rectangle {
                 font: VondrelFonts.sans(12, Font.Normal, 1)
                 color: card.muted
             }
-            Text { visible: service.text !== ""; text: "\u00B7"; color: card.muted }
+            Text { objectName: "serviceDot"; visible: service.text !== ""; text: "\u00B7"; color: card.muted }
             Text {
                 id: service
                 objectName: "serviceName"
@@ -77,6 +78,7 @@ Rectangle {
             width: parent.width
             spacing: 6
             Text {
+                objectName: "attendeesHeading"
                 text: "ATTENDEES"
                 font: VondrelFonts.tracked(VondrelFonts.mono(10, 1), 1)
                 color: VondrelColors.tomato
@@ -108,6 +110,7 @@ Rectangle {
         }
         Row {
             id: buttons
+            objectName: "buttonRow"
             width: parent.width
             spacing: 8
             readonly property int count: joinButton.visible ? 2 : 1

@@ -6,7 +6,8 @@ import VondrelMac
 Window {
     id: window
 
-    property MenuBarModel model
+    // The tray's MenuBarModel (a stand-in in tests).
+    property var model: null
 
     width: 280
     height: view.implicitHeight

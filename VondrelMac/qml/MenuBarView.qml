@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import VondrelCore
-import VondrelMac
 
 // The tray panel: the running recording, the next meeting, or a note that
 // nothing is coming, each with its buttons. Everything comes from `model`;
@@ -9,7 +8,8 @@ import VondrelMac
 Rectangle {
     id: panel
 
-    property MenuBarModel model
+    // The tray's MenuBarModel, or anything with its properties and actions.
+    property var model: null
 
     width: 280
     implicitHeight: content.implicitHeight
@@ -31,6 +31,7 @@ Rectangle {
                 spacing: 6
                 Rectangle { width: 8; height: 8; radius: 4; color: "red"; anchors.verticalCenter: parent.verticalCenter }
                 Label {
+                    objectName: "recordingTitle"
                     text: panel.model && panel.model.recordingTitle !== "" ? panel.model.recordingTitle : "Recording"
                     textFormat: Text.PlainText
                     font.pixelSize: 14
@@ -62,6 +63,7 @@ Rectangle {
             padding: 12
             spacing: 10
             Label {
+                objectName: "meetingTitle"
                 width: 280 - 24
                 text: panel.model ? panel.model.meetingTitle : ""
                 textFormat: Text.PlainText
@@ -73,15 +75,17 @@ Rectangle {
             }
             Row {
                 spacing: 4
-                Label { text: panel.model ? panel.model.meetingTimeRange : ""; font.pixelSize: 12; opacity: 0.7 }
-                Label { visible: service.text !== ""; text: "\u00B7"; opacity: 0.7 }
-                Label { id: service; visible: text !== ""; text: panel.model ? panel.model.meetingService : ""; font.pixelSize: 12; opacity: 0.7 }
+                Label { objectName: "meetingTimeRange"; text: panel.model ? panel.model.meetingTimeRange : ""; font.pixelSize: 12; opacity: 0.7 }
+                Label { objectName: "serviceDot"; visible: service.text !== ""; text: "\u00B7"; opacity: 0.7 }
+                Label { id: service; objectName: "meetingService"; visible: text !== ""; text: panel.model ? panel.model.meetingService : ""; font.pixelSize: 12; opacity: 0.7 }
             }
             Column {
+                objectName: "attendees"
                 visible: panel.model !== null && panel.model.meetingAttendees !== ""
                 spacing: 4
                 Label { text: "ATTENDEES"; font.pixelSize: 10; font.weight: Font.DemiBold; color: VondrelColors.tomato }
                 Label {
+                    objectName: "attendeeNames"
                     width: 280 - 24
                     text: panel.model ? panel.model.meetingAttendees : ""
                     textFormat: Text.PlainText

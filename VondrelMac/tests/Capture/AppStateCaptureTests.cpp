@@ -146,9 +146,10 @@ TEST_F(AppStateCapture, APausedRecordingWritesNothingUntilItResumes)
     std::this_thread::sleep_for(300ms); // a buffer in flight may still land
     const int64_t handedOnAtPause = handedOn;
     const int64_t offeredAtPause = offered;
-    std::this_thread::sleep_for(2500ms);
+    // A second of audio offered while paused, however slow the machine is.
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return offered - offeredAtPause >= 48000; }, 15s))
+        << "no audio came while paused";
     EXPECT_EQ(handedOn, handedOnAtPause) << "audio was taken while paused";
-    ASSERT_GE(offered - offeredAtPause, 48000) << "no audio came while paused";
 
     state->togglePause();
     EXPECT_FALSE(state->micCapture().isPaused());

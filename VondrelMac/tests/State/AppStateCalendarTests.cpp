@@ -216,6 +216,32 @@ TEST_F(AppStateCalendar, LoopRefreshesEveryMinuteOnTheClock)
     EXPECT_EQ(source->queries(), 3u);
 }
 
+TEST_F(AppStateCalendar, AutoRecordButtonMarksOneEventAtATime)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        QString toggled;
+        std::optional<std::string> after;
+    };
+    const std::vector<Case> cases{
+        {"marks an event", std::nullopt, "work/a", "work/a"},
+        {"clears its own mark", "work/a", "work/a", std::nullopt},
+        {"replaces another mark", "work/a", "work/b", "work/b"},
+        {"an empty id names no event", "work/a", "", "work/a"},
+    };
+    auto state = makeState();
+    for (const Case& c : cases) {
+        state->setAutoRecordEventID(c.before);
+        int changes = 0;
+        const auto connection = QObject::connect(state.get(), &AppState::autoRecordEventIDChanged, [&] { ++changes; });
+        QMetaObject::invokeMethod(state.get(), "toggleAutoRecord", Q_ARG(QString, c.toggled));
+        QObject::disconnect(connection);
+        EXPECT_EQ(state->autoRecordEventID(), c.after) << c.name;
+        EXPECT_EQ(changes, c.before == c.after ? 0 : 1) << c.name;
+    }
+}
+
 TEST_F(AppStateCalendar, MarkedMeetingStartsOnAPassAtOrAfterThirtySecondsAheadAndPopsUpOnce)
 {
     source->set({event("work/m", 140), event("home/day", -3600, 86400, true)});

@@ -1,4 +1,5 @@
 #include "VondrelMac/tests/State/CalendarTestSupport.h"
+#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelMac/Tray/MenuBarModel.h"
@@ -85,4 +86,58 @@ TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
     state->setActiveRecordingID(running.id);
     EXPECT_EQ(model.labelText(), "62:05 Budget review");
     EXPECT_EQ(model.panelSection(), "recording");
+}
+
+TEST_F(MenuBar, ButtonsReachTheStateOperations)
+{
+    auto opener = std::make_shared<CapturedURLOpener>();
+    urlOpener = opener;
+    auto sync = event("sync", 600);
+    sync.title = "Weekly sync";
+    sync.meetingURL = "https://zoom.us/j/42";
+
+    // Without a meeting in the panel, start and join have nothing to act on.
+    {
+        auto state = makeState();
+        MenuBarModel model(*state, clock);
+        model.startRecording();
+        model.joinMeeting();
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+        EXPECT_TRUE(state->allRecordings().empty());
+        EXPECT_TRUE(opener->urlsSoFar().empty());
+    }
+
+    // Join opens the shown meeting's link and records nothing.
+    {
+        auto state = makeState();
+        MenuBarModel model(*state, clock);
+        state->setUpcomingEvents({sync});
+        model.joinMeeting();
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+        EXPECT_EQ(opener->urlsSoFar(), std::vector<std::string>{"https://zoom.us/j/42"});
+        EXPECT_TRUE(state->allRecordings().empty());
+    }
+
+    // Start records the shown meeting; Quick Record starts an untitled recording.
+    struct Case {
+        const char* name;
+        std::vector<CalendarEvent> events;
+        void (MenuBarModel::*action)();
+        std::string titlePrefix;
+    };
+    const std::vector<Case> cases{
+        {"start recording", {sync}, &MenuBarModel::startRecording, "Weekly sync"},
+        {"quick record", {}, &MenuBarModel::quickRecord, "Recording "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = makeState();
+        MenuBarModel model(*state, clock);
+        state->setUpcomingEvents(c.events);
+        (model.*c.action)();
+        ASSERT_EQ(state->allRecordings().size(), 1u);
+        EXPECT_TRUE(state->allRecordings().front().title.starts_with(c.titlePrefix)) << state->allRecordings().front().title;
+        EXPECT_EQ(state->activeRecordingID(), state->allRecordings().front().id);
+        // The state ends the start or the recording when it goes.
+    }
 }

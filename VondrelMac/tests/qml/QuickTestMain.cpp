@@ -4,8 +4,9 @@
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/tests/qml/GallerySupport.h"
+#include "VondrelMac/tests/qml/PopupTestSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -102,21 +103,27 @@ public slots:
         program_->exposeTo(*engine);
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
-        // Where view tests put their pictures for a reviewer.
-        const QString gallery = QStringLiteral(VONDREL_GALLERY_DIR);
-        QDir().mkpath(gallery);
-        engine->rootContext()->setContextProperty(QStringLiteral("galleryFolder"), gallery);
+        popups_ = std::make_unique<PopupTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("popups"), popups_.get());
+        gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
+        // Views that save their own grabs write them here.
+        engine->rootContext()->setContextProperty(QStringLiteral("galleryFolder"), QStringLiteral(VONDREL_GALLERY_DIR));
     }
     void cleanupTestCase()
     {
         program_.reset();
         networkLogs_.reset();
+        popups_.reset();
+        gallery_.reset();
     }
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
+    std::unique_ptr<PopupTestSupport> popups_;
+    std::unique_ptr<GallerySupport> gallery_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

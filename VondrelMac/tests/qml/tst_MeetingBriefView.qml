@@ -103,6 +103,39 @@ TestCase {
         compare(findChild(makeCard({ secondsSinceGenerated: 3600 }), "ageLabel").text, "Generated 1h ago")
     }
 
+    // The card's frame with only the stripe and the waiting row, which sits
+    // 20 in from the sides and 16 from the top and bottom.
+    function test_loadingPlaceholder() {
+        const placeholder = createTemporaryObject(placeholderComponent, testCase)
+        verify(placeholder)
+        waitForRendering(placeholder)
+        const row = findChild(placeholder, "loadingRow")
+        const text = findChild(placeholder, "loadingText")
+        verify(row.visible)
+        compare(row.y, 2)
+        compare(findChild(placeholder, "loadingDot").x, 20)
+        compare(text.x, 20 + 8 + 10)
+        compare(text.text, "Preparing brief...")
+        compare(placeholder.height, 2 + 16 + text.height + 16)
+        compare(placeholder.radius, 12)
+        for (const name of ["briefTitle", "closeButton", "dismissButton", "sections"])
+            compare(findChild(placeholder, name), null, name)
+        verify(gallery.save(placeholder, "brief-loading-placeholder"))
+    }
+
+    function test_cardsLoadingRowSitsBetweenTheDividers() {
+        const card = makeCard({}, true)
+        const row = findChild(card, "loadingRow")
+        compare(findChild(row, "loadingDot").x, 20)
+        compare(row.height, 24 + findChild(row, "loadingText").height + 24)
+        verify(gallery.save(card, "brief-loading"))
+    }
+
+    Component {
+        id: placeholderComponent
+        BriefLoadingPlaceholder { width: 560 }
+    }
+
     Component {
         id: spyComponent
         SignalSpy { signalName: "dismissed" }
