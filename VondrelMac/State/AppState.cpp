@@ -45,6 +45,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     , background_(std::make_unique<BackgroundTasks>())
 {
     environment_->completeWithDefaults();
+    playback_.controller = PlaybackController(environment_->makeAudioPlayer);
     apiKeys_ = std::make_unique<ApiKeyStore>(environment_->keyStore, environment_->keyOptions);
     makeLibrary();
     makeQmlModels();
@@ -56,6 +57,7 @@ AppState::~AppState()
 {
     calendarRefreshTask_ = {};
     recording_.elapsedTimerTask = {};
+    playback_.playbackTimer = {};
     // Starts and stops under way end first; the recording still running is
     // completed and saved.
     background_->cancelAll();

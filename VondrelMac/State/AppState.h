@@ -244,6 +244,7 @@ public:
     const LiveState& live() const { return live_; }
     const CalendarState& calendar() const { return calendar_; }
     const RecordingSessionState& recordingSession() const { return recording_; }
+    const PlaybackState& playback() const { return playback_; }
 
     // ---- Recording (driven by the recording pipeline) -----------------------------
     bool isRecording() const { return recording_.isRecording; }
@@ -616,6 +617,12 @@ public:
     void setCurrentPlaybackTime(double value);
     double playbackDuration() const { return playback_.playbackDuration; }
     void setPlaybackDuration(double value);
+    // Pauses while playing; otherwise plays the selected recording's file,
+    // resuming where its player stands. Failures become alerts.
+    Q_INVOKABLE void togglePlayback();
+    // Plays the selected recording's file from `seconds` (not bounded here);
+    // the ticker publishes the new position.
+    Q_INVOKABLE void seek(double seconds);
     const ByRecording<NotesContent>& notesByRecording() const;
     void setNotesByRecording(ByRecording<NotesContent> value);
     const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
@@ -989,6 +996,12 @@ private:
     void finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
         const std::optional<std::string>& interruption);
     void startElapsedTimer();
+
+    // Playback.
+    void showPlaybackStarted(double duration);
+    bool tickPlayback();
+    // Stops and lets go of the player of a recording being deleted.
+    void releasePlayback();
     void removeRecordingEverywhere(const platform::Uuid& id, bool keepChatAndConfidence);
     void deleteRecordingFile(const platform::Uuid& id);
     void finishRecordingAtQuit();

@@ -32,10 +32,8 @@ Map without(Map map, const Uuid& id)
 // background work.
 void AppState::deleteRecording(const Uuid& id)
 {
-    if (activeRecordingID_ == id) {
-        setIsPlaying(false);
-        setCurrentPlaybackTime(0);
-    }
+    if (activeRecordingID_ == id)
+        releasePlayback();
     deleteRecordingFile(id);
     removeRecordingEverywhere(id, true);
     if (environment_->retrievalIndexing)

@@ -7,6 +7,7 @@
 #include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelMac/App/FileDialogSavePanel.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "VondrelMac/Playback/QtAudioPlayer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
 
@@ -54,6 +55,8 @@ void AppStateEnvironment::completeWithDefaults()
         networkLogFile = NetworkActivityStore::defaultFile();
     if (!savePanel)
         savePanel = std::make_shared<FileDialogSavePanel>();
+    if (!makeAudioPlayer)
+        makeAudioPlayer = [](const std::filesystem::path& file) { return std::make_unique<QtAudioPlayer>(file); };
 }
 
 std::string AppStateEnvironment::systemAccountFullName()

@@ -11,6 +11,7 @@
 #include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
+#include "VondrelMac/Playback/PlaybackController.h"
 #include "VondrelMac/State/SavePanel.h"
 
 #include <filesystem>
@@ -72,6 +73,9 @@ struct AppStateEnvironment {
     std::optional<std::filesystem::path> networkLogFile;
     // Where exports are saved: the desktop's save dialog in the program.
     std::shared_ptr<SavePanel> savePanel;
+    // Opens the meeting page's audio player on a file (default: Qt
+    // Multimedia on the default output).
+    PlaybackController::PlayerFactory makeAudioPlayer;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

@@ -12,6 +12,14 @@
 #include <string>
 #include <utility>
 
+namespace platform {
+class Task;
+}
+
+namespace vondrel {
+class BackgroundTasks;
+}
+
 namespace vondrel::appstate {
 
 inline const platform::Logger& logger()
@@ -29,6 +37,9 @@ void assign(State* state, T& member, T value, Signal signal)
     member = std::move(value);
     emit(state->*signal)();
 }
+
+// Cancels a task without waiting for it here; the background work reaps it.
+void cancelTask(platform::Task& member, BackgroundTasks& background);
 
 inline double seconds(platform::Date date)
 {

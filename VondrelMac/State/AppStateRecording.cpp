@@ -21,6 +21,7 @@
 namespace vondrel {
 
 namespace fs = std::filesystem;
+using appstate::cancelTask;
 using appstate::logger;
 using appstate::seconds;
 using platform::Uuid;
@@ -53,8 +54,9 @@ std::string permissionHint(CaptureMode mode)
            "Record again.";
 }
 
-// Cancels a task without waiting for it here; the background work reaps it.
-void cancelTask(platform::Task& member, BackgroundTasks& background)
+} // namespace
+
+void appstate::cancelTask(platform::Task& member, BackgroundTasks& background)
 {
     if (!member.isValid())
         return;
@@ -64,8 +66,6 @@ void cancelTask(platform::Task& member, BackgroundTasks& background)
     const std::string name = "Ending " + ended->name();
     background.start(name, [ended] { ended->join(); });
 }
-
-} // namespace
 
 // ---- Starting ------------------------------------------------------------------------------
 

@@ -364,6 +364,7 @@ protected:
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         environment.savePanel = savePanel;
         environment.soundServer = soundServer;
+        environment.makeAudioPlayer = makeAudioPlayer;
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -424,6 +425,8 @@ protected:
     std::shared_ptr<URLOpening> urlOpener;
     // Default: the user's own (tools/test points it at its private daemon).
     platform::SoundServerOptions soundServer;
+    // Empty: the program's own (Qt Multimedia).
+    PlaybackController::PlayerFactory makeAudioPlayer;
 };
 
 } // namespace vondrel::test
