@@ -52,6 +52,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,7 @@ std::string recogniserTokenizerJson()
     for (size_t s = 0; s < syllables; ++s)
         merges.emplace_back(" ", syllable(s));
     for (size_t w = 0; w < kWordCount; ++w)
-        merges.emplace_back(" " + syllable(w / syllables), syllable(w % syllables));
+        merges.emplace_back(std::string(" ").append(syllable(w / syllables)), syllable(w % syllables));
     std::vector<platform::testsupport::TestAddedToken> added;
     for (const auto& token : platform::parseJson(quarlek::testsupport::whisperTestTokenizerJson()).at("added_tokens"))
         added.push_back({token.at("id").get<int64_t>(), token.at("content").get<std::string>()});
@@ -124,6 +125,9 @@ fs::path writeEmbeddingModel(const fs::path& folder)
     bert.intermediateSize = 1536;
     return bert.write(folder);
 }
+
+// Seconds the embedding model took to load, part of the indexing stage.
+std::atomic<double> embeddingLoadSeconds{0};
 
 // Its encodings count as predictions: the runner is not a compiled model,
 // so the prediction observer does not see it.
@@ -274,6 +278,88 @@ void watch(AppState& state, Timeline& timeline, const platform::Uuid& id)
     QObject::connect(&state, &AppState::notesByRecordingChanged, [&timeline] { timeline.mark("notes stored"); });
 }
 
+// The Anthropic API on its real host, answering at once: title requests ask
+// for 30 tokens; everything else is notes.
+std::unique_ptr<platform::LoopbackServer> anthropicStandIn()
+{
+    auto server = std::make_unique<platform::LoopbackServer>(
+        platform::LoopbackServer::Options{.security = platform::LoopbackServer::Security::tls, .hostNames = {"api.anthropic.com"}});
+    server->post("/v1/messages", [](const httplib::Request& request, httplib::Response& response) {
+        const bool title = platform::parseJson(request.body).value("max_tokens", 0) == 30;
+        const std::string text = title ? "Quarterly Planning Review"
+                                       : "## Decisions\n- Ship on Friday\n## Action items\n- Ana sends the notes";
+        response.set_content(platform::writeJson({{"content", platform::Json::array({{{"type", "text"}, {"text", text}}})},
+                                 {"usage", {{"input_tokens", 11}, {"output_tokens", 7}}}, {"stop_reason", "end_turn"}}),
+            "application/json");
+    });
+    return server;
+}
+
+// The program's own services but for the recogniser's model folder, the
+// embedding model's and a clock without the diarization timeout; keys,
+// settings and folders in the scratch folder.
+AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& recogniser, const fs::path& embedding)
+{
+    auto settings = std::make_shared<SettingsStore>(scratch / "settings.conf");
+    settings->setString("vondrel.recordingsStoragePath", (scratch / "Recordings").string());
+    AppStateEnvironment environment;
+    environment.settings = settings;
+    environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
+    environment.keyOptions.environment = [](const char* name) -> std::optional<std::string> {
+        return std::string(name) == "ANTHROPIC_API_KEY" ? std::optional<std::string>("sk-ant-api03-bench") : std::nullopt;
+    };
+    environment.keyOptions.supportFolder = scratch / "support";
+    environment.accountFullName = [] { return std::string("Dana Scully"); };
+    environment.clock = std::make_shared<NoTimeoutClock>();
+    environment.makeWhisper = [recogniser] {
+        return std::make_shared<QuarlekEngine>([recogniser](const std::string&) {
+            return quarlek::Quarlek::create(quarlek::QuarlekConfig{
+                .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});
+        });
+    };
+    environment.makeEmbeddingService = [embedding](const std::string&) {
+        EmbeddingService::Options options;
+        options.loader = [](const fs::path& folder) {
+            const auto start = Clock::now();
+            auto model = loadBertTextEmbedder(folder);
+            embeddingLoadSeconds = ::bench::secondsSince(start);
+            return std::make_shared<TimedEmbedder>(std::move(model));
+        };
+        return std::make_shared<EmbeddingService>(embedding.string(), options);
+    };
+    environment.retrievalIndexing = true;
+    environment.retrievalFolder = scratch / "support";
+    environment.liveTemporaryFolder = scratch / "live";
+    environment.networkLogFile = scratch / "support" / "NetworkActivityLog.store";
+    fs::create_directories(scratch / "live");
+    return environment;
+}
+
+// Each stage's wall time, the prediction time inside it and the share of it
+// no prediction covers.
+void printStages(const Timeline& timeline, const std::vector<::bench::PredictionSpans::Span>& spans)
+{
+    struct Stage {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const std::vector<Stage> stages{{"transcription", "recogniser set-up", "identifying speakers"},
+        {"diarization", "identifying speakers", "transcript stored"}, {"  of it model load", "speaker models", "diarizing"},
+        {"naming, index start", "transcript stored", "status cleared"}, {"save and hand-over", "status cleared", "title asked"},
+        {"title", "title asked", "title stored"}, {"  title shown", "title stored", "title shown"},
+        {"notes", "notes asked", "notes stored"}, {"indexing (beside)", "status cleared", "index saved"}};
+    std::printf("\n%-22s %9s %9s %9s %9s\n", "stage", "wall s", "pred s", "covered", "outside");
+    for (const auto& stage : stages) {
+        if (!timeline.has(stage.from) || !timeline.has(stage.to))
+            continue;
+        const double seconds = timeline.seconds(stage.from, stage.to);
+        const auto inside = ::bench::PredictionSpans::totals(spans, timeline.at(stage.from), timeline.at(stage.to));
+        std::printf("%-22s %9.2f %9.2f %9.2f %8.1f%%\n", stage.name, seconds, inside.summed, inside.covered,
+            seconds > 0 ? 100 * (1 - inside.covered / seconds) : 0.0);
+    }
+}
+
 struct Arguments {
     fs::path models;
     double minutes = 60;
@@ -340,45 +426,8 @@ int main(int argc, char** argv)
         platform::writeFileAtomically(recogniser / "tokenizer.json", recogniserTokenizerJson());
         const fs::path embedding = writeEmbeddingModel(scratch / "embedding");
 
-        // Title requests ask for 30 tokens; everything else is notes.
-        platform::LoopbackServer anthropic({.security = platform::LoopbackServer::Security::tls, .hostNames = {"api.anthropic.com"}});
-        anthropic.post("/v1/messages", [](const httplib::Request& request, httplib::Response& response) {
-            const bool title = platform::parseJson(request.body).value("max_tokens", 0) == 30;
-            const std::string text = title ? "Quarterly Planning Review"
-                                           : "## Decisions\n- Ship on Friday\n## Action items\n- Ana sends the notes";
-            response.set_content(platform::writeJson({{"content", platform::Json::array({{{"type", "text"}, {"text", text}}})},
-                                     {"usage", {{"input_tokens", 11}, {"output_tokens", 7}}}, {"stop_reason", "end_turn"}}),
-                "application/json");
-        });
-
-        auto settings = std::make_shared<SettingsStore>(scratch / "settings.conf");
-        settings->setString("vondrel.recordingsStoragePath", (scratch / "Recordings").string());
-        AppStateEnvironment environment;
-        environment.settings = settings;
-        environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
-        environment.keyOptions.environment = [](const char* name) -> std::optional<std::string> {
-            return std::string(name) == "ANTHROPIC_API_KEY" ? std::optional<std::string>("sk-ant-api03-bench") : std::nullopt;
-        };
-        environment.keyOptions.supportFolder = scratch / "support";
-        environment.accountFullName = [] { return std::string("Dana Scully"); };
-        environment.clock = std::make_shared<NoTimeoutClock>();
-        environment.makeWhisper = [recogniser] {
-            return std::make_shared<QuarlekEngine>([recogniser](const std::string&) {
-                return quarlek::Quarlek::create(quarlek::QuarlekConfig{
-                    .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});
-            });
-        };
-        environment.makeEmbeddingService = [embedding](const std::string&) {
-            EmbeddingService::Options options;
-            options.loader = [](const fs::path& folder) { return std::make_shared<TimedEmbedder>(loadBertTextEmbedder(folder)); };
-            return std::make_shared<EmbeddingService>(embedding.string(), options);
-        };
-        environment.retrievalIndexing = true;
-        environment.retrievalFolder = scratch / "support";
-        environment.liveTemporaryFolder = scratch / "live";
-        environment.networkLogFile = scratch / "support" / "NetworkActivityLog.store";
-        fs::create_directories(scratch / "live");
-        AppState state(std::move(environment));
+        const auto anthropic = anthropicStandIn();
+        AppState state(benchEnvironment(scratch.path(), recogniser, embedding));
         state.setAISummaryModel(AISummaryModel::sonnet);
         // Two names seen in two recordings or more name the first speakers.
         state.setLearnedSpeakers({{"Ana", 3, std::chrono::system_clock::now()}, {"Bo", 2, std::chrono::system_clock::now()}});
@@ -387,7 +436,7 @@ int main(int argc, char** argv)
         fs::create_directories(file.parent_path());
         auto started = Clock::now();
         writeMeeting(file, arguments->minutes, arguments->voices);
-        std::printf("Generated %.0f min of %d voices (48 kHz mono float WAV, %.0f MB) in %.1f s\n", arguments->minutes,
+        std::printf("Generated %g min of %d voices (48 kHz mono float WAV, %.0f MB) in %.1f s\n", arguments->minutes,
             arguments->voices, static_cast<double>(fs::file_size(file)) / 1e6, ::bench::secondsSince(started));
 
         // The entry as the recording's start makes it.
@@ -438,7 +487,7 @@ int main(int argc, char** argv)
         std::set<int64_t> speakers;
         for (const auto& turn : turns)
             speakers.insert(turn.speakerLocalID);
-        std::printf("\n%.0f min: %zu turns, %zu speakers, title \"%s\", notes %s, alert: %s\n", arguments->minutes, turns.size(),
+        std::printf("\n%g min: %zu turns, %zu speakers, title \"%s\", notes %s, alert: %s\n", arguments->minutes, turns.size(),
             speakers.size(), state.allRecordings().front().title.c_str(), state.notesByRecording().contains(id) ? "stored" : "missing",
             state.alertMessage() ? state.alertMessage()->c_str() : "none");
         std::printf("Load average at end: %s\n", ::bench::loadAverage().c_str());
@@ -446,27 +495,8 @@ int main(int argc, char** argv)
         const double toNotes = timeline.seconds("stopped", last);
         std::printf("Real-time factor %.4f (%.1f s for %.0f s of audio; to notes stored %.1f s, RTF %.4f)\n", wall / audio, wall,
             audio, toNotes, toNotes / audio);
-
-
-        struct Stage {
-            const char* name;
-            const char* from;
-            const char* to;
-        };
-        const std::vector<Stage> stages{{"transcription", "recogniser set-up", "identifying speakers"},
-            {"diarization", "identifying speakers", "transcript stored"}, {"  of it model load", "speaker models", "diarizing"},
-            {"naming, index start", "transcript stored", "status cleared"}, {"save and hand-over", "status cleared", "title asked"},
-            {"title", "title asked", "title stored"}, {"  title shown", "title stored", "title shown"},
-            {"notes", "notes asked", "notes stored"}, {"indexing (beside)", "status cleared", "index saved"}};
-        std::printf("\n%-22s %9s %9s %9s %9s\n", "stage", "wall s", "pred s", "covered", "outside");
-        for (const auto& stage : stages) {
-            if (!timeline.has(stage.from) || !timeline.has(stage.to))
-                continue;
-            const double seconds = timeline.seconds(stage.from, stage.to);
-            const auto inside = ::bench::PredictionSpans::totals(spans, timeline.at(stage.from), timeline.at(stage.to));
-            std::printf("%-22s %9.2f %9.2f %9.2f %8.1f%%\n", stage.name, seconds, inside.summed, inside.covered,
-                seconds > 0 ? 100 * (1 - inside.covered / seconds) : 0.0);
-        }
+        printStages(timeline, spans);
+        std::printf("(the indexing stage includes %.2f s of loading the embedding model)\n", embeddingLoadSeconds.load());
         if (timeline.seconds("identifying speakers", "transcript stored") > 300)
             std::printf("(diarization took over 300 s: the program would have cancelled it and used basic labels)\n");
         const auto all = ::bench::PredictionSpans::totals(spans);
@@ -474,7 +504,7 @@ int main(int argc, char** argv)
             all.count, all.summed, all.covered, wall, 100 * (1 - all.covered / wall));
         std::printf("Resident memory: %.0f MB before, peak %.0f MB (+%.0f MB)\n", residentBefore / 1e6, peak / 1e6,
             (peak - residentBefore) / 1e6);
-        std::printf("Title and notes requests: %zu\n", anthropic.requestCount());
+        std::printf("Title and notes requests: %zu\n", anthropic->requestCount());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
         return 1;
