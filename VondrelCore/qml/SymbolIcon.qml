@@ -9,8 +9,9 @@ import QtQuick
 // ".fill"), "wifi", "wifi.slash", "arrow.down.circle", "clock",
 // "square.and.arrow.up", the category symbols ("brain", "cloud", "icloud",
 // "airplane", "eye", "hand.raised.fill", "arrow.triangle.2.circlepath") and
-// the badge's "cpu" and "list.bullet.rectangle". Any other name draws a plain
-// ring, so that every symbol keeps its place.
+// the badge's "cpu" and "list.bullet.rectangle", and the batch import's
+// "doc.on.doc", "waveform", "sparkles" and "checkmark.circle.fill". Any other
+// name draws a plain ring, so that every symbol keeps its place.
 Canvas {
     id: icon
 
@@ -92,6 +93,17 @@ Canvas {
         ctx.lineTo(ex - nx * size * 0.9, ey - ny * size * 0.9)
         ctx.closePath()
         ctx.fill()
+    }
+
+    // A four-pointed star whose sides bow in towards its centre.
+    function sparkle(ctx, cx, cy, r) {
+        const bow = r * 0.14
+        ctx.moveTo(cx, cy - r)
+        ctx.quadraticCurveTo(cx + bow, cy - bow, cx + r, cy)
+        ctx.quadraticCurveTo(cx + bow, cy + bow, cx, cy + r)
+        ctx.quadraticCurveTo(cx - bow, cy + bow, cx - r, cy)
+        ctx.quadraticCurveTo(cx - bow, cy - bow, cx, cy - r)
+        ctx.closePath()
     }
 
     onPaint: {
@@ -344,6 +356,58 @@ Canvas {
                 ctx.lineTo(w * 0.78, y)
                 ctx.stroke()
             }
+        } else if (name === "doc.on.doc") {
+            ctx.lineWidth = Math.max(1, w * 0.07)
+            ctx.lineJoin = "round"
+            roundedRect(ctx, w * 0.12, h * 0.06, w * 0.5, h * 0.62, w * 0.08)
+            ctx.stroke()
+            // The front page hides the back one where they overlap.
+            roundedRect(ctx, w * 0.38, h * 0.32, w * 0.5, h * 0.62, w * 0.08)
+            ctx.globalCompositeOperation = "destination-out"
+            ctx.fill()
+            ctx.globalCompositeOperation = "source-over"
+            ctx.stroke()
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            for (let line = 0; line < 3; ++line) {
+                const y = h * (0.5 + line * 0.13)
+                ctx.moveTo(w * 0.5, y)
+                ctx.lineTo(w * (line === 2 ? 0.66 : 0.76), y)
+            }
+            ctx.stroke()
+        } else if (name === "waveform") {
+            // Bars of different lengths about the middle line.
+            const lengths = [0.24, 0.5, 0.86, 0.6, 0.36, 0.72, 0.3]
+            ctx.lineWidth = Math.max(1, w * 0.07)
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            lengths.forEach((length, index) => {
+                const x = w * (0.14 + index * 0.12)
+                ctx.moveTo(x, h * (0.5 - length / 2))
+                ctx.lineTo(x, h * (0.5 + length / 2))
+            })
+            ctx.stroke()
+        } else if (name === "sparkles") {
+            ctx.beginPath()
+            sparkle(ctx, w * 0.4, h * 0.58, Math.min(w, h) * 0.38)
+            sparkle(ctx, w * 0.78, h * 0.2, Math.min(w, h) * 0.17)
+            sparkle(ctx, w * 0.82, h * 0.8, Math.min(w, h) * 0.11)
+            ctx.fill()
+        } else if (name === "checkmark.circle.fill") {
+            ctx.beginPath()
+            ctx.arc(w / 2, h / 2, Math.min(w, h) / 2, 0, 2 * Math.PI)
+            ctx.fill()
+            // The check is cut out of the disc.
+            ctx.globalCompositeOperation = "destination-out"
+            ctx.lineWidth = Math.max(1.5, w * 0.1)
+            ctx.lineCap = "round"
+            ctx.lineJoin = "round"
+            ctx.beginPath()
+            ctx.moveTo(w * 0.3, h * 0.52)
+            ctx.lineTo(w * 0.44, h * 0.66)
+            ctx.lineTo(w * 0.71, h * 0.36)
+            ctx.stroke()
+            ctx.globalCompositeOperation = "source-over"
         } else {
             ctx.lineWidth = Math.max(1, w * 0.1)
             ctx.beginPath()

@@ -48,13 +48,14 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     apiKeys_ = std::make_unique<ApiKeyStore>(environment_->keyStore, environment_->keyOptions);
     makeLibrary();
     makeQmlModels();
+    makeBatchImport();
     readSettings();
 }
 
 AppState::~AppState()
 {
     calendarRefreshTask_ = {};
-    elapsedTimerTask = {};
+    recording_.elapsedTimerTask = {};
     // Starts and stops under way end first; the recording still running is
     // completed and saved.
     background_->cancelAll();
@@ -79,28 +80,28 @@ void AppState::readSettings()
     networkActivityStore_ = std::make_shared<NetworkActivityStore>(std::move(logOptions));
 
     // First values, stored without their assignment effects.
-    accentColorName_ = settingString(SettingsKeys::accentColor, "coral");
-    autoRecordMeetings_ = store.boolean(SettingsKeys::autoRecordMeetings);
-    launchAtLogin_ = store.boolean(SettingsKeys::launchAtLogin);
+    settingValues_.accentColorName = settingString(SettingsKeys::accentColor, "coral");
+    settingValues_.autoRecordMeetings = store.boolean(SettingsKeys::autoRecordMeetings);
+    settingValues_.launchAtLogin = store.boolean(SettingsKeys::launchAtLogin);
     if (auto stored = store.string(SettingsKeys::userName)) {
-        userName_ = *stored;
+        settingValues_.userName = *stored;
     } else {
         std::istringstream words(environment_->accountFullName());
         std::string first;
-        userName_ = (words >> first) ? first : "there";
+        settingValues_.userName = (words >> first) ? first : "there";
     }
 
-    localModelManager_ = environment_->makeLocalModelManager();
-    localInferenceServer_ = environment_->makeLocalInferenceServer();
+    ai_.localModelManager = environment_->makeLocalModelManager();
+    ai_.localInferenceServer = environment_->makeLocalInferenceServer();
     makeBackend();
 
     makeCaptureServices();
-    zerrantDiarizer_ = environment_->makeZerrantDiarizer();
+    processing_.zerrantDiarizer = environment_->makeZerrantDiarizer();
     makeLiveServices();
     const auto calendarSource = environment_->makeCalendarSource();
-    calendarObserver_ = std::make_shared<CalendarObserver>(calendarSource);
+    calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
 
-    hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
+    settingValues_.hasCompletedOnboarding = store.boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object;
     // the state holds neither.
     onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer, calendarSource),
@@ -108,11 +109,11 @@ void AppState::readSettings()
 
     // Tier, summary model and recording mode are read without writing them back.
     if (auto stored = store.string(TranscriptionTiers::defaultsKey))
-        transcriptionTier_ = transcriptionTierFromRawValue(*stored).value_or(TranscriptionTier::best);
+        settingValues_.transcriptionTier = transcriptionTierFromRawValue(*stored).value_or(TranscriptionTier::best);
     if (auto stored = store.string(AISummaryModels::defaultsKey))
-        aiSummaryModel_ = aiSummaryModelFromRawValue(*stored).value_or(AISummaryModel::localBest);
+        settingValues_.aiSummaryModel = aiSummaryModelFromRawValue(*stored).value_or(AISummaryModel::localBest);
     if (auto stored = store.string(RecordingModes::defaultsKey))
-        recordingMode_ = recordingModeFromRawValue(*stored).value_or(RecordingMode::saveRecording);
+        settingValues_.recordingMode = recordingModeFromRawValue(*stored).value_or(RecordingMode::saveRecording);
 
     // These assignments run their effects and so write their keys back.
     const auto language = store.string(TranscriptionLanguages::defaultsKey);
@@ -131,8 +132,8 @@ void AppState::readSettings()
     if (store.contains(SettingsKeys::cleanFillerWords))
         setCleanFillerWords(store.boolean(SettingsKeys::cleanFillerWords));
 
-    localModelManager_->setIsOfflineMode(isOfflineMode_);
-    NetworkInterceptor::setOfflineMode(isOfflineMode_);
+    ai_.localModelManager->setIsOfflineMode(settingValues_.isOfflineMode);
+    NetworkInterceptor::setOfflineMode(settingValues_.isOfflineMode);
 }
 
 NetworkActivityStore* AppState::networkActivityLog() const
@@ -157,135 +158,135 @@ OnboardingFlow* AppState::onboardingFlowObject()
 
 // ---- Plain published properties ------------------------------------------------------------
 
-void AppState::setIsRecording(bool value) { assign(this, isRecording_, value, &AppState::isRecordingChanged); }
-void AppState::setIsPaused(bool value) { assign(this, isPaused_, value, &AppState::isPausedChanged); }
+void AppState::setIsRecording(bool value) { assign(this, recording_.isRecording, value, &AppState::isRecordingChanged); }
+void AppState::setIsPaused(bool value) { assign(this, recording_.isPaused, value, &AppState::isPausedChanged); }
 
 void AppState::setRecordingElapsedSeconds(int64_t value)
 {
-    assign(this, recordingElapsedSeconds_, value, &AppState::recordingElapsedSecondsChanged);
+    assign(this, recording_.elapsedSeconds, value, &AppState::recordingElapsedSecondsChanged);
 }
 
 void AppState::setCurrentLiveSpeakerID(int64_t value)
 {
-    assign(this, currentLiveSpeakerID_, value, &AppState::currentLiveSpeakerIDChanged);
+    assign(this, live_.currentSpeakerID, value, &AppState::currentLiveSpeakerIDChanged);
 }
 
 void AppState::setLiveSuggestions(std::vector<LiveSuggestion> value)
 {
-    assign(this, liveSuggestions_, std::move(value), &AppState::liveSuggestionsChanged);
+    assign(this, live_.suggestions, std::move(value), &AppState::liveSuggestionsChanged);
 }
 
 void AppState::setIsGeneratingSuggestions(bool value)
 {
-    assign(this, isGeneratingSuggestions_, value, &AppState::isGeneratingSuggestionsChanged);
+    assign(this, live_.isGeneratingSuggestions, value, &AppState::isGeneratingSuggestionsChanged);
 }
 
 void AppState::setTranscribingRecordingID(std::optional<Uuid> value)
 {
-    assign(this, transcribingRecordingID_, value, &AppState::transcribingRecordingIDChanged);
+    assign(this, processing_.transcribingRecordingID, value, &AppState::transcribingRecordingIDChanged);
 }
 
 void AppState::setTranscriptionStatus(std::optional<std::string> value)
 {
-    assign(this, transcriptionStatus_, std::move(value), &AppState::transcriptionStatusChanged);
+    assign(this, processing_.transcriptionStatus, std::move(value), &AppState::transcriptionStatusChanged);
 }
 
 void AppState::setModelDownloadStatus(std::optional<std::string> value)
 {
-    assign(this, modelDownloadStatus_, std::move(value), &AppState::modelDownloadStatusChanged);
+    assign(this, processing_.modelDownloadStatus, std::move(value), &AppState::modelDownloadStatusChanged);
 }
 
 void AppState::setIsBatchProcessing(bool value)
 {
-    assign(this, isBatchProcessing_, value, &AppState::isBatchProcessingChanged);
+    assign(this, batch_.isBatchProcessing, value, &AppState::isBatchProcessingChanged);
 }
 
 void AppState::setShowBatchProgress(bool value)
 {
-    assign(this, showBatchProgress_, value, &AppState::showBatchProgressChanged);
+    assign(this, batch_.showBatchProgress, value, &AppState::showBatchProgressChanged);
 }
 
 void AppState::setRenamingRecordingID(std::optional<Uuid> value)
 {
-    assign(this, renamingRecordingID_, value, &AppState::renamingRecordingIDChanged);
+    assign(this, processing_.renamingRecordingID, value, &AppState::renamingRecordingIDChanged);
 }
 
-void AppState::setCaptureMode(CaptureMode value) { assign(this, captureMode_, value, &AppState::captureModeChanged); }
-void AppState::setShowModelHub(bool value) { assign(this, showModelHub_, value, &AppState::showModelHubChanged); }
+void AppState::setCaptureMode(CaptureMode value) { assign(this, recording_.captureMode, value, &AppState::captureModeChanged); }
+void AppState::setShowModelHub(bool value) { assign(this, sheets_.showModelHub, value, &AppState::showModelHubChanged); }
 
 void AppState::setShowNetworkActivity(bool value)
 {
-    assign(this, showNetworkActivity_, value, &AppState::showNetworkActivityChanged);
+    assign(this, sheets_.showNetworkActivity, value, &AppState::showNetworkActivityChanged);
 }
 
-void AppState::setShowMCPConfig(bool value) { assign(this, showMCPConfig_, value, &AppState::showMCPConfigChanged); }
-void AppState::setShowSettings(bool value) { assign(this, showSettings_, value, &AppState::showSettingsChanged); }
+void AppState::setShowMCPConfig(bool value) { assign(this, sheets_.showMCPConfig, value, &AppState::showMCPConfigChanged); }
+void AppState::setShowSettings(bool value) { assign(this, sheets_.showSettings, value, &AppState::showSettingsChanged); }
 
 void AppState::setShowSpeakerManager(bool value)
 {
-    assign(this, showSpeakerManager_, value, &AppState::showSpeakerManagerChanged);
+    assign(this, sheets_.showSpeakerManager, value, &AppState::showSpeakerManagerChanged);
 }
 
 void AppState::setShowRecipeSheet(bool value)
 {
-    assign(this, showRecipeSheet_, value, &AppState::showRecipeSheetChanged);
+    assign(this, sheets_.showRecipeSheet, value, &AppState::showRecipeSheetChanged);
 }
 
 void AppState::setRecipeOutput(std::optional<std::string> value)
 {
-    assign(this, recipeOutput_, std::move(value), &AppState::recipeOutputChanged);
+    assign(this, knowledge_.recipeOutput, std::move(value), &AppState::recipeOutputChanged);
 }
 
-void AppState::setIsRunningRecipe(bool value) { assign(this, isRunningRecipe_, value, &AppState::isRunningRecipeChanged); }
+void AppState::setIsRunningRecipe(bool value) { assign(this, knowledge_.isRunningRecipe, value, &AppState::isRunningRecipeChanged); }
 
 void AppState::setActiveRecipeID(std::optional<Uuid> value)
 {
-    assign(this, activeRecipeID_, value, &AppState::activeRecipeIDChanged);
+    assign(this, knowledge_.activeRecipeID, value, &AppState::activeRecipeIDChanged);
 }
 
 void AppState::setActiveBrief(std::optional<MeetingBrief> value)
 {
-    assign(this, activeBrief_, std::move(value), &AppState::activeBriefChanged);
+    assign(this, calendar_.activeBrief, std::move(value), &AppState::activeBriefChanged);
 }
 
 void AppState::setIsGeneratingBrief(bool value)
 {
-    assign(this, isGeneratingBrief_, value, &AppState::isGeneratingBriefChanged);
+    assign(this, calendar_.isGeneratingBrief, value, &AppState::isGeneratingBriefChanged);
 }
 
 void AppState::setCalendarAuthorized(bool value)
 {
-    assign(this, calendarAuthorized_, value, &AppState::calendarAuthorizedChanged);
+    assign(this, calendar_.authorized, value, &AppState::calendarAuthorizedChanged);
 }
 
 void AppState::setCalendarBannerPhase(std::optional<CalendarBannerPhase> value)
 {
-    assign(this, calendarBannerPhase_, value, &AppState::calendarBannerPhaseChanged);
+    assign(this, calendar_.bannerPhase, value, &AppState::calendarBannerPhaseChanged);
 }
 
 void AppState::setAutoRecordEventID(std::optional<std::string> value)
 {
-    assign(this, autoRecordEventID_, std::move(value), &AppState::autoRecordEventIDChanged);
+    assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
 }
 
 void AppState::setHasCompletedOnboarding(bool value)
 {
-    assign(this, hasCompletedOnboarding_, value, &AppState::hasCompletedOnboardingChanged);
+    assign(this, settingValues_.hasCompletedOnboarding, value, &AppState::hasCompletedOnboardingChanged);
 }
 
-void AppState::setIsEnhancing(bool value) { assign(this, isEnhancing_, value, &AppState::isEnhancingChanged); }
-void AppState::setIsDraftingEmail(bool value) { assign(this, isDraftingEmail_, value, &AppState::isDraftingEmailChanged); }
+void AppState::setIsEnhancing(bool value) { assign(this, knowledge_.isEnhancing, value, &AppState::isEnhancingChanged); }
+void AppState::setIsDraftingEmail(bool value) { assign(this, knowledge_.isDraftingEmail, value, &AppState::isDraftingEmailChanged); }
 
 void AppState::setShowAPIKeyBanner(bool value)
 {
-    assign(this, showAPIKeyBanner_, value, &AppState::showAPIKeyBannerChanged);
+    assign(this, ai_.showAPIKeyBanner, value, &AppState::showAPIKeyBannerChanged);
 }
 
-void AppState::setAPIKeyInput(std::string value) { assign(this, apiKeyInput_, std::move(value), &AppState::apiKeyInputChanged); }
+void AppState::setAPIKeyInput(std::string value) { assign(this, ai_.apiKeyInput, std::move(value), &AppState::apiKeyInputChanged); }
 
 void AppState::setOpenAIAPIKeyInput(std::string value)
 {
-    assign(this, openaiAPIKeyInput_, std::move(value), &AppState::openaiAPIKeyInputChanged);
+    assign(this, ai_.openaiAPIKeyInput, std::move(value), &AppState::openaiAPIKeyInputChanged);
 }
 
 void AppState::setActiveRecordingID(std::optional<Uuid> value)
@@ -293,19 +294,19 @@ void AppState::setActiveRecordingID(std::optional<Uuid> value)
     assign(this, activeRecordingID_, value, &AppState::activeRecordingIDChanged);
 }
 
-void AppState::setChatInput(std::string value) { assign(this, chatInput_, std::move(value), &AppState::chatInputChanged); }
-void AppState::setIsPlaying(bool value) { assign(this, isPlaying_, value, &AppState::isPlayingChanged); }
+void AppState::setChatInput(std::string value) { assign(this, knowledge_.chatInput, std::move(value), &AppState::chatInputChanged); }
+void AppState::setIsPlaying(bool value) { assign(this, playback_.isPlaying, value, &AppState::isPlayingChanged); }
 
 void AppState::setCurrentPlaybackTime(double value)
 {
-    assign(this, currentPlaybackTime_, value, &AppState::currentPlaybackTimeChanged);
+    assign(this, playback_.currentPlaybackTime, value, &AppState::currentPlaybackTimeChanged);
 }
 
-void AppState::setPlaybackDuration(double value) { assign(this, playbackDuration_, value, &AppState::playbackDurationChanged); }
+void AppState::setPlaybackDuration(double value) { assign(this, playback_.playbackDuration, value, &AppState::playbackDurationChanged); }
 
 void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
 {
-    assign(this, chatByRecording_, std::move(value), &AppState::chatByRecordingChanged);
+    assign(this, knowledge_.chatByRecording, std::move(value), &AppState::chatByRecordingChanged);
 }
 
 void AppState::setRenameTarget(std::optional<SpeakerRenameTarget> value)
@@ -318,7 +319,7 @@ void AppState::setAudioLevels(std::vector<float> value)
     // The meter draws the last 30 levels.
     if (value.size() > 30)
         value.erase(value.begin(), value.end() - 30);
-    assign(this, audioLevels_, std::move(value), &AppState::audioLevelsChanged);
+    assign(this, live_.audioLevels, std::move(value), &AppState::audioLevelsChanged);
 }
 
 void AppState::setSamplePeople(std::vector<PersonDisplay> value)
@@ -331,20 +332,10 @@ void AppState::setAlertMessage(std::optional<std::string> value)
     assign(this, alertMessage_, std::move(value), &AppState::alertMessageChanged);
 }
 
-void AppState::setIsChatting(bool value) { assign(this, isChatting_, value, &AppState::isChattingChanged); }
-void AppState::setChatScope(ChatScope value) { assign(this, chatScope_, value, &AppState::chatScopeChanged); }
+void AppState::setIsChatting(bool value) { assign(this, knowledge_.isChatting, value, &AppState::isChattingChanged); }
+void AppState::setChatScope(ChatScope value) { assign(this, knowledge_.chatScope, value, &AppState::chatScopeChanged); }
 
 // ---- Operations of later subsystems that the menus reach -----------------------------------
-
-void AppState::importAudioFile()
-{
-    setAlertMessage("Importing audio is not available in this build yet.");
-}
-
-void AppState::importAudioFolder()
-{
-    setAlertMessage("Importing audio is not available in this build yet.");
-}
 
 // ---- Start-up ------------------------------------------------------------------------------
 
@@ -356,11 +347,11 @@ void AppState::startUp()
     startedUp_ = true;
     load();
     mergeBuiltInRecipes();
-    if (!hasCompletedOnboarding_)
+    if (!settingValues_.hasCompletedOnboarding)
         return;
     loadCalendarsAtLaunch();
     loadAPIKeys();
-    const auto active = localModelManager_->activeModelID();
+    const auto active = ai_.localModelManager->activeModelID();
     if (!active)
         return;
     if (*active == kCloudModelID) {

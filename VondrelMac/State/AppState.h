@@ -1,24 +1,26 @@
 #pragma once
 
-#include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
-#include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Calendar/CalendarEvent.h"
 #include "VondrelCore/Calendar/CalendarInfo.h"
-#include "VondrelCore/Onboarding/AISummaryModel.h"
-#include "VondrelCore/Onboarding/RecordingMode.h"
-#include "VondrelCore/Onboarding/TranscriptionLanguage.h"
-#include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/ChatMessage.h"
 #include "VondrelMac/Records/IndexJob.h"
 #include "VondrelMac/Records/MeetingBrief.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
-#include "VondrelMac/State/CalendarBannerPhase.h"
-#include "VondrelMac/State/CaptureMode.h"
-#include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/State/ThemeMode.h"
+#include "VondrelMac/State/AIServiceState.h"
+#include "VondrelMac/State/BatchImportState.h"
+#include "VondrelMac/State/CalendarState.h"
+#include "VondrelMac/State/KnowledgeState.h"
+#include "VondrelMac/State/LiveState.h"
+#include "VondrelMac/State/PlaybackState.h"
+#include "VondrelMac/State/ProcessingState.h"
+#include "VondrelMac/State/RecordingSessionState.h"
+#include "VondrelMac/State/RetrievalState.h"
+#include "VondrelMac/State/SettingsValues.h"
+#include "VondrelMac/State/SheetVisibility.h"
 
 #include <QColor>
 #include <QObject>
@@ -59,7 +61,6 @@ class EmbeddingService;
 namespace RAGIndexing {
 struct Index;
 }
-class IndexWriteGate;
 namespace NaiveDiarizer {
 struct TimeRange;
 }
@@ -80,7 +81,6 @@ class RecordingListModel;
 class SettingsStore;
 class SoundServerCapture;
 class StreamingDiarizer;
-class TextGenerationBackend;
 class TextGenerationProvider;
 class TranscriptionEngine;
 class VectorStore;
@@ -111,11 +111,10 @@ struct TranscriptTurn;
 // VondrelMac module: the instance the program provided to its engine.
 //
 // The library and the text-generation backend are collaborators of their
-// own. The definitions are split by area: AppState.cpp (construction, plain
-// properties, start-up), AppStateSettings.cpp, AppStateLibrary.cpp,
-// AppStateCapture.cpp, AppStateOnboarding.cpp, AppStateAI.cpp (backend, API
-// keys, retrieval stores) and AppStateQml.cpp (the forms QML sees); a new
-// area gets a file of its own.
+// own. Each area keeps its state in a record of its own (LiveState,
+// CalendarState, …) and its definitions in a file of its own: AppState.cpp
+// (construction, plain properties), AppStateSettings.cpp, AppStateLive.cpp,
+// AppStateCalendar.cpp, … and AppStateQml.cpp (the forms QML sees).
 class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -139,6 +138,9 @@ class AppState : public QObject {
     Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
     Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
     Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
+    // One map per queued file: id, fileName, status (raw), errorMessage (empty when none).
+    Q_PROPERTY(QVariantList batchQueue READ batchQueueForQml NOTIFY batchQueueChanged)
+    Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(QString captureMode READ captureModeRaw WRITE setCaptureModeRaw NOTIFY captureModeChanged)
     // The input-device list and the picker's choice (AudioDeviceManager).
@@ -237,70 +239,74 @@ public:
     // QML's instance: the state the program provided to `engine`.
     static AppState* create(QQmlEngine* engine, QJSEngine*);
 
+    // The areas' records, for what the published properties do not show.
+    LiveState& live() { return live_; }
+    const LiveState& live() const { return live_; }
+    const CalendarState& calendar() const { return calendar_; }
+    const RecordingSessionState& recordingSession() const { return recording_; }
+
     // ---- Recording (driven by the recording pipeline) -----------------------------
-    bool isRecording() const { return isRecording_; }
+    bool isRecording() const { return recording_.isRecording; }
     void setIsRecording(bool value);
-    bool isPaused() const { return isPaused_; }
+    bool isPaused() const { return recording_.isPaused; }
     void setIsPaused(bool value);
-    int64_t recordingElapsedSeconds() const { return recordingElapsedSeconds_; }
+    int64_t recordingElapsedSeconds() const { return recording_.elapsedSeconds; }
     void setRecordingElapsedSeconds(int64_t value);
-    int64_t currentLiveSpeakerID() const { return currentLiveSpeakerID_; }
+    int64_t currentLiveSpeakerID() const { return live_.currentSpeakerID; }
     void setCurrentLiveSpeakerID(int64_t value);
-    const std::vector<LiveSuggestion>& liveSuggestions() const { return liveSuggestions_; }
+    const std::vector<LiveSuggestion>& liveSuggestions() const { return live_.suggestions; }
     void setLiveSuggestions(std::vector<LiveSuggestion> value);
-    bool isGeneratingSuggestions() const { return isGeneratingSuggestions_; }
+    bool isGeneratingSuggestions() const { return live_.isGeneratingSuggestions; }
     void setIsGeneratingSuggestions(bool value);
-    int64_t lastSuggestionTurnCount = 0;
-    const std::optional<platform::Uuid>& transcribingRecordingID() const { return transcribingRecordingID_; }
+    const std::optional<platform::Uuid>& transcribingRecordingID() const { return processing_.transcribingRecordingID; }
     void setTranscribingRecordingID(std::optional<platform::Uuid> value);
-    const std::optional<std::string>& transcriptionStatus() const { return transcriptionStatus_; }
+    const std::optional<std::string>& transcriptionStatus() const { return processing_.transcriptionStatus; }
     void setTranscriptionStatus(std::optional<std::string> value);
-    const std::optional<std::string>& modelDownloadStatus() const { return modelDownloadStatus_; }
+    const std::optional<std::string>& modelDownloadStatus() const { return processing_.modelDownloadStatus; }
     void setModelDownloadStatus(std::optional<std::string> value);
-    bool isBatchProcessing() const { return isBatchProcessing_; }
+    bool isBatchProcessing() const { return batch_.isBatchProcessing; }
     void setIsBatchProcessing(bool value);
-    bool showBatchProgress() const { return showBatchProgress_; }
+    bool showBatchProgress() const { return batch_.showBatchProgress; }
     void setShowBatchProgress(bool value);
-    const std::optional<platform::Uuid>& renamingRecordingID() const { return renamingRecordingID_; }
+    const std::optional<platform::Uuid>& renamingRecordingID() const { return processing_.renamingRecordingID; }
     void setRenamingRecordingID(std::optional<platform::Uuid> value);
-    CaptureMode captureMode() const { return captureMode_; }
+    CaptureMode captureMode() const { return recording_.captureMode; }
     void setCaptureMode(CaptureMode value);
 
     // ---- Sheets -------------------------------------------------------------------
-    bool showModelHub() const { return showModelHub_; }
+    bool showModelHub() const { return sheets_.showModelHub; }
     void setShowModelHub(bool value);
-    bool showNetworkActivity() const { return showNetworkActivity_; }
+    bool showNetworkActivity() const { return sheets_.showNetworkActivity; }
     void setShowNetworkActivity(bool value);
-    bool showMCPConfig() const { return showMCPConfig_; }
+    bool showMCPConfig() const { return sheets_.showMCPConfig; }
     void setShowMCPConfig(bool value);
-    bool showSettings() const { return showSettings_; }
+    bool showSettings() const { return sheets_.showSettings; }
     void setShowSettings(bool value);
-    bool showSpeakerManager() const { return showSpeakerManager_; }
+    bool showSpeakerManager() const { return sheets_.showSpeakerManager; }
     void setShowSpeakerManager(bool value);
 
     // ---- Recipes and briefs -------------------------------------------------------
     const std::vector<Recipe>& recipes() const;
     void setRecipes(std::vector<Recipe> value);
-    bool showRecipeSheet() const { return showRecipeSheet_; }
+    bool showRecipeSheet() const { return sheets_.showRecipeSheet; }
     void setShowRecipeSheet(bool value);
-    const std::optional<std::string>& recipeOutput() const { return recipeOutput_; }
+    const std::optional<std::string>& recipeOutput() const { return knowledge_.recipeOutput; }
     void setRecipeOutput(std::optional<std::string> value);
-    bool isRunningRecipe() const { return isRunningRecipe_; }
+    bool isRunningRecipe() const { return knowledge_.isRunningRecipe; }
     void setIsRunningRecipe(bool value);
-    const std::optional<platform::Uuid>& activeRecipeID() const { return activeRecipeID_; }
+    const std::optional<platform::Uuid>& activeRecipeID() const { return knowledge_.activeRecipeID; }
     void setActiveRecipeID(std::optional<platform::Uuid> value);
-    const std::optional<MeetingBrief>& activeBrief() const { return activeBrief_; }
-    bool hasActiveBrief() const { return activeBrief_.has_value(); }
+    const std::optional<MeetingBrief>& activeBrief() const { return calendar_.activeBrief; }
+    bool hasActiveBrief() const { return calendar_.activeBrief.has_value(); }
     void setActiveBrief(std::optional<MeetingBrief> value);
-    bool isGeneratingBrief() const { return isGeneratingBrief_; }
+    bool isGeneratingBrief() const { return calendar_.isGeneratingBrief; }
     void setIsGeneratingBrief(bool value);
-    std::optional<std::string> briefGeneratedForEventID;
 
     // ---- Services owned for the life of the state ---------------------------------
     const std::shared_ptr<NetworkActivityStore>& networkActivityStore() const { return networkActivityStore_; }
     NetworkActivityStore* networkActivityLog() const;
-    LocalModelManager& localModelManager() { return *localModelManager_; }
-    LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
+    LocalModelManager& localModelManager() { return *ai_.localModelManager; }
+    LocalInferenceServer& localInferenceServer() { return *ai_.localInferenceServer; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
     OnboardingFlow* onboardingFlowObject();
     SettingsStore& settings();
@@ -315,36 +321,36 @@ public:
     }
 
     // ---- Settings -----------------------------------------------------------------
-    bool isOfflineMode() const { return isOfflineMode_; }
+    bool isOfflineMode() const { return settingValues_.isOfflineMode; }
     // Writes "vondrel.offlineMode", the local model manager's flag and the
     // request interceptor's flag.
     void setOfflineMode(bool value);
-    ThemeMode themeMode() const { return themeMode_; }
+    ThemeMode themeMode() const { return settingValues_.themeMode; }
     void setThemeMode(ThemeMode value);
-    const std::string& accentColorName() const { return accentColorName_; }
+    const std::string& accentColorName() const { return settingValues_.accentColorName; }
     void setAccentColorName(std::string value);
     // "violet", "mustard" and "mint" have their own colours; every other name is coral.
     QColor accentColor() const;
-    bool autoRecordMeetings() const { return autoRecordMeetings_; }
+    bool autoRecordMeetings() const { return settingValues_.autoRecordMeetings; }
     void setAutoRecordMeetings(bool value);
-    bool launchAtLogin() const { return launchAtLogin_; }
+    bool launchAtLogin() const { return settingValues_.launchAtLogin; }
     void setLaunchAtLogin(bool value);
-    const std::string& userName() const { return userName_; }
+    const std::string& userName() const { return settingValues_.userName; }
     void setUserName(std::string value);
-    TranscriptionTier transcriptionTier() const { return transcriptionTier_; }
+    TranscriptionTier transcriptionTier() const { return settingValues_.transcriptionTier; }
     // Also forgets the loaded Whisper model: the tier picks the model.
     void setTranscriptionTier(TranscriptionTier value);
-    TranscriptionLanguage transcriptionLanguage() const { return transcriptionLanguage_; }
+    TranscriptionLanguage transcriptionLanguage() const { return settingValues_.transcriptionLanguage; }
     // Also forgets the loaded Whisper model, which is language-specific.
     void setTranscriptionLanguage(TranscriptionLanguage value);
-    AISummaryModel aiSummaryModel() const { return aiSummaryModel_; }
+    AISummaryModel aiSummaryModel() const { return settingValues_.aiSummaryModel; }
     // Also drops the cached cloud clients, so the next request builds them for the new model.
     void setAISummaryModel(AISummaryModel value);
-    bool cleanFillerWords() const { return cleanFillerWords_; }
+    bool cleanFillerWords() const { return settingValues_.cleanFillerWords; }
     void setCleanFillerWords(bool value);
-    RecordingMode recordingMode() const { return recordingMode_; }
+    RecordingMode recordingMode() const { return settingValues_.recordingMode; }
     void setRecordingMode(RecordingMode value);
-    bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
+    bool hasCompletedOnboarding() const { return settingValues_.hasCompletedOnboarding; }
     void setHasCompletedOnboarding(bool value);
 
     // ---- Folders (saved with the library) -----------------------------------------
@@ -382,30 +388,30 @@ public:
     void deactivateLocalModel();
 
     // ---- Calendar (the calendar loop fills these) ---------------------------------
-    bool calendarAuthorized() const { return calendarAuthorized_; }
+    bool calendarAuthorized() const { return calendar_.authorized; }
     void setCalendarAuthorized(bool value);
-    const std::optional<CalendarBannerPhase>& calendarBannerPhase() const { return calendarBannerPhase_; }
+    const std::optional<CalendarBannerPhase>& calendarBannerPhase() const { return calendar_.bannerPhase; }
     void setCalendarBannerPhase(std::optional<CalendarBannerPhase> value);
-    const std::optional<std::set<std::string>>& enabledCalendarIDs() const { return enabledCalendarIDs_; }
+    const std::optional<std::set<std::string>>& enabledCalendarIDs() const { return calendar_.enabledIDs; }
     // Writes the ids under "Vondrel.enabledCalendarIDs"; none removes the key.
     void setEnabledCalendarIDs(std::optional<std::set<std::string>> value);
     void loadEnabledCalendarIDs();
-    const std::optional<std::string>& autoRecordEventID() const { return autoRecordEventID_; }
+    const std::optional<std::string>& autoRecordEventID() const { return calendar_.autoRecordEventID; }
     void setAutoRecordEventID(std::optional<std::string> value);
     std::set<std::string> shownPopupEventIDs;
 
     // ---- Calendar loop, briefs, meeting popup and menu-bar extra -----------------
     // (AppStateCalendar.cpp, AppStateBriefs.cpp)
     // The only way to the calendar; made with the state, never replaced.
-    CalendarObserver& calendarObserver() { return *calendarObserver_; }
+    CalendarObserver& calendarObserver() { return *calendar_.observer; }
     // The events of the next 12 hours, running ones included, by start.
-    const std::vector<CalendarEvent>& upcomingEvents() const { return upcomingEvents_; }
+    const std::vector<CalendarEvent>& upcomingEvents() const { return calendar_.upcomingEvents; }
     void setUpcomingEvents(std::vector<CalendarEvent> value);
     // The listed event a recording at `at` belongs to: the first that starts
     // less than 5 minutes from `at` or runs at it. An all-day event counts
     // only when no timed one does, so a day off never names a recording.
     std::optional<CalendarEvent> currentCalendarEvent(platform::Date at) const;
-    const std::vector<CalendarInfo>& availableCalendars() const { return availableCalendars_; }
+    const std::vector<CalendarInfo>& availableCalendars() const { return calendar_.availableCalendars; }
     void setAvailableCalendars(std::vector<CalendarInfo> value);
     // Start-up and the end of onboarding: the permission (asking through the
     // banner when nobody decided yet), the calendars, the enabled set, a
@@ -438,12 +444,9 @@ public:
     // Shows the one popup panel (made on first use) for `event`: record
     // starts its recording, join opens its link.
     void showMeetingPopup(const CalendarEvent& event);
-    MeetingPopupPanel* meetingPopupPanel() const { return meetingPopupPanel_; }
-    // Builds the brief of `event` from earlier meetings with its attendees
-    // (people and title matches, then what retrieval finds when indexing is
-    // on) in background work and stores it in activeBrief, or a notice when
-    // there is nothing to go on or generation fails. Once per event; a call
-    // while another brief is being made is dropped.
+    MeetingPopupPanel* meetingPopupPanel() const { return calendar_.meetingPopupPanel; }
+    // Builds the brief of `event` in background work and stores it in
+    // activeBrief. Once per event; dropped while another brief is being made.
     void generatePreMeetingBrief(const CalendarEvent& event);
     // The brief for the card: meetingTitle, attendees, secondsSinceGenerated,
     // content, pastMeetingCount, pastMeetingTitles; empty without a brief.
@@ -455,19 +458,15 @@ public:
 
     // ---- Capture ------------------------------------------------------------------
     // The two capture sources and the input-device list, made once with the state.
-    MacMicCapture& micCapture() { return *micCapture_; }
-    MacSystemAudioCapture& systemCapture() { return *systemCapture_; }
-    AudioDeviceManager& audioDevices() { return *audioDevices_; }
+    MacMicCapture& micCapture() { return *recording_.micCapture; }
+    MacSystemAudioCapture& systemCapture() { return *recording_.systemCapture; }
+    AudioDeviceManager& audioDevices() { return *recording_.audioDevices; }
     AudioDeviceManager* audioDevicesObject();
     // The capture source of the running recording; none between recordings.
-    SoundServerCapture* activeCapture() const { return activeCapture_; }
-    // Starts the source of the capture mode (the microphone on the input
-    // chosen in the device list) writing a new file, named from the title and
-    // the start time, in the recordings folder, and makes it the active
-    // capture; returns the file. Throws what the source throws, leaving
-    // nothing running. A capture that breaks off later (the disk refuses the
-    // file, the input or the sound server goes away) is stopped, its file
-    // completed, and reported through alertMessage and captureInterrupted().
+    SoundServerCapture* activeCapture() const { return recording_.activeCapture; }
+    // Starts the capture mode's source writing a new file in the recordings
+    // folder and makes it the active capture; returns the file. Throws what
+    // the source throws, leaving nothing running.
     std::filesystem::path startCapture(const std::string& title, platform::Date startedAt);
     // Stops the active capture and returns its file, complete; none when no
     // capture runs. Throws what the source's stop throws.
@@ -479,28 +478,23 @@ public:
     double totalPausedDuration = 0;
 
     // ---- Whisper and diarizers ----------------------------------------------------
-    const std::shared_ptr<QuarlekEngine>& whisper() const { return whisper_; }
-    bool whisperLoaded() const { return whisperLoaded_; }
-    void setWhisperLoaded(bool value) { whisperLoaded_ = value; }
+    const std::shared_ptr<QuarlekEngine>& whisper() const { return processing_.whisper; }
+    bool whisperLoaded() const { return processing_.whisperLoaded; }
+    void setWhisperLoaded(bool value) { processing_.whisperLoaded = value; }
     std::optional<platform::Uuid> liveRecordingID;
     // The offline diarizer, made at start; its models load on first need.
-    const std::shared_ptr<ZerrantDiarizer>& zerrantDiarizer() const { return zerrantDiarizer_; }
+    const std::shared_ptr<ZerrantDiarizer>& zerrantDiarizer() const { return processing_.zerrantDiarizer; }
     bool zerrantDiarizerReady = false;
     bool zerrantDiarizerFailed = false;
 
     // ---- Live transcription and speaker detection ---------------------------------
     // (AppStateLive.cpp, AppStateLiveSuggestions.cpp)
     // The one live speaker detection adapter, made with the state.
-    const std::shared_ptr<StreamingDiarizer>& streamingDiarizer() const { return streamingDiarizer_; }
+    const std::shared_ptr<StreamingDiarizer>& streamingDiarizer() const { return live_.streamingDiarizer; }
     // The transcriber of the recording in progress; none between recordings.
-    const std::shared_ptr<LiveTranscriber>& liveTranscriber() const { return liveTranscriber_; }
-    // Sets the live path of the running recording going: a new transcriber
-    // over `engine` (a loaded model) for the capture mode's rate and the
-    // language setting ("auto": none), and the active source's live consumer,
-    // which mixes each buffer to mono, queues it for the transcriber and the
-    // speaker detection and reports its level. Live turns are stored under
-    // `recordingID` with recording times, also when this runs after a model
-    // load. A transcriber set before is dropped unfinished.
+    const std::shared_ptr<LiveTranscriber>& liveTranscriber() const { return live_.transcriber; }
+    // Sets the live path of the running recording going over `engine` (a
+    // loaded model); a transcriber set before is dropped unfinished.
     void startLiveTranscription(std::shared_ptr<TranscriptionEngine> engine, const platform::Uuid& recordingID);
     // The live start of a recording: at once when a model is loaded,
     // otherwise after loadTranscriptionModel() and only while the same
@@ -512,10 +506,8 @@ public:
     void applyLiveSpeaker(int64_t slot);
     // Keeps the newest 30 levels.
     void applyAudioLevels(float level);
-    // Loads the Whisper model of the tier and language settings into
-    // whisper() in the background (nothing when loaded), showing
-    // transcriptionStatus meanwhile; `then` runs on this thread afterwards,
-    // whether the load worked or not (whisperLoaded() tells).
+    // Loads the Whisper model of the settings in the background; `then` runs
+    // on this thread afterwards, whether the load worked or not.
     void loadTranscriptionModel(std::function<void()> then = {});
     // Starts the live speaker model's preparation and mirrors its status into
     // modelDownloadStatus every 0.5 s until loading has ended.
@@ -524,11 +516,7 @@ public:
     // in flight and transcribes the rest) and then runs `then` here, after
     // the last window's turns; at once when there is no transcriber.
     void finishLiveTranscription(std::function<void()> then);
-    // What the stop and the discard do to the live path once the capture has
-    // stopped (and the transcriber, when kept, has finished): the live
-    // consumers are cleared, the transcriber dropped (not finished), the
-    // speaker detection reset for the next recording, the live speaker set to
-    // 0 and the live suggestions cancelled and cleared. Leaves liveRecordingID
+    // Resets the live path after a stop or a discard; leaves liveRecordingID
     // and audioLevels alone.
     void tearDownLiveState();
     // The level of one mono buffer: 8 × its RMS, capped at 1; 0 when empty.
@@ -547,20 +535,20 @@ public:
     Q_INVOKABLE void resetOnboarding();
 
     // ---- AI services --------------------------------------------------------------
-    bool isEnhancing() const { return isEnhancing_; }
+    bool isEnhancing() const { return knowledge_.isEnhancing; }
     void setIsEnhancing(bool value);
-    bool isDraftingEmail() const { return isDraftingEmail_; }
+    bool isDraftingEmail() const { return knowledge_.isDraftingEmail; }
     void setIsDraftingEmail(bool value);
 
     // ---- API keys -----------------------------------------------------------------
-    bool showAPIKeyBanner() const { return showAPIKeyBanner_; }
+    bool showAPIKeyBanner() const { return ai_.showAPIKeyBanner; }
     void setShowAPIKeyBanner(bool value);
-    const std::string& apiKeyInput() const { return apiKeyInput_; }
+    const std::string& apiKeyInput() const { return ai_.apiKeyInput; }
     void setAPIKeyInput(std::string value);
-    const std::string& openaiAPIKeyInput() const { return openaiAPIKeyInput_; }
+    const std::string& openaiAPIKeyInput() const { return ai_.openaiAPIKeyInput; }
     void setOpenAIAPIKeyInput(std::string value);
-    bool hasAPIKey() const { return hasAPIKey_; }
-    bool hasOpenAIKey() const { return hasOpenAIKey_; }
+    bool hasAPIKey() const { return ai_.hasAPIKey; }
+    bool hasOpenAIKey() const { return ai_.hasOpenAIKey; }
     std::optional<std::string> loadAnthropicKey() const;
     std::optional<std::string> loadOpenAIKey() const;
     // Sets the two availability flags and raises the key banner when the
@@ -587,37 +575,24 @@ public:
     void backfillRAGIndex();
 
     // ---- Processing steps: speakers, names, title and notes -----------------------
-    // One speaker number per (start, end) segment of the file's transcript:
-    // the offline diarizer's turns mapped by overlap, raced against a 300 s
-    // timeout on the environment's clock; the basic diarizer when its models
-    // fail to prepare (then for every later call of the process), when it
-    // fails, or at once on the timeout (the diarization is cancelled and a
-    // late result dropped). Keeps transcriptionStatus up to date. Blocks:
-    // call it from background work; state is touched on the GUI thread.
-    // Throws nothing but CancellationError when the calling task is cancelled.
+    // One speaker number per (start, end) segment of the file's transcript.
+    // Blocks: call it from background work. Throws nothing but
+    // CancellationError when the calling task is cancelled.
     std::vector<int64_t> identifySpeakers(
         const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments);
     // Names the new turns' speakers from the attendees of the meeting the
-    // recording started in (the caller keeps them with the recording): the
-    // turns of a named speaker take the name as their label, and the
-    // recording's name and confidence maps are replaced. Nothing changes when
-    // nobody is named. GUI thread; does not save.
+    // recording started in. GUI thread; does not save.
     void nameSpeakersFromAttendees(const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns,
         const std::vector<std::string>& attendeeNames);
     // Without names for the recording yet, gives its speakers the learned
     // names by how often they were confirmed (see SpeakerNaming). GUI thread;
     // does not save.
     void applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount);
-    // Replaces a default "Recording …" title with one the active text model
-    // suggests from the transcript, then keeps renamingRecordingID for 0.6 s
-    // on the environment's clock. Fails silently. Blocks until done when
-    // called from background work (the processing task); called on the GUI
-    // thread it starts background work and returns.
+    // Replaces a default "Recording …" title with a suggested one; fails
+    // silently. Blocks when called from background work, else starts it.
     void suggestTitle(const platform::Uuid& id);
-    // Generates the notes of the recording (the selected one when none is
-    // given) and stores them; failures and refusals go to alertMessage.
-    // Dropped while another notes request runs. Blocks or starts background
-    // work as suggestTitle does.
+    // Generates and stores the notes of the recording (the selected one when
+    // none is given); failures go to alertMessage. Blocks as suggestTitle does.
     void enhanceNotes(std::optional<platform::Uuid> id);
 
     // ---- Offline switch -----------------------------------------------------------
@@ -630,20 +605,20 @@ public:
     void setActiveRecordingID(std::optional<platform::Uuid> value);
     const ByRecording<std::filesystem::path>& recordingURLByDisplay() const;
     void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
-    const std::string& chatInput() const { return chatInput_; }
+    const std::string& chatInput() const { return knowledge_.chatInput; }
     void setChatInput(std::string value);
-    bool isPlaying() const { return isPlaying_; }
+    bool isPlaying() const { return playback_.isPlaying; }
     void setIsPlaying(bool value);
-    double currentPlaybackTime() const { return currentPlaybackTime_; }
+    double currentPlaybackTime() const { return playback_.currentPlaybackTime; }
     void setCurrentPlaybackTime(double value);
-    double playbackDuration() const { return playbackDuration_; }
+    double playbackDuration() const { return playback_.playbackDuration; }
     void setPlaybackDuration(double value);
     const ByRecording<NotesContent>& notesByRecording() const;
     void setNotesByRecording(ByRecording<NotesContent> value);
     const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
     void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
     // Chats live in memory only.
-    const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return chatByRecording_; }
+    const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return knowledge_.chatByRecording; }
     void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
     const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const;
     void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
@@ -656,7 +631,7 @@ public:
     const std::vector<LearnedSpeaker>& learnedSpeakers() const;
     void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
     // The last 30 input levels, oldest first.
-    const std::vector<float>& audioLevels() const { return audioLevels_; }
+    const std::vector<float>& audioLevels() const { return live_.audioLevels; }
     void setAudioLevels(std::vector<float> value);
     const std::vector<PersonDisplay>& samplePeople() const { return samplePeople_; }
     void setSamplePeople(std::vector<PersonDisplay> value);
@@ -666,9 +641,9 @@ public:
     const std::optional<std::string>& librarySaveError() const;
     // A large library file is being read off the GUI thread.
     bool isLoadingLibrary() const;
-    bool isChatting() const { return isChatting_; }
+    bool isChatting() const { return knowledge_.isChatting; }
     void setIsChatting(bool value);
-    ChatScope chatScope() const { return chatScope_; }
+    ChatScope chatScope() const { return knowledge_.chatScope; }
     void setChatScope(ChatScope value);
 
     // The recordings folder as it is set now.
@@ -678,10 +653,8 @@ public:
     // in memory is saved there.
     void changeRecordingsFolder(const std::filesystem::path& folder);
 
-    // Has the whole library written to the library file on the library's
-    // writer thread and returns at once; librarySaved follows. Failures are
-    // reported (standard output, librarySaveError and, for the first of a
-    // run of failures, an alert) and the next change retries.
+    // Has the whole library written in the background and returns at once;
+    // librarySaved follows. Failures are reported and the next change retries.
     void save();
     // Waits for every save asked for and announces how each went.
     void finishSavingLibrary();
@@ -708,20 +681,47 @@ public:
     void mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into);
     void updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text);
 
-    // ---- Operations of later subsystems that the menus reach ---------------------
-    // Import and export arrive with their subsystems; until then these report
-    // that through alertMessage.
+    // ---- Imports (AppStateImport.cpp) ---------------------------------------------
+    // Copies go into the recordings folder (the source stays as it was) and
+    // are listed at the top; failures are reported through alertMessage.
+    // Ask for a file or a folder with the desktop's dialog, then import it.
     Q_INVOKABLE void importAudioFile();
     Q_INVOKABLE void importAudioFolder();
+    // One file: listed, selected and processed like a stopped recording, but
+    // keeping the title its file name gives.
+    void importAudioFile(const std::filesystem::path& file);
+    // The audio among dropped files (local file URLs or paths), each as one file.
+    Q_INVOKABLE void importDroppedFiles(const QVariantList& files);
+    void importDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // Lists a copy already in the recordings folder, selects it and starts its processing.
+    void addImportedRecording(const std::filesystem::path& copy, const std::string& fileName);
+    // Every audio file in the folder and below becomes the new batch queue,
+    // shown in the panel and processed one after another; never selects,
+    // never deletes audio.
+    void importAudioFolder(const std::filesystem::path& folder);
+    // A new run over the queue; a run going on stops at its next step.
+    void startBatchProcessing();
+    // Stops the run after its current step; waiting files end "Cancelled".
+    Q_INVOKABLE void cancelBatch();
+    Q_INVOKABLE void clearBatchQueue();
+    const std::vector<BatchItem>& batchQueue() const;
+    // Every queued file done or failed; false for an empty queue.
+    bool isBatchFinished() const;
+    QVariantList batchQueueForQml() const;
+    // Requests for a given recording: it is selected, then the operation
+    // works on the selection.
+    void requestNotesRegeneration(const platform::Uuid& recordingID);
+    Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
+    void requestFollowUpEmail(const platform::Uuid& recordingID);
+    Q_INVOKABLE void requestFollowUpEmail(const QString& recordingID);
 
     // ---- Recording lifecycle and post-recording processing ------------------------
     // Stops the running recording, else starts one (with the calendar's
     // current event). Ignored while a start or a stop is under way.
     Q_INVOKABLE void toggleRecording();
-    // Makes the library entry, then starts the capture mode's source in
-    // background work; the live path follows once it runs. A failed start
-    // removes the entry again and explains itself in alertMessage. Callers
-    // check isRecording and isStartingOrStopping themselves.
+    // Makes the library entry and starts the capture in background work; a
+    // failed start removes the entry again. Callers check isRecording and
+    // isStartingOrStopping themselves.
     void beginRecording(std::optional<CalendarEvent> event);
     // The calendar's start: nothing while recording or starting or stopping.
     void startRecording(const CalendarEvent& event);
@@ -735,13 +735,12 @@ public:
     // Ends the recording in progress like the stop, then removes its file,
     // entry and maps and saves. Says nothing, also when the stop fails.
     Q_INVOKABLE void discardRecording();
-    bool isStartingOrStopping() const { return lifecycleBusy_; }
+    bool isStartingOrStopping() const { return recording_.lifecycleBusy; }
     // Cancels the task in `member` (without waiting) and runs `operation` in
     // a new one, which it keeps there. The operation runs off the GUI thread
     // and reaches the state through callOnMainThread and the pointer, which
     // is null once the state is gone.
     void replaceTask(platform::Task& member, std::function<void(QPointer<AppState>)> operation);
-    platform::Task elapsedTimerTask;
     // The calendar event a recording of this run started with: its attendees
     // name the speakers and prime the recogniser, whatever is current later.
     std::optional<CalendarEvent> recordingEvent(const platform::Uuid& recordingID) const;
@@ -751,15 +750,13 @@ public:
     // "recorded" preview; saves nothing.
     void finalizeRecordingEntry(const platform::Uuid& id, const std::filesystem::path& file);
     // The steps after a stop, in order, in background work: transcription,
-    // selection, the transcribe-only deletion, a save, then title and notes
-    // when the transcript is usable.
-    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode);
-    // Blocking; call it off the GUI thread (on it, it blocks the interface).
-    // Loads the model when needed, transcribes, identifies and names the
-    // speakers, stores the transcript and starts its indexing. Reports its
-    // failures (alertMessage) and never throws but CancellationError; saves
-    // nothing. A failure leaves the stored (live) transcript as it was and
-    // gives false.
+    // selection, the transcribe-only deletion, a save, then title (when
+    // asked for) and notes when the transcript is usable.
+    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
+        bool suggestsTitle = true);
+    // Transcribes the file into the recording's transcript; blocking, so off
+    // the GUI thread. Never throws but CancellationError; saves nothing; false
+    // on failure, leaving the stored transcript as it was.
     bool transcribeRecording(const platform::Uuid& id, const std::filesystem::path& file);
     // The glossary, then "Meeting with …." of the attendees of the event the
     // recording started with (who join the glossary); none when both are
@@ -767,10 +764,8 @@ public:
     std::optional<std::string> transcriptionPrompt(const platform::Uuid& recordingID);
     // Some stored turn says something besides "[BLANK_AUDIO]".
     bool hasUsableTranscript(const platform::Uuid& id) const;
-    // Removes the recording everywhere: playback when it is the active one,
-    // its audio file (only inside the recordings folder), entry and maps
-    // (a folder assignment stays), then saves; its index entries go in
-    // background work.
+    // Removes the recording, its file (only inside the recordings folder), its
+    // entry and maps, then saves.
     void deleteRecording(const platform::Uuid& id);
     Q_INVOKABLE void deleteRecording(const QString& id);
 
@@ -881,6 +876,7 @@ signals:
     void modelDownloadStatusChanged();
     void isBatchProcessingChanged();
     void showBatchProgressChanged();
+    void batchQueueChanged();
     void renamingRecordingIDChanged();
     void captureModeChanged();
     void showModelHubChanged();
@@ -969,119 +965,18 @@ private:
     void prepareLocalModelForOnboarding(const std::string& modelID);
     void makeLibrary();
     void makeQmlModels();
+    void makeBatchImport();
     RAGIndexing::Index ragIndex();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
-    std::unique_ptr<AppStateEnvironment> environment_;
-    std::unique_ptr<ApiKeyStore> apiKeys_;
-    std::unique_ptr<BackgroundTasks> background_;
-
-    bool isRecording_ = false;
-    bool isPaused_ = false;
-    int64_t recordingElapsedSeconds_ = 0;
-    int64_t currentLiveSpeakerID_ = 0;
-    std::vector<LiveSuggestion> liveSuggestions_;
-    bool isGeneratingSuggestions_ = false;
-    std::optional<platform::Uuid> transcribingRecordingID_;
-    std::optional<std::string> transcriptionStatus_;
-    std::optional<std::string> modelDownloadStatus_;
-    bool isBatchProcessing_ = false;
-    bool showBatchProgress_ = false;
-    std::optional<platform::Uuid> renamingRecordingID_;
-    CaptureMode captureMode_ = CaptureMode::mic;
-    bool showModelHub_ = false;
-    bool showNetworkActivity_ = false;
-    bool showMCPConfig_ = false;
-    bool showSettings_ = false;
-    bool showSpeakerManager_ = false;
-    bool showRecipeSheet_ = false;
-    std::optional<std::string> recipeOutput_;
-    bool isRunningRecipe_ = false;
-    std::optional<platform::Uuid> activeRecipeID_;
-    std::optional<MeetingBrief> activeBrief_;
-    bool isGeneratingBrief_ = false;
-
-    std::shared_ptr<NetworkActivityStore> networkActivityStore_;
-    bool isOfflineMode_ = false;
-    ThemeMode themeMode_ = ThemeMode::system;
-    std::string accentColorName_;
-    bool autoRecordMeetings_ = false;
-    bool launchAtLogin_ = false;
-    std::string userName_;
-
-    std::shared_ptr<LocalModelManager> localModelManager_;
-    std::shared_ptr<LocalInferenceServer> localInferenceServer_;
-    std::unique_ptr<TextGenerationBackend> backend_;
-
-    bool calendarAuthorized_ = false;
-    std::optional<CalendarBannerPhase> calendarBannerPhase_;
-    std::optional<std::set<std::string>> enabledCalendarIDs_;
-    std::optional<std::string> autoRecordEventID_;
-
-    // Calendar loop, briefs, meeting popup and menu-bar extra.
-    std::shared_ptr<CalendarObserver> calendarObserver_;
-    std::vector<CalendarEvent> upcomingEvents_;
-    std::vector<CalendarInfo> availableCalendars_;
-    MenuBarModel* menuBar_ = nullptr;
-    MeetingPopupPanel* meetingPopupPanel_ = nullptr;
-    uint64_t calendarRefreshesStarted_ = 0;
-    uint64_t calendarRefreshListed_ = 0;
+    // Calendar loop and briefs (AppStateCalendar.cpp, AppStateBriefs.cpp).
     void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);
     void storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles);
 
-    std::shared_ptr<QuarlekEngine> whisper_;
-    std::shared_ptr<ZerrantDiarizer> zerrantDiarizer_;
-    bool whisperLoaded_ = false;
-
-    // Live transcription and speaker detection
+    // Live transcription and speaker detection.
     void makeLiveServices();
     void generateLiveSuggestions(std::vector<TranscriptTurn> turns, platform::Uuid recordingID);
-    std::shared_ptr<StreamingDiarizer> streamingDiarizer_;
-    std::shared_ptr<LiveTranscriber> liveTranscriber_;
-    // Cancels the live-insights request in flight.
-    std::optional<platform::CancellationToken> liveSuggestionRequest_;
-
-    std::unique_ptr<MacMicCapture> micCapture_;
-    std::unique_ptr<MacSystemAudioCapture> systemCapture_;
-    SoundServerCapture* activeCapture_ = nullptr;
-    AudioDeviceManager* audioDevices_ = nullptr;
-
-    bool hasCompletedOnboarding_ = false;
-    OnboardingFlow* onboardingFlow_ = nullptr;
-    TranscriptionTier transcriptionTier_ = TranscriptionTier::best;
-    TranscriptionLanguage transcriptionLanguage_ = TranscriptionLanguage::english;
-    AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
-    bool cleanFillerWords_ = true;
-    RecordingMode recordingMode_ = RecordingMode::saveRecording;
-
-    bool isEnhancing_ = false;
-    bool isDraftingEmail_ = false;
-    bool showAPIKeyBanner_ = false;
-    std::string apiKeyInput_;
-    std::string openaiAPIKeyInput_;
-    bool hasAPIKey_ = false;
-    bool hasOpenAIKey_ = false;
-
-    std::shared_ptr<EmbeddingService> embeddingService_;
-    std::shared_ptr<VectorStore> vectorStore_;
-    std::shared_ptr<ChunkStore> chunkStore_;
-    std::shared_ptr<IndexWriteGate> indexGate_;
-    bool isBackfilling_ = false;
-    bool backfillQueued_ = false;
-
-    std::optional<platform::Uuid> activeRecordingID_;
-    std::string chatInput_;
-    bool isPlaying_ = false;
-    double currentPlaybackTime_ = 0;
-    double playbackDuration_ = 0;
-    ByRecording<std::vector<ChatMessage>> chatByRecording_;
-    std::optional<SpeakerRenameTarget> renameTarget_;
-    std::vector<float> audioLevels_ = std::vector<float>(30, 0.0f);
-    std::vector<PersonDisplay> samplePeople_;
-    std::optional<std::string> alertMessage_;
-    bool isChatting_ = false;
-    ChatScope chatScope_ = ChatScope::thisMeeting;
 
     // Recording lifecycle.
     SoundServerCapture* prepareCaptureSource();
@@ -1095,8 +990,32 @@ private:
     void deleteRecordingFile(const platform::Uuid& id);
     void finishRecordingAtQuit();
     void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
-    bool lifecycleBusy_ = false;
-    ByRecording<CalendarEvent> recordingEvents_;
+
+    // Members are destroyed bottom up: the capture sources before the live
+    // services they feed, those before the engines and the calendar, and all
+    // of it before the background work and the environment.
+    std::unique_ptr<AppStateEnvironment> environment_;
+    std::unique_ptr<ApiKeyStore> apiKeys_;
+    std::unique_ptr<BackgroundTasks> background_;
+    std::shared_ptr<NetworkActivityStore> networkActivityStore_;
+    OnboardingFlow* onboardingFlow_ = nullptr;
+
+    SettingsValues settingValues_;
+    SheetVisibility sheets_;
+    BatchImportState batch_;
+    PlaybackState playback_;
+    AIServiceState ai_;
+    CalendarState calendar_;
+    ProcessingState processing_;
+    LiveState live_;
+    RecordingSessionState recording_;
+    KnowledgeState knowledge_;
+    RetrievalState retrieval_;
+
+    std::optional<platform::Uuid> activeRecordingID_;
+    std::optional<SpeakerRenameTarget> renameTarget_;
+    std::vector<PersonDisplay> samplePeople_;
+    std::optional<std::string> alertMessage_;
 
     std::unique_ptr<Library> library_;
     RecordingListModel* recordingList_ = nullptr;

@@ -28,29 +28,29 @@ constexpr const char* kEmbeddingModel = "sentence-transformers/all-MiniLM-L6-v2"
 void AppState::makeBackend()
 {
     TextGenerationBackend::Choices choices;
-    choices.summaryModel = [this] { return aiSummaryModel_; };
+    choices.summaryModel = [this] { return settingValues_.aiSummaryModel; };
     choices.selectSummaryModel = [this](AISummaryModel model) { setAISummaryModel(model); };
-    choices.isOfflineMode = [this] { return isOfflineMode_; };
-    backend_ = std::make_unique<TextGenerationBackend>(
-        localModelManager_, localInferenceServer_, *apiKeys_, environment_->settings, *background_, std::move(choices));
-    connect(backend_.get(), &TextGenerationBackend::useLocalModelChanged, this, &AppState::useLocalModelChanged);
-    connect(backend_.get(), &TextGenerationBackend::localModelStatusChanged, this, &AppState::localModelStatusChanged);
-    connect(backend_.get(), &TextGenerationBackend::keyMissing, this, [this] { setShowAPIKeyBanner(true); });
-    connect(backend_.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { setAlertMessage(message); });
+    choices.isOfflineMode = [this] { return settingValues_.isOfflineMode; };
+    ai_.backend = std::make_unique<TextGenerationBackend>(
+        ai_.localModelManager, ai_.localInferenceServer, *apiKeys_, environment_->settings, *background_, std::move(choices));
+    connect(ai_.backend.get(), &TextGenerationBackend::useLocalModelChanged, this, &AppState::useLocalModelChanged);
+    connect(ai_.backend.get(), &TextGenerationBackend::localModelStatusChanged, this, &AppState::localModelStatusChanged);
+    connect(ai_.backend.get(), &TextGenerationBackend::keyMissing, this, [this] { setShowAPIKeyBanner(true); });
+    connect(ai_.backend.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { setAlertMessage(message); });
 }
 
-bool AppState::useLocalModel() const { return backend_->useLocalModel(); }
-void AppState::setUseLocalModel(bool value) { backend_->setUseLocalModel(value); }
-const std::optional<std::string>& AppState::localModelStatus() const { return backend_->localModelStatus(); }
-void AppState::setLocalModelStatus(std::optional<std::string> value) { backend_->setLocalModelStatus(std::move(value)); }
-std::shared_ptr<TextGenerationProvider> AppState::activeLLMClient() { return backend_->activeClient(); }
-const std::shared_ptr<ClaudeClient>& AppState::claudeClient() const { return backend_->claudeClient(); }
-const std::shared_ptr<EnhanceService>& AppState::enhanceService() const { return backend_->enhanceService(); }
-const std::shared_ptr<EmailDraftService>& AppState::emailDraftService() const { return backend_->emailDraftService(); }
-const std::shared_ptr<OpenAIClient>& AppState::openAIClient() const { return backend_->openAIClient(); }
-void AppState::activateLocalModel(const std::string& modelID) { backend_->activateLocalModel(modelID); }
-void AppState::activateCloudModel() { backend_->activateCloudModel(); }
-void AppState::deactivateLocalModel() { backend_->deactivateLocalModel(); }
+bool AppState::useLocalModel() const { return ai_.backend->useLocalModel(); }
+void AppState::setUseLocalModel(bool value) { ai_.backend->setUseLocalModel(value); }
+const std::optional<std::string>& AppState::localModelStatus() const { return ai_.backend->localModelStatus(); }
+void AppState::setLocalModelStatus(std::optional<std::string> value) { ai_.backend->setLocalModelStatus(std::move(value)); }
+std::shared_ptr<TextGenerationProvider> AppState::activeLLMClient() { return ai_.backend->activeClient(); }
+const std::shared_ptr<ClaudeClient>& AppState::claudeClient() const { return ai_.backend->claudeClient(); }
+const std::shared_ptr<EnhanceService>& AppState::enhanceService() const { return ai_.backend->enhanceService(); }
+const std::shared_ptr<EmailDraftService>& AppState::emailDraftService() const { return ai_.backend->emailDraftService(); }
+const std::shared_ptr<OpenAIClient>& AppState::openAIClient() const { return ai_.backend->openAIClient(); }
+void AppState::activateLocalModel(const std::string& modelID) { ai_.backend->activateLocalModel(modelID); }
+void AppState::activateCloudModel() { ai_.backend->activateCloudModel(); }
+void AppState::deactivateLocalModel() { ai_.backend->deactivateLocalModel(); }
 
 // ---- API keys ------------------------------------------------------------------------------
 
@@ -66,40 +66,40 @@ std::optional<std::string> AppState::loadOpenAIKey() const
 
 void AppState::loadAPIKeys()
 {
-    assign(this, hasAPIKey_, loadAnthropicKey().has_value(), &AppState::hasAPIKeyChanged);
-    assign(this, hasOpenAIKey_, loadOpenAIKey().has_value(), &AppState::hasOpenAIKeyChanged);
-    if ((isAnthropic(aiSummaryModel_) && !hasAPIKey_) || (isOpenAI(aiSummaryModel_) && !hasOpenAIKey_))
+    assign(this, ai_.hasAPIKey, loadAnthropicKey().has_value(), &AppState::hasAPIKeyChanged);
+    assign(this, ai_.hasOpenAIKey, loadOpenAIKey().has_value(), &AppState::hasOpenAIKeyChanged);
+    if ((isAnthropic(settingValues_.aiSummaryModel) && !ai_.hasAPIKey) || (isOpenAI(settingValues_.aiSummaryModel) && !ai_.hasOpenAIKey))
         setShowAPIKeyBanner(true);
 }
 
 void AppState::saveAPIKey()
 {
     try {
-        if (!apiKeys_->saveKey(ApiKeyStore::Provider::anthropic, apiKeyInput_))
+        if (!apiKeys_->saveKey(ApiKeyStore::Provider::anthropic, ai_.apiKeyInput))
             return;
     } catch (const platform::KeyStoreError& error) {
         setAlertMessage(std::string("Couldn't save API key: ") + error.what());
         return;
     }
     setAPIKeyInput({});
-    assign(this, hasAPIKey_, true, &AppState::hasAPIKeyChanged);
+    assign(this, ai_.hasAPIKey, true, &AppState::hasAPIKeyChanged);
     setShowAPIKeyBanner(false);
-    backend_->dropAnthropicClients();
+    ai_.backend->dropAnthropicClients();
 }
 
 void AppState::saveOpenAIKey()
 {
     try {
-        if (!apiKeys_->saveKey(ApiKeyStore::Provider::openAI, openaiAPIKeyInput_))
+        if (!apiKeys_->saveKey(ApiKeyStore::Provider::openAI, ai_.openaiAPIKeyInput))
             return;
     } catch (const platform::KeyStoreError& error) {
         setAlertMessage(std::string("Couldn't save OpenAI key: ") + error.what());
         return;
     }
     setOpenAIAPIKeyInput({});
-    assign(this, hasOpenAIKey_, true, &AppState::hasOpenAIKeyChanged);
+    assign(this, ai_.hasOpenAIKey, true, &AppState::hasOpenAIKeyChanged);
     setShowAPIKeyBanner(false);
-    backend_->dropOpenAIClient();
+    ai_.backend->dropOpenAIClient();
 }
 
 void AppState::beginAPIKeyEntry()
@@ -113,9 +113,9 @@ void AppState::beginAPIKeyEntry()
 
 const std::shared_ptr<EmbeddingService>& AppState::embeddingService()
 {
-    if (!embeddingService_)
-        embeddingService_ = environment_->makeEmbeddingService(kEmbeddingModel);
-    return embeddingService_;
+    if (!retrieval_.embeddingService)
+        retrieval_.embeddingService = environment_->makeEmbeddingService(kEmbeddingModel);
+    return retrieval_.embeddingService;
 }
 
 template <typename Store>
@@ -131,12 +131,12 @@ std::shared_ptr<Store> AppState::retrievalStore(std::shared_ptr<Store>& cache, c
 
 std::shared_ptr<VectorStore> AppState::vectorStore()
 {
-    return retrievalStore(vectorStore_, "vectors.bin");
+    return retrievalStore(retrieval_.vectorStore, "vectors.bin");
 }
 
 std::shared_ptr<ChunkStore> AppState::chunkStore()
 {
-    return retrievalStore(chunkStore_, "chunks.json");
+    return retrievalStore(retrieval_.chunkStore, "chunks.json");
 }
 
 } // namespace vondrel

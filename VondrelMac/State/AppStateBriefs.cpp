@@ -45,9 +45,14 @@ std::vector<platform::Uuid> citedRecordings(const RAGContext& context)
 
 } // namespace
 
+// Builds the brief of `event` from earlier meetings with its attendees
+// (people and title matches, then what retrieval finds when indexing is
+// on) in background work and stores it in activeBrief, or a notice when
+// there is nothing to go on or generation fails. Once per event; a call
+// while another brief is being made is dropped.
 void AppState::generatePreMeetingBrief(const CalendarEvent& event)
 {
-    if (briefGeneratedForEventID == event.id || isGeneratingBrief_)
+    if (calendar_.briefGeneratedForEventID == event.id || calendar_.isGeneratingBrief)
         return;
     setIsGeneratingBrief(true);
     if (event.attendeeNames.empty()) {
@@ -131,25 +136,25 @@ void AppState::storeBrief(const CalendarEvent& event, std::string content, std::
     made.pastMeetingCount = static_cast<int64_t>(pastMeetingTitles.size());
     made.pastMeetingTitles = std::move(pastMeetingTitles);
     setActiveBrief(std::move(made));
-    briefGeneratedForEventID = event.id;
+    calendar_.briefGeneratedForEventID = event.id;
     setIsGeneratingBrief(false);
 }
 
 QVariantMap AppState::activeBriefForQml() const
 {
-    if (!activeBrief_)
+    if (!calendar_.activeBrief)
         return {};
     QStringList attendees, titles;
-    for (const auto& name : activeBrief_->attendees)
+    for (const auto& name : calendar_.activeBrief->attendees)
         attendees << QString::fromStdString(name);
-    for (const auto& title : activeBrief_->pastMeetingTitles)
+    for (const auto& title : calendar_.activeBrief->pastMeetingTitles)
         titles << QString::fromStdString(title);
-    return {{QStringLiteral("meetingTitle"), QString::fromStdString(activeBrief_->meetingTitle)},
+    return {{QStringLiteral("meetingTitle"), QString::fromStdString(calendar_.activeBrief->meetingTitle)},
         {QStringLiteral("attendees"), attendees},
         {QStringLiteral("secondsSinceGenerated"),
-            std::chrono::duration<double>(environment_->clock->wallNow() - activeBrief_->generatedAt).count()},
-        {QStringLiteral("content"), QString::fromStdString(activeBrief_->content)},
-        {QStringLiteral("pastMeetingCount"), static_cast<qint64>(activeBrief_->pastMeetingCount)},
+            std::chrono::duration<double>(environment_->clock->wallNow() - calendar_.activeBrief->generatedAt).count()},
+        {QStringLiteral("content"), QString::fromStdString(calendar_.activeBrief->content)},
+        {QStringLiteral("pastMeetingCount"), static_cast<qint64>(calendar_.activeBrief->pastMeetingCount)},
         {QStringLiteral("pastMeetingTitles"), titles}};
 }
 

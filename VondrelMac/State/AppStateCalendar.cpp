@@ -67,12 +67,12 @@ std::vector<CalendarInfo> fetchCalendars(const CalendarObserver& observer)
 
 void AppState::setUpcomingEvents(std::vector<CalendarEvent> value)
 {
-    assign(this, upcomingEvents_, std::move(value), &AppState::upcomingEventsChanged);
+    assign(this, calendar_.upcomingEvents, std::move(value), &AppState::upcomingEventsChanged);
 }
 
 void AppState::setAvailableCalendars(std::vector<CalendarInfo> value)
 {
-    assign(this, availableCalendars_, std::move(value), &AppState::availableCalendarsChanged);
+    assign(this, calendar_.availableCalendars, std::move(value), &AppState::availableCalendarsChanged);
 }
 
 std::optional<CalendarEvent> AppState::currentCalendarEvent(platform::Date at) const
@@ -82,7 +82,7 @@ std::optional<CalendarEvent> AppState::currentCalendarEvent(platform::Date at) c
             || (event.startDate <= at && at <= event.endDate);
     };
     const CalendarEvent* allDay = nullptr;
-    for (const CalendarEvent& event : upcomingEvents_) {
+    for (const CalendarEvent& event : calendar_.upcomingEvents) {
         if (!isCurrent(event))
             continue;
         if (!event.isAllDay)
@@ -99,7 +99,7 @@ std::optional<CalendarEvent> AppState::currentCalendarEvent(platform::Date at) c
 
 void AppState::loadCalendarsAtLaunch()
 {
-    background_->start("Loading the calendars", [this, observer = calendarObserver_] {
+    background_->start("Loading the calendars", [this, observer = calendar_.observer] {
         const CalendarAuthorization status = observer->authorizationStatus();
         if (status == CalendarAuthorization::notDetermined) {
             callOnMainThread(this, [this] { setCalendarBannerPhase(CalendarBannerPhase::ask); });
@@ -113,7 +113,7 @@ void AppState::loadCalendarsAtLaunch()
         const auto [refresh, ids] = callOnMainThread(this, [this, &calendars] {
             setAvailableCalendars(std::move(calendars));
             loadEnabledCalendarIDs();
-            return std::pair(++calendarRefreshesStarted_, enabledCalendarIDs_);
+            return std::pair(++calendar_.refreshesStarted, calendar_.enabledIDs);
         });
         auto events = fetchEvents(*observer, ids);
         callOnMainThread(this, [this, refresh, &events] {
@@ -125,7 +125,7 @@ void AppState::loadCalendarsAtLaunch()
 
 void AppState::requestCalendarAccess()
 {
-    background_->start("Asking for calendar access", [this, observer = calendarObserver_] {
+    background_->start("Asking for calendar access", [this, observer = calendar_.observer] {
         bool granted = false;
         try {
             granted = observer->requestAccess();
@@ -152,11 +152,11 @@ void AppState::requestCalendarAccess()
 void AppState::finishCalendarSelection()
 {
     setCalendarBannerPhase(std::nullopt);
-    setEnabledCalendarIDs(enabledCalendarIDs_);
-    if (!calendarAuthorized_)
+    setEnabledCalendarIDs(calendar_.enabledIDs);
+    if (!calendar_.authorized)
         return;
-    const uint64_t refresh = ++calendarRefreshesStarted_;
-    background_->start("Refreshing calendar events", [this, observer = calendarObserver_, ids = enabledCalendarIDs_, refresh] {
+    const uint64_t refresh = ++calendar_.refreshesStarted;
+    background_->start("Refreshing calendar events", [this, observer = calendar_.observer, ids = calendar_.enabledIDs, refresh] {
         auto events = fetchEvents(*observer, ids);
         callOnMainThread(this, [this, refresh, &events] {
             listCalendarEvents(refresh, std::move(events));
@@ -169,12 +169,12 @@ void AppState::toggleCalendar(const QString& calendarID)
 {
     const std::string id = calendarID.toStdString();
     std::set<std::string> ids;
-    if (!enabledCalendarIDs_) {
-        for (const CalendarInfo& calendar : availableCalendars_)
+    if (!calendar_.enabledIDs) {
+        for (const CalendarInfo& calendar : calendar_.availableCalendars)
             if (calendar.id != id)
                 ids.insert(calendar.id);
     } else {
-        ids = *enabledCalendarIDs_;
+        ids = *calendar_.enabledIDs;
         if (!ids.erase(id))
             ids.insert(id);
     }
@@ -186,10 +186,10 @@ void AppState::toggleCalendar(const QString& calendarID)
 
 void AppState::refreshCalendarEvents()
 {
-    if (!calendarAuthorized_)
+    if (!calendar_.authorized)
         return;
-    const uint64_t refresh = ++calendarRefreshesStarted_;
-    background_->start("Refreshing calendar events", [this, observer = calendarObserver_, ids = enabledCalendarIDs_, refresh] {
+    const uint64_t refresh = ++calendar_.refreshesStarted;
+    background_->start("Refreshing calendar events", [this, observer = calendar_.observer, ids = calendar_.enabledIDs, refresh] {
         auto events = fetchEvents(*observer, ids);
         callOnMainThread(this, [this, refresh, &events] { listCalendarEvents(refresh, std::move(events)); });
     });
@@ -198,9 +198,9 @@ void AppState::refreshCalendarEvents()
 void AppState::listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events)
 {
     // A refresh that finishes after a later one would list stale events.
-    if (refresh < calendarRefreshListed_)
+    if (refresh < calendar_.refreshListed)
         return;
-    calendarRefreshListed_ = refresh;
+    calendar_.refreshListed = refresh;
     std::erase_if(shownPopupEventIDs, [&events](const std::string& id) {
         return std::none_of(events.begin(), events.end(), [&id](const CalendarEvent& event) { return event.id == id; });
     });
@@ -212,12 +212,12 @@ void AppState::startCalendarLoop()
     // Replacing the task cancels the old loop and waits for it; its pause
     // and its hops to this thread both end at once on cancellation.
     calendarRefreshTask_ = platform::Task(
-        [this, observer = calendarObserver_, clock = environment_->clock] {
+        [this, observer = calendar_.observer, clock = environment_->clock] {
             for (;;) {
                 clock->sleepFor(kLoopPause);
                 const auto [refresh, ids, authorized] = callOnMainThread(this, [this] {
-                    return std::tuple(calendarAuthorized_ ? ++calendarRefreshesStarted_ : 0, enabledCalendarIDs_,
-                        calendarAuthorized_);
+                    return std::tuple(calendar_.authorized ? ++calendar_.refreshesStarted : 0, calendar_.enabledIDs,
+                        calendar_.authorized);
                 });
                 std::optional<std::vector<CalendarEvent>> events;
                 if (authorized)
@@ -239,11 +239,11 @@ void AppState::startCalendarLoop()
 
 void AppState::checkAutoRecord()
 {
-    if (!autoRecordEventID_ || isRecording_)
+    if (!calendar_.autoRecordEventID || recording_.isRecording)
         return;
-    const auto marked = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(),
-        [this](const CalendarEvent& event) { return event.id == *autoRecordEventID_; });
-    if (marked == upcomingEvents_.end())
+    const auto marked = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(),
+        [this](const CalendarEvent& event) { return event.id == *calendar_.autoRecordEventID; });
+    if (marked == calendar_.upcomingEvents.end())
         return;
     const double startsIn = secondsBetween(environment_->clock->wallNow(), marked->startDate);
     const double endsIn = secondsBetween(environment_->clock->wallNow(), marked->endDate);
@@ -258,14 +258,14 @@ void AppState::checkAutoRecord()
 
 void AppState::checkMeetingPopup()
 {
-    if (isRecording_)
+    if (recording_.isRecording)
         return;
     const auto now = environment_->clock->wallNow();
-    const auto due = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [this, now](const CalendarEvent& event) {
+    const auto due = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(), [this, now](const CalendarEvent& event) {
         return !event.isAllDay && std::abs(secondsBetween(now, event.startDate)) < kPopupTolerance
             && !shownPopupEventIDs.contains(event.id);
     });
-    if (due == upcomingEvents_.end())
+    if (due == calendar_.upcomingEvents.end())
         return;
     shownPopupEventIDs.insert(due->id);
     showMeetingPopup(*due);
@@ -274,23 +274,23 @@ void AppState::checkMeetingPopup()
 void AppState::checkPreMeetingBrief()
 {
     const auto now = environment_->clock->wallNow();
-    const auto due = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [now](const CalendarEvent& event) {
+    const auto due = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(), [now](const CalendarEvent& event) {
         const double startsIn = secondsBetween(now, event.startDate);
         return !event.isAllDay && startsIn >= 0 && startsIn <= kBriefLead;
     });
-    if (due == upcomingEvents_.end() || briefGeneratedForEventID == due->id)
+    if (due == calendar_.upcomingEvents.end() || calendar_.briefGeneratedForEventID == due->id)
         return;
     generatePreMeetingBrief(*due);
 }
 
 void AppState::showMeetingPopup(const CalendarEvent& event)
 {
-    if (!meetingPopupPanel_) {
-        meetingPopupPanel_ = new MeetingPopupPanel(environment_->clock, this);
+    if (!calendar_.meetingPopupPanel) {
+        calendar_.meetingPopupPanel = new MeetingPopupPanel(environment_->clock, this);
         emit meetingPopupPanelChanged();
     }
     QPointer<AppState> self(this);
-    meetingPopupPanel_->show(
+    calendar_.meetingPopupPanel->show(
         event,
         [self, event] {
             if (self)
@@ -305,9 +305,9 @@ void AppState::showMeetingPopup(const CalendarEvent& event)
 
 MenuBarModel* AppState::menuBar()
 {
-    if (!menuBar_)
-        menuBar_ = new MenuBarModel(*this, environment_->clock, this);
-    return menuBar_;
+    if (!calendar_.menuBar)
+        calendar_.menuBar = new MenuBarModel(*this, environment_->clock, this);
+    return calendar_.menuBar;
 }
 
 void AppState::openMeetingLink(const CalendarEvent& event)

@@ -15,33 +15,40 @@ using appstate::logger;
 
 void AppState::makeCaptureServices()
 {
-    micCapture_ = std::make_unique<MacMicCapture>(environment_->soundServer);
-    systemCapture_ = std::make_unique<MacSystemAudioCapture>(environment_->soundServer);
-    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(micCapture_.get()),
-             static_cast<SoundServerCapture*>(systemCapture_.get())}) {
+    recording_.micCapture = std::make_unique<MacMicCapture>(environment_->soundServer);
+    recording_.systemCapture = std::make_unique<MacSystemAudioCapture>(environment_->soundServer);
+    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(recording_.micCapture.get()),
+             static_cast<SoundServerCapture*>(recording_.systemCapture.get())}) {
         // Reported on the stream's thread; handled on this one.
         source->setOnFailure([this, source](const std::string& reason) {
             runOnMainThread(this, [this, source, reason] { captureFailed(source, reason); });
         });
     }
-    audioDevices_ = new AudioDeviceManager(environment_->soundServer, this);
-    forwardInputDeviceChanges(audioDevices_, &AudioDeviceManager::inputDevicesChanged);
-    forwardInputDeviceChanges(audioDevices_, &AudioDeviceManager::selectedDeviceIDChanged);
+    recording_.audioDevices = new AudioDeviceManager(environment_->soundServer, this);
+    forwardInputDeviceChanges(recording_.audioDevices, &AudioDeviceManager::inputDevicesChanged);
+    forwardInputDeviceChanges(recording_.audioDevices, &AudioDeviceManager::selectedDeviceIDChanged);
 }
 
 AudioDeviceManager* AppState::audioDevicesObject()
 {
-    return audioDevices_;
+    return recording_.audioDevices;
 }
 
+// Starts the source of the capture mode (the microphone on the input
+// chosen in the device list) writing a new file, named from the title and
+// the start time, in the recordings folder, and makes it the active
+// capture; returns the file. Throws what the source throws, leaving
+// nothing running. A capture that breaks off later (the disk refuses the
+// file, the input or the sound server goes away) is stopped, its file
+// completed, and reported through alertMessage and captureInterrupted().
 std::filesystem::path AppState::startCapture(const std::string& title, platform::Date startedAt)
 {
-    if (activeCapture_)
+    if (recording_.activeCapture)
         throw AudioCaptureError::alreadyCapturing();
     const auto file = recordingFileURL(recordingsDirectory(), title, startedAt);
     SoundServerCapture* source = prepareCaptureSource();
     source->start(file);
-    activeCapture_ = source;
+    recording_.activeCapture = source;
     return source->currentURL().value_or(file);
 }
 
@@ -49,15 +56,15 @@ SoundServerCapture* AppState::prepareCaptureSource()
 {
     // A recording stopped while paused leaves its pause behind.
     setCapturesPaused(false);
-    if (captureMode_ == CaptureMode::systemAudio)
-        return systemCapture_.get();
-    micCapture_->setPreferredDeviceID(audioDevices_->selectedDeviceID());
-    return micCapture_.get();
+    if (recording_.captureMode == CaptureMode::systemAudio)
+        return recording_.systemCapture.get();
+    recording_.micCapture->setPreferredDeviceID(recording_.audioDevices->selectedDeviceID());
+    return recording_.micCapture.get();
 }
 
 std::optional<std::filesystem::path> AppState::stopCapture()
 {
-    SoundServerCapture* source = std::exchange(activeCapture_, nullptr);
+    SoundServerCapture* source = std::exchange(recording_.activeCapture, nullptr);
     if (!source)
         return std::nullopt;
     source->stop();
@@ -68,7 +75,7 @@ void AppState::captureFailed(SoundServerCapture* source, const std::string& reas
 {
     // A failure of a capture that was stopped meanwhile has nothing left to
     // do; one that breaks off a recording ends it as a stop would.
-    if (source != activeCapture_)
+    if (source != recording_.activeCapture)
         return;
     endRecording(false, reason);
 }
@@ -77,8 +84,8 @@ void AppState::setCapturesPaused(bool paused)
 {
     // Both sources: a recording of the microphone and the system audio
     // together pauses as one.
-    micCapture_->setPaused(paused);
-    systemCapture_->setPaused(paused);
+    recording_.micCapture->setPaused(paused);
+    recording_.systemCapture->setPaused(paused);
 }
 
 } // namespace vondrel

@@ -63,15 +63,15 @@ std::vector<ChatMessage::Citation> chatCitations(const std::unordered_map<Uuid, 
 void AppState::sendChatMessage()
 {
     // Line feeds belong to the question.
-    const std::string question = platform::trimmingHorizontalWhitespace(chatInput_);
+    const std::string question = platform::trimmingHorizontalWhitespace(knowledge_.chatInput);
     if (question.empty() || !activeRecordingID_)
         return;
     const Uuid recordingID = *activeRecordingID_;
-    auto chats = chatByRecording_;
+    auto chats = knowledge_.chatByRecording;
     chats[recordingID].push_back({Uuid::random(), ChatMessage::Role::user, question, std::nullopt});
     setChatByRecording(std::move(chats));
     setChatInput({});
-    if (isOfflineMode_ && !isLocal(aiSummaryModel_)) {
+    if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel)) {
         appendAssistantMessage(recordingID, kChatOffline);
         return;
     }
@@ -98,7 +98,7 @@ void AppState::sendChatMessage()
         });
     };
 
-    if (chatScope_ == ChatScope::thisMeeting) {
+    if (knowledge_.chatScope == ChatScope::thisMeeting) {
         const std::string transcript = transcriptForPrompt(recordingID);
         if (transcript.empty()) {
             finish(kNoTranscriptYet, std::nullopt);
@@ -136,7 +136,7 @@ void AppState::sendChatMessage()
 void AppState::appendAssistantMessage(
     const Uuid& recordingID, std::string text, std::optional<std::vector<ChatMessage::Citation>> citations)
 {
-    auto chats = chatByRecording_;
+    auto chats = knowledge_.chatByRecording;
     chats[recordingID].push_back({Uuid::random(), ChatMessage::Role::assistant, std::move(text), std::move(citations)});
     setChatByRecording(std::move(chats));
 }

@@ -26,6 +26,10 @@ Map without(Map map, const Uuid& id)
 
 } // namespace
 
+// Removes the recording everywhere: playback when it is the active one,
+// its audio file (only inside the recordings folder), entry and maps
+// (a folder assignment stays), then saves; its index entries go in
+// background work.
 void AppState::deleteRecording(const Uuid& id)
 {
     if (activeRecordingID_ == id) {
@@ -75,7 +79,7 @@ void AppState::removeRecordingEverywhere(const Uuid& id, bool alsoChatAndConfide
     setSpeakerNamesByRecording(without(speakerNamesByRecording(), id));
     if (alsoChatAndConfidence)
         setSpeakerConfidenceByRecording(without(speakerConfidenceByRecording(), id));
-    recordingEvents_.erase(id);
+    recording_.events.erase(id);
 }
 
 } // namespace vondrel

@@ -31,12 +31,12 @@ constexpr const char* kEmailFailed = "Email draft failed: ";
 
 void AppState::draftFollowUpEmail()
 {
-    if (isDraftingEmail_)
+    if (knowledge_.isDraftingEmail)
         return;
     const auto recording = activeRecording();
     if (!recording)
         return;
-    if (isOfflineMode_ && !isLocal(aiSummaryModel_)) {
+    if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel)) {
         setAlertMessage(kEmailOffline);
         return;
     }

@@ -206,6 +206,10 @@ void AppState::changeRecordingsFolder(const fs::path& folder)
         save();
 }
 
+// Has the whole library written to the library file on the library's
+// writer thread and returns at once; librarySaved follows. Failures are
+// reported (standard output, librarySaveError and, for the first of a
+// run of failures, an alert) and the next change retries.
 void AppState::save()
 {
     library_->save();

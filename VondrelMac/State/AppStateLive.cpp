@@ -31,7 +31,7 @@ constexpr auto kStatusMirrorInterval = std::chrono::milliseconds(500);
 
 void AppState::makeLiveServices()
 {
-    streamingDiarizer_ = environment_->makeStreamingDiarizer();
+    live_.streamingDiarizer = environment_->makeStreamingDiarizer();
 }
 
 float AppState::audioLevel(const std::vector<float>& mono)
@@ -45,17 +45,24 @@ float AppState::audioLevel(const std::vector<float>& mono)
     return static_cast<float>(std::min(rms * 8, 1.0));
 }
 
+// Sets the live path of the running recording going: a new transcriber
+// over `engine` (a loaded model) for the capture mode's rate and the
+// language setting ("auto": none), and the active source's live consumer,
+// which mixes each buffer to mono, queues it for the transcriber and the
+// speaker detection and reports its level. Live turns are stored under
+// `recordingID` with recording times, also when this runs after a model
+// load. A transcriber set before is dropped unfinished.
 void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engine, const Uuid& recordingID)
 {
-    SoundServerCapture* source = micCapture_.get();
-    double sampleRate = micCapture_->sampleRate();
-    if (captureMode_ == CaptureMode::systemAudio) {
-        source = systemCapture_.get();
+    SoundServerCapture* source = recording_.micCapture.get();
+    double sampleRate = recording_.micCapture->sampleRate();
+    if (recording_.captureMode == CaptureMode::systemAudio) {
+        source = recording_.systemCapture.get();
         sampleRate = MacSystemAudioCapture::rate;
     }
     std::optional<std::string> language;
-    if (transcriptionLanguage_ != TranscriptionLanguage::automatic)
-        language = std::string(rawValue(transcriptionLanguage_));
+    if (settingValues_.transcriptionLanguage != TranscriptionLanguage::automatic)
+        language = std::string(rawValue(settingValues_.transcriptionLanguage));
 
     auto transcriber = std::make_shared<LiveTranscriber>(std::move(engine), sampleRate,
         LiveTranscriber::defaultChunkInterval, language,
@@ -65,11 +72,11 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
             });
         },
         LiveTranscriber::Options{environment_->liveTemporaryFolder});
-    liveTranscriber_ = transcriber;
+    live_.transcriber = transcriber;
 
     // On the stream's thread: mix, measure and queue; everything else runs
     // on the consumers' own workers and on this thread.
-    source->setOnLiveSamples([this, transcriber, diarizer = streamingDiarizer_, source, sampleRate, recordingID](
+    source->setOnLiveSamples([this, transcriber, diarizer = live_.streamingDiarizer, source, sampleRate, recordingID](
                                  const platform::AudioBuffer& buffer) {
         std::vector<float> mono = buffer.mixedToMono();
         const float level = audioLevel(mono);
@@ -90,14 +97,14 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
 
 void AppState::beginLiveTranscription(const Uuid& recordingID)
 {
-    if (whisperLoaded_) {
-        if (whisper_)
-            startLiveTranscription(whisper_, recordingID);
+    if (processing_.whisperLoaded) {
+        if (processing_.whisper)
+            startLiveTranscription(processing_.whisper, recordingID);
         return;
     }
     loadTranscriptionModel([this, recordingID] {
-        if (isRecording_ && liveRecordingID == recordingID && whisper_)
-            startLiveTranscription(whisper_, recordingID);
+        if (recording_.isRecording && liveRecordingID == recordingID && processing_.whisper)
+            startLiveTranscription(processing_.whisper, recordingID);
     });
 }
 
@@ -110,7 +117,7 @@ void AppState::applyLiveSegments(const std::vector<TranscribedSegment>& segments
         return;
     auto transcripts = transcriptByRecording();
     auto& turns = transcripts[recordingID];
-    const int64_t speaker = currentLiveSpeakerID_;
+    const int64_t speaker = live_.currentSpeakerID;
     for (const auto& segment : segments)
         turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
             TranscriptTurn::timestampFor(segment.startSec), segment.startSec, segment.text, true});
@@ -125,26 +132,30 @@ void AppState::applyLiveSpeaker(int64_t slot)
 
 void AppState::applyAudioLevels(float level)
 {
-    std::vector<float> levels = audioLevels_;
+    std::vector<float> levels = live_.audioLevels;
     levels.push_back(level);
     if (levels.size() > kLevelCount)
         levels.erase(levels.begin(), levels.end() - static_cast<std::ptrdiff_t>(kLevelCount));
     setAudioLevels(std::move(levels));
 }
 
+// Loads the Whisper model of the tier and language settings into
+// whisper() in the background (nothing when loaded), showing
+// transcriptionStatus meanwhile; `then` runs on this thread afterwards,
+// whether the load worked or not (whisperLoaded() tells).
 void AppState::loadTranscriptionModel(std::function<void()> then)
 {
-    if (!whisper_)
-        whisper_ = environment_->makeWhisper();
-    if (whisperLoaded_) {
+    if (!processing_.whisper)
+        processing_.whisper = environment_->makeWhisper();
+    if (processing_.whisperLoaded) {
         if (then)
             then();
         return;
     }
-    setTranscriptionStatus(isOfflineMode_ ? "Loading cached transcription model…" : "Preparing transcription model…");
-    const std::string modelName = whisperModelName(transcriptionTier_, transcriptionLanguage_);
+    setTranscriptionStatus(settingValues_.isOfflineMode ? "Loading cached transcription model…" : "Preparing transcription model…");
+    const std::string modelName = whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage);
     background_->start("Loading " + modelName,
-        [this, engine = whisper_, modelName, offline = isOfflineMode_, then = std::move(then)] {
+        [this, engine = processing_.whisper, modelName, offline = settingValues_.isOfflineMode, then = std::move(then)] {
             bool loaded = false;
             try {
                 engine->loadModel(modelName);
@@ -159,9 +170,9 @@ void AppState::loadTranscriptionModel(std::function<void()> then)
             }
             runOnMainThread(this, [this, engine, modelName, loaded, then] {
                 // A model of settings changed meanwhile is not the one the next recording wants.
-                if (loaded && engine == whisper_
-                    && modelName == whisperModelName(transcriptionTier_, transcriptionLanguage_))
-                    whisperLoaded_ = true;
+                if (loaded && engine == processing_.whisper
+                    && modelName == whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage))
+                    processing_.whisperLoaded = true;
                 setTranscriptionStatus(std::nullopt);
                 if (then)
                     then();
@@ -171,7 +182,7 @@ void AppState::loadTranscriptionModel(std::function<void()> then)
 
 void AppState::prepareLiveSpeakerDetection()
 {
-    auto diarizer = streamingDiarizer_;
+    auto diarizer = live_.streamingDiarizer;
     diarizer->prepare();
     background_->start("Live speaker model status", [this, diarizer] {
         while (diarizer->isDownloading()) {
@@ -184,12 +195,12 @@ void AppState::prepareLiveSpeakerDetection()
 
 void AppState::finishLiveTranscription(std::function<void()> then)
 {
-    if (!liveTranscriber_) {
+    if (!live_.transcriber) {
         if (then)
             then();
         return;
     }
-    background_->start("Finishing live transcription", [this, transcriber = liveTranscriber_, then = std::move(then)] {
+    background_->start("Finishing live transcription", [this, transcriber = live_.transcriber, then = std::move(then)] {
         transcriber->finish();
         // Queued behind the last window's turns.
         runOnMainThread(this, [then] {
@@ -199,24 +210,30 @@ void AppState::finishLiveTranscription(std::function<void()> then)
     });
 }
 
+// What the stop and the discard do to the live path once the capture has
+// stopped (and the transcriber, when kept, has finished): the live
+// consumers are cleared, the transcriber dropped (not finished), the
+// speaker detection reset for the next recording, the live speaker set to
+// 0 and the live suggestions cancelled and cleared. Leaves liveRecordingID
+// and audioLevels alone.
 void AppState::tearDownLiveState()
 {
-    micCapture_->setOnLiveSamples({});
-    systemCapture_->setOnLiveSamples({});
+    recording_.micCapture->setOnLiveSamples({});
+    recording_.systemCapture->setOnLiveSamples({});
     // An unfinished transcriber waits for its window in flight to notice the
     // cancellation: not on this thread.
-    if (auto transcriber = std::exchange(liveTranscriber_, nullptr))
+    if (auto transcriber = std::exchange(live_.transcriber, nullptr))
         background_->start("Ending live transcription", [transcriber = std::move(transcriber)]() mutable {
             transcriber.reset();
         });
-    streamingDiarizer_->resetStream();
+    live_.streamingDiarizer->resetStream();
     setCurrentLiveSpeakerID(0);
-    if (liveSuggestionRequest_) {
-        liveSuggestionRequest_->cancel();
-        liveSuggestionRequest_.reset();
+    if (live_.suggestionRequest) {
+        live_.suggestionRequest->cancel();
+        live_.suggestionRequest.reset();
     }
     setLiveSuggestions({});
-    lastSuggestionTurnCount = 0;
+    live_.lastSuggestionTurnCount = 0;
 }
 
 } // namespace vondrel

@@ -31,19 +31,19 @@ void reportFailure(const std::exception& error)
 void AppState::generateLiveSuggestionsIfDue()
 {
     // The recording in progress, whichever one is selected.
-    if (!isRecording_ || !liveRecordingID)
+    if (!recording_.isRecording || !liveRecordingID)
         return;
     const auto& transcripts = transcriptByRecording();
     const auto found = transcripts.find(*liveRecordingID);
     if (found == transcripts.end())
         return;
     const auto& turns = found->second;
-    if (turns.size() < static_cast<size_t>(lastSuggestionTurnCount) + kTurnsPerRequest || isGeneratingSuggestions_)
+    if (turns.size() < static_cast<size_t>(live_.lastSuggestionTurnCount) + kTurnsPerRequest || live_.isGeneratingSuggestions)
         return;
     // A cloud model is not asked while offline.
-    if (isOfflineMode_ && !isLocal(aiSummaryModel_))
+    if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel))
         return;
-    lastSuggestionTurnCount = static_cast<int64_t>(turns.size());
+    live_.lastSuggestionTurnCount = static_cast<int64_t>(turns.size());
     setIsGeneratingSuggestions(true);
     generateLiveSuggestions(turns, *liveRecordingID);
 }
@@ -68,7 +68,7 @@ void AppState::generateLiveSuggestions(std::vector<TranscriptTurn> turns, Uuid r
     std::string system = PromptTemplates::fill(PromptTemplates::liveInsights, {{"TRANSCRIPT", transcript}});
 
     platform::CancellationToken request;
-    liveSuggestionRequest_ = request;
+    live_.suggestionRequest = request;
     background_->start("Live suggestions",
         [this, provider = std::move(provider), system = std::move(system), request, recordingID]() mutable {
             // The stop cancels the request; so does the state going.

@@ -37,8 +37,8 @@ void AppState::finishOnboarding()
     fs::create_directories(recordingsDirectory(), ignored);
     // A folder that already holds a library brings it along.
     library_->followRecordingsFolder();
-    whisper_.reset();
-    whisperLoaded_ = false;
+    processing_.whisper.reset();
+    processing_.whisperLoaded = false;
     environment_->settings->setBoolean(SettingsKeys::didFinishOnboarding, true);
     setHasCompletedOnboarding(true);
     loadCalendarsAtLaunch();
@@ -57,10 +57,10 @@ void AppState::prepareWhisperForOnboarding(TranscriptionTier tier)
 {
     onboardingFlow_->setTranscriptionDownloadProgress(0.05);
     onboardingFlow_->setTranscriptionModelError({});
-    if (!whisper_)
-        whisper_ = environment_->makeWhisper();
-    auto engine = whisper_;
-    const std::string modelName = whisperModelName(tier, transcriptionLanguage_);
+    if (!processing_.whisper)
+        processing_.whisper = environment_->makeWhisper();
+    auto engine = processing_.whisper;
+    const std::string modelName = whisperModelName(tier, settingValues_.transcriptionLanguage);
     background_->start("Preparing " + modelName, [this, engine, modelName] {
         std::optional<std::string> failure;
         try {
@@ -87,12 +87,12 @@ void AppState::prepareLocalModelForOnboarding(const std::string& modelID)
     background_->start("Preparing " + modelID, [this, modelID] {
         bool modelPresent = true;
         if (ModelDownloadManager::isDownloaded(modelID)) {
-            backend_->awaitActivation(modelID);
+            ai_.backend->awaitActivation(modelID);
         } else {
-            callOnMainThread(this, [&] { localModelManager_->downloadModel(modelID); });
+            callOnMainThread(this, [&] { ai_.localModelManager->downloadModel(modelID); });
             for (;;) {
                 std::optional<ModelDownloadState> state;
-                callOnMainThread(this, [&] { state = localModelManager_->downloadState(modelID); });
+                callOnMainThread(this, [&] { state = ai_.localModelManager->downloadState(modelID); });
                 if (!state || state->kind == ModelDownloadState::Kind::notDownloaded) {
                     modelPresent = false;
                     break;
@@ -103,7 +103,7 @@ void AppState::prepareLocalModelForOnboarding(const std::string& modelID)
                     environment_->clock->sleepFor(kDownloadPollInterval);
                     continue;
                 }
-                backend_->awaitActivation(modelID);
+                ai_.backend->awaitActivation(modelID);
                 break;
             }
         }
@@ -120,7 +120,7 @@ void AppState::resetOnboarding()
 {
     environment_->settings->remove(SettingsKeys::didFinishOnboarding);
     onboardingFlow_->reset();
-    onboardingFlow_->setSelectedRecordingMode(recordingMode_);
+    onboardingFlow_->setSelectedRecordingMode(settingValues_.recordingMode);
     if (auto stored = RecordingsFolder::configured(*environment_->settings))
         onboardingFlow_->setSelectedStorageURL(*stored);
     onboardingFlow_->setTranscriptionDownloadProgress(0);

@@ -1,6 +1,5 @@
 #include "VondrelMac/State/AppState.h"
 
-#include "Platform/Audio/AudioFile.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Cleanup/FillerWordCleaner.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
@@ -10,6 +9,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
+#include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
@@ -57,27 +57,20 @@ std::string meetingSentence(const std::vector<std::string>& names)
 
 void AppState::finalizeRecordingEntry(const Uuid& id, const fs::path& file)
 {
-    double duration = 0;
-    try {
-        platform::AudioFile audio(file);
-        duration = audio.duration();
-    } catch (const std::exception& error) {
-        logger().info("Vondrel: no duration for ", file.string(), ": ", error.what());
-    }
     auto recordings = allRecordings();
     auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
     if (entry == recordings.end())
         return;
-    entry->durationLabel = formatDuration(static_cast<int64_t>(duration));
+    entry->durationLabel = audioFileDurationLabel(file);
     entry->preview = "Recorded just now. Open Audio tab to play.";
     setAllRecordings(std::move(recordings));
 }
 
 // ---- The processing task -------------------------------------------------------------------
 
-void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode)
+void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
 {
-    background_->start("Processing " + id.toString(), [this, id, file, mode] {
+    background_->start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
         const bool transcribed = transcribeRecording(id, file);
         const bool usable = callOnMainThread(this, [&] {
             setActiveRecordingID(id);
@@ -89,7 +82,8 @@ void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingM
         });
         if (!usable)
             return;
-        suggestTitle(id);
+        if (suggestsTitle)
+            suggestTitle(id);
         enhanceNotes(id);
     });
 }
@@ -122,6 +116,12 @@ void AppState::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
 
 // ---- Transcription -------------------------------------------------------------------------
 
+// Blocking; call it off the GUI thread (on it, it blocks the interface).
+// Loads the model when needed, transcribes, identifies and names the
+// speakers, stores the transcript and starts its indexing. Reports its
+// failures (alertMessage) and never throws but CancellationError; saves
+// nothing. A failure leaves the stored (live) transcript as it was and
+// gives false.
 bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
 {
     struct Start {
@@ -130,14 +130,14 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
     };
     auto start = callOnMainThread(this, [&] {
         setTranscribingRecordingID(id);
-        if (!whisper_)
-            whisper_ = environment_->makeWhisper();
-        Start result{whisper_, std::nullopt};
-        if (!whisperLoaded_) {
-            setTranscriptionStatus(isOfflineMode_ ? std::string("Loading cached transcription model…")
+        if (!processing_.whisper)
+            processing_.whisper = environment_->makeWhisper();
+        Start result{processing_.whisper, std::nullopt};
+        if (!processing_.whisperLoaded) {
+            setTranscriptionStatus(settingValues_.isOfflineMode ? std::string("Loading cached transcription model…")
                                                   : "Downloading transcription model (one-time, ~"
-                        + modelDownloadSize(transcriptionTier_) + ")…");
-            result.modelToLoad = whisperModelName(transcriptionTier_, transcriptionLanguage_);
+                        + modelDownloadSize(settingValues_.transcriptionTier) + ")…");
+            result.modelToLoad = whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage);
         }
         return result;
     });
@@ -148,8 +148,8 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             start.engine->loadModel(*start.modelToLoad);
             callOnMainThread(this, [&] {
                 // Settings changed meanwhile want another model next time.
-                if (start.engine == whisper_ && *start.modelToLoad == whisperModelName(transcriptionTier_, transcriptionLanguage_))
-                    whisperLoaded_ = true;
+                if (start.engine == processing_.whisper && *start.modelToLoad == whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage))
+                    processing_.whisperLoaded = true;
             });
         }
         std::optional<std::string> prompt;
@@ -158,8 +158,8 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             setTranscriptionStatus("Transcribing…");
             prompt = transcriptionPrompt(id);
             // "auto" is no language: the recogniser detects it.
-            if (transcriptionLanguage_ != TranscriptionLanguage::automatic)
-                language = std::string(rawValue(transcriptionLanguage_));
+            if (settingValues_.transcriptionLanguage != TranscriptionLanguage::automatic)
+                language = std::string(rawValue(settingValues_.transcriptionLanguage));
         });
         segments = start.engine->transcribe(file, prompt, language);
     } catch (const platform::CancellationError&) {
@@ -187,7 +187,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
             turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
                 TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
-                cleanFillerWords_ ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
+                settingValues_.cleanFillerWords ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
         }
         if (const auto event = recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);

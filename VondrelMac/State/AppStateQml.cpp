@@ -67,18 +67,18 @@ void AppState::makeQmlModels()
 QVariantList AppState::liveSuggestionsForQml() const
 {
     QVariantList list;
-    for (const auto& s : liveSuggestions_)
+    for (const auto& s : live_.suggestions)
         list << QVariantMap{{"id", QString::fromStdString(s.id.toString())}, {"icon", QString::fromStdString(s.icon)},
             {"category", QString::fromStdString(s.category)}, {"text", QString::fromStdString(s.text)},
             {"timestamp", QString::fromStdString(s.timestamp)}};
     return list;
 }
 
-QString AppState::transcribingRecordingIDText() const { return optionalID(transcribingRecordingID_); }
-QString AppState::transcriptionStatusText() const { return optionalText(transcriptionStatus_); }
-QString AppState::modelDownloadStatusText() const { return optionalText(modelDownloadStatus_); }
-QString AppState::renamingRecordingIDText() const { return optionalID(renamingRecordingID_); }
-QString AppState::captureModeRaw() const { return toQString(rawValue(captureMode_)); }
+QString AppState::transcribingRecordingIDText() const { return optionalID(processing_.transcribingRecordingID); }
+QString AppState::transcriptionStatusText() const { return optionalText(processing_.transcriptionStatus); }
+QString AppState::modelDownloadStatusText() const { return optionalText(processing_.modelDownloadStatus); }
+QString AppState::renamingRecordingIDText() const { return optionalID(processing_.renamingRecordingID); }
+QString AppState::captureModeRaw() const { return toQString(rawValue(recording_.captureMode)); }
 
 void AppState::setCaptureModeRaw(const QString& raw)
 {
@@ -96,41 +96,41 @@ QVariantList AppState::recipesForQml() const
     return list;
 }
 
-QString AppState::recipeOutputText() const { return optionalText(recipeOutput_); }
-QString AppState::activeRecipeIDText() const { return optionalID(activeRecipeID_); }
-QString AppState::themeModeRaw() const { return toQString(rawValue(themeMode_)); }
+QString AppState::recipeOutputText() const { return optionalText(knowledge_.recipeOutput); }
+QString AppState::activeRecipeIDText() const { return optionalID(knowledge_.activeRecipeID); }
+QString AppState::themeModeRaw() const { return toQString(rawValue(settingValues_.themeMode)); }
 
 void AppState::setThemeModeRaw(const QString& raw)
 {
     applyRawValue(raw, themeModeFromRawValue, [this](auto value) { setThemeMode(value); });
 }
 
-QString AppState::accentColorNameText() const { return QString::fromStdString(accentColorName_); }
+QString AppState::accentColorNameText() const { return QString::fromStdString(settingValues_.accentColorName); }
 void AppState::setAccentColorNameText(const QString& text) { setAccentColorName(text.toStdString()); }
-QString AppState::userNameText() const { return QString::fromStdString(userName_); }
+QString AppState::userNameText() const { return QString::fromStdString(settingValues_.userName); }
 void AppState::setUserNameText(const QString& text) { setUserName(text.toStdString()); }
-QString AppState::transcriptionTierRaw() const { return toQString(rawValue(transcriptionTier_)); }
+QString AppState::transcriptionTierRaw() const { return toQString(rawValue(settingValues_.transcriptionTier)); }
 
 void AppState::setTranscriptionTierRaw(const QString& raw)
 {
     applyRawValue(raw, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); });
 }
 
-QString AppState::transcriptionLanguageRaw() const { return toQString(rawValue(transcriptionLanguage_)); }
+QString AppState::transcriptionLanguageRaw() const { return toQString(rawValue(settingValues_.transcriptionLanguage)); }
 
 void AppState::setTranscriptionLanguageRaw(const QString& raw)
 {
     applyRawValue(raw, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); });
 }
 
-QString AppState::aiSummaryModelRaw() const { return toQString(rawValue(aiSummaryModel_)); }
+QString AppState::aiSummaryModelRaw() const { return toQString(rawValue(settingValues_.aiSummaryModel)); }
 
 void AppState::setAISummaryModelRaw(const QString& raw)
 {
     applyRawValue(raw, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); });
 }
 
-QString AppState::recordingModeRaw() const { return toQString(rawValue(recordingMode_)); }
+QString AppState::recordingModeRaw() const { return toQString(rawValue(settingValues_.recordingMode)); }
 
 void AppState::setRecordingModeRaw(const QString& raw)
 {
@@ -151,29 +151,29 @@ QString AppState::localModelStatusText() const { return optionalText(localModelS
 
 QString AppState::calendarBannerPhaseText() const
 {
-    if (!calendarBannerPhase_)
+    if (!calendar_.bannerPhase)
         return {};
-    return *calendarBannerPhase_ == CalendarBannerPhase::ask ? QStringLiteral("ask") : QStringLiteral("pick");
+    return *calendar_.bannerPhase == CalendarBannerPhase::ask ? QStringLiteral("ask") : QStringLiteral("pick");
 }
 
 QStringList AppState::enabledCalendarIDsForQml() const
 {
     QStringList list;
-    if (enabledCalendarIDs_)
-        for (const auto& id : *enabledCalendarIDs_)
+    if (calendar_.enabledIDs)
+        for (const auto& id : *calendar_.enabledIDs)
             list << QString::fromStdString(id);
     return list;
 }
 
-QString AppState::autoRecordEventIDText() const { return optionalText(autoRecordEventID_); }
-QString AppState::apiKeyInputText() const { return QString::fromStdString(apiKeyInput_); }
+QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.autoRecordEventID); }
+QString AppState::apiKeyInputText() const { return QString::fromStdString(ai_.apiKeyInput); }
 void AppState::setAPIKeyInputText(const QString& text) { setAPIKeyInput(text.toStdString()); }
-QString AppState::openaiAPIKeyInputText() const { return QString::fromStdString(openaiAPIKeyInput_); }
+QString AppState::openaiAPIKeyInputText() const { return QString::fromStdString(ai_.openaiAPIKeyInput); }
 void AppState::setOpenAIAPIKeyInputText(const QString& text) { setOpenAIAPIKeyInput(text.toStdString()); }
 
 QString AppState::activeRecordingIDText() const { return optionalID(activeRecordingID_); }
 void AppState::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }
-QString AppState::chatInputText() const { return QString::fromStdString(chatInput_); }
+QString AppState::chatInputText() const { return QString::fromStdString(knowledge_.chatInput); }
 void AppState::setChatInputText(const QString& text) { setChatInput(text.toStdString()); }
 
 QStringList AppState::personalDictionaryTermsForQml() const
@@ -196,7 +196,7 @@ QVariantList AppState::learnedSpeakersForQml() const
 QVariantList AppState::audioLevelsForQml() const
 {
     QVariantList list;
-    for (float level : audioLevels_)
+    for (float level : live_.audioLevels)
         list << level;
     return list;
 }
@@ -204,7 +204,7 @@ QVariantList AppState::audioLevelsForQml() const
 QString AppState::alertMessageText() const { return optionalText(alertMessage_); }
 void AppState::setAlertMessageText(const QString& text) { setAlertMessage(textOrNone(text)); }
 QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError()); }
-QString AppState::chatScopeRaw() const { return toQString(rawValue(chatScope_)); }
+QString AppState::chatScopeRaw() const { return toQString(rawValue(knowledge_.chatScope)); }
 
 void AppState::setChatScopeRaw(const QString& raw)
 {

@@ -64,7 +64,7 @@ void AppState::deleteRecipe(const Recipe& recipe)
 
 void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
 {
-    if (isRunningRecipe_)
+    if (knowledge_.isRunningRecipe)
         return;
     setIsRunningRecipe(true);
     setActiveRecipeID(recipe.id);

@@ -71,9 +71,9 @@ void cancelTask(platform::Task& member, BackgroundTasks& background)
 
 void AppState::toggleRecording()
 {
-    if (lifecycleBusy_)
+    if (recording_.lifecycleBusy)
         return;
-    if (isRecording_) {
+    if (recording_.isRecording) {
         stopRecording();
     } else {
         beginRecording(std::nullopt);
@@ -82,11 +82,15 @@ void AppState::toggleRecording()
 
 void AppState::startRecording(const CalendarEvent& event)
 {
-    if (isRecording_ || lifecycleBusy_)
+    if (recording_.isRecording || recording_.lifecycleBusy)
         return;
     beginRecording(event);
 }
 
+// Makes the library entry, then starts the capture mode's source in
+// background work; the live path follows once it runs. A failed start
+// removes the entry again and explains itself in alertMessage. Callers
+// check isRecording and isStartingOrStopping themselves.
 void AppState::beginRecording(std::optional<CalendarEvent> event)
 {
     const platform::Date startedAt = environment_->clock->wallNow();
@@ -99,7 +103,7 @@ void AppState::beginRecording(std::optional<CalendarEvent> event)
 
     auto recordings = allRecordings();
     recordings.insert(recordings.begin(),
-        RecordingDisplay{id, title, captureMode_ == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
+        RecordingDisplay{id, title, recording_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
             clockTime, "Recording…", previewFor(event), {"M"}, startedAt});
     setAllRecordings(std::move(recordings));
     setActiveRecordingID(id);
@@ -115,7 +119,7 @@ void AppState::beginRecording(std::optional<CalendarEvent> event)
     setRecordingEvent(id, event);
 
     SoundServerCapture* source = prepareCaptureSource();
-    lifecycleBusy_ = true;
+    recording_.lifecycleBusy = true;
     background_->start("Starting " + id.toString(), [this, id, source, file, startedAt] {
         std::optional<std::string> failure;
         try {
@@ -134,7 +138,7 @@ void AppState::beginRecording(std::optional<CalendarEvent> event)
 void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform::Date startedAt,
     const std::optional<std::string>& failure)
 {
-    lifecycleBusy_ = false;
+    recording_.lifecycleBusy = false;
     if (failure) {
         auto recordings = allRecordings();
         std::erase_if(recordings, [&](const RecordingDisplay& recording) { return recording.id == id; });
@@ -148,15 +152,15 @@ void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform:
         auto names = speakerNamesByRecording();
         names.erase(id);
         setSpeakerNamesByRecording(std::move(names));
-        recordingEvents_.erase(id);
+        recording_.events.erase(id);
         if (activeRecordingID_ == id)
             setActiveRecordingID(std::nullopt);
         liveRecordingID.reset();
         tearDownLiveState();
-        setAlertMessage("Couldn't start recording: " + *failure + "\n\n" + permissionHint(captureMode_));
+        setAlertMessage("Couldn't start recording: " + *failure + "\n\n" + permissionHint(recording_.captureMode));
         return;
     }
-    activeCapture_ = source;
+    recording_.activeCapture = source;
     // The source never writes over a file: it may have chosen another name.
     if (const auto& written = source->currentURL()) {
         auto urls = recordingURLByDisplay();
@@ -193,7 +197,7 @@ void AppState::replaceTask(platform::Task& member, std::function<void(QPointer<A
 
 void AppState::startElapsedTimer()
 {
-    replaceTask(elapsedTimerTask, [clock = environment_->clock](QPointer<AppState> state) {
+    replaceTask(recording_.elapsedTimerTask, [clock = environment_->clock](QPointer<AppState> state) {
         // Whole seconds from the start or resume, however long a tick took.
         for (auto next = clock->now() + std::chrono::seconds(1);; next += std::chrono::seconds(1)) {
             clock->sleepUntil(next);
@@ -212,15 +216,15 @@ void AppState::startElapsedTimer()
 
 void AppState::togglePause()
 {
-    if (!isRecording_)
+    if (!recording_.isRecording)
         return;
     const auto now = environment_->clock->wallNow();
-    const bool paused = !isPaused_;
+    const bool paused = !recording_.isPaused;
     setIsPaused(paused);
     setCapturesPaused(paused);
     if (paused) {
         pausedAt = now;
-        cancelTask(elapsedTimerTask, *background_);
+        cancelTask(recording_.elapsedTimerTask, *background_);
         return;
     }
     if (pausedAt) {
@@ -244,13 +248,13 @@ void AppState::discardRecording()
 
 void AppState::endRecording(bool discard, std::optional<std::string> interruption)
 {
-    if (!activeCapture_ || lifecycleBusy_)
+    if (!recording_.activeCapture || recording_.lifecycleBusy)
         return;
-    lifecycleBusy_ = true;
-    SoundServerCapture* source = activeCapture_;
+    recording_.lifecycleBusy = true;
+    SoundServerCapture* source = recording_.activeCapture;
     // A discarded recording's last window would be dropped anyway: its
     // transcriber is not finished.
-    std::shared_ptr<LiveTranscriber> transcriber = discard ? nullptr : liveTranscriber_;
+    std::shared_ptr<LiveTranscriber> transcriber = discard ? nullptr : live_.transcriber;
     background_->start(discard ? "Discarding the recording" : "Stopping the recording",
         [this, source, transcriber, discard, interruption = std::move(interruption)] {
             std::optional<std::string> stopFailure;
@@ -272,16 +276,16 @@ void AppState::endRecording(bool discard, std::optional<std::string> interruptio
 void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
     const std::optional<std::string>& interruption)
 {
-    lifecycleBusy_ = false;
+    recording_.lifecycleBusy = false;
     if (stopFailure && !discard)
         setAlertMessage("Stop failed: " + *stopFailure);
     tearDownLiveState();
     setIsRecording(false);
     setIsPaused(false);
     setCapturesPaused(false);
-    cancelTask(elapsedTimerTask, *background_);
+    cancelTask(recording_.elapsedTimerTask, *background_);
     const std::optional<fs::path> file = source->currentURL();
-    activeCapture_ = nullptr;
+    recording_.activeCapture = nullptr;
     const auto id = std::exchange(liveRecordingID, std::nullopt);
 
     if (discard) {
@@ -298,7 +302,7 @@ void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::st
     std::error_code missing;
     if (id && file && fs::exists(*file, missing)) {
         finalizeRecordingEntry(*id, *file);
-        processRecording(*id, *file, recordingMode_);
+        processRecording(*id, *file, settingValues_.recordingMode);
     }
     if (interruption) {
         setAlertMessage("Recording stopped: " + *interruption);
@@ -309,8 +313,8 @@ void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::st
 void AppState::finishRecordingAtQuit()
 {
     // Whatever a start or stop cut short by the quit left running.
-    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(micCapture_.get()),
-             static_cast<SoundServerCapture*>(systemCapture_.get())}) {
+    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(recording_.micCapture.get()),
+             static_cast<SoundServerCapture*>(recording_.systemCapture.get())}) {
         if (!source->isCapturing())
             continue;
         try {
@@ -320,7 +324,7 @@ void AppState::finishRecordingAtQuit()
         }
     }
     tearDownLiveState();
-    SoundServerCapture* source = std::exchange(activeCapture_, nullptr);
+    SoundServerCapture* source = std::exchange(recording_.activeCapture, nullptr);
     const auto id = std::exchange(liveRecordingID, std::nullopt);
     if (!source || !id)
         return;
@@ -334,16 +338,16 @@ void AppState::finishRecordingAtQuit()
 
 std::optional<CalendarEvent> AppState::recordingEvent(const Uuid& recordingID) const
 {
-    auto it = recordingEvents_.find(recordingID);
-    return it == recordingEvents_.end() ? std::nullopt : std::optional(it->second);
+    auto it = recording_.events.find(recordingID);
+    return it == recording_.events.end() ? std::nullopt : std::optional(it->second);
 }
 
 void AppState::setRecordingEvent(const Uuid& recordingID, std::optional<CalendarEvent> event)
 {
     if (event) {
-        recordingEvents_[recordingID] = std::move(*event);
+        recording_.events[recordingID] = std::move(*event);
     } else {
-        recordingEvents_.erase(recordingID);
+        recording_.events.erase(recordingID);
     }
 }
 

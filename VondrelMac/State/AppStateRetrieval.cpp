@@ -11,9 +11,9 @@ namespace vondrel {
 
 RAGIndexing::Index AppState::ragIndex()
 {
-    if (!indexGate_)
-        indexGate_ = std::make_shared<IndexWriteGate>();
-    return {embeddingService(), vectorStore(), chunkStore(), *environment_->retrievalFolder, indexGate_};
+    if (!retrieval_.indexGate)
+        retrieval_.indexGate = std::make_shared<IndexWriteGate>();
+    return {embeddingService(), vectorStore(), chunkStore(), *environment_->retrievalFolder, retrieval_.indexGate};
 }
 
 void AppState::indexRecordingForRAG(IndexJob job)
@@ -33,19 +33,19 @@ void AppState::removeRecordingFromRAGIndex(const platform::Uuid& recordingID)
 
 void AppState::backfillRAGIndex()
 {
-    if (isBackfilling_) {
-        backfillQueued_ = true;
+    if (retrieval_.isBackfilling) {
+        retrieval_.backfillQueued = true;
         return;
     }
-    isBackfilling_ = true;
+    retrieval_.isBackfilling = true;
     // The library as it stands now; the run works on its own copy.
     background_->start("Back-filling the retrieval index",
         [this, index = ragIndex(), transcripts = transcriptByRecording(), recordings = allRecordings(),
             now = std::chrono::system_clock::now()] {
             RAGIndexing::backfill(index, transcripts, recordings, now);
             callOnMainThread(this, [this] {
-                isBackfilling_ = false;
-                if (std::exchange(backfillQueued_, false))
+                retrieval_.isBackfilling = false;
+                if (std::exchange(retrieval_.backfillQueued, false))
                     backfillRAGIndex();
             });
         });

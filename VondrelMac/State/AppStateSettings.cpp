@@ -14,10 +14,10 @@ namespace vondrel {
 
 void AppState::setOfflineMode(bool value)
 {
-    isOfflineMode_ = value;
+    settingValues_.isOfflineMode = value;
     environment_->settings->setBoolean(SettingsKeys::offlineMode, value);
-    if (localModelManager_)
-        localModelManager_->setIsOfflineMode(value);
+    if (ai_.localModelManager)
+        ai_.localModelManager->setIsOfflineMode(value);
     // The interceptor follows every change, so that no switch leaves the two apart.
     NetworkInterceptor::setOfflineMode(value);
     emit isOfflineModeChanged();
@@ -25,96 +25,96 @@ void AppState::setOfflineMode(bool value)
 
 void AppState::setThemeMode(ThemeMode value)
 {
-    themeMode_ = value;
+    settingValues_.themeMode = value;
     environment_->settings->setString(SettingsKeys::themeMode, rawValue(value));
     emit themeModeChanged();
 }
 
 void AppState::setAccentColorName(std::string value)
 {
-    accentColorName_ = std::move(value);
-    environment_->settings->setString(SettingsKeys::accentColor, accentColorName_);
+    settingValues_.accentColorName = std::move(value);
+    environment_->settings->setString(SettingsKeys::accentColor, settingValues_.accentColorName);
     emit accentColorNameChanged();
 }
 
 QColor AppState::accentColor() const
 {
-    return colorForName(accentColorName_);
+    return colorForName(settingValues_.accentColorName);
 }
 
 void AppState::setAutoRecordMeetings(bool value)
 {
-    autoRecordMeetings_ = value;
+    settingValues_.autoRecordMeetings = value;
     environment_->settings->setBoolean(SettingsKeys::autoRecordMeetings, value);
     emit autoRecordMeetingsChanged();
 }
 
 void AppState::setLaunchAtLogin(bool value)
 {
-    launchAtLogin_ = value;
+    settingValues_.launchAtLogin = value;
     environment_->settings->setBoolean(SettingsKeys::launchAtLogin, value);
     emit launchAtLoginChanged();
 }
 
 void AppState::setUserName(std::string value)
 {
-    userName_ = std::move(value);
-    environment_->settings->setString(SettingsKeys::userName, userName_);
+    settingValues_.userName = std::move(value);
+    environment_->settings->setString(SettingsKeys::userName, settingValues_.userName);
     emit userNameChanged();
 }
 
 void AppState::setTranscriptionTier(TranscriptionTier value)
 {
-    transcriptionTier_ = value;
+    settingValues_.transcriptionTier = value;
     environment_->settings->setString(TranscriptionTiers::defaultsKey, rawValue(value));
     // The tier picks the model: the next transcription loads the new one.
-    whisperLoaded_ = false;
+    processing_.whisperLoaded = false;
     emit transcriptionTierChanged();
 }
 
 void AppState::setTranscriptionLanguage(TranscriptionLanguage value)
 {
-    transcriptionLanguage_ = value;
+    settingValues_.transcriptionLanguage = value;
     environment_->settings->setString(TranscriptionLanguages::defaultsKey, rawValue(value));
-    whisperLoaded_ = false;
+    processing_.whisperLoaded = false;
     emit transcriptionLanguageChanged();
 }
 
 void AppState::setAISummaryModel(AISummaryModel value)
 {
-    aiSummaryModel_ = value;
+    settingValues_.aiSummaryModel = value;
     environment_->settings->setString(AISummaryModels::defaultsKey, rawValue(value));
-    backend_->dropCloudClients();
+    ai_.backend->dropCloudClients();
     emit aiSummaryModelChanged();
 }
 
 void AppState::setCleanFillerWords(bool value)
 {
-    cleanFillerWords_ = value;
+    settingValues_.cleanFillerWords = value;
     environment_->settings->setBoolean(SettingsKeys::cleanFillerWords, value);
     emit cleanFillerWordsChanged();
 }
 
 void AppState::setRecordingMode(RecordingMode value)
 {
-    recordingMode_ = value;
+    settingValues_.recordingMode = value;
     environment_->settings->setString(RecordingModes::defaultsKey, rawValue(value));
     emit recordingModeChanged();
 }
 
 void AppState::toggleOfflineMode()
 {
-    setOfflineMode(!isOfflineMode_);
+    setOfflineMode(!settingValues_.isOfflineMode);
 }
 
 // ---- Calendar ------------------------------------------------------------------------------
 
 void AppState::setEnabledCalendarIDs(std::optional<std::set<std::string>> value)
 {
-    enabledCalendarIDs_ = std::move(value);
-    if (enabledCalendarIDs_) {
+    calendar_.enabledIDs = std::move(value);
+    if (calendar_.enabledIDs) {
         environment_->settings->setStringArray(
-            SettingsKeys::enabledCalendarIDs, std::vector<std::string>(enabledCalendarIDs_->begin(), enabledCalendarIDs_->end()));
+            SettingsKeys::enabledCalendarIDs, std::vector<std::string>(calendar_.enabledIDs->begin(), calendar_.enabledIDs->end()));
     } else {
         environment_->settings->remove(SettingsKeys::enabledCalendarIDs);
     }

@@ -123,6 +123,14 @@ std::string formatted(const char* format, double value)
 
 } // namespace
 
+// One speaker number per (start, end) segment of the file's transcript:
+// the offline diarizer's turns mapped by overlap, raced against a 300 s
+// timeout on the environment's clock; the basic diarizer when its models
+// fail to prepare (then for every later call of the process), when it
+// fails, or at once on the timeout (the diarization is cancelled and a
+// late result dropped). Keeps transcriptionStatus up to date. Blocks:
+// call it from background work; state is touched on the GUI thread.
+// Throws nothing but CancellationError when the calling task is cancelled.
 std::vector<int64_t> AppState::identifySpeakers(
     const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments)
 {
@@ -133,7 +141,7 @@ std::vector<int64_t> AppState::identifySpeakers(
         std::shared_ptr<ZerrantDiarizer> diarizer;
     };
     const auto start = callOnMainThread(
-        this, [this] { return Start{zerrantDiarizerFailed, zerrantDiarizerReady, isOfflineMode_, zerrantDiarizer_}; });
+        this, [this] { return Start{zerrantDiarizerFailed, zerrantDiarizerReady, settingValues_.isOfflineMode, processing_.zerrantDiarizer}; });
     const auto status = [this](std::string text) {
         callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
     };
@@ -190,10 +198,15 @@ std::vector<int64_t> AppState::identifySpeakers(
     }
 }
 
+// Names the new turns' speakers from the attendees of the meeting the
+// recording started in (the caller keeps them with the recording): the
+// turns of a named speaker take the name as their label, and the
+// recording's name and confidence maps are replaced. Nothing changes when
+// nobody is named. GUI thread; does not save.
 void AppState::nameSpeakersFromAttendees(
     const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns, const std::vector<std::string>& attendeeNames)
 {
-    const auto mode = captureMode_ == CaptureMode::systemAudio ? SpeakerNameMapper::CaptureMode::systemAudio
+    const auto mode = recording_.captureMode == CaptureMode::systemAudio ? SpeakerNameMapper::CaptureMode::systemAudio
                                                                 : SpeakerNameMapper::CaptureMode::mic;
     // The account's full name as the environment reports it: the program's
     // is the system's, and tests choose their own.

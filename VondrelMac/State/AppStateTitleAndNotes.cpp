@@ -26,6 +26,11 @@ constexpr const char* kNotesTemplateStructure = "### Decisions\n### Action items
 
 } // namespace
 
+// Replaces a default "Recording …" title with one the active text model
+// suggests from the transcript, then keeps renamingRecordingID for 0.6 s
+// on the environment's clock. Fails silently. Blocks until done when
+// called from background work (the processing task); called on the GUI
+// thread it starts background work and returns.
 void AppState::suggestTitle(const platform::Uuid& id)
 {
     if (isMainThread()) {
@@ -37,7 +42,7 @@ void AppState::suggestTitle(const platform::Uuid& id)
         std::shared_ptr<TextGenerationProvider> provider;
     };
     const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
-        if (isOfflineMode_ && !isLocal(aiSummaryModel_))
+        if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel))
             return std::nullopt;
         const auto& recordings = allRecordings();
         const auto entry = std::find_if(
@@ -93,6 +98,10 @@ void AppState::suggestTitle(const platform::Uuid& id)
     stopRenaming();
 }
 
+// Generates the notes of the recording (the selected one when none is
+// given) and stores them; failures and refusals go to alertMessage.
+// Dropped while another notes request runs. Blocks or starts background
+// work as suggestTitle does.
 void AppState::enhanceNotes(std::optional<platform::Uuid> id)
 {
     if (isMainThread()) {
@@ -107,12 +116,12 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         std::vector<std::string> dictionary;
     };
     const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
-        if (isEnhancing_)
+        if (knowledge_.isEnhancing)
             return std::nullopt;
         const auto target = id ? id : activeRecordingID_;
         if (!target)
             return std::nullopt;
-        if (isOfflineMode_ && !isLocal(aiSummaryModel_)) {
+        if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel)) {
             setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
             return std::nullopt;
         }

@@ -113,6 +113,20 @@ Item {
         }
     }
 
+    // Files dropped on the window are imported; the state keeps the audio
+    // among them and says so when there is none.
+    DropArea {
+        objectName: "importDropArea"
+        anchors.fill: parent
+        enabled: AppState.hasCompletedOnboarding
+        onDropped: (drop) => {
+            if (!drop.hasUrls)
+                return
+            AppState.importDroppedFiles(drop.urls)
+            drop.acceptProposedAction()
+        }
+    }
+
     // The network activity page covers the window while it is open, below a
     // bar with the way back.
     Loader {
@@ -133,6 +147,25 @@ Item {
                 isOfflineMode: AppState.isOfflineMode
                 toggleOfflineModeHandler: function() { AppState.toggleOfflineMode() }
             }
+        }
+    }
+
+    // A folder import's progress floats over the window's bottom right corner
+    // while it is wanted; it rises and fades in, and sinks and fades out.
+    BatchProgressView {
+        id: batchProgress
+        objectName: "batchProgress"
+        readonly property bool shown: AppState.showBatchProgress
+        isDark: root.theme.isDark
+        x: root.width - width - 24
+        y: shown ? root.height - height - 24 : root.height - height / 2
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+        Behavior on y {
+            NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+        }
+        Behavior on opacity {
+            NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
         }
     }
 }

@@ -36,7 +36,8 @@ TestCase {
         const symbols = ["arrow.up.circle.fill", "bubble.left.and.text.bubble.right", "checkmark.shield.fill",
             "exclamationmark.shield.fill", "lock.shield", "exclamationmark.triangle", "exclamationmark.triangle.fill",
             "wifi", "wifi.slash", "arrow.down.circle", "clock", "square.and.arrow.up", "brain", "cloud", "icloud",
-            "airplane", "eye", "cpu", "hand.raised.fill", "arrow.triangle.2.circlepath", "list.bullet.rectangle"]
+            "airplane", "eye", "cpu", "hand.raised.fill", "arrow.triangle.2.circlepath", "list.bullet.rectangle",
+            "doc.on.doc", "waveform", "sparkles", "checkmark.circle.fill"]
         const ring = drawn("no.such.symbol")
         const blank = drawn("no.such.symbol", "transparent")
         verify(!ring.equals(blank), "the ring itself is drawn")

@@ -147,10 +147,14 @@ TEST_F(SoundServerCapture_, RecordsTheMicrophoneAndDropsWhatArrivesWhilePaused)
     std::this_thread::sleep_for(300ms); // a buffer in flight may still land
     auto buffersAtPause = live.buffers();
     auto offeredAtPause = offered.load();
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(live.buffers(), buffersAtPause) << "a buffer reached the consumer while paused";
-    auto offeredWhilePaused = offered.load() - offeredAtPause;
+    // Wait for a second of audio offered while paused, however slow the
+    // machine is, then check none of it reached the consumer.
+    const auto pauseDeadline = std::chrono::steady_clock::now() + 15s;
+    while (offered.load() - offeredAtPause < 48000 && std::chrono::steady_clock::now() < pauseDeadline)
+        std::this_thread::sleep_for(50ms);
+    const auto offeredWhilePaused = offered.load() - offeredAtPause;
     ASSERT_GE(offeredWhilePaused, 48000) << "no audio came while paused";
+    EXPECT_EQ(live.buffers(), buffersAtPause) << "a buffer reached the consumer while paused";
     mic.setPaused(false);
     ASSERT_TRUE(live.waitForFrames(live.frames() + 4096));
 

@@ -141,7 +141,7 @@ TEST_F(AppStateRecording, PausedTimeIsLeftOutOfTheElapsedTime)
     EXPECT_FALSE(state->micCapture().isPaused());
     EXPECT_FALSE(state->systemCapture().isPaused());
     EXPECT_EQ(state->recordingElapsedSeconds(), 40) << "the last value stays";
-    EXPECT_FALSE(state->elapsedTimerTask.isValid());
+    EXPECT_FALSE(state->recordingSession().elapsedTimerTask.isValid());
 }
 
 TEST_F(AppStateRecording, TheStopHandsTheFileToProcessing)

@@ -141,7 +141,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     EXPECT_EQ(state->activeBrief()->meetingTitle, "Weekly Planning");
     EXPECT_EQ(state->activeBrief()->content, "LAST TIME:\nAna owes the budget.");
     EXPECT_EQ(state->activeBrief()->pastMeetingTitles, std::vector<std::string>{"Roadmap review"});
-    EXPECT_EQ(state->briefGeneratedForEventID, listed.id);
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID, listed.id);
     EXPECT_EQ(api.requestCount(), 1u);
 
     ASSERT_TRUE(popupAt);

@@ -78,7 +78,7 @@ TEST_F(AppStateBrief, BriefIsTheProvidersAnswerAboutEarlierMeetingsWithTheAttend
     EXPECT_EQ(made.pastMeetingCount, 1);
     EXPECT_EQ(made.pastMeetingTitles, std::vector<std::string>{"Roadmap"});
     EXPECT_EQ(made.generatedAt, clock->wallNow());
-    EXPECT_EQ(state->briefGeneratedForEventID, "work/sync");
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync");
     EXPECT_FALSE(state->isGeneratingBrief());
 
     ASSERT_EQ(api.requestCount(), 1u);
@@ -133,7 +133,7 @@ TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
         EXPECT_EQ(state->activeBrief()->content, c.notice) << c.name;
         EXPECT_EQ(state->activeBrief()->pastMeetingCount, 0) << c.name;
         EXPECT_TRUE(state->activeBrief()->pastMeetingTitles.empty()) << c.name;
-        EXPECT_EQ(state->briefGeneratedForEventID, "work/sync") << c.name;
+        EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync") << c.name;
         EXPECT_FALSE(state->isGeneratingBrief()) << c.name;
         EXPECT_EQ(api.requestCount() - before, c.requests) << c.name;
     }
@@ -168,7 +168,7 @@ TEST_F(AppStateBrief, CallWhileGeneratingIsDropped)
     }
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     EXPECT_EQ(api.requestCount(), 1u);
-    EXPECT_EQ(state->briefGeneratedForEventID, "work/sync");
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync");
     ASSERT_TRUE(state->activeBrief());
     EXPECT_EQ(state->activeBrief()->content, "LAST TIME:\nFine.");
 }
@@ -221,7 +221,7 @@ TEST_F(AppStateBrief, LoopStartsTheBriefTwoMinutesAheadWithoutWaitingForIt)
         changed.notify_all();
     }
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isGeneratingBrief(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(state->briefGeneratedForEventID, "work/sync");
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync");
     EXPECT_EQ(api.requestCount(), 1u);
     ASSERT_TRUE(state->activeBrief());
     EXPECT_EQ(state->activeBrief()->meetingTitle, "Weekly sync");

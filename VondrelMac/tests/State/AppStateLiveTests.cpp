@@ -362,7 +362,7 @@ TEST_F(AppStateLive, TearingDownClearsTheLivePath)
     state->startLiveTranscription(engine, id);
     state->applyLiveSpeaker(3);
     state->setLiveSuggestions({{Uuid::random(), "lightbulb.fill", "Key Point", "Ship it", "09:00"}});
-    state->lastSuggestionTurnCount = 8;
+    state->live().lastSuggestionTurnCount = 8;
     state->applyAudioLevels(0.7F);
 
     state->tearDownLiveState();
@@ -371,7 +371,7 @@ TEST_F(AppStateLive, TearingDownClearsTheLivePath)
     EXPECT_FALSE(state->liveTranscriber());
     EXPECT_EQ(state->currentLiveSpeakerID(), 0);
     EXPECT_TRUE(state->liveSuggestions().empty());
-    EXPECT_EQ(state->lastSuggestionTurnCount, 0);
+    EXPECT_EQ(state->live().lastSuggestionTurnCount, 0);
     EXPECT_EQ(state->audioLevels().back(), 0.7F) << "the meter keeps its last values";
     EXPECT_EQ(state->liveRecordingID, id);
 }
@@ -401,7 +401,7 @@ TEST_F(AppStateLive, SuggestionsAreAskedForEveryFourNewTurns)
     const auto& suggestions = state->liveSuggestions();
     ASSERT_EQ(suggestions.size(), 2u);
     EXPECT_EQ(suggestions[0].text + " / " + suggestions[1].text, "Ship on Friday / Who tests it?");
-    EXPECT_EQ(state->lastSuggestionTurnCount, 4);
+    EXPECT_EQ(state->live().lastSuggestionTurnCount, 4);
 
     // The next request comes at 8 turns, and a reply without insights keeps the list.
     provider->reply = "KEY POINTS:\n- No notable insights yet.";
@@ -424,7 +424,7 @@ TEST_F(AppStateLive, OfflineOnlyALocalModelIsAsked)
     state->setAISummaryModel(AISummaryModel::haiku);
     state->applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
     EXPECT_FALSE(state->isGeneratingSuggestions());
-    EXPECT_EQ(state->lastSuggestionTurnCount, 0);
+    EXPECT_EQ(state->live().lastSuggestionTurnCount, 0);
 
     state->setAISummaryModel(AISummaryModel::localFast);
     state->applyLiveSegments({said(4, "e")}, id);
@@ -447,7 +447,7 @@ TEST_F(AppStateLive, AFailedRequestPrintsOneLineAndShowsNoAlert)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[LiveAI] Suggestion generation failed: server went away\n");
     EXPECT_EQ(state->alertMessage(), std::nullopt);
-    EXPECT_EQ(state->lastSuggestionTurnCount, 4) << "the next attempt waits for 4 more turns";
+    EXPECT_EQ(state->live().lastSuggestionTurnCount, 4) << "the next attempt waits for 4 more turns";
 }
 
 TEST_F(AppStateLive, AReplyAfterTheStopChangesNothing)

@@ -5,6 +5,7 @@
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/State/AppStateEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -101,6 +102,10 @@ public slots:
         program_->exposeTo(*engine);
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
+        // Where view tests put their pictures for a reviewer.
+        const QString gallery = QStringLiteral(VONDREL_GALLERY_DIR);
+        QDir().mkpath(gallery);
+        engine->rootContext()->setContextProperty(QStringLiteral("galleryFolder"), gallery);
     }
     void cleanupTestCase()
     {

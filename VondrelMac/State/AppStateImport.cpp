@@ -1,0 +1,299 @@
+#include "VondrelMac/State/AppState.h"
+
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelMac/Import/AudioImportRules.h"
+#include "VondrelMac/Import/BatchImport.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+using platform::Uuid;
+
+namespace {
+
+constexpr const char* kImportPreview = "Imported audio \u2014 transcribing\u2026";
+constexpr const char* kBatchPreview = "Batch import \u2014 processing\u2026";
+constexpr const char* kBatchSummarized = "Transcribed and summarized";
+constexpr const char* kBatchUnusable = "Transcription produced no usable output";
+constexpr const char* kNoSupportedFiles = "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.";
+
+// The text a failed copy or folder creation is reported with.
+std::string reason(const fs::filesystem_error& error)
+{
+    return error.code().message();
+}
+
+// A modal chooser with a line of explanation under the file list; none when
+// cancelled.
+std::optional<fs::path> choose(const QString& title, const QString& message, QFileDialog::FileMode mode, const QString& filter)
+{
+    QFileDialog dialog(nullptr, title);
+    // The desktop's own dialog has no room for the explanation.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(new QLabel(message, &dialog), grid->rowCount(), 0, 1, grid->columnCount());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return fs::path(dialog.selectedFiles().front().toStdString());
+}
+
+// Every file name pattern of the audio types the system knows.
+QString audioFilter()
+{
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+        if (type.name().startsWith(QStringLiteral("audio/")))
+            patterns += type.globPatterns();
+    patterns.removeDuplicates();
+    return QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+// Lists a copy in the recordings folder as a new entry at the top; no save.
+Uuid listImport(AppState& state, const fs::path& copy, const std::string& fileName, const char* preview, platform::Date now)
+{
+    const Uuid id = Uuid::random();
+    auto recordings = state.allRecordings();
+    recordings.insert(recordings.begin(), RecordingDisplay{id, importedRecordingTitle(fileName), RecordingSource::upload,
+        formatClockTime(now), audioFileDurationLabel(copy), preview, {}, now});
+    state.setAllRecordings(std::move(recordings));
+    auto urls = state.recordingURLByDisplay();
+    urls[id] = copy;
+    state.setRecordingURLByDisplay(std::move(urls));
+    auto transcripts = state.transcriptByRecording();
+    transcripts[id] = {};
+    state.setTranscriptByRecording(std::move(transcripts));
+    return id;
+}
+
+// What the folder batch does with each file through the state.
+class BatchSteps : public BatchImport::Steps {
+public:
+    BatchSteps(AppState& state, std::shared_ptr<platform::Clock> clock)
+        : state_(state)
+        , clock_(std::move(clock))
+    {
+    }
+
+    fs::path recordingsFolder() override { return state_.recordingsDirectory(); }
+    std::chrono::system_clock::time_point now() override { return clock_->wallNow(); }
+    Uuid listEntry(const fs::path& copy, const std::string& fileName) override
+    {
+        return listImport(state_, copy, fileName, kBatchPreview, clock_->wallNow());
+    }
+    void save() override { state_.save(); }
+    bool hasUsableTranscript(const Uuid& id) override { return state_.hasUsableTranscript(id); }
+    void finishEntry(const Uuid& id, bool usable) override
+    {
+        auto recordings = state_.allRecordings();
+        const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+        if (entry == recordings.end())
+            return;
+        entry->source = RecordingSource::upload;
+        entry->date = clock_->wallNow();
+        entry->preview = usable ? kBatchSummarized : kBatchUnusable;
+        state_.setAllRecordings(std::move(recordings));
+    }
+    void transcribe(const Uuid& id, const fs::path& copy) override { state_.transcribeRecording(id, copy); }
+    void generateNotes(const Uuid& id) override { state_.enhanceNotes(id); }
+
+private:
+    AppState& state_;
+    std::shared_ptr<platform::Clock> clock_;
+};
+
+} // namespace
+
+void AppState::makeBatchImport()
+{
+    batch_.importer = std::make_unique<BatchImport>([this] { emit batchQueueChanged(); },
+        [this](bool processing) { setIsBatchProcessing(processing); });
+}
+
+// ---- Single files and drops ----------------------------------------------------------------
+
+void AppState::importAudioFile()
+{
+    const auto file = choose(QStringLiteral("Import Audio Recording"), QStringLiteral("Choose an audio file to transcribe and summarize"),
+        QFileDialog::ExistingFile, audioFilter());
+    if (file)
+        importAudioFile(*file);
+}
+
+void AppState::importAudioFile(const fs::path& file)
+{
+    fs::path copy;
+    try {
+        fs::create_directories(recordingsDirectory());
+        copy = copyIntoRecordingsFolder(file, recordingsDirectory(), environment_->clock->wallNow());
+    } catch (const fs::filesystem_error& error) {
+        setAlertMessage("Couldn't import file: " + reason(error));
+        return;
+    }
+    addImportedRecording(copy, file.filename().string());
+}
+
+void AppState::importDroppedFiles(const QVariantList& dropped)
+{
+    std::vector<fs::path> files;
+    for (const QVariant& value : dropped) {
+        // A drop hands URLs; a text may be a URL or a plain path. Only local
+        // files can be copied: anything else is left out like any other file
+        // that is not audio.
+        const QUrl url = value.userType() == QMetaType::QUrl ? value.toUrl() : QUrl(value.toString());
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+        else if (url.scheme().isEmpty())
+            files.emplace_back(value.toString().toStdString());
+    }
+    importDroppedFiles(files);
+}
+
+void AppState::importDroppedFiles(const std::vector<fs::path>& dropped)
+{
+    std::vector<fs::path> files;
+    std::copy_if(dropped.begin(), dropped.end(), std::back_inserter(files), [](const fs::path& file) { return isSupportedAudioFile(file); });
+    if (files.empty()) {
+        setAlertMessage(kNoSupportedFiles);
+        return;
+    }
+    const fs::path folder = recordingsDirectory();
+    std::error_code folderError;
+    fs::create_directories(folder, folderError);
+    if (folderError) {
+        setAlertMessage("Couldn't create recordings folder: " + folderError.message());
+        return;
+    }
+    for (const auto& file : files) {
+        try {
+            const auto copy = copyIntoRecordingsFolder(file, folder, environment_->clock->wallNow());
+            addImportedRecording(copy, file.filename().string());
+        } catch (const fs::filesystem_error& error) {
+            setAlertMessage("Couldn't import " + file.filename().string() + ": " + reason(error));
+        }
+    }
+}
+
+void AppState::addImportedRecording(const fs::path& copy, const std::string& fileName)
+{
+    const Uuid id = listImport(*this, copy, fileName, kImportPreview, environment_->clock->wallNow());
+    setActiveRecordingID(id);
+    // Its title comes from the file name: none is suggested.
+    processRecording(id, copy, recordingMode(), false);
+}
+
+// ---- Folders -------------------------------------------------------------------------------
+
+void AppState::importAudioFolder()
+{
+    const auto folder = choose(QStringLiteral("Import Folder of Audio Files"),
+        QStringLiteral("Choose a folder containing audio files to batch transcribe and summarize"), QFileDialog::Directory, {});
+    if (folder)
+        importAudioFolder(*folder);
+}
+
+void AppState::importAudioFolder(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    try {
+        files = findAudioFiles(folder);
+    } catch (const fs::filesystem_error&) {
+        setAlertMessage("Couldn't read folder contents.");
+        return;
+    }
+    if (files.empty()) {
+        setAlertMessage("No audio files found in the selected folder.");
+        return;
+    }
+    batch_.importer->replaceQueue(files);
+    setShowBatchProgress(true);
+    startBatchProcessing();
+}
+
+void AppState::startBatchProcessing()
+{
+    const auto run = batch_.importer->start();
+    background_->start("Batch import", [this, run, steps = std::make_shared<BatchSteps>(*this, environment_->clock)] {
+        batch_.importer->run(run, *steps, this);
+    });
+}
+
+void AppState::cancelBatch()
+{
+    batch_.importer->cancel();
+}
+
+void AppState::clearBatchQueue()
+{
+    batch_.importer->clearQueue();
+}
+
+const std::vector<BatchItem>& AppState::batchQueue() const
+{
+    return batch_.importer->queue();
+}
+
+bool AppState::isBatchFinished() const
+{
+    return batch_.importer->isFinished();
+}
+
+QVariantList AppState::batchQueueForQml() const
+{
+    QVariantList items;
+    for (const auto& item : batchQueue())
+        items.append(QVariantMap{{"id", QString::fromStdString(item.id.toString())},
+            {"fileName", QString::fromStdString(item.fileName)}, {"status", QString::fromUtf8(rawValue(item.status))},
+            {"errorMessage", QString::fromStdString(item.errorMessage.value_or(""))}});
+    return items;
+}
+
+// ---- Requests for a given recording --------------------------------------------------------
+
+void AppState::requestNotesRegeneration(const Uuid& recordingID)
+{
+    setActiveRecordingID(recordingID);
+    // Notes being generated already: dropped here rather than by a task of
+    // its own that might only look once they are done.
+    if (isEnhancing())
+        return;
+    // Works on the selection as it is when the request runs.
+    enhanceNotes(std::nullopt);
+}
+
+void AppState::requestFollowUpEmail(const Uuid& recordingID)
+{
+    setActiveRecordingID(recordingID);
+    draftFollowUpEmail();
+}
+
+void AppState::requestNotesRegeneration(const QString& recordingID)
+{
+    if (const auto id = Uuid::fromString(recordingID.toStdString()))
+        requestNotesRegeneration(*id);
+}
+
+void AppState::requestFollowUpEmail(const QString& recordingID)
+{
+    if (const auto id = Uuid::fromString(recordingID.toStdString()))
+        requestFollowUpEmail(*id);
+}
+
+} // namespace vondrel

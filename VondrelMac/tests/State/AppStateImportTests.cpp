@@ -1,0 +1,417 @@
+#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
+
+#include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Files/AtomicFile.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Import/AudioImportRules.h"
+#include "VondrelMac/State/BatchItem.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+
+#include <QUrl>
+
+#include <condition_variable>
+#include <set>
+
+using namespace vondrel;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using platform::Uuid;
+using Status = BatchItem::Status;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(20);
+const std::vector<TranscribedSegment> kSpeech = {{0, 1.2, "We agreed to ship the budget review on Friday.", 0.9},
+    {1.2, 2.4, "Dana owns the slides for the board.", 0.9}};
+const std::vector<TranscribedSegment> kSilence = {{0, 2.4, "[BLANK_AUDIO]", 0.9}};
+
+// A recogniser that hears speech in every file but those named silent, fails
+// those named broken, and holds the files a test names until released.
+class GatedWhisper : public test::FakeWhisper {
+public:
+    std::vector<TranscribedSegment> transcribe(
+        const fs::path& file, const std::optional<std::string>&, const std::optional<std::string>&) override
+    {
+        const auto token = platform::currentCancellationToken();
+        auto wake = token.onCancel([this] {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        const std::string stem = file.stem().string();
+        files.push_back(file);
+        waiting.insert(stem);
+        changed.notify_all();
+        changed.wait(lock, [&] { return !held.contains(stem) || token.isCancelled(); });
+        waiting.erase(stem);
+        if (broken.contains(stem))
+            throw std::runtime_error("the decoder gave up");
+        return silent.contains(stem) ? kSilence : kSpeech;
+    }
+    void hold(const std::string& stem)
+    {
+        std::lock_guard lock(mutex);
+        held.insert(stem);
+    }
+    void release(const std::string& stem)
+    {
+        std::lock_guard lock(mutex);
+        held.erase(stem);
+        changed.notify_all();
+    }
+    bool isWaiting(const std::string& stem)
+    {
+        std::lock_guard lock(mutex);
+        return waiting.contains(stem);
+    }
+    std::vector<fs::path> transcribed()
+    {
+        std::lock_guard lock(mutex);
+        return files;
+    }
+
+    std::set<std::string> silent;
+    std::set<std::string> broken;
+
+private:
+    std::condition_variable changed;
+    std::set<std::string> held;
+    std::set<std::string> waiting;
+    std::vector<fs::path> files;
+};
+
+} // namespace
+
+class AppStateImport : public test::MeetingKnowledgeTest {
+protected:
+    void SetUp() override
+    {
+        MeetingKnowledgeTest::SetUp();
+        whisper = engine;
+        model->answer = [](const test::ScriptedModel::Call&) { return std::string("## Notes\n- Ship Friday"); };
+        state = makeStateWithModel();
+        // The basic diarizer: no speaker models in these tests.
+        state->zerrantDiarizerFailed = true;
+    }
+
+    // 2.5 s of tone in the format the name's extension asks for.
+    fs::path audio(const fs::path& file)
+    {
+        static const std::map<std::string, platform::AudioEncoding> encodings = {{".wav", {"pcm_s16le", 0, "wav"}},
+            {".mp3", {"libmp3lame", 0, "mp3"}}, {".m4a", {"aac", 0, "ipod"}}, {".flac", {"flac", 0, "flac"}},
+            {".ogg", {"libvorbis", 0, "ogg"}}};
+        fs::create_directories(file.parent_path());
+        std::string extension = file.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        platform::writeAudioFile(file, platform::testsupport::tone(440, 2.5, 44100), encodings.at(extension));
+        return file;
+    }
+
+    fs::path sources() const { return folder / "Sources"; }
+
+    bool idle() { return state->waitForBackgroundWork(kWait); }
+
+    const RecordingDisplay& entry(const Uuid& id)
+    {
+        const auto& recordings = state->allRecordings();
+        return *std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+    }
+
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> result;
+        for (const auto& recording : state->allRecordings())
+            result.push_back(recording.title);
+        return result;
+    }
+
+    std::vector<Status> statuses() const
+    {
+        std::vector<Status> result;
+        for (const auto& item : state->batchQueue())
+            result.push_back(item.status);
+        return result;
+    }
+
+    std::vector<std::string> titleRequests() const
+    {
+        std::vector<std::string> prompts;
+        for (const auto& call : model->callsSoFar())
+            if (call.prompt == "Suggest a title.")
+                prompts.push_back(call.system);
+        return prompts;
+    }
+
+    std::shared_ptr<GatedWhisper> engine = std::make_shared<GatedWhisper>();
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNotes)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"team_sync-2024.m4a", "Team Sync 2024"},
+        {"q3 review_FINAL.wav", "Q3 Review Final"},
+        {"MEETING.WAV", "Meeting"},
+        {"recording 5.mp3", "Recording 5"},
+        {"board.flac", "Board"},
+        {"standup.ogg", "Standup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = audio(sources() / c.name);
+        const std::string original = platform::readFile(source);
+        clock->advance(90s);
+
+        state->importAudioFile(source);
+        ASSERT_FALSE(state->alertMessage()) << *state->alertMessage();
+        const auto& listed = state->allRecordings().front();
+        const Uuid id = listed.id;
+        EXPECT_EQ(listed.title, c.title);
+        EXPECT_EQ(listed.source, RecordingSource::upload);
+        EXPECT_EQ(listed.durationLabel, "2s") << "read from the copy";
+        EXPECT_EQ(listed.preview, "Imported audio \u2014 transcribing\u2026");
+        EXPECT_EQ(listed.relativeTime, formatClockTime(clock->wallNow()));
+        EXPECT_EQ(listed.date, clock->wallNow());
+        EXPECT_TRUE(listed.speakerInitials.empty());
+        EXPECT_EQ(state->activeRecordingID(), id);
+        const fs::path copy = recordingsFolder() / c.name;
+        EXPECT_EQ(state->recordingURLByDisplay().at(id), copy);
+
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(platform::readFile(copy), original);
+        EXPECT_EQ(platform::readFile(source), original) << "the source stays byte for byte";
+        EXPECT_EQ(state->transcriptByRecording().at(id).size(), kSpeech.size());
+        EXPECT_EQ(state->notesByRecording().at(id).enhanced, "## Notes\n- Ship Friday");
+        EXPECT_EQ(entry(id).title, c.title) << "an import keeps its title";
+        EXPECT_EQ(entry(id).preview, "Imported audio \u2014 transcribing\u2026");
+        EXPECT_EQ(state->activeRecordingID(), id);
+    }
+    EXPECT_TRUE(titleRequests().empty());
+    state->finishSavingLibrary();
+    auto reader = makeState();
+    reader->load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == std::size(cases); }));
+    EXPECT_EQ(reader->allRecordings(), state->allRecordings());
+    EXPECT_EQ(reader->notesByRecording(), state->notesByRecording());
+}
+
+TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
+{
+    const auto first = audio(sources() / "a" / "call.wav");
+    const auto second = audio(sources() / "b" / "call.wav");
+    const auto third = audio(sources() / "c" / "call.wav");
+    for (const auto& source : {first, second, third})
+        state->importAudioFile(source);
+    ASSERT_TRUE(idle());
+    const std::string seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(clock->wallNow().time_since_epoch()).count());
+    std::set<fs::path> copies;
+    for (const auto& [id, file] : state->recordingURLByDisplay())
+        copies.insert(file);
+    EXPECT_EQ(copies, (std::set<fs::path>{recordingsFolder() / "call.wav", recordingsFolder() / ("call-" + seconds + ".wav"),
+                          recordingsFolder() / ("call-" + seconds + "-2.wav")}));
+    EXPECT_EQ(titles(), std::vector<std::string>(3, "Call"));
+    EXPECT_FALSE(state->alertMessage());
+
+    state->importAudioFile(sources() / "missing.wav");
+    EXPECT_EQ(state->alertMessage(), "Couldn't import file: No such file or directory");
+    EXPECT_EQ(state->allRecordings().size(), 3U) << "no entry for a failed copy";
+
+    // A file where the recordings folder should be.
+    settings->setString("vondrel.recordingsStoragePath", (folder / "blocked" / "Recordings").string());
+    std::ofstream(folder / "blocked") << "not a folder";
+    state = makeStateWithModel();
+    state->importAudioFile(first);
+    ASSERT_TRUE(state->alertMessage());
+    EXPECT_TRUE(state->alertMessage()->starts_with("Couldn't import file: ")) << *state->alertMessage();
+    EXPECT_TRUE(state->allRecordings().empty());
+}
+
+TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
+{
+    const auto a = audio(sources() / "a.wav");
+    const auto b = audio(sources() / "b.MP3");
+    std::ofstream(sources() / "notes.txt") << "minutes";
+    state->importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(a.string())),
+        QString::fromStdString((sources() / "notes.txt").string()), QUrl::fromLocalFile(QString::fromStdString(b.string())).toString()});
+    EXPECT_FALSE(state->alertMessage()) << "nothing said about the text file";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(state->activeRecordingID(), state->allRecordings().front().id) << "the last one dropped is selected";
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->notesByRecording().size(), 2U);
+
+    state->importDroppedFiles(std::vector<fs::path>{sources() / "notes.txt", sources() / "photo.png"});
+    EXPECT_EQ(state->alertMessage(), "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.");
+    EXPECT_EQ(state->allRecordings().size(), 2U);
+
+    state->setAlertMessage(std::nullopt);
+    const auto c = audio(sources() / "c.flac");
+    state->importDroppedFiles(std::vector<fs::path>{sources() / "gone.wav", c});
+    EXPECT_EQ(state->alertMessage(), "Couldn't import gone.wav: No such file or directory");
+    EXPECT_EQ(titles().front(), "C") << "the others still come in";
+    ASSERT_TRUE(idle());
+
+    settings->setString("vondrel.recordingsStoragePath", (folder / "blocked" / "Recordings").string());
+    std::ofstream(folder / "blocked") << "not a folder";
+    state = makeStateWithModel();
+    state->importDroppedFiles(std::vector<fs::path>{a, b});
+    ASSERT_TRUE(state->alertMessage());
+    EXPECT_TRUE(state->alertMessage()->starts_with("Couldn't create recordings folder: ")) << *state->alertMessage();
+    EXPECT_TRUE(state->allRecordings().empty());
+}
+
+TEST_F(AppStateImport, TranscribeOnlyRemovesTheCopyOnlyAfterSpeech)
+{
+    struct Case {
+        const char* name;
+        bool copyRemoved;
+    };
+    const Case cases[] = {{"speech.wav", true}, {"silent.wav", false}, {"broken.wav", false}};
+    engine->silent = {"silent"};
+    engine->broken = {"broken"};
+    state->setRecordingMode(RecordingMode::transcribeOnly);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = audio(sources() / c.name);
+        state->importAudioFile(source);
+        const Uuid id = state->allRecordings().front().id;
+        ASSERT_TRUE(idle());
+        state->finishSavingLibrary();
+        EXPECT_EQ(fs::exists(recordingsFolder() / c.name), !c.copyRemoved);
+        EXPECT_EQ(state->recordingURLByDisplay().contains(id), !c.copyRemoved);
+        EXPECT_TRUE(fs::exists(source));
+        EXPECT_EQ(state->notesByRecording().contains(id), c.copyRemoved) << "notes only with speech";
+    }
+}
+
+TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOrAudio)
+{
+    for (const char* name : {"b.wav", "A.mp3", "track10.m4a", "track2.m4a", "quiet.flac", "sub/intro.wav", "other/intro.ogg"})
+        audio(sources() / name);
+    for (const char* name : {"readme.txt", ".hidden.wav", ".cache/inside.wav"}) {
+        fs::create_directories((sources() / name).parent_path());
+        std::ofstream(sources() / name) << "x";
+    }
+    fs::create_directory_symlink(sources(), sources() / "sub" / "loop");
+    engine->silent = {"quiet"};
+    // Neither the selection nor transcribe-only touch a batch.
+    state->setRecordingMode(RecordingMode::transcribeOnly);
+    const auto selected = test::meetingEntry("Earlier meeting");
+    addMeeting(*state, selected, {});
+    state->setActiveRecordingID(selected.id);
+    std::vector<QVariantList> panels;
+    QObject::connect(state.get(), &AppState::batchQueueChanged, [&] { panels.push_back(state->batchQueueForQml()); });
+    engine->hold("A");
+
+    state->importAudioFolder(sources());
+    EXPECT_TRUE(state->showBatchProgress());
+    EXPECT_TRUE(state->isBatchProcessing());
+    std::vector<std::string> names;
+    for (const auto& item : state->batchQueue())
+        names.push_back(item.fileName);
+    ASSERT_EQ(names.size(), 7U);
+    std::sort(names.begin() + 3, names.begin() + 5);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.mp3", "b.wav", "intro.ogg", "intro.wav", "quiet.flac", "track2.m4a", "track10.m4a"}));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("A"); }));
+    EXPECT_EQ(entry(*state->batchQueue()[0].recordingID).preview, "Batch import \u2014 processing\u2026");
+    clock->advance(10min);
+    engine->release("A");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isBatchProcessing(); }, kWait));
+    ASSERT_TRUE(idle());
+
+    EXPECT_TRUE(state->isBatchFinished());
+    EXPECT_EQ(statuses(), std::vector<Status>(7, Status::done));
+    EXPECT_EQ(state->activeRecordingID(), selected.id);
+    EXPECT_FALSE(state->alertMessage());
+    for (const auto& item : state->batchQueue()) {
+        SCOPED_TRACE(item.fileName);
+        const auto& listed = entry(*item.recordingID);
+        EXPECT_EQ(listed.title, importedRecordingTitle(item.fileName));
+        EXPECT_EQ(listed.source, RecordingSource::upload);
+        EXPECT_EQ(listed.date, clock->wallNow()) << "dated when it finished";
+        EXPECT_EQ(listed.preview, item.fileName == "quiet.flac" ? "Transcription produced no usable output" : "Transcribed and summarized");
+        EXPECT_TRUE(fs::exists(state->recordingURLByDisplay().at(*item.recordingID))) << "a batch deletes no audio";
+        EXPECT_EQ(state->notesByRecording().contains(*item.recordingID), item.fileName != "quiet.flac");
+    }
+    EXPECT_EQ(titles().front(), "Track10") << "listed at the top as they come";
+
+    // What the panel reads: one map per item, statuses as raw text.
+    const QVariantMap first = panels.back().front().toMap();
+    EXPECT_EQ(first["fileName"].toString(), "A.mp3");
+    EXPECT_EQ(first["status"].toString(), "done");
+    EXPECT_EQ(first["errorMessage"].toString(), "");
+    EXPECT_EQ(first["id"].toString().toStdString(), state->batchQueue()[0].id.toString());
+    std::vector<QString> firstStatuses;
+    for (const auto& panel : panels) {
+        const QString status = panel.front().toMap()["status"].toString();
+        if (firstStatuses.empty() || firstStatuses.back() != status)
+            firstStatuses.push_back(status);
+    }
+    EXPECT_EQ(firstStatuses, (std::vector<QString>{"pending", "copying", "transcribing", "summarizing", "done"}));
+
+    state->setShowBatchProgress(false);
+    state->clearBatchQueue();
+    EXPECT_TRUE(state->batchQueue().empty());
+    EXPECT_FALSE(state->isBatchFinished());
+}
+
+TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
+{
+    for (const char* name : {"first/1.wav", "first/2.wav", "second/3.wav", "second/4.wav", "second/5.wav", "second/6.wav"})
+        audio(sources() / name);
+    engine->hold("1");
+    state->importAudioFolder(sources() / "first");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("1"); }));
+
+    // Folders that give no queue leave the running one alone.
+    fs::create_directories(sources() / "empty");
+    std::ofstream(sources() / "empty" / "readme.txt") << "x";
+    state->importAudioFolder(sources() / "empty");
+    EXPECT_EQ(state->alertMessage(), "No audio files found in the selected folder.");
+    state->importAudioFolder(sources() / "missing");
+    EXPECT_EQ(state->alertMessage(), "Couldn't read folder contents.");
+    EXPECT_EQ(statuses(), (std::vector<Status>{Status::transcribing, Status::pending}));
+    state->setAlertMessage(std::nullopt);
+
+    engine->hold("3");
+    engine->hold("6");
+    state->importAudioFolder(sources() / "second");
+    fs::remove(sources() / "second" / "5.wav");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("3"); }));
+    // The old run saves when its transcription returns, then stops.
+    int saves = 0;
+    QObject::connect(state.get(), &AppState::librarySaved, [&] { ++saves; });
+    engine->release("1");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves > 0; }));
+    EXPECT_EQ(statuses(), (std::vector<Status>{Status::transcribing, Status::pending, Status::pending, Status::pending}))
+        << "the old run leaves the new queue alone";
+    EXPECT_TRUE(state->isBatchProcessing());
+
+    engine->release("3");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("6"); }));
+    EXPECT_EQ(statuses(), (std::vector<Status>{Status::done, Status::done, Status::error, Status::transcribing}));
+    EXPECT_EQ(state->batchQueue()[2].errorMessage, "Copy failed");
+    EXPECT_FALSE(state->batchQueue()[2].recordingID);
+    EXPECT_FALSE(state->alertMessage()) << "a failed copy raises no alert";
+
+    state->cancelBatch();
+    EXPECT_FALSE(state->isBatchProcessing());
+    EXPECT_FALSE(state->isBatchFinished()) << "the last file is still being transcribed";
+    engine->release("6");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->isBatchFinished(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->batchQueue()[3].errorMessage, "Cancelled");
+    EXPECT_FALSE(state->isBatchProcessing());
+    std::vector<std::string> transcribed;
+    for (const auto& file : engine->transcribed())
+        transcribed.push_back(file.filename().string());
+    EXPECT_EQ(transcribed, (std::vector<std::string>{"1.wav", "3.wav", "4.wav", "6.wav"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"6", "4", "3", "1"})) << "the old run's file stays listed";
+    EXPECT_FALSE(state->notesByRecording().contains(state->allRecordings().front().id)) << "no notes once cancelled";
+}

@@ -1,0 +1,57 @@
+#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
+
+#include "VondrelCore/Records/NotesContent.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+class AppStateRequests : public MeetingKnowledgeTest {
+protected:
+    void SetUp() override
+    {
+        MeetingKnowledgeTest::SetUp();
+        state = makeStateWithModel();
+        for (const auto& meeting : {budget, hiring})
+            addMeeting(*state, meeting, {spokenTurn(0, "00:00", "We agreed to ship the " + meeting.title + " on Friday."),
+                                            spokenTurn(1, "00:10", "Dana owns the slides for the board.")});
+        state->setActiveRecordingID(budget.id);
+    }
+
+    const RecordingDisplay budget = meetingEntry("budget review");
+    const RecordingDisplay hiring = meetingEntry("hiring plan");
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateRequests, NotesAreRegeneratedForTheRecordingAskedForAndOnlyOnceAtATime)
+{
+    model->holdAnswers = true;
+    model->answer = [](const ScriptedModel::Call&) { return std::string("## Hiring\n- Two engineers"); };
+    state->requestNotesRegeneration(QString::fromStdString(hiring.id.toString()));
+    EXPECT_EQ(state->activeRecordingID(), hiring.id) << "selected first";
+    ASSERT_TRUE(model->waitForCalls(1));
+    EXPECT_NE(model->callsSoFar()[0].system.find("hiring plan"), std::string::npos);
+
+    state->requestNotesRegeneration(hiring.id);
+    model->release();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    EXPECT_EQ(model->callsSoFar().size(), 1U) << "the second request found the first running";
+    EXPECT_EQ(state->notesByRecording().at(hiring.id).enhanced, "## Hiring\n- Two engineers");
+    EXPECT_FALSE(state->notesByRecording().contains(budget.id));
+    EXPECT_FALSE(state->alertMessage());
+}
+
+TEST_F(AppStateRequests, TheFollowUpEmailIsDraftedForTheRecordingAskedFor)
+{
+    model->answer = [](const ScriptedModel::Call&) { return std::string("Subject: Hiring next steps\n\nThanks all."); };
+    state->requestFollowUpEmail(QString::fromStdString(hiring.id.toString()));
+    EXPECT_EQ(state->activeRecordingID(), hiring.id);
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    ASSERT_EQ(model->callsSoFar().size(), 1U);
+    EXPECT_NE(model->callsSoFar()[0].system.find("hiring plan"), std::string::npos);
+    ASSERT_EQ(mailClient->urlsSoFar().size(), 1U);
+    EXPECT_NE(mailClient->urlsSoFar()[0].find("Hiring%20next%20steps"), std::string::npos) << mailClient->urlsSoFar()[0];
+
+    // An id that names nothing leaves the selection alone.
+    state->requestFollowUpEmail(QStringLiteral("not an id"));
+    EXPECT_EQ(state->activeRecordingID(), hiring.id);
+}
