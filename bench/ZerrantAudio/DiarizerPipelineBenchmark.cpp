@@ -22,6 +22,7 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/PredictionSpans.h"
 
 #include <sched.h>
 
@@ -75,51 +76,6 @@ void resetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Every prediction of the run as a span of steady-clock time. The two stages
-// predict at once on their own threads, so the time the models cover is the
-// union of these spans, not their sum.
-std::mutex predictionMutex;
-std::vector<std::pair<Clock::time_point, Clock::time_point>> predictionSpans;
-
-void recordPrediction(Clock::time_point start, Clock::time_point end)
-{
-    std::lock_guard lock(predictionMutex);
-    predictionSpans.emplace_back(start, end);
-}
-
-struct PredictionTime {
-    double summed = 0;
-    double covered = 0;
-    size_t count = 0;
-};
-
-PredictionTime takePredictionTime()
-{
-    std::vector<std::pair<Clock::time_point, Clock::time_point>> spans;
-    {
-        std::lock_guard lock(predictionMutex);
-        spans.swap(predictionSpans);
-    }
-    std::sort(spans.begin(), spans.end());
-    PredictionTime time;
-    time.count = spans.size();
-    std::optional<std::pair<Clock::time_point, Clock::time_point>> run;
-    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    for (const auto& span : spans) {
-        time.summed += seconds(span.second - span.first);
-        if (run && span.first <= run->second) {
-            run->second = std::max(run->second, span.second);
-            continue;
-        }
-        if (run)
-            time.covered += seconds(run->second - run->first);
-        run = span;
-    }
-    if (run)
-        time.covered += seconds(run->second - run->first);
-    return time;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,7 +100,7 @@ int main(int argc, char** argv)
     std::mutex mutex;
     std::string threadsLine;
     int64_t embeddingCount = 0;
-    platform::setPredictionObserver(recordPrediction);
+    platform::setPredictionObserver(&bench::PredictionSpans::record);
     platform::ScopedLogSink sink([&](const platform::LogRecord& record) {
         std::lock_guard lock(mutex);
         if (record.message.starts_with("Models run on the CPU with "))
@@ -167,7 +123,7 @@ int main(int argc, char** argv)
         for (const double minutes : lengths) {
             const fs::path file = fs::temp_directory_path() / ("diarizer-benchmark-" + std::to_string(static_cast<int>(minutes)) + ".wav");
             platform::writeAudioFile(file, platform::AudioBuffer::mono(16000, alternatingVoices(minutes)), {"pcm_s16le", 0, "wav"});
-            takePredictionTime();
+            bench::PredictionSpans::shared().take();
             resetPeakResident();
             const long before = statusKilobytes("VmRSS");
             std::atomic<int64_t> windows{0};
@@ -195,7 +151,7 @@ int main(int argc, char** argv)
                 std::lock_guard lock(mutex);
                 return embeddingCount;
             }();
-            const auto predictions = takePredictionTime();
+            const auto predictions = bench::PredictionSpans::shared().takeTotals();
             std::printf("  predictions (%lld windows, %lld embeddings, %zu calls): %.1f s summed, covering %.1f s of the run; "
                         "share outside predictions %.1f%%\n",
                 static_cast<long long>(windows.load()), static_cast<long long>(embeddings), predictions.count, predictions.summed,

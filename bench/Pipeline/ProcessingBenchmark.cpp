@@ -1,0 +1,513 @@
+// The processing after a recording stops, through the application state as
+// the stop runs it (the entry completed, then transcription, speaker
+// identification, naming, indexing, title and notes), on a generated meeting
+// of two or three synthetic voices with pauses in a 48 kHz mono float WAV.
+// The program's own engines run on models of the real sizes with random
+// weights (bench/Pipeline/make_pipeline_models.py): the recogniser at base
+// size with a fixed number of tokens a window, the offline diarizer's four
+// models with most frames carrying speech, and a MiniLM-sized embedding
+// model the benchmark writes. Title and notes come from a loopback stand-in
+// for the Anthropic API that answers at once.
+//
+//   /usr/bin/python3 bench/Pipeline/make_pipeline_models.py /tmp/pipeline-models
+//   taskset -c 2-7 build/bench/Pipeline/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3] [--log]
+//
+// --minutes: the recording's length (60 by default; 10 for a quick run);
+// --voices: 2 or 3; --log: the program's log lines on standard error.
+//
+// Prints the real-time factor (processing seconds per second of audio), the
+// time of each stage as the state's published changes show it, the summed
+// prediction time, the wall time predictions cover and the share outside
+// them, and the peak resident memory.
+
+#include "bench/Support/PeakMemory.h"
+#include "bench/Support/PredictionSpans.h"
+#include "bench/Support/Timing.h"
+
+#include "Platform/Concurrency/AvailableProcessors.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/DSP/Blas.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/TemporaryFolder.h"
+#include "Platform/Log/Logging.h"
+#include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/PredictionObserver.h"
+#include "Platform/ML/Testing/TinyBert.h"
+#include "Platform/Net/Testing/LoopbackServer.h"
+#include "Platform/Secrets/InMemoryKeyStore.h"
+#include "Platform/Tokenizers/Testing/TokenizerFiles.h"
+#include "Quarlek/Engine/Quarlek.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
+#include "VondrelCore/Capture/WavFileWriter.h"
+#include "VondrelCore/Onboarding/AISummaryModel.h"
+#include "VondrelCore/Onboarding/RecordingMode.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Retrieval/BertTextEmbedder.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/State/AppStateEnvironment.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace vondrel;
+namespace fs = std::filesystem;
+using ::bench::Clock;
+
+namespace {
+
+// The word tokens the scripted decoder picks from (make_pipeline_models.py's
+// FIRST_WORD and WORD_COUNT): two-syllable words, each one token after the
+// syllable and " syllable" merges; the embedding model knows them too.
+constexpr int64_t kFirstWordToken = 396;
+constexpr int kWordCount = 1024;
+const std::string kConsonants = "bdfgklmnprstvz";
+const std::string kVowels = "aeiou";
+
+std::string syllable(size_t index)
+{
+    return {kConsonants[index / kVowels.size()], kVowels[index % kVowels.size()]};
+}
+
+std::string word(size_t index)
+{
+    const size_t syllables = kConsonants.size() * kVowels.size();
+    return syllable(index / syllables) + syllable(index % syllables);
+}
+
+// The recogniser's special-token layout with the words above as ids
+// kFirstWordToken onwards.
+std::string recogniserTokenizerJson()
+{
+    const size_t syllables = kConsonants.size() * kVowels.size();
+    std::vector<std::pair<std::string, std::string>> merges;
+    for (size_t s = 0; s < syllables; ++s)
+        merges.emplace_back(syllable(s).substr(0, 1), syllable(s).substr(1));
+    for (size_t s = 0; s < syllables; ++s)
+        merges.emplace_back(" ", syllable(s));
+    for (size_t w = 0; w < kWordCount; ++w)
+        merges.emplace_back(std::string(" ").append(syllable(w / syllables)), syllable(w % syllables));
+    std::vector<platform::testsupport::TestAddedToken> added;
+    for (const auto& token : platform::parseJson(quarlek::testsupport::whisperTestTokenizerJson()).at("added_tokens"))
+        added.push_back({token.at("id").get<int64_t>(), token.at("content").get<std::string>()});
+    return platform::writeJson(platform::testsupport::byteLevelTokenizerJson(merges, added));
+}
+
+// The retrieval index's model size with random weights, knowing the words
+// and what the chunker writes around them.
+fs::path writeEmbeddingModel(const fs::path& folder)
+{
+    platform::testsupport::TinyBert bert;
+    bert.vocabulary = {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "[MASK]", ".", ",", ":", "?", "[", "]", "speaker"};
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        bert.vocabulary.push_back(std::string(1, digit));
+        bert.vocabulary.push_back(std::string("##") + digit);
+    }
+    for (size_t w = 0; w < kWordCount; ++w)
+        bert.vocabulary.push_back(word(w));
+    for (int i = 0; bert.vocabulary.size() < 30522; ++i)
+        bert.vocabulary.push_back("filler" + std::to_string(i));
+    bert.hiddenSize = 384;
+    bert.layerCount = 6;
+    bert.headCount = 12;
+    bert.intermediateSize = 1536;
+    return bert.write(folder);
+}
+
+// Seconds the embedding model took to load, part of the indexing stage.
+std::atomic<double> embeddingLoadSeconds{0};
+
+// Its encodings count as predictions: the runner is not a compiled model,
+// so the prediction observer does not see it.
+class TimedEmbedder : public TextEmbedder {
+public:
+    explicit TimedEmbedder(std::shared_ptr<const TextEmbedder> inner)
+        : inner_(std::move(inner))
+    {
+    }
+    std::vector<float> encode(std::string_view text, int maxTokens) const override
+    {
+        const auto start = Clock::now();
+        auto vector = inner_->encode(text, maxTokens);
+        ::bench::PredictionSpans::record(start, Clock::now());
+        return vector;
+    }
+
+private:
+    std::shared_ptr<const TextEmbedder> inner_;
+};
+
+// Voices with their own pitch and timbre taking turns of 3 to 25 s, with
+// pauses of 0.3 to 3 s between turns, a syllable rhythm within them and a
+// faint noise floor, written second by second.
+void writeMeeting(const fs::path& file, double minutes, int voices)
+{
+    constexpr double rate = 48000;
+    struct Voice {
+        double pitch;
+        double brightness;
+    };
+    const std::vector<Voice> cast{{110, 0.55}, {205, 0.35}, {150, 0.7}};
+    WavFileWriter writer(file, {static_cast<uint32_t>(rate), 1, WavFormat::Encoding::float32});
+    std::mt19937 random(19);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::normal_distribution<float> floor(0, 0.002f);
+    const auto total = static_cast<int64_t>(minutes * 60 * rate);
+    int64_t turnEnd = 0;
+    int64_t pauseEnd = 0;
+    int speaker = 0;
+    double phase = 0;
+    std::vector<float> second(static_cast<size_t>(rate));
+    for (int64_t done = 0; done < total;) {
+        const auto count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(rate), total - done));
+        for (size_t i = 0; i < count; ++i) {
+            const int64_t n = done + static_cast<int64_t>(i);
+            if (n >= turnEnd) {
+                pauseEnd = n + static_cast<int64_t>((0.3 + 2.7 * uniform(random)) * rate);
+                turnEnd = pauseEnd + static_cast<int64_t>((3 + 22 * uniform(random)) * rate);
+                speaker = (speaker + 1 + static_cast<int>(uniform(random) * (voices - 1))) % voices;
+            }
+            float sample = floor(random);
+            if (n >= pauseEnd) {
+                const Voice& voice = cast[static_cast<size_t>(speaker)];
+                const double t = static_cast<double>(n) / rate;
+                phase += 2 * M_PI * voice.pitch * (1 + 0.06 * std::sin(2 * M_PI * 0.7 * t)) / rate;
+                double value = 0;
+                for (int h = 1; h <= 6; ++h)
+                    value += std::pow(voice.brightness, h - 1) * std::sin(h * phase);
+                const double syllables = std::abs(std::sin(M_PI * 4.2 * t));
+                sample += static_cast<float>(0.15 * syllables * value);
+            }
+            second[i] = sample;
+        }
+        writer.write(std::span<const float>(second.data(), count));
+        done += static_cast<int64_t>(count);
+    }
+    writer.close();
+}
+
+// The real clock, except that a wait of a minute or more lasts until it is
+// cancelled: the diarization's 300 s timeout never fires, so a slow
+// diarization is timed whole rather than replaced by basic labels.
+class NoTimeoutClock : public platform::Clock {
+public:
+    Instant now() const override { return system_->now(); }
+    std::chrono::system_clock::time_point wallNow() const override { return system_->wallNow(); }
+    void sleepUntil(Instant deadline) override
+    {
+        if (deadline - now() < std::chrono::minutes(1))
+            return system_->sleepUntil(deadline);
+        for (;;)
+            system_->sleepFor(std::chrono::hours(1));
+    }
+
+private:
+    std::shared_ptr<platform::Clock> system_ = platform::Clock::system();
+};
+
+// The first time each step of the processing showed.
+class Timeline {
+public:
+    // Printed as it happens, so that a run cut short still tells how far it got.
+    void mark(const std::string& step)
+    {
+        if (times_.contains(step))
+            return;
+        times_[step] = Clock::now();
+        order_.push_back(step);
+        std::printf("  %8.2f s  %s\n", seconds(order_.front(), step), step.c_str());
+    }
+    bool has(const std::string& step) const { return times_.contains(step); }
+    Clock::time_point at(const std::string& step) const { return times_.at(step); }
+    double seconds(const std::string& from, const std::string& to) const
+    {
+        return has(from) && has(to) ? std::chrono::duration<double>(at(to) - at(from)).count() : NAN;
+    }
+
+private:
+    std::map<std::string, Clock::time_point> times_;
+    std::vector<std::string> order_;
+};
+
+// The steps as the state publishes them.
+void watch(AppState& state, Timeline& timeline, const platform::Uuid& id)
+{
+    QObject::connect(&state, &AppState::transcriptionStatusChanged, [&state, &timeline] {
+        const auto& status = state.transcriptionStatus();
+        if (!status) {
+            if (timeline.has("transcribing"))
+                timeline.mark("status cleared");
+            return;
+        }
+        for (const auto& [prefix, step] : std::vector<std::pair<std::string, std::string>>{
+                 {"Downloading transcription model", "recogniser set-up"},
+                 {"Loading cached transcription model", "recogniser set-up"}, {"Transcribing", "transcribing"},
+                 {"Loading speaker models", "speaker models"}, {"Loading cached speaker models", "speaker models"},
+                 {"Identifying speakers (basic mode)", "basic labels"}, {"Identifying speakers (", "diarizing"},
+                 {"Identifying speakers", "identifying speakers"}})
+            if (status->starts_with(prefix)) {
+                timeline.mark(step);
+                return;
+            }
+    });
+    QObject::connect(&state, &AppState::transcriptByRecordingChanged, [&state, &timeline, id] {
+        if (state.transcriptByRecording().contains(id))
+            timeline.mark("transcript stored");
+    });
+    QObject::connect(&state, &AppState::speakerNamesByRecordingChanged, [&timeline] { timeline.mark("speakers named"); });
+    QObject::connect(&state, &AppState::renamingRecordingIDChanged,
+        [&state, &timeline] { timeline.mark(state.renamingRecordingID() ? "title asked" : "title shown"); });
+    QObject::connect(&state, &AppState::allRecordingsChanged, [&state, &timeline] {
+        if (!state.allRecordings().empty() && !state.allRecordings().front().title.starts_with("Recording "))
+            timeline.mark("title stored");
+    });
+    QObject::connect(
+        &state, &AppState::isEnhancingChanged, [&state, &timeline] { timeline.mark(state.isEnhancing() ? "notes asked" : "notes ended"); });
+    QObject::connect(&state, &AppState::notesByRecordingChanged, [&timeline] { timeline.mark("notes stored"); });
+}
+
+// The Anthropic API on its real host, answering at once: title requests ask
+// for 30 tokens; everything else is notes.
+std::unique_ptr<platform::LoopbackServer> anthropicStandIn()
+{
+    auto server = std::make_unique<platform::LoopbackServer>(
+        platform::LoopbackServer::Options{.security = platform::LoopbackServer::Security::tls, .hostNames = {"api.anthropic.com"}});
+    server->post("/v1/messages", [](const httplib::Request& request, httplib::Response& response) {
+        const bool title = platform::parseJson(request.body).value("max_tokens", 0) == 30;
+        const std::string text = title ? "Quarterly Planning Review"
+                                       : "## Decisions\n- Ship on Friday\n## Action items\n- Ana sends the notes";
+        response.set_content(platform::writeJson({{"content", platform::Json::array({{{"type", "text"}, {"text", text}}})},
+                                 {"usage", {{"input_tokens", 11}, {"output_tokens", 7}}}, {"stop_reason", "end_turn"}}),
+            "application/json");
+    });
+    return server;
+}
+
+// The program's own services but for the recogniser's model folder, the
+// embedding model's and a clock without the diarization timeout; keys,
+// settings and folders in the scratch folder.
+AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& recogniser, const fs::path& embedding)
+{
+    auto settings = std::make_shared<SettingsStore>(scratch / "settings.conf");
+    settings->setString("vondrel.recordingsStoragePath", (scratch / "Recordings").string());
+    AppStateEnvironment environment;
+    environment.settings = settings;
+    environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
+    environment.keyOptions.environment = [](const char* name) -> std::optional<std::string> {
+        return std::string(name) == "ANTHROPIC_API_KEY" ? std::optional<std::string>("sk-ant-api03-bench") : std::nullopt;
+    };
+    environment.keyOptions.supportFolder = scratch / "support";
+    environment.accountFullName = [] { return std::string("Dana Scully"); };
+    environment.clock = std::make_shared<NoTimeoutClock>();
+    environment.makeWhisper = [recogniser] {
+        return std::make_shared<QuarlekEngine>([recogniser](const std::string&) {
+            return quarlek::Quarlek::create(quarlek::QuarlekConfig{
+                .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});
+        });
+    };
+    environment.makeEmbeddingService = [embedding](const std::string&) {
+        EmbeddingService::Options options;
+        options.loader = [](const fs::path& folder) {
+            const auto start = Clock::now();
+            auto model = loadBertTextEmbedder(folder);
+            embeddingLoadSeconds = ::bench::secondsSince(start);
+            return std::make_shared<TimedEmbedder>(std::move(model));
+        };
+        return std::make_shared<EmbeddingService>(embedding.string(), options);
+    };
+    environment.retrievalIndexing = true;
+    environment.retrievalFolder = scratch / "support";
+    environment.liveTemporaryFolder = scratch / "live";
+    environment.networkLogFile = scratch / "support" / "NetworkActivityLog.store";
+    fs::create_directories(scratch / "live");
+    return environment;
+}
+
+// Each stage's wall time, the prediction time inside it and the share of it
+// no prediction covers.
+void printStages(const Timeline& timeline, const std::vector<::bench::PredictionSpans::Span>& spans)
+{
+    struct Stage {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const std::vector<Stage> stages{{"transcription", "recogniser set-up", "identifying speakers"},
+        {"diarization", "identifying speakers", "transcript stored"}, {"  of it model load", "speaker models", "diarizing"},
+        {"naming, index start", "transcript stored", "status cleared"}, {"save and hand-over", "status cleared", "title asked"},
+        {"title", "title asked", "title stored"}, {"  title shown", "title stored", "title shown"},
+        {"notes", "notes asked", "notes stored"}, {"indexing (beside)", "status cleared", "index saved"}};
+    std::printf("\n%-22s %9s %9s %9s %9s\n", "stage", "wall s", "pred s", "covered", "outside");
+    for (const auto& stage : stages) {
+        if (!timeline.has(stage.from) || !timeline.has(stage.to))
+            continue;
+        const double seconds = timeline.seconds(stage.from, stage.to);
+        const auto inside = ::bench::PredictionSpans::totals(spans, timeline.at(stage.from), timeline.at(stage.to));
+        std::printf("%-22s %9.2f %9.2f %9.2f %8.1f%%\n", stage.name, seconds, inside.summed, inside.covered,
+            seconds > 0 ? 100 * (1 - inside.covered / seconds) : 0.0);
+    }
+}
+
+struct Arguments {
+    fs::path models;
+    double minutes = 60;
+    int voices = 3;
+    bool log = false;
+};
+
+std::optional<Arguments> parse(int argc, char** argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    Arguments arguments{argv[1]};
+    for (int i = 2; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--log") {
+            arguments.log = true;
+            continue;
+        }
+        if (i + 1 == argc)
+            return std::nullopt;
+        if (name == "--minutes")
+            arguments.minutes = std::atof(argv[i + 1]);
+        else if (name == "--voices")
+            arguments.voices = std::clamp(std::atoi(argv[i + 1]), 2, 3);
+        else
+            return std::nullopt;
+        ++i;
+    }
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto arguments = parse(argc, argv);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: %s <models directory> [--minutes 60] [--voices 3] [--log]\n", argv[0]);
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    platform::TemporaryFolder scratch("vondrel-processing-bench-");
+    // The program's folders live in the scratch folder: the diarizer finds
+    // its models under the application support folder there.
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    // The program's own log lines, for a look at what a run does.
+    std::optional<platform::ScopedLogSink> log;
+    if (arguments->log)
+        log.emplace([](const platform::LogRecord& record) { std::fprintf(stderr, "%s\n", platform::Logging::formatLine(record).c_str()); });
+
+    try {
+        const fs::path models = fs::absolute(arguments->models);
+        const fs::path diarizerModels = scratch / "data" / "ZerrantAudio" / "Models";
+        fs::create_directories(diarizerModels);
+        fs::create_directory_symlink(models / "speaker-diarization", diarizerModels / "speaker-diarization");
+        const fs::path recogniser = scratch / "recogniser";
+        fs::create_directories(recogniser);
+        for (const char* stage : {"MelSpectrogram.mlmodelc", "AudioEncoder.mlmodelc", "TextDecoder.mlmodelc"})
+            fs::create_directory_symlink(models / "recogniser" / stage, recogniser / stage);
+        platform::writeFileAtomically(recogniser / "tokenizer.json", recogniserTokenizerJson());
+        const fs::path embedding = writeEmbeddingModel(scratch / "embedding");
+
+        const auto anthropic = anthropicStandIn();
+        AppState state(benchEnvironment(scratch.path(), recogniser, embedding));
+        state.setAISummaryModel(AISummaryModel::sonnet);
+        // Two names seen in two recordings or more name the first speakers.
+        state.setLearnedSpeakers({{"Ana", 3, std::chrono::system_clock::now()}, {"Bo", 2, std::chrono::system_clock::now()}});
+
+        const fs::path file = scratch / "Recordings" / "meeting.wav";
+        fs::create_directories(file.parent_path());
+        auto started = Clock::now();
+        writeMeeting(file, arguments->minutes, arguments->voices);
+        std::printf("Generated %g min of %d voices (48 kHz mono float WAV, %.0f MB) in %.1f s\n", arguments->minutes,
+            arguments->voices, static_cast<double>(fs::file_size(file)) / 1e6, ::bench::secondsSince(started));
+
+        // The entry as the recording's start makes it.
+        const auto id = platform::Uuid::random();
+        state.setAllRecordings({RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM", "Recording…",
+            "Live", {"M"}, std::chrono::system_clock::now()}});
+        state.setRecordingURLByDisplay({{id, file}});
+        state.save();
+        state.finishSavingLibrary();
+
+        const char* wait = std::getenv("OMP_WAIT_POLICY");
+        std::printf("Model threads: %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
+            platform::blas::threadCount(), platform::availableProcessors(), wait ? wait : "(unset)");
+        std::printf("Load average at start: %s\n", ::bench::loadAverage().c_str());
+        Timeline timeline;
+        watch(state, timeline, id);
+        const fs::path chunks = scratch / "support" / "chunks.json";
+        QTimer indexWatch;
+        QObject::connect(&indexWatch, &QTimer::timeout, [&] {
+            if (fs::exists(chunks))
+                timeline.mark("index saved");
+        });
+        indexWatch.start(5);
+
+        platform::setPredictionObserver(&::bench::PredictionSpans::record);
+        ::malloc_trim(0);
+        const long residentBefore = vondrel::bench::statusBytes("VmRSS:");
+        vondrel::bench::resetPeakMemory();
+        std::printf("\nSteps, in seconds after the stop:\n");
+        started = Clock::now();
+        timeline.mark("stopped");
+        // What the stop does once the capture has ended.
+        state.finalizeRecordingEntry(id, file);
+        state.processRecording(id, file, RecordingMode::saveRecording);
+        if (!state.waitForBackgroundWork(std::chrono::hours(4)))
+            throw std::runtime_error("the processing did not end within four hours");
+        application.processEvents();
+        const double wall = ::bench::secondsSince(started);
+        const long peak = vondrel::bench::statusBytes("VmHWM:");
+        platform::setPredictionObserver(nullptr);
+        const auto spans = ::bench::PredictionSpans::shared().take();
+        indexWatch.stop();
+        if (fs::exists(chunks))
+            timeline.mark("index saved");
+
+        const double audio = arguments->minutes * 60;
+        const auto& turns = state.transcriptByRecording().at(id);
+        std::set<int64_t> speakers;
+        for (const auto& turn : turns)
+            speakers.insert(turn.speakerLocalID);
+        std::printf("\n%g min: %zu turns, %zu speakers, title \"%s\", notes %s, alert: %s\n", arguments->minutes, turns.size(),
+            speakers.size(), state.allRecordings().front().title.c_str(), state.notesByRecording().contains(id) ? "stored" : "missing",
+            state.alertMessage() ? state.alertMessage()->c_str() : "none");
+        std::printf("Load average at end: %s\n", ::bench::loadAverage().c_str());
+        const std::string last = timeline.has("notes stored") ? "notes stored" : "notes ended";
+        const double toNotes = timeline.seconds("stopped", last);
+        std::printf("Real-time factor %.4f (%.1f s for %.0f s of audio; to notes stored %.1f s, RTF %.4f)\n", wall / audio, wall,
+            audio, toNotes, toNotes / audio);
+        printStages(timeline, spans);
+        std::printf("(the indexing stage includes %.2f s of loading the embedding model)\n", embeddingLoadSeconds.load());
+        if (timeline.seconds("identifying speakers", "transcript stored") > 300)
+            std::printf("(diarization took over 300 s: the program would have cancelled it and used basic labels)\n");
+        const auto all = ::bench::PredictionSpans::totals(spans);
+        std::printf("\nPredictions: %zu calls, %.1f s summed, covering %.1f s of the %.1f s run; share outside predictions %.1f%%\n",
+            all.count, all.summed, all.covered, wall, 100 * (1 - all.covered / wall));
+        std::printf("Resident memory: %.0f MB before, peak %.0f MB (+%.0f MB)\n", residentBefore / 1e6, peak / 1e6,
+            (peak - residentBefore) / 1e6);
+        std::printf("Title and notes requests: %zu\n", anthropic->requestCount());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "failed: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
