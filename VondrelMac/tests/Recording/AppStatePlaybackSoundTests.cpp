@@ -71,7 +71,7 @@ protected:
             if (published.empty() || published.back() != state->currentPlaybackTime())
                 published.push_back(state->currentPlaybackTime());
             return !state->isPlaying();
-        }));
+        }, 30s)) << "the player did not reach the end; last position " << state->currentPlaybackTime();
         EXPECT_FALSE(state->playback().playbackTimer.isValid());
         // What the output still buffers reaches the monitor after the end.
         const auto wanted = start + static_cast<size_t>((seconds + 1.0) * 48000);
