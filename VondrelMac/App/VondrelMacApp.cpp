@@ -7,8 +7,8 @@
 #include "VondrelMac/App/Updater.h"
 #include "VondrelMac/Menus/MenuCommands.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateAreas.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -39,7 +39,7 @@ VondrelMacApp::VondrelMacApp(AppStateEnvironment environment)
 
     menuCommands_ = std::make_unique<MenuCommands>(*appState_, updaterViewModel_.get());
     connect(updaterViewModel_->updaterController(), &Updater::checkFinished, appState_.get(),
-        [this](const QString& message) { appState_->setAlertMessage(message.toStdString()); });
+        [this](const QString& message) { appState_->sheets().setAlertMessage(message.toStdString()); });
     connect(menuCommands_.get(), &MenuCommands::quitRequested, this, [] { QCoreApplication::quit(); });
 }
 

@@ -3,7 +3,7 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelMac/App/CheckForUpdatesViewModel.h"
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/State/AppStateAreas.h"
 
 #include <QMetaObject>
 #include <QVariantMap>
@@ -145,8 +145,8 @@ MenuCommands::MenuCommands(
     connect(&state_, &AppState::isRecordingChanged, this, bump);
     connect(&state_, &AppState::activeRecordingIDChanged, this, bump);
     connect(&state_, &AppState::captureModeChanged, this, bump);
-    connect(&state_, &AppState::cleanFillerWordsChanged, this, bump);
-    connect(&state_, &AppState::themeModeChanged, this, bump);
+    connect(&state_.settings(), &SettingsArea::cleanFillerWordsChanged, this, bump);
+    connect(&state_.settings(), &SettingsArea::themeModeChanged, this, bump);
     if (updates_)
         connect(updates_, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, this, bump);
 }
@@ -170,7 +170,7 @@ QString MenuCommands::title(const QString& id) const
     if (id == "toggleRecording")
         return state_.isRecording() ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
     if (id == "toggleTheme")
-        return state_.themeMode() == ThemeMode::dark ? QStringLiteral("Switch to Light Mode")
+        return state_.settings().themeMode() == ThemeMode::dark ? QStringLiteral("Switch to Light Mode")
                                                      : QStringLiteral("Switch to Dark Mode");
     for (const auto& menu : layout())
         for (const auto& entry : menu.items)
@@ -204,7 +204,7 @@ bool MenuCommands::isChecked(const QString& id) const
     if (id == "systemAudio")
         return state_.captureMode() == CaptureMode::systemAudio;
     if (id == "cleanFillerWords")
-        return state_.cleanFillerWords();
+        return state_.settings().cleanFillerWords();
     return false;
 }
 
@@ -220,7 +220,7 @@ void MenuCommands::trigger(const QString& id)
     AppState& s = state_;
     static const std::map<QString, std::function<void(MenuCommands&, AppState&)>> actions = {
         {"about", [](MenuCommands& m, AppState&) { emit m.aboutRequested(); }},
-        {"settings", [](MenuCommands&, AppState& a) { a.setShowSettings(true); }},
+        {"settings", [](MenuCommands&, AppState& a) { a.sheets().setShowSettings(true); }},
         {"checkForUpdates", [](MenuCommands& m, AppState&) { m.updates_->checkForUpdates(); }},
         {"quit", [](MenuCommands& m, AppState&) { emit m.quitRequested(); }},
         // Recording starts or stops after the menu has closed.
@@ -234,7 +234,7 @@ void MenuCommands::trigger(const QString& id)
         {"importFolder", [](MenuCommands&, AppState& a) { a.importAudioFolder(); }},
         {"exportAudio",
             [](MenuCommands&, AppState& a) {
-                a.setAlertMessage("Audio export drops a .wav or .flac into a folder you pick.");
+                a.sheets().setAlertMessage("Audio export drops a .wav or .flac into a folder you pick.");
             }},
         {"exportMarkdown", [](MenuCommands&, AppState& a) { a.exportMarkdown(); }},
         {"exportPDF", [](MenuCommands&, AppState& a) { a.exportPDF(); }},
@@ -248,21 +248,21 @@ void MenuCommands::trigger(const QString& id)
         {"zoomIn", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::zoomIn); }},
         {"zoomOut", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::zoomOut); }},
         {"zoomReset", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::zoomReset); }},
-        {"aiModels", [](MenuCommands&, AppState& a) { a.setShowModelHub(!a.showModelHub()); }},
+        {"aiModels", [](MenuCommands&, AppState& a) { a.sheets().setShowModelHub(!a.sheets().showModelHub()); }},
         {"showTranscript", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleTranscript); }},
         {"showChat", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleChat); }},
         {"commandPalette", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleCommandPalette); }},
-        {"networkActivity", [](MenuCommands&, AppState& a) { a.setShowNetworkActivity(!a.showNetworkActivity()); }},
-        {"recipes", [](MenuCommands&, AppState& a) { a.setShowRecipeSheet(true); }},
-        {"learnedSpeakers", [](MenuCommands&, AppState& a) { a.setShowSpeakerManager(true); }},
-        {"mcpServer", [](MenuCommands&, AppState& a) { a.setShowMCPConfig(true); }},
-        {"toggleOfflineMode", [](MenuCommands&, AppState& a) { a.toggleOfflineMode(); }},
+        {"networkActivity", [](MenuCommands&, AppState& a) { a.sheets().setShowNetworkActivity(!a.sheets().showNetworkActivity()); }},
+        {"recipes", [](MenuCommands&, AppState& a) { a.sheets().setShowRecipeSheet(true); }},
+        {"learnedSpeakers", [](MenuCommands&, AppState& a) { a.sheets().setShowSpeakerManager(true); }},
+        {"mcpServer", [](MenuCommands&, AppState& a) { a.sheets().setShowMCPConfig(true); }},
+        {"toggleOfflineMode", [](MenuCommands&, AppState& a) { a.settings().toggleOfflineMode(); }},
         {"toggleTheme", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleTheme); }},
         {"resetOnboarding", [](MenuCommands&, AppState& a) { a.resetOnboarding(); }},
         {"pauseResume", [](MenuCommands&, AppState& a) { a.togglePause(); }},
         {"microphone", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::mic); }},
         {"systemAudio", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::systemAudio); }},
-        {"cleanFillerWords", [](MenuCommands&, AppState& a) { a.setCleanFillerWords(!a.cleanFillerWords()); }},
+        {"cleanFillerWords", [](MenuCommands&, AppState& a) { a.settings().setCleanFillerWords(!a.settings().cleanFillerWords()); }},
         {"deleteRecording", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::deleteRecording); }},
         {"help", [](MenuCommands&, AppState&) {}},
         {"keyboardShortcuts", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleShortcuts); }},

@@ -18,8 +18,11 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/Playback/PlaybackArea.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/TextGenerationBackend.h"
 
@@ -45,8 +48,8 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     , background_(std::make_unique<BackgroundTasks>())
 {
     environment_->completeWithDefaults();
-    playback_.controller = PlaybackController(environment_->makeAudioPlayer);
     apiKeys_ = std::make_unique<ApiKeyStore>(environment_->keyStore, environment_->keyOptions);
+    makeAreas();
     makeLibrary();
     makeQmlModels();
     makeBatchImport();
@@ -57,7 +60,7 @@ AppState::~AppState()
 {
     calendarRefreshTask_ = {};
     recording_.elapsedTimerTask = {};
-    playback_.playbackTimer = {};
+    playback_.reset();
     // Starts and stops under way end first; the recording still running is
     // completed and saved.
     background_->cancelAll();
@@ -65,6 +68,25 @@ AppState::~AppState()
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
     library_.reset();
+}
+
+void AppState::makeAreas()
+{
+    sheets_ = std::make_unique<SheetsArea>(this);
+    const AreaServices services{*environment_, *background_,
+        [this](std::optional<std::string> message) { sheets_->setAlertMessage(std::move(message)); }};
+    settings_ = std::make_unique<SettingsArea>(services, this);
+    playback_ = std::make_unique<PlaybackArea>(services,
+        PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
+            if (!activeRecordingID_)
+                return std::nullopt;
+            const auto& files = recordingURLByDisplay();
+            const auto file = files.find(*activeRecordingID_);
+            if (file == files.end())
+                return std::nullopt;
+            return file->second;
+        }},
+        this);
 }
 
 void AppState::readSettings()
@@ -81,17 +103,7 @@ void AppState::readSettings()
             logOptions.endpoints.updateFeedHost = url->host;
     networkActivityStore_ = std::make_shared<NetworkActivityStore>(std::move(logOptions));
 
-    // First values, stored without their assignment effects.
-    settingValues_.accentColorName = settingString(SettingsKeys::accentColor, "coral");
-    settingValues_.autoRecordMeetings = store.boolean(SettingsKeys::autoRecordMeetings);
-    settingValues_.launchAtLogin = store.boolean(SettingsKeys::launchAtLogin);
-    if (auto stored = store.string(SettingsKeys::userName)) {
-        settingValues_.userName = *stored;
-    } else {
-        std::istringstream words(environment_->accountFullName());
-        std::string first;
-        settingValues_.userName = (words >> first) ? first : "there";
-    }
+    settings_->load(environment_->accountFullName());
 
     ai_.localModelManager = environment_->makeLocalModelManager();
     ai_.localInferenceServer = environment_->makeLocalInferenceServer();
@@ -103,39 +115,25 @@ void AppState::readSettings()
     const auto calendarSource = environment_->makeCalendarSource();
     calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
 
-    settingValues_.hasCompletedOnboarding = store.boolean(SettingsKeys::didFinishOnboarding);
+    hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object;
     // the state holds neither.
     onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer, calendarSource),
         std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(environment_->settings)), this);
 
-    // Tier, summary model and recording mode are read without writing them back.
-    if (auto stored = store.string(TranscriptionTiers::defaultsKey))
-        settingValues_.transcriptionTier = transcriptionTierFromRawValue(*stored).value_or(TranscriptionTier::best);
-    if (auto stored = store.string(AISummaryModels::defaultsKey))
-        settingValues_.aiSummaryModel = aiSummaryModelFromRawValue(*stored).value_or(AISummaryModel::localBest);
-    if (auto stored = store.string(RecordingModes::defaultsKey))
-        settingValues_.recordingMode = recordingModeFromRawValue(*stored).value_or(RecordingMode::saveRecording);
-
-    // These assignments run their effects and so write their keys back.
-    const auto language = store.string(TranscriptionLanguages::defaultsKey);
-    setTranscriptionLanguage(
-        language ? transcriptionLanguageFromRawValue(*language).value_or(TranscriptionLanguage::english)
-                 : TranscriptionLanguage::english);
-    setOfflineMode(store.boolean(SettingsKeys::offlineMode));
-
-    const auto theme = store.string(SettingsKeys::themeMode);
-    if (auto mode = theme ? themeModeFromRawValue(*theme) : std::nullopt) {
-        setThemeMode(*mode);
-    } else if (store.contains(SettingsKeys::prefersDarkMode)) {
-        setThemeMode(store.boolean(SettingsKeys::prefersDarkMode) ? ThemeMode::dark : ThemeMode::light);
-    }
-
-    if (store.contains(SettingsKeys::cleanFillerWords))
-        setCleanFillerWords(store.boolean(SettingsKeys::cleanFillerWords));
-
-    ai_.localModelManager->setIsOfflineMode(settingValues_.isOfflineMode);
-    NetworkInterceptor::setOfflineMode(settingValues_.isOfflineMode);
+    // What follows the settings.
+    const auto followOfflineMode = [this] {
+        if (ai_.localModelManager)
+            ai_.localModelManager->setIsOfflineMode(settings_->isOfflineMode());
+        // The interceptor follows every change, so that no switch leaves the two apart.
+        NetworkInterceptor::setOfflineMode(settings_->isOfflineMode());
+    };
+    connect(settings_.get(), &SettingsArea::isOfflineModeChanged, this, followOfflineMode);
+    followOfflineMode();
+    // The tier and the language pick the model: the next transcription loads the new one.
+    connect(settings_.get(), &SettingsArea::transcriptionTierChanged, this, [this] { processing_.whisperLoaded = false; });
+    connect(settings_.get(), &SettingsArea::transcriptionLanguageChanged, this, [this] { processing_.whisperLoaded = false; });
+    connect(settings_.get(), &SettingsArea::aiSummaryModelChanged, this, [this] { ai_.backend->dropCloudClients(); });
 }
 
 NetworkActivityStore* AppState::networkActivityLog() const
@@ -146,11 +144,6 @@ NetworkActivityStore* AppState::networkActivityLog() const
 std::string AppState::settingString(std::string_view key, const char* fallback) const
 {
     return environment_->settings->string(key).value_or(fallback);
-}
-
-SettingsStore& AppState::settings()
-{
-    return *environment_->settings;
 }
 
 OnboardingFlow* AppState::onboardingFlowObject()
@@ -214,25 +207,6 @@ void AppState::setRenamingRecordingID(std::optional<Uuid> value)
 }
 
 void AppState::setCaptureMode(CaptureMode value) { assign(this, recording_.captureMode, value, &AppState::captureModeChanged); }
-void AppState::setShowModelHub(bool value) { assign(this, sheets_.showModelHub, value, &AppState::showModelHubChanged); }
-
-void AppState::setShowNetworkActivity(bool value)
-{
-    assign(this, sheets_.showNetworkActivity, value, &AppState::showNetworkActivityChanged);
-}
-
-void AppState::setShowMCPConfig(bool value) { assign(this, sheets_.showMCPConfig, value, &AppState::showMCPConfigChanged); }
-void AppState::setShowSettings(bool value) { assign(this, sheets_.showSettings, value, &AppState::showSettingsChanged); }
-
-void AppState::setShowSpeakerManager(bool value)
-{
-    assign(this, sheets_.showSpeakerManager, value, &AppState::showSpeakerManagerChanged);
-}
-
-void AppState::setShowRecipeSheet(bool value)
-{
-    assign(this, sheets_.showRecipeSheet, value, &AppState::showRecipeSheetChanged);
-}
 
 void AppState::setRecipeOutput(std::optional<std::string> value)
 {
@@ -273,7 +247,7 @@ void AppState::setAutoRecordEventID(std::optional<std::string> value)
 
 void AppState::setHasCompletedOnboarding(bool value)
 {
-    assign(this, settingValues_.hasCompletedOnboarding, value, &AppState::hasCompletedOnboardingChanged);
+    assign(this, hasCompletedOnboarding_, value, &AppState::hasCompletedOnboardingChanged);
 }
 
 void AppState::setIsEnhancing(bool value) { assign(this, knowledge_.isEnhancing, value, &AppState::isEnhancingChanged); }
@@ -297,14 +271,6 @@ void AppState::setActiveRecordingID(std::optional<Uuid> value)
 }
 
 void AppState::setChatInput(std::string value) { assign(this, knowledge_.chatInput, std::move(value), &AppState::chatInputChanged); }
-void AppState::setIsPlaying(bool value) { assign(this, playback_.isPlaying, value, &AppState::isPlayingChanged); }
-
-void AppState::setCurrentPlaybackTime(double value)
-{
-    assign(this, playback_.currentPlaybackTime, value, &AppState::currentPlaybackTimeChanged);
-}
-
-void AppState::setPlaybackDuration(double value) { assign(this, playback_.playbackDuration, value, &AppState::playbackDurationChanged); }
 
 void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
 {
@@ -329,11 +295,6 @@ void AppState::setSamplePeople(std::vector<PersonDisplay> value)
     assign(this, samplePeople_, std::move(value), &AppState::samplePeopleChanged);
 }
 
-void AppState::setAlertMessage(std::optional<std::string> value)
-{
-    assign(this, alertMessage_, std::move(value), &AppState::alertMessageChanged);
-}
-
 void AppState::setIsChatting(bool value) { assign(this, knowledge_.isChatting, value, &AppState::isChattingChanged); }
 void AppState::setChatScope(ChatScope value) { assign(this, knowledge_.chatScope, value, &AppState::chatScopeChanged); }
 
@@ -349,7 +310,7 @@ void AppState::startUp()
     startedUp_ = true;
     load();
     mergeBuiltInRecipes();
-    if (!settingValues_.hasCompletedOnboarding)
+    if (!hasCompletedOnboarding_)
         return;
     loadCalendarsAtLaunch();
     loadAPIKeys();

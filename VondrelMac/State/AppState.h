@@ -5,6 +5,8 @@
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Calendar/CalendarEvent.h"
 #include "VondrelCore/Calendar/CalendarInfo.h"
+#include "VondrelCore/Onboarding/RecordingMode.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/ChatMessage.h"
 #include "VondrelMac/Records/IndexJob.h"
 #include "VondrelMac/Records/MeetingBrief.h"
@@ -15,12 +17,9 @@
 #include "VondrelMac/State/CalendarState.h"
 #include "VondrelMac/State/KnowledgeState.h"
 #include "VondrelMac/State/LiveState.h"
-#include "VondrelMac/State/PlaybackState.h"
 #include "VondrelMac/State/ProcessingState.h"
 #include "VondrelMac/State/RecordingSessionState.h"
 #include "VondrelMac/State/RetrievalState.h"
-#include "VondrelMac/State/SettingsValues.h"
-#include "VondrelMac/State/SheetVisibility.h"
 
 #include <QColor>
 #include <QObject>
@@ -76,6 +75,9 @@ class MacSystemAudioCapture;
 class NetworkActivityStore;
 class OnboardingFlow;
 class OpenAIClient;
+class PlaybackArea;
+class SettingsArea;
+class SheetsArea;
 class QuarlekEngine;
 class RecordingListModel;
 class SettingsStore;
@@ -125,6 +127,14 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
     Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
     Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
+    Q_MOC_INCLUDE("VondrelMac/Playback/PlaybackArea.h")
+    Q_MOC_INCLUDE("VondrelMac/Settings/SettingsArea.h")
+    Q_MOC_INCLUDE("VondrelMac/Sheets/SheetsArea.h")
+
+    // The areas of the state.
+    Q_PROPERTY(vondrel::PlaybackArea* playback READ playbackArea CONSTANT)
+    Q_PROPERTY(vondrel::SheetsArea* sheets READ sheetsArea CONSTANT)
+    Q_PROPERTY(vondrel::SettingsArea* settings READ settingsArea CONSTANT)
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -147,17 +157,11 @@ class AppState : public QObject {
     Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
 
     // Sheets.
-    Q_PROPERTY(bool showModelHub READ showModelHub WRITE setShowModelHub NOTIFY showModelHubChanged)
-    Q_PROPERTY(bool showNetworkActivity READ showNetworkActivity WRITE setShowNetworkActivity NOTIFY showNetworkActivityChanged)
     // The network activity store, for the network activity screen.
     Q_PROPERTY(vondrel::NetworkActivityStore* networkActivityLog READ networkActivityLog CONSTANT)
-    Q_PROPERTY(bool showMCPConfig READ showMCPConfig WRITE setShowMCPConfig NOTIFY showMCPConfigChanged)
-    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
-    Q_PROPERTY(bool showSpeakerManager READ showSpeakerManager WRITE setShowSpeakerManager NOTIFY showSpeakerManagerChanged)
 
     // Recipes and briefs.
     Q_PROPERTY(QVariantList recipes READ recipesForQml NOTIFY recipesChanged)
-    Q_PROPERTY(bool showRecipeSheet READ showRecipeSheet WRITE setShowRecipeSheet NOTIFY showRecipeSheetChanged)
     Q_PROPERTY(QString recipeOutput READ recipeOutputText NOTIFY recipeOutputChanged)
     Q_PROPERTY(bool isRunningRecipe READ isRunningRecipe NOTIFY isRunningRecipeChanged)
     Q_PROPERTY(QString activeRecipeID READ activeRecipeIDText NOTIFY activeRecipeIDChanged)
@@ -165,18 +169,6 @@ class AppState : public QObject {
     Q_PROPERTY(bool isGeneratingBrief READ isGeneratingBrief NOTIFY isGeneratingBriefChanged)
 
     // Settings: every assignment is written to the settings store.
-    Q_PROPERTY(bool isOfflineMode READ isOfflineMode NOTIFY isOfflineModeChanged)
-    Q_PROPERTY(QString themeMode READ themeModeRaw WRITE setThemeModeRaw NOTIFY themeModeChanged)
-    Q_PROPERTY(QString accentColorName READ accentColorNameText WRITE setAccentColorNameText NOTIFY accentColorNameChanged)
-    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY accentColorNameChanged)
-    Q_PROPERTY(bool autoRecordMeetings READ autoRecordMeetings WRITE setAutoRecordMeetings NOTIFY autoRecordMeetingsChanged)
-    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
-    Q_PROPERTY(QString userName READ userNameText WRITE setUserNameText NOTIFY userNameChanged)
-    Q_PROPERTY(QString transcriptionTier READ transcriptionTierRaw WRITE setTranscriptionTierRaw NOTIFY transcriptionTierChanged)
-    Q_PROPERTY(QString transcriptionLanguage READ transcriptionLanguageRaw WRITE setTranscriptionLanguageRaw NOTIFY transcriptionLanguageChanged)
-    Q_PROPERTY(QString aiSummaryModel READ aiSummaryModelRaw WRITE setAISummaryModelRaw NOTIFY aiSummaryModelChanged)
-    Q_PROPERTY(bool cleanFillerWords READ cleanFillerWords WRITE setCleanFillerWords NOTIFY cleanFillerWordsChanged)
-    Q_PROPERTY(QString recordingMode READ recordingModeRaw WRITE setRecordingModeRaw NOTIFY recordingModeChanged)
 
     // Folders.
     Q_PROPERTY(QVariantList folders READ foldersForQml NOTIFY foldersChanged)
@@ -214,13 +206,9 @@ class AppState : public QObject {
     Q_PROPERTY(vondrel::RecordingListModel* allRecordings READ recordingList CONSTANT)
     Q_PROPERTY(QString activeRecordingID READ activeRecordingIDText WRITE setActiveRecordingIDText NOTIFY activeRecordingIDChanged)
     Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
-    Q_PROPERTY(double currentPlaybackTime READ currentPlaybackTime NOTIFY currentPlaybackTimeChanged)
-    Q_PROPERTY(double playbackDuration READ playbackDuration NOTIFY playbackDurationChanged)
     Q_PROPERTY(QStringList personalDictionaryTerms READ personalDictionaryTermsForQml NOTIFY personalDictionaryChanged)
     Q_PROPERTY(QVariantList learnedSpeakers READ learnedSpeakersForQml NOTIFY learnedSpeakersChanged)
     Q_PROPERTY(QVariantList audioLevels READ audioLevelsForQml NOTIFY audioLevelsChanged)
-    Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY alertMessageChanged)
     Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
     Q_PROPERTY(bool isLoadingLibrary READ isLoadingLibrary NOTIFY isLoadingLibraryChanged)
     Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
@@ -239,12 +227,22 @@ public:
     // QML's instance: the state the program provided to `engine`.
     static AppState* create(QQmlEngine* engine, QJSEngine*);
 
+    // The areas.
+    PlaybackArea& playback() { return *playback_; }
+    const PlaybackArea& playback() const { return *playback_; }
+    PlaybackArea* playbackArea() const { return playback_.get(); }
+    SheetsArea& sheets() { return *sheets_; }
+    const SheetsArea& sheets() const { return *sheets_; }
+    SheetsArea* sheetsArea() const { return sheets_.get(); }
+    SettingsArea& settings() { return *settings_; }
+    const SettingsArea& settings() const { return *settings_; }
+    SettingsArea* settingsArea() const { return settings_.get(); }
+
     // The areas' records, for what the published properties do not show.
     LiveState& live() { return live_; }
     const LiveState& live() const { return live_; }
     const CalendarState& calendar() const { return calendar_; }
     const RecordingSessionState& recordingSession() const { return recording_; }
-    const PlaybackState& playback() const { return playback_; }
 
     // ---- Recording (driven by the recording pipeline) -----------------------------
     bool isRecording() const { return recording_.isRecording; }
@@ -275,22 +273,10 @@ public:
     void setCaptureMode(CaptureMode value);
 
     // ---- Sheets -------------------------------------------------------------------
-    bool showModelHub() const { return sheets_.showModelHub; }
-    void setShowModelHub(bool value);
-    bool showNetworkActivity() const { return sheets_.showNetworkActivity; }
-    void setShowNetworkActivity(bool value);
-    bool showMCPConfig() const { return sheets_.showMCPConfig; }
-    void setShowMCPConfig(bool value);
-    bool showSettings() const { return sheets_.showSettings; }
-    void setShowSettings(bool value);
-    bool showSpeakerManager() const { return sheets_.showSpeakerManager; }
-    void setShowSpeakerManager(bool value);
 
     // ---- Recipes and briefs -------------------------------------------------------
     const std::vector<Recipe>& recipes() const;
     void setRecipes(std::vector<Recipe> value);
-    bool showRecipeSheet() const { return sheets_.showRecipeSheet; }
-    void setShowRecipeSheet(bool value);
     const std::optional<std::string>& recipeOutput() const { return knowledge_.recipeOutput; }
     void setRecipeOutput(std::optional<std::string> value);
     bool isRunningRecipe() const { return knowledge_.isRunningRecipe; }
@@ -310,7 +296,6 @@ public:
     LocalInferenceServer& localInferenceServer() { return *ai_.localInferenceServer; }
     OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
     OnboardingFlow* onboardingFlowObject();
-    SettingsStore& settings();
     const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
     // The capture sources and the input-device list of the recording pipeline
     // plug in here: the device list's change signal is forwarded as
@@ -322,36 +307,13 @@ public:
     }
 
     // ---- Settings -----------------------------------------------------------------
-    bool isOfflineMode() const { return settingValues_.isOfflineMode; }
     // Writes "vondrel.offlineMode", the local model manager's flag and the
     // request interceptor's flag.
-    void setOfflineMode(bool value);
-    ThemeMode themeMode() const { return settingValues_.themeMode; }
-    void setThemeMode(ThemeMode value);
-    const std::string& accentColorName() const { return settingValues_.accentColorName; }
-    void setAccentColorName(std::string value);
     // "violet", "mustard" and "mint" have their own colours; every other name is coral.
-    QColor accentColor() const;
-    bool autoRecordMeetings() const { return settingValues_.autoRecordMeetings; }
-    void setAutoRecordMeetings(bool value);
-    bool launchAtLogin() const { return settingValues_.launchAtLogin; }
-    void setLaunchAtLogin(bool value);
-    const std::string& userName() const { return settingValues_.userName; }
-    void setUserName(std::string value);
-    TranscriptionTier transcriptionTier() const { return settingValues_.transcriptionTier; }
     // Also forgets the loaded Whisper model: the tier picks the model.
-    void setTranscriptionTier(TranscriptionTier value);
-    TranscriptionLanguage transcriptionLanguage() const { return settingValues_.transcriptionLanguage; }
     // Also forgets the loaded Whisper model, which is language-specific.
-    void setTranscriptionLanguage(TranscriptionLanguage value);
-    AISummaryModel aiSummaryModel() const { return settingValues_.aiSummaryModel; }
     // Also drops the cached cloud clients, so the next request builds them for the new model.
-    void setAISummaryModel(AISummaryModel value);
-    bool cleanFillerWords() const { return settingValues_.cleanFillerWords; }
-    void setCleanFillerWords(bool value);
-    RecordingMode recordingMode() const { return settingValues_.recordingMode; }
-    void setRecordingMode(RecordingMode value);
-    bool hasCompletedOnboarding() const { return settingValues_.hasCompletedOnboarding; }
+    bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
     void setHasCompletedOnboarding(bool value);
 
     // ---- Folders (saved with the library) -----------------------------------------
@@ -600,7 +562,6 @@ public:
     void enhanceNotes(std::optional<platform::Uuid> id);
 
     // ---- Offline switch -----------------------------------------------------------
-    Q_INVOKABLE void toggleOfflineMode();
 
     // ---- Library ------------------------------------------------------------------
     const std::vector<RecordingDisplay>& allRecordings() const;
@@ -611,18 +572,6 @@ public:
     void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
     const std::string& chatInput() const { return knowledge_.chatInput; }
     void setChatInput(std::string value);
-    bool isPlaying() const { return playback_.isPlaying; }
-    void setIsPlaying(bool value);
-    double currentPlaybackTime() const { return playback_.currentPlaybackTime; }
-    void setCurrentPlaybackTime(double value);
-    double playbackDuration() const { return playback_.playbackDuration; }
-    void setPlaybackDuration(double value);
-    // Pauses while playing; otherwise plays the selected recording's file,
-    // resuming where its player stands. Failures become alerts.
-    Q_INVOKABLE void togglePlayback();
-    // Plays the selected recording's file from `seconds` (not bounded here);
-    // the ticker publishes the new position.
-    Q_INVOKABLE void seek(double seconds);
     const ByRecording<NotesContent>& notesByRecording() const;
     void setNotesByRecording(ByRecording<NotesContent> value);
     const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
@@ -645,8 +594,6 @@ public:
     void setAudioLevels(std::vector<float> value);
     const std::vector<PersonDisplay>& samplePeople() const { return samplePeople_; }
     void setSamplePeople(std::vector<PersonDisplay> value);
-    const std::optional<std::string>& alertMessage() const { return alertMessage_; }
-    void setAlertMessage(std::optional<std::string> value);
     // Why the last save of the library failed; absent after a successful save.
     const std::optional<std::string>& librarySaveError() const;
     // A large library file is being read off the GUI thread.
@@ -837,20 +784,6 @@ public:
     QVariantList recipesForQml() const;
     QString recipeOutputText() const;
     QString activeRecipeIDText() const;
-    QString themeModeRaw() const;
-    void setThemeModeRaw(const QString& raw);
-    QString accentColorNameText() const;
-    void setAccentColorNameText(const QString& text);
-    QString userNameText() const;
-    void setUserNameText(const QString& text);
-    QString transcriptionTierRaw() const;
-    void setTranscriptionTierRaw(const QString& raw);
-    QString transcriptionLanguageRaw() const;
-    void setTranscriptionLanguageRaw(const QString& raw);
-    QString aiSummaryModelRaw() const;
-    void setAISummaryModelRaw(const QString& raw);
-    QString recordingModeRaw() const;
-    void setRecordingModeRaw(const QString& raw);
     QVariantList foldersForQml() const;
     QString localModelStatusText() const;
     QString calendarBannerPhaseText() const;
@@ -868,8 +801,6 @@ public:
     QStringList personalDictionaryTermsForQml() const;
     QVariantList learnedSpeakersForQml() const;
     QVariantList audioLevelsForQml() const;
-    QString alertMessageText() const;
-    void setAlertMessageText(const QString& text);
     QString librarySaveErrorText() const;
     QString chatScopeRaw() const;
     void setChatScopeRaw(const QString& raw);
@@ -889,26 +820,14 @@ signals:
     void batchQueueChanged();
     void renamingRecordingIDChanged();
     void captureModeChanged();
-    void showModelHubChanged();
-    void showNetworkActivityChanged();
-    void showMCPConfigChanged();
-    void showSettingsChanged();
-    void showSpeakerManagerChanged();
     void recipesChanged();
-    void showRecipeSheetChanged();
     void recipeOutputChanged();
     void isRunningRecipeChanged();
     void activeRecipeIDChanged();
     void activeBriefChanged();
     void isGeneratingBriefChanged();
-    void isOfflineModeChanged();
-    void themeModeChanged();
-    void accentColorNameChanged();
-    void autoRecordMeetingsChanged();
-    void launchAtLoginChanged();
     void foldersChanged();
     void folderAssignmentsChanged();
-    void userNameChanged();
     void useLocalModelChanged();
     void localModelStatusChanged();
     void calendarAuthorizedChanged();
@@ -921,11 +840,6 @@ signals:
     void calendarPassFinished();
     void meetingPopupPanelChanged();
     void hasCompletedOnboardingChanged();
-    void transcriptionTierChanged();
-    void transcriptionLanguageChanged();
-    void aiSummaryModelChanged();
-    void cleanFillerWordsChanged();
-    void recordingModeChanged();
     void isEnhancingChanged();
     void isDraftingEmailChanged();
     void showAPIKeyBannerChanged();
@@ -937,9 +851,6 @@ signals:
     void activeRecordingIDChanged();
     void recordingURLByDisplayChanged();
     void chatInputChanged();
-    void isPlayingChanged();
-    void currentPlaybackTimeChanged();
-    void playbackDurationChanged();
     void notesByRecordingChanged();
     void transcriptByRecordingChanged();
     void chatByRecordingChanged();
@@ -950,7 +861,6 @@ signals:
     void learnedSpeakersChanged();
     void audioLevelsChanged();
     void samplePeopleChanged();
-    void alertMessageChanged();
     void librarySaveErrorChanged();
     void isLoadingLibraryChanged();
     void isChattingChanged();
@@ -976,6 +886,7 @@ private:
     void makeLibrary();
     void makeQmlModels();
     void makeBatchImport();
+    void makeAreas();
     RAGIndexing::Index ragIndex();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
@@ -997,11 +908,6 @@ private:
         const std::optional<std::string>& interruption);
     void startElapsedTimer();
 
-    // Playback.
-    void showPlaybackStarted(double duration);
-    bool tickPlayback();
-    // Stops and lets go of the player of a recording being deleted.
-    void releasePlayback();
     void removeRecordingEverywhere(const platform::Uuid& id, bool keepChatAndConfidence);
     void deleteRecordingFile(const platform::Uuid& id);
     void finishRecordingAtQuit();
@@ -1014,12 +920,14 @@ private:
     std::unique_ptr<ApiKeyStore> apiKeys_;
     std::unique_ptr<BackgroundTasks> background_;
     std::shared_ptr<NetworkActivityStore> networkActivityStore_;
+    // Children of the state, destroyed before the background work they use.
+    std::unique_ptr<SheetsArea> sheets_;
+    std::unique_ptr<SettingsArea> settings_;
+    std::unique_ptr<PlaybackArea> playback_;
     OnboardingFlow* onboardingFlow_ = nullptr;
 
-    SettingsValues settingValues_;
-    SheetVisibility sheets_;
+    bool hasCompletedOnboarding_ = false;
     BatchImportState batch_;
-    PlaybackState playback_;
     AIServiceState ai_;
     CalendarState calendar_;
     ProcessingState processing_;
@@ -1031,7 +939,6 @@ private:
     std::optional<platform::Uuid> activeRecordingID_;
     std::optional<SpeakerRenameTarget> renameTarget_;
     std::vector<PersonDisplay> samplePeople_;
-    std::optional<std::string> alertMessage_;
 
     std::unique_ptr<Library> library_;
     RecordingListModel* recordingList_ = nullptr;

@@ -1,4 +1,6 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "Platform/Secrets/KeyStoreError.h"
 #include "VondrelCore/Retrieval/ChunkStore.h"
@@ -6,7 +8,7 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/TextGenerationBackend.h"
 
@@ -28,15 +30,15 @@ constexpr const char* kEmbeddingModel = "sentence-transformers/all-MiniLM-L6-v2"
 void AppState::makeBackend()
 {
     TextGenerationBackend::Choices choices;
-    choices.summaryModel = [this] { return settingValues_.aiSummaryModel; };
-    choices.selectSummaryModel = [this](AISummaryModel model) { setAISummaryModel(model); };
-    choices.isOfflineMode = [this] { return settingValues_.isOfflineMode; };
+    choices.summaryModel = [this] { return settings_->aiSummaryModel(); };
+    choices.selectSummaryModel = [this](AISummaryModel model) { settings_->setAISummaryModel(model); };
+    choices.isOfflineMode = [this] { return settings_->isOfflineMode(); };
     ai_.backend = std::make_unique<TextGenerationBackend>(
         ai_.localModelManager, ai_.localInferenceServer, *apiKeys_, environment_->settings, *background_, std::move(choices));
     connect(ai_.backend.get(), &TextGenerationBackend::useLocalModelChanged, this, &AppState::useLocalModelChanged);
     connect(ai_.backend.get(), &TextGenerationBackend::localModelStatusChanged, this, &AppState::localModelStatusChanged);
     connect(ai_.backend.get(), &TextGenerationBackend::keyMissing, this, [this] { setShowAPIKeyBanner(true); });
-    connect(ai_.backend.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { setAlertMessage(message); });
+    connect(ai_.backend.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { sheets_->setAlertMessage(message); });
 }
 
 bool AppState::useLocalModel() const { return ai_.backend->useLocalModel(); }
@@ -68,7 +70,7 @@ void AppState::loadAPIKeys()
 {
     assign(this, ai_.hasAPIKey, loadAnthropicKey().has_value(), &AppState::hasAPIKeyChanged);
     assign(this, ai_.hasOpenAIKey, loadOpenAIKey().has_value(), &AppState::hasOpenAIKeyChanged);
-    if ((isAnthropic(settingValues_.aiSummaryModel) && !ai_.hasAPIKey) || (isOpenAI(settingValues_.aiSummaryModel) && !ai_.hasOpenAIKey))
+    if ((isAnthropic(settings_->aiSummaryModel()) && !ai_.hasAPIKey) || (isOpenAI(settings_->aiSummaryModel()) && !ai_.hasOpenAIKey))
         setShowAPIKeyBanner(true);
 }
 
@@ -78,7 +80,7 @@ void AppState::saveAPIKey()
         if (!apiKeys_->saveKey(ApiKeyStore::Provider::anthropic, ai_.apiKeyInput))
             return;
     } catch (const platform::KeyStoreError& error) {
-        setAlertMessage(std::string("Couldn't save API key: ") + error.what());
+        sheets_->setAlertMessage(std::string("Couldn't save API key: ") + error.what());
         return;
     }
     setAPIKeyInput({});
@@ -93,7 +95,7 @@ void AppState::saveOpenAIKey()
         if (!apiKeys_->saveKey(ApiKeyStore::Provider::openAI, ai_.openaiAPIKeyInput))
             return;
     } catch (const platform::KeyStoreError& error) {
-        setAlertMessage(std::string("Couldn't save OpenAI key: ") + error.what());
+        sheets_->setAlertMessage(std::string("Couldn't save OpenAI key: ") + error.what());
         return;
     }
     setOpenAIAPIKeyInput({});

@@ -5,7 +5,7 @@
 #include "VondrelCore/Calendar/CalendarObserver.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/Popup/MeetingPopupPanel.h"
 #include "VondrelMac/Tray/MenuBarModel.h"

@@ -6,7 +6,7 @@
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Capture/RecordingFileURL.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 
 namespace vondrel {

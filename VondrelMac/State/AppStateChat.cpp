@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/TextCase.h"
@@ -10,7 +11,7 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 
 #include <algorithm>
 #include <limits>
@@ -71,7 +72,7 @@ void AppState::sendChatMessage()
     chats[recordingID].push_back({Uuid::random(), ChatMessage::Role::user, question, std::nullopt});
     setChatByRecording(std::move(chats));
     setChatInput({});
-    if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel)) {
+    if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
         appendAssistantMessage(recordingID, kChatOffline);
         return;
     }

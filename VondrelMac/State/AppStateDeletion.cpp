@@ -1,10 +1,12 @@
 #include "VondrelMac/State/AppState.h"
 
+#include "VondrelMac/Playback/PlaybackArea.h"
+
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Library/LibraryFile.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 
 #include <algorithm>
@@ -33,7 +35,7 @@ Map without(Map map, const Uuid& id)
 void AppState::deleteRecording(const Uuid& id)
 {
     if (activeRecordingID_ == id)
-        releasePlayback();
+        playback_->release();
     deleteRecordingFile(id);
     removeRecordingEverywhere(id, true);
     if (environment_->retrievalIndexing)

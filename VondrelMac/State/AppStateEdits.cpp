@@ -5,7 +5,7 @@
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 
 #include <QString>
 

@@ -1,4 +1,6 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -10,7 +12,7 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThread.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/FollowUpRecipients.h"
 
@@ -36,14 +38,14 @@ void AppState::draftFollowUpEmail()
     const auto recording = activeRecording();
     if (!recording)
         return;
-    if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel)) {
-        setAlertMessage(kEmailOffline);
+    if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
+        sheets_->setAlertMessage(kEmailOffline);
         return;
     }
     std::string transcript = transcriptForPrompt(recording->id);
     std::string notes = appstate::notesForPrompt(notesByRecording(), recording->id);
     if (!hasUsableTranscript(recording->id)) {
-        setAlertMessage(kOnlySilence);
+        sheets_->setAlertMessage(kOnlySilence);
         return;
     }
     // The calendar event at the meeting's time names the recipients; without
@@ -53,7 +55,7 @@ void AppState::draftFollowUpEmail()
 
     setIsDraftingEmail(true);
     const auto fail = [this](const std::string& reason) {
-        setAlertMessage(kEmailFailed + reason);
+        sheets_->setAlertMessage(kEmailFailed + reason);
         setIsDraftingEmail(false);
     };
     std::shared_ptr<TextGenerationProvider> provider;

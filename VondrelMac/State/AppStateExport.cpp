@@ -1,14 +1,14 @@
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/State/AppStateAreas.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Text/DateText.h"
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 #include "VondrelMac/State/MeetingPDF.h"
-#include "VondrelMac/State/SavePanel.h"
+#include "VondrelMac/Environment/SavePanel.h"
 
 #include <functional>
 
@@ -37,7 +37,7 @@ void exportActiveRecording(AppState& state, SavePanel& panel, const ExportKind& 
 {
     const auto recording = state.activeRecording();
     if (!recording) {
-        state.setAlertMessage("No recording selected.");
+        state.sheets().setAlertMessage("No recording selected.");
         return;
     }
     const std::string markdown = state.markdownDocument(*recording, recording->id);
@@ -46,16 +46,16 @@ void exportActiveRecording(AppState& state, SavePanel& panel, const ExportKind& 
         return;
     const std::string contents = render(markdown, *recording);
     if (contents.empty()) {
-        state.setAlertMessage("PDF generation failed.");
+        state.sheets().setAlertMessage("PDF generation failed.");
         return;
     }
     try {
         platform::writeFileAtomically(*location, contents);
     } catch (const std::exception& error) {
-        state.setAlertMessage(kind.failed + std::string(error.what()));
+        state.sheets().setAlertMessage(kind.failed + std::string(error.what()));
         return;
     }
-    state.setAlertMessage(kind.exported + location->filename().string());
+    state.sheets().setAlertMessage(kind.exported + location->filename().string());
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Import/BatchImport.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
@@ -144,7 +146,7 @@ void AppState::importAudioFile(const fs::path& file)
         fs::create_directories(recordingsDirectory());
         copy = copyIntoRecordingsFolder(file, recordingsDirectory(), environment_->clock->wallNow());
     } catch (const fs::filesystem_error& error) {
-        setAlertMessage("Couldn't import file: " + reason(error));
+        sheets_->setAlertMessage("Couldn't import file: " + reason(error));
         return;
     }
     addImportedRecording(copy, file.filename().string());
@@ -171,14 +173,14 @@ void AppState::importDroppedFiles(const std::vector<fs::path>& dropped)
     std::vector<fs::path> files;
     std::copy_if(dropped.begin(), dropped.end(), std::back_inserter(files), [](const fs::path& file) { return isSupportedAudioFile(file); });
     if (files.empty()) {
-        setAlertMessage(kNoSupportedFiles);
+        sheets_->setAlertMessage(kNoSupportedFiles);
         return;
     }
     const fs::path folder = recordingsDirectory();
     std::error_code folderError;
     fs::create_directories(folder, folderError);
     if (folderError) {
-        setAlertMessage("Couldn't create recordings folder: " + folderError.message());
+        sheets_->setAlertMessage("Couldn't create recordings folder: " + folderError.message());
         return;
     }
     for (const auto& file : files) {
@@ -186,7 +188,7 @@ void AppState::importDroppedFiles(const std::vector<fs::path>& dropped)
             const auto copy = copyIntoRecordingsFolder(file, folder, environment_->clock->wallNow());
             addImportedRecording(copy, file.filename().string());
         } catch (const fs::filesystem_error& error) {
-            setAlertMessage("Couldn't import " + file.filename().string() + ": " + reason(error));
+            sheets_->setAlertMessage("Couldn't import " + file.filename().string() + ": " + reason(error));
         }
     }
 }
@@ -196,7 +198,7 @@ void AppState::addImportedRecording(const fs::path& copy, const std::string& fil
     const Uuid id = listImport(*this, copy, fileName, kImportPreview, environment_->clock->wallNow());
     setActiveRecordingID(id);
     // Its title comes from the file name: none is suggested.
-    processRecording(id, copy, recordingMode(), false);
+    processRecording(id, copy, settings_->recordingMode(), false);
 }
 
 // ---- Folders -------------------------------------------------------------------------------
@@ -215,11 +217,11 @@ void AppState::importAudioFolder(const fs::path& folder)
     try {
         files = findAudioFiles(folder);
     } catch (const fs::filesystem_error&) {
-        setAlertMessage("Couldn't read folder contents.");
+        sheets_->setAlertMessage("Couldn't read folder contents.");
         return;
     }
     if (files.empty()) {
-        setAlertMessage("No audio files found in the selected folder.");
+        sheets_->setAlertMessage("No audio files found in the selected folder.");
         return;
     }
     batch_.importer->replaceQueue(files);

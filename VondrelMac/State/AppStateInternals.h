@@ -7,6 +7,7 @@
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Support/LogSubsystem.h"
+#include "VondrelMac/Environment/AreaSupport.h"
 
 #include <map>
 #include <string>
@@ -28,18 +29,8 @@ inline const platform::Logger& logger()
     return value;
 }
 
-// Stores a published value and announces it when it changed.
-template <typename State, typename T, typename Signal>
-void assign(State* state, T& member, T value, Signal signal)
-{
-    if (member == value)
-        return;
-    member = std::move(value);
-    emit(state->*signal)();
-}
-
-// Cancels a task without waiting for it here; the background work reaps it.
-void cancelTask(platform::Task& member, BackgroundTasks& background);
+using areas::assign;
+using areas::cancelTask;
 
 inline double seconds(platform::Date date)
 {

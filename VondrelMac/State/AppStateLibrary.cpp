@@ -1,10 +1,11 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "VondrelCore/Settings/RecordingsFolder.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Library/Library.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/BuiltInRecipes.h"
 
@@ -64,7 +65,7 @@ void AppState::makeLibrary()
     connect(library_.get(), &Library::saved, this, &AppState::librarySaved);
     connect(library_.get(), &Library::saveErrorChanged, this, &AppState::librarySaveErrorChanged);
     connect(library_.get(), &Library::loadingChanged, this, &AppState::isLoadingLibraryChanged);
-    connect(library_.get(), &Library::alert, this, [this](const std::string& message) { setAlertMessage(message); });
+    connect(library_.get(), &Library::alert, this, [this](const std::string& message) { sheets_->setAlertMessage(message); });
 }
 
 const std::vector<Recipe>& AppState::recipes() const { return *library_->parts().recipes; }

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
@@ -11,7 +12,7 @@
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelMac/Pipeline/LiveTranscriber.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 
 #include <algorithm>
@@ -61,8 +62,8 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
         sampleRate = MacSystemAudioCapture::rate;
     }
     std::optional<std::string> language;
-    if (settingValues_.transcriptionLanguage != TranscriptionLanguage::automatic)
-        language = std::string(rawValue(settingValues_.transcriptionLanguage));
+    if (settings_->transcriptionLanguage() != TranscriptionLanguage::automatic)
+        language = std::string(rawValue(settings_->transcriptionLanguage()));
 
     auto transcriber = std::make_shared<LiveTranscriber>(std::move(engine), sampleRate,
         LiveTranscriber::defaultChunkInterval, language,
@@ -152,10 +153,10 @@ void AppState::loadTranscriptionModel(std::function<void()> then)
             then();
         return;
     }
-    setTranscriptionStatus(settingValues_.isOfflineMode ? "Loading cached transcription model…" : "Preparing transcription model…");
-    const std::string modelName = whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage);
+    setTranscriptionStatus(settings_->isOfflineMode() ? "Loading cached transcription model…" : "Preparing transcription model…");
+    const std::string modelName = whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage());
     background_->start("Loading " + modelName,
-        [this, engine = processing_.whisper, modelName, offline = settingValues_.isOfflineMode, then = std::move(then)] {
+        [this, engine = processing_.whisper, modelName, offline = settings_->isOfflineMode(), then = std::move(then)] {
             bool loaded = false;
             try {
                 engine->loadModel(modelName);
@@ -171,7 +172,7 @@ void AppState::loadTranscriptionModel(std::function<void()> then)
             runOnMainThread(this, [this, engine, modelName, loaded, then] {
                 // A model of settings changed meanwhile is not the one the next recording wants.
                 if (loaded && engine == processing_.whisper
-                    && modelName == whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage))
+                    && modelName == whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage()))
                     processing_.whisperLoaded = true;
                 setTranscriptionStatus(std::nullopt);
                 if (then)

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
 #include "VondrelCore/AI/PromptTemplates.h"
@@ -8,7 +9,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
 namespace vondrel {
@@ -41,7 +42,7 @@ void AppState::generateLiveSuggestionsIfDue()
     if (turns.size() < static_cast<size_t>(live_.lastSuggestionTurnCount) + kTurnsPerRequest || live_.isGeneratingSuggestions)
         return;
     // A cloud model is not asked while offline.
-    if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel))
+    if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel()))
         return;
     live_.lastSuggestionTurnCount = static_cast<int64_t>(turns.size());
     setIsGeneratingSuggestions(true);

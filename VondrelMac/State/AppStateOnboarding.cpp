@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
@@ -11,7 +12,7 @@
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/TextGenerationBackend.h"
 
@@ -31,7 +32,7 @@ constexpr auto kDownloadPollInterval = std::chrono::milliseconds(500);
 
 void AppState::finishOnboarding()
 {
-    setRecordingMode(onboardingFlow_->selectedRecordingMode());
+    settings_->setRecordingMode(onboardingFlow_->selectedRecordingMode());
     environment_->settings->setString(SettingsKeys::recordingsStoragePath, onboardingFlow_->selectedStorageURL().string());
     std::error_code ignored;
     fs::create_directories(recordingsDirectory(), ignored);
@@ -46,8 +47,8 @@ void AppState::finishOnboarding()
 
 void AppState::applyDefaultModelSettings(TranscriptionTier tier, const std::string& localModelID)
 {
-    setTranscriptionTier(tier);
-    setAISummaryModel(AISummaryModel::localBest);
+    settings_->setTranscriptionTier(tier);
+    settings_->setAISummaryModel(AISummaryModel::localBest);
     environment_->settings->setString(AISummaryModels::selectedLocalModelIDKey, localModelID);
     prepareWhisperForOnboarding(tier);
     prepareLocalModelForOnboarding(localModelID);
@@ -60,7 +61,7 @@ void AppState::prepareWhisperForOnboarding(TranscriptionTier tier)
     if (!processing_.whisper)
         processing_.whisper = environment_->makeWhisper();
     auto engine = processing_.whisper;
-    const std::string modelName = whisperModelName(tier, settingValues_.transcriptionLanguage);
+    const std::string modelName = whisperModelName(tier, settings_->transcriptionLanguage());
     background_->start("Preparing " + modelName, [this, engine, modelName] {
         std::optional<std::string> failure;
         try {
@@ -120,7 +121,7 @@ void AppState::resetOnboarding()
 {
     environment_->settings->remove(SettingsKeys::didFinishOnboarding);
     onboardingFlow_->reset();
-    onboardingFlow_->setSelectedRecordingMode(settingValues_.recordingMode);
+    onboardingFlow_->setSelectedRecordingMode(settings_->recordingMode());
     if (auto stored = RecordingsFolder::configured(*environment_->settings))
         onboardingFlow_->setSelectedStorageURL(*stored);
     onboardingFlow_->setTranscriptionDownloadProgress(0);

@@ -1,4 +1,6 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Cleanup/FillerWordCleaner.h"
@@ -12,7 +14,7 @@
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Pipeline/UsableTranscript.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
@@ -134,10 +136,10 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             processing_.whisper = environment_->makeWhisper();
         Start result{processing_.whisper, std::nullopt};
         if (!processing_.whisperLoaded) {
-            setTranscriptionStatus(settingValues_.isOfflineMode ? std::string("Loading cached transcription model…")
+            setTranscriptionStatus(settings_->isOfflineMode() ? std::string("Loading cached transcription model…")
                                                   : "Downloading transcription model (one-time, ~"
-                        + modelDownloadSize(settingValues_.transcriptionTier) + ")…");
-            result.modelToLoad = whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage);
+                        + modelDownloadSize(settings_->transcriptionTier()) + ")…");
+            result.modelToLoad = whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage());
         }
         return result;
     });
@@ -148,7 +150,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             start.engine->loadModel(*start.modelToLoad);
             callOnMainThread(this, [&] {
                 // Settings changed meanwhile want another model next time.
-                if (start.engine == processing_.whisper && *start.modelToLoad == whisperModelName(settingValues_.transcriptionTier, settingValues_.transcriptionLanguage))
+                if (start.engine == processing_.whisper && *start.modelToLoad == whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage()))
                     processing_.whisperLoaded = true;
             });
         }
@@ -158,8 +160,8 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             setTranscriptionStatus("Transcribing…");
             prompt = transcriptionPrompt(id);
             // "auto" is no language: the recogniser detects it.
-            if (settingValues_.transcriptionLanguage != TranscriptionLanguage::automatic)
-                language = std::string(rawValue(settingValues_.transcriptionLanguage));
+            if (settings_->transcriptionLanguage() != TranscriptionLanguage::automatic)
+                language = std::string(rawValue(settings_->transcriptionLanguage()));
         });
         segments = start.engine->transcribe(file, prompt, language);
     } catch (const platform::CancellationError&) {
@@ -167,7 +169,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
     } catch (const std::exception& error) {
         callOnMainThread(this, [&] {
             setTranscriptionStatus(std::nullopt);
-            setAlertMessage(std::string("Transcription failed: ") + error.what());
+            sheets_->setAlertMessage(std::string("Transcription failed: ") + error.what());
             setTranscribingRecordingID(std::nullopt);
         });
         return false;
@@ -187,7 +189,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
             turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
                 TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
-                settingValues_.cleanFillerWords ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
+                settings_->cleanFillerWords() ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
         }
         if (const auto event = recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);

@@ -7,6 +7,7 @@
 #include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Records/RecordingFolder.h"
+#include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 #include "VondrelMac/State/RecordingListModel.h"
@@ -18,37 +19,11 @@ namespace vondrel {
 using appstate::seconds;
 using platform::Uuid;
 
-namespace {
-
-// A raw string from QML that names no case leaves the setting as it is.
-template <typename Parse, typename Apply>
-void applyRawValue(const QString& raw, Parse parse, Apply apply)
-{
-    if (auto value = parse(raw.toStdString()))
-        apply(*value);
-}
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString optionalText(const std::optional<std::string>& value)
-{
-    return value ? QString::fromStdString(*value) : QString();
-}
-
-QString optionalID(const std::optional<Uuid>& value)
-{
-    return value ? QString::fromStdString(value->toString()) : QString();
-}
-
-std::optional<std::string> textOrNone(const QString& text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional(text.toStdString());
-}
-
-} // namespace
+using qml::applyRawValue;
+using qml::optionalID;
+using qml::optionalText;
+using qml::textOrNone;
+using qml::toQString;
 
 static_assert(!std::is_default_constructible_v<AppState>, "QML would make its own state rather than call create()");
 
@@ -98,44 +73,6 @@ QVariantList AppState::recipesForQml() const
 
 QString AppState::recipeOutputText() const { return optionalText(knowledge_.recipeOutput); }
 QString AppState::activeRecipeIDText() const { return optionalID(knowledge_.activeRecipeID); }
-QString AppState::themeModeRaw() const { return toQString(rawValue(settingValues_.themeMode)); }
-
-void AppState::setThemeModeRaw(const QString& raw)
-{
-    applyRawValue(raw, themeModeFromRawValue, [this](auto value) { setThemeMode(value); });
-}
-
-QString AppState::accentColorNameText() const { return QString::fromStdString(settingValues_.accentColorName); }
-void AppState::setAccentColorNameText(const QString& text) { setAccentColorName(text.toStdString()); }
-QString AppState::userNameText() const { return QString::fromStdString(settingValues_.userName); }
-void AppState::setUserNameText(const QString& text) { setUserName(text.toStdString()); }
-QString AppState::transcriptionTierRaw() const { return toQString(rawValue(settingValues_.transcriptionTier)); }
-
-void AppState::setTranscriptionTierRaw(const QString& raw)
-{
-    applyRawValue(raw, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); });
-}
-
-QString AppState::transcriptionLanguageRaw() const { return toQString(rawValue(settingValues_.transcriptionLanguage)); }
-
-void AppState::setTranscriptionLanguageRaw(const QString& raw)
-{
-    applyRawValue(raw, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); });
-}
-
-QString AppState::aiSummaryModelRaw() const { return toQString(rawValue(settingValues_.aiSummaryModel)); }
-
-void AppState::setAISummaryModelRaw(const QString& raw)
-{
-    applyRawValue(raw, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); });
-}
-
-QString AppState::recordingModeRaw() const { return toQString(rawValue(settingValues_.recordingMode)); }
-
-void AppState::setRecordingModeRaw(const QString& raw)
-{
-    applyRawValue(raw, recordingModeFromRawValue, [this](auto value) { setRecordingMode(value); });
-}
 
 QVariantList AppState::foldersForQml() const
 {
@@ -201,8 +138,6 @@ QVariantList AppState::audioLevelsForQml() const
     return list;
 }
 
-QString AppState::alertMessageText() const { return optionalText(alertMessage_); }
-void AppState::setAlertMessageText(const QString& text) { setAlertMessage(textOrNone(text)); }
 QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError()); }
 QString AppState::chatScopeRaw() const { return toQString(rawValue(knowledge_.chatScope)); }
 

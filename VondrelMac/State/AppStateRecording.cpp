@@ -1,4 +1,6 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
@@ -11,7 +13,7 @@
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Capture/RecordingFileURL.h"
 #include "VondrelMac/Pipeline/LiveTranscriber.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/State/DisplayUtilities.h"
 
@@ -55,17 +57,6 @@ std::string permissionHint(CaptureMode mode)
 }
 
 } // namespace
-
-void appstate::cancelTask(platform::Task& member, BackgroundTasks& background)
-{
-    if (!member.isValid())
-        return;
-    member.cancel();
-    auto ended = std::make_shared<platform::Task>(std::move(member));
-    member = {};
-    const std::string name = "Ending " + ended->name();
-    background.start(name, [ended] { ended->join(); });
-}
 
 // ---- Starting ------------------------------------------------------------------------------
 
@@ -157,7 +148,7 @@ void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform:
             setActiveRecordingID(std::nullopt);
         liveRecordingID.reset();
         tearDownLiveState();
-        setAlertMessage("Couldn't start recording: " + *failure + "\n\n" + permissionHint(recording_.captureMode));
+        sheets_->setAlertMessage("Couldn't start recording: " + *failure + "\n\n" + permissionHint(recording_.captureMode));
         return;
     }
     recording_.activeCapture = source;
@@ -184,15 +175,7 @@ void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform:
 
 void AppState::replaceTask(platform::Task& member, std::function<void(QPointer<AppState>)> operation)
 {
-    cancelTask(member, *background_);
-    member = platform::Task(
-        [operation = std::move(operation), state = QPointer<AppState>(this)] {
-            try {
-                operation(state);
-            } catch (const platform::CancellationError&) {
-            }
-        },
-        "Replaceable task");
+    areas::replaceTask(member, *background_, this, std::move(operation));
 }
 
 void AppState::startElapsedTimer()
@@ -278,7 +261,7 @@ void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::st
 {
     recording_.lifecycleBusy = false;
     if (stopFailure && !discard)
-        setAlertMessage("Stop failed: " + *stopFailure);
+        sheets_->setAlertMessage("Stop failed: " + *stopFailure);
     tearDownLiveState();
     setIsRecording(false);
     setIsPaused(false);
@@ -302,10 +285,10 @@ void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::st
     std::error_code missing;
     if (id && file && fs::exists(*file, missing)) {
         finalizeRecordingEntry(*id, *file);
-        processRecording(*id, *file, settingValues_.recordingMode);
+        processRecording(*id, *file, settings_->recordingMode());
     }
     if (interruption) {
-        setAlertMessage("Recording stopped: " + *interruption);
+        sheets_->setAlertMessage("Recording stopped: " + *interruption);
         emit captureInterrupted(file ? QString::fromStdString(file->string()) : QString(), QString::fromStdString(*interruption));
     }
 }

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
@@ -10,7 +11,7 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Pipeline/SpeakerAssignment.h"
 #include "VondrelMac/Pipeline/SpeakerNaming.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 
 #include <condition_variable>
@@ -141,7 +142,7 @@ std::vector<int64_t> AppState::identifySpeakers(
         std::shared_ptr<ZerrantDiarizer> diarizer;
     };
     const auto start = callOnMainThread(
-        this, [this] { return Start{zerrantDiarizerFailed, zerrantDiarizerReady, settingValues_.isOfflineMode, processing_.zerrantDiarizer}; });
+        this, [this] { return Start{zerrantDiarizerFailed, zerrantDiarizerReady, settings_->isOfflineMode(), processing_.zerrantDiarizer}; });
     const auto status = [this](std::string text) {
         callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
     };

@@ -1,4 +1,6 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/AI/EnhanceService.h"
@@ -10,7 +12,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Pipeline/SuggestedTitle.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 
 #include <algorithm>
@@ -42,7 +44,7 @@ void AppState::suggestTitle(const platform::Uuid& id)
         std::shared_ptr<TextGenerationProvider> provider;
     };
     const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
-        if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel))
+        if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel()))
             return std::nullopt;
         const auto& recordings = allRecordings();
         const auto entry = std::find_if(
@@ -121,15 +123,15 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         const auto target = id ? id : activeRecordingID_;
         if (!target)
             return std::nullopt;
-        if (settingValues_.isOfflineMode && !isLocal(settingValues_.aiSummaryModel)) {
-            setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
+        if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
+            sheets_->setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
             return std::nullopt;
         }
         Request request{*target, {}, transcriptForPrompt(*target), nullptr, {}};
         if (const auto notes = notesByRecording().find(*target); notes != notesByRecording().end())
             request.rawNotes = notes->second.typed;
         if (!hasUsableTranscript(*target)) {
-            setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
+            sheets_->setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
                             "with the microphone closer.");
             return std::nullopt;
         }
@@ -137,7 +139,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         try {
             request.provider = activeLLMClient();
         } catch (const std::exception& error) {
-            setAlertMessage(std::string("Enhance failed: ") + error.what());
+            sheets_->setAlertMessage(std::string("Enhance failed: ") + error.what());
             setIsEnhancing(false);
             return std::nullopt;
         }
@@ -167,7 +169,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         failure = error.what();
     }
     callOnMainThread(this, [this, &failure] {
-        setAlertMessage("Enhance failed: " + failure);
+        sheets_->setAlertMessage("Enhance failed: " + failure);
         setIsEnhancing(false);
     });
 }

@@ -35,7 +35,7 @@ Item {
             else if (name === "vondrelZoomReset")
                 root.zoomLevel = 1.0
             else if (name === "vondrelToggleTheme")
-                AppState.themeMode = AppState.themeMode === "Night" ? "Day" : "Night"
+                AppState.settings.themeMode = AppState.settings.themeMode === "Night" ? "Day" : "Night"
         }
     }
 
@@ -74,7 +74,7 @@ Item {
 
         Label {
             objectName: "greeting"
-            text: "Hello, " + AppState.userName
+            text: "Hello, " + AppState.settings.userName
             font: VondrelFonts.sans(24, Font.Normal, VondrelZoom.factor)
             color: root.theme.text
         }
@@ -132,20 +132,20 @@ Item {
     Loader {
         objectName: "networkActivityPage"
         anchors.fill: parent
-        active: AppState.showNetworkActivity
+        active: AppState.sheets.showNetworkActivity
         sourceComponent: Column {
             Button {
                 objectName: "networkActivityBack"
                 text: "Back"
                 flat: true
-                onClicked: AppState.showNetworkActivity = false
+                onClicked: AppState.sheets.showNetworkActivity = false
             }
             NetworkActivityView {
                 width: parent.width
                 height: parent.height - y
                 store: AppState.networkActivityLog
-                isOfflineMode: AppState.isOfflineMode
-                toggleOfflineModeHandler: function() { AppState.toggleOfflineMode() }
+                isOfflineMode: AppState.settings.isOfflineMode
+                toggleOfflineModeHandler: function() { AppState.settings.toggleOfflineMode() }
             }
         }
     }

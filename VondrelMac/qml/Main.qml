@@ -23,8 +23,8 @@ ApplicationWindow {
     palette.button: window.theme.card
     palette.buttonText: window.theme.text
 
-    readonly property bool isDark: AppState.themeMode === "Night"
-        || (AppState.themeMode === "System" && systemPalette.window.hslLightness < 0.5)
+    readonly property bool isDark: AppState.settings.themeMode === "Night"
+        || (AppState.settings.themeMode === "System" && systemPalette.window.hslLightness < 0.5)
     readonly property VondrelTheme theme: VondrelTheme {
         scheme: window.isDark ? VondrelTheme.Dark : VondrelTheme.Light
     }
@@ -106,14 +106,14 @@ ApplicationWindow {
         anchors.centerIn: parent
         modal: true
         title: "Vondrel"
-        visible: AppState.alertMessage !== ""
+        visible: AppState.sheets.alertMessage !== ""
         standardButtons: Dialog.Ok
         width: Math.min(window.width - 40, 420)
         contentItem: Label {
             objectName: "alertText"
-            text: AppState.alertMessage
+            text: AppState.sheets.alertMessage
             wrapMode: Text.Wrap
         }
-        onClosed: AppState.alertMessage = ""
+        onClosed: AppState.sheets.alertMessage = ""
     }
 }

@@ -46,8 +46,8 @@
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateAreas.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -428,7 +428,7 @@ int main(int argc, char** argv)
 
         const auto anthropic = anthropicStandIn();
         AppState state(benchEnvironment(scratch.path(), recogniser, embedding));
-        state.setAISummaryModel(AISummaryModel::sonnet);
+        state.settings().setAISummaryModel(AISummaryModel::sonnet);
         // Two names seen in two recordings or more name the first speakers.
         state.setLearnedSpeakers({{"Ana", 3, std::chrono::system_clock::now()}, {"Bo", 2, std::chrono::system_clock::now()}});
 
@@ -489,7 +489,7 @@ int main(int argc, char** argv)
             speakers.insert(turn.speakerLocalID);
         std::printf("\n%g min: %zu turns, %zu speakers, title \"%s\", notes %s, alert: %s\n", arguments->minutes, turns.size(),
             speakers.size(), state.allRecordings().front().title.c_str(), state.notesByRecording().contains(id) ? "stored" : "missing",
-            state.alertMessage() ? state.alertMessage()->c_str() : "none");
+            state.sheets().alertMessage() ? state.sheets().alertMessage()->c_str() : "none");
         std::printf("Load average at end: %s\n", ::bench::loadAverage().c_str());
         const std::string last = timeline.has("notes stored") ? "notes stored" : "notes ended";
         const double toNotes = timeline.seconds("stopped", last);

@@ -110,7 +110,7 @@ TEST_F(AppStateCapture, ACaptureThatBreaksOffIsStoppedAndReported)
     std::this_thread::sleep_for(300ms);
     source.unload();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->activeCapture() == nullptr; }));
-    EXPECT_EQ(state->alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->alertMessage().value_or("");
+    EXPECT_EQ(state->sheets().alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->sheets().alertMessage().value_or("");
     ASSERT_EQ(interruptions.size(), 1u);
     EXPECT_EQ(interruptions.front().first.toStdString(), file.string());
     EXPECT_FALSE(interruptions.front().second.isEmpty());

@@ -85,7 +85,7 @@ TEST_F(AppStateLocalModels, DownloadActivateGenerateRestartSwitchAndRefuseOfflin
     EXPECT_EQ(server.serverBinaryURL(), std::nullopt);
     manager.activateModel("phi-4-mini-q4");
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
     EXPECT_EQ(releaseHost.server.requestCount(), 1u);
     EXPECT_EQ(server.serverBinaryURL(), LocalInferenceServer::binDirectory() / "llama-server");
     EXPECT_EQ(server.state(), ServerState::running("phi-4-mini-q4"));
@@ -127,7 +127,7 @@ TEST_F(AppStateLocalModels, DownloadActivateGenerateRestartSwitchAndRefuseOfflin
 
     // 6. Offline, a download is refused with its log line.
     LogLines log;
-    again->setOfflineMode(true);
+    again->settings().setOfflineMode(true);
     again->localModelManager().downloadModel("mistral-7b-q4");
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Vondrel: Offline mode — blocking model download for Mistral 7B v0.3."});
     EXPECT_EQ(again->localModelManager().downloadState("mistral-7b-q4"), std::nullopt);

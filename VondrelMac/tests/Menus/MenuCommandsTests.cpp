@@ -102,14 +102,14 @@ TEST_F(MenuCommandsTest, DisabledItemsDoNothing)
 {
     commands->trigger("exportAudio");
     commands->trigger("pauseResume");
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
     EXPECT_FALSE(state->isPaused());
 }
 
 TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
 {
     state->setActiveRecordingID(platform::Uuid::random());
-    const bool offline = state->isOfflineMode();
+    const bool offline = state->settings().isOfflineMode();
     for (const char* id : {"settings", "find", "aiModels", "showTranscript", "showChat", "commandPalette",
              "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
              "keyboardShortcuts"}) {
@@ -117,8 +117,8 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
         commands->trigger(id);
     }
     EXPECT_TRUE(posted.isEmpty());
-    EXPECT_FALSE(state->showSettings() || state->showModelHub() || state->showRecipeSheet() || state->showSpeakerManager() || state->showMCPConfig());
-    EXPECT_EQ(state->isOfflineMode(), offline);
+    EXPECT_FALSE(state->sheets().showSettings() || state->sheets().showModelHub() || state->sheets().showRecipeSheet() || state->sheets().showSpeakerManager() || state->sheets().showMCPConfig());
+    EXPECT_EQ(state->settings().isOfflineMode(), offline);
 
     // The window answers these itself, with no screen of their own.
     for (const char* id :
@@ -133,27 +133,27 @@ TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
     commands->trigger("recipes");
     commands->trigger("learnedSpeakers");
     commands->trigger("mcpServer");
-    EXPECT_TRUE(state->showSettings());
-    EXPECT_TRUE(state->showRecipeSheet());
-    EXPECT_TRUE(state->showSpeakerManager());
-    EXPECT_TRUE(state->showMCPConfig());
+    EXPECT_TRUE(state->sheets().showSettings());
+    EXPECT_TRUE(state->sheets().showRecipeSheet());
+    EXPECT_TRUE(state->sheets().showSpeakerManager());
+    EXPECT_TRUE(state->sheets().showMCPConfig());
 
     commands->trigger("aiModels");
     commands->trigger("networkActivity");
-    EXPECT_TRUE(state->showModelHub());
-    EXPECT_TRUE(state->showNetworkActivity());
+    EXPECT_TRUE(state->sheets().showModelHub());
+    EXPECT_TRUE(state->sheets().showNetworkActivity());
     commands->trigger("aiModels");
     commands->trigger("networkActivity");
-    EXPECT_FALSE(state->showModelHub());
-    EXPECT_FALSE(state->showNetworkActivity());
+    EXPECT_FALSE(state->sheets().showModelHub());
+    EXPECT_FALSE(state->sheets().showNetworkActivity());
 
-    const bool offline = state->isOfflineMode();
+    const bool offline = state->settings().isOfflineMode();
     commands->trigger("toggleOfflineMode");
-    EXPECT_NE(state->isOfflineMode(), offline);
+    EXPECT_NE(state->settings().isOfflineMode(), offline);
 
     state->setActiveRecordingID(platform::Uuid::random());
     commands->trigger("exportAudio");
-    EXPECT_EQ(state->alertMessage(), "Audio export drops a .wav or .flac into a folder you pick.");
+    EXPECT_EQ(state->sheets().alertMessage(), "Audio export drops a .wav or .flac into a folder you pick.");
     EXPECT_FALSE(std::filesystem::exists(recordingsFolder())) << "nothing is exported";
 
     state->setHasCompletedOnboarding(true);
@@ -173,7 +173,7 @@ TEST_F(MenuCommandsTest, ItemsThatPostNotificationsToTheWindow)
              "toggleTheme", "deleteRecording", "keyboardShortcuts", "help"})
         commands->trigger(id);
     EXPECT_EQ(posted, (QStringList{"vondrelToggleSearch", "vondrelZoomIn", "vondrelZoomOut", "vondrelZoomReset", "vondrelToggleTranscript", "vondrelToggleChat", "vondrelToggleCommandPalette", "vondrelToggleTheme", "vondrelDeleteRecording", "vondrelToggleShortcuts"}));
-    EXPECT_EQ(state->themeMode(), ThemeMode::system) << "the theme item changes no setting itself";
+    EXPECT_EQ(state->settings().themeMode(), ThemeMode::system) << "the theme item changes no setting itself";
 }
 
 TEST_F(MenuCommandsTest, TitlesAndCheckMarksFollowTheState)
@@ -183,10 +183,10 @@ TEST_F(MenuCommandsTest, TitlesAndCheckMarksFollowTheState)
     EXPECT_EQ(commands->title("toggleRecording"), "Stop Recording");
 
     for (auto mode : {ThemeMode::system, ThemeMode::light}) {
-        state->setThemeMode(mode);
+        state->settings().setThemeMode(mode);
         EXPECT_EQ(commands->title("toggleTheme"), "Switch to Dark Mode");
     }
-    state->setThemeMode(ThemeMode::dark);
+    state->settings().setThemeMode(ThemeMode::dark);
     EXPECT_EQ(commands->title("toggleTheme"), "Switch to Light Mode");
 
     EXPECT_TRUE(commands->isChecked("microphone"));
@@ -197,11 +197,11 @@ TEST_F(MenuCommandsTest, TitlesAndCheckMarksFollowTheState)
     EXPECT_TRUE(commands->isChecked("systemAudio"));
     EXPECT_FALSE(commands->isChecked("microphone"));
 
-    const bool first = state->cleanFillerWords();
+    const bool first = state->settings().cleanFillerWords();
     commands->trigger("cleanFillerWords");
     EXPECT_EQ(settings->boolean("vondrel.cleanFillerWords"), !first);
     commands->trigger("cleanFillerWords");
-    EXPECT_EQ(state->cleanFillerWords(), first);
+    EXPECT_EQ(state->settings().cleanFillerWords(), first);
     EXPECT_EQ(settings->boolean("vondrel.cleanFillerWords"), first);
     EXPECT_TRUE(commands->isCheckable("cleanFillerWords"));
     EXPECT_FALSE(commands->isCheckable("find"));

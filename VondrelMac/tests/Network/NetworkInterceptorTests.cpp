@@ -315,7 +315,7 @@ TEST_F(AppStateNetworkLog, CloudRequestsOfflineBlocksAnomaliesAndARestart)
     variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-from-env";
     settings->setString("vondrel.updateFeedURL", "https://Updates.Vondrel.invalid/feed.xml");
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     wire(*state);
     auto& store = *state->networkActivityStore();
     EXPECT_EQ(store.endpoints().category("updates.vondrel.invalid"), NetworkCategory::updateCheck);
@@ -335,7 +335,7 @@ TEST_F(AppStateNetworkLog, CloudRequestsOfflineBlocksAnomaliesAndARestart)
     EXPECT_EQ(logged.bodyHash, platform::sha256Hex(sent));
     EXPECT_EQ(logged.responseStatus, 200);
 
-    state->toggleOfflineMode();
+    state->settings().toggleOfflineMode();
     try {
         provider->generate("system", "prompt", 100);
         ADD_FAILURE() << "the cloud client reached out while offline";
@@ -348,7 +348,7 @@ TEST_F(AppStateNetworkLog, CloudRequestsOfflineBlocksAnomaliesAndARestart)
     EXPECT_EQ(store.allEntries().front().categoryRaw, "blocked");
     EXPECT_EQ(api.requestCount(), 1u);
 
-    state->toggleOfflineMode();
+    state->settings().toggleOfflineMode();
     EXPECT_FALSE(store.hasAnomalies());
     platform::HttpClient::shared()->send(platform::HttpRequest::get("http://tracker.example/pixel"));
     ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return store.totalCount() == 3; }));

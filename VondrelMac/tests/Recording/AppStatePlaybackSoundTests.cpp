@@ -61,18 +61,18 @@ protected:
         };
 
         const size_t start = heardSoFar();
-        state->togglePlayback();
-        EXPECT_TRUE(state->isPlaying()) << state->alertMessage().value_or("");
+        state->playback().togglePlayback();
+        EXPECT_TRUE(state->playback().isPlaying()) << state->sheets().alertMessage().value_or("");
         // The ticker waits on the test clock: each wait passes as soon as the
         // ticker is in it, so positions are published as the sound goes on.
         EXPECT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] {
             if (clock->sleepers() >= 1)
                 clock->advance(PlaybackController::tickInterval);
-            if (published.empty() || published.back() != state->currentPlaybackTime())
-                published.push_back(state->currentPlaybackTime());
-            return !state->isPlaying();
-        }, 30s)) << "the player did not reach the end; last position " << state->currentPlaybackTime();
-        EXPECT_FALSE(state->playback().playbackTimer.isValid());
+            if (published.empty() || published.back() != state->playback().currentPlaybackTime())
+                published.push_back(state->playback().currentPlaybackTime());
+            return !state->playback().isPlaying();
+        }, 30s)) << "the player did not reach the end; last position " << state->playback().currentPlaybackTime();
+        EXPECT_FALSE(state->playback().isTickerRunning());
         // What the output still buffers reaches the monitor after the end.
         const auto wanted = start + static_cast<size_t>((seconds + 1.0) * 48000);
         EXPECT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return heardSoFar() >= wanted; }));
@@ -107,7 +107,7 @@ TEST_F(AppStatePlaybackSound, PlaysAGeneratedFileUntilItsEnd)
     state->setActiveRecordingID(id);
 
     const auto heard = playToEnd(1.5);
-    EXPECT_NEAR(state->playbackDuration(), 1.5, 0.05);
+    EXPECT_NEAR(state->playback().playbackDuration(), 1.5, 0.05);
     expectPositionsThrough(1.4);
     EXPECT_GT(strongestTone(heard, 48000, 1000), 0.25);
 }
@@ -131,7 +131,7 @@ TEST_F(AppStatePlaybackSound, PlaysAProcessedRecording)
     ASSERT_GT(recordedAmplitude, 0.1);
 
     const auto heard = playToEnd(seconds);
-    EXPECT_NEAR(state->playbackDuration(), seconds, 0.1);
+    EXPECT_NEAR(state->playback().playbackDuration(), seconds, 0.1);
     expectPositionsThrough(seconds - 0.2);
     EXPECT_GT(strongestTone(heard, 48000, 440), recordedAmplitude / 2);
 }

@@ -55,7 +55,7 @@ protected:
     {
         state->beginRecording(std::move(calendarEvent));
         ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return settled(); }));
-        ASSERT_TRUE(state->isRecording()) << state->alertMessage().value_or("");
+        ASSERT_TRUE(state->isRecording()) << state->sheets().alertMessage().value_or("");
     }
 
     void stop()

@@ -73,10 +73,10 @@ TEST_F(AppStateRecording, AFailedStartLeavesNoTraceAndGivesTheModesHint)
     state = makeState();
     for (const auto& c : cases) {
         state->setCaptureMode(c.mode);
-        state->setAlertMessage(std::nullopt);
+        state->sheets().setAlertMessage(std::nullopt);
         state->toggleRecording();
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
-        const std::string alert = state->alertMessage().value_or("");
+        const std::string alert = state->sheets().alertMessage().value_or("");
         EXPECT_EQ(alert.rfind("Couldn't start recording: ", 0), 0u) << alert;
         EXPECT_TRUE(alert.ends_with("\n\n" + c.hint)) << alert;
         EXPECT_FALSE(state->isRecording());
@@ -184,7 +184,7 @@ TEST_F(AppStateRecording, ACaptureThatBreaksOffEndsTheRecordingAsAStop)
     source.unload();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isRecording() && settled(); }));
     drain();
-    EXPECT_EQ(state->alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->alertMessage().value_or("");
+    EXPECT_EQ(state->sheets().alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->sheets().alertMessage().value_or("");
     ASSERT_EQ(processedFiles().size(), 1u) << "the file is processed";
     EXPECT_EQ(processedFiles()[0].file, state->recordingURLByDisplay().at(recordingID));
 }
@@ -210,7 +210,7 @@ TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
     EXPECT_EQ(state->activeRecordingID(), kept) << "another selection stays";
     EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
     EXPECT_TRUE(processedFiles().empty()) << "nothing is processed";
-    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
 
     auto reader = makeState();
     reader->load();

@@ -67,7 +67,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-test";
     state = makeState();
     state->zerrantDiarizerFailed = true;
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     const RecordingDisplay earlier{platform::Uuid::random(), "Roadmap review", RecordingSource::macSystem, "", "",
         std::nullopt, {}, clock->wallNow() - std::chrono::days(7)};
     state->setAllRecordings({earlier});
@@ -130,7 +130,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
     }
     EXPECT_EQ(secondsToStart(), -29.0) << "recorded from the first pass at or after start − 30 s";
-    ASSERT_TRUE(state->isRecording()) << state->alertMessage().value_or("");
+    ASSERT_TRUE(state->isRecording()) << state->sheets().alertMessage().value_or("");
     EXPECT_EQ(state->autoRecordEventID(), std::nullopt);
 
     ASSERT_TRUE(briefAt);

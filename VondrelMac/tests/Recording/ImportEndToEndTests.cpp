@@ -104,8 +104,8 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     state = makeState();
     quarlek::testsupport::TinyModelFolder::serve(recogniser->hub,
         quarlek::testsupport::TinyModelFolder::write(build.path() / "whisper", quarlek::testsupport::TinyModelFolder::scriptedDecoder()),
-        whisperModelName(state->transcriptionTier(), state->transcriptionLanguage()));
-    state->setAISummaryModel(AISummaryModel::sonnet);
+        whisperModelName(state->settings().transcriptionTier(), state->settings().transcriptionLanguage()));
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     const fs::path sources = folder / "Sources";
 
     state->importAudioFile(tone(sources / "client_call.m4a", {"aac", 0, "ipod"}));
@@ -149,5 +149,5 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
         order.push_back(request.file.filename().string());
     EXPECT_EQ(std::vector<std::string>(order.end() - 5, order.end()), queued) << "one file after another";
     EXPECT_EQ(state->allRecordings().size(), 8U);
-    EXPECT_FALSE(state->alertMessage()) << *state->alertMessage();
+    EXPECT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
 }

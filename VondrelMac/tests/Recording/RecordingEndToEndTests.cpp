@@ -90,8 +90,8 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     quarlek::testsupport::TinyModelFolder::serve(recogniser->hub,
         quarlek::testsupport::TinyModelFolder::write(
             build.path() / "whisper", quarlek::testsupport::TinyModelFolder::scriptedDecoder()),
-        whisperModelName(state->transcriptionTier(), state->transcriptionLanguage()));
-    state->setAISummaryModel(AISummaryModel::sonnet);
+        whisperModelName(state->settings().transcriptionTier(), state->settings().transcriptionLanguage()));
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     state->setLearnedSpeakers({LearnedSpeaker{"Ana", 3, clock->wallNow()}, LearnedSpeaker{"Bo", 1, clock->wallNow()}});
 
     start();

@@ -40,7 +40,7 @@ TEST_F(AppStateBackend, LocalModelsNeedARunningServerWhateverTheOfflineMode)
 {
     auto state = makeState();
     for (bool offline : {false, true}) {
-        state->setOfflineMode(offline);
+        state->settings().setOfflineMode(offline);
         server->setState(ServerState::starting());
         const auto error = backendError([&] { state->activeLLMClient(); });
         ASSERT_TRUE(error);
@@ -55,8 +55,8 @@ TEST_F(AppStateBackend, LocalModelsNeedARunningServerWhateverTheOfflineMode)
 TEST_F(AppStateBackend, CloudModelsAreBlockedOfflineBeforeAnyKeyLookup)
 {
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::opus);
-    state->setOfflineMode(true);
+    state->settings().setAISummaryModel(AISummaryModel::opus);
+    state->settings().setOfflineMode(true);
     const auto error = backendError([&] { state->activeLLMClient(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->first, -3);
@@ -67,7 +67,7 @@ TEST_F(AppStateBackend, CloudModelsAreBlockedOfflineBeforeAnyKeyLookup)
 TEST_F(AppStateBackend, MissingOpenAIKeyRaisesTheBannerUntilAKeyIsSaved)
 {
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::gpt4o);
+    state->settings().setAISummaryModel(AISummaryModel::gpt4o);
     const auto error = backendError([&] { state->activeLLMClient(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->first, -1);
@@ -85,7 +85,7 @@ TEST_F(AppStateBackend, MissingOpenAIKeyRaisesTheBannerUntilAKeyIsSaved)
     EXPECT_EQ(client->defaultModel(), OpenAIModel::gpt4o);
     EXPECT_EQ(state->activeLLMClient(), client) << "cached until the model or the key changes";
 
-    state->setAISummaryModel(AISummaryModel::gpt4oMini);
+    state->settings().setAISummaryModel(AISummaryModel::gpt4oMini);
     EXPECT_EQ(std::dynamic_pointer_cast<OpenAIClient>(state->activeLLMClient())->defaultModel(), OpenAIModel::gpt4oMini);
 }
 
@@ -99,7 +99,7 @@ TEST_F(AppStateBackend, AnthropicClientFollowsTheSummaryModel)
         {AISummaryModel::opus, ClaudeModel::opus47},
     };
     for (const auto& [setting, model] : cases) {
-        state->setAISummaryModel(setting);
+        state->settings().setAISummaryModel(setting);
         auto client = std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient());
         ASSERT_TRUE(client);
         EXPECT_EQ(client->defaultModel(), model);
@@ -117,12 +117,12 @@ TEST_F(AppStateBackend, BaseURLSettingsAreUsedWhenTheyAreAbsoluteHttpURLs)
     variables["ANTHROPIC_API_KEY"] = "sk";
     settings->setString("vondrel.anthropicBaseURL", "http://127.0.0.1:8123");
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient())->configuration().baseURL,
         "http://127.0.0.1:8123");
 
     settings->setString("vondrel.anthropicBaseURL", "not a url");
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient())->configuration().baseURL,
         "https://api.anthropic.com");
 }
@@ -130,12 +130,12 @@ TEST_F(AppStateBackend, BaseURLSettingsAreUsedWhenTheyAreAbsoluteHttpURLs)
 TEST_F(AppStateBackend, SavingKeys)
 {
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     variables["OPENAI_API_KEY"] = "sk-o";
     keys->save("sk-a", kService, "anthropic-api-key");
-    state->setAISummaryModel(AISummaryModel::gpt4o);
+    state->settings().setAISummaryModel(AISummaryModel::gpt4o);
     state->activeLLMClient();
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     state->activeLLMClient();
     ASSERT_TRUE(state->claudeClient());
 
@@ -143,7 +143,7 @@ TEST_F(AppStateBackend, SavingKeys)
     state->setOpenAIAPIKeyInput(" \n ");
     state->saveOpenAIKey();
     EXPECT_TRUE(state->showAPIKeyBanner()) << "a blank field changes nothing";
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
 
     state->setOpenAIAPIKeyInput("sk-new");
     state->saveOpenAIKey();
@@ -153,7 +153,7 @@ TEST_F(AppStateBackend, SavingKeys)
     keys->failSaves(std::pair{platform::KeyStoreError::Kind::saveFailed, -4});
     state->setAPIKeyInput("sk-typed");
     state->saveAPIKey();
-    EXPECT_EQ(state->alertMessage(), "Couldn't save API key: Keychain save failed (status -4)");
+    EXPECT_EQ(state->sheets().alertMessage(), "Couldn't save API key: Keychain save failed (status -4)");
     EXPECT_EQ(state->apiKeyInput(), "sk-typed");
     EXPECT_TRUE(state->claudeClient());
 
@@ -208,7 +208,7 @@ TEST_F(AppStateBackend, ActivatingAModelWithoutItsFileLeavesTheServerAlone)
     auto state = makeState();
     state->activateLocalModel("vanished-model");
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_EQ(state->alertMessage(), "Model file not found. Try re-downloading.");
+    EXPECT_EQ(state->sheets().alertMessage(), "Model file not found. Try re-downloading.");
     EXPECT_TRUE(server->startsSoFar().empty());
     EXPECT_EQ(manager->downloadStates().at("vanished-model"), ModelDownloadState::notDownloaded());
 }
@@ -218,10 +218,10 @@ TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
     const auto model = downloadedModel("phi");
     server->binary.reset();
     auto state = makeState();
-    state->setOfflineMode(true);
+    state->settings().setOfflineMode(true);
     state->activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_EQ(state->alertMessage(), "Offline mode is active. Disable offline mode to download the inference engine.");
+    EXPECT_EQ(state->sheets().alertMessage(), "Offline mode is active. Disable offline mode to download the inference engine.");
     EXPECT_EQ(server->downloads, 0);
     EXPECT_TRUE(server->startsSoFar().empty());
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
@@ -238,14 +238,14 @@ TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus
         [&] { statuses.push_back(state->localModelStatus().value_or("")); });
     state->activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_EQ(state->alertMessage(), "Failed to download inference engine: archive digest mismatch");
+    EXPECT_EQ(state->sheets().alertMessage(), "Failed to download inference engine: archive digest mismatch");
     EXPECT_EQ(statuses, (std::vector<std::string>{"Downloading inference engine...", ""}));
 
     server->downloadFailure.reset();
     server->startFailure = "port in use";
     state->activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_EQ(state->alertMessage(), "Failed to start local model: port in use");
+    EXPECT_EQ(state->sheets().alertMessage(), "Failed to start local model: port in use");
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
     EXPECT_FALSE(state->localModelStatus());
 }
@@ -281,27 +281,27 @@ TEST_F(AppStateBackend, ActivationSelectsTheLocalModelAndTheCloudEntrySelectsSon
 {
     const auto model = downloadedModel("phi");
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::gpt4o);
+    state->settings().setAISummaryModel(AISummaryModel::gpt4o);
     manager->setActiveModelID(kCloudModelID);
     state->activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::localBest);
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::localBest);
     EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::notDownloaded());
 
     manager->setActiveModelID(model);
-    state->setAISummaryModel(AISummaryModel::localFast);
+    state->settings().setAISummaryModel(AISummaryModel::localFast);
     state->activateCloudModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(server->stops, 1) << "the running server is stopped first";
-    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::sonnet);
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::sonnet);
     EXPECT_EQ(manager->activeModelID(), kCloudModelID);
     EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::active());
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
     EXPECT_FALSE(state->useLocalModel());
 
-    state->setAISummaryModel(AISummaryModel::opus);
+    state->settings().setAISummaryModel(AISummaryModel::opus);
     state->activateCloudModel();
-    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::opus);
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::opus);
 }
 
 TEST_F(AppStateBackend, DeactivatingStopsTheServerAndForgetsTheActiveModel)
@@ -338,7 +338,7 @@ TEST_F(AppStateBackend, ASecondActivationOfTheSameModelJoinsTheFirst)
 TEST_F(AppStateBackend, OnboardingModelPreparationReportsFailuresAsFailed)
 {
     auto state = makeState();
-    state->setTranscriptionLanguage(TranscriptionLanguage::english);
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
     whisper->failure = "no network";
     state->applyDefaultModelSettings(TranscriptionTier::fast, "never-downloaded");
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
@@ -352,7 +352,7 @@ TEST_F(AppStateBackend, OnboardingModelPreparationReportsFailuresAsFailed)
     EXPECT_FALSE(flow.isAIModelDownloaded());
     EXPECT_FALSE(flow.aiModelError().isEmpty());
 
-    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::fast);
+    EXPECT_EQ(state->settings().transcriptionTier(), TranscriptionTier::fast);
     EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "fast");
     EXPECT_EQ(settings->string("vondrel.aiSummaryModel"), "localBest");
     EXPECT_EQ(settings->string("vondrel.selectedLocalModelID"), "never-downloaded");
@@ -431,7 +431,7 @@ TEST_F(AppStateBackend, RetrievalStoresAreMadeOnceAndAnUnreadableFileLeavesThemE
     const auto chunks = state->chunkStore();
     EXPECT_EQ(state->chunkStore(), chunks);
     EXPECT_EQ(chunks->count(), 0u);
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
     EXPECT_EQ(state->embeddingService(), state->embeddingService());
     EXPECT_EQ(state->embeddingService()->modelSource(), "sentence-transformers/all-MiniLM-L6-v2");
 }

@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<AppState> makeBriefState()
     {
         auto state = makeState();
-        state->setAISummaryModel(AISummaryModel::sonnet);
+        state->settings().setAISummaryModel(AISummaryModel::sonnet);
         state->setAllRecordings({roadmap});
         state->setSpeakerNamesByRecording({{roadmap.id, {{0, "ana"}, {1, "Bo"}}}});
         state->setTranscriptByRecording(

@@ -134,8 +134,8 @@ TEST_F(AppStateChat, EveryOutcomeIsOneReplyInTheConversation)
             state->setTranscriptByRecording({});
         if (!c.modelRunning)
             model->stopServer();
-        state->setAISummaryModel(c.summaryModel);
-        state->setOfflineMode(c.offline);
+        state->settings().setAISummaryModel(c.summaryModel);
+        state->settings().setOfflineMode(c.offline);
         state->setChatScope(c.scope);
         if (!c.open)
             state->setActiveRecordingID(std::nullopt);

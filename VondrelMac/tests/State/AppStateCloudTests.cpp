@@ -35,7 +35,7 @@ TEST_F(AppStateCloud, NotesComeFromTheAnthropicAPIThroughTheActiveClient)
     api.reply({200, AnthropicStandIn::textReply("## Budget report\n- Ships Friday (Bo sends it to finance)")});
     variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-from-env";
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
 
     const auto provider = state->activeLLMClient();
     const auto notes = EnhanceService::enhance(*provider, "", kTranscript, "Standup", "", {"Bo"});
@@ -66,7 +66,7 @@ TEST_F(AppStateCloud, NotesComeFromTheOpenAIAPIThroughTheActiveClient)
     api.reply({200, OpenAIStandIn::textReply("## Budget report\n- Ships Friday")});
     variables["OPENAI_API_KEY"] = "sk-proj-from-env";
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::gpt4oMini);
+    state->settings().setAISummaryModel(AISummaryModel::gpt4oMini);
 
     const auto provider = state->activeLLMClient();
     EXPECT_EQ(EnhanceService::enhance(*provider, "- budget", kTranscript, "", "", {}).markdown, "## Budget report\n- Ships Friday");
@@ -92,7 +92,7 @@ TEST_F(AppStateCloud, AFollowUpDraftReachesTheMailClientAsAMailtoURL)
     api.reply({200, AnthropicStandIn::textReply("Subject: Budget report on Friday\n\nHi Ana and Bo,\n\nThe report ships Friday.\n")});
     variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-from-env";
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::haiku);
+    state->settings().setAISummaryModel(AISummaryModel::haiku);
 
     const std::vector<std::string> attendees{"ana@example.com", "bo@example.com"};
     const auto draft = EmailDraftService::draft(*state->activeLLMClient(), "Budget", attendees, kTranscript, "- ship Friday", {});

@@ -131,14 +131,14 @@ TEST_F(AppStateEmail, EveryPathReportsOnceAndEndsWithDraftingOff)
             state->setActiveRecordingID(std::nullopt);
         if (!c.modelRunning)
             model->stopServer();
-        state->setAISummaryModel(c.summaryModel);
-        state->setOfflineMode(c.offline);
+        state->settings().setAISummaryModel(c.summaryModel);
+        state->settings().setOfflineMode(c.offline);
         int draftingChanges = 0;
         QObject::connect(state.get(), &AppState::isDraftingEmailChanged, [&] { ++draftingChanges; });
 
         state->draftFollowUpEmail();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-        EXPECT_EQ(state->alertMessage(), c.alert);
+        EXPECT_EQ(state->sheets().alertMessage(), c.alert);
         EXPECT_FALSE(state->isDraftingEmail());
         EXPECT_EQ(draftingChanges, c.modelCalls > 0 || !c.modelRunning ? 2 : 0) << "raised only once the draft starts";
         EXPECT_EQ(model->callsSoFar().size(), c.modelCalls);
@@ -169,7 +169,7 @@ TEST_F(AppStateEmail, WithoutACalendarEventTheDraftGoesToTheMailClientUnaddresse
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(parsedMailto(urls[0]),
         (EmailDraftPayload{{}, {}, {}, "Budget & hiring follow-up", "Hi all,\n\nThanks for today.\nBo sends the report."}));
-    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
     EXPECT_FALSE(state->isDraftingEmail());
 }
 

@@ -83,7 +83,7 @@ TEST_F(AppStateExport, ThePanelProposesASafeNameAndACancelWritesNothing)
             {"Export Meeting Notes", c.stem + ".md", SavePanel::FileType::plainText},
             {"Export Meeting as PDF", c.stem + ".pdf", SavePanel::FileType::pdf}};
         EXPECT_EQ(panel->requests, expected);
-        EXPECT_EQ(state->alertMessage(), std::nullopt);
+        EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
     }
     for (const auto& item : fs::recursive_directory_iterator(folder.path()))
         EXPECT_FALSE(item.path().extension() == ".md" || item.path().extension() == ".pdf") << item.path();
@@ -97,31 +97,31 @@ TEST_F(AppStateExport, ExportsReportWhereTheyWroteOrWhyNot)
 
     panel->answer = folder / "out" / "notes.md";
     state->exportMarkdown();
-    EXPECT_EQ(state->alertMessage(), "Exported to notes.md");
+    EXPECT_EQ(state->sheets().alertMessage(), "Exported to notes.md");
     EXPECT_EQ(platform::readFile(folder / "out" / "notes.md"), document);
 
     panel->answer = folder / "out" / "notes.pdf";
     state->exportPDF();
-    EXPECT_EQ(state->alertMessage(), "Exported PDF to notes.pdf");
+    EXPECT_EQ(state->sheets().alertMessage(), "Exported PDF to notes.pdf");
     EXPECT_EQ(platform::readFile(folder / "out" / "notes.pdf").substr(0, 5), "%PDF-");
 
     // Tests run as root: only a folder that is a file stops a write.
     platform::writeFileAtomically(folder / "blocker", "a file");
     panel->answer = folder / "blocker" / "notes.md";
     state->exportMarkdown();
-    ASSERT_TRUE(state->alertMessage());
-    EXPECT_EQ(state->alertMessage()->rfind("Export failed: ", 0), 0u) << *state->alertMessage();
+    ASSERT_TRUE(state->sheets().alertMessage());
+    EXPECT_EQ(state->sheets().alertMessage()->rfind("Export failed: ", 0), 0u) << *state->sheets().alertMessage();
     panel->answer = folder / "blocker" / "notes.pdf";
     state->exportPDF();
-    ASSERT_TRUE(state->alertMessage());
-    EXPECT_EQ(state->alertMessage()->rfind("PDF export failed: ", 0), 0u) << *state->alertMessage();
+    ASSERT_TRUE(state->sheets().alertMessage());
+    EXPECT_EQ(state->sheets().alertMessage()->rfind("PDF export failed: ", 0), 0u) << *state->sheets().alertMessage();
 
     const size_t asked = panel->requests.size();
     state->setActiveRecordingID(Uuid::random());
     for (const auto export_ : {&AppState::exportMarkdown, &AppState::exportPDF}) {
-        state->setAlertMessage(std::nullopt);
+        state->sheets().setAlertMessage(std::nullopt);
         (state.get()->*export_)();
-        EXPECT_EQ(state->alertMessage(), "No recording selected.");
+        EXPECT_EQ(state->sheets().alertMessage(), "No recording selected.");
     }
     EXPECT_EQ(panel->requests.size(), asked) << "no panel without a recording";
 }
@@ -136,7 +136,7 @@ TEST_F(AppStateExport, ALongTranscriptFillsAsManyLetterPagesAsItNeeds)
     auto state = stateWithMeeting(entry, turns);
     panel->answer = folder / "long.pdf";
     state->exportPDF();
-    ASSERT_EQ(state->alertMessage(), "Exported PDF to long.pdf");
+    ASSERT_EQ(state->sheets().alertMessage(), "Exported PDF to long.pdf");
 
     const auto pdf = readPdf(platform::readFile(folder / "long.pdf"));
     ASSERT_GT(pdf.pages.size(), 1u);

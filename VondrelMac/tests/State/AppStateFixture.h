@@ -11,8 +11,8 @@
 #include "VondrelCore/Engines/DiarizationError.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/State/AppStateAreas.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -170,7 +170,7 @@ TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNot
         clock->advance(90s);
 
         state->importAudioFile(source);
-        ASSERT_FALSE(state->alertMessage()) << *state->alertMessage();
+        ASSERT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
         const auto& listed = state->allRecordings().front();
         const Uuid id = listed.id;
         EXPECT_EQ(listed.title, c.title);
@@ -217,10 +217,10 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
     EXPECT_EQ(copies, (std::set<fs::path>{recordingsFolder() / "call.wav", recordingsFolder() / ("call-" + seconds + ".wav"),
                           recordingsFolder() / ("call-" + seconds + "-2.wav")}));
     EXPECT_EQ(titles(), std::vector<std::string>(3, "Call"));
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
 
     state->importAudioFile(sources() / "missing.wav");
-    EXPECT_EQ(state->alertMessage(), "Couldn't import file: No such file or directory");
+    EXPECT_EQ(state->sheets().alertMessage(), "Couldn't import file: No such file or directory");
     EXPECT_EQ(state->allRecordings().size(), 3U) << "no entry for a failed copy";
 
     // A file where the recordings folder should be.
@@ -228,8 +228,8 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
     std::ofstream(folder / "blocked") << "not a folder";
     state = makeStateWithModel();
     state->importAudioFile(first);
-    ASSERT_TRUE(state->alertMessage());
-    EXPECT_TRUE(state->alertMessage()->starts_with("Couldn't import file: ")) << *state->alertMessage();
+    ASSERT_TRUE(state->sheets().alertMessage());
+    EXPECT_TRUE(state->sheets().alertMessage()->starts_with("Couldn't import file: ")) << *state->sheets().alertMessage();
     EXPECT_TRUE(state->allRecordings().empty());
 }
 
@@ -240,20 +240,20 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     std::ofstream(sources() / "notes.txt") << "minutes";
     state->importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(a.string())),
         QString::fromStdString((sources() / "notes.txt").string()), QUrl::fromLocalFile(QString::fromStdString(b.string())).toString()});
-    EXPECT_FALSE(state->alertMessage()) << "nothing said about the text file";
+    EXPECT_FALSE(state->sheets().alertMessage()) << "nothing said about the text file";
     EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(state->activeRecordingID(), state->allRecordings().front().id) << "the last one dropped is selected";
     ASSERT_TRUE(idle());
     EXPECT_EQ(state->notesByRecording().size(), 2U);
 
     state->importDroppedFiles(std::vector<fs::path>{sources() / "notes.txt", sources() / "photo.png"});
-    EXPECT_EQ(state->alertMessage(), "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.");
+    EXPECT_EQ(state->sheets().alertMessage(), "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.");
     EXPECT_EQ(state->allRecordings().size(), 2U);
 
-    state->setAlertMessage(std::nullopt);
+    state->sheets().setAlertMessage(std::nullopt);
     const auto c = audio(sources() / "c.flac");
     state->importDroppedFiles(std::vector<fs::path>{sources() / "gone.wav", c});
-    EXPECT_EQ(state->alertMessage(), "Couldn't import gone.wav: No such file or directory");
+    EXPECT_EQ(state->sheets().alertMessage(), "Couldn't import gone.wav: No such file or directory");
     EXPECT_EQ(titles().front(), "C") << "the others still come in";
     ASSERT_TRUE(idle());
 
@@ -261,8 +261,8 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     std::ofstream(folder / "blocked") << "not a folder";
     state = makeStateWithModel();
     state->importDroppedFiles(std::vector<fs::path>{a, b});
-    ASSERT_TRUE(state->alertMessage());
-    EXPECT_TRUE(state->alertMessage()->starts_with("Couldn't create recordings folder: ")) << *state->alertMessage();
+    ASSERT_TRUE(state->sheets().alertMessage());
+    EXPECT_TRUE(state->sheets().alertMessage()->starts_with("Couldn't create recordings folder: ")) << *state->sheets().alertMessage();
     EXPECT_TRUE(state->allRecordings().empty());
 }
 
@@ -275,7 +275,7 @@ TEST_F(AppStateImport, TranscribeOnlyRemovesTheCopyOnlyAfterSpeech)
     const Case cases[] = {{"speech.wav", true}, {"silent.wav", false}, {"broken.wav", false}};
     engine->silent = {"silent"};
     engine->broken = {"broken"};
-    state->setRecordingMode(RecordingMode::transcribeOnly);
+    state->settings().setRecordingMode(RecordingMode::transcribeOnly);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto source = audio(sources() / c.name);
@@ -301,7 +301,7 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
     fs::create_directory_symlink(sources(), sources() / "sub" / "loop");
     engine->silent = {"quiet"};
     // Neither the selection nor transcribe-only touch a batch.
-    state->setRecordingMode(RecordingMode::transcribeOnly);
+    state->settings().setRecordingMode(RecordingMode::transcribeOnly);
     const auto selected = test::meetingEntry("Earlier meeting");
     addMeeting(*state, selected, {});
     state->setActiveRecordingID(selected.id);
@@ -328,7 +328,7 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
     EXPECT_TRUE(state->isBatchFinished());
     EXPECT_EQ(statuses(), std::vector<Status>(7, Status::done));
     EXPECT_EQ(state->activeRecordingID(), selected.id);
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
     for (const auto& item : state->batchQueue()) {
         SCOPED_TRACE(item.fileName);
         const auto& listed = entry(*item.recordingID);
@@ -373,11 +373,11 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     fs::create_directories(sources() / "empty");
     std::ofstream(sources() / "empty" / "readme.txt") << "x";
     state->importAudioFolder(sources() / "empty");
-    EXPECT_EQ(state->alertMessage(), "No audio files found in the selected folder.");
+    EXPECT_EQ(state->sheets().alertMessage(), "No audio files found in the selected folder.");
     state->importAudioFolder(sources() / "missing");
-    EXPECT_EQ(state->alertMessage(), "Couldn't read folder contents.");
+    EXPECT_EQ(state->sheets().alertMessage(), "Couldn't read folder contents.");
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::transcribing, Status::pending}));
-    state->setAlertMessage(std::nullopt);
+    state->sheets().setAlertMessage(std::nullopt);
 
     engine->hold("3");
     engine->hold("6");
@@ -398,7 +398,7 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::done, Status::done, Status::error, Status::transcribing}));
     EXPECT_EQ(state->batchQueue()[2].errorMessage, "Copy failed");
     EXPECT_FALSE(state->batchQueue()[2].recordingID);
-    EXPECT_FALSE(state->alertMessage()) << "a failed copy raises no alert";
+    EXPECT_FALSE(state->sheets().alertMessage()) << "a failed copy raises no alert";
 
     state->cancelBatch();
     EXPECT_FALSE(state->isBatchProcessing());

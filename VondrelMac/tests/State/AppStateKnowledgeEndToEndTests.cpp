@@ -77,7 +77,7 @@ TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollo
     variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-e2e";
 
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     const auto budget = meetingEntry("Budget review", 762707100);
     const auto launch = meetingEntry("Launch planning", 762793500);
     addMeeting(*state, budget, {spokenTurn(0, "00:03", "the budget review"), spokenTurn(1, "00:10", "we will plan the quarter")},
@@ -107,21 +107,21 @@ TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollo
     state->setActiveRecordingID(launch.id);
     panel->answer = folder / "exports" / "launch.md";
     state->exportMarkdown();
-    EXPECT_EQ(state->alertMessage(), "Exported to launch.md");
+    EXPECT_EQ(state->sheets().alertMessage(), "Exported to launch.md");
     const std::string markdown = platform::readFile(folder / "exports" / "launch.md");
     EXPECT_EQ(markdown, state->markdownDocument(launch, launch.id));
     EXPECT_NE(markdown.find("**Sam** (00:08): we will ship\n\n"), std::string::npos);
     panel->answer = folder / "exports" / "launch.pdf";
     state->exportPDF();
-    EXPECT_EQ(state->alertMessage(), "Exported PDF to launch.pdf");
+    EXPECT_EQ(state->sheets().alertMessage(), "Exported PDF to launch.pdf");
     const auto pdf = readPdf(platform::readFile(folder / "exports" / "launch.pdf"));
     ASSERT_EQ(pdf.pages.size(), 1u);
     EXPECT_NE(pdf.pages[0].text.find("**Sam** (00:08): we will ship"), std::string::npos);
 
-    state->setAlertMessage(std::nullopt);
+    state->sheets().setAlertMessage(std::nullopt);
     state->draftFollowUpEmail();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
-    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
     EXPECT_EQ(mailClient->urlsSoFar(),
         std::vector<std::string>{"mailto:?subject=Launch%20next%20week&body=Hi%20team,%0A%0AThe%20launch%20date%20is%20next%20week."});
     const auto drafted = platform::parseJson(anthropic.server.requests().back().body);

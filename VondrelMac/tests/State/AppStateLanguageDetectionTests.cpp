@@ -102,7 +102,7 @@ protected:
         whisper = engine;
         state = makeState();
         state->zerrantDiarizerFailed = true;
-        state->setTranscriptionTier(TranscriptionTier::fast);
+        state->settings().setTranscriptionTier(TranscriptionTier::fast);
     }
 
     // Turns of a 2 s tone recording, transcribed under `language`.
@@ -123,7 +123,7 @@ protected:
         urls[id] = file;
         state->setRecordingURLByDisplay(std::move(urls));
 
-        state->setTranscriptionLanguage(language);
+        state->settings().setTranscriptionLanguage(language);
         EXPECT_TRUE(state->transcribeRecording(id, file));
         auto it = state->transcriptByRecording().find(id);
         return it == state->transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;

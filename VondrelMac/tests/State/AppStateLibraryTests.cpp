@@ -124,8 +124,8 @@ TEST_F(AppStateLibrary, AnUnreadableLibraryIsReportedKeptAndSetAsideBeforeTheNex
     auto state = makeState();
     state->setPersonalDictionary({{"kept in memory"}});
     state->startUp();
-    ASSERT_TRUE(state->alertMessage());
-    EXPECT_NE(state->alertMessage()->find("couldn't read"), std::string::npos);
+    ASSERT_TRUE(state->sheets().alertMessage());
+    EXPECT_NE(state->sheets().alertMessage()->find("couldn't read"), std::string::npos);
     EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"kept in memory"});
     EXPECT_EQ(names(state->recipes()), kBuiltInNames);
     EXPECT_EQ(platform::readFile(libraryFile()), broken) << "the load leaves the file alone";
@@ -150,14 +150,14 @@ TEST_F(AppStateLibrary, AFailedSaveIsShownOnceAndTheNextChangeRetries)
     state->createFolder("A", "folder.fill", "coral");
     state->finishSavingLibrary();
     ASSERT_TRUE(state->librarySaveError());
-    ASSERT_TRUE(state->alertMessage());
-    EXPECT_NE(state->alertMessage()->find("could not be saved"), std::string::npos);
+    ASSERT_TRUE(state->sheets().alertMessage());
+    EXPECT_NE(state->sheets().alertMessage()->find("could not be saved"), std::string::npos);
 
-    state->setAlertMessage(std::nullopt);
+    state->sheets().setAlertMessage(std::nullopt);
     state->createFolder("B", "folder.fill", "coral");
     state->finishSavingLibrary();
     EXPECT_TRUE(state->librarySaveError());
-    EXPECT_FALSE(state->alertMessage()) << "a run of failures alerts once; the status line stays";
+    EXPECT_FALSE(state->sheets().alertMessage()) << "a run of failures alerts once; the status line stays";
 
     fs::remove(recordingsFolder());
     state->createFolder("C", "folder.fill", "coral");

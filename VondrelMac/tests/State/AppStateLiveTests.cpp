@@ -151,7 +151,7 @@ TEST_F(AppStateLive, NumberedBuffersFromACaptureThreadReachBothConsumersInOrder)
     speakers->slot = 2;
     auto state = makeState();
     state->setCaptureMode(CaptureMode::systemAudio);
-    state->setTranscriptionLanguage(TranscriptionLanguage::automatic);
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::automatic);
     const Uuid id = recordInProgress(*state);
     state->startLiveTranscription(engine, id);
     const auto live = state->systemCapture().onLiveSamples();
@@ -205,7 +205,7 @@ TEST_F(AppStateLive, TranscriberRateAndLanguageFollowTheSettings)
              Case{CaptureMode::systemAudio, TranscriptionLanguage::german, "de"},
              Case{CaptureMode::mic, TranscriptionLanguage::english, "en"}}) {
         state->setCaptureMode(c.mode);
-        state->setTranscriptionLanguage(c.language);
+        state->settings().setTranscriptionLanguage(c.language);
         state->startLiveTranscription(engine, id);
         const auto transcriber = state->liveTranscriber();
         ASSERT_TRUE(transcriber);
@@ -245,9 +245,9 @@ TEST_F(AppStateLive, TheModelLoadsOnceAndIsTriedAgainAfterAFailure)
     std::vector<std::string> lines;
     platform::ScopedLogSink sink{[&](const platform::LogRecord& record) { lines.push_back(record.message); }};
     auto state = makeState();
-    state->setTranscriptionTier(TranscriptionTier::fast);
-    state->setTranscriptionLanguage(TranscriptionLanguage::english);
-    state->setOfflineMode(true);
+    state->settings().setTranscriptionTier(TranscriptionTier::fast);
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+    state->settings().setOfflineMode(true);
     whisper->failure = "not cached";
 
     state->loadTranscriptionModel();
@@ -259,7 +259,7 @@ TEST_F(AppStateLive, TheModelLoadsOnceAndIsTriedAgainAfterAFailure)
         lines.end());
 
     whisper->failure.reset();
-    state->setOfflineMode(false);
+    state->settings().setOfflineMode(false);
     bool ran = false;
     state->loadTranscriptionModel([&] { ran = true; });
     EXPECT_EQ(state->transcriptionStatus(), "Preparing transcription model…");
@@ -271,7 +271,7 @@ TEST_F(AppStateLive, TheModelLoadsOnceAndIsTriedAgainAfterAFailure)
     EXPECT_EQ(whisper->loaded, (std::vector<std::string>{"openai_whisper-tiny.en", "openai_whisper-tiny.en"}));
 
     // A new tier wants its own model.
-    state->setTranscriptionTier(TranscriptionTier::balanced);
+    state->settings().setTranscriptionTier(TranscriptionTier::balanced);
     EXPECT_FALSE(state->whisperLoaded());
     state->loadTranscriptionModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
@@ -290,7 +290,7 @@ TEST_F(AppStateLive, LiveTranscriptionStartsAfterTheLoadOnlyForTheSameRecording)
     EXPECT_TRUE(state->systemCapture().onLiveSamples());
 
     state->tearDownLiveState();
-    state->setTranscriptionLanguage(TranscriptionLanguage::french); // the model loads again
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::french); // the model loads again
     state->beginLiveTranscription(id);
     state->liveRecordingID = Uuid::random(); // another recording by the time the load ends
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
@@ -420,13 +420,13 @@ TEST_F(AppStateLive, OfflineOnlyALocalModelIsAsked)
     provider->reply = "ACTION ITEMS:\n- Book the room";
     auto state = makeState();
     const Uuid id = recordInProgress(*state);
-    state->setOfflineMode(true);
-    state->setAISummaryModel(AISummaryModel::haiku);
+    state->settings().setOfflineMode(true);
+    state->settings().setAISummaryModel(AISummaryModel::haiku);
     state->applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
     EXPECT_FALSE(state->isGeneratingSuggestions());
     EXPECT_EQ(state->live().lastSuggestionTurnCount, 0);
 
-    state->setAISummaryModel(AISummaryModel::localFast);
+    state->settings().setAISummaryModel(AISummaryModel::localFast);
     state->applyLiveSegments({said(4, "e")}, id);
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
     ASSERT_TRUE(settle([&] { return !state->isGeneratingSuggestions(); }));
@@ -446,7 +446,7 @@ TEST_F(AppStateLive, AFailedRequestPrintsOneLineAndShowsNoAlert)
     ASSERT_TRUE(settle([&] { return !state->isGeneratingSuggestions(); }));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[LiveAI] Suggestion generation failed: server went away\n");
-    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
     EXPECT_EQ(state->live().lastSuggestionTurnCount, 4) << "the next attempt waits for 4 more turns";
 }
 

@@ -85,8 +85,8 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     const auto id = recording(4, file);
     storeTranscript(id, {turn("a live line", 0, true)});
     engine->segments = {{0.4, 1.0, "So, um, we start.", 0.9}, {59.5, 60.0, "Next point.", 0.9}, {3725.2, 3726.0, "Bye.", 0.9}};
-    state->setTranscriptionTier(TranscriptionTier::fast);
-    state->setTranscriptionLanguage(TranscriptionLanguage::english);
+    state->settings().setTranscriptionTier(TranscriptionTier::fast);
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
     std::vector<std::optional<std::string>> statuses;
     QObject::connect(state.get(), &AppState::transcriptionStatusChanged, [&] { statuses.push_back(state->transcriptionStatus()); });
 
@@ -112,17 +112,17 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     EXPECT_EQ(state->transcribingRecordingID(), std::nullopt);
 
     // Loaded once; "auto" reaches the recogniser as no language at all.
-    state->setTranscriptionLanguage(TranscriptionLanguage::automatic);
-    state->setOfflineMode(true);
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::automatic);
+    state->settings().setOfflineMode(true);
     statuses.clear();
     EXPECT_TRUE(state->transcribeRecording(id, file));
     EXPECT_EQ(statuses.front(), "Loading cached transcription model…");
     EXPECT_EQ(engine->loaded.back(), "openai_whisper-tiny");
     EXPECT_EQ(engine->requestsSoFar().back().language, std::nullopt);
-    state->setOfflineMode(false);
+    state->settings().setOfflineMode(false);
 
     // A new tier loads its own model.
-    state->setTranscriptionTier(TranscriptionTier::balanced);
+    state->settings().setTranscriptionTier(TranscriptionTier::balanced);
     state->transcribeRecording(id, file);
     EXPECT_EQ(engine->loaded.back(), "openai_whisper-small");
 }
@@ -136,7 +136,7 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
 
     engine->failure = "no model here";
     EXPECT_FALSE(state->transcribeRecording(id, file));
-    EXPECT_EQ(state->alertMessage(), "Transcription failed: no model here");
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: no model here");
     EXPECT_FALSE(state->whisperLoaded());
     EXPECT_EQ(state->transcriptByRecording().at(id), live);
     EXPECT_EQ(state->transcriptionStatus(), std::nullopt);
@@ -147,7 +147,7 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     EXPECT_FALSE(state->transcribeRecording(id, file));
     EXPECT_EQ(engine->loaded.size(), 2u) << "a failed load is tried again";
     EXPECT_TRUE(state->whisperLoaded());
-    EXPECT_EQ(state->alertMessage(), "Transcription failed: decoder broke");
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: decoder broke");
     EXPECT_EQ(state->transcriptByRecording().at(id), live);
 }
 
@@ -234,7 +234,7 @@ TEST_F(AppStateProcessing, TranscribeOnlyDropsTheAudioOnlyWhenTheTranscriptIsSaf
     };
     state = makeState();
     state->zerrantDiarizerFailed = true;
-    state->setRecordingMode(RecordingMode::transcribeOnly);
+    state->settings().setRecordingMode(RecordingMode::transcribeOnly);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = (c.outsideFolder ? folder / "elsewhere" : recordingsFolder()) / (std::string(c.name) + ".wav");
@@ -297,8 +297,8 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
     const auto folderID = state->folders().front().id;
     state->assignRecording(id, folderID);
     state->setActiveRecordingID(id);
-    state->setIsPlaying(true);
-    state->setCurrentPlaybackTime(12);
+    state->playback().setIsPlaying(true);
+    state->playback().setCurrentPlaybackTime(12);
 
     state->deleteRecording(QString::fromStdString(id.toString()));
 
@@ -313,8 +313,8 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
     EXPECT_FALSE(state->speakerNamesByRecording().contains(id));
     EXPECT_FALSE(state->speakerConfidenceByRecording().contains(id));
     EXPECT_EQ(state->activeRecordingID(), std::nullopt);
-    EXPECT_FALSE(state->isPlaying());
-    EXPECT_EQ(state->currentPlaybackTime(), 0);
+    EXPECT_FALSE(state->playback().isPlaying());
+    EXPECT_EQ(state->playback().currentPlaybackTime(), 0);
     state->finishSavingLibrary();
 
     auto reader = makeState();
@@ -331,13 +331,13 @@ TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
     const auto id = recording(1, outside);
     const auto selected = recording(1, recordingsFolder() / "selected.wav");
     state->setActiveRecordingID(selected);
-    state->setIsPlaying(true);
+    state->playback().setIsPlaying(true);
 
     state->deleteRecording(id);
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_FALSE(state->recordingURLByDisplay().contains(id));
     EXPECT_EQ(state->activeRecordingID(), selected) << "another recording stays selected";
-    EXPECT_TRUE(state->isPlaying()) << "and keeps playing";
+    EXPECT_TRUE(state->playback().isPlaying()) << "and keeps playing";
 
     // An entry without a file, or one whose file is gone, goes without a word.
     const auto missing = recording(1, recordingsFolder() / "missing.wav");
@@ -345,5 +345,5 @@ TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
     state->deleteRecording(missing);
     state->deleteRecording(platform::Uuid::random());
     EXPECT_EQ(state->allRecordings().size(), 1u);
-    EXPECT_EQ(state->alertMessage(), std::nullopt);
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
 }

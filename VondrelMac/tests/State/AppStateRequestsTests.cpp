@@ -37,7 +37,7 @@ TEST_F(AppStateRequests, NotesAreRegeneratedForTheRecordingAskedForAndOnlyOnceAt
     EXPECT_EQ(model->callsSoFar().size(), 1U) << "the second request found the first running";
     EXPECT_EQ(state->notesByRecording().at(hiring.id).enhanced, "## Hiring\n- Two engineers");
     EXPECT_FALSE(state->notesByRecording().contains(budget.id));
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
 }
 
 TEST_F(AppStateRequests, TheFollowUpEmailIsDraftedForTheRecordingAskedFor)

@@ -15,18 +15,18 @@ using AppStateSettings = AppStateTest;
 TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOfflineMode)
 {
     auto state = makeState();
-    EXPECT_EQ(state->accentColorName(), "coral");
-    EXPECT_FALSE(state->autoRecordMeetings());
-    EXPECT_FALSE(state->launchAtLogin());
+    EXPECT_EQ(state->settings().accentColorName(), "coral");
+    EXPECT_FALSE(state->settings().autoRecordMeetings());
+    EXPECT_FALSE(state->settings().launchAtLogin());
     EXPECT_FALSE(state->hasCompletedOnboarding());
-    EXPECT_FALSE(state->isOfflineMode());
-    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::best);
-    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::localBest);
-    EXPECT_EQ(state->recordingMode(), RecordingMode::saveRecording);
-    EXPECT_EQ(state->transcriptionLanguage(), TranscriptionLanguage::english);
-    EXPECT_TRUE(state->cleanFillerWords());
-    EXPECT_EQ(state->themeMode(), ThemeMode::system);
-    EXPECT_EQ(state->userName(), "Dana");
+    EXPECT_FALSE(state->settings().isOfflineMode());
+    EXPECT_EQ(state->settings().transcriptionTier(), TranscriptionTier::best);
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::localBest);
+    EXPECT_EQ(state->settings().recordingMode(), RecordingMode::saveRecording);
+    EXPECT_EQ(state->settings().transcriptionLanguage(), TranscriptionLanguage::english);
+    EXPECT_TRUE(state->settings().cleanFillerWords());
+    EXPECT_EQ(state->settings().themeMode(), ThemeMode::system);
+    EXPECT_EQ(state->settings().userName(), "Dana");
     EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
     EXPECT_EQ(state->captureMode(), CaptureMode::mic);
     EXPECT_EQ(state->chatScope(), ChatScope::thisMeeting);
@@ -51,15 +51,15 @@ TEST_F(AppStateSettings, StoredStringsMustMatchARawValueExactly)
     settings->setString("vondrel.recordingMode", "transcribeOnly");
     settings->setString("Vondrel.transcriptionLanguage", "English");
     auto state = makeState();
-    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::best);
-    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::localBest);
-    EXPECT_EQ(state->recordingMode(), RecordingMode::transcribeOnly);
-    EXPECT_EQ(state->transcriptionLanguage(), TranscriptionLanguage::english);
+    EXPECT_EQ(state->settings().transcriptionTier(), TranscriptionTier::best);
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::localBest);
+    EXPECT_EQ(state->settings().recordingMode(), RecordingMode::transcribeOnly);
+    EXPECT_EQ(state->settings().transcriptionLanguage(), TranscriptionLanguage::english);
     EXPECT_EQ(settings->string("Vondrel.transcriptionLanguage"), "en") << "the recognised language is written back";
     EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "Balanced") << "the tier is never written back at start";
 
     settings->setString("Vondrel.transcriptionLanguage", "auto");
-    EXPECT_EQ(makeState()->transcriptionLanguage(), TranscriptionLanguage::automatic);
+    EXPECT_EQ(makeState()->settings().transcriptionLanguage(), TranscriptionLanguage::automatic);
 }
 
 TEST_F(AppStateSettings, ThemeComesFromItsKeyElseFromTheLegacyDarkFlag)
@@ -87,7 +87,7 @@ TEST_F(AppStateSettings, ThemeComesFromItsKeyElseFromTheLegacyDarkFlag)
         if (c.prefersDark)
             settings->setBoolean("vondrel.prefersDarkMode", *c.prefersDark);
         auto state = makeState();
-        EXPECT_EQ(state->themeMode(), c.expected) << c.theme.value_or("-");
+        EXPECT_EQ(state->settings().themeMode(), c.expected) << c.theme.value_or("-");
         EXPECT_EQ(settings->string("vondrel.themeMode"), c.written) << c.theme.value_or("-");
         EXPECT_EQ(settings->contains("vondrel.prefersDarkMode"), c.prefersDark.has_value()) << "the legacy key stays";
     }
@@ -96,76 +96,76 @@ TEST_F(AppStateSettings, ThemeComesFromItsKeyElseFromTheLegacyDarkFlag)
 TEST_F(AppStateSettings, FillerWordCleaningIsReadOnlyWhenItsKeyExists)
 {
     settings->setBoolean("vondrel.cleanFillerWords", false);
-    EXPECT_FALSE(makeState()->cleanFillerWords());
+    EXPECT_FALSE(makeState()->settings().cleanFillerWords());
     settings->remove("vondrel.cleanFillerWords");
-    EXPECT_TRUE(makeState()->cleanFillerWords());
+    EXPECT_TRUE(makeState()->settings().cleanFillerWords());
     EXPECT_FALSE(settings->contains("vondrel.cleanFillerWords"));
 }
 
 TEST_F(AppStateSettings, UserNameIsTheStoredNameElseTheFirstWordOfTheFullName)
 {
     fullName = "   Dana    Katherine  Scully ";
-    EXPECT_EQ(makeState()->userName(), "Dana");
+    EXPECT_EQ(makeState()->settings().userName(), "Dana");
     fullName = "   ";
-    EXPECT_EQ(makeState()->userName(), "there");
+    EXPECT_EQ(makeState()->settings().userName(), "there");
     settings->setString("vondrel.userName", "");
-    EXPECT_EQ(makeState()->userName(), "");
+    EXPECT_EQ(makeState()->settings().userName(), "");
 }
 
 TEST_F(AppStateSettings, EveryAssignmentWritesThroughAndSurvivesARestart)
 {
     {
         auto state = makeState();
-        state->setOfflineMode(true);
-        state->setThemeMode(ThemeMode::dark);
-        state->setAccentColorName("mint");
-        state->setAutoRecordMeetings(true);
-        state->setLaunchAtLogin(true);
-        state->setUserName("Fox");
-        state->setTranscriptionTier(TranscriptionTier::fast);
-        state->setTranscriptionLanguage(TranscriptionLanguage::japanese);
-        state->setAISummaryModel(AISummaryModel::gpt4oMini);
-        state->setCleanFillerWords(false);
-        state->setRecordingMode(RecordingMode::transcribeOnly);
+        state->settings().setOfflineMode(true);
+        state->settings().setThemeMode(ThemeMode::dark);
+        state->settings().setAccentColorName("mint");
+        state->settings().setAutoRecordMeetings(true);
+        state->settings().setLaunchAtLogin(true);
+        state->settings().setUserName("Fox");
+        state->settings().setTranscriptionTier(TranscriptionTier::fast);
+        state->settings().setTranscriptionLanguage(TranscriptionLanguage::japanese);
+        state->settings().setAISummaryModel(AISummaryModel::gpt4oMini);
+        state->settings().setCleanFillerWords(false);
+        state->settings().setRecordingMode(RecordingMode::transcribeOnly);
     }
     EXPECT_EQ(settings->string("vondrel.themeMode"), "Night");
     EXPECT_EQ(settings->string("vondrel.aiSummaryModel"), "gpt4oMini");
     EXPECT_EQ(settings->string("Vondrel.transcriptionLanguage"), "ja");
 
     auto state = makeState();
-    EXPECT_TRUE(state->isOfflineMode());
-    EXPECT_EQ(state->themeMode(), ThemeMode::dark);
-    EXPECT_EQ(state->accentColorName(), "mint");
-    EXPECT_EQ(state->accentColor(), QColor("#3DBA8F"));
-    EXPECT_TRUE(state->autoRecordMeetings());
-    EXPECT_TRUE(state->launchAtLogin());
-    EXPECT_EQ(state->userName(), "Fox");
-    EXPECT_EQ(state->transcriptionTier(), TranscriptionTier::fast);
-    EXPECT_EQ(state->transcriptionLanguage(), TranscriptionLanguage::japanese);
-    EXPECT_EQ(state->aiSummaryModel(), AISummaryModel::gpt4oMini);
-    EXPECT_FALSE(state->cleanFillerWords());
-    EXPECT_EQ(state->recordingMode(), RecordingMode::transcribeOnly);
+    EXPECT_TRUE(state->settings().isOfflineMode());
+    EXPECT_EQ(state->settings().themeMode(), ThemeMode::dark);
+    EXPECT_EQ(state->settings().accentColorName(), "mint");
+    EXPECT_EQ(state->settings().accentColor(), QColor("#3DBA8F"));
+    EXPECT_TRUE(state->settings().autoRecordMeetings());
+    EXPECT_TRUE(state->settings().launchAtLogin());
+    EXPECT_EQ(state->settings().userName(), "Fox");
+    EXPECT_EQ(state->settings().transcriptionTier(), TranscriptionTier::fast);
+    EXPECT_EQ(state->settings().transcriptionLanguage(), TranscriptionLanguage::japanese);
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::gpt4oMini);
+    EXPECT_FALSE(state->settings().cleanFillerWords());
+    EXPECT_EQ(state->settings().recordingMode(), RecordingMode::transcribeOnly);
     EXPECT_TRUE(manager->isOfflineMode());
 }
 
 TEST_F(AppStateSettings, AssigningTheSameValueStillRunsTheEffects)
 {
     auto state = makeState();
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     keys->save("sk-1", "duz.tolvane.vondrel", "anthropic-api-key");
     state->activeLLMClient();
     ASSERT_TRUE(state->claudeClient());
-    state->setAISummaryModel(AISummaryModel::sonnet);
+    state->settings().setAISummaryModel(AISummaryModel::sonnet);
     EXPECT_FALSE(state->claudeClient());
     EXPECT_FALSE(state->enhanceService());
     EXPECT_FALSE(state->emailDraftService());
 
     state->setWhisperLoaded(true);
-    state->setTranscriptionLanguage(state->transcriptionLanguage());
+    state->settings().setTranscriptionLanguage(state->settings().transcriptionLanguage());
     EXPECT_FALSE(state->whisperLoaded());
 
     settings->remove("vondrel.accentColor");
-    state->setAccentColorName(state->accentColorName());
+    state->settings().setAccentColorName(state->settings().accentColorName());
     EXPECT_EQ(settings->string("vondrel.accentColor"), "coral");
 }
 
@@ -193,18 +193,18 @@ TEST_F(AppStateSettings, OfflineToggleKeepsStoreManagerAndInterceptorInStep)
     EXPECT_TRUE(NetworkInterceptor::isOfflineMode()) << "the interceptor starts with the stored flag";
     EXPECT_TRUE(manager->isOfflineMode());
 
-    state->toggleOfflineMode();
-    EXPECT_FALSE(state->isOfflineMode());
+    state->settings().toggleOfflineMode();
+    EXPECT_FALSE(state->settings().isOfflineMode());
     EXPECT_FALSE(settings->boolean("vondrel.offlineMode"));
     EXPECT_FALSE(manager->isOfflineMode());
     EXPECT_FALSE(NetworkInterceptor::isOfflineMode());
 
-    state->toggleOfflineMode();
+    state->settings().toggleOfflineMode();
     EXPECT_TRUE(settings->boolean("vondrel.offlineMode"));
     EXPECT_TRUE(manager->isOfflineMode());
     EXPECT_TRUE(NetworkInterceptor::isOfflineMode());
 
-    state->setOfflineMode(false);
+    state->settings().setOfflineMode(false);
     EXPECT_FALSE(NetworkInterceptor::isOfflineMode()) << "every change of the setting reaches the interceptor";
 }
 
@@ -221,7 +221,7 @@ TEST_F(AppStateSettings, ModelActivationRequestNeedsATextModelID)
 
     center.post("Vondrel.modelActivationRequested", {{"modelID", QString::fromStdString(model)}});
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    ASSERT_EQ(server->startsSoFar().size(), 1u) << state->alertMessage().value_or("no alert");
+    ASSERT_EQ(server->startsSoFar().size(), 1u) << state->sheets().alertMessage().value_or("no alert");
     EXPECT_EQ(server->startsSoFar()[0].modelID, model);
 }
 

@@ -102,9 +102,9 @@ TEST_F(AppStateSpeakers, APreparationFailurePutsThisAndLaterRecordingsInBasicMod
 {
     diarizer->turns = {{0, 20, 3}};
     diarizer->prepareFailure = "no models offline";
-    state->setOfflineMode(true);
+    state->settings().setOfflineMode(true);
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
-    state->setOfflineMode(false);
+    state->settings().setOfflineMode(false);
     EXPECT_EQ(takeStatuses(),
         (std::vector<std::string>{"Loading cached speaker models…", "Identifying speakers (basic mode)…"}));
     EXPECT_EQ(fallbackLines("no models offline"), 1u);

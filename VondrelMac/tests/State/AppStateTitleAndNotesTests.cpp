@@ -105,15 +105,15 @@ TEST_F(AppStateTitleAndNotes, TitlesThatStayAsTheyWere)
         state->setAllRecordings(recordings);
         state->setTranscriptByRecording(
             c.noTranscript ? AppState::ByRecording<std::vector<TranscriptTurn>>{} : AppState::ByRecording<std::vector<TranscriptTurn>>{{id, spokenTurns(kMeeting)}});
-        state->setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
-        state->setOfflineMode(c.offlineWithCloudModel);
+        state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
+        state->settings().setOfflineMode(c.offlineWithCloudModel);
         state->suggestTitle(id);
         ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-        state->setOfflineMode(false);
+        state->settings().setOfflineMode(false);
         EXPECT_EQ(titleIn(*state), c.title);
         EXPECT_FALSE(state->renamingRecordingID());
         EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
-        EXPECT_FALSE(state->alertMessage());
+        EXPECT_FALSE(state->sheets().alertMessage());
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(AppStateTitleAndNotes, NotesAreStoredBesideTheTypedOnes)
     state->setActiveRecordingID(id);
     state->enhanceNotes(std::nullopt);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
     EXPECT_FALSE(state->isEnhancing());
     const auto requests = scripted->requestsSoFar();
     ASSERT_EQ(requests.size(), 1u);
@@ -173,15 +173,15 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
         scripted->requests.clear();
         scripted->answers = c.answers;
         scripted->setState(c.serverLoading ? ServerState::starting() : ServerState::running("scripted"));
-        state->setAlertMessage(std::nullopt);
+        state->sheets().setAlertMessage(std::nullopt);
         state->setNotesByRecording({{id, NotesContent{"", before.enhanced, before.enhancedOriginal}}});
         state->setTranscriptByRecording({{id, spokenTurns(c.transcript)}});
-        state->setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
-        state->setOfflineMode(c.offlineWithCloudModel);
+        state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
+        state->settings().setOfflineMode(c.offlineWithCloudModel);
         state->enhanceNotes(id);
         ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-        state->setOfflineMode(false);
-        EXPECT_EQ(state->alertMessage(), c.alert);
+        state->settings().setOfflineMode(false);
+        EXPECT_EQ(state->sheets().alertMessage(), c.alert);
         EXPECT_EQ(state->notesByRecording().at(id).enhanced, before.enhanced);
         EXPECT_FALSE(state->isEnhancing());
         EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
@@ -189,7 +189,7 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
 
     // While notes are being made, a further request does nothing at all;
     // without a target neither.
-    state->setAlertMessage(std::nullopt);
+    state->sheets().setAlertMessage(std::nullopt);
     state->setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
     state->setIsEnhancing(true);
     state->enhanceNotes(id);
@@ -198,6 +198,6 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
     state->setActiveRecordingID(std::nullopt);
     state->enhanceNotes(std::nullopt);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_FALSE(state->alertMessage());
+    EXPECT_FALSE(state->sheets().alertMessage());
     EXPECT_EQ(scripted->requestsSoFar().size(), 0u);
 }

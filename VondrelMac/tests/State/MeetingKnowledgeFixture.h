@@ -134,7 +134,7 @@ protected:
     std::unique_ptr<AppState> makeStateWithModel()
     {
         auto state = makeState();
-        state->setAISummaryModel(AISummaryModel::localBest);
+        state->settings().setAISummaryModel(AISummaryModel::localBest);
         model->start("scripted", "/models/scripted.gguf", 4096, 0);
         return state;
     }

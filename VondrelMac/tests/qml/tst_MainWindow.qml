@@ -20,7 +20,7 @@ TestCase {
     }
 
     function cleanup() {
-        AppState.alertMessage = ""
+        AppState.sheets.alertMessage = ""
         window.destroy()
         window = null
     }
@@ -53,7 +53,7 @@ TestCase {
         compare(titles, ["Vondrel", "File", "Edit", "View", "Recording", "Help"])
         compare(menuItem(0, "about").text, "About Vondrel")
         compare(menuItem(4, "toggleRecording").text, "Start Recording")
-        compare(menuItem(3, "toggleTheme").text, AppState.themeMode === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
+        compare(menuItem(3, "toggleTheme").text, AppState.settings.themeMode === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
     }
 
     function test_3_exportItemsFollowTheSelectedRecording() {
@@ -64,10 +64,10 @@ TestCase {
         AppState.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
         verify(exportAudio.enabled)
         exportAudio.triggered()
-        compare(AppState.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
+        compare(AppState.sheets.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
         tryCompare(window.alertDialog, "visible", true)
         window.alertDialog.close()
-        tryCompare(AppState, "alertMessage", "")
+        tryCompare(AppState.sheets, "alertMessage", "")
         AppState.activeRecordingID = ""
     }
 
@@ -86,11 +86,11 @@ TestCase {
     }
 
     function test_5_keySequencesReachTheCommands() {
-        AppState.themeMode = "Day"
+        AppState.settings.themeMode = "Day"
         window.requestActivate()
         keySequence("Ctrl+Shift+D")
-        tryCompare(AppState, "themeMode", "Night")
-        AppState.themeMode = "System"
+        tryCompare(AppState.settings, "themeMode", "Night")
+        AppState.settings.themeMode = "System"
     }
 
     function test_5a_itemsWithoutTheirScreenAreDisabled() {
@@ -125,17 +125,17 @@ TestCase {
     }
 
     function test_5c_themeSwitchGoesDarkFromSystemThenAlternatesAndRepaints() {
-        AppState.themeMode = "System"
+        AppState.settings.themeMode = "System"
         const light = String(window.color)
         for (const expected of ["Night", "Day", "Night"]) {
             MenuCommands.trigger("toggleTheme")
-            compare(AppState.themeMode, expected)
+            compare(AppState.settings.themeMode, expected)
             compare(menuItem(3, "toggleTheme").text, expected === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
         }
         verify(window.isDark)
         verify(String(window.color) !== light, "the window repaints in the dark scheme")
         compare(window.palette.windowText, window.theme.text)
-        AppState.themeMode = "System"
+        AppState.settings.themeMode = "System"
     }
 
     function test_6_aboutPanel() {
@@ -165,14 +165,14 @@ TestCase {
         tryCompare(page, "status", Loader.Ready)
         const view = page.item.children[1]
         compare(view.store, AppState.networkActivityLog)
-        compare(view.isOfflineMode, AppState.isOfflineMode)
-        const offline = AppState.isOfflineMode
+        compare(view.isOfflineMode, AppState.settings.isOfflineMode)
+        const offline = AppState.settings.isOfflineMode
         view.toggleOfflineModeHandler()
-        compare(AppState.isOfflineMode, !offline)
+        compare(AppState.settings.isOfflineMode, !offline)
         compare(view.isOfflineMode, !offline, "the page follows the state's flag")
-        AppState.toggleOfflineMode()
+        AppState.settings.toggleOfflineMode()
         mouseClick(findChild(page.item, "networkActivityBack"))
-        compare(AppState.showNetworkActivity, false)
+        compare(AppState.sheets.showNetworkActivity, false)
         verify(!page.active)
     }
 
@@ -226,6 +226,6 @@ TestCase {
         compare(file.entries[0].host, "api.anthropic.com", "newest first")
 
         mouseClick(findChild(page.item, "networkActivityBack"))
-        compare(AppState.showNetworkActivity, false)
+        compare(AppState.sheets.showNetworkActivity, false)
     }
 }

@@ -1,4 +1,4 @@
-#include "VondrelMac/App/FileDialogSavePanel.h"
+#include "VondrelMac/Environment/FileDialogSavePanel.h"
 
 #include <QFileDialog>
 

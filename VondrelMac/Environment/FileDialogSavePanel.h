@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/State/SavePanel.h"
+#include "VondrelMac/Environment/SavePanel.h"
 
 namespace vondrel {
 

@@ -12,7 +12,7 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Playback/PlaybackController.h"
-#include "VondrelMac/State/SavePanel.h"
+#include "VondrelMac/Environment/SavePanel.h"
 
 #include <filesystem>
 #include <functional>

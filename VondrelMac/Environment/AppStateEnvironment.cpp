@@ -1,11 +1,11 @@
-#include "VondrelMac/State/AppStateEnvironment.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelCore/AI/SystemURLOpener.h"
 #include "VondrelCore/Calendar/IcsCalendarSource.h"
-#include "VondrelMac/App/FileDialogSavePanel.h"
+#include "VondrelMac/Environment/FileDialogSavePanel.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Playback/QtAudioPlayer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"

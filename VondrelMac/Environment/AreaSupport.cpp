@@ -1,0 +1,34 @@
+#include "VondrelMac/Environment/AreaSupport.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+
+#include <memory>
+
+namespace vondrel::areas {
+
+void cancelTask(platform::Task& member, BackgroundTasks& background)
+{
+    if (!member.isValid())
+        return;
+    member.cancel();
+    auto ended = std::make_shared<platform::Task>(std::move(member));
+    member = {};
+    const std::string name = "Ending " + ended->name();
+    background.start(name, [ended] { ended->join(); });
+}
+
+void replaceTask(platform::Task& member, BackgroundTasks& background, std::function<void()> operation)
+{
+    cancelTask(member, background);
+    member = platform::Task(
+        [operation = std::move(operation)] {
+            try {
+                operation();
+            } catch (const platform::CancellationError&) {
+            }
+        },
+        "Replaceable task");
+}
+
+} // namespace vondrel::areas

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Platform/Concurrency/Task.h"
+#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Playback/PlaybackController.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace vondrel {
+
+// Playing back the selected recording; times in seconds. One player is kept
+// across selections, and a 0.1 s ticker publishes the position while it plays.
+class PlaybackArea : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached as AppState.playback")
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(double currentPlaybackTime READ currentPlaybackTime NOTIFY currentPlaybackTimeChanged)
+    Q_PROPERTY(double playbackDuration READ playbackDuration NOTIFY playbackDurationChanged)
+
+public:
+    // What a play or a seek works on.
+    struct Selection {
+        // The selected recording's file; none for sample data or no selection.
+        std::function<std::optional<std::filesystem::path>()> file;
+    };
+
+    PlaybackArea(AreaServices services, Selection selection, QObject* parent = nullptr);
+    ~PlaybackArea() override;
+
+    bool isPlaying() const { return isPlaying_; }
+    void setIsPlaying(bool value);
+    double currentPlaybackTime() const { return currentPlaybackTime_; }
+    void setCurrentPlaybackTime(double value);
+    double playbackDuration() const { return playbackDuration_; }
+    void setPlaybackDuration(double value);
+
+    // Pauses while playing; otherwise plays the selected recording's file,
+    // resuming where its player stands. Failures become alerts.
+    Q_INVOKABLE void togglePlayback();
+    // Plays the selected recording's file from `seconds` (not bounded here);
+    // the ticker publishes the new position.
+    Q_INVOKABLE void seek(double seconds);
+    // Stops and lets go of the player (its recording is being deleted).
+    void release();
+
+    const PlaybackController& controller() const { return controller_; }
+    bool isTickerRunning() const { return ticker_.isValid(); }
+
+signals:
+    void isPlayingChanged();
+    void currentPlaybackTimeChanged();
+    void playbackDurationChanged();
+
+private:
+    std::optional<double> playSelected(const std::string& noFileAlert, const std::string& failure,
+        const std::function<double(const std::filesystem::path&)>& start);
+    void showStarted(double duration);
+    bool tick();
+
+    AreaServices services_;
+    Selection selection_;
+    bool isPlaying_ = false;
+    double currentPlaybackTime_ = 0;
+    double playbackDuration_ = 0;
+    PlaybackController controller_;
+    // Declared after the controller so that it stops first.
+    platform::Task ticker_;
+};
+
+} // namespace vondrel

@@ -1,0 +1,186 @@
+#include "VondrelMac/Settings/SettingsArea.h"
+
+#include "VondrelCore/Settings/SettingsKeys.h"
+#include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/State/DisplayUtilities.h"
+
+#include <sstream>
+
+namespace vondrel {
+
+SettingsArea::SettingsArea(AreaServices services, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services))
+{
+}
+
+void SettingsArea::load(const std::string& accountFullName)
+{
+    SettingsStore& store = *services_.environment.settings;
+    // First values, stored without writing them back.
+    accentColorName_ = store.string(SettingsKeys::accentColor).value_or("coral");
+    autoRecordMeetings_ = store.boolean(SettingsKeys::autoRecordMeetings);
+    launchAtLogin_ = store.boolean(SettingsKeys::launchAtLogin);
+    if (auto stored = store.string(SettingsKeys::userName)) {
+        userName_ = *stored;
+    } else {
+        std::istringstream words(accountFullName);
+        std::string first;
+        userName_ = (words >> first) ? first : "there";
+    }
+    if (auto stored = store.string(TranscriptionTiers::defaultsKey))
+        transcriptionTier_ = transcriptionTierFromRawValue(*stored).value_or(TranscriptionTier::best);
+    if (auto stored = store.string(AISummaryModels::defaultsKey))
+        aiSummaryModel_ = aiSummaryModelFromRawValue(*stored).value_or(AISummaryModel::localBest);
+    if (auto stored = store.string(RecordingModes::defaultsKey))
+        recordingMode_ = recordingModeFromRawValue(*stored).value_or(RecordingMode::saveRecording);
+
+    // These assignments write their keys back.
+    const auto language = store.string(TranscriptionLanguages::defaultsKey);
+    setTranscriptionLanguage(language ? transcriptionLanguageFromRawValue(*language).value_or(TranscriptionLanguage::english)
+                                      : TranscriptionLanguage::english);
+    setOfflineMode(store.boolean(SettingsKeys::offlineMode));
+
+    const auto theme = store.string(SettingsKeys::themeMode);
+    if (auto mode = theme ? themeModeFromRawValue(*theme) : std::nullopt) {
+        setThemeMode(*mode);
+    } else if (store.contains(SettingsKeys::prefersDarkMode)) {
+        setThemeMode(store.boolean(SettingsKeys::prefersDarkMode) ? ThemeMode::dark : ThemeMode::light);
+    }
+    if (store.contains(SettingsKeys::cleanFillerWords))
+        setCleanFillerWords(store.boolean(SettingsKeys::cleanFillerWords));
+}
+
+// Every assignment writes the store and announces itself, also when nothing changes.
+
+void SettingsArea::store(bool& member, bool value, std::string_view key, Signal changed)
+{
+    member = value;
+    services_.environment.settings->setBoolean(key, value);
+    emit(this->*changed)();
+}
+
+void SettingsArea::store(std::string& member, std::string value, std::string_view key, Signal changed)
+{
+    member = std::move(value);
+    services_.environment.settings->setString(key, member);
+    emit(this->*changed)();
+}
+
+template <typename Enumeration>
+void SettingsArea::storeRaw(Enumeration& member, Enumeration value, std::string_view key, Signal changed)
+{
+    member = value;
+    services_.environment.settings->setString(key, rawValue(value));
+    emit(this->*changed)();
+}
+
+void SettingsArea::setOfflineMode(bool value)
+{
+    store(isOfflineMode_, value, SettingsKeys::offlineMode, &SettingsArea::isOfflineModeChanged);
+}
+
+void SettingsArea::toggleOfflineMode()
+{
+    setOfflineMode(!isOfflineMode_);
+}
+
+void SettingsArea::setThemeMode(ThemeMode value)
+{
+    storeRaw(themeMode_, value, SettingsKeys::themeMode, &SettingsArea::themeModeChanged);
+}
+
+void SettingsArea::setAccentColorName(std::string value)
+{
+    store(accentColorName_, std::move(value), SettingsKeys::accentColor, &SettingsArea::accentColorNameChanged);
+}
+
+QColor SettingsArea::accentColor() const
+{
+    return colorForName(accentColorName_);
+}
+
+void SettingsArea::setAutoRecordMeetings(bool value)
+{
+    store(autoRecordMeetings_, value, SettingsKeys::autoRecordMeetings, &SettingsArea::autoRecordMeetingsChanged);
+}
+
+void SettingsArea::setLaunchAtLogin(bool value)
+{
+    store(launchAtLogin_, value, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+}
+
+void SettingsArea::setUserName(std::string value)
+{
+    store(userName_, std::move(value), SettingsKeys::userName, &SettingsArea::userNameChanged);
+}
+
+void SettingsArea::setTranscriptionTier(TranscriptionTier value)
+{
+    storeRaw(transcriptionTier_, value, TranscriptionTiers::defaultsKey, &SettingsArea::transcriptionTierChanged);
+}
+
+void SettingsArea::setTranscriptionLanguage(TranscriptionLanguage value)
+{
+    storeRaw(transcriptionLanguage_, value, TranscriptionLanguages::defaultsKey, &SettingsArea::transcriptionLanguageChanged);
+}
+
+void SettingsArea::setAISummaryModel(AISummaryModel value)
+{
+    storeRaw(aiSummaryModel_, value, AISummaryModels::defaultsKey, &SettingsArea::aiSummaryModelChanged);
+}
+
+void SettingsArea::setCleanFillerWords(bool value)
+{
+    store(cleanFillerWords_, value, SettingsKeys::cleanFillerWords, &SettingsArea::cleanFillerWordsChanged);
+}
+
+void SettingsArea::setRecordingMode(RecordingMode value)
+{
+    storeRaw(recordingMode_, value, RecordingModes::defaultsKey, &SettingsArea::recordingModeChanged);
+}
+
+// ---- QML forms -----------------------------------------------------------------------------
+
+QString SettingsArea::themeModeRaw() const { return qml::toQString(rawValue(themeMode_)); }
+
+void SettingsArea::setThemeModeRaw(const QString& text)
+{
+    qml::applyRawValue(text, themeModeFromRawValue, [this](auto value) { setThemeMode(value); });
+}
+
+QString SettingsArea::accentColorNameText() const { return QString::fromStdString(accentColorName_); }
+void SettingsArea::setAccentColorNameText(const QString& text) { setAccentColorName(text.toStdString()); }
+QString SettingsArea::userNameText() const { return QString::fromStdString(userName_); }
+void SettingsArea::setUserNameText(const QString& text) { setUserName(text.toStdString()); }
+QString SettingsArea::transcriptionTierRaw() const { return qml::toQString(rawValue(transcriptionTier_)); }
+
+void SettingsArea::setTranscriptionTierRaw(const QString& text)
+{
+    qml::applyRawValue(text, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); });
+}
+
+QString SettingsArea::transcriptionLanguageRaw() const { return qml::toQString(rawValue(transcriptionLanguage_)); }
+
+void SettingsArea::setTranscriptionLanguageRaw(const QString& text)
+{
+    qml::applyRawValue(text, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); });
+}
+
+QString SettingsArea::aiSummaryModelRaw() const { return qml::toQString(rawValue(aiSummaryModel_)); }
+
+void SettingsArea::setAISummaryModelRaw(const QString& text)
+{
+    qml::applyRawValue(text, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); });
+}
+
+QString SettingsArea::recordingModeRaw() const { return qml::toQString(rawValue(recordingMode_)); }
+
+void SettingsArea::setRecordingModeRaw(const QString& text)
+{
+    qml::applyRawValue(text, recordingModeFromRawValue, [this](auto value) { setRecordingMode(value); });
+}
+
+} // namespace vondrel

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "VondrelMac/Environment/AreaSupport.h"
+
+#include "VondrelCore/Onboarding/AISummaryModel.h"
+#include "VondrelCore/Onboarding/RecordingMode.h"
+#include "VondrelCore/Onboarding/TranscriptionLanguage.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelMac/State/ThemeMode.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vondrel {
+
+// The user's settings: each assignment is written to the settings store, also when nothing changes.
+class SettingsArea : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached as AppState.settings")
+    Q_PROPERTY(bool isOfflineMode READ isOfflineMode NOTIFY isOfflineModeChanged)
+    Q_PROPERTY(QString themeMode READ themeModeRaw WRITE setThemeModeRaw NOTIFY themeModeChanged)
+    Q_PROPERTY(QString accentColorName READ accentColorNameText WRITE setAccentColorNameText NOTIFY accentColorNameChanged)
+    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY accentColorNameChanged)
+    Q_PROPERTY(bool autoRecordMeetings READ autoRecordMeetings WRITE setAutoRecordMeetings NOTIFY autoRecordMeetingsChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(QString userName READ userNameText WRITE setUserNameText NOTIFY userNameChanged)
+    Q_PROPERTY(QString transcriptionTier READ transcriptionTierRaw WRITE setTranscriptionTierRaw NOTIFY transcriptionTierChanged)
+    Q_PROPERTY(QString transcriptionLanguage READ transcriptionLanguageRaw WRITE setTranscriptionLanguageRaw NOTIFY transcriptionLanguageChanged)
+    Q_PROPERTY(QString aiSummaryModel READ aiSummaryModelRaw WRITE setAISummaryModelRaw NOTIFY aiSummaryModelChanged)
+    Q_PROPERTY(bool cleanFillerWords READ cleanFillerWords WRITE setCleanFillerWords NOTIFY cleanFillerWordsChanged)
+    Q_PROPERTY(QString recordingMode READ recordingModeRaw WRITE setRecordingModeRaw NOTIFY recordingModeChanged)
+
+public:
+    SettingsArea(AreaServices services, QObject* parent = nullptr);
+
+    // Reads the stored values; the language and the offline switch are
+    // written back. A user name never set is the first word of the
+    // account's full name ("there" without one).
+    void load(const std::string& accountFullName);
+
+    bool isOfflineMode() const { return isOfflineMode_; }
+    // Writes "vondrel.offlineMode"; whoever follows the switch (the local
+    // model manager, the request interceptor) listens to the change.
+    void setOfflineMode(bool value);
+    Q_INVOKABLE void toggleOfflineMode();
+    ThemeMode themeMode() const { return themeMode_; }
+    void setThemeMode(ThemeMode value);
+    QString themeModeRaw() const;
+    void setThemeModeRaw(const QString& text);
+    const std::string& accentColorName() const { return accentColorName_; }
+    void setAccentColorName(std::string value);
+    // "violet", "mustard" and "mint" have their own colours; every other name is coral.
+    QColor accentColor() const;
+    QString accentColorNameText() const;
+    void setAccentColorNameText(const QString& text);
+    bool autoRecordMeetings() const { return autoRecordMeetings_; }
+    void setAutoRecordMeetings(bool value);
+    bool launchAtLogin() const { return launchAtLogin_; }
+    void setLaunchAtLogin(bool value);
+    const std::string& userName() const { return userName_; }
+    void setUserName(std::string value);
+    QString userNameText() const;
+    void setUserNameText(const QString& text);
+    TranscriptionTier transcriptionTier() const { return transcriptionTier_; }
+    // The tier and the language pick the Whisper model: a change makes the
+    // next transcription load the new one.
+    void setTranscriptionTier(TranscriptionTier value);
+    QString transcriptionTierRaw() const;
+    void setTranscriptionTierRaw(const QString& text);
+    TranscriptionLanguage transcriptionLanguage() const { return transcriptionLanguage_; }
+    void setTranscriptionLanguage(TranscriptionLanguage value);
+    QString transcriptionLanguageRaw() const;
+    void setTranscriptionLanguageRaw(const QString& text);
+    AISummaryModel aiSummaryModel() const { return aiSummaryModel_; }
+    // A change drops the cached cloud clients, so the next request builds them for the new model.
+    void setAISummaryModel(AISummaryModel value);
+    QString aiSummaryModelRaw() const;
+    void setAISummaryModelRaw(const QString& text);
+    bool cleanFillerWords() const { return cleanFillerWords_; }
+    void setCleanFillerWords(bool value);
+    RecordingMode recordingMode() const { return recordingMode_; }
+    void setRecordingMode(RecordingMode value);
+    QString recordingModeRaw() const;
+    void setRecordingModeRaw(const QString& text);
+
+signals:
+    void isOfflineModeChanged();
+    void themeModeChanged();
+    void accentColorNameChanged();
+    void autoRecordMeetingsChanged();
+    void launchAtLoginChanged();
+    void userNameChanged();
+    void transcriptionTierChanged();
+    void transcriptionLanguageChanged();
+    void aiSummaryModelChanged();
+    void cleanFillerWordsChanged();
+    void recordingModeChanged();
+
+private:
+    using Signal = void (SettingsArea::*)();
+    void store(bool& member, bool value, std::string_view key, Signal changed);
+    void store(std::string& member, std::string value, std::string_view key, Signal changed);
+    template <typename Enumeration>
+    void storeRaw(Enumeration& member, Enumeration value, std::string_view key, Signal changed);
+
+    AreaServices services_;
+    bool isOfflineMode_ = false;
+    ThemeMode themeMode_ = ThemeMode::system;
+    std::string accentColorName_{};
+    bool autoRecordMeetings_{};
+    bool launchAtLogin_{};
+    std::string userName_{};
+    TranscriptionTier transcriptionTier_ = TranscriptionTier::best;
+    TranscriptionLanguage transcriptionLanguage_ = TranscriptionLanguage::english;
+    AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
+    bool cleanFillerWords_ = true;
+    RecordingMode recordingMode_ = RecordingMode::saveRecording;
+};
+
+} // namespace vondrel

@@ -1,0 +1,26 @@
+#include "VondrelMac/Sheets/SheetsArea.h"
+
+#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Environment/QmlForms.h"
+
+namespace vondrel {
+
+using areas::assign;
+
+SheetsArea::SheetsArea(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void SheetsArea::setShowModelHub(bool value) { assign(this, showModelHub_, value, &SheetsArea::showModelHubChanged); }
+void SheetsArea::setShowNetworkActivity(bool value) { assign(this, showNetworkActivity_, value, &SheetsArea::showNetworkActivityChanged); }
+void SheetsArea::setShowMCPConfig(bool value) { assign(this, showMCPConfig_, value, &SheetsArea::showMCPConfigChanged); }
+void SheetsArea::setShowSettings(bool value) { assign(this, showSettings_, value, &SheetsArea::showSettingsChanged); }
+void SheetsArea::setShowSpeakerManager(bool value) { assign(this, showSpeakerManager_, value, &SheetsArea::showSpeakerManagerChanged); }
+void SheetsArea::setShowRecipeSheet(bool value) { assign(this, showRecipeSheet_, value, &SheetsArea::showRecipeSheetChanged); }
+void SheetsArea::setAlertMessage(std::optional<std::string> value) { assign(this, alertMessage_, std::move(value), &SheetsArea::alertMessageChanged); }
+
+QString SheetsArea::alertMessageText() const { return qml::optionalText(alertMessage_); }
+void SheetsArea::setAlertMessageText(const QString& text) { setAlertMessage(qml::textOrNone(text)); }
+
+} // namespace vondrel

@@ -1,0 +1,8 @@
+#pragma once
+
+// The state with every area's object, for code that reaches several areas.
+
+#include "VondrelMac/Playback/PlaybackArea.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
+#include "VondrelMac/State/AppState.h"
