@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Quarlek/Audio/AudioDevice.h"
-#include "Quarlek/Audio/AudioEnergy.h"
 #include "Quarlek/Audio/AudioInputConfig.h"
 #include "Quarlek/Audio/AudioProcessing.h"
+#include "Quarlek/VAD/AudioEnergy.h"
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/SoundServerOptions.h"

@@ -1,7 +1,7 @@
 #include "Quarlek/Chunking/AudioChunking.h"
 
+#include "Quarlek/Results/TranscriptionUtilities.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/TranscriptionUtilities.h"
 
 #include <stdexcept>
 

@@ -1,22 +1,16 @@
 #pragma once
 
 #include "Quarlek/Records/AudioChunk.h"
+#include "Quarlek/Records/ChunkTranscription.h"
 #include "Quarlek/Records/DecodingOptions.h"
 #include "Quarlek/Records/TranscriptionResult.h"
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace quarlek {
-
-// What the transcription of one chunk ended with: its results, or an error.
-struct ChunkTranscription {
-    std::vector<std::shared_ptr<TranscriptionResult>> results;
-    std::exception_ptr error;
-};
 
 // Splits long 16 kHz mono audio into chunks that are transcribed on their own.
 class AudioChunking {

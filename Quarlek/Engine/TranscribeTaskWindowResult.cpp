@@ -4,8 +4,8 @@
 
 #include "Quarlek/Engine/TranscribeTaskRunState.h"
 #include "Quarlek/Models/Constants.h"
+#include "Quarlek/Results/TranscriptionUtilities.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/TranscriptionUtilities.h"
 
 #include "Platform/Text/TextCase.h"
 

@@ -1,8 +1,8 @@
 #include "Quarlek/Streaming/AudioStreamTranscriber.h"
 
-#include "Quarlek/Audio/AudioEnergy.h"
+#include "Quarlek/Results/TextUtilities.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/TextUtilities.h"
+#include "Quarlek/VAD/AudioEnergy.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "Quarlek/VAD/EnergyVAD.h"
 
-#include "Quarlek/Audio/AudioEnergy.h"
+#include "Quarlek/VAD/AudioEnergy.h"
 
 #include <cmath>
 #include <limits>

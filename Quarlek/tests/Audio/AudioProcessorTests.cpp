@@ -1,7 +1,7 @@
-#include "Quarlek/Audio/AudioEnergy.h"
 #include "Quarlek/Audio/AudioProcessor.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
+#include "Quarlek/VAD/AudioEnergy.h"
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileError.h"

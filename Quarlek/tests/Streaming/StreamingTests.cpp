@@ -1,6 +1,6 @@
+#include "Quarlek/Results/TextUtilities.h"
 #include "Quarlek/Streaming/AudioStreamTranscriber.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/TextUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Quarlek/Audio/AudioEnergy.h"
+#include "Quarlek/VAD/AudioEnergy.h"
 #include "Quarlek/VAD/EnergyVAD.h"
 
 #include <gtest/gtest.h>

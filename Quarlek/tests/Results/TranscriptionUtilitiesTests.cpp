@@ -1,4 +1,4 @@
-#include "Quarlek/Support/TranscriptionUtilities.h"
+#include "Quarlek/Results/TranscriptionUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Quarlek/Support/TranscriptionUtilities.h"
+#include "Quarlek/Results/TranscriptionUtilities.h"
 
-#include "Quarlek/Support/TextUtilities.h"
+#include "Quarlek/Results/TextUtilities.h"
 
 #include <algorithm>
 #include <cstdio>

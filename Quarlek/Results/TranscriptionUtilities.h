@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quarlek/Chunking/AudioChunking.h"
+#include "Quarlek/Records/ChunkTranscription.h"
 #include "Quarlek/Records/TranscriptionResult.h"
 #include "Quarlek/Records/TranscriptionSegment.h"
 #include "Quarlek/Records/WordTiming.h"

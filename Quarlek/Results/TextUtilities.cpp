@@ -1,4 +1,4 @@
-#include "Quarlek/Support/TextUtilities.h"
+#include "Quarlek/Results/TextUtilities.h"
 
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Support/Logging.h"

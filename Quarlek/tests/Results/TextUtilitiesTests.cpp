@@ -1,5 +1,5 @@
+#include "Quarlek/Results/TextUtilities.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/TextUtilities.h"
 
 #include <gtest/gtest.h>
 
