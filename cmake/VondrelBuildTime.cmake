@@ -13,28 +13,19 @@ option(VONDREL_PRECOMPILE_HEADERS "Precompile each module's heavy common headers
 
 # vondrel_unity_build(<target>)
 # For targets whose sources can share a translation unit: no two of them
-# define the same name in an anonymous namespace or as a static. VondrelCore
-# and VondrelMac cannot (every raw-value table is kRawValues, every logger
-# logger()), so they rely on precompiled headers alone.
+# define the same name in an anonymous namespace or as a static (a file's
+# logger, field list or raw-value table is named after its category or type).
+# A source that cannot join a batch says so with vondrel_build_alone.
+# Batches of VONDREL_UNITY_BATCH_SIZE sources: larger ones parse the common
+# headers fewer times, but on two cores the last few big batches of a target
+# leave a core idle while everything above waits for the library.
+set(VONDREL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 function(vondrel_unity_build target)
   if(VONDREL_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VONDREL_UNITY_BATCH_SIZE})
     # A test fixture in an anonymous namespace is fine in a source file; in a
     # batch GCC takes the file for a header and warns.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-    # Each file that logs has a logger() of its own, each record's JSON keys
-    # and each enumeration's raw values are kFields and kRawValues in their
-    # own file: such files are built alone.
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-      if(source MATCHES "\\.cpp$")
-        file(STRINGS ${source} own_names
-          REGEX "^(const )?(platform::)?Logger& logger\\(\\)|[ :]k(Fields|RawValues)[ ({=]")
-        if(own_names)
-          vondrel_build_alone(${source})
-        endif()
-      endif()
-    endforeach()
   endif()
 endfunction()
 
@@ -56,8 +47,7 @@ endfunction()
 # What every test program includes. Test programs share these precompiled by
 # kind (plain C++ or Qt, whose headers join them): the first program of a
 # kind compiles them, the others reuse the result, their flags being the same.
-# The same for the plain C++ modules (Quarlek, ZerrantAudio), which share
-# the Qt modules' reason for not building in batches.
+# The plain C++ modules (Quarlek, ZerrantAudio) precompile the same set.
 set(VONDREL_PLAIN_MODULE_HEADERS
   <nlohmann/json.hpp>
   <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex>

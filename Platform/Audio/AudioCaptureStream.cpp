@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-const Logger& logger()
+const Logger& captureLogger()
 {
     static const Logger value(logSubsystem, "AudioCapture");
     return value;
@@ -271,7 +271,7 @@ struct AudioCaptureStream::Stream {
         if (options.source.kind() == CaptureSource::Kind::systemAudio && ++failuresInRow <= 3) {
             // Its output went away: go on with whatever output is the
             // default now (ends with an error when there is none).
-            logger().notice("System audio lost its output (", pa_strerror(error), "); following the default output");
+            captureLogger().notice("System audio lost its output (", pa_strerror(error), "); following the default output");
             dropStream();
             followedSink.clear();
             followDefaultOutput();
@@ -349,7 +349,7 @@ struct AudioCaptureStream::Stream {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& reason) {
-                logger().error("Recording ended: ", reason.what());
+                captureLogger().error("Recording ended: ", reason.what());
             }
         }
         delivery.post([handlers = handlers, error] {
@@ -410,7 +410,7 @@ struct AudioCaptureStream::Stream {
         const std::string monitor = info->monitor_source_name ? info->monitor_source_name : "";
         if (monitor.empty() || (capture->stream && monitor == capture->streamDevice))
             return;
-        logger().info("System audio now follows ", info->name);
+        captureLogger().info("System audio now follows ", info->name);
         capture->dropStream();
         capture->openStream(monitor);
     }

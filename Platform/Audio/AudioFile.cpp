@@ -20,7 +20,7 @@ using Kind = AudioFileError::Kind;
 
 namespace {
 
-const Logger& logger()
+const Logger& audioFileLogger()
 {
     static const Logger value(logSubsystem, "AudioFile");
     return value;
@@ -235,7 +235,7 @@ struct AudioFile::Decoder {
             status = avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
             if (status == AVERROR_INVALIDDATA) {
-                logger().debug("Skipped a damaged packet in ", path.filename().string());
+                audioFileLogger().debug("Skipped a damaged packet in ", path.filename().string());
                 continue;
             }
             if (status < 0 && status != AVERROR(EAGAIN))
@@ -442,7 +442,7 @@ int64_t AudioFile::frameCount()
                 decoder_->knownFrameCount = header;
                 return *header;
             }
-            logger().warning(decoder_->path.filename().string(), " does not end at frame ", *header,
+            audioFileLogger().warning(decoder_->path.filename().string(), " does not end at frame ", *header,
                 " as its header says; counting its frames");
             if (!counter.knownFrameCount)
                 counter.rewind();

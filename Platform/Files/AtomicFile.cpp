@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemReason(int error) { return std::strerror(error); }
-
 } // namespace
 
 void writeFileAtomically(const fs::path& path, std::string_view contents)
@@ -33,7 +31,7 @@ std::string readFile(const fs::path& path, std::size_t spareCapacity)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw FileError(path, "Could not open the file (" + systemReason(errno) + ")");
+        throw FileError(path, "Could not open the file (" + FileError::systemReason(errno) + ")");
     // One read of the size the file has now; the rest (a file still growing,
     // or one whose size is unknown) byte by byte.
     std::string data;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,9 @@ public:
     {
     }
     const std::filesystem::path& path() const { return path_; }
+
+    // The system's words for an errno value, for the message.
+    static std::string systemReason(int error) { return std::strerror(error); }
 
 private:
     std::filesystem::path path_;

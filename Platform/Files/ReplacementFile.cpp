@@ -28,8 +28,6 @@ constexpr time_t abandonedAfterSeconds = 10 * 60;
 // How much written data starts its way to the disk at once.
 constexpr uint64_t writebackChunk = uint64_t(8) << 20;
 
-std::string systemReason(int error) { return std::strerror(error); }
-
 bool isSuffixLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // `prefix` and six letters or digits, as mkstemp names files.
@@ -112,7 +110,7 @@ ReplacementFile::ReplacementFile(fs::path destination, Temporary temporary)
         std::string pattern = (folder_ / (std::string(temporaryPrefix) + "XXXXXX")).string();
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0)
-            throw FileError(destination_, "Could not create a temporary file (" + systemReason(errno) + ")");
+            throw FileError(destination_, "Could not create a temporary file (" + FileError::systemReason(errno) + ")");
         path_ = pattern;
     }
     // Held until the file is gone or in place: others leave a locked file alone.
@@ -129,7 +127,7 @@ void ReplacementFile::write(std::string_view bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError(destination_, "Could not write the file (" + systemReason(errno) + ")");
+            throw FileError(destination_, "Could not write the file (" + FileError::systemReason(errno) + ")");
         }
         written += static_cast<size_t>(n);
     }
@@ -166,9 +164,9 @@ void ReplacementFile::finish()
         : ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
                                                        : 0644;
     if (::fchmod(fd_, mode) != 0)
-        throw FileError(destination_, "Could not set the file's permissions (" + systemReason(errno) + ")");
+        throw FileError(destination_, "Could not set the file's permissions (" + FileError::systemReason(errno) + ")");
     if (::fsync(fd_) != 0)
-        throw FileError(destination_, "Could not flush the file (" + systemReason(errno) + ")");
+        throw FileError(destination_, "Could not flush the file (" + FileError::systemReason(errno) + ")");
 }
 
 void ReplacementFile::place()
@@ -176,16 +174,16 @@ void ReplacementFile::place()
     if (!unnamed_) {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0)
-            throw FileError(destination_, "Could not close the file (" + systemReason(errno) + ")");
+            throw FileError(destination_, "Could not close the file (" + FileError::systemReason(errno) + ")");
         if (::rename(path_.c_str(), destination_.c_str()) != 0)
-            throw FileError(destination_, "Could not replace the file (" + systemReason(errno) + ")");
+            throw FileError(destination_, "Could not replace the file (" + FileError::systemReason(errno) + ")");
         return;
     }
     // A new file appears whole at once.
     if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, destination_.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return;
     if (errno != EEXIST)
-        throw FileError(destination_, "Could not put the file in place (" + systemReason(errno) + ")");
+        throw FileError(destination_, "Could not put the file in place (" + FileError::systemReason(errno) + ")");
     // A link cannot replace a name: an existing file is replaced through a
     // hidden name that lasts only until the rename.
     fs::path hidden;
@@ -194,12 +192,12 @@ void ReplacementFile::place()
         if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
             break;
         if (errno != EEXIST || attempt == 100)
-            throw FileError(destination_, "Could not put the file in place (" + systemReason(errno) + ")");
+            throw FileError(destination_, "Could not put the file in place (" + FileError::systemReason(errno) + ")");
     }
     if (::rename(hidden.c_str(), destination_.c_str()) != 0) {
         const int error = errno;
         ::unlink(hidden.c_str());
-        throw FileError(destination_, "Could not replace the file (" + systemReason(error) + ")");
+        throw FileError(destination_, "Could not replace the file (" + FileError::systemReason(error) + ")");
     }
 }
 

@@ -14,19 +14,13 @@ enum class HubRepoType {
     space
 };
 
-namespace HubRepoTypes {
-inline constexpr RawValueTable<HubRepoType, 3> rawValues{"HubRepoType", {{
-                                                                            {HubRepoType::model, "model"},
-                                                                            {HubRepoType::dataset, "dataset"},
-                                                                            {HubRepoType::space, "space"},
-                                                                        }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace HubRepoTypes
-
-inline std::string_view rawValue(HubRepoType type) { return HubRepoTypes::rawValues.rawValue(type); }
-inline std::optional<HubRepoType> hubRepoTypeFromRawValue(std::string_view raw)
+constexpr RawValueTable<HubRepoType, 3> rawValueTable(HubRepoType)
 {
-    return HubRepoTypes::rawValues.fromRawValue(raw);
+    return {"HubRepoType", {{
+        {HubRepoType::model, "model"},
+        {HubRepoType::dataset, "dataset"},
+        {HubRepoType::space, "space"},
+    }}};
 }
 
 // A repository on the Hub: an identifier "organisation/name" (or a bare

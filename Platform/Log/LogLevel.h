@@ -17,19 +17,16 @@ enum class LogLevel {
     fault
 };
 
-namespace LogLevels {
-inline constexpr RawValueTable<LogLevel, 6> rawValues{"LogLevel", {{
-                                                                      {LogLevel::debug, "debug"},
-                                                                      {LogLevel::info, "info"},
-                                                                      {LogLevel::notice, "notice"},
-                                                                      {LogLevel::warning, "warning"},
-                                                                      {LogLevel::error, "error"},
-                                                                      {LogLevel::fault, "fault"},
-                                                                  }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace LogLevels
-
-inline std::string_view rawValue(LogLevel level) { return LogLevels::rawValues.rawValue(level); }
-inline std::optional<LogLevel> logLevelFromRawValue(std::string_view raw) { return LogLevels::rawValues.fromRawValue(raw); }
+constexpr RawValueTable<LogLevel, 6> rawValueTable(LogLevel)
+{
+    return {"LogLevel", {{
+        {LogLevel::debug, "debug"},
+        {LogLevel::info, "info"},
+        {LogLevel::notice, "notice"},
+        {LogLevel::warning, "warning"},
+        {LogLevel::error, "error"},
+        {LogLevel::fault, "fault"},
+    }}};
+}
 
 } // namespace platform

@@ -80,11 +80,6 @@ std::string typeText(MultiArrayDataType type)
     return std::to_string(rawValue(type)) + " (" + std::string(name(type)) + ")";
 }
 
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 // Whether a line starts with an exception's name and a colon ("RuntimeError: ...").
 bool namesAnException(std::string_view line)
 {
@@ -105,7 +100,7 @@ std::string failureReason(const std::string& text)
 {
     constexpr std::string_view interpreter = "The following operation failed in the TorchScript interpreter.";
     if (text.rfind(interpreter, 0) != 0)
-        return firstLine(text);
+        return firstLineOf(text);
     std::string_view reason;
     for (size_t line = 0; line < text.size();) {
         const auto end = std::min(text.find('\n', line), text.size());
@@ -115,7 +110,7 @@ std::string failureReason(const std::string& text)
         line = end + 1;
     }
     if (reason.empty())
-        return firstLine(text);
+        return firstLineOf(text);
     constexpr std::string_view runtimeError = "RuntimeError: ";
     return std::string(reason.starts_with(runtimeError) ? reason.substr(runtimeError.size()) : reason);
 }

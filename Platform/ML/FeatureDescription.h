@@ -17,20 +17,13 @@ enum class FeatureType {
     multiArray
 };
 
-namespace FeatureTypes {
-inline constexpr RawValueTable<FeatureType, 3> rawValues{"FeatureType", {{
-                                                                            {FeatureType::int64, "int64"},
-                                                                            {FeatureType::float64, "double"},
-                                                                            {FeatureType::multiArray, "multiArray"},
-                                                                        }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace FeatureTypes
-
-// "int64", "double", "multiArray"
-inline std::string_view rawValue(FeatureType type) { return FeatureTypes::rawValues.rawValue(type); }
-inline std::optional<FeatureType> featureTypeFromRawValue(std::string_view raw)
+constexpr RawValueTable<FeatureType, 3> rawValueTable(FeatureType)
 {
-    return FeatureTypes::rawValues.fromRawValue(raw);
+    return {"FeatureType", {{
+        {FeatureType::int64, "int64"},
+        {FeatureType::float64, "double"},
+        {FeatureType::multiArray, "multiArray"},
+    }}};
 }
 
 // One input or output of a model.

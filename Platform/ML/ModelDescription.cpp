@@ -79,7 +79,7 @@ FeatureDescription readFeature(const Json& json)
     FeatureDescription feature;
     feature.name = requiredValue<std::string>(json, "name");
     const auto typeText = optionalValue<std::string>(json, "type").value_or("multiArray");
-    const auto type = featureTypeFromRawValue(typeText);
+    const auto type = platform::fromRawValue<FeatureType>(typeText);
     if (!type)
         throw JsonError("Unknown feature type \"" + typeText + "\" for \"" + feature.name + "\".");
     feature.type = *type;

@@ -22,6 +22,9 @@ enum class ModelErrorKind {
     predictionFailed,      // the module failed while running
 };
 
+// The first line of the runtime's error text; the rest is its backtrace.
+inline std::string firstLineOf(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 // A compiled model that cannot be loaded, compiled or asked for a prediction.
 class ModelError : public KindedError<ModelError, ModelErrorKind> {
 public:

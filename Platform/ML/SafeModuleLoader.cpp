@@ -107,11 +107,6 @@ std::optional<std::string> firstForbidden(const torch::jit::Function& function)
     return std::nullopt;
 }
 
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 [[noreturn]] void refuse(const std::filesystem::path& folder, const std::string& what)
 {
     throw ModelError(ModelError::Kind::unsafeModule,
@@ -148,7 +143,7 @@ void checkArchive(const std::filesystem::path& file, const std::filesystem::path
                 refuse(folder, "a custom class");
         }
     } catch (const c10::Error& error) {
-        unreadable(folder, firstLine(error.what_without_backtrace()));
+        unreadable(folder, firstLineOf(error.what_without_backtrace()));
     }
 }
 
@@ -391,9 +386,9 @@ std::shared_ptr<torch::jit::Module> loadSafeModule(const std::filesystem::path& 
     try {
         *module = torch::jit::load(file.string(), torch::kCPU);
     } catch (const c10::Error& error) {
-        unreadable(modelFolder, firstLine(error.what_without_backtrace()));
+        unreadable(modelFolder, firstLineOf(error.what_without_backtrace()));
     } catch (const std::exception& error) {
-        unreadable(modelFolder, firstLine(error.what()));
+        unreadable(modelFolder, firstLineOf(error.what()));
     }
     checkGraphs(*module, modelFolder);
     insertChecks(*module);

@@ -2,11 +2,14 @@
 
 #include "Platform/Values/JsonError.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -58,4 +61,50 @@ struct RawValueTable {
     }
 };
 
+// An enumeration with raw strings declares its table beside it, as a
+// function that argument-dependent lookup finds:
+//   constexpr platform::RawValueTable<Mode, 2> rawValueTable(Mode) { return {"Mode", {{...}}}; }
+// and has, from the templates below, rawValue(mode), fromRawValue<Mode>(raw),
+// allCases<Mode> and its JSON coding. A module's namespace takes rawValue,
+// fromRawValue and allCases in with using-declarations, so calls need no
+// qualification.
+template <typename Enum>
+concept RawValueEnumeration = std::is_enum_v<Enum> && requires(Enum value) { rawValueTable(value); };
+
+template <RawValueEnumeration Enum>
+inline constexpr auto rawValuesOf = rawValueTable(Enum{});
+
+template <RawValueEnumeration Enum>
+constexpr std::string_view rawValue(Enum value)
+{
+    return rawValuesOf<Enum>.rawValue(value);
+}
+
+template <RawValueEnumeration Enum>
+constexpr std::optional<Enum> fromRawValue(std::string_view raw)
+{
+    return rawValuesOf<Enum>.fromRawValue(raw);
+}
+
+template <RawValueEnumeration Enum>
+inline constexpr auto allCases = rawValuesOf<Enum>.allCases();
+
 } // namespace platform
+
+// A case is written as its raw string; reading throws platform::JsonError
+// for anything else.
+NLOHMANN_JSON_NAMESPACE_BEGIN
+template <typename Enum>
+struct adl_serializer<Enum, std::enable_if_t<platform::RawValueEnumeration<Enum>>> {
+    template <typename Json>
+    static void to_json(Json& json, Enum value)
+    {
+        json = std::string(platform::rawValue(value));
+    }
+    template <typename Json>
+    static void from_json(const Json& json, Enum& value)
+    {
+        value = platform::rawValuesOf<Enum>.decode(json);
+    }
+};
+NLOHMANN_JSON_NAMESPACE_END

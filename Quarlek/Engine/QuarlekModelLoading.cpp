@@ -10,20 +10,13 @@
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/TextDecoder/TextDecoding.h"
 
+#include "Platform/Concurrency/ElapsedSeconds.h"
+
 #include <chrono>
 
 namespace fs = std::filesystem;
 
 namespace quarlek {
-namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
-
 void Quarlek::prewarmModels() { loadModels(true); }
 
 void Quarlek::loadModels(bool prewarmMode)
@@ -55,7 +48,7 @@ void Quarlek::loadModels(bool prewarmMode)
         Logging::debug("Loading ", name);
         const auto stageStart = std::chrono::steady_clock::now();
         stage->loadModel(url, units, prewarmMode);
-        const double elapsed = secondsSince(stageStart);
+        const double elapsed = platform::secondsSince(stageStart);
         (prewarmMode ? specializationTime : loadTime) = elapsed;
         Logging::debug("Loaded ", name, " in ", fixedDecimal(elapsed, 2), "s");
     };
@@ -66,13 +59,13 @@ void Quarlek::loadModels(bool prewarmMode)
 
     if (prewarmMode) {
         setModelState(ModelState::prewarmed);
-        currentTimings_.prewarmLoadTime = secondsSince(start);
+        currentTimings_.prewarmLoadTime = platform::secondsSince(start);
         return;
     }
     loadTokenizerIfNeeded();
     setModelState(ModelState::loaded);
     // An earlier prewarm counts into the loading time.
-    currentTimings_.modelLoading = secondsSince(start) + currentTimings_.prewarmLoadTime;
+    currentTimings_.modelLoading = platform::secondsSince(start) + currentTimings_.prewarmLoadTime;
     Logging::info("Loaded models for whisper size: ", description(modelVariant_), " in ",
         fixedDecimal(currentTimings_.modelLoading, 2), "s");
 }

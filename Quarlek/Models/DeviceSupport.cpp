@@ -7,7 +7,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kDeviceSupportFields{
     jsonField("chips", &DeviceSupport::chips),
     jsonField("identifiers", &DeviceSupport::identifiers),
     jsonField("models", &DeviceSupport::models),
@@ -15,7 +15,7 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const DeviceSupport& support) { kFields.encode(json, support); }
-void from_json(const platform::Json& json, DeviceSupport& support) { kFields.decode(json, support); }
+void to_json(platform::Json& json, const DeviceSupport& support) { kDeviceSupportFields.encode(json, support); }
+void from_json(const platform::Json& json, DeviceSupport& support) { kDeviceSupportFields.decode(json, support); }
 
 } // namespace quarlek

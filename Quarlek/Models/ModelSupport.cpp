@@ -7,17 +7,17 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kModelSupportFields{
     jsonField("default", &ModelSupport::defaultModel),
     jsonField("supported", &ModelSupport::supported),
 };
 
 } // namespace
 
-void to_json(platform::Json& json, const ModelSupport& support) { kFields.encode(json, support); }
+void to_json(platform::Json& json, const ModelSupport& support) { kModelSupportFields.encode(json, support); }
 void from_json(const platform::Json& json, ModelSupport& support)
 {
-    kFields.decode(json, support);
+    kModelSupportFields.decode(json, support);
     support.disabled.clear();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Platform/Values/Json.h"
-#include "Platform/Values/RawValueTable.h"
+#include "Quarlek/Support/RawValues.h"
 
 #include <optional>
 #include <string>
@@ -15,25 +14,12 @@ enum class ChunkingStrategy {
     vad
 };
 
-namespace ChunkingStrategies {
-inline constexpr platform::RawValueTable<ChunkingStrategy, 2> rawValues{"ChunkingStrategy", {{
-                                                                                                {ChunkingStrategy::none, "none"},
-                                                                                                {ChunkingStrategy::vad, "vad"},
-                                                                                            }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace ChunkingStrategies
-
-inline std::string_view rawValue(ChunkingStrategy strategy) { return ChunkingStrategies::rawValues.rawValue(strategy); }
-// Case-sensitive: "VAD" gives nothing.
-inline std::optional<ChunkingStrategy> chunkingStrategyFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<ChunkingStrategy, 2> rawValueTable(ChunkingStrategy)
 {
-    return ChunkingStrategies::rawValues.fromRawValue(raw);
-}
-
-inline void to_json(platform::Json& json, ChunkingStrategy strategy) { json = std::string(rawValue(strategy)); }
-inline void from_json(const platform::Json& json, ChunkingStrategy& strategy)
-{
-    strategy = ChunkingStrategies::rawValues.decode(json);
+    return {"ChunkingStrategy", {{
+        {ChunkingStrategy::none, "none"},
+        {ChunkingStrategy::vad, "vad"},
+    }}};
 }
 
 } // namespace quarlek

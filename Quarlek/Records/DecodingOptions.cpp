@@ -9,7 +9,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kDecodingOptionsFields{
     jsonField("verbose", &DecodingOptions::verbose),
     jsonField("task", &DecodingOptions::task),
     jsonField("language", &DecodingOptions::language),
@@ -60,7 +60,7 @@ std::vector<std::pair<int64_t, int64_t>> DecodingOptions::seekClips(int64_t cont
     return clips;
 }
 
-void to_json(platform::Json& json, const DecodingOptions& options) { kFields.encode(json, options); }
-void from_json(const platform::Json& json, DecodingOptions& options) { kFields.decode(json, options); }
+void to_json(platform::Json& json, const DecodingOptions& options) { kDecodingOptionsFields.encode(json, options); }
+void from_json(const platform::Json& json, DecodingOptions& options) { kDecodingOptionsFields.decode(json, options); }
 
 } // namespace quarlek

@@ -7,7 +7,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kTranscriptionResultStructFields{
     jsonField("text", &TranscriptionResultStruct::text),
     jsonField("segments", &TranscriptionResultStruct::segments),
     jsonField("language", &TranscriptionResultStruct::language),
@@ -17,7 +17,7 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const TranscriptionResultStruct& result) { kFields.encode(json, result); }
-void from_json(const platform::Json& json, TranscriptionResultStruct& result) { kFields.decode(json, result); }
+void to_json(platform::Json& json, const TranscriptionResultStruct& result) { kTranscriptionResultStructFields.encode(json, result); }
+void from_json(const platform::Json& json, TranscriptionResultStruct& result) { kTranscriptionResultStructFields.decode(json, result); }
 
 } // namespace quarlek

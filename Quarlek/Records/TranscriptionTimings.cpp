@@ -13,7 +13,7 @@ namespace {
 using platform::jsonField;
 using T = TranscriptionTimings;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kTranscriptionTimingsFields{
     jsonField("pipelineStart", &T::pipelineStart),
     jsonField("firstTokenTime", &T::firstTokenTime),
     jsonField("inputAudioSeconds", &T::inputAudioSeconds),
@@ -115,7 +115,7 @@ std::string TranscriptionTimings::report(int64_t totalTokens) const
     return text;
 }
 
-void to_json(platform::Json& json, const TranscriptionTimings& timings) { kFields.encode(json, timings); }
-void from_json(const platform::Json& json, TranscriptionTimings& timings) { kFields.decode(json, timings); }
+void to_json(platform::Json& json, const TranscriptionTimings& timings) { kTranscriptionTimingsFields.encode(json, timings); }
+void from_json(const platform::Json& json, TranscriptionTimings& timings) { kTranscriptionTimingsFields.decode(json, timings); }
 
 } // namespace quarlek

@@ -102,4 +102,12 @@ ScopedLogCapture::~ScopedLogCapture()
     Logging::setLevel(previousLevel_);
 }
 
+std::vector<std::string> ScopedLogCapture::lines(const std::function<void()>& action, Logging::Level level)
+{
+    std::vector<std::string> captured;
+    ScopedLogCapture capture([&](const std::string& line) { captured.push_back(line); }, level);
+    action();
+    return captured;
+}
+
 } // namespace quarlek

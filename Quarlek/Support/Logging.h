@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quarlek {
 
@@ -59,6 +60,9 @@ public:
     ~ScopedLogCapture();
     ScopedLogCapture(const ScopedLogCapture&) = delete;
     ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+    // The lines `action` logs at `level` and above.
+    static std::vector<std::string> lines(const std::function<void()>& action, Logging::Level level = Logging::Level::debug);
 
 private:
     Logging::Callback previousCallback_;

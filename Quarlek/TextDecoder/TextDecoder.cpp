@@ -7,6 +7,7 @@
 #include "Quarlek/Support/WhisperError.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Concurrency/ElapsedSeconds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,11 +17,6 @@ namespace quarlek {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsBetween(Clock::time_point start, Clock::time_point end)
-{
-    return std::chrono::duration<double>(end - start).count();
-}
 
 } // namespace
 
@@ -139,8 +135,8 @@ DecodingResult TextDecoder::detectLanguage(const platform::MultiArray& encoderOu
         result.language = Constants::defaultLanguageCode;
     }
     TranscriptionTimings timings;
-    timings.decodingPredictions = secondsBetween(start, predicted);
-    timings.decodingSampling = secondsBetween(samplingStart, samplingEnd);
+    timings.decodingPredictions = platform::secondsBetween(start, predicted);
+    timings.decodingSampling = platform::secondsBetween(samplingStart, samplingEnd);
     result.timings = timings;
     return result;
 }

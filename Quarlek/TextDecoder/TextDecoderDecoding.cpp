@@ -10,6 +10,7 @@
 #include "Quarlek/TextDecoder/TextDecoder.h"
 #include "Quarlek/TokenSampler/GreedyTokenSampler.h"
 
+#include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Values/Date.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ namespace quarlek {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsBetween(Clock::time_point start, Clock::time_point end)
-{
-    return std::chrono::duration<double>(end - start).count();
-}
 
 // The token list may hold one token less than the model's context.
 constexpr int64_t kStepLimit = Constants::maxTokenContext - 1;
@@ -189,12 +185,12 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         if (!output.logits)
             throw WhisperError::decodingLogitsFailed("Unable to decode logits");
         const auto predictionEnd = Clock::now();
-        timings.predictions += secondsBetween(predictionStart, predictionEnd);
+        timings.predictions += platform::secondsBetween(predictionStart, predictionEnd);
 
         for (const auto& filter : filters)
             filter->filterLogits(*output.logits, currentTokens);
         const auto samplingStart = Clock::now();
-        timings.filtering += secondsBetween(predictionEnd, samplingStart);
+        timings.filtering += platform::secondsBetween(predictionEnd, samplingStart);
 
         auto sampled = sampler.update(std::move(currentTokens), *output.logits, std::move(logProbs));
         const auto token = sampled.tokens.back();
@@ -204,12 +200,12 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         currentTokens = std::move(sampled.tokens);
         logProbs = std::move(sampled.logProbs);
         logToken("Predicted next tokenIndex: ", p + 1, token, *tokenizer);
-        timings.sampling += secondsBetween(samplingStart, Clock::now());
+        timings.sampling += platform::secondsBetween(samplingStart, Clock::now());
 
         isFirstTokenLogProbTooLow = p == startIndex && options.firstTokenLogProbThreshold
             && logProb < *options.firstTokenLogProbThreshold;
         if (sampled.completed || int64_t(currentTokens.size()) >= kStepLimit || isFirstTokenLogProbTooLow) {
-            timings.loop += secondsBetween(stepStart, Clock::now());
+            timings.loop += platform::secondsBetween(stepStart, Clock::now());
             timings.steps += 1;
             break;
         }
@@ -230,7 +226,7 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
             updateAlignmentWeights(inputs.alignmentWeights, *output.cache->alignmentWeights, p);
             alignmentSeen = true;
         }
-        timings.kvCaching += secondsBetween(cachingStart, Clock::now());
+        timings.kvCaching += platform::secondsBetween(cachingStart, Clock::now());
         timings.kvUpdates += 1;
 
         if (reporter.isActive()) {
@@ -245,8 +241,8 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         }
 
         const auto stepEnd = Clock::now();
-        timings.nonPrediction += secondsBetween(predictionEnd, stepEnd);
-        timings.loop += secondsBetween(stepStart, stepEnd);
+        timings.nonPrediction += platform::secondsBetween(predictionEnd, stepEnd);
+        timings.loop += platform::secondsBetween(stepStart, stepEnd);
         timings.steps += 1;
         if (p == startIndex) {
             const auto now = std::chrono::system_clock::now();

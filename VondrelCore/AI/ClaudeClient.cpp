@@ -10,7 +10,7 @@ namespace vondrel {
 
 namespace {
 
-platform::HttpRequest makeRequest(const ClaudeClient::Configuration& configuration, ClaudeModel model,
+platform::HttpRequest makeClaudeRequest(const ClaudeClient::Configuration& configuration, ClaudeModel model,
     const std::string& system, const std::vector<ClaudeMessage>& messages, int maxTokens, bool promptCaching)
 {
     platform::HttpRequest request;
@@ -41,7 +41,7 @@ platform::HttpRequest makeRequest(const ClaudeClient::Configuration& configurati
     return request;
 }
 
-ClaudeResponse parseReply(const std::string& body)
+ClaudeResponse parseClaudeReply(const std::string& body)
 {
     const auto reply = CloudExchange::parseObject(body);
     if (!reply)
@@ -84,12 +84,12 @@ ClaudeResponse ClaudeClient::send(ClaudeModel model, const std::string& system,
 {
     if (configuration_.apiKey.empty())
         throw ClaudeAPIError::missingAPIKey();
-    const auto request = makeRequest(configuration_, model, system, messages, maxTokens, promptCaching);
+    const auto request = makeClaudeRequest(configuration_, model, system, messages, maxTokens, promptCaching);
     const auto response = CloudExchange::sendWithRetries(
         *session_, *clock_, request, [](int status) { return status == 429 || status == 529; });
     if (!response.isSuccess())
         throw ClaudeAPIError::httpError(response.status, CloudExchange::bodyText(response.body));
-    return parseReply(response.body);
+    return parseClaudeReply(response.body);
 }
 
 std::string ClaudeClient::generate(const std::string& system, const std::string& prompt, int maxTokens)

@@ -5,7 +5,7 @@
 namespace vondrel {
 
 namespace {
-constexpr platform::RawValueTable<ClaudeMessage::Role, 2> kRoles{"ClaudeMessage.Role", {{
+constexpr platform::RawValueTable<ClaudeMessage::Role, 2> kClaudeRoles{"ClaudeMessage.Role", {{
                                                                                            {ClaudeMessage::Role::user, "user"},
                                                                                            {ClaudeMessage::Role::assistant, "assistant"},
                                                                                        }}};
@@ -13,12 +13,12 @@ constexpr platform::RawValueTable<ClaudeMessage::Role, 2> kRoles{"ClaudeMessage.
 
 std::string_view rawValue(ClaudeMessage::Role role)
 {
-    return kRoles.rawValue(role);
+    return kClaudeRoles.rawValue(role);
 }
 
 std::optional<ClaudeMessage::Role> claudeMessageRoleFromRawValue(std::string_view raw)
 {
-    return kRoles.fromRawValue(raw);
+    return kClaudeRoles.fromRawValue(raw);
 }
 
 void to_json(platform::Json& json, const ClaudeMessage& message)
@@ -32,7 +32,7 @@ void from_json(const platform::Json& json, ClaudeMessage& message)
 {
     if (!json.is_object() || !json.contains("role"))
         throw platform::JsonError("Missing key \"role\".");
-    message.role = kRoles.decode(json.at("role"));
+    message.role = kClaudeRoles.decode(json.at("role"));
     message.content = platform::requiredValue<std::string>(json, "content");
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kClaudeUsageFields{
     jsonField("input_tokens", &ClaudeUsage::inputTokens),
     jsonField("output_tokens", &ClaudeUsage::outputTokens),
     jsonField("cache_creation_input_tokens", &ClaudeUsage::cacheCreationInputTokens),
@@ -19,12 +19,12 @@ constexpr platform::JsonFields kFields{
 
 void to_json(platform::Json& json, const ClaudeUsage& usage)
 {
-    kFields.encode(json, usage);
+    kClaudeUsageFields.encode(json, usage);
 }
 
 void from_json(const platform::Json& json, ClaudeUsage& usage)
 {
-    kFields.decode(json, usage);
+    kClaudeUsageFields.decode(json, usage);
 }
 
 } // namespace vondrel

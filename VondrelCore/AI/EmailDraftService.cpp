@@ -14,7 +14,7 @@ using platform::trimmingHorizontalWhitespace;
 
 namespace {
 
-constexpr const char* kUserPrompt = "Draft the follow-up email.";
+constexpr const char* kEmailUserPrompt = "Draft the follow-up email.";
 
 std::string subjectLine(std::string_view line)
 {
@@ -46,7 +46,7 @@ EmailDraft EmailDraftService::draft(const std::string& title, const std::vector<
     const std::string& transcript, const std::string& notes, const std::string& styleProfile) const
 {
     const auto reply = client_->send(ClaudeModel::sonnet46,
-        systemPrompt(title, attendees, transcript, notes, styleProfile), {{ClaudeMessage::Role::user, kUserPrompt}},
+        systemPrompt(title, attendees, transcript, notes, styleProfile), {{ClaudeMessage::Role::user, kEmailUserPrompt}},
         4096, true);
     auto result = split(reply.text);
     result.usage = reply.usage;
@@ -58,7 +58,7 @@ EmailDraft EmailDraftService::draft(TextGenerationProvider& provider, const std:
     const ToneProfile& profile)
 {
     return split(
-        provider.generate(systemPrompt(title, attendees, transcript, notes, profile.description), kUserPrompt, 2048));
+        provider.generate(systemPrompt(title, attendees, transcript, notes, profile.description), kEmailUserPrompt, 2048));
 }
 
 EmailDraft EmailDraftService::split(std::string_view answer)

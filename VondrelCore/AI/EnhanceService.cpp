@@ -9,7 +9,7 @@ namespace vondrel {
 
 namespace {
 
-constexpr const char* kUserPrompt = "Write the meeting notes.";
+constexpr const char* kEnhanceUserPrompt = "Write the meeting notes.";
 constexpr const char* kNone = "(none)";
 constexpr int kMaxTokens = 4096;
 constexpr size_t kLeastContent = 20;
@@ -63,7 +63,7 @@ EnhancedNotes EnhanceService::enhance(const std::string& rawNotes, const std::st
     const auto system = systemPrompt(rawNotes, transcript, templateName, templateStructure, dictionary);
     if (!system)
         return {notEnoughContent, {}};
-    const auto reply = client_->send(model(), *system, {{ClaudeMessage::Role::user, kUserPrompt}}, kMaxTokens, true);
+    const auto reply = client_->send(model(), *system, {{ClaudeMessage::Role::user, kEnhanceUserPrompt}}, kMaxTokens, true);
     return {reply.text, reply.usage};
 }
 
@@ -74,7 +74,7 @@ EnhancedNotes EnhanceService::enhance(TextGenerationProvider& provider, const st
     const auto system = systemPrompt(rawNotes, transcript, templateName, templateStructure, dictionary);
     if (!system)
         return {notEnoughContent, {}};
-    return {provider.generate(*system, kUserPrompt, kMaxTokens), {}};
+    return {provider.generate(*system, kEnhanceUserPrompt, kMaxTokens), {}};
 }
 
 } // namespace vondrel

@@ -10,7 +10,7 @@ namespace vondrel {
 
 namespace {
 
-platform::HttpRequest makeRequest(const OpenAIClient::Configuration& configuration, OpenAIModel model,
+platform::HttpRequest makeOpenAIRequest(const OpenAIClient::Configuration& configuration, OpenAIModel model,
     const std::string& system, const std::vector<OpenAIMessage>& messages, int maxTokens)
 {
     platform::HttpRequest request;
@@ -33,7 +33,7 @@ platform::HttpRequest makeRequest(const OpenAIClient::Configuration& configurati
     return request;
 }
 
-OpenAIResponse parseReply(const std::string& body)
+OpenAIResponse parseOpenAIReply(const std::string& body)
 {
     const auto reply = CloudExchange::parseObject(body);
     if (!reply)
@@ -73,12 +73,12 @@ OpenAIResponse OpenAIClient::send(
 {
     if (configuration_.apiKey.empty())
         throw OpenAIAPIError::missingAPIKey();
-    const auto request = makeRequest(configuration_, model, system, messages, maxTokens);
+    const auto request = makeOpenAIRequest(configuration_, model, system, messages, maxTokens);
     const auto response
         = CloudExchange::sendWithRetries(*session_, *clock_, request, [](int status) { return status == 429; });
     if (!response.isSuccess())
         throw OpenAIAPIError::httpError(response.status, CloudExchange::bodyText(response.body));
-    return parseReply(response.body);
+    return parseOpenAIReply(response.body);
 }
 
 std::string OpenAIClient::generate(const std::string& system, const std::string& prompt, int maxTokens)

@@ -5,7 +5,7 @@
 namespace vondrel {
 
 namespace {
-constexpr platform::RawValueTable<OpenAIMessage::Role, 3> kRoles{"OpenAIMessage.Role", {{
+constexpr platform::RawValueTable<OpenAIMessage::Role, 3> kOpenAIRoles{"OpenAIMessage.Role", {{
                                                                                            {OpenAIMessage::Role::system, "system"},
                                                                                            {OpenAIMessage::Role::user, "user"},
                                                                                            {OpenAIMessage::Role::assistant, "assistant"},
@@ -14,12 +14,12 @@ constexpr platform::RawValueTable<OpenAIMessage::Role, 3> kRoles{"OpenAIMessage.
 
 std::string_view rawValue(OpenAIMessage::Role role)
 {
-    return kRoles.rawValue(role);
+    return kOpenAIRoles.rawValue(role);
 }
 
 std::optional<OpenAIMessage::Role> openAIMessageRoleFromRawValue(std::string_view raw)
 {
-    return kRoles.fromRawValue(raw);
+    return kOpenAIRoles.fromRawValue(raw);
 }
 
 void to_json(platform::Json& json, const OpenAIMessage& message)
@@ -33,7 +33,7 @@ void from_json(const platform::Json& json, OpenAIMessage& message)
 {
     if (!json.is_object() || !json.contains("role"))
         throw platform::JsonError("Missing key \"role\".");
-    message.role = kRoles.decode(json.at("role"));
+    message.role = kOpenAIRoles.decode(json.at("role"));
     message.content = platform::requiredValue<std::string>(json, "content");
 }
 

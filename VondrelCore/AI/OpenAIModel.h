@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Platform/Values/Json.h"
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -13,24 +12,16 @@ enum class OpenAIModel {
     gpt4oMini
 };
 
-namespace OpenAIModels {
-// The API's model identifiers.
-inline constexpr platform::RawValueTable<OpenAIModel, 2> rawValues{"OpenAIModel", {{
-                                                                                      {OpenAIModel::gpt4o, "gpt-4o"},
-                                                                                      {OpenAIModel::gpt4oMini, "gpt-4o-mini"},
-                                                                                  }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace OpenAIModels
-
-// The API's model identifier ("gpt-4o", "gpt-4o-mini").
-inline std::string_view rawValue(OpenAIModel model) { return OpenAIModels::rawValues.rawValue(model); }
-inline std::optional<OpenAIModel> openAIModelFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<OpenAIModel, 2> rawValueTable(OpenAIModel)
 {
-    return OpenAIModels::rawValues.fromRawValue(raw);
+    return {"OpenAIModel", {{
+        {OpenAIModel::gpt4o, "gpt-4o"},
+        {OpenAIModel::gpt4oMini, "gpt-4o-mini"},
+    }}};
 }
 
-// Coded as the raw value.
-inline void to_json(platform::Json& json, OpenAIModel model) { json = std::string(rawValue(model)); }
-inline void from_json(const platform::Json& json, OpenAIModel& model) { model = OpenAIModels::rawValues.decode(json); }
+namespace OpenAIModels {
+// The API's model identifiers.
+} // namespace OpenAIModels
 
 } // namespace vondrel

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kOpenAIUsageFields{
     jsonField("prompt_tokens", &OpenAIUsage::promptTokens),
     jsonField("completion_tokens", &OpenAIUsage::completionTokens),
     jsonField("total_tokens", &OpenAIUsage::totalTokens),
@@ -18,12 +18,12 @@ constexpr platform::JsonFields kFields{
 
 void to_json(platform::Json& json, const OpenAIUsage& usage)
 {
-    kFields.encode(json, usage);
+    kOpenAIUsageFields.encode(json, usage);
 }
 
 void from_json(const platform::Json& json, OpenAIUsage& usage)
 {
-    kFields.decode(json, usage);
+    kOpenAIUsageFields.decode(json, usage);
 }
 
 } // namespace vondrel

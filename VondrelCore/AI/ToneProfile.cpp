@@ -37,7 +37,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kToneProfileFields{
     jsonField("averageSentenceLength", &ToneProfile::averageSentenceLength),
     jsonField("formality", &ToneProfile::formality),
     jsonField("commonSignoffs", &ToneProfile::commonSignoffs),
@@ -49,12 +49,12 @@ constexpr platform::JsonFields kFields{
 
 void to_json(platform::Json& json, const ToneProfile& profile)
 {
-    kFields.encode(json, profile);
+    kToneProfileFields.encode(json, profile);
 }
 
 void from_json(const platform::Json& json, ToneProfile& profile)
 {
-    kFields.decode(json, profile);
+    kToneProfileFields.decode(json, profile);
 }
 
 } // namespace vondrel

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotCompanyFields{
     jsonField("id", &SnapshotCompany::id),
     jsonField("name", &SnapshotCompany::name),
     jsonField("domain", &SnapshotCompany::domain),
@@ -16,8 +16,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotCompany& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotCompany& record) { kSnapshotCompanyFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotCompany& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotCompany& record) { kSnapshotCompanyFields.decode(json, record); }
 
 } // namespace vondrel

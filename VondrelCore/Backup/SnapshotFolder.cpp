@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotFolderFields{
     jsonField("id", &SnapshotFolder::id),
     jsonField("name", &SnapshotFolder::name),
     jsonField("parentFolderID", &SnapshotFolder::parentFolderID),
@@ -16,8 +16,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotFolder& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotFolder& record) { kSnapshotFolderFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotFolder& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotFolder& record) { kSnapshotFolderFields.decode(json, record); }
 
 } // namespace vondrel

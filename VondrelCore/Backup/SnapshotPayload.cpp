@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotPayloadFields{
     jsonField("schemaVersion", &SnapshotPayload::schemaVersion),
     jsonField("createdAt", &SnapshotPayload::createdAt),
     jsonField("recordings", &SnapshotPayload::recordings),
@@ -23,8 +23,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotPayload& payload) { kFields.encode(json, payload); }
+void to_json(platform::Json& json, const SnapshotPayload& payload) { kSnapshotPayloadFields.encode(json, payload); }
 
-void from_json(const platform::Json& json, SnapshotPayload& payload) { kFields.decode(json, payload); }
+void from_json(const platform::Json& json, SnapshotPayload& payload) { kSnapshotPayloadFields.decode(json, payload); }
 
 } // namespace vondrel

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotPersonFields{
     jsonField("id", &SnapshotPerson::id),
     jsonField("name", &SnapshotPerson::name),
     jsonField("email", &SnapshotPerson::email),
@@ -18,8 +18,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotPerson& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotPerson& record) { kSnapshotPersonFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotPerson& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotPerson& record) { kSnapshotPersonFields.decode(json, record); }
 
 } // namespace vondrel

@@ -20,7 +20,7 @@ std::filesystem::path decodeFileURL(const platform::Json& json)
     return *path;
 }
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotRecordingFields{
     jsonField("id", &SnapshotRecording::id),
     jsonField("title", &SnapshotRecording::title),
     jsonField("startedAt", &SnapshotRecording::startedAt),
@@ -35,8 +35,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotRecording& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotRecording& record) { kSnapshotRecordingFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotRecording& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotRecording& record) { kSnapshotRecordingFields.decode(json, record); }
 
 } // namespace vondrel

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotSpeakerFields{
     jsonField("id", &SnapshotSpeaker::id),
     jsonField("label", &SnapshotSpeaker::label),
     jsonField("color", &SnapshotSpeaker::color),
@@ -17,8 +17,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotSpeaker& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotSpeaker& record) { kSnapshotSpeakerFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotSpeaker& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotSpeaker& record) { kSnapshotSpeakerFields.decode(json, record); }
 
 } // namespace vondrel

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotTagFields{
     jsonField("id", &SnapshotTag::id),
     jsonField("name", &SnapshotTag::name),
     jsonField("color", &SnapshotTag::color),
@@ -16,8 +16,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotTag& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotTag& record) { kSnapshotTagFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotTag& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotTag& record) { kSnapshotTagFields.decode(json, record); }
 
 } // namespace vondrel

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotTemplateFields{
     jsonField("id", &SnapshotTemplate::id),
     jsonField("name", &SnapshotTemplate::name),
     jsonField("prompt", &SnapshotTemplate::prompt),
@@ -18,8 +18,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotTemplate& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotTemplate& record) { kSnapshotTemplateFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotTemplate& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotTemplate& record) { kSnapshotTemplateFields.decode(json, record); }
 
 } // namespace vondrel

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kSnapshotTranscriptSegmentFields{
     jsonField("id", &SnapshotTranscriptSegment::id),
     jsonField("startSec", &SnapshotTranscriptSegment::startSec),
     jsonField("endSec", &SnapshotTranscriptSegment::endSec),
@@ -19,8 +19,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const SnapshotTranscriptSegment& record) { kFields.encode(json, record); }
+void to_json(platform::Json& json, const SnapshotTranscriptSegment& record) { kSnapshotTranscriptSegmentFields.encode(json, record); }
 
-void from_json(const platform::Json& json, SnapshotTranscriptSegment& record) { kFields.decode(json, record); }
+void from_json(const platform::Json& json, SnapshotTranscriptSegment& record) { kSnapshotTranscriptSegmentFields.decode(json, record); }
 
 } // namespace vondrel

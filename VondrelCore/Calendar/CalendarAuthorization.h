@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -16,21 +16,15 @@ enum class CalendarAuthorization {
     unknown
 };
 
-namespace CalendarAuthorizations {
-inline constexpr platform::RawValueTable<CalendarAuthorization, 5> rawValues{"CalendarAuthorization", {{
-    {CalendarAuthorization::notDetermined, "notDetermined"},
-    {CalendarAuthorization::authorized, "authorized"},
-    {CalendarAuthorization::denied, "denied"},
-    {CalendarAuthorization::restricted, "restricted"},
-    {CalendarAuthorization::unknown, "unknown"},
-}}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace CalendarAuthorizations
-
-inline std::string_view rawValue(CalendarAuthorization value) { return CalendarAuthorizations::rawValues.rawValue(value); }
-inline std::optional<CalendarAuthorization> calendarAuthorizationFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<CalendarAuthorization, 5> rawValueTable(CalendarAuthorization)
 {
-    return CalendarAuthorizations::rawValues.fromRawValue(raw);
+    return {"CalendarAuthorization", {{
+        {CalendarAuthorization::notDetermined, "notDetermined"},
+        {CalendarAuthorization::authorized, "authorized"},
+        {CalendarAuthorization::denied, "denied"},
+        {CalendarAuthorization::restricted, "restricted"},
+        {CalendarAuthorization::unknown, "unknown"},
+    }}};
 }
 
 } // namespace vondrel

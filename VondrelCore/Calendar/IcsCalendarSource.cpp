@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& calendarLogger()
 {
     static const platform::Logger value(logSubsystem, "Calendar");
     return value;
@@ -135,7 +135,7 @@ std::vector<IcsCalendarSource::Entry> IcsCalendarSource::entries() const
     std::error_code error;
     fs::create_directories(root, error);
     if (error) {
-        logger().warning("Cannot create the calendars folder ", root.string(), ": ", error.message());
+        calendarLogger().warning("Cannot create the calendars folder ", root.string(), ": ", error.message());
         return {};
     }
     std::vector<Entry> result;
@@ -158,7 +158,7 @@ std::vector<IcsCalendarSource::Entry> IcsCalendarSource::entries() const
         }
     }
     if (error)
-        logger().warning("Cannot list the calendars folder ", root.string(), ": ", error.message());
+        calendarLogger().warning("Cannot list the calendars folder ", root.string(), ": ", error.message());
     std::sort(result.begin(), result.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
     return result;
 }
@@ -191,7 +191,7 @@ std::vector<CalendarInfo> IcsCalendarSource::calendars()
                     colored = true;
                 }
             } catch (const platform::IcsCalendarError& failure) {
-                logger().warning("Skipped a calendar file: ", failure.what());
+                calendarLogger().warning("Skipped a calendar file: ", failure.what());
             }
         }
         result.push_back(std::move(info));
@@ -218,7 +218,7 @@ std::vector<CalendarEvent> IcsCalendarSource::events(const CalendarIDs& calendar
                 for (const platform::IcsOccurrence& occurrence : platform::IcsCalendar::read(file, window).occurrences)
                     result.push_back(event(entry.id, occurrence));
             } catch (const platform::IcsCalendarError& failure) {
-                logger().warning("Skipped a calendar file: ", failure.what());
+                calendarLogger().warning("Skipped a calendar file: ", failure.what());
             }
         }
     }

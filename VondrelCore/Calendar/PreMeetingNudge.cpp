@@ -16,7 +16,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& nudgeLogger()
 {
     static const platform::Logger value(logSubsystem, "PreMeetingNudge");
     return value;
@@ -29,7 +29,7 @@ std::optional<std::vector<CalendarEvent>> query(const CalendarObserver& observer
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
-        logger().debug("Skipped a poll: ", error.what());
+        nudgeLogger().debug("Skipped a poll: ", error.what());
         return std::nullopt;
     }
 }

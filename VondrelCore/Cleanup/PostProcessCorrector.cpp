@@ -31,12 +31,12 @@ std::string PostProcessCorrector::correct(std::string_view text) const
 
 namespace {
 
-constexpr platform::JsonFields kFields{platform::jsonField("pairs", &PostProcessCorrector::pairs)};
+constexpr platform::JsonFields kPostProcessCorrectorFields{platform::jsonField("pairs", &PostProcessCorrector::pairs)};
 
 } // namespace
 
-void to_json(platform::Json& json, const PostProcessCorrector& corrector) { kFields.encode(json, corrector); }
+void to_json(platform::Json& json, const PostProcessCorrector& corrector) { kPostProcessCorrectorFields.encode(json, corrector); }
 
-void from_json(const platform::Json& json, PostProcessCorrector& corrector) { kFields.decode(json, corrector); }
+void from_json(const platform::Json& json, PostProcessCorrector& corrector) { kPostProcessCorrectorFields.decode(json, corrector); }
 
 } // namespace vondrel

@@ -15,7 +15,7 @@ using platform::Regex;
 
 namespace {
 
-using Source = SpeakerAssignment::Source;
+using AssignmentSource = SpeakerAssignment::Source;
 
 constexpr double introductionWindowSec = 120.0;
 
@@ -52,7 +52,7 @@ class Assignments {
 public:
     bool hasSpeaker(int64_t speaker) const { return result_.contains(speaker); }
     bool isUsed(const std::string& name) const { return used_.contains(name); }
-    void give(int64_t speaker, const std::string& name, double confidence, Source source)
+    void give(int64_t speaker, const std::string& name, double confidence, AssignmentSource source)
     {
         result_[speaker] = SpeakerAssignment{name, confidence, source};
         used_.insert(name);
@@ -80,7 +80,7 @@ void assignLocalUser(std::span<const TurnEvidence> turns, const std::vector<std:
     // Ascending speaker order with a strict comparison: ties keep the lower number.
     auto busiest = std::max_element(
         turnCounts.begin(), turnCounts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    assignments.give(busiest->first, *attendee, 0.7, Source::dominantSpeaker);
+    assignments.give(busiest->first, *attendee, 0.7, AssignmentSource::dominantSpeaker);
 }
 
 void assignIntroductions(std::span<const TurnEvidence> turns, const std::vector<std::string>& attendees,
@@ -97,7 +97,7 @@ void assignIntroductions(std::span<const TurnEvidence> turns, const std::vector<
                 return !assignments.isUsed(name) && matchesAttendee(*candidate, name);
             });
             if (attendee != attendees.end()) {
-                assignments.give(turn.speakerLocalID, *attendee, 0.85, Source::selfIdentification);
+                assignments.give(turn.speakerLocalID, *attendee, 0.85, AssignmentSource::selfIdentification);
                 break;
             }
         }
@@ -150,7 +150,7 @@ void assignMentions(std::span<const TurnEvidence> turns, const std::vector<std::
             }
         }
         if (best && !assignments.isUsed(*best))
-            assignments.give(speaker, *best, mentionConfidence(bestCount), Source::nameMention);
+            assignments.give(speaker, *best, mentionConfidence(bestCount), AssignmentSource::nameMention);
     }
 }
 
@@ -170,7 +170,7 @@ void assignLastPair(const std::set<int64_t>& speakers, const std::vector<std::st
             openNames.push_back(&attendee);
     }
     if (openSpeakers.size() == 1 && openNames.size() == 1)
-        assignments.give(openSpeakers.front(), *openNames.front(), 0.6, Source::countConstraint);
+        assignments.give(openSpeakers.front(), *openNames.front(), 0.6, AssignmentSource::countConstraint);
 }
 
 } // namespace

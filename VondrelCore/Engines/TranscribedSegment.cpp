@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kTranscribedSegmentFields{
     jsonField("startSec", &TranscribedSegment::startSec),
     jsonField("endSec", &TranscribedSegment::endSec),
     jsonField("text", &TranscribedSegment::text),
@@ -17,8 +17,8 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const TranscribedSegment& segment) { kFields.encode(json, segment); }
+void to_json(platform::Json& json, const TranscribedSegment& segment) { kTranscribedSegmentFields.encode(json, segment); }
 
-void from_json(const platform::Json& json, TranscribedSegment& segment) { kFields.decode(json, segment); }
+void from_json(const platform::Json& json, TranscribedSegment& segment) { kTranscribedSegmentFields.decode(json, segment); }
 
 } // namespace vondrel

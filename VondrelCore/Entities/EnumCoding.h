@@ -17,7 +17,7 @@ struct ValueCoding<RecordingSource> {
     static RecordingSource decode(const PropertyValue& coded)
     {
         const auto* raw = std::get_if<std::string>(&coded);
-        return (raw ? recordingSourceFromRawValue(*raw) : std::nullopt).value_or(RecordingSource::upload);
+        return (raw ? platform::fromRawValue<RecordingSource>(*raw) : std::nullopt).value_or(RecordingSource::upload);
     }
 };
 
@@ -27,7 +27,7 @@ struct ValueCoding<RecordingStatus> {
     static RecordingStatus decode(const PropertyValue& coded)
     {
         const auto* raw = std::get_if<std::string>(&coded);
-        return (raw ? recordingStatusFromRawValue(*raw) : std::nullopt).value_or(RecordingStatus::incomplete);
+        return (raw ? platform::fromRawValue<RecordingStatus>(*raw) : std::nullopt).value_or(RecordingStatus::incomplete);
     }
 };
 

@@ -19,7 +19,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& dailySummaryLogger()
 {
     static const platform::Logger value(logSubsystem, "DailySummary");
     return value;
@@ -88,7 +88,7 @@ void DailySummaryNotification::scheduleIfEnabled()
                         try {
                             service->notify(std::string(title), std::string(body));
                         } catch (const std::exception& error) {
-                            logger().error("Vondrel: Failed to schedule daily summary: ", error.what());
+                            dailySummaryLogger().error("Vondrel: Failed to schedule daily summary: ", error.what());
                         }
                     },
                     Qt::QueuedConnection);

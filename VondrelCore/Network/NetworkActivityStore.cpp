@@ -16,7 +16,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& activityStoreLogger()
 {
     static const platform::Logger value(logSubsystem, "NetworkActivityStore");
     return value;
@@ -86,7 +86,7 @@ NetworkActivityStore::NetworkActivityStore(Options options, QObject* parent)
         refreshCounters();
     } catch (const std::exception& error) {
         database_.reset();
-        logger().error("Vondrel: Failed to create NetworkActivityStore container: ", error.what());
+        activityStoreLogger().error("Vondrel: Failed to create NetworkActivityStore container: ", error.what());
     }
 }
 
@@ -186,7 +186,7 @@ std::optional<NetworkLogEntry> NetworkActivityStore::record(std::string_view hos
                 entry.bytesSent, entry.bodyHash, entry.chainHash, entry.responseStatus, entry.notSent,
                 int64_t(entry.isAnomaly)});
     } catch (const std::exception& error) {
-        logger().error("Vondrel: Failed to save a network log record: ", error.what());
+        activityStoreLogger().error("Vondrel: Failed to save a network log record: ", error.what());
     }
     lastChainHash_ = entry.chainHash;
     ++todayRequestCount_;
@@ -194,7 +194,7 @@ std::optional<NetworkLogEntry> NetworkActivityStore::record(std::string_view hos
         const std::string unexpected(endedUnknown && known ? finalHost : host);
         hasAnomalies_ = true;
         lastAnomalyMessage_ = "Unexpected network request to " + unexpected;
-        logger().warning("Vondrel: ANOMALY \u2014 unexpected network request to ", unexpected, endedUnknown && known ? "" : path);
+        activityStoreLogger().warning("Vondrel: ANOMALY \u2014 unexpected network request to ", unexpected, endedUnknown && known ? "" : path);
     }
     if (++insertsSincePrune_ >= insertsPerPrune) {
         insertsSincePrune_ = 0;
@@ -227,7 +227,7 @@ std::vector<NetworkLogEntry> NetworkActivityStore::select(std::string_view where
             entries.push_back(entryFromRow(row));
         return entries;
     } catch (const std::exception& error) {
-        logger().error("Vondrel: Failed to read the network log: ", error.what());
+        activityStoreLogger().error("Vondrel: Failed to read the network log: ", error.what());
         return {};
     }
 }
@@ -278,7 +278,7 @@ std::optional<std::string> NetworkActivityStore::exportJSON() const
     try {
         return log.encoded();
     } catch (const std::exception& error) {
-        logger().error("Vondrel: Failed to encode the network log: ", error.what());
+        activityStoreLogger().error("Vondrel: Failed to encode the network log: ", error.what());
         return std::nullopt;
     }
 }
@@ -290,7 +290,7 @@ void NetworkActivityStore::clearAll()
     try {
         database_->execute("DELETE FROM entries");
     } catch (const std::exception& error) {
-        logger().error("Vondrel: Failed to clear the network log: ", error.what());
+        activityStoreLogger().error("Vondrel: Failed to clear the network log: ", error.what());
     }
     lastChainHash_.clear();
     todayRequestCount_ = 0;
@@ -316,7 +316,7 @@ void NetworkActivityStore::prune()
                     {excess});
         });
     } catch (const std::exception& error) {
-        logger().error("Vondrel: Failed to prune the network log: ", error.what());
+        activityStoreLogger().error("Vondrel: Failed to prune the network log: ", error.what());
     }
     refreshCounters();
 }
@@ -331,7 +331,7 @@ void NetworkActivityStore::refreshCounters()
             database_->query("SELECT COUNT(*) FROM entries WHERE timestamp >= ?", {nanoseconds(countedDay_)})[0][0]);
         hasAnomalies_ = !database_->query("SELECT 1 FROM entries WHERE isAnomaly != 0 LIMIT 1").empty();
     } catch (const std::exception& error) {
-        logger().error("Vondrel: Failed to count the network log: ", error.what());
+        activityStoreLogger().error("Vondrel: Failed to count the network log: ", error.what());
     }
     emit countersChanged();
     emit entriesChanged();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Platform/Values/Json.h"
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -20,34 +19,27 @@ enum class NetworkCategory {
     anomaly
 };
 
-namespace NetworkCategories {
-inline constexpr platform::RawValueTable<NetworkCategory, 7> rawValues{"NetworkCategory", {{
-                                                                                              {NetworkCategory::modelDownload, "model-download"},
-                                                                                              {NetworkCategory::aiInference, "ai-inference"},
-                                                                                              {NetworkCategory::icloudSync, "icloud-sync"},
-                                                                                              {NetworkCategory::cloudkitSync, "cloudkit-sync"},
-                                                                                              {NetworkCategory::updateCheck, "update-check"},
-                                                                                              {NetworkCategory::blocked, "blocked"},
-                                                                                              {NetworkCategory::anomaly, "anomaly"},
-                                                                                          }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace NetworkCategories
-
-inline std::string_view rawValue(NetworkCategory category) { return NetworkCategories::rawValues.rawValue(category); }
-inline std::optional<NetworkCategory> networkCategoryFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<NetworkCategory, 7> rawValueTable(NetworkCategory)
 {
-    return NetworkCategories::rawValues.fromRawValue(raw);
+    return {"NetworkCategory", {{
+        {NetworkCategory::modelDownload, "model-download"},
+        {NetworkCategory::aiInference, "ai-inference"},
+        {NetworkCategory::icloudSync, "icloud-sync"},
+        {NetworkCategory::cloudkitSync, "cloudkit-sync"},
+        {NetworkCategory::updateCheck, "update-check"},
+        {NetworkCategory::blocked, "blocked"},
+        {NetworkCategory::anomaly, "anomaly"},
+    }}};
 }
+
+// Until VondrelMac calls fromRawValue<NetworkCategory> and allCases<NetworkCategory>.
+namespace NetworkCategories {
+inline constexpr auto allCases = platform::allCases<NetworkCategory>;
+} // namespace NetworkCategories
+inline std::optional<NetworkCategory> networkCategoryFromRawValue(std::string_view raw) { return fromRawValue<NetworkCategory>(raw); }
 
 std::string_view displayName(NetworkCategory category);
 // A symbol name of the icon set the screens draw from.
 std::string_view iconName(NetworkCategory category);
-
-inline void to_json(platform::Json& json, NetworkCategory category) { json = std::string(rawValue(category)); }
-// Only one of the seven raw values; throws platform::JsonError otherwise.
-inline void from_json(const platform::Json& json, NetworkCategory& category)
-{
-    category = NetworkCategories::rawValues.decode(json);
-}
 
 } // namespace vondrel

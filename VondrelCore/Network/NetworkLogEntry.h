@@ -34,7 +34,7 @@ struct NetworkLogEntry {
     bool isAnomaly = false;
 
     // An unknown raw value reads as anomaly.
-    NetworkCategory category() const { return networkCategoryFromRawValue(categoryRaw).value_or(NetworkCategory::anomaly); }
+    NetworkCategory category() const { return platform::fromRawValue<NetworkCategory>(categoryRaw).value_or(NetworkCategory::anomaly); }
     void setCategory(NetworkCategory value) { categoryRaw = std::string(rawValue(value)); }
 
     // A record is its identity: two records with the same fields are still two.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -19,27 +19,27 @@ enum class AISummaryModel {
     gpt4oMini
 };
 
+constexpr platform::RawValueTable<AISummaryModel, 7> rawValueTable(AISummaryModel)
+{
+    return {"AISummaryModel", {{
+        {AISummaryModel::localFast, "localFast"},
+        {AISummaryModel::localBest, "localBest"},
+        {AISummaryModel::haiku, "haiku"},
+        {AISummaryModel::sonnet, "sonnet"},
+        {AISummaryModel::opus, "opus"},
+        {AISummaryModel::gpt4o, "gpt4o"},
+        {AISummaryModel::gpt4oMini, "gpt4oMini"},
+    }}};
+}
+
 namespace AISummaryModels {
 inline constexpr std::string_view defaultsKey = "vondrel.aiSummaryModel";
 // Holds a local model catalogue identifier, not a raw value of this enumeration.
 inline constexpr std::string_view selectedLocalModelIDKey = "vondrel.selectedLocalModelID";
-inline constexpr platform::RawValueTable<AISummaryModel, 7> rawValues{"AISummaryModel", {{
-                                                                                            {AISummaryModel::localFast, "localFast"},
-                                                                                            {AISummaryModel::localBest, "localBest"},
-                                                                                            {AISummaryModel::haiku, "haiku"},
-                                                                                            {AISummaryModel::sonnet, "sonnet"},
-                                                                                            {AISummaryModel::opus, "opus"},
-                                                                                            {AISummaryModel::gpt4o, "gpt4o"},
-                                                                                            {AISummaryModel::gpt4oMini, "gpt4oMini"},
-                                                                                        }}};
-inline constexpr auto allCases = rawValues.allCases();
 } // namespace AISummaryModels
 
-inline std::string_view rawValue(AISummaryModel model) { return AISummaryModels::rawValues.rawValue(model); }
-inline std::optional<AISummaryModel> aiSummaryModelFromRawValue(std::string_view raw)
-{
-    return AISummaryModels::rawValues.fromRawValue(raw);
-}
+// Until VondrelMac calls fromRawValue<AISummaryModel>.
+inline std::optional<AISummaryModel> aiSummaryModelFromRawValue(std::string_view raw) { return fromRawValue<AISummaryModel>(raw); }
 
 bool isLocal(AISummaryModel model);
 bool isAnthropic(AISummaryModel model);

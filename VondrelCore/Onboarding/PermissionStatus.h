@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -15,21 +15,16 @@ enum class PermissionStatus {
     restricted
 };
 
-namespace PermissionStatuses {
-inline constexpr platform::RawValueTable<PermissionStatus, 4> rawValues{"PermissionStatus", {{
-                                                                                                {PermissionStatus::notDetermined, "notDetermined"},
-                                                                                                {PermissionStatus::granted, "granted"},
-                                                                                                {PermissionStatus::denied, "denied"},
-                                                                                                {PermissionStatus::restricted, "restricted"},
-                                                                                            }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace PermissionStatuses
-
-inline std::string_view rawValue(PermissionStatus status) { return PermissionStatuses::rawValues.rawValue(status); }
-// Only an exact case name.
-inline std::optional<PermissionStatus> permissionStatusFromRawValue(std::string_view text)
+constexpr platform::RawValueTable<PermissionStatus, 4> rawValueTable(PermissionStatus)
 {
-    return PermissionStatuses::rawValues.fromRawValue(text);
+    return {"PermissionStatus", {{
+        {PermissionStatus::notDetermined, "notDetermined"},
+        {PermissionStatus::granted, "granted"},
+        {PermissionStatus::denied, "denied"},
+        {PermissionStatus::restricted, "restricted"},
+    }}};
 }
+
+// Only an exact case name.
 
 } // namespace vondrel

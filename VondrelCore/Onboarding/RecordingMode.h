@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -13,19 +13,19 @@ enum class RecordingMode {
     transcribeOnly
 };
 
+constexpr platform::RawValueTable<RecordingMode, 2> rawValueTable(RecordingMode)
+{
+    return {"RecordingMode", {{
+        {RecordingMode::saveRecording, "saveRecording"},
+        {RecordingMode::transcribeOnly, "transcribeOnly"},
+    }}};
+}
+
 namespace RecordingModes {
 inline constexpr std::string_view defaultsKey = "vondrel.recordingMode";
-inline constexpr platform::RawValueTable<RecordingMode, 2> rawValues{"RecordingMode", {{
-                                                                                          {RecordingMode::saveRecording, "saveRecording"},
-                                                                                          {RecordingMode::transcribeOnly, "transcribeOnly"},
-                                                                                      }}};
-inline constexpr auto allCases = rawValues.allCases();
 } // namespace RecordingModes
 
-inline std::string_view rawValue(RecordingMode mode) { return RecordingModes::rawValues.rawValue(mode); }
-inline std::optional<RecordingMode> recordingModeFromRawValue(std::string_view raw)
-{
-    return RecordingModes::rawValues.fromRawValue(raw);
-}
+// Until VondrelMac calls fromRawValue<RecordingMode>.
+inline std::optional<RecordingMode> recordingModeFromRawValue(std::string_view raw) { return fromRawValue<RecordingMode>(raw); }
 
 } // namespace vondrel

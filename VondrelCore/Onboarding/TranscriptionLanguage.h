@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -26,35 +26,32 @@ enum class TranscriptionLanguage {
     hindi,
 };
 
+constexpr platform::RawValueTable<TranscriptionLanguage, 14> rawValueTable(TranscriptionLanguage)
+{
+    return {"TranscriptionLanguage", {{
+        {TranscriptionLanguage::automatic, "auto"},
+        {TranscriptionLanguage::english, "en"},
+        {TranscriptionLanguage::spanish, "es"},
+        {TranscriptionLanguage::french, "fr"},
+        {TranscriptionLanguage::german, "de"},
+        {TranscriptionLanguage::italian, "it"},
+        {TranscriptionLanguage::portuguese, "pt"},
+        {TranscriptionLanguage::dutch, "nl"},
+        {TranscriptionLanguage::russian, "ru"},
+        {TranscriptionLanguage::chinese, "zh"},
+        {TranscriptionLanguage::japanese, "ja"},
+        {TranscriptionLanguage::korean, "ko"},
+        {TranscriptionLanguage::arabic, "ar"},
+        {TranscriptionLanguage::hindi, "hi"},
+    }}};
+}
+
 namespace TranscriptionLanguages {
 // The one settings key with a capital V.
 inline constexpr std::string_view defaultsKey = "Vondrel.transcriptionLanguage";
-inline constexpr platform::RawValueTable<TranscriptionLanguage, 14> rawValues{"TranscriptionLanguage", {{
-                                                                                                           {TranscriptionLanguage::automatic, "auto"},
-                                                                                                           {TranscriptionLanguage::english, "en"},
-                                                                                                           {TranscriptionLanguage::spanish, "es"},
-                                                                                                           {TranscriptionLanguage::french, "fr"},
-                                                                                                           {TranscriptionLanguage::german, "de"},
-                                                                                                           {TranscriptionLanguage::italian, "it"},
-                                                                                                           {TranscriptionLanguage::portuguese, "pt"},
-                                                                                                           {TranscriptionLanguage::dutch, "nl"},
-                                                                                                           {TranscriptionLanguage::russian, "ru"},
-                                                                                                           {TranscriptionLanguage::chinese, "zh"},
-                                                                                                           {TranscriptionLanguage::japanese, "ja"},
-                                                                                                           {TranscriptionLanguage::korean, "ko"},
-                                                                                                           {TranscriptionLanguage::arabic, "ar"},
-                                                                                                           {TranscriptionLanguage::hindi, "hi"},
-                                                                                                       }}};
-inline constexpr auto allCases = rawValues.allCases();
 } // namespace TranscriptionLanguages
 
-inline std::string_view rawValue(TranscriptionLanguage language)
-{
-    return TranscriptionLanguages::rawValues.rawValue(language);
-}
-inline std::optional<TranscriptionLanguage> transcriptionLanguageFromRawValue(std::string_view raw)
-{
-    return TranscriptionLanguages::rawValues.fromRawValue(raw);
-}
+// Until VondrelMac calls fromRawValue<TranscriptionLanguage>.
+inline std::optional<TranscriptionLanguage> transcriptionLanguageFromRawValue(std::string_view raw) { return fromRawValue<TranscriptionLanguage>(raw); }
 
 } // namespace vondrel

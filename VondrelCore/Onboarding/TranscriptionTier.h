@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 
 #include <optional>
@@ -16,21 +16,21 @@ enum class TranscriptionTier {
     best
 };
 
+constexpr platform::RawValueTable<TranscriptionTier, 3> rawValueTable(TranscriptionTier)
+{
+    return {"TranscriptionTier", {{
+        {TranscriptionTier::fast, "fast"},
+        {TranscriptionTier::balanced, "balanced"},
+        {TranscriptionTier::best, "best"},
+    }}};
+}
+
 namespace TranscriptionTiers {
 inline constexpr std::string_view defaultsKey = "vondrel.transcriptionTier";
-inline constexpr platform::RawValueTable<TranscriptionTier, 3> rawValues{"TranscriptionTier", {{
-                                                                                                  {TranscriptionTier::fast, "fast"},
-                                                                                                  {TranscriptionTier::balanced, "balanced"},
-                                                                                                  {TranscriptionTier::best, "best"},
-                                                                                              }}};
-inline constexpr auto allCases = rawValues.allCases();
 } // namespace TranscriptionTiers
 
-inline std::string_view rawValue(TranscriptionTier tier) { return TranscriptionTiers::rawValues.rawValue(tier); }
-inline std::optional<TranscriptionTier> transcriptionTierFromRawValue(std::string_view raw)
-{
-    return TranscriptionTiers::rawValues.fromRawValue(raw);
-}
+// Until VondrelMac calls fromRawValue<TranscriptionTier>.
+inline std::optional<TranscriptionTier> transcriptionTierFromRawValue(std::string_view raw) { return fromRawValue<TranscriptionTier>(raw); }
 
 // The Whisper model folder for a tier and a language: only English selects an
 // English-only model, and the largest tier has none.

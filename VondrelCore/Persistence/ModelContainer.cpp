@@ -7,7 +7,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& containerLogger()
 {
     static const platform::Logger value(logSubsystem, "ModelContainer");
     return value;
@@ -30,7 +30,7 @@ ModelContainer::ModelContainer(std::shared_ptr<const Schema> schema, ModelConfig
     , mainContext_(store_)
 {
     if (configuration_.cloudKitDatabase.kind != ModelConfiguration::CloudKitDatabase::Kind::none)
-        logger().info(cloudSyncDescription());
+        containerLogger().info(cloudSyncDescription());
 }
 
 std::string ModelContainer::cloudSyncDescription() const

@@ -8,7 +8,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kNotesContentFields{
     jsonField("typed", &NotesContent::typed),
     jsonField("enhanced", &NotesContent::enhanced),
     jsonField("enhancedOriginal", &NotesContent::enhancedOriginal),
@@ -16,12 +16,12 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const NotesContent& notes) { kFields.encode(json, notes); }
+void to_json(platform::Json& json, const NotesContent& notes) { kNotesContentFields.encode(json, notes); }
 
-void appendJson(std::string& out, const NotesContent& notes) { kFields.append(out, notes); }
+void appendJson(std::string& out, const NotesContent& notes) { kNotesContentFields.append(out, notes); }
 
-void from_json(const platform::Json& json, NotesContent& notes) { kFields.decode(json, notes); }
+void from_json(const platform::Json& json, NotesContent& notes) { kNotesContentFields.decode(json, notes); }
 
-void readJson(platform::JsonReader& reader, NotesContent& notes) { kFields.read(reader, notes); }
+void readJson(platform::JsonReader& reader, NotesContent& notes) { kNotesContentFields.read(reader, notes); }
 
 } // namespace vondrel

@@ -10,7 +10,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kRecordingDisplayFields{
     jsonField("id", &RecordingDisplay::id),
     jsonField("title", &RecordingDisplay::title),
     jsonField("source", &RecordingDisplay::source),
@@ -24,12 +24,12 @@ constexpr platform::JsonFields kFields{
 
 } // namespace
 
-void to_json(platform::Json& json, const RecordingDisplay& recording) { kFields.encode(json, recording); }
+void to_json(platform::Json& json, const RecordingDisplay& recording) { kRecordingDisplayFields.encode(json, recording); }
 
-void appendJson(std::string& out, const RecordingDisplay& recording) { kFields.append(out, recording); }
+void appendJson(std::string& out, const RecordingDisplay& recording) { kRecordingDisplayFields.append(out, recording); }
 
-void from_json(const platform::Json& json, RecordingDisplay& recording) { kFields.decode(json, recording); }
+void from_json(const platform::Json& json, RecordingDisplay& recording) { kRecordingDisplayFields.decode(json, recording); }
 
-void readJson(platform::JsonReader& reader, RecordingDisplay& recording) { kFields.read(reader, recording); }
+void readJson(platform::JsonReader& reader, RecordingDisplay& recording) { kRecordingDisplayFields.read(reader, recording); }
 
 } // namespace vondrel

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Platform/Values/Json.h"
-#include "Platform/Values/RawValueTable.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -16,28 +15,16 @@ enum class RecordingSource {
     upload
 };
 
-namespace RecordingSources {
-inline constexpr platform::RawValueTable<RecordingSource, 4> rawValues{"RecordingSource", {{
-                                                                                              {RecordingSource::macSystem, "macSystem"},
-                                                                                              {RecordingSource::iosMic, "iosMic"},
-                                                                                              {RecordingSource::iosPhoneCall, "iosPhoneCall"},
-                                                                                              {RecordingSource::upload, "upload"},
-                                                                                          }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace RecordingSources
-
-inline std::string_view rawValue(RecordingSource source) { return RecordingSources::rawValues.rawValue(source); }
-inline std::optional<RecordingSource> recordingSourceFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<RecordingSource, 4> rawValueTable(RecordingSource)
 {
-    return RecordingSources::rawValues.fromRawValue(raw);
+    return {"RecordingSource", {{
+        {RecordingSource::macSystem, "macSystem"},
+        {RecordingSource::iosMic, "iosMic"},
+        {RecordingSource::iosPhoneCall, "iosPhoneCall"},
+        {RecordingSource::upload, "upload"},
+    }}};
 }
 
-inline void to_json(platform::Json& json, RecordingSource source) { json = std::string(rawValue(source)); }
 // Only a string equal to one of the four raw values; throws
-// platform::JsonError otherwise.
-inline void from_json(const platform::Json& json, RecordingSource& source)
-{
-    source = RecordingSources::rawValues.decode(json);
-}
 
 } // namespace vondrel

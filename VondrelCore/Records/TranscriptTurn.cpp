@@ -11,7 +11,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kTranscriptTurnFields{
     jsonField("id", &TranscriptTurn::id),
     jsonField("speakerLabel", &TranscriptTurn::speakerLabel),
     jsonField("speakerLocalID", &TranscriptTurn::speakerLocalID),
@@ -39,12 +39,12 @@ std::string TranscriptTurn::timestampFor(double startSec)
     return buffer;
 }
 
-void to_json(platform::Json& json, const TranscriptTurn& turn) { kFields.encode(json, turn); }
+void to_json(platform::Json& json, const TranscriptTurn& turn) { kTranscriptTurnFields.encode(json, turn); }
 
-void appendJson(std::string& out, const TranscriptTurn& turn) { kFields.append(out, turn); }
+void appendJson(std::string& out, const TranscriptTurn& turn) { kTranscriptTurnFields.append(out, turn); }
 
-void from_json(const platform::Json& json, TranscriptTurn& turn) { kFields.decode(json, turn); }
+void from_json(const platform::Json& json, TranscriptTurn& turn) { kTranscriptTurnFields.decode(json, turn); }
 
-void readJson(platform::JsonReader& reader, TranscriptTurn& turn) { kFields.read(reader, turn); }
+void readJson(platform::JsonReader& reader, TranscriptTurn& turn) { kTranscriptTurnFields.read(reader, turn); }
 
 } // namespace vondrel

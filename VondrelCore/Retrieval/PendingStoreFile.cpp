@@ -7,7 +7,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& retrievalStoreLogger()
 {
     static const platform::Logger instance(logSubsystem, "RetrievalStore");
     return instance;
@@ -27,7 +27,7 @@ void PendingStoreFile::take(const std::function<void(const std::filesystem::path
     try {
         read(file);
     } catch (const std::exception& error) {
-        logger().notice("Vondrel: ", file.filename().string(), " not loaded: ", error.what());
+        retrievalStoreLogger().notice("Vondrel: ", file.filename().string(), " not loaded: ", error.what());
     }
 }
 

@@ -22,7 +22,7 @@ std::set<platform::Uuid> decodeIDs(const Json& json)
     return {ids.begin(), ids.end()};
 }
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kRAGIndexManifestFields{
     jsonField("embeddingModelID", &RAGIndexManifest::embeddingModelID),
     jsonField("embeddingModelVersion", &RAGIndexManifest::embeddingModelVersion),
     jsonField("indexedRecordingIDs", &RAGIndexManifest::indexedRecordingIDs).codedWith(encodeIDs, decodeIDs),
@@ -33,12 +33,12 @@ constexpr platform::JsonFields kFields{
 
 void to_json(Json& json, const RAGIndexManifest& manifest)
 {
-    kFields.encode(json, manifest);
+    kRAGIndexManifestFields.encode(json, manifest);
 }
 
 void from_json(const Json& json, RAGIndexManifest& manifest)
 {
-    kFields.decode(json, manifest);
+    kRAGIndexManifestFields.decode(json, manifest);
 }
 
 } // namespace vondrel

@@ -25,7 +25,7 @@ TranscriptChunk::TurnRange decodeRange(const Json& json)
     return {bounds[0], bounds[1]};
 }
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kTranscriptChunkFields{
     jsonField("id", &TranscriptChunk::id),
     jsonField("recordingID", &TranscriptChunk::recordingID),
     jsonField("recordingTitle", &TranscriptChunk::recordingTitle),
@@ -40,17 +40,17 @@ constexpr platform::JsonFields kFields{
 
 void to_json(Json& json, const TranscriptChunk& chunk)
 {
-    kFields.encode(json, chunk);
+    kTranscriptChunkFields.encode(json, chunk);
 }
 
 void appendJson(std::string& out, const TranscriptChunk& chunk)
 {
-    kFields.append(out, chunk);
+    kTranscriptChunkFields.append(out, chunk);
 }
 
 void from_json(const Json& json, TranscriptChunk& chunk)
 {
-    kFields.decode(json, chunk);
+    kTranscriptChunkFields.decode(json, chunk);
 }
 
 } // namespace vondrel

@@ -11,7 +11,7 @@
 namespace vondrel {
 
 namespace {
-const platform::Logger& logger()
+const platform::Logger& tasksLogger()
 {
     static const platform::Logger value(logSubsystem, "Tasks");
     return value;
@@ -33,7 +33,7 @@ void BackgroundTasks::start(std::string name, std::function<void()> body)
                 body();
             } catch (const platform::CancellationError&) {
             } catch (const std::exception& error) {
-                logger().error(name, " failed: ", error.what());
+                tasksLogger().error(name, " failed: ", error.what());
             }
         },
         name);

@@ -54,12 +54,12 @@ std::string PersonalDictionary::whisperInitialPrompt(int maxTokens) const
 
 namespace {
 
-constexpr platform::JsonFields kFields{platform::jsonField("terms", &PersonalDictionary::terms)};
+constexpr platform::JsonFields kPersonalDictionaryFields{platform::jsonField("terms", &PersonalDictionary::terms)};
 
 } // namespace
 
-void to_json(platform::Json& json, const PersonalDictionary& dictionary) { kFields.encode(json, dictionary); }
+void to_json(platform::Json& json, const PersonalDictionary& dictionary) { kPersonalDictionaryFields.encode(json, dictionary); }
 
-void from_json(const platform::Json& json, PersonalDictionary& dictionary) { kFields.decode(json, dictionary); }
+void from_json(const platform::Json& json, PersonalDictionary& dictionary) { kPersonalDictionaryFields.decode(json, dictionary); }
 
 } // namespace vondrel

@@ -17,7 +17,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& engineLogger()
 {
     static const platform::Logger value(logSubsystem, "QuarlekEngine");
     return value;
@@ -80,7 +80,7 @@ QuarlekEngine::~QuarlekEngine() = default;
 
 void QuarlekEngine::loadModel(const std::string& modelName)
 {
-    logger().notice("Vondrel: Loading Quarlek model '", modelName, "'\u2026");
+    engineLogger().notice("Vondrel: Loading Quarlek model '", modelName, "'\u2026");
     std::shared_ptr<quarlek::Quarlek> recogniser;
     try {
         recogniser = makeRecogniser_(modelName);
@@ -88,7 +88,7 @@ void QuarlekEngine::loadModel(const std::string& modelName)
         throw;
     } catch (const std::exception& error) {
         const std::string text = loadFailureText(error);
-        logger().error("Vondrel: Quarlek model load failed: ", text);
+        engineLogger().error("Vondrel: Quarlek model load failed: ", text);
         throw TranscriptionError::modelLoadFailed(text);
     }
     // The previous recogniser goes when the last transcription using it ends.
@@ -96,7 +96,7 @@ void QuarlekEngine::loadModel(const std::string& modelName)
         std::lock_guard lock(mutex_);
         pipe_ = std::move(recogniser);
     }
-    logger().notice("Vondrel: Quarlek model '", modelName, "' loaded successfully.");
+    engineLogger().notice("Vondrel: Quarlek model '", modelName, "' loaded successfully.");
 }
 
 std::vector<TranscribedSegment> QuarlekEngine::transcribe(const fs::path& audioFile,

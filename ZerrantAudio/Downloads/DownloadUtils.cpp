@@ -167,7 +167,7 @@ void listInto(const std::string& path, Repo repo, const std::optional<std::strin
 
 } // namespace
 
-const AppLogger& logger()
+const AppLogger& downloadLogger()
 {
     static const AppLogger instance("DownloadUtils");
     return instance;
@@ -235,7 +235,7 @@ void ensureDirectory(const fs::path& folder, const fs::path& root)
         }
         if (fs::is_directory(status))
             continue;
-        logger().warning("Removing file blocking directory creation: " + current.string());
+        downloadLogger().warning("Removing file blocking directory creation: " + current.string());
         fs::remove(current);
         fs::create_directory(current);
     }
@@ -245,7 +245,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
     const ProgressHandler& progress)
 {
     const std::string folder = folderName(repo);
-    logger().info("Downloading " + folder + " from HuggingFace...");
+    downloadLogger().info("Downloading " + folder + " from HuggingFace...");
     const fs::path repoFolder = directory / folder;
     fs::create_directories(repoFolder);
     const auto required = ModelNames::getRequiredModelNames(repo, variant);
@@ -257,7 +257,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
     if (progress)
         progress({0.0, DownloadPhase::listing()});
     const auto files = listRepoFiles(s.value_or(""), repo, s, patterns);
-    logger().info("Found " + std::to_string(files.size()) + " files to download");
+    downloadLogger().info("Found " + std::to_string(files.size()) + " files to download");
 
     int64_t total = 0;
     for (const auto& file : files)
@@ -295,7 +295,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
         }
         downloaded += std::max<int64_t>(file.size, 0);
         if ((i + 1) % 10 == 0 || i + 1 == n)
-            logger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " files");
+            downloadLogger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " files");
         if (progress)
             progress({total >= 1 ? 0.5 * static_cast<double>(downloaded) / static_cast<double>(total)
                                  : 0.5 * static_cast<double>(i + 1) / static_cast<double>(n),
@@ -304,7 +304,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
     for (const auto& name : required)
         if (!fs::exists(fs::symlink_status(repoFolder / name)))
             throw HuggingFaceDownloadError::modelNotFound(name);
-    logger().info("Downloaded all required models for " + folder);
+    downloadLogger().info("Downloaded all required models for " + folder);
 }
 
 std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo,
@@ -337,7 +337,7 @@ void downloadSubdirectory(Repo repo, const std::string& subPath, const fs::path&
         progress({0.0, DownloadPhase::listing()});
     const auto files = listSubdirectoryFiles(subPath, repo, shouldSkip);
     const auto n = static_cast<int64_t>(files.size());
-    logger().info("Found " + std::to_string(n) + " files in " + subPath);
+    downloadLogger().info("Found " + std::to_string(n) + " files in " + subPath);
     if (progress)
         progress({n == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, n)});
     for (int64_t i = 0; i < n; ++i) {
@@ -365,9 +365,9 @@ void downloadSubdirectory(Repo repo, const std::string& subPath, const fs::path&
         if (progress)
             progress(done);
         if ((i + 1) % 5 == 0 || i + 1 == n)
-            logger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " " + subPath + " files");
+            downloadLogger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " " + subPath + " files");
     }
-    logger().info("Downloaded " + subPath + " from " + folderName(repo));
+    downloadLogger().info("Downloaded " + subPath + " from " + folderName(repo));
 }
 
 platform::HttpResponse fetchData(const std::string& url) { return hubSend(url); }
@@ -395,7 +395,7 @@ std::string fetchWithRetry(const std::string& url, const std::string& label, int
         const double delay = baseDelay * std::pow(2.0, attempt - 1);
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", delay);
-        logger().warning("Download attempt " + std::to_string(attempt) + " for " + label + " failed: " + description
+        downloadLogger().warning("Download attempt " + std::to_string(attempt) + " for " + label + " failed: " + description
             + ". Retrying in " + seconds + "s.");
         platform::sleepFor(std::chrono::nanoseconds(static_cast<int64_t>(delay * 1e9)));
     }
@@ -404,18 +404,18 @@ std::string fetchWithRetry(const std::string& url, const std::string& label, int
 LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
     platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
 {
-    SystemInfo::logHostEnvironmentOnce(logger());
+    SystemInfo::logHostEnvironmentOnce(downloadLogger());
     fs::create_directories(directory);
     const fs::path repoFolder = directory / folderName(repo);
     const auto required = ModelNames::getRequiredModelNames(repo, variant);
     const bool cached = std::all_of(required.begin(), required.end(),
         [&](const std::string& name) { return fs::exists(fs::symlink_status(repoFolder / name)); });
     if (cached) {
-        logger().info("Found " + folderName(repo) + " locally, no download needed");
+        downloadLogger().info("Found " + folderName(repo) + " locally, no download needed");
         if (progress)
             progress({0.5, DownloadPhase::downloading(0, 0)});
     } else {
-        logger().info("Models not found in cache at " + repoFolder.string());
+        downloadLogger().info("Models not found in cache at " + repoFolder.string());
         downloadRepo(repo, directory, variant, progress);
     }
 
@@ -430,7 +430,7 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
         if (!fs::is_directory(path))
             throw ModelFileError(ModelFileErrorKind::fileReadCorruptFile, path, "Model path is not a directory: " + name);
         if (!fs::exists(path / "coremldata.bin")) {
-            logger().error("Missing coremldata.bin in " + name);
+            downloadLogger().error("Missing coremldata.bin in " + name);
             throw ModelFileError(ModelFileErrorKind::fileReadCorruptFile, path / "coremldata.bin",
                 "Missing coremldata.bin in model: " + name);
         }
@@ -441,7 +441,7 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
         const double milliseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 1000;
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.2f", milliseconds);
-        logger().info("Compiled model " + name + " in " + elapsed + " ms :: " + SystemInfo::summary());
+        downloadLogger().info("Compiled model " + name + " in " + elapsed + " ms :: " + SystemInfo::summary());
     }
     if (progress)
         progress({1.0, DownloadPhase::compiling("")});
@@ -471,8 +471,8 @@ LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllow
     } catch (const std::exception& error) {
         if (allowance.remaining < 1 || !isIntegrityFailure(std::current_exception()))
             throw;
-        logger().warning(std::string("First load failed: ") + error.what());
-        logger().info("Deleting cache and re-downloading…");
+        downloadLogger().warning(std::string("First load failed: ") + error.what());
+        downloadLogger().info("Deleting cache and re-downloading…");
     }
     --allowance.remaining;
     const fs::path repoFolder = directory / folderName(repo);
@@ -480,10 +480,10 @@ LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllow
     const bool existed = fs::exists(repoFolder);
     fs::remove_all(repoFolder, failure);
     if (failure) {
-        logger().warning("Failed to delete cache: " + failure.message());
-        logger().info("Will attempt to overwrite during re-download");
+        downloadLogger().warning("Failed to delete cache: " + failure.message());
+        downloadLogger().info("Will attempt to overwrite during re-download");
     } else if (existed) {
-        logger().info("Successfully deleted corrupted cache at " + repoFolder.string());
+        downloadLogger().info("Successfully deleted corrupted cache at " + repoFolder.string());
     }
     return load();
 }
@@ -491,7 +491,7 @@ LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllow
 LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
     platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
 {
-    SystemInfo::logHostEnvironmentOnce(logger());
+    SystemInfo::logHostEnvironmentOnce(downloadLogger());
     RepairAllowance allowance;
     return loadRepairingOnce(repo, directory, allowance,
         [&] { return loadModels(repo, modelNames, directory, computeUnits, variant, progress); });
@@ -515,7 +515,7 @@ void clearAllModelCaches()
         fs::remove_all(platform::cachesDirectory() / "zerrantaudio" / "Models", ignored);
     } catch (const std::exception&) {
     }
-    logger().info("All model caches cleared");
+    downloadLogger().info("All model caches cleared");
 }
 
 } // namespace zerrant::DownloadUtils

@@ -12,7 +12,7 @@ namespace zerrant::ModelRegistry {
 
 namespace {
 
-const AppLogger& logger()
+const AppLogger& registryLogger()
 {
     static const AppLogger instance("ModelRegistry");
     return instance;
@@ -159,12 +159,12 @@ std::optional<platform::ProxyServer> proxySettings(std::string_view proxyURL, st
 {
     const auto authority = authorityOf(proxyURL);
     if (!authority || authority->host.empty() || !authority->port) {
-        logger().warning("Invalid " + std::string(scheme) + " proxy URL: " + withoutCredentials(proxyURL));
+        registryLogger().warning("Invalid " + std::string(scheme) + " proxy URL: " + withoutCredentials(proxyURL));
         return std::nullopt;
     }
     if (scheme != "HTTPS" && scheme != "HTTP")
         return std::nullopt;
-    logger().info("Configured " + std::string(scheme) + " proxy: " + authority->host + ":"
+    registryLogger().info("Configured " + std::string(scheme) + " proxy: " + authority->host + ":"
         + std::to_string(*authority->port));
     return platform::ProxyServer{authority->host, *authority->port};
 }

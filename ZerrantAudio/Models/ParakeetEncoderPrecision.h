@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "ZerrantAudio/Shared/RawValues.h"
 
 #include <optional>
 #include <string_view>
@@ -12,22 +12,14 @@ enum class ParakeetEncoderPrecision {
     int4
 };
 
-namespace ParakeetEncoderPrecisions {
-inline constexpr platform::RawValueTable<ParakeetEncoderPrecision, 2> rawValues{"ParakeetEncoderPrecision", {{
-                                                                                                                {ParakeetEncoderPrecision::int8, "int8"},
-                                                                                                                {ParakeetEncoderPrecision::int4, "int4"},
-                                                                                                            }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace ParakeetEncoderPrecisions
+constexpr platform::RawValueTable<ParakeetEncoderPrecision, 2> rawValueTable(ParakeetEncoderPrecision)
+{
+    return {"ParakeetEncoderPrecision", {{
+        {ParakeetEncoderPrecision::int8, "int8"},
+        {ParakeetEncoderPrecision::int4, "int4"},
+    }}};
+}
 
-inline std::string_view rawValue(ParakeetEncoderPrecision precision)
-{
-    return ParakeetEncoderPrecisions::rawValues.rawValue(precision);
-}
-inline std::optional<ParakeetEncoderPrecision> parakeetEncoderPrecisionFromRawValue(std::string_view raw)
-{
-    return ParakeetEncoderPrecisions::rawValues.fromRawValue(raw);
-}
 // "EncoderInt4.mlmodelc" for int4, "Encoder.mlmodelc" for int8.
 inline std::string_view encoderFileName(ParakeetEncoderPrecision precision)
 {

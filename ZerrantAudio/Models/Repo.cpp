@@ -12,7 +12,7 @@ struct RepoEntry {
     std::string_view folder;  // empty: the name without "-coreml"
 };
 
-constexpr RepoEntry entries[] = {
+constexpr RepoEntry repoEntries[] = {
     {Repo::vad, "silero-vad-coreml", "", "", ""},
     {Repo::parakeetV3, "parakeet-tdt-0.6b-v3-coreml", "", "", ""},
     {Repo::parakeetV2, "parakeet-tdt-0.6b-v2-coreml", "", "", ""},
@@ -55,9 +55,9 @@ constexpr RepoEntry entries[] = {
         "styletts2"},
     {Repo::supertonic3, "supertonic-3-coreml", "", "", "supertonic-3"},
 };
-static_assert(std::size(entries) == 32);
+static_assert(std::size(repoEntries) == 32);
 
-const RepoEntry& entry(Repo repo) { return entries[static_cast<size_t>(repo)]; }
+const RepoEntry& repoEntry(Repo repo) { return repoEntries[static_cast<size_t>(repo)]; }
 
 std::string withOwner(std::string_view name)
 {
@@ -74,33 +74,33 @@ const std::array<Repo, 32>& Repos::allCases()
     static const std::array<Repo, 32> cases = [] {
         std::array<Repo, 32> all{};
         for (size_t i = 0; i < all.size(); ++i)
-            all[i] = entries[i].repo;
+            all[i] = repoEntries[i].repo;
         return all;
     }();
     return cases;
 }
 
-std::string rawValue(Repo repo) { return withOwner(entry(repo).name); }
+std::string rawValue(Repo repo) { return withOwner(repoEntry(repo).name); }
 
 std::optional<Repo> repoFromRawValue(std::string_view raw)
 {
-    for (const auto& e : entries)
+    for (const auto& e : repoEntries)
         if (withOwner(e.name) == raw)
             return e.repo;
     return std::nullopt;
 }
 
-std::string_view name(Repo repo) { return entry(repo).name; }
+std::string_view name(Repo repo) { return repoEntry(repo).name; }
 
 std::string remotePath(Repo repo)
 {
-    const auto& e = entry(repo);
+    const auto& e = repoEntry(repo);
     return withOwner(e.remote.empty() ? e.name : e.remote);
 }
 
 std::optional<std::string_view> subPath(Repo repo)
 {
-    const auto& e = entry(repo);
+    const auto& e = repoEntry(repo);
     if (e.subPath.empty())
         return std::nullopt;
     return e.subPath;
@@ -108,7 +108,7 @@ std::optional<std::string_view> subPath(Repo repo)
 
 std::string folderName(Repo repo)
 {
-    const auto& e = entry(repo);
+    const auto& e = repoEntry(repo);
     if (!e.folder.empty())
         return std::string(e.folder);
     std::string folder(e.name);

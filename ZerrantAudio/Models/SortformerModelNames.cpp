@@ -14,7 +14,7 @@ struct VariantEntry {
     int64_t spkcacheUpdatePeriod;
 };
 
-constexpr VariantEntry entries[] = {
+constexpr VariantEntry variantEntries[] = {
     {"Sortformer_v2", 6, 7, 40, 31},
     {"Sortformer_v2.1", 6, 7, 40, 31},
     {"SortformerNvidiaLow_v2", 6, 7, 188, 144},
@@ -23,7 +23,7 @@ constexpr VariantEntry entries[] = {
     {"SortformerNvidiaHigh_v2.1", 340, 40, 40, 340},
 };
 
-const VariantEntry& entry(Variant variant) { return entries[static_cast<size_t>(variant)]; }
+const VariantEntry& variantEntry(Variant variant) { return variantEntries[static_cast<size_t>(variant)]; }
 
 constexpr int64_t leftContext = 1;
 constexpr int64_t subsampling = 8;
@@ -31,7 +31,7 @@ constexpr int64_t speakerCacheLength = 188;
 
 } // namespace
 
-std::string_view name(Variant variant) { return entry(variant).name; }
+std::string_view name(Variant variant) { return variantEntry(variant).name; }
 
 std::string fileName(Variant variant) { return std::string(name(variant)) + ".mlmodelc"; }
 
@@ -44,7 +44,7 @@ std::optional<std::string> fileName(std::optional<Variant> variant)
 
 SortformerConfig config(Variant variant)
 {
-    const auto& e = entry(variant);
+    const auto& e = variantEntry(variant);
     SortformerConfig c;
     c.modelVariant = variant;
     c.numSpeakers = 4;
@@ -74,7 +74,7 @@ SortformerConfig config(Variant variant)
 
 bool isCompatible(Variant variant, const SortformerConfig& config)
 {
-    const auto& e = entry(variant);
+    const auto& e = variantEntry(variant);
     const int64_t inputFrames = (e.chunkLen + leftContext + e.chunkRightContext) * subsampling;
     int64_t sum = 0;
     int64_t frames = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
+#include "ZerrantAudio/Shared/RawValues.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,35 +39,30 @@ enum class Language {
     serbian,
 };
 
-namespace Languages {
-inline constexpr platform::RawValueTable<Language, 18> rawValues{"Language", {{
-                                                                                 {Language::english, "en"},
-                                                                                 {Language::spanish, "es"},
-                                                                                 {Language::french, "fr"},
-                                                                                 {Language::german, "de"},
-                                                                                 {Language::italian, "it"},
-                                                                                 {Language::portuguese, "pt"},
-                                                                                 {Language::romanian, "ro"},
-                                                                                 {Language::polish, "pl"},
-                                                                                 {Language::czech, "cs"},
-                                                                                 {Language::slovak, "sk"},
-                                                                                 {Language::slovenian, "sl"},
-                                                                                 {Language::croatian, "hr"},
-                                                                                 {Language::bosnian, "bs"},
-                                                                                 {Language::russian, "ru"},
-                                                                                 {Language::ukrainian, "uk"},
-                                                                                 {Language::belarusian, "be"},
-                                                                                 {Language::bulgarian, "bg"},
-                                                                                 {Language::serbian, "sr"},
-                                                                             }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace Languages
-
-inline std::string_view rawValue(Language language) { return Languages::rawValues.rawValue(language); }
-inline std::optional<Language> languageFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<Language, 18> rawValueTable(Language)
 {
-    return Languages::rawValues.fromRawValue(raw);
+    return {"Language", {{
+        {Language::english, "en"},
+        {Language::spanish, "es"},
+        {Language::french, "fr"},
+        {Language::german, "de"},
+        {Language::italian, "it"},
+        {Language::portuguese, "pt"},
+        {Language::romanian, "ro"},
+        {Language::polish, "pl"},
+        {Language::czech, "cs"},
+        {Language::slovak, "sk"},
+        {Language::slovenian, "sl"},
+        {Language::croatian, "hr"},
+        {Language::bosnian, "bs"},
+        {Language::russian, "ru"},
+        {Language::ukrainian, "uk"},
+        {Language::belarusian, "be"},
+        {Language::bulgarian, "bg"},
+        {Language::serbian, "sr"},
+    }}};
 }
+
 // Latin for English to Bosnian, Cyrillic for Russian to Serbian.
 inline Script script(Language language)
 {

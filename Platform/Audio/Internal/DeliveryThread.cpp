@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-const Logger& logger()
+const Logger& deliveryLogger()
 {
     static const Logger value(logSubsystem, "Audio");
     return value;
@@ -47,9 +47,9 @@ DeliveryThread::DeliveryThread(std::string name)
             try {
                 work();
             } catch (const std::exception& error) {
-                logger().error("An audio handler failed: ", error.what());
+                deliveryLogger().error("An audio handler failed: ", error.what());
             } catch (...) {
-                logger().error("An audio handler failed");
+                deliveryLogger().error("An audio handler failed");
             }
         }
     });

@@ -17,7 +17,7 @@ std::string errorText(int code)
 
 namespace {
 
-const Logger& logger()
+const Logger& ffmpegLogger()
 {
     static const Logger value(logSubsystem, "FFmpeg");
     return value;
@@ -38,9 +38,9 @@ void logLine(void* context, int level, const char* format, va_list arguments)
     // Damaged frames in a long file are routine for a decoder and are
     // skipped; they only deserve a warning when FFmpeg cannot go on at all.
     if (level <= AV_LOG_FATAL)
-        logger().warning(text);
+        ffmpegLogger().warning(text);
     else
-        logger().debug(text);
+        ffmpegLogger().debug(text);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace platform::detail {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
+std::string_view trimmedLine(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -84,7 +84,7 @@ void CurlTransfer::header(std::string_view line)
         expectedLength_ = -1;
         const size_t space = line.find(' ');
         if (space != std::string_view::npos) {
-            const auto code = parseInteger(trimmed(line.substr(space + 1, 3)));
+            const auto code = parseInteger(trimmedLine(line.substr(space + 1, 3)));
             status = code ? static_cast<int>(*code) : 0;
         }
         return;
@@ -92,8 +92,8 @@ void CurlTransfer::header(std::string_view line)
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return;
-    const std::string_view name = trimmed(line.substr(0, colon));
-    const std::string_view value = trimmed(line.substr(colon + 1));
+    const std::string_view name = trimmedLine(line.substr(0, colon));
+    const std::string_view value = trimmedLine(line.substr(colon + 1));
     headers.add(std::string(name), std::string(value));
     if (equalsIgnoringCase(name, "Content-Length"))
         expectedLength_ = parseInteger(value).value_or(-1);

@@ -77,8 +77,8 @@ TEST(Logging, LevelRawValuesRoundTrip)
 {
     for (auto level : {LogLevel::debug, LogLevel::info, LogLevel::notice, LogLevel::warning, LogLevel::error,
              LogLevel::fault})
-        EXPECT_EQ(logLevelFromRawValue(rawValue(level)), level);
-    EXPECT_EQ(logLevelFromRawValue("verbose"), std::nullopt);
+        EXPECT_EQ(platform::fromRawValue<LogLevel>(rawValue(level)), level);
+    EXPECT_EQ(platform::fromRawValue<LogLevel>("verbose"), std::nullopt);
 }
 
 namespace {

@@ -14,20 +14,20 @@ using namespace std::chrono;
 
 namespace {
 
-enum class Shade {
+enum class Tone {
     light,
     dark
 };
 
-void to_json(Json& json, Shade shade) { json = shade == Shade::light ? "light" : "dark"; }
-void from_json(const Json& json, Shade& shade)
+void to_json(Json& json, Tone tone) { json = tone == Tone::light ? "light" : "dark"; }
+void from_json(const Json& json, Tone& tone)
 {
     if (json == "light")
-        shade = Shade::light;
+        tone = Tone::light;
     else if (json == "dark")
-        shade = Shade::dark;
+        tone = Tone::dark;
     else
-        throw JsonError("Not a shade: " + json.dump());
+        throw JsonError("Not a tone: " + json.dump());
 }
 
 struct Part {
@@ -54,7 +54,7 @@ struct Sample {
     bool flag = false;
     std::optional<std::string> note;
     Date when;
-    Shade shade = Shade::light;
+    Tone tone = Tone::light;
     Part part;
     std::vector<Part> parts;
     std::vector<std::string> tags;
@@ -74,7 +74,7 @@ constexpr JsonFields kSampleFields{
     jsonField("flag", &Sample::flag),
     jsonField("note", &Sample::note),
     jsonField("when", &Sample::when).whenAbsent([] { return kFallbackDate; }),
-    jsonField("shade", &Sample::shade),
+    jsonField("tone", &Sample::tone),
     jsonField("part", &Sample::part),
     jsonField("parts", &Sample::parts),
     jsonField("tags", &Sample::tags).whenAbsent([] { return std::vector<std::string>{}; }),
@@ -103,7 +103,7 @@ Sample readInOnePass(const Json& json)
 
 Sample fullSample()
 {
-    return Sample{"Q3", -7, 12, 0.25, true, "n", sys_days{2001y / January / 2}, Shade::dark,
+    return Sample{"Q3", -7, 12, 0.25, true, "n", sys_days{2001y / January / 2}, Tone::dark,
         Part{"a", 1}, {Part{"b", 2}, Part{"c", 3}}, {"x"}, "/tmp/a b", {5}};
 }
 
@@ -114,7 +114,7 @@ TEST(JsonFields, WritesTheKeysInListOrderAndLeavesOutAbsentOptionals)
     const Sample full = fullSample();
     EXPECT_EQ(writeJson(Json(full)),
         R"({"title":"Q3","count":-7,"small":12,"ratio":0.25,"flag":true,"note":"n","when":86400,)"
-        R"("shade":"dark","part":{"name":"a","count":1},"parts":[{"name":"b","count":2},{"name":"c","count":3}],)"
+        R"("tone":"dark","part":{"name":"a","count":1},"parts":[{"name":"b","count":2},{"name":"c","count":3}],)"
         R"("tags":["x"],"path":"file:\/tmp\/a b","extras":[5]})");
     EXPECT_EQ(Json(full).get<Sample>(), full);
 
@@ -202,7 +202,7 @@ TEST(JsonFields, ReadsRequiredOptionalAbsentNullUnknownAndMistypedKeys)
         {"a number for a boolean", [](Json& j) { j["flag"] = 1; }, {}, "flag"},
         {"a number for an optional string", [](Json& j) { j["note"] = 3; }, {}, "note"},
         {"a date in another encoding", [](Json& j) { j["when"] = "2001-01-02T00:00:00Z"; }, {}, "when"},
-        {"an unknown raw value", [](Json& j) { j["shade"] = "Dark"; }, {}, "shade"},
+        {"an unknown raw value", [](Json& j) { j["tone"] = "Dark"; }, {}, "tone"},
         {"a nested record without a key", [](Json& j) { j["part"].erase("count"); }, {}, "count"},
         {"a list element of the wrong type", [](Json& j) { j["parts"].push_back(4); }, {}, "parts"},
         {"an object for a list", [](Json& j) { j["tags"] = Json::object(); }, {}, "tags"},

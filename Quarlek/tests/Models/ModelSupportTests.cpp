@@ -16,18 +16,6 @@
 using namespace quarlek;
 using platform::Json;
 
-namespace {
-
-std::vector<std::string> captureLines(const std::function<void()>& action)
-{
-    std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
-    action();
-    return lines;
-}
-
-} // namespace
-
 TEST(ModelSupportConfig, FallbackTableDerivedValues)
 {
     const auto& config = Constants::fallbackModelSupportConfig();
@@ -72,9 +60,9 @@ TEST(ModelSupportConfig, DeviceMatchingPrefersTheLongestIdentifier)
         EXPECT_EQ(config.modelSupport(c.device), expected) << c.device;
     }
 
-    auto lines = captureLines([&] { config.modelSupport("MacBookPro16,1"); });
+    auto lines = ScopedLogCapture::lines([&] { config.modelSupport("MacBookPro16,1"); });
     EXPECT_EQ(lines, std::vector<std::string>{"No device support found for MacBookPro16,1, using default"});
-    lines = captureLines([&] { config.modelSupport("iPhone14,5"); });
+    lines = ScopedLogCapture::lines([&] { config.modelSupport("iPhone14,5"); });
     EXPECT_EQ(lines,
         std::vector<std::string>{R"(Matched iPhone14,5 to devices: ["iPhone14", "iPad14,1", "iPad14,2"])"});
 }

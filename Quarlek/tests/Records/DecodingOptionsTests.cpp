@@ -172,9 +172,9 @@ TEST(DecodingTask, JsonFormNamesTheCaseAsTheOnlyKey)
 
 TEST(ChunkingStrategy, RawValuesAreCaseSensitive)
 {
-    EXPECT_EQ(chunkingStrategyFromRawValue("vad"), ChunkingStrategy::vad);
-    EXPECT_EQ(chunkingStrategyFromRawValue("none"), ChunkingStrategy::none);
-    EXPECT_FALSE(chunkingStrategyFromRawValue("VAD"));
+    EXPECT_EQ(platform::fromRawValue<ChunkingStrategy>("vad"), ChunkingStrategy::vad);
+    EXPECT_EQ(platform::fromRawValue<ChunkingStrategy>("none"), ChunkingStrategy::none);
+    EXPECT_FALSE(platform::fromRawValue<ChunkingStrategy>("VAD"));
     EXPECT_THROW(Json("VAD").get<ChunkingStrategy>(), platform::JsonError);
 }
 

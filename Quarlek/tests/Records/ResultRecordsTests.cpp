@@ -38,14 +38,6 @@ TranscriptionSegment richSegment()
     return s;
 }
 
-std::vector<std::string> captureLines(const std::function<void()>& action, Logging::Level level = Logging::Level::debug)
-{
-    std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); }, level);
-    action();
-    return lines;
-}
-
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -163,9 +155,9 @@ TEST(TranscriptionResult, LogSegmentsWritesOneDebugLinePerSegment)
 {
     TranscriptionResult result;
     result.segments.set({segment(0, 1.234f, 5.0f, " First"), segment(1, 5.0f, 7.456f, "Second")});
-    const auto lines = captureLines([&] { result.logSegments(); });
+    const auto lines = ScopedLogCapture::lines([&] { result.logSegments(); });
     EXPECT_EQ(lines, (std::vector<std::string>{"[Segment 0] [1.23 --> 5.00]  First", "[Segment 1] [5.00 --> 7.46] Second"}));
-    EXPECT_TRUE(captureLines([&] { result.logSegments(); }, Logging::Level::info).empty());
+    EXPECT_TRUE(ScopedLogCapture::lines([&] { result.logSegments(); }, Logging::Level::info).empty());
 }
 
 TEST(TranscriptionTimings, JsonHasTheThirtyThreeFieldsInOrder)
@@ -220,7 +212,7 @@ TEST(TranscriptionTimings, ReportRowsAndValues)
     result.timings.set(timings);
     result.segments.set({segment(0, 0, 1, "a", {1, 2, 3, 4, 5}), segment(1, 1, 2, "b"),
         segment(2, 2, 3, "c", {1, 2, 3, 4, 5, 6, 7})});
-    const auto logged = captureLines([&] { result.logTimings(); }, Logging::Level::info);
+    const auto logged = ScopedLogCapture::lines([&] { result.logTimings(); }, Logging::Level::info);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], timings.report(12));
 }
@@ -245,7 +237,7 @@ TEST(QuarlekLogging, LevelsAreOrderedAndNoneSilences)
         {Logging::Level::none, {}},
     };
     for (const auto& c : cases) {
-        const auto lines = captureLines(
+        const auto lines = ScopedLogCapture::lines(
             [] {
                 Logging::debug("d");
                 Logging::info("i");

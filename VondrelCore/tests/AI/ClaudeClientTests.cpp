@@ -299,9 +299,9 @@ TEST_F(ClaudeClientTest, TransportFailuresAreNotRetried)
 TEST(ClaudeRecords, CodeAsTheirRawValuesAndSnakeCaseKeys)
 {
     for (auto model : {ClaudeModel::opus47, ClaudeModel::sonnet46, ClaudeModel::haiku45})
-        EXPECT_EQ(claudeModelFromRawValue(rawValue(model)), model);
+        EXPECT_EQ(platform::fromRawValue<ClaudeModel>(rawValue(model)), model);
     EXPECT_EQ(Json(ClaudeModel::haiku45), "claude-haiku-4-5-20251001");
-    EXPECT_EQ(claudeModelFromRawValue("claude-2"), std::nullopt);
+    EXPECT_EQ(platform::fromRawValue<ClaudeModel>("claude-2"), std::nullopt);
     EXPECT_THROW(Json("gpt-4o").get<ClaudeModel>(), platform::JsonError);
 
     EXPECT_EQ(Json(ClaudeUsage{1, 2, std::nullopt, std::nullopt}).dump(), R"({"input_tokens":1,"output_tokens":2})");

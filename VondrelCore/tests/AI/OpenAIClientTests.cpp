@@ -121,8 +121,8 @@ TEST_F(OpenAIClientTest, AnEmptyKeyFailsBeforeAnyRequest)
 TEST(OpenAIRecords, CodeAsTheirRawValuesAndSnakeCaseKeys)
 {
     EXPECT_EQ(Json(OpenAIModel::gpt4oMini), "gpt-4o-mini");
-    EXPECT_EQ(openAIModelFromRawValue("gpt-4o"), OpenAIModel::gpt4o);
-    EXPECT_EQ(openAIModelFromRawValue("gpt-4"), std::nullopt);
+    EXPECT_EQ(platform::fromRawValue<OpenAIModel>("gpt-4o"), OpenAIModel::gpt4o);
+    EXPECT_EQ(platform::fromRawValue<OpenAIModel>("gpt-4"), std::nullopt);
     const OpenAIUsage usage{1, 2, 3};
     EXPECT_EQ(Json(usage).dump(), R"({"prompt_tokens":1,"completion_tokens":2,"total_tokens":3})");
     EXPECT_EQ(Json(usage).get<OpenAIUsage>(), usage);

@@ -42,11 +42,11 @@ TEST(CalendarEventTest, DurationAndStartWindow)
 
 TEST(CalendarAuthorizationTest, RawValuesAreExact)
 {
-    for (const CalendarAuthorization value : CalendarAuthorizations::allCases)
-        EXPECT_EQ(calendarAuthorizationFromRawValue(rawValue(value)), value);
-    EXPECT_EQ(calendarAuthorizationFromRawValue("unknown"), CalendarAuthorization::unknown);
-    EXPECT_EQ(calendarAuthorizationFromRawValue("Authorized"), std::nullopt);
-    EXPECT_EQ(calendarAuthorizationFromRawValue(""), std::nullopt);
+    for (const CalendarAuthorization value : platform::allCases<CalendarAuthorization>)
+        EXPECT_EQ(platform::fromRawValue<CalendarAuthorization>(rawValue(value)), value);
+    EXPECT_EQ(platform::fromRawValue<CalendarAuthorization>("unknown"), CalendarAuthorization::unknown);
+    EXPECT_EQ(platform::fromRawValue<CalendarAuthorization>("Authorized"), std::nullopt);
+    EXPECT_EQ(platform::fromRawValue<CalendarAuthorization>(""), std::nullopt);
 }
 
 class CalendarObserverTest : public ::testing::Test {

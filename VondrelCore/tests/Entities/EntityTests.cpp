@@ -299,9 +299,9 @@ TEST_F(Entities, ReadsAndWritesReachObservers)
 
 TEST(RecordingStatus, BuildsOnlyFromExactRawValues)
 {
-    EXPECT_EQ(recordingStatusFromRawValue("ready"), RecordingStatus::ready);
+    EXPECT_EQ(platform::fromRawValue<RecordingStatus>("ready"), RecordingStatus::ready);
     for (const char* bad : {"Ready", "READY", "", "done"})
-        EXPECT_EQ(recordingStatusFromRawValue(bad), std::nullopt) << bad;
+        EXPECT_EQ(platform::fromRawValue<RecordingStatus>(bad), std::nullopt) << bad;
     const platform::Json json = RecordingStatus::incomplete;
     EXPECT_EQ(json.dump(), "\"incomplete\"");
     EXPECT_EQ(json.get<RecordingStatus>(), RecordingStatus::incomplete);

@@ -27,9 +27,9 @@ TEST(NetworkCategoryTests, RawValuesNamesAndFallback)
 {
     const std::vector<std::string> raws{"model-download", "ai-inference", "icloud-sync", "cloudkit-sync", "update-check",
         "blocked", "anomaly"};
-    ASSERT_EQ(NetworkCategories::allCases.size(), raws.size());
+    ASSERT_EQ(platform::allCases<NetworkCategory>.size(), raws.size());
     for (size_t i = 0; i < raws.size(); ++i)
-        EXPECT_EQ(rawValue(NetworkCategories::allCases[i]), raws[i]);
+        EXPECT_EQ(rawValue(platform::allCases<NetworkCategory>[i]), raws[i]);
     EXPECT_EQ(displayName(NetworkCategory::icloudSync), "iCloud Sync");
     EXPECT_EQ(iconName(NetworkCategory::blocked), "hand.raised.fill");
 

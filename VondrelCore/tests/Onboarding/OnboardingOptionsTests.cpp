@@ -9,24 +9,24 @@ using namespace vondrel;
 
 TEST(SettingEnumerations, RawValuesRoundTripAndOnlyExactTextMatches)
 {
-    for (auto value : TranscriptionTiers::allCases)
-        EXPECT_EQ(transcriptionTierFromRawValue(rawValue(value)), value);
-    for (auto value : TranscriptionLanguages::allCases)
-        EXPECT_EQ(transcriptionLanguageFromRawValue(rawValue(value)), value);
-    for (auto value : AISummaryModels::allCases)
-        EXPECT_EQ(aiSummaryModelFromRawValue(rawValue(value)), value);
-    for (auto value : RecordingModes::allCases)
-        EXPECT_EQ(recordingModeFromRawValue(rawValue(value)), value);
+    for (auto value : platform::allCases<TranscriptionTier>)
+        EXPECT_EQ(platform::fromRawValue<TranscriptionTier>(rawValue(value)), value);
+    for (auto value : platform::allCases<TranscriptionLanguage>)
+        EXPECT_EQ(platform::fromRawValue<TranscriptionLanguage>(rawValue(value)), value);
+    for (auto value : platform::allCases<AISummaryModel>)
+        EXPECT_EQ(platform::fromRawValue<AISummaryModel>(rawValue(value)), value);
+    for (auto value : platform::allCases<RecordingMode>)
+        EXPECT_EQ(platform::fromRawValue<RecordingMode>(rawValue(value)), value);
 
-    EXPECT_EQ(transcriptionLanguageFromRawValue("auto"), TranscriptionLanguage::automatic);
-    EXPECT_EQ(transcriptionLanguageFromRawValue("hi"), TranscriptionLanguage::hindi);
+    EXPECT_EQ(platform::fromRawValue<TranscriptionLanguage>("auto"), TranscriptionLanguage::automatic);
+    EXPECT_EQ(platform::fromRawValue<TranscriptionLanguage>("hi"), TranscriptionLanguage::hindi);
     for (const char* text : {"english", "EN", "", "English"})
-        EXPECT_EQ(transcriptionLanguageFromRawValue(text), std::nullopt) << text;
+        EXPECT_EQ(platform::fromRawValue<TranscriptionLanguage>(text), std::nullopt) << text;
     for (const char* text : {"Quick", "Best", "BEST"})
-        EXPECT_EQ(transcriptionTierFromRawValue(text), std::nullopt) << text;
+        EXPECT_EQ(platform::fromRawValue<TranscriptionTier>(text), std::nullopt) << text;
     for (const char* text : {"GPT-4o", "Opus", "Sonnet"})
-        EXPECT_EQ(aiSummaryModelFromRawValue(text), std::nullopt) << text;
-    EXPECT_EQ(recordingModeFromRawValue("TranscribeOnly"), std::nullopt);
+        EXPECT_EQ(platform::fromRawValue<AISummaryModel>(text), std::nullopt) << text;
+    EXPECT_EQ(platform::fromRawValue<RecordingMode>("TranscribeOnly"), std::nullopt);
 }
 
 TEST(SettingEnumerations, WhisperModelFolderDependsOnEnglishOnlyBelowTheLargestTier)
@@ -42,7 +42,7 @@ TEST(SettingEnumerations, WhisperModelFolderDependsOnEnglishOnlyBelowTheLargestT
 TEST(SettingEnumerations, SummaryModelGroups)
 {
     int local = 0, anthropic = 0, openAI = 0;
-    for (auto model : AISummaryModels::allCases) {
+    for (auto model : platform::allCases<AISummaryModel>) {
         EXPECT_EQ(isLocal(model) + isAnthropic(model) + isOpenAI(model), 1) << rawValue(model);
         local += isLocal(model);
         anthropic += isAnthropic(model);

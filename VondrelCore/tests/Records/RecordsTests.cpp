@@ -98,7 +98,7 @@ TEST(RecordingSource, OnlyTheFourRawValuesDecode)
         const Json json = source;
         EXPECT_EQ(json, std::string(rawValue(source)));
         EXPECT_EQ(json.get<RecordingSource>(), source);
-        EXPECT_EQ(recordingSourceFromRawValue(rawValue(source)), source);
+        EXPECT_EQ(platform::fromRawValue<RecordingSource>(rawValue(source)), source);
     }
     EXPECT_EQ(rawValue(RecordingSource::iosPhoneCall), "iosPhoneCall");
     for (const Json& bad : {Json("macsystem"), Json("MacSystem"), Json(""), Json("mic"), Json(1), Json(nullptr)})

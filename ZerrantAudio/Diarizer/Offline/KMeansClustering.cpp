@@ -17,7 +17,7 @@ namespace zerrant::KMeansClustering {
 
 namespace {
 
-const AppLogger& logger()
+const AppLogger& kMeansLogger()
 {
     static const AppLogger instance("KMeansClustering");
     return instance;
@@ -32,7 +32,7 @@ const platform::Logger& signposter()
 // The first update from which every further one is reported as slow.
 constexpr int64_t slowConvergenceIteration = 82;
 
-std::vector<double> unitLength(const std::vector<double>& vector)
+std::vector<double> unitLengthUnlessTiny(const std::vector<double>& vector)
 {
     double sum = 0;
     for (double v : vector)
@@ -94,7 +94,7 @@ Result cluster(const std::vector<std::vector<double>>& embeddings, int64_t k, in
     std::vector<std::vector<double>> vectors;
     vectors.reserve(embeddings.size());
     for (const auto& embedding : embeddings)
-        vectors.push_back(unitLength(embedding));
+        vectors.push_back(unitLengthUnlessTiny(embedding));
 
     std::vector<size_t> order(vectors.size());
     std::iota(order.begin(), order.end(), 0);
@@ -135,7 +135,7 @@ Result cluster(const std::vector<std::vector<double>>& embeddings, int64_t k, in
         }
 
         if (iteration >= slowConvergenceIteration)
-            logger().warning("K-Means slow convergence at iteration " + std::to_string(iteration));
+            kMeansLogger().warning("K-Means slow convergence at iteration " + std::to_string(iteration));
         if (iteration == maxIterations)
             return {assignment, centroids};
         previous = assignment;

@@ -16,6 +16,7 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Concurrency/Channel.h"
+#include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Concurrency/Task.h"
 
 #include <chrono>
@@ -29,11 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // What the two stages share: one token that stops both (cancelled by the
 // caller's task, by either stage's own task, or by the first failure) and
@@ -148,7 +144,7 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
                         throw;
                     }
                     sender.finish();
-                    segmentationSeconds = secondsSince(started);
+                    segmentationSeconds = platform::secondsSince(started);
                 });
             },
             "OfflineSegmentation");
@@ -159,7 +155,7 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
                         PLDATransform(models.pldaRhoModel, models.pldaPsi), config);
                     const auto started = Clock::now();
                     embeddings = extractor.extractEmbeddings(source, chunks);
-                    embeddingSeconds = secondsSince(started);
+                    embeddingSeconds = platform::secondsSince(started);
                 });
                 // The reader is gone: a segmentation still sending stops delivering.
                 chunks.cancel();
@@ -221,7 +217,7 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
         centroids = meanCentroid(allVectors);
     const auto labels = assignToNearestCentroid(allVectors, centroids);
     const auto assignments = buildChunkAssignments(segmentation, embeddings, labels, static_cast<int64_t>(centroids.size()));
-    const double clusteringSeconds = secondsSince(clusteringStart);
+    const double clusteringSeconds = platform::secondsSince(clusteringStart);
     if (labels.empty())
         logger_.debug("Clustering completed in " + shortestText(clusteringSeconds) + "s with no assignments");
     else
@@ -236,7 +232,7 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
     if (config.exportSettings.embeddingsPath)
         exportEmbeddings(embeddings, labels, *config.exportSettings.embeddingsPath, logger_);
 
-    const double total = secondsSince(pipelineStart);
+    const double total = platform::secondsSince(pipelineStart);
     const double postProcessing = std::max(0.0, total - segmentationSeconds - embeddingSeconds - clusteringSeconds);
     return DiarizationResult{std::move(segments), std::move(speakerDatabase),
         PipelineTimings::make(models.compilationDuration, audioLoadingSeconds, segmentationSeconds, embeddingSeconds,

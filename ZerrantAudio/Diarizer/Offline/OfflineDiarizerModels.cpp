@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const AppLogger& logger()
+const AppLogger& offlineModelsLogger()
 {
     static const AppLogger instance("OfflineDiarizerModels");
     return instance;
@@ -53,7 +53,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
 {
     namespace names = ModelNames::OfflineDiarizer;
     const fs::path folder = directory ? *directory : defaultModelsDirectory();
-    logger().info("Loading offline diarization models from " + folder.string());
+    offlineModelsLogger().info("Loading offline diarization models from " + folder.string());
     const auto started = std::chrono::steady_clock::now();
     DownloadUtils::RepairAllowance ownAllowance;
     auto& repairs = allowance ? *allowance : ownAllowance;
@@ -74,7 +74,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
     auto psi = loadPldaPsi(folder);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    logger().info("Offline diarization models ready (compile: " + fixedText(seconds, 3)
+    offlineModelsLogger().info("Offline diarization models ready (compile: " + fixedText(seconds, 3)
         + "s, computeUnits: segmentation/embedding/plda=.all, fbank=.cpuOnly)");
     return {segmentation, fbank, embedding, plda, std::move(psi), seconds};
 }

@@ -5,21 +5,13 @@
 #include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/ElapsedSeconds.h"
 
 #include <chrono>
 
 namespace zerrant {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
 
 void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& directory, bool forceRedownload)
 {
@@ -86,14 +78,14 @@ void OfflineDiarizerManager::prewarm(const OfflineDiarizerModels& models) const
     warmUpOrLog(
         [&] {
             OfflineDiarizerPrewarm::prewarmSegmentation(models.segmentationModel, config_);
-            logger_.debug("Segmentation model prewarmed in " + fixedText(secondsSince(started), 3) + "s");
+            logger_.debug("Segmentation model prewarmed in " + fixedText(platform::secondsSince(started), 3) + "s");
         },
         logger_, "Segmentation prewarm skipped: ");
     started = std::chrono::steady_clock::now();
     warmUpOrLog(
         [&] {
             OfflineDiarizerPrewarm::prewarmEmbeddingStack(models, config_);
-            logger_.debug("Embedding stack prewarmed in " + fixedText(secondsSince(started), 3) + "s");
+            logger_.debug("Embedding stack prewarmed in " + fixedText(platform::secondsSince(started), 3) + "s");
         },
         logger_, "Embedding prewarm skipped: ");
 }

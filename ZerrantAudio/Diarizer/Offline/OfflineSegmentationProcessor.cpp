@@ -21,7 +21,7 @@ namespace zerrant {
 namespace {
 
 constexpr int64_t kMaxBatch = 32;
-constexpr const char* kInput = "audio";
+constexpr const char* kSegmentationInput = "audio";
 
 using Clock = std::chrono::steady_clock;
 
@@ -63,7 +63,7 @@ OfflineSegmentationProcessor::OfflineSegmentationProcessor()
 
 int64_t OfflineSegmentationProcessor::batchLimit(const platform::CompiledModel& model, int64_t chunkSize, int64_t wanted)
 {
-    const auto* input = model.modelDescription().input(kInput);
+    const auto* input = model.modelDescription().input(kSegmentationInput);
     if (!input || !input->multiArrayConstraint)
         return wanted;
     for (int64_t n = wanted; n > 1; --n) {
@@ -99,7 +99,7 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
             const auto warm = memoryOptimizer->getPooledBuffer("offline_segmentation_warmup_" + std::to_string(chunkSize),
                 {1, 1, chunkSize}, platform::MultiArrayDataType::float32);
             ANEMemoryUtils::fill(warm, 0.0);
-            model.prediction(platform::DictionaryFeatureProvider{{kInput, warm}});
+            model.prediction(platform::DictionaryFeatureProvider{{kSegmentationInput, warm}});
         },
         logger, "Segmentation warmup skipped due to error: ");
     platform::checkCancellation();
@@ -156,7 +156,7 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
         preparationTotal += Clock::now() - preparing;
         windowsFilled += n;
 
-        platform::DictionaryFeatureProvider features{{kInput, input}};
+        platform::DictionaryFeatureProvider features{{kSegmentationInput, input}};
         platform::SignpostInterval interval(signposter, "Segmentation Model Prediction");
         platform::checkCancellation();
         const auto predicting = Clock::now();

@@ -14,8 +14,8 @@ namespace zerrant {
 
 namespace {
 
-constexpr const char* kInput = "embeddings";
-constexpr const char* kOutput = "rho";
+constexpr const char* kPldaInput = "embeddings";
+constexpr const char* kPldaOutput = "rho";
 
 } // namespace
 
@@ -79,7 +79,7 @@ void PLDATransform::warmup() const
     const auto input = memoryOptimizer->getPooledBuffer("offline_plda_warmup_embedding_" + std::to_string(embeddingDimension),
         {1, embeddingDimension}, platform::MultiArrayDataType::float32);
     ANEMemoryUtils::fill(input, 0.0);
-    pldaRhoModel.prediction(platform::DictionaryFeatureProvider{{kInput, input}});
+    pldaRhoModel.prediction(platform::DictionaryFeatureProvider{{kPldaInput, input}});
 }
 
 std::vector<std::vector<double>> PLDATransform::runRho(const std::vector<float>* first, int64_t count) const
@@ -93,8 +93,8 @@ std::vector<std::vector<double>> PLDATransform::runRho(const std::vector<float>*
     auto* rows = input.data<float>();
     for (int64_t i = 0; i < count; ++i)
         std::copy_n(first[i].data(), embeddingDimension, rows + i * input.strides()[0]);
-    const auto output = pldaRhoModel.prediction(platform::DictionaryFeatureProvider{{kInput, input}});
-    const auto rho = output.multiArray(kOutput);
+    const auto output = pldaRhoModel.prediction(platform::DictionaryFeatureProvider{{kPldaInput, input}});
+    const auto rho = output.multiArray(kPldaOutput);
     // Read through the array's own layout and type, never past its end.
     if (!rho || rho->count() < count * rhoDimension)
         throw OfflineDiarizationError::processingFailed("PldaRho model did not produce rho output");

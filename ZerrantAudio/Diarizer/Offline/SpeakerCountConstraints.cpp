@@ -9,7 +9,7 @@ namespace zerrant {
 
 namespace {
 
-const AppLogger& logger()
+const AppLogger& speakerCountLogger()
 {
     static const AppLogger instance("SpeakerCountConstraints");
     return instance;
@@ -26,7 +26,7 @@ SpeakerCountConstraints SpeakerCountConstraints::resolve(int64_t numEmbeddings, 
     int64_t minimum = std::max<int64_t>(std::min(lower, n), 1);
     const int64_t maximum = std::max<int64_t>(std::min(upper, n), 1);
     if (std::min(lower, n) > maximum) {
-        logger().warning("minSpeakers (" + std::to_string(minimum) + ") > maxSpeakers (" + std::to_string(maximum)
+        speakerCountLogger().warning("minSpeakers (" + std::to_string(minimum) + ") > maxSpeakers (" + std::to_string(maximum)
             + "); clamping minSpeakers to " + std::to_string(maximum));
         minimum = maximum;
     }
@@ -35,7 +35,7 @@ SpeakerCountConstraints SpeakerCountConstraints::resolve(int64_t numEmbeddings, 
     result.maxSpeakers = maximum;
     if (minimum == maximum)
         result.numSpeakers = minimum;
-    logger().debug("Resolved constraints: numSpeakers="
+    speakerCountLogger().debug("Resolved constraints: numSpeakers="
         + (result.numSpeakers ? std::to_string(*result.numSpeakers) : std::string("nil")) + ", min="
         + std::to_string(minimum) + ", max=" + std::to_string(maximum));
     return result;

@@ -15,7 +15,7 @@ namespace zerrant {
 
 namespace {
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kLSEENDMetadataFields{
     platform::jsonField("chunkSize", &LSEENDMetadata::chunkSize),
     platform::jsonField("frameDurationSeconds", &LSEENDMetadata::frameDurationSeconds),
     platform::jsonField("maxSpeakers", &LSEENDMetadata::maxSpeakers),
@@ -132,13 +132,13 @@ LSEENDMetadata LSEENDMetadata::decode(std::string_view jsonText)
     return metadata;
 }
 
-void to_json(platform::Json& json, const LSEENDMetadata& metadata) { kFields.encode(json, metadata); }
+void to_json(platform::Json& json, const LSEENDMetadata& metadata) { kLSEENDMetadataFields.encode(json, metadata); }
 
 void from_json(const platform::Json& json, LSEENDMetadata& metadata)
 {
     if (!json.is_object())
         platform::throwUnexpected(json, "an object");
-    kFields.decode(json, metadata);
+    kLSEENDMetadataFields.decode(json, metadata);
 }
 
 } // namespace zerrant

@@ -12,7 +12,7 @@ namespace zerrant {
 
 namespace {
 
-const AppLogger& logger()
+const AppLogger& lseendModelLogger()
 {
     static const AppLogger instance("LS-EEND Model");
     return instance;
@@ -58,7 +58,7 @@ std::shared_ptr<LSEENDModel> LSEENDModel::load(ModelNames::LSEEND::Variant varia
 
     const bool cached = fs::exists(modelURL);
     if (!cached) {
-        logger().info("Models not found in cache at " + modelURL.string() + "; downloading " + modelPath + "…");
+        lseendModelLogger().info("Models not found in cache at " + modelURL.string() + "; downloading " + modelPath + "…");
         DownloadUtils::downloadSubdirectory(repo, modelPath, repoFolder);
         if (!fs::exists(modelURL))
             throw LSEENDError::initializationFailed("HF download completed but mlmodelc missing at "

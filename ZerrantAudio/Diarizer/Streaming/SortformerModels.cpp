@@ -6,6 +6,7 @@
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
 #include "ZerrantAudio/Shared/NumberText.h"
 
+#include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
 
 #include <chrono>
@@ -19,15 +20,10 @@ using platform::MultiArrayDataType;
 
 namespace {
 
-const AppLogger& logger()
+const AppLogger& sortformerModelsLogger()
 {
     static const AppLogger shared(librarySubsystem, "SortformerModels");
     return shared;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The first of the names whose output is an array of the given type.
@@ -63,13 +59,13 @@ SortformerModels::SortformerModels(const SortformerConfig& config, platform::Com
 SortformerModels SortformerModels::load(const SortformerConfig& config, const std::optional<fs::path>& cacheDirectory,
     platform::ComputeUnits computeUnits, const DownloadUtils::ProgressHandler& progressHandler)
 {
-    logger().info("Loading Sortformer models from HuggingFace...");
+    sortformerModelsLogger().info("Loading Sortformer models from HuggingFace...");
     const auto start = std::chrono::steady_clock::now();
     const fs::path directory = cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
     if (!config.modelVariant)
         throw SortformerError::modelLoadFailed("Unsupported Sortformer configuration");
     const std::string bundle = ModelNames::Sortformer::fileName(*config.modelVariant);
-    logger().info("Downloading Sortformer models from HuggingFace from bundle: " + bundle + "...");
+    sortformerModelsLogger().info("Downloading Sortformer models from HuggingFace from bundle: " + bundle + "...");
 
     // One retry after an integrity failure, with the cache folder removed;
     // other failures keep the cache and are passed on.
@@ -78,16 +74,16 @@ SortformerModels SortformerModels::load(const SortformerConfig& config, const st
     const auto found = models.find(bundle);
     if (found == models.end())
         throw SortformerError::modelLoadFailed("Failed to load Sortformer models from HuggingFace");
-    const double elapsed = secondsSince(start);
-    logger().info("Sortformer models loaded from HuggingFace in " + fixedText(elapsed, 2) + "s");
+    const double elapsed = platform::secondsSince(start);
+    sortformerModelsLogger().info("Sortformer models loaded from HuggingFace in " + fixedText(elapsed, 2) + "s");
     return SortformerModels(config, found->second, elapsed);
 }
 
 SortformerModels SortformerModels::load(const SortformerConfig& config, const fs::path& mainModelPath)
 {
-    logger().info("Loading Sortformer models from local paths (combined pipeline mode)");
+    sortformerModelsLogger().info("Loading Sortformer models from local paths (combined pipeline mode)");
     const auto start = std::chrono::steady_clock::now();
-    logger().info("Compiling main model...");
+    sortformerModelsLogger().info("Compiling main model...");
     const fs::path compiled = platform::CompiledModel::compileModel(mainModelPath);
     // The compiled copy is only needed until the model is in memory.
     struct RemoveFolder {
@@ -99,9 +95,9 @@ SortformerModels SortformerModels::load(const SortformerConfig& config, const fs
         }
     } removal{compiled.parent_path()};
     auto model = platform::CompiledModel::load(compiled, MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::all));
-    logger().info("Loaded main Sortformer model");
-    const double elapsed = secondsSince(start);
-    logger().info("Models loaded in " + fixedText(elapsed, 2) + "s");
+    sortformerModelsLogger().info("Loaded main Sortformer model");
+    const double elapsed = platform::secondsSince(start);
+    sortformerModelsLogger().info("Models loaded in " + fixedText(elapsed, 2) + "s");
     return SortformerModels(config, std::move(model), elapsed);
 }
 

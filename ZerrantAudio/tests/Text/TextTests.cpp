@@ -60,13 +60,13 @@ TEST(Script, CharacterClassTests)
 
 TEST(Language, CodesAndScripts)
 {
-    EXPECT_EQ(Languages::allCases.size(), 18u);
-    EXPECT_EQ(languageFromRawValue("EN"), std::nullopt);
-    EXPECT_EQ(languageFromRawValue("sr"), Language::serbian);
+    EXPECT_EQ(platform::allCases<Language>.size(), 18u);
+    EXPECT_EQ(platform::fromRawValue<Language>("EN"), std::nullopt);
+    EXPECT_EQ(platform::fromRawValue<Language>("sr"), Language::serbian);
     EXPECT_EQ(script(Language::serbian), Script::cyrillic);
     EXPECT_EQ(script(Language::bosnian), Script::latin);
     int latin = 0;
-    for (auto language : Languages::allCases)
+    for (auto language : platform::allCases<Language>)
         latin += script(language) == Script::latin;
     EXPECT_EQ(latin, 13);
 }
