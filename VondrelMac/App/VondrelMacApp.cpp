@@ -1,10 +1,10 @@
 #include "VondrelMac/App/VondrelMacApp.h"
 
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
-#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/Tray/MenuBarModel.h"
-#include "VondrelMac/App/Updater.h"
+#include "VondrelMac/Updates/Updater.h"
 #include "VondrelMac/Menus/MenuCommands.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/State/AppStateAreas.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/Text/TextCase.h"
 #include "VondrelCore/AI/AIText.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
 #include <set>

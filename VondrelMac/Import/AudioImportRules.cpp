@@ -3,7 +3,7 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextCase.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Values/Uuid.h"
-#include "VondrelMac/State/BatchItem.h"
+#include "VondrelMac/Import/BatchItem.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
-#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "VondrelMac/State/AppStateAreas.h"
 
 #include <QMetaObject>
@@ -258,7 +258,7 @@ void MenuCommands::trigger(const QString& id)
         {"mcpServer", [](MenuCommands&, AppState& a) { a.sheets().setShowMCPConfig(true); }},
         {"toggleOfflineMode", [](MenuCommands&, AppState& a) { a.settings().toggleOfflineMode(); }},
         {"toggleTheme", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleTheme); }},
-        {"resetOnboarding", [](MenuCommands&, AppState& a) { a.resetOnboarding(); }},
+        {"resetOnboarding", [](MenuCommands&, AppState& a) { a.onboarding().resetOnboarding(); }},
         {"pauseResume", [](MenuCommands&, AppState& a) { a.togglePause(); }},
         {"microphone", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::mic); }},
         {"systemAudio", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::systemAudio); }},
@@ -266,7 +266,7 @@ void MenuCommands::trigger(const QString& id)
         {"deleteRecording", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::deleteRecording); }},
         {"help", [](MenuCommands&, AppState&) {}},
         {"keyboardShortcuts", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleShortcuts); }},
-        {"restartOnboarding", [](MenuCommands&, AppState& a) { a.resetOnboarding(); }},
+        {"restartOnboarding", [](MenuCommands&, AppState& a) { a.onboarding().resetOnboarding(); }},
     };
     if (auto it = actions.find(id); it != actions.end())
         it->second(*this, s);

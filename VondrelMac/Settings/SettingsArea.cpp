@@ -4,7 +4,7 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <sstream>
 

@@ -6,7 +6,7 @@
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
-#include "VondrelMac/State/ThemeMode.h"
+#include "VondrelMac/Settings/ThemeMode.h"
 
 #include <QColor>
 #include <QObject>

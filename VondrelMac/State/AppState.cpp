@@ -18,13 +18,15 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
-#include "VondrelMac/State/TextGenerationBackend.h"
+#include "VondrelMac/AI/TextGenerationBackend.h"
 
 #include "Platform/Net/Url.h"
 
@@ -48,7 +50,6 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     , background_(std::make_unique<BackgroundTasks>())
 {
     environment_->completeWithDefaults();
-    apiKeys_ = std::make_unique<ApiKeyStore>(environment_->keyStore, environment_->keyOptions);
     makeAreas();
     makeLibrary();
     makeQmlModels();
@@ -70,11 +71,15 @@ AppState::~AppState()
     library_.reset();
 }
 
+AreaServices AppState::areaServices()
+{
+    return {*environment_, *background_, [this](std::optional<std::string> message) { sheets_->setAlertMessage(std::move(message)); }};
+}
+
 void AppState::makeAreas()
 {
     sheets_ = std::make_unique<SheetsArea>(this);
-    const AreaServices services{*environment_, *background_,
-        [this](std::optional<std::string> message) { sheets_->setAlertMessage(std::move(message)); }};
+    const AreaServices services = areaServices();
     settings_ = std::make_unique<SettingsArea>(services, this);
     playback_ = std::make_unique<PlaybackArea>(services,
         PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
@@ -105,9 +110,7 @@ void AppState::readSettings()
 
     settings_->load(environment_->accountFullName());
 
-    ai_.localModelManager = environment_->makeLocalModelManager();
-    ai_.localInferenceServer = environment_->makeLocalInferenceServer();
-    makeBackend();
+    ai_ = std::make_unique<AIArea>(areaServices(), *settings_, this);
 
     makeCaptureServices();
     processing_.zerrantDiarizer = environment_->makeZerrantDiarizer();
@@ -115,16 +118,23 @@ void AppState::readSettings()
     const auto calendarSource = environment_->makeCalendarSource();
     calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
 
-    hasCompletedOnboarding_ = store.boolean(SettingsKeys::didFinishOnboarding);
-    // The flow keeps the permission resolver and the account-status object;
-    // the state holds neither.
-    onboardingFlow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(environment_->soundServer, calendarSource),
-        std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(environment_->settings)), this);
+    OnboardingArea::Neighbours neighbours;
+    neighbours.recordingsDirectory = [this] { return recordingsDirectory(); };
+    neighbours.followRecordingsFolder = [this] { library_->followRecordingsFolder(); };
+    neighbours.transcriptionEngine = [this] {
+        if (!processing_.whisper)
+            processing_.whisper = environment_->makeWhisper();
+        return processing_.whisper;
+    };
+    neighbours.forgetTranscriptionEngine = [this] {
+        processing_.whisper.reset();
+        processing_.whisperLoaded = false;
+    };
+    neighbours.startCalendar = [this] { loadCalendarsAtLaunch(); };
+    onboarding_ = std::make_unique<OnboardingArea>(areaServices(), *settings_, *ai_, calendarSource, std::move(neighbours), this);
 
     // What follows the settings.
     const auto followOfflineMode = [this] {
-        if (ai_.localModelManager)
-            ai_.localModelManager->setIsOfflineMode(settings_->isOfflineMode());
         // The interceptor follows every change, so that no switch leaves the two apart.
         NetworkInterceptor::setOfflineMode(settings_->isOfflineMode());
     };
@@ -133,7 +143,6 @@ void AppState::readSettings()
     // The tier and the language pick the model: the next transcription loads the new one.
     connect(settings_.get(), &SettingsArea::transcriptionTierChanged, this, [this] { processing_.whisperLoaded = false; });
     connect(settings_.get(), &SettingsArea::transcriptionLanguageChanged, this, [this] { processing_.whisperLoaded = false; });
-    connect(settings_.get(), &SettingsArea::aiSummaryModelChanged, this, [this] { ai_.backend->dropCloudClients(); });
 }
 
 NetworkActivityStore* AppState::networkActivityLog() const
@@ -144,11 +153,6 @@ NetworkActivityStore* AppState::networkActivityLog() const
 std::string AppState::settingString(std::string_view key, const char* fallback) const
 {
     return environment_->settings->string(key).value_or(fallback);
-}
-
-OnboardingFlow* AppState::onboardingFlowObject()
-{
-    return onboardingFlow_;
 }
 
 // ---- Plain published properties ------------------------------------------------------------
@@ -245,25 +249,8 @@ void AppState::setAutoRecordEventID(std::optional<std::string> value)
     assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
 }
 
-void AppState::setHasCompletedOnboarding(bool value)
-{
-    assign(this, hasCompletedOnboarding_, value, &AppState::hasCompletedOnboardingChanged);
-}
-
 void AppState::setIsEnhancing(bool value) { assign(this, knowledge_.isEnhancing, value, &AppState::isEnhancingChanged); }
 void AppState::setIsDraftingEmail(bool value) { assign(this, knowledge_.isDraftingEmail, value, &AppState::isDraftingEmailChanged); }
-
-void AppState::setShowAPIKeyBanner(bool value)
-{
-    assign(this, ai_.showAPIKeyBanner, value, &AppState::showAPIKeyBannerChanged);
-}
-
-void AppState::setAPIKeyInput(std::string value) { assign(this, ai_.apiKeyInput, std::move(value), &AppState::apiKeyInputChanged); }
-
-void AppState::setOpenAIAPIKeyInput(std::string value)
-{
-    assign(this, ai_.openaiAPIKeyInput, std::move(value), &AppState::openaiAPIKeyInputChanged);
-}
 
 void AppState::setActiveRecordingID(std::optional<Uuid> value)
 {
@@ -310,18 +297,11 @@ void AppState::startUp()
     startedUp_ = true;
     load();
     mergeBuiltInRecipes();
-    if (!hasCompletedOnboarding_)
+    if (!onboarding_->hasCompletedOnboarding())
         return;
     loadCalendarsAtLaunch();
-    loadAPIKeys();
-    const auto active = ai_.localModelManager->activeModelID();
-    if (!active)
-        return;
-    if (*active == kCloudModelID) {
-        setUseLocalModel(false);
-    } else {
-        activateLocalModel(*active);
-    }
+    ai_->loadAPIKeys();
+    ai_->restoreActiveModel();
 }
 
 bool AppState::waitForBackgroundWork(std::chrono::milliseconds timeout)

@@ -12,7 +12,6 @@
 #include "VondrelMac/Records/MeetingBrief.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
-#include "VondrelMac/State/AIServiceState.h"
 #include "VondrelMac/State/BatchImportState.h"
 #include "VondrelMac/State/CalendarState.h"
 #include "VondrelMac/State/KnowledgeState.h"
@@ -75,6 +74,9 @@ class MacSystemAudioCapture;
 class NetworkActivityStore;
 class OnboardingFlow;
 class OpenAIClient;
+class AIArea;
+struct AreaServices;
+class OnboardingArea;
 class PlaybackArea;
 class SettingsArea;
 class SheetsArea;
@@ -127,6 +129,8 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
     Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
     Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
+    Q_MOC_INCLUDE("VondrelMac/AI/AIArea.h")
+    Q_MOC_INCLUDE("VondrelMac/Onboarding/OnboardingArea.h")
     Q_MOC_INCLUDE("VondrelMac/Playback/PlaybackArea.h")
     Q_MOC_INCLUDE("VondrelMac/Settings/SettingsArea.h")
     Q_MOC_INCLUDE("VondrelMac/Sheets/SheetsArea.h")
@@ -135,6 +139,10 @@ class AppState : public QObject {
     Q_PROPERTY(vondrel::PlaybackArea* playback READ playbackArea CONSTANT)
     Q_PROPERTY(vondrel::SheetsArea* sheets READ sheetsArea CONSTANT)
     Q_PROPERTY(vondrel::SettingsArea* settings READ settingsArea CONSTANT)
+    Q_PROPERTY(vondrel::AIArea* ai READ aiArea CONSTANT)
+    Q_PROPERTY(vondrel::OnboardingArea* onboarding READ onboardingArea CONSTANT)
+    // The network activity log, for the network activity screen.
+    Q_PROPERTY(vondrel::NetworkActivityStore* networkLog READ networkActivityLog CONSTANT)
 
     // Recording (the recording pipeline drives these).
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -157,8 +165,6 @@ class AppState : public QObject {
     Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
 
     // Sheets.
-    // The network activity store, for the network activity screen.
-    Q_PROPERTY(vondrel::NetworkActivityStore* networkActivityLog READ networkActivityLog CONSTANT)
 
     // Recipes and briefs.
     Q_PROPERTY(QVariantList recipes READ recipesForQml NOTIFY recipesChanged)
@@ -174,8 +180,6 @@ class AppState : public QObject {
     Q_PROPERTY(QVariantList folders READ foldersForQml NOTIFY foldersChanged)
 
     // Local model.
-    Q_PROPERTY(bool useLocalModel READ useLocalModel NOTIFY useLocalModelChanged)
-    Q_PROPERTY(QString localModelStatus READ localModelStatusText NOTIFY localModelStatusChanged)
 
     // Calendar.
     Q_PROPERTY(bool calendarAuthorized READ calendarAuthorized NOTIFY calendarAuthorizedChanged)
@@ -189,17 +193,10 @@ class AppState : public QObject {
     Q_PROPERTY(vondrel::MeetingPopupPanel* meetingPopup READ meetingPopupPanel NOTIFY meetingPopupPanelChanged)
 
     // Onboarding.
-    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
-    Q_PROPERTY(vondrel::OnboardingFlow* onboardingFlow READ onboardingFlowObject CONSTANT)
 
     // AI and API keys.
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
     Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
-    Q_PROPERTY(bool showAPIKeyBanner READ showAPIKeyBanner WRITE setShowAPIKeyBanner NOTIFY showAPIKeyBannerChanged)
-    Q_PROPERTY(QString apiKeyInput READ apiKeyInputText WRITE setAPIKeyInputText NOTIFY apiKeyInputChanged)
-    Q_PROPERTY(QString openaiAPIKeyInput READ openaiAPIKeyInputText WRITE setOpenAIAPIKeyInputText NOTIFY openaiAPIKeyInputChanged)
-    Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
-    Q_PROPERTY(bool hasOpenAIKey READ hasOpenAIKey NOTIFY hasOpenAIKeyChanged)
 
     // Library.
     // Follows allRecordings() row by row.
@@ -237,6 +234,12 @@ public:
     SettingsArea& settings() { return *settings_; }
     const SettingsArea& settings() const { return *settings_; }
     SettingsArea* settingsArea() const { return settings_.get(); }
+    AIArea& ai() { return *ai_; }
+    const AIArea& ai() const { return *ai_; }
+    AIArea* aiArea() const { return ai_.get(); }
+    OnboardingArea& onboarding() { return *onboarding_; }
+    const OnboardingArea& onboarding() const { return *onboarding_; }
+    OnboardingArea* onboardingArea() const { return onboarding_.get(); }
 
     // The areas' records, for what the published properties do not show.
     LiveState& live() { return live_; }
@@ -292,11 +295,6 @@ public:
     // ---- Services owned for the life of the state ---------------------------------
     const std::shared_ptr<NetworkActivityStore>& networkActivityStore() const { return networkActivityStore_; }
     NetworkActivityStore* networkActivityLog() const;
-    LocalModelManager& localModelManager() { return *ai_.localModelManager; }
-    LocalInferenceServer& localInferenceServer() { return *ai_.localInferenceServer; }
-    OnboardingFlow& onboardingFlow() { return *onboardingFlow_; }
-    OnboardingFlow* onboardingFlowObject();
-    const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
     // The capture sources and the input-device list of the recording pipeline
     // plug in here: the device list's change signal is forwarded as
     // inputDevicesChanged() so that every screen observing the state redraws.
@@ -313,8 +311,6 @@ public:
     // Also forgets the loaded Whisper model: the tier picks the model.
     // Also forgets the loaded Whisper model, which is language-specific.
     // Also drops the cached cloud clients, so the next request builds them for the new model.
-    bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
-    void setHasCompletedOnboarding(bool value);
 
     // ---- Folders (saved with the library) -----------------------------------------
     const std::vector<RecordingFolder>& folders() const;
@@ -329,26 +325,14 @@ public:
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
 
     // ---- Local model and text-generation backend ----------------------------------
-    bool useLocalModel() const;
-    void setUseLocalModel(bool value);
-    const std::optional<std::string>& localModelStatus() const;
-    void setLocalModelStatus(std::optional<std::string> value);
     // The provider every AI feature sends its prompt to; throws BackendError.
-    std::shared_ptr<TextGenerationProvider> activeLLMClient();
     // The cached cloud objects (created by activeLLMClient(), dropped by a
     // summary-model change or a new key).
-    const std::shared_ptr<ClaudeClient>& claudeClient() const;
-    const std::shared_ptr<EnhanceService>& enhanceService() const;
-    const std::shared_ptr<EmailDraftService>& emailDraftService() const;
-    const std::shared_ptr<OpenAIClient>& openAIClient() const;
     // Starts the local model server with a downloaded model in the
     // background; reports through alertMessage and localModelStatus. A second
     // request for a model being activated joins the first.
-    void activateLocalModel(const std::string& modelID);
     // Makes the catalogue's cloud entry the active one (stopping a running
     // local server first, in the background).
-    void activateCloudModel();
-    void deactivateLocalModel();
 
     // ---- Calendar (the calendar loop fills these) ---------------------------------
     bool calendarAuthorized() const { return calendar_.authorized; }
@@ -494,11 +478,8 @@ public:
     void generateLiveSuggestionsIfDue();
 
     // ---- Onboarding ---------------------------------------------------------------
-    Q_INVOKABLE void finishOnboarding();
     // Applies the tier and local model chosen during onboarding and prepares
     // both in the background while the flow shows their progress.
-    void applyDefaultModelSettings(TranscriptionTier tier, const std::string& localModelID);
-    Q_INVOKABLE void resetOnboarding();
 
     // ---- AI services --------------------------------------------------------------
     bool isEnhancing() const { return knowledge_.isEnhancing; }
@@ -507,22 +488,8 @@ public:
     void setIsDraftingEmail(bool value);
 
     // ---- API keys -----------------------------------------------------------------
-    bool showAPIKeyBanner() const { return ai_.showAPIKeyBanner; }
-    void setShowAPIKeyBanner(bool value);
-    const std::string& apiKeyInput() const { return ai_.apiKeyInput; }
-    void setAPIKeyInput(std::string value);
-    const std::string& openaiAPIKeyInput() const { return ai_.openaiAPIKeyInput; }
-    void setOpenAIAPIKeyInput(std::string value);
-    bool hasAPIKey() const { return ai_.hasAPIKey; }
-    bool hasOpenAIKey() const { return ai_.hasOpenAIKey; }
-    std::optional<std::string> loadAnthropicKey() const;
-    std::optional<std::string> loadOpenAIKey() const;
     // Sets the two availability flags and raises the key banner when the
     // chosen cloud model's key is missing (never lowers it).
-    void loadAPIKeys();
-    Q_INVOKABLE void saveAPIKey();
-    Q_INVOKABLE void saveOpenAIKey();
-    Q_INVOKABLE void beginAPIKeyEntry();
 
     // ---- Retrieval stores (one each for the process, made on first use) ----------
     const std::shared_ptr<EmbeddingService>& embeddingService();
@@ -785,14 +752,9 @@ public:
     QString recipeOutputText() const;
     QString activeRecipeIDText() const;
     QVariantList foldersForQml() const;
-    QString localModelStatusText() const;
     QString calendarBannerPhaseText() const;
     QStringList enabledCalendarIDsForQml() const;
     QString autoRecordEventIDText() const;
-    QString apiKeyInputText() const;
-    void setAPIKeyInputText(const QString& text);
-    QString openaiAPIKeyInputText() const;
-    void setOpenAIAPIKeyInputText(const QString& text);
     RecordingListModel* recordingList() const { return recordingList_; }
     QString activeRecordingIDText() const;
     void setActiveRecordingIDText(const QString& text);
@@ -828,8 +790,6 @@ signals:
     void isGeneratingBriefChanged();
     void foldersChanged();
     void folderAssignmentsChanged();
-    void useLocalModelChanged();
-    void localModelStatusChanged();
     void calendarAuthorizedChanged();
     void calendarBannerPhaseChanged();
     void enabledCalendarIDsChanged();
@@ -839,14 +799,8 @@ signals:
     // A pass of the calendar loop has run its checks (tests observe it).
     void calendarPassFinished();
     void meetingPopupPanelChanged();
-    void hasCompletedOnboardingChanged();
     void isEnhancingChanged();
     void isDraftingEmailChanged();
-    void showAPIKeyBannerChanged();
-    void apiKeyInputChanged();
-    void openaiAPIKeyInputChanged();
-    void hasAPIKeyChanged();
-    void hasOpenAIKeyChanged();
     void allRecordingsChanged();
     void activeRecordingIDChanged();
     void recordingURLByDisplayChanged();
@@ -879,14 +833,12 @@ private:
     void makeCaptureServices();
     void captureFailed(SoundServerCapture* source, const std::string& reason);
     void setCapturesPaused(bool paused);
-    void makeBackend();
     std::string settingString(std::string_view key, const char* fallback) const;
-    void prepareWhisperForOnboarding(TranscriptionTier tier);
-    void prepareLocalModelForOnboarding(const std::string& modelID);
     void makeLibrary();
     void makeQmlModels();
     void makeBatchImport();
     void makeAreas();
+    AreaServices areaServices();
     RAGIndexing::Index ragIndex();
     template <typename Store>
     std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
@@ -917,18 +869,16 @@ private:
     // services they feed, those before the engines and the calendar, and all
     // of it before the background work and the environment.
     std::unique_ptr<AppStateEnvironment> environment_;
-    std::unique_ptr<ApiKeyStore> apiKeys_;
     std::unique_ptr<BackgroundTasks> background_;
     std::shared_ptr<NetworkActivityStore> networkActivityStore_;
     // Children of the state, destroyed before the background work they use.
     std::unique_ptr<SheetsArea> sheets_;
     std::unique_ptr<SettingsArea> settings_;
+    std::unique_ptr<AIArea> ai_;
+    std::unique_ptr<OnboardingArea> onboarding_;
     std::unique_ptr<PlaybackArea> playback_;
-    OnboardingFlow* onboardingFlow_ = nullptr;
 
-    bool hasCompletedOnboarding_ = false;
     BatchImportState batch_;
-    AIServiceState ai_;
     CalendarState calendar_;
     ProcessingState processing_;
     LiveState live_;

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/AI/AIArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/DateText.h"
@@ -99,7 +100,7 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
                         {"TODAY", platform::formatDate(environment_->clock->wallNow(), platform::DateStyle::full)},
                         {"PAST_MEETINGS", past}});
                 try {
-                    made.provider = activeLLMClient();
+                    made.provider = ai_->activeLLMClient();
                 } catch (const std::exception& error) {
                     printLine(std::string("[Brief] Generation failed: ") + error.what());
                     storeBrief(event, std::string(brief::failureNotice), {});

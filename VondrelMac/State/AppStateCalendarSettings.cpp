@@ -5,8 +5,8 @@
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/DisplayUtilities.h"
-#include "VondrelMac/State/TextGenerationBackend.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
+#include "VondrelMac/AI/TextGenerationBackend.h"
 
 namespace vondrel {
 

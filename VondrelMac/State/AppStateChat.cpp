@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -106,7 +107,7 @@ void AppState::sendChatMessage()
             return;
         }
         answerIn("Answering about " + recordingID.toString(), [this, finish, transcript, question] {
-            const auto provider = callOnMainThread(this, [this] { return activeLLMClient(); });
+            const auto provider = callOnMainThread(this, [this] { return ai_->activeLLMClient(); });
             const auto system = PromptTemplates::fill(
                 PromptTemplates::meetingQA, {{"TRANSCRIPT", transcript}, {"QUERY", question}});
             finish(provider->generate(system, question, kMeetingAnswerTokens), std::nullopt);
@@ -127,7 +128,7 @@ void AppState::sendChatMessage()
                 finish(kNothingIndexed, std::nullopt);
                 return;
             }
-            const auto provider = callOnMainThread(this, [this] { return activeLLMClient(); });
+            const auto provider = callOnMainThread(this, [this] { return ai_->activeLLMClient(); });
             const auto system = PromptTemplates::fill(
                 PromptTemplates::ragQA, {{"CONTEXT", context.formattedPrompt}, {"QUERY", question}});
             finish(provider->generate(system, question, kAllMeetingsAnswerTokens), chatCitations(context.sourceMap));

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 
@@ -60,7 +61,7 @@ void AppState::draftFollowUpEmail()
     };
     std::shared_ptr<TextGenerationProvider> provider;
     try {
-        provider = activeLLMClient();
+        provider = ai_->activeLLMClient();
     } catch (const std::exception& error) {
         fail(error.what());
         return;

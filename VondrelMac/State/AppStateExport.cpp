@@ -6,7 +6,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/State/MeetingPDF.h"
 #include "VondrelMac/Environment/SavePanel.h"
 

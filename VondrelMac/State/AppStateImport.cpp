@@ -9,7 +9,7 @@
 #include "VondrelMac/Import/BatchImport.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

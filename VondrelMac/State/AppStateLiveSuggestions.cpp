@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
@@ -10,7 +11,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 namespace vondrel {
 
@@ -53,7 +54,7 @@ void AppState::generateLiveSuggestions(std::vector<TranscriptTurn> turns, Uuid r
 {
     std::shared_ptr<TextGenerationProvider> provider;
     try {
-        provider = activeLLMClient();
+        provider = ai_->activeLLMClient();
     } catch (const std::exception& error) {
         reportFailure(error);
         setIsGeneratingSuggestions(false);

@@ -16,7 +16,7 @@
 #include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppStateInternals.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/State/RecordingListModel.h"
 
 #include <QVariantMap>
@@ -84,8 +84,6 @@ QVariantList AppState::foldersForQml() const
     return list;
 }
 
-QString AppState::localModelStatusText() const { return optionalText(localModelStatus()); }
-
 QString AppState::calendarBannerPhaseText() const
 {
     if (!calendar_.bannerPhase)
@@ -103,10 +101,6 @@ QStringList AppState::enabledCalendarIDsForQml() const
 }
 
 QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.autoRecordEventID); }
-QString AppState::apiKeyInputText() const { return QString::fromStdString(ai_.apiKeyInput); }
-void AppState::setAPIKeyInputText(const QString& text) { setAPIKeyInput(text.toStdString()); }
-QString AppState::openaiAPIKeyInputText() const { return QString::fromStdString(ai_.openaiAPIKeyInput); }
-void AppState::setOpenAIAPIKeyInputText(const QString& text) { setOpenAIAPIKeyInput(text.toStdString()); }
 
 QString AppState::activeRecordingIDText() const { return optionalID(activeRecordingID_); }
 void AppState::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }

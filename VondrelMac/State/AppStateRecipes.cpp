@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/AI/AIArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/AI/PromptTemplates.h"
@@ -95,7 +96,7 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
 
     std::shared_ptr<TextGenerationProvider> provider;
     try {
-        provider = activeLLMClient();
+        provider = ai_->activeLLMClient();
     } catch (const std::exception& error) {
         finish(kRecipeFailed + std::string(error.what()));
         return;

@@ -15,7 +15,7 @@
 #include "VondrelMac/Pipeline/LiveTranscriber.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
 #include <cmath>

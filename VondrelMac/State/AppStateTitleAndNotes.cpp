@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 
@@ -57,7 +58,7 @@ void AppState::suggestTitle(const platform::Uuid& id)
             return std::nullopt;
         setRenamingRecordingID(id);
         try {
-            request.provider = activeLLMClient();
+            request.provider = ai_->activeLLMClient();
         } catch (const std::exception&) {
             setRenamingRecordingID(std::nullopt);
             return std::nullopt;
@@ -137,7 +138,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         }
         setIsEnhancing(true);
         try {
-            request.provider = activeLLMClient();
+            request.provider = ai_->activeLLMClient();
         } catch (const std::exception& error) {
             sheets_->setAlertMessage(std::string("Enhance failed: ") + error.what());
             setIsEnhancing(false);

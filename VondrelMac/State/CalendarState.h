@@ -3,7 +3,7 @@
 #include "VondrelCore/Calendar/CalendarEvent.h"
 #include "VondrelCore/Calendar/CalendarInfo.h"
 #include "VondrelMac/Records/MeetingBrief.h"
-#include "VondrelMac/State/CalendarBannerPhase.h"
+#include "VondrelMac/Calendar/CalendarBannerPhase.h"
 
 #include <cstdint>
 #include <memory>

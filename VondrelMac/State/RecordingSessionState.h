@@ -3,7 +3,7 @@
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Calendar/CalendarEvent.h"
-#include "VondrelMac/State/CaptureMode.h"
+#include "VondrelMac/Capture/CaptureMode.h"
 
 #include <cstdint>
 #include <map>

@@ -40,7 +40,7 @@ Item {
     }
 
     ColumnLayout {
-        visible: !AppState.hasCompletedOnboarding
+        visible: !AppState.onboarding.hasCompletedOnboarding
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 520)
         spacing: 16
@@ -54,19 +54,19 @@ Item {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             color: root.theme.textSecondary
-            text: "Recordings and their library file are kept in " + AppState.onboardingFlow.selectedStoragePath + "."
+            text: "Recordings and their library file are kept in " + AppState.onboarding.flow.selectedStoragePath + "."
         }
         Button {
             objectName: "finishOnboarding"
             text: "Continue"
-            onClicked: AppState.finishOnboarding()
+            onClicked: AppState.onboarding.finishOnboarding()
         }
     }
 
     ColumnLayout {
         id: mainLayout
         objectName: "mainLayout"
-        visible: AppState.hasCompletedOnboarding
+        visible: AppState.onboarding.hasCompletedOnboarding
         VondrelZoom.factor: root.zoomLevel
         anchors.fill: parent
         anchors.margins: 24
@@ -87,8 +87,8 @@ Item {
             text: "Your library is not saved: " + AppState.librarySaveError
         }
         Label {
-            visible: AppState.localModelStatus !== ""
-            text: AppState.localModelStatus
+            visible: AppState.ai.localModelStatus !== ""
+            text: AppState.ai.localModelStatus
             color: root.theme.textSecondary
         }
         Label {
@@ -118,7 +118,7 @@ Item {
     DropArea {
         objectName: "importDropArea"
         anchors.fill: parent
-        enabled: AppState.hasCompletedOnboarding
+        enabled: AppState.onboarding.hasCompletedOnboarding
         onDropped: (drop) => {
             if (!drop.hasUrls)
                 return
@@ -143,7 +143,7 @@ Item {
             NetworkActivityView {
                 width: parent.width
                 height: parent.height - y
-                store: AppState.networkActivityLog
+                store: AppState.networkLog
                 isOfflineMode: AppState.settings.isOfflineMode
                 toggleOfflineModeHandler: function() { AppState.settings.toggleOfflineMode() }
             }

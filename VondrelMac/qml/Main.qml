@@ -35,7 +35,7 @@ ApplicationWindow {
     readonly property alias aboutDialog: aboutDialog
     readonly property alias alertDialog: alertDialog
     readonly property alias contentView: contentView
-    readonly property bool isOnboarding: !AppState.hasCompletedOnboarding
+    readonly property bool isOnboarding: !AppState.onboarding.hasCompletedOnboarding
     // The rules apply once the window has settled, after the change.
     onIsOnboardingChanged: windowRules.restart()
     Component.onCompleted: windowRules.restart()

@@ -1,8 +1,8 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Net/Testing/LoopbackServer.h"
-#include "VondrelMac/App/CheckForUpdatesViewModel.h"
-#include "VondrelMac/App/Updater.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
+#include "VondrelMac/Updates/Updater.h"
 
 using namespace vondrel;
 using namespace vondrel::test;

@@ -1,6 +1,6 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
-#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"

@@ -71,8 +71,8 @@ protected:
 TEST_F(AppStateLocalModels, DownloadActivateGenerateRestartSwitchAndRefuseOffline)
 {
     auto state = makeProgramState();
-    LocalModelManager& manager = state->localModelManager();
-    LocalInferenceServer& server = state->localInferenceServer();
+    LocalModelManager& manager = state->ai().localModelManager();
+    LocalInferenceServer& server = state->ai().localInferenceServer();
 
     // 1. The model comes from the Hub through its CDN and is recorded.
     manager.downloadModel("phi-4-mini-q4");
@@ -90,7 +90,7 @@ TEST_F(AppStateLocalModels, DownloadActivateGenerateRestartSwitchAndRefuseOfflin
     EXPECT_EQ(server.serverBinaryURL(), LocalInferenceServer::binDirectory() / "llama-server");
     EXPECT_EQ(server.state(), ServerState::running("phi-4-mini-q4"));
     EXPECT_EQ(manager.downloadState("phi-4-mini-q4"), ModelDownloadState::active());
-    EXPECT_TRUE(state->useLocalModel());
+    EXPECT_TRUE(state->ai().useLocalModel());
     const auto [firstPid, arguments] = started();
     ASSERT_EQ(arguments.size(), 16u);
     EXPECT_EQ(arguments[1], ModelDownloadManager::downloadedFileURL("phi-4-mini-q4")->string());
@@ -100,37 +100,37 @@ TEST_F(AppStateLocalModels, DownloadActivateGenerateRestartSwitchAndRefuseOfflin
     EXPECT_EQ(arguments[15].size(), 64u);
 
     // 3. The active client is the local server.
-    EXPECT_EQ(state->activeLLMClient()->generate("You write notes.", "Transcript", 256), "## Decisions\n- Ship on Friday");
+    EXPECT_EQ(state->ai().activeLLMClient()->generate("You write notes.", "Transcript", 256), "## Decisions\n- Ship on Friday");
 
     // 4. A new state on the same folders brings the model back, running.
     state.reset();
     auto again = makeProgramState();
-    EXPECT_EQ(again->localModelManager().activeModelID(), "phi-4-mini-q4");
+    EXPECT_EQ(again->ai().localModelManager().activeModelID(), "phi-4-mini-q4");
     again->startUp();
     ASSERT_TRUE(again->waitForBackgroundWork(kWait));
-    EXPECT_EQ(again->localInferenceServer().state(), ServerState::running("phi-4-mini-q4"));
-    EXPECT_EQ(again->localModelManager().downloadState("phi-4-mini-q4"), ModelDownloadState::active());
+    EXPECT_EQ(again->ai().localInferenceServer().state(), ServerState::running("phi-4-mini-q4"));
+    EXPECT_EQ(again->ai().localModelManager().downloadState("phi-4-mini-q4"), ModelDownloadState::active());
     EXPECT_EQ(releaseHost.server.requestCount(), 1u) << "installed once";
-    EXPECT_EQ(again->activeLLMClient()->generate("s", "p", 16), "## Decisions\n- Ship on Friday");
+    EXPECT_EQ(again->ai().activeLLMClient()->generate("s", "p", 16), "## Decisions\n- Ship on Friday");
     const int restartedPid = started().first;
     EXPECT_NE(restartedPid, firstPid);
 
     // 5. A second model replaces the first on the server.
     platform::writeFileAtomically(ModelDownloadManager::modelsDirectory() / "gemma-2-9b-q4" / "gemma.gguf", ggufFile(64));
-    again->localModelManager().activateModel("gemma-2-9b-q4");
+    again->ai().localModelManager().activateModel("gemma-2-9b-q4");
     ASSERT_TRUE(again->waitForBackgroundWork(kWait));
-    EXPECT_EQ(again->localInferenceServer().state(), ServerState::running("gemma-2-9b-q4"));
+    EXPECT_EQ(again->ai().localInferenceServer().state(), ServerState::running("gemma-2-9b-q4"));
     EXPECT_EQ(::kill(restartedPid, 0), -1) << "the first model's server has ended";
-    EXPECT_EQ(again->localModelManager().downloadState("phi-4-mini-q4"), ModelDownloadState::downloaded());
-    EXPECT_EQ(again->localModelManager().downloadState("gemma-2-9b-q4"), ModelDownloadState::active());
+    EXPECT_EQ(again->ai().localModelManager().downloadState("phi-4-mini-q4"), ModelDownloadState::downloaded());
+    EXPECT_EQ(again->ai().localModelManager().downloadState("gemma-2-9b-q4"), ModelDownloadState::active());
     EXPECT_EQ(SavedModelState::read()->activeID, "gemma-2-9b-q4");
 
     // 6. Offline, a download is refused with its log line.
     LogLines log;
     again->settings().setOfflineMode(true);
-    again->localModelManager().downloadModel("mistral-7b-q4");
+    again->ai().localModelManager().downloadModel("mistral-7b-q4");
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Vondrel: Offline mode — blocking model download for Mistral 7B v0.3."});
-    EXPECT_EQ(again->localModelManager().downloadState("mistral-7b-q4"), std::nullopt);
+    EXPECT_EQ(again->ai().localModelManager().downloadState("mistral-7b-q4"), std::nullopt);
     EXPECT_EQ(hub.cdn.requestCount(), 1u);
 }
 
@@ -139,14 +139,14 @@ TEST_F(AppStateLocalModels, OnlyTheLaterOfTwoOverlappingActivationsEndsActive)
     for (const char* id : {"phi-4-q4", "gemma-2-9b-q4"})
         platform::writeFileAtomically(ModelDownloadManager::modelsDirectory() / id / "model.gguf", ggufFile(64));
     auto state = makeProgramState();
-    state->activateLocalModel("phi-4-q4");
-    state->activateLocalModel("gemma-2-9b-q4");
+    state->ai().activateLocalModel("phi-4-q4");
+    state->ai().activateLocalModel("gemma-2-9b-q4");
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
 
-    const ServerState running = state->localInferenceServer().state();
+    const ServerState running = state->ai().localInferenceServer().state();
     ASSERT_EQ(running.kind, ServerState::Kind::running);
     const std::string other = running.text == "phi-4-q4" ? "gemma-2-9b-q4" : "phi-4-q4";
-    EXPECT_EQ(state->localModelManager().downloadState(running.text), ModelDownloadState::active());
-    EXPECT_EQ(state->localModelManager().downloadState(other), ModelDownloadState::downloaded())
+    EXPECT_EQ(state->ai().localModelManager().downloadState(running.text), ModelDownloadState::active());
+    EXPECT_EQ(state->ai().localModelManager().downloadState(other), ModelDownloadState::downloaded())
         << "a model the server no longer runs is not active";
 }

@@ -1,7 +1,7 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
-#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "VondrelMac/Menus/MenuCommands.h"
 
 #include <QKeySequence>
@@ -156,12 +156,12 @@ TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
     EXPECT_EQ(state->sheets().alertMessage(), "Audio export drops a .wav or .flac into a folder you pick.");
     EXPECT_FALSE(std::filesystem::exists(recordingsFolder())) << "nothing is exported";
 
-    state->setHasCompletedOnboarding(true);
+    state->onboarding().setHasCompletedOnboarding(true);
     commands->trigger("resetOnboarding");
-    EXPECT_FALSE(state->hasCompletedOnboarding());
-    state->setHasCompletedOnboarding(true);
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
+    state->onboarding().setHasCompletedOnboarding(true);
     commands->trigger("restartOnboarding");
-    EXPECT_FALSE(state->hasCompletedOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(posted.isEmpty());
 }
 

@@ -12,7 +12,7 @@
 #include "VondrelCore/tests/AI/CloudStandIn.h"
 #include "VondrelCore/tests/Network/NetworkLogTesting.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
-#include "VondrelMac/State/BackendError.h"
+#include "VondrelMac/AI/BackendError.h"
 
 #include <gtest/gtest.h>
 
@@ -321,7 +321,7 @@ TEST_F(AppStateNetworkLog, CloudRequestsOfflineBlocksAnomaliesAndARestart)
     EXPECT_EQ(store.endpoints().category("updates.vondrel.invalid"), NetworkCategory::updateCheck);
     EXPECT_TRUE(store.isKnownHost("updates.vondrel.invalid"));
 
-    const auto provider = state->activeLLMClient();
+    const auto provider = state->ai().activeLLMClient();
     EXPECT_EQ(EnhanceService::enhance(*provider, "", "[00:00] Ana: We ship the budget report on Friday.\n[00:09] Bo: I will send it to finance.", "Standup", "", {}).markdown, "## Notes");
     ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return store.totalCount() == 1; }));
     ASSERT_EQ(api.requestCount(), 1u);
@@ -342,7 +342,7 @@ TEST_F(AppStateNetworkLog, CloudRequestsOfflineBlocksAnomaliesAndARestart)
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "Vondrel is in offline mode. All network requests are blocked.");
     }
-    EXPECT_THROW(state->activeLLMClient(), BackendError) << "the state refuses before any request";
+    EXPECT_THROW(state->ai().activeLLMClient(), BackendError) << "the state refuses before any request";
     EXPECT_EQ(platform::HttpClient::shared()->send(platform::HttpRequest::get(local.url("/health"))).body, "ok");
     ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return store.totalCount() == 2; }));
     EXPECT_EQ(store.allEntries().front().categoryRaw, "blocked");

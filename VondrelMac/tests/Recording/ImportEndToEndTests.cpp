@@ -7,7 +7,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/tests/AI/CloudStandIn.h"
-#include "VondrelMac/State/BatchItem.h"
+#include "VondrelMac/Import/BatchItem.h"
 #include "VondrelMac/tests/Diarization/TinyDiarizerHub.h"
 #include "VondrelMac/tests/State/TinyModelWhisper.h"
 

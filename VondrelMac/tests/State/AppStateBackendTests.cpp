@@ -9,7 +9,7 @@
 #include "VondrelCore/Retrieval/ChunkStore.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Retrieval/VectorStore.h"
-#include "VondrelMac/State/BackendError.h"
+#include "VondrelMac/AI/BackendError.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -42,14 +42,14 @@ TEST_F(AppStateBackend, LocalModelsNeedARunningServerWhateverTheOfflineMode)
     for (bool offline : {false, true}) {
         state->settings().setOfflineMode(offline);
         server->setState(ServerState::starting());
-        const auto error = backendError([&] { state->activeLLMClient(); });
+        const auto error = backendError([&] { state->ai().activeLLMClient(); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->first, -2);
         EXPECT_EQ(error->second, "Local model is loading — please wait a moment and try again. If this persists, "
                                  "re-activate the model from the Model Hub.");
     }
     server->setState(ServerState::running("phi"));
-    EXPECT_EQ(state->activeLLMClient(), server);
+    EXPECT_EQ(state->ai().activeLLMClient(), server);
 }
 
 TEST_F(AppStateBackend, CloudModelsAreBlockedOfflineBeforeAnyKeyLookup)
@@ -57,36 +57,36 @@ TEST_F(AppStateBackend, CloudModelsAreBlockedOfflineBeforeAnyKeyLookup)
     auto state = makeState();
     state->settings().setAISummaryModel(AISummaryModel::opus);
     state->settings().setOfflineMode(true);
-    const auto error = backendError([&] { state->activeLLMClient(); });
+    const auto error = backendError([&] { state->ai().activeLLMClient(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->first, -3);
     EXPECT_EQ(error->second, "Offline mode is active. Switch to a local model or disable offline mode to use cloud AI.");
-    EXPECT_FALSE(state->showAPIKeyBanner());
+    EXPECT_FALSE(state->ai().showAPIKeyBanner());
 }
 
 TEST_F(AppStateBackend, MissingOpenAIKeyRaisesTheBannerUntilAKeyIsSaved)
 {
     auto state = makeState();
     state->settings().setAISummaryModel(AISummaryModel::gpt4o);
-    const auto error = backendError([&] { state->activeLLMClient(); });
+    const auto error = backendError([&] { state->ai().activeLLMClient(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->first, -1);
     EXPECT_EQ(error->second, "Add your OpenAI API key in Settings to use ChatGPT for summaries.");
-    EXPECT_TRUE(state->showAPIKeyBanner());
+    EXPECT_TRUE(state->ai().showAPIKeyBanner());
 
-    state->setOpenAIAPIKeyInput("  sk-openai \n");
-    state->saveOpenAIKey();
-    EXPECT_EQ(state->openaiAPIKeyInput(), "");
-    EXPECT_TRUE(state->hasOpenAIKey());
-    EXPECT_FALSE(state->showAPIKeyBanner());
-    auto client = std::dynamic_pointer_cast<OpenAIClient>(state->activeLLMClient());
+    state->ai().setOpenAIAPIKeyInput("  sk-openai \n");
+    state->ai().saveOpenAIKey();
+    EXPECT_EQ(state->ai().openaiAPIKeyInput(), "");
+    EXPECT_TRUE(state->ai().hasOpenAIKey());
+    EXPECT_FALSE(state->ai().showAPIKeyBanner());
+    auto client = std::dynamic_pointer_cast<OpenAIClient>(state->ai().activeLLMClient());
     ASSERT_TRUE(client);
     EXPECT_EQ(client->configuration().apiKey, "sk-openai");
     EXPECT_EQ(client->defaultModel(), OpenAIModel::gpt4o);
-    EXPECT_EQ(state->activeLLMClient(), client) << "cached until the model or the key changes";
+    EXPECT_EQ(state->ai().activeLLMClient(), client) << "cached until the model or the key changes";
 
     state->settings().setAISummaryModel(AISummaryModel::gpt4oMini);
-    EXPECT_EQ(std::dynamic_pointer_cast<OpenAIClient>(state->activeLLMClient())->defaultModel(), OpenAIModel::gpt4oMini);
+    EXPECT_EQ(std::dynamic_pointer_cast<OpenAIClient>(state->ai().activeLLMClient())->defaultModel(), OpenAIModel::gpt4oMini);
 }
 
 TEST_F(AppStateBackend, AnthropicClientFollowsTheSummaryModel)
@@ -100,15 +100,15 @@ TEST_F(AppStateBackend, AnthropicClientFollowsTheSummaryModel)
     };
     for (const auto& [setting, model] : cases) {
         state->settings().setAISummaryModel(setting);
-        auto client = std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient());
+        auto client = std::dynamic_pointer_cast<ClaudeClient>(state->ai().activeLLMClient());
         ASSERT_TRUE(client);
         EXPECT_EQ(client->defaultModel(), model);
         EXPECT_EQ(client->configuration().apiKey, "sk-env");
         EXPECT_EQ(client->configuration().anthropicVersion, "2023-06-01");
         EXPECT_EQ(client->configuration().baseURL, "https://api.anthropic.com");
-        ASSERT_TRUE(state->enhanceService());
-        EXPECT_EQ(state->enhanceService()->model(), model);
-        EXPECT_EQ(state->emailDraftService()->client(), client);
+        ASSERT_TRUE(state->ai().enhanceService());
+        EXPECT_EQ(state->ai().enhanceService()->model(), model);
+        EXPECT_EQ(state->ai().emailDraftService()->client(), client);
     }
 }
 
@@ -118,12 +118,12 @@ TEST_F(AppStateBackend, BaseURLSettingsAreUsedWhenTheyAreAbsoluteHttpURLs)
     settings->setString("vondrel.anthropicBaseURL", "http://127.0.0.1:8123");
     auto state = makeState();
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
-    EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient())->configuration().baseURL,
+    EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->ai().activeLLMClient())->configuration().baseURL,
         "http://127.0.0.1:8123");
 
     settings->setString("vondrel.anthropicBaseURL", "not a url");
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
-    EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->activeLLMClient())->configuration().baseURL,
+    EXPECT_EQ(std::dynamic_pointer_cast<ClaudeClient>(state->ai().activeLLMClient())->configuration().baseURL,
         "https://api.anthropic.com");
 }
 
@@ -134,40 +134,40 @@ TEST_F(AppStateBackend, SavingKeys)
     variables["OPENAI_API_KEY"] = "sk-o";
     keys->save("sk-a", kService, "anthropic-api-key");
     state->settings().setAISummaryModel(AISummaryModel::gpt4o);
-    state->activeLLMClient();
+    state->ai().activeLLMClient();
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
-    state->activeLLMClient();
-    ASSERT_TRUE(state->claudeClient());
+    state->ai().activeLLMClient();
+    ASSERT_TRUE(state->ai().claudeClient());
 
-    state->setShowAPIKeyBanner(true);
-    state->setOpenAIAPIKeyInput(" \n ");
-    state->saveOpenAIKey();
-    EXPECT_TRUE(state->showAPIKeyBanner()) << "a blank field changes nothing";
+    state->ai().setShowAPIKeyBanner(true);
+    state->ai().setOpenAIAPIKeyInput(" \n ");
+    state->ai().saveOpenAIKey();
+    EXPECT_TRUE(state->ai().showAPIKeyBanner()) << "a blank field changes nothing";
     EXPECT_FALSE(state->sheets().alertMessage());
 
-    state->setOpenAIAPIKeyInput("sk-new");
-    state->saveOpenAIKey();
-    EXPECT_TRUE(state->claudeClient()) << "an OpenAI key leaves the Anthropic objects alone";
-    EXPECT_TRUE(state->enhanceService());
+    state->ai().setOpenAIAPIKeyInput("sk-new");
+    state->ai().saveOpenAIKey();
+    EXPECT_TRUE(state->ai().claudeClient()) << "an OpenAI key leaves the Anthropic objects alone";
+    EXPECT_TRUE(state->ai().enhanceService());
 
     keys->failSaves(std::pair{platform::KeyStoreError::Kind::saveFailed, -4});
-    state->setAPIKeyInput("sk-typed");
-    state->saveAPIKey();
+    state->ai().setAPIKeyInput("sk-typed");
+    state->ai().saveAPIKey();
     EXPECT_EQ(state->sheets().alertMessage(), "Couldn't save API key: Keychain save failed (status -4)");
-    EXPECT_EQ(state->apiKeyInput(), "sk-typed");
-    EXPECT_TRUE(state->claudeClient());
+    EXPECT_EQ(state->ai().apiKeyInput(), "sk-typed");
+    EXPECT_TRUE(state->ai().claudeClient());
 
     keys->failSaves(std::nullopt);
-    state->saveAPIKey();
+    state->ai().saveAPIKey();
     EXPECT_EQ(keys->read(kService, "anthropic-api-key"), "sk-typed");
-    EXPECT_FALSE(state->claudeClient());
-    EXPECT_FALSE(state->enhanceService());
-    EXPECT_FALSE(state->emailDraftService());
-    EXPECT_TRUE(state->hasAPIKey());
+    EXPECT_FALSE(state->ai().claudeClient());
+    EXPECT_FALSE(state->ai().enhanceService());
+    EXPECT_FALSE(state->ai().emailDraftService());
+    EXPECT_TRUE(state->ai().hasAPIKey());
 
-    state->beginAPIKeyEntry();
-    EXPECT_TRUE(state->showAPIKeyBanner());
-    EXPECT_EQ(state->apiKeyInput(), "");
+    state->ai().beginAPIKeyEntry();
+    EXPECT_TRUE(state->ai().showAPIKeyBanner());
+    EXPECT_EQ(state->ai().apiKeyInput(), "");
 }
 
 TEST_F(AppStateBackend, StartUpLoadsKeysRaisesTheBannerAndRestoresTheCloudEntry)
@@ -182,14 +182,14 @@ TEST_F(AppStateBackend, StartUpLoadsKeysRaisesTheBannerAndRestoresTheCloudEntry)
     manager->setActiveModelID(kCloudModelID);
 
     auto state = makeState();
-    state->setUseLocalModel(true);
+    state->ai().setUseLocalModel(true);
     state->startUp();
-    EXPECT_TRUE(state->hasAPIKey());
-    EXPECT_FALSE(state->hasOpenAIKey());
-    EXPECT_TRUE(state->showAPIKeyBanner()) << "the chosen OpenAI model has no key";
+    EXPECT_TRUE(state->ai().hasAPIKey());
+    EXPECT_FALSE(state->ai().hasOpenAIKey());
+    EXPECT_TRUE(state->ai().showAPIKeyBanner()) << "the chosen OpenAI model has no key";
     EXPECT_EQ(keys->read(kService, "anthropic-api-key"), "sk-legacy");
     EXPECT_FALSE(fs::exists(folder / "support" / "anthropic-key.txt"));
-    EXPECT_FALSE(state->useLocalModel());
+    EXPECT_FALSE(state->ai().useLocalModel());
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
     EXPECT_EQ(state->enabledCalendarIDs(), (std::set<std::string>{"work"}));
 }
@@ -199,14 +199,14 @@ TEST_F(AppStateBackend, StartUpBeforeOnboardingTouchesNoKeys)
     settings->setString("vondrel.aiSummaryModel", "sonnet");
     auto state = makeState();
     state->startUp();
-    EXPECT_FALSE(state->showAPIKeyBanner());
+    EXPECT_FALSE(state->ai().showAPIKeyBanner());
     EXPECT_EQ(keys->saveCount(), 0);
 }
 
 TEST_F(AppStateBackend, ActivatingAModelWithoutItsFileLeavesTheServerAlone)
 {
     auto state = makeState();
-    state->activateLocalModel("vanished-model");
+    state->ai().activateLocalModel("vanished-model");
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->sheets().alertMessage(), "Model file not found. Try re-downloading.");
     EXPECT_TRUE(server->startsSoFar().empty());
@@ -219,7 +219,7 @@ TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
     server->binary.reset();
     auto state = makeState();
     state->settings().setOfflineMode(true);
-    state->activateLocalModel(model);
+    state->ai().activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->sheets().alertMessage(), "Offline mode is active. Disable offline mode to download the inference engine.");
     EXPECT_EQ(server->downloads, 0);
@@ -234,20 +234,20 @@ TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus
     server->downloadFailure = "archive digest mismatch";
     auto state = makeState();
     std::vector<std::string> statuses;
-    QObject::connect(state.get(), &AppState::localModelStatusChanged,
-        [&] { statuses.push_back(state->localModelStatus().value_or("")); });
-    state->activateLocalModel(model);
+    QObject::connect(&state->ai(), &AIArea::localModelStatusChanged,
+        [&] { statuses.push_back(state->ai().localModelStatus().value_or("")); });
+    state->ai().activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->sheets().alertMessage(), "Failed to download inference engine: archive digest mismatch");
     EXPECT_EQ(statuses, (std::vector<std::string>{"Downloading inference engine...", ""}));
 
     server->downloadFailure.reset();
     server->startFailure = "port in use";
-    state->activateLocalModel(model);
+    state->ai().activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->sheets().alertMessage(), "Failed to start local model: port in use");
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
-    EXPECT_FALSE(state->localModelStatus());
+    EXPECT_FALSE(state->ai().localModelStatus());
 }
 
 TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
@@ -257,10 +257,10 @@ TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
         {.id = small, .name = "Small Model", .contextWindow = 4096}});
     auto state = makeState();
     std::vector<std::string> statuses;
-    QObject::connect(state.get(), &AppState::localModelStatusChanged,
-        [&] { statuses.push_back(state->localModelStatus().value_or("")); });
+    QObject::connect(&state->ai(), &AIArea::localModelStatusChanged,
+        [&] { statuses.push_back(state->ai().localModelStatus().value_or("")); });
     for (const auto& model : {big, small, unknown}) {
-        state->activateLocalModel(model);
+        state->ai().activateLocalModel(model);
         ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     }
     const auto starts = server->startsSoFar();
@@ -274,7 +274,7 @@ TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
         (std::vector<std::string>{"Loading Big Model into GPU memory...", "", "Loading Small Model into GPU memory...", "",
             "Loading model into GPU memory...", ""}));
     EXPECT_EQ(manager->downloadStates().at(unknown), ModelDownloadState::active());
-    EXPECT_TRUE(state->useLocalModel());
+    EXPECT_TRUE(state->ai().useLocalModel());
 }
 
 TEST_F(AppStateBackend, ActivationSelectsTheLocalModelAndTheCloudEntrySelectsSonnet)
@@ -283,24 +283,24 @@ TEST_F(AppStateBackend, ActivationSelectsTheLocalModelAndTheCloudEntrySelectsSon
     auto state = makeState();
     state->settings().setAISummaryModel(AISummaryModel::gpt4o);
     manager->setActiveModelID(kCloudModelID);
-    state->activateLocalModel(model);
+    state->ai().activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::localBest);
     EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::notDownloaded());
 
     manager->setActiveModelID(model);
     state->settings().setAISummaryModel(AISummaryModel::localFast);
-    state->activateCloudModel();
+    state->ai().activateCloudModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(server->stops, 1) << "the running server is stopped first";
     EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::sonnet);
     EXPECT_EQ(manager->activeModelID(), kCloudModelID);
     EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::active());
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
-    EXPECT_FALSE(state->useLocalModel());
+    EXPECT_FALSE(state->ai().useLocalModel());
 
     state->settings().setAISummaryModel(AISummaryModel::opus);
-    state->activateCloudModel();
+    state->ai().activateCloudModel();
     EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::opus);
 }
 
@@ -308,15 +308,15 @@ TEST_F(AppStateBackend, DeactivatingStopsTheServerAndForgetsTheActiveModel)
 {
     const auto model = downloadedModel("phi");
     auto state = makeState();
-    state->activateLocalModel(model);
+    state->ai().activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     manager->setActiveModelID(model);
-    state->deactivateLocalModel();
+    state->ai().deactivateLocalModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(server->state(), ServerState::stopped());
     EXPECT_EQ(manager->activeModelID(), std::nullopt);
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
-    EXPECT_FALSE(state->useLocalModel());
+    EXPECT_FALSE(state->ai().useLocalModel());
 }
 
 TEST_F(AppStateBackend, ASecondActivationOfTheSameModelJoinsTheFirst)
@@ -324,13 +324,13 @@ TEST_F(AppStateBackend, ASecondActivationOfTheSameModelJoinsTheFirst)
     const auto model = downloadedModel("phi");
     auto state = makeState();
     std::unique_lock holdStart(server->mutex);
-    state->activateLocalModel(model);
-    state->activateLocalModel(model);
+    state->ai().activateLocalModel(model);
+    state->ai().activateLocalModel(model);
     holdStart.unlock();
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(server->startsSoFar().size(), 1u);
 
-    state->activateLocalModel(model);
+    state->ai().activateLocalModel(model);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_EQ(server->startsSoFar().size(), 2u) << "a finished activation can run again";
 }
@@ -340,9 +340,9 @@ TEST_F(AppStateBackend, OnboardingModelPreparationReportsFailuresAsFailed)
     auto state = makeState();
     state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
     whisper->failure = "no network";
-    state->applyDefaultModelSettings(TranscriptionTier::fast, "never-downloaded");
+    state->onboarding().applyDefaultModelSettings(TranscriptionTier::fast, "never-downloaded");
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    auto& flow = state->onboardingFlow();
+    auto& flow = state->onboarding().flow();
     EXPECT_EQ(whisper->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
     EXPECT_EQ(flow.transcriptionDownloadProgress(), 1.0);
     EXPECT_FALSE(flow.isTranscriptionDownloaded());
@@ -362,8 +362,8 @@ TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
 {
     const auto model = "phi-" + platform::Uuid::random().toString();
     auto state = makeState();
-    state->applyDefaultModelSettings(TranscriptionTier::best, model);
-    auto& flow = state->onboardingFlow();
+    state->onboarding().applyDefaultModelSettings(TranscriptionTier::best, model);
+    auto& flow = state->onboarding().flow();
 
     // The download runs: each poll shows 95 % of its progress, at least 5 %.
     manager->setDownloadState(model, ModelDownloadState::downloading(0.01));
@@ -395,12 +395,12 @@ TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
 TEST_F(AppStateBackend, FinishingAndResettingOnboarding)
 {
     auto state = makeState();
-    auto& flow = state->onboardingFlow();
+    auto& flow = state->onboarding().flow();
     const fs::path chosen = folder / "Chosen" / "Recordings";
     flow.setSelectedRecordingMode(RecordingMode::transcribeOnly);
     flow.setSelectedStorageURL(chosen);
-    state->finishOnboarding();
-    EXPECT_TRUE(state->hasCompletedOnboarding());
+    state->onboarding().finishOnboarding();
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
     EXPECT_EQ(settings->string("vondrel.recordingsStoragePath"), chosen.string());
     EXPECT_EQ(settings->string("vondrel.recordingMode"), "transcribeOnly");
@@ -411,8 +411,8 @@ TEST_F(AppStateBackend, FinishingAndResettingOnboarding)
     flow.setTranscriptionDownloaded(true);
     flow.setAIModelDownloadProgress(1.0);
     flow.setSelectedStorageURL(folder / "elsewhere");
-    state->resetOnboarding();
-    EXPECT_FALSE(state->hasCompletedOnboarding());
+    state->onboarding().resetOnboarding();
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
     EXPECT_FALSE(settings->contains("vondrel.didFinishOnboarding"));
     EXPECT_EQ(flow.currentStep(), OnboardingFlow::Step::welcome);
     EXPECT_EQ(flow.selectedStorageURL(), chosen) << "the stored folder is preselected";

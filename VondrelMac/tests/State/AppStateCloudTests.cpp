@@ -37,7 +37,7 @@ TEST_F(AppStateCloud, NotesComeFromTheAnthropicAPIThroughTheActiveClient)
     auto state = makeState();
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
 
-    const auto provider = state->activeLLMClient();
+    const auto provider = state->ai().activeLLMClient();
     const auto notes = EnhanceService::enhance(*provider, "", kTranscript, "Standup", "", {"Bo"});
     EXPECT_EQ(notes, (EnhancedNotes{"## Budget report\n- Ships Friday (Bo sends it to finance)", {}}));
 
@@ -68,7 +68,7 @@ TEST_F(AppStateCloud, NotesComeFromTheOpenAIAPIThroughTheActiveClient)
     auto state = makeState();
     state->settings().setAISummaryModel(AISummaryModel::gpt4oMini);
 
-    const auto provider = state->activeLLMClient();
+    const auto provider = state->ai().activeLLMClient();
     EXPECT_EQ(EnhanceService::enhance(*provider, "- budget", kTranscript, "", "", {}).markdown, "## Budget report\n- Ships Friday");
 
     ASSERT_EQ(api.requestCount(), 1u);
@@ -95,7 +95,7 @@ TEST_F(AppStateCloud, AFollowUpDraftReachesTheMailClientAsAMailtoURL)
     state->settings().setAISummaryModel(AISummaryModel::haiku);
 
     const std::vector<std::string> attendees{"ana@example.com", "bo@example.com"};
-    const auto draft = EmailDraftService::draft(*state->activeLLMClient(), "Budget", attendees, kTranscript, "- ship Friday", {});
+    const auto draft = EmailDraftService::draft(*state->ai().activeLLMClient(), "Budget", attendees, kTranscript, "- ship Friday", {});
     auto opener = std::make_shared<RecordingOpener>();
     AppleMailComposer(opener).compose({attendees, {}, {}, draft.subject, draft.body});
 

@@ -7,8 +7,8 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Import/AudioImportRules.h"
-#include "VondrelMac/State/BatchItem.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Import/BatchItem.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <QUrl>
 

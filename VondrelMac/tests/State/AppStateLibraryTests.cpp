@@ -316,8 +316,8 @@ TEST_F(AppStateLibrary, AnEmptyRecordingsFolderSettingMeansTheDefaultFolder)
     EXPECT_NE(platform::readFile(expected / "vondrel-data.json").find(R"(":"sync.wav"})"), std::string::npos)
         << "audio paths are stored relative to the recordings folder";
 
-    state->resetOnboarding();
-    EXPECT_EQ(state->onboardingFlow().selectedStorageURL(), expected) << "an empty setting preselects no folder";
+    state->onboarding().resetOnboarding();
+    EXPECT_EQ(state->onboarding().flow().selectedStorageURL(), expected) << "an empty setting preselects no folder";
 }
 
 TEST_F(AppStateLibrary, ChangesMadeWhileASlowSaveIsWritingAllReachTheFile)

@@ -18,7 +18,7 @@ TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOffli
     EXPECT_EQ(state->settings().accentColorName(), "coral");
     EXPECT_FALSE(state->settings().autoRecordMeetings());
     EXPECT_FALSE(state->settings().launchAtLogin());
-    EXPECT_FALSE(state->hasCompletedOnboarding());
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
     EXPECT_FALSE(state->settings().isOfflineMode());
     EXPECT_EQ(state->settings().transcriptionTier(), TranscriptionTier::best);
     EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::localBest);
@@ -153,12 +153,12 @@ TEST_F(AppStateSettings, AssigningTheSameValueStillRunsTheEffects)
     auto state = makeState();
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
     keys->save("sk-1", "duz.tolvane.vondrel", "anthropic-api-key");
-    state->activeLLMClient();
-    ASSERT_TRUE(state->claudeClient());
+    state->ai().activeLLMClient();
+    ASSERT_TRUE(state->ai().claudeClient());
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
-    EXPECT_FALSE(state->claudeClient());
-    EXPECT_FALSE(state->enhanceService());
-    EXPECT_FALSE(state->emailDraftService());
+    EXPECT_FALSE(state->ai().claudeClient());
+    EXPECT_FALSE(state->ai().enhanceService());
+    EXPECT_FALSE(state->ai().emailDraftService());
 
     state->setWhisperLoaded(true);
     state->settings().setTranscriptionLanguage(state->settings().transcriptionLanguage());
@@ -247,8 +247,8 @@ TEST_F(AppStateSettings, TheCloudAccountCheckReadsTheStatesOwnSettings)
             settings->remove("vondrel.cloudFolderPath");
         auto state = makeState();
         bool checked = false;
-        state->onboardingFlow().checkICloud([&] { checked = true; });
+        state->onboarding().flow().checkICloud([&] { checked = true; });
         ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return checked; }));
-        EXPECT_EQ(state->onboardingFlow().iCloudOK(), configured) << (configured ? "a cloud folder" : "none");
+        EXPECT_EQ(state->onboarding().flow().iCloudOK(), configured) << (configured ? "a cloud folder" : "none");
     }
 }

@@ -1,6 +1,6 @@
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelCore/Theme/VondrelFonts.h"
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include <QFontDatabase>

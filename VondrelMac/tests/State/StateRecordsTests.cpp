@@ -5,9 +5,9 @@
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Records/SearchResult.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
-#include "VondrelMac/State/CaptureMode.h"
+#include "VondrelMac/Capture/CaptureMode.h"
 #include "VondrelMac/State/ChatScope.h"
-#include "VondrelMac/State/ThemeMode.h"
+#include "VondrelMac/Settings/ThemeMode.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "VondrelCore/AI/EnhanceService.h"
 #include "VondrelCore/AI/OpenAIClient.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
-#include "VondrelMac/State/BackendError.h"
-#include "VondrelMac/State/TextGenerationBackend.h"
+#include "VondrelMac/AI/BackendError.h"
+#include "VondrelMac/AI/TextGenerationBackend.h"
 
 #include <atomic>
 #include <variant>

@@ -102,7 +102,7 @@ TestCase {
     }
 
     function test_5b_zoomStepsWithinItsBoundsAndScalesTheMainLayout() {
-        AppState.finishOnboarding()
+        AppState.onboarding.finishOnboarding()
         const view = window.contentView
         const greeting = findChild(view, "greeting")
         compare(view.zoomLevel, 1.0)
@@ -121,7 +121,7 @@ TestCase {
         fuzzyCompare(findChild(view, "mainLayout").VondrelZoom.factor, 1.5, 1e-9)
         MenuCommands.trigger("zoomReset")
         compare(view.zoomLevel, 1.0)
-        AppState.resetOnboarding()
+        AppState.onboarding.resetOnboarding()
     }
 
     function test_5c_themeSwitchGoesDarkFromSystemThenAlternatesAndRepaints() {
@@ -148,12 +148,12 @@ TestCase {
     }
 
     function test_7_finishingOnboardingMakesTheWindowResizable() {
-        AppState.finishOnboarding()
+        AppState.onboarding.finishOnboarding()
         tryCompare(window, "minimumWidth", 280)
         compare(window.minimumHeight, 300)
         verify(window.maximumWidth > 100000)
         compare(window.width, 720, "the size stays as it was")
-        AppState.resetOnboarding()
+        AppState.onboarding.resetOnboarding()
         tryCompare(window, "maximumWidth", 720)
     }
 
@@ -164,7 +164,7 @@ TestCase {
         MenuCommands.trigger("networkActivity")
         tryCompare(page, "status", Loader.Ready)
         const view = page.item.children[1]
-        compare(view.store, AppState.networkActivityLog)
+        compare(view.store, AppState.networkLog)
         compare(view.isOfflineMode, AppState.settings.isOfflineMode)
         const offline = AppState.settings.isOfflineMode
         view.toggleOfflineModeHandler()
@@ -188,7 +188,7 @@ TestCase {
     }
 
     function test_9_requestsLoggedThroughTheClientAreListedAndExported() {
-        const log = AppState.networkActivityLog
+        const log = AppState.networkLog
         const before = log.todayRequestCount
         const body = "x".repeat(1000)
         compare(networkLogs.postToRemoteHost("api.openai.com", "/v1/chat/completions", body), 200)

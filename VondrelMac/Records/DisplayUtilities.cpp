@@ -1,4 +1,4 @@
-#include "VondrelMac/State/DisplayUtilities.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include "Platform/Text/Regex.h"
 #include "Platform/Values/Uuid.h"

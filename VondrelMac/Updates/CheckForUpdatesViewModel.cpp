@@ -1,4 +1,4 @@
-#include "VondrelMac/App/CheckForUpdatesViewModel.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/App/Updater.h"
+#include "VondrelMac/Updates/Updater.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

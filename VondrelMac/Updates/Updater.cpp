@@ -1,4 +1,4 @@
-#include "VondrelMac/App/Updater.h"
+#include "VondrelMac/Updates/Updater.h"
 
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/TextGenerationBackend.h"
+#include "VondrelMac/AI/TextGenerationBackend.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
@@ -16,7 +16,7 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
-#include "VondrelMac/State/BackendError.h"
+#include "VondrelMac/AI/BackendError.h"
 
 #include <QUrl>
 #include <QVariantMap>

@@ -1,0 +1,152 @@
+#include "VondrelMac/AI/AIArea.h"
+
+#include "Platform/Secrets/KeyStoreError.h"
+#include "VondrelMac/AI/TextGenerationBackend.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/LocalModels/LocalInferenceServer.h"
+#include "VondrelMac/LocalModels/LocalModel.h"
+#include "VondrelMac/LocalModels/LocalModelManager.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+
+namespace vondrel {
+
+using areas::assign;
+
+AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services))
+    , settings_(settings)
+{
+    AppStateEnvironment& environment = services_.environment;
+    apiKeys_ = std::make_unique<ApiKeyStore>(environment.keyStore, environment.keyOptions);
+    localModelManager_ = environment.makeLocalModelManager();
+    localInferenceServer_ = environment.makeLocalInferenceServer();
+
+    TextGenerationBackend::Choices choices;
+    choices.summaryModel = [this] { return settings_.aiSummaryModel(); };
+    choices.selectSummaryModel = [this](AISummaryModel model) { settings_.setAISummaryModel(model); };
+    choices.isOfflineMode = [this] { return settings_.isOfflineMode(); };
+    backend_ = std::make_unique<TextGenerationBackend>(localModelManager_, localInferenceServer_, *apiKeys_,
+        environment.settings, services_.background, std::move(choices));
+    connect(backend_.get(), &TextGenerationBackend::useLocalModelChanged, this, &AIArea::useLocalModelChanged);
+    connect(backend_.get(), &TextGenerationBackend::localModelStatusChanged, this, &AIArea::localModelStatusChanged);
+    connect(backend_.get(), &TextGenerationBackend::keyMissing, this, [this] { setShowAPIKeyBanner(true); });
+    connect(backend_.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { services_.alert(message); });
+
+    // A new summary model is reached through new clients.
+    connect(&settings_, &SettingsArea::aiSummaryModelChanged, this, [this] { backend_->dropCloudClients(); });
+    connect(&settings_, &SettingsArea::isOfflineModeChanged, this, &AIArea::followOfflineMode);
+    followOfflineMode();
+}
+
+AIArea::~AIArea() = default;
+
+void AIArea::followOfflineMode()
+{
+    localModelManager_->setIsOfflineMode(settings_.isOfflineMode());
+}
+
+// ---- Models --------------------------------------------------------------------------------
+
+bool AIArea::useLocalModel() const { return backend_->useLocalModel(); }
+void AIArea::setUseLocalModel(bool value) { backend_->setUseLocalModel(value); }
+const std::optional<std::string>& AIArea::localModelStatus() const { return backend_->localModelStatus(); }
+void AIArea::setLocalModelStatus(std::optional<std::string> value) { backend_->setLocalModelStatus(std::move(value)); }
+std::shared_ptr<TextGenerationProvider> AIArea::activeLLMClient() { return backend_->activeClient(); }
+const std::shared_ptr<ClaudeClient>& AIArea::claudeClient() const { return backend_->claudeClient(); }
+const std::shared_ptr<EnhanceService>& AIArea::enhanceService() const { return backend_->enhanceService(); }
+const std::shared_ptr<EmailDraftService>& AIArea::emailDraftService() const { return backend_->emailDraftService(); }
+const std::shared_ptr<OpenAIClient>& AIArea::openAIClient() const { return backend_->openAIClient(); }
+void AIArea::activateLocalModel(const std::string& modelID) { backend_->activateLocalModel(modelID); }
+void AIArea::activateCloudModel() { backend_->activateCloudModel(); }
+void AIArea::deactivateLocalModel() { backend_->deactivateLocalModel(); }
+
+void AIArea::restoreActiveModel()
+{
+    const auto active = localModelManager_->activeModelID();
+    if (!active)
+        return;
+    if (*active == kCloudModelID) {
+        setUseLocalModel(false);
+    } else {
+        activateLocalModel(*active);
+    }
+}
+
+// ---- API keys ------------------------------------------------------------------------------
+
+void AIArea::setShowAPIKeyBanner(bool value) { assign(this, showAPIKeyBanner_, value, &AIArea::showAPIKeyBannerChanged); }
+void AIArea::setAPIKeyInput(std::string value) { assign(this, apiKeyInput_, std::move(value), &AIArea::apiKeyInputChanged); }
+
+void AIArea::setOpenAIAPIKeyInput(std::string value)
+{
+    assign(this, openaiAPIKeyInput_, std::move(value), &AIArea::openaiAPIKeyInputChanged);
+}
+
+std::optional<std::string> AIArea::loadAnthropicKey() const
+{
+    return apiKeys_->loadAnthropicKey();
+}
+
+std::optional<std::string> AIArea::loadOpenAIKey() const
+{
+    return apiKeys_->loadOpenAIKey();
+}
+
+void AIArea::loadAPIKeys()
+{
+    assign(this, hasAPIKey_, loadAnthropicKey().has_value(), &AIArea::hasAPIKeyChanged);
+    assign(this, hasOpenAIKey_, loadOpenAIKey().has_value(), &AIArea::hasOpenAIKeyChanged);
+    const AISummaryModel model = settings_.aiSummaryModel();
+    if ((isAnthropic(model) && !hasAPIKey_) || (isOpenAI(model) && !hasOpenAIKey_))
+        setShowAPIKeyBanner(true);
+}
+
+void AIArea::saveAPIKey()
+{
+    try {
+        if (!apiKeys_->saveKey(ApiKeyStore::Provider::anthropic, apiKeyInput_))
+            return;
+    } catch (const platform::KeyStoreError& error) {
+        services_.alert(std::string("Couldn't save API key: ") + error.what());
+        return;
+    }
+    setAPIKeyInput({});
+    assign(this, hasAPIKey_, true, &AIArea::hasAPIKeyChanged);
+    setShowAPIKeyBanner(false);
+    backend_->dropAnthropicClients();
+}
+
+void AIArea::saveOpenAIKey()
+{
+    try {
+        if (!apiKeys_->saveKey(ApiKeyStore::Provider::openAI, openaiAPIKeyInput_))
+            return;
+    } catch (const platform::KeyStoreError& error) {
+        services_.alert(std::string("Couldn't save OpenAI key: ") + error.what());
+        return;
+    }
+    setOpenAIAPIKeyInput({});
+    assign(this, hasOpenAIKey_, true, &AIArea::hasOpenAIKeyChanged);
+    setShowAPIKeyBanner(false);
+    backend_->dropOpenAIClient();
+}
+
+void AIArea::beginAPIKeyEntry()
+{
+    setAPIKeyInput({});
+    setOpenAIAPIKeyInput({});
+    setShowAPIKeyBanner(true);
+}
+
+// ---- QML forms -----------------------------------------------------------------------------
+
+QString AIArea::localModelStatusText() const { return qml::optionalText(localModelStatus()); }
+QString AIArea::apiKeyInputText() const { return QString::fromStdString(apiKeyInput_); }
+void AIArea::setAPIKeyInputText(const QString& text) { setAPIKeyInput(text.toStdString()); }
+QString AIArea::openaiAPIKeyInputText() const { return QString::fromStdString(openaiAPIKeyInput_); }
+void AIArea::setOpenAIAPIKeyInputText(const QString& text) { setOpenAIAPIKeyInput(text.toStdString()); }
+
+} // namespace vondrel

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "VondrelMac/Environment/AreaSupport.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vondrel {
+
+class ApiKeyStore;
+class ClaudeClient;
+class EmailDraftService;
+class EnhanceService;
+class LocalInferenceServer;
+class LocalModelManager;
+class OpenAIClient;
+class SettingsArea;
+class TextGenerationBackend;
+class TextGenerationProvider;
+
+// The language models the AI features run on: the API keys as the screens
+// see them, the cloud clients, and the local model manager and server.
+class AIArea : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached as AppState.ai")
+    Q_MOC_INCLUDE("VondrelMac/LocalModels/LocalModelManager.h")
+    Q_PROPERTY(bool useLocalModel READ useLocalModel NOTIFY useLocalModelChanged)
+    Q_PROPERTY(QString localModelStatus READ localModelStatusText NOTIFY localModelStatusChanged)
+    Q_PROPERTY(bool showAPIKeyBanner READ showAPIKeyBanner WRITE setShowAPIKeyBanner NOTIFY showAPIKeyBannerChanged)
+    Q_PROPERTY(QString apiKeyInput READ apiKeyInputText WRITE setAPIKeyInputText NOTIFY apiKeyInputChanged)
+    Q_PROPERTY(QString openaiAPIKeyInput READ openaiAPIKeyInputText WRITE setOpenAIAPIKeyInputText NOTIFY openaiAPIKeyInputChanged)
+    Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
+    Q_PROPERTY(bool hasOpenAIKey READ hasOpenAIKey NOTIFY hasOpenAIKeyChanged)
+
+public:
+    // The summary model and the offline switch are the settings' values.
+    AIArea(AreaServices services, SettingsArea& settings, QObject* parent = nullptr);
+    ~AIArea() override;
+
+    // ---- API keys ---------------------------------------------------------------------------
+    const ApiKeyStore& apiKeyStore() const { return *apiKeys_; }
+    bool showAPIKeyBanner() const { return showAPIKeyBanner_; }
+    void setShowAPIKeyBanner(bool value);
+    const std::string& apiKeyInput() const { return apiKeyInput_; }
+    void setAPIKeyInput(std::string value);
+    const std::string& openaiAPIKeyInput() const { return openaiAPIKeyInput_; }
+    void setOpenAIAPIKeyInput(std::string value);
+    bool hasAPIKey() const { return hasAPIKey_; }
+    bool hasOpenAIKey() const { return hasOpenAIKey_; }
+    std::optional<std::string> loadAnthropicKey() const;
+    std::optional<std::string> loadOpenAIKey() const;
+    // Sets the two availability flags and raises the key banner when the
+    // chosen cloud model's key is missing (never lowers it).
+    void loadAPIKeys();
+    Q_INVOKABLE void saveAPIKey();
+    Q_INVOKABLE void saveOpenAIKey();
+    Q_INVOKABLE void beginAPIKeyEntry();
+
+    // ---- Models and the text-generation backend ---------------------------------------------
+    LocalModelManager& localModelManager() { return *localModelManager_; }
+    LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
+    TextGenerationBackend& backend() { return *backend_; }
+    bool useLocalModel() const;
+    void setUseLocalModel(bool value);
+    const std::optional<std::string>& localModelStatus() const;
+    void setLocalModelStatus(std::optional<std::string> value);
+    // The provider every AI feature sends its prompt to; throws BackendError.
+    std::shared_ptr<TextGenerationProvider> activeLLMClient();
+    // The cached cloud objects (created by activeLLMClient(), dropped by a
+    // summary-model change or a new key).
+    const std::shared_ptr<ClaudeClient>& claudeClient() const;
+    const std::shared_ptr<EnhanceService>& enhanceService() const;
+    const std::shared_ptr<EmailDraftService>& emailDraftService() const;
+    const std::shared_ptr<OpenAIClient>& openAIClient() const;
+    // Starts the local model server with a downloaded model in the
+    // background; reports through the alert and localModelStatus. A second
+    // request for a model being activated joins the first.
+    void activateLocalModel(const std::string& modelID);
+    // Makes the catalogue's cloud entry the active one (stopping a running
+    // local server first, in the background).
+    void activateCloudModel();
+    void deactivateLocalModel();
+    // Start-up: the model the user chose last, cloud or local.
+    void restoreActiveModel();
+
+    // ---- QML forms ---------------------------------------------------------------------------
+    QString localModelStatusText() const;
+    QString apiKeyInputText() const;
+    void setAPIKeyInputText(const QString& text);
+    QString openaiAPIKeyInputText() const;
+    void setOpenAIAPIKeyInputText(const QString& text);
+
+signals:
+    void useLocalModelChanged();
+    void localModelStatusChanged();
+    void showAPIKeyBannerChanged();
+    void apiKeyInputChanged();
+    void openaiAPIKeyInputChanged();
+    void hasAPIKeyChanged();
+    void hasOpenAIKeyChanged();
+
+private:
+    void followOfflineMode();
+
+    AreaServices services_;
+    SettingsArea& settings_;
+    std::unique_ptr<ApiKeyStore> apiKeys_;
+    bool showAPIKeyBanner_ = false;
+    std::string apiKeyInput_;
+    std::string openaiAPIKeyInput_;
+    bool hasAPIKey_ = false;
+    bool hasOpenAIKey_ = false;
+    std::shared_ptr<LocalModelManager> localModelManager_;
+    std::shared_ptr<LocalInferenceServer> localInferenceServer_;
+    std::unique_ptr<TextGenerationBackend> backend_;
+};
+
+} // namespace vondrel
