@@ -7,19 +7,43 @@
 namespace platform {
 
 using icutext::unicode;
+using icutext::utf8;
 
-bool canonicallyEqual(std::string_view a, std::string_view b)
+namespace {
+
+bool equalComposed(const icu::UnicodeString& a, const icu::UnicodeString& b)
 {
-    if (a == b)
-        return true;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status))
         return false;
-    const auto normalized = [&](std::string_view text) { return nfc->normalize(unicode(text), status); };
-    const icu::UnicodeString left = normalized(a);
-    const icu::UnicodeString right = normalized(b);
+    const icu::UnicodeString left = nfc->normalize(a, status);
+    const icu::UnicodeString right = nfc->normalize(b, status);
     return U_SUCCESS(status) && left == right;
+}
+
+} // namespace
+
+bool canonicallyEqual(std::string_view a, std::string_view b)
+{
+    return a == b || equalComposed(unicode(a), unicode(b));
+}
+
+bool canonicallyEqual(std::u16string_view a, std::u16string_view b)
+{
+    const auto alias = [](std::u16string_view text) { return icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())); };
+    return a == b || equalComposed(alias(a), alias(b));
+}
+
+std::string composed(std::string_view text)
+{
+    const icu::UnicodeString value = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return utf8(value);
+    const icu::UnicodeString normal = nfc->normalize(value, status);
+    return utf8(U_FAILURE(status) ? value : normal);
 }
 
 bool canonicallyEqual(const std::vector<std::string>& a, const std::vector<std::string>& b)

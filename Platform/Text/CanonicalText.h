@@ -11,5 +11,11 @@ namespace platform {
 // the way their users see it use these.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 bool canonicallyEqual(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// The same over UTF-16 text, unpaired surrogates included.
+bool canonicallyEqual(std::u16string_view a, std::u16string_view b);
+
+// The text in its canonical composed form (NFC): "e" and a combining acute
+// accent become one "é".
+std::string composed(std::string_view text);
 
 } // namespace platform

@@ -36,6 +36,10 @@ std::optional<Regex> Regex::compile(std::string_view pattern, Options options)
         flags |= UREGEX_CASE_INSENSITIVE;
     if (options.literal)
         flags |= UREGEX_LITERAL;
+    if (options.multiline)
+        flags |= UREGEX_MULTILINE;
+    if (options.dotMatchesLineEnds)
+        flags |= UREGEX_DOTALL;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(unicode(pattern), flags, parseError, status));
@@ -115,6 +119,31 @@ std::vector<std::string> Regex::split(std::string_view text) const
     }
     pieces.push_back(utf8(icu::UnicodeString(input, pieceStart)));
     return pieces;
+}
+
+std::vector<Regex::Match> Regex::matches(std::u16string_view text) const
+{
+    const icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return {};
+    std::vector<Match> found;
+    const int32_t groups = matcher->groupCount();
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        Match match;
+        match.reserve(static_cast<size_t>(groups) + 1);
+        for (int32_t group = 0; group <= groups; ++group) {
+            const int32_t start = matcher->start(group, status);
+            const int32_t end = matcher->end(group, status);
+            if (U_FAILURE(status) || start < 0)
+                match.emplace_back(std::nullopt);
+            else
+                match.emplace_back(Range{start, end - start});
+        }
+        found.push_back(std::move(match));
+    }
+    return found;
 }
 
 Regex::Regex(std::shared_ptr<const Compiled> compiled)

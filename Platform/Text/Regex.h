@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,11 +16,24 @@ struct RegexOptions {
     bool caseInsensitive = false;
     // The pattern is plain text, no syntax.
     bool literal = false;
+    // ^ and $ match at line ends too, not only at the ends of the text.
+    bool multiline = false;
+    // . matches line ends too.
+    bool dotMatchesLineEnds = false;
 };
 
 class Regex {
 public:
     using Options = RegexOptions;
+    // A place in UTF-16 text, in code units.
+    struct Range {
+        int64_t location = 0;
+        int64_t length = 0;
+        bool operator==(const Range&) const = default;
+    };
+    // The whole match at [0], then each group; none for a group that took
+    // no part in the match.
+    using Match = std::vector<std::optional<Range>>;
 
     // None when the pattern does not compile.
     static std::optional<Regex> compile(std::string_view pattern, Options options = {});
@@ -37,6 +51,9 @@ public:
     // The pieces of `text` between the matches, empty ones included: a text
     // without a match is one piece, and "" is one empty piece.
     std::vector<std::string> split(std::string_view text) const;
+    // Every match in UTF-16 text, in order (for callers that count as a
+    // QString does).
+    std::vector<Match> matches(std::u16string_view text) const;
 
     Regex(const Regex&);
     Regex& operator=(const Regex&);

@@ -32,10 +32,7 @@ fs::path TinyModelFolder::write(const fs::path& folder, DecoderTestModel decoder
 
 void TinyModelFolder::serve(LoopbackModelHub& hub, const fs::path& folder, const std::string& name)
 {
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            hub.add(kModelRepo, name + "/" + fs::relative(entry.path(), folder).generic_string(),
-                platform::readFile(entry.path()));
+    hub.addFolder(kModelRepo, folder, name);
 }
 
 } // namespace quarlek::testsupport

@@ -2,29 +2,16 @@
 
 #include "Quarlek/Models/Constants.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "Platform/Text/UnicodeText.h"
 
 #include <array>
 
 namespace quarlek {
 namespace {
 
-// The code points of UTF-8 text; invalid bytes read as U+FFFD.
-std::u32string codePoints(std::string_view text)
-{
-    std::u32string points;
-    int32_t i = 0;
-    const auto length = int32_t(text.size());
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, length, c);
-        points.push_back(c < 0 ? U'\uFFFD' : char32_t(c));
-    }
-    return points;
-}
+using platform::codePoints;
 
-bool isWhitespace(char32_t c) { return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
+bool isWhitespace(char32_t c) { return c == U'\t' || platform::isSpaceSeparator(c); }
 
 // The piece, trimmed of whitespace at both ends, is one punctuation character.
 bool isLonePunctuation(const std::string& piece)
@@ -35,7 +22,7 @@ bool isLonePunctuation(const std::string& piece)
         ++first;
     while (last > first && isWhitespace(points[last - 1]))
         --last;
-    return last - first == 1 && u_ispunct(UChar32(points[first]));
+    return last - first == 1 && platform::isPunctuation(points[first]);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 namespace vondrel {
@@ -11,12 +10,6 @@ class TextGenerationProvider {
 public:
     virtual ~TextGenerationProvider() = default;
     virtual std::string generate(const std::string& system, const std::string& prompt, int maxTokens) = 0;
-};
-
-// Raised by a backend whose requests this build cannot send yet.
-class TextGenerationUnavailableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 } // namespace vondrel

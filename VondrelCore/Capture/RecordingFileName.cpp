@@ -1,42 +1,11 @@
 #include "VondrelCore/Capture/RecordingFileName.h"
 
-#include "Platform/Text/IcuString.h"
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
+#include "Platform/Text/TextCase.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace vondrel::RecordingFileName {
-
-namespace {
-
-bool isAlphanumeric(UChar32 c)
-{
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
-
-// The longest prefix of `text` of at most `limit` UTF-8 bytes that ends at a
-// character (grapheme) boundary.
-icu::UnicodeString cutAtCharacter(const icu::UnicodeString& text, size_t limit)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
-        return text;
-    characters->setText(text);
-    int32_t end = 0;
-    for (int32_t boundary = characters->next(); boundary != icu::BreakIterator::DONE; boundary = characters->next()) {
-        if (platform::icutext::utf8(icu::UnicodeString(text, 0, boundary)).size() > limit)
-            break;
-        end = boundary;
-    }
-    return icu::UnicodeString(text, 0, end);
-}
-
-} // namespace
 
 std::string timeText(platform::Date startedAt)
 {
@@ -47,33 +16,33 @@ std::string timeText(platform::Date startedAt)
 
 std::string slug(std::string_view title)
 {
-    auto lower = platform::icutext::unicode(title);
-    lower.toLower(icu::Locale::getRoot());
-    icu::UnicodeString joined;
-    icu::UnicodeString piece;
+    // Runs of letters, marks and digits of the lower-cased title, joined by
+    // hyphens.
+    std::u32string joined;
+    std::u32string piece;
     auto flush = [&] {
-        if (piece.isEmpty())
+        if (piece.empty())
             return;
-        if (!joined.isEmpty())
-            joined += u'-';
+        if (!joined.empty())
+            joined += U'-';
         joined += piece;
-        piece.remove();
+        piece.clear();
     };
-    for (int32_t i = 0; i < lower.length(); i = lower.moveIndex32(i, 1)) {
-        UChar32 c = lower.char32At(i);
-        if (isAlphanumeric(c))
-            piece.append(c);
+    for (char32_t c : platform::codePoints(platform::lowercased(title))) {
+        if (platform::isAlphanumeric(c))
+            piece += c;
         else
             flush();
     }
     flush();
 
-    if (platform::icutext::utf8(joined).size() > maximumSlugBytes) {
-        joined = cutAtCharacter(joined, maximumSlugBytes);
-        while (joined.endsWith(u"-"))
-            joined.truncate(joined.length() - 1);
+    std::string text = platform::fromCodePoints(joined);
+    if (text.size() > maximumSlugBytes) {
+        text = platform::characterPrefixWithinBytes(text, maximumSlugBytes);
+        while (text.ends_with('-'))
+            text.pop_back();
     }
-    return platform::icutext::utf8(joined);
+    return text;
 }
 
 std::string fileName(std::string_view title, platform::Date startedAt, Separator separator)

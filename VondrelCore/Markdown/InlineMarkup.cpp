@@ -1,8 +1,7 @@
 #include "VondrelCore/Markdown/InlineMarkup.h"
 
+#include "Platform/Text/MarkdownParser.h"
 #include "Platform/Values/Utf8.h"
-
-#include <md4c.h>
 
 #include <cstdint>
 
@@ -82,23 +81,13 @@ public:
 
     bool read()
     {
-        MD_PARSER parser{};
-        parser.flags = MD_FLAG_NOHTML | MD_FLAG_STRIKETHROUGH;
-        parser.enter_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
-        parser.leave_block = [](MD_BLOCKTYPE, void*, void*) { return 0; };
-        parser.enter_span = [](MD_SPANTYPE type, void* detail, void* self) {
-            static_cast<Reader*>(self)->enter(type, detail);
-            return 0;
+        using Parser = platform::MarkdownParser;
+        const Parser::Events events{
+            .enterSpan = [this](Parser::Span span, std::string_view target) { enter(span, target); },
+            .leaveSpan = [this](Parser::Span span) { leave(span); },
+            .text = [this](std::string_view text, std::optional<size_t> offset) { show(offset, text.size()); },
         };
-        parser.leave_span = [](MD_SPANTYPE type, void*, void* self) {
-            static_cast<Reader*>(self)->leave(type);
-            return 0;
-        };
-        parser.text = [](MD_TEXTTYPE, const MD_CHAR* text, MD_SIZE size, void* self) {
-            static_cast<Reader*>(self)->show(text, size);
-            return 0;
-        };
-        if (md_parse(source_.bytes.data(), static_cast<MD_SIZE>(source_.bytes.size()), &parser, this) != 0)
+        if (!Parser::parse(source_.bytes, events, {.html = false, .strikethrough = true}))
             return false;
         // Line breaks are white space as written, never a mark.
         for (size_t i = 0; i < text_.size(); ++i)
@@ -110,45 +99,44 @@ public:
     InlineMarkup take() { return std::move(markup_); }
 
 private:
-    void enter(MD_SPANTYPE type, void* detail)
+    using Span = platform::MarkdownParser::Span;
+
+    void enter(Span span, std::string_view target)
     {
-        switch (type) {
-        case MD_SPAN_EM: ++look_.emphasis; break;
-        case MD_SPAN_STRONG: ++look_.strong; break;
-        case MD_SPAN_DEL: ++look_.strikethrough; break;
-        case MD_SPAN_CODE: ++look_.code; break;
-        case MD_SPAN_A: {
-            const MD_ATTRIBUTE& href = static_cast<const MD_SPAN_A_DETAIL*>(detail)->href;
+        switch (span) {
+        case Span::emphasis: ++look_.emphasis; break;
+        case Span::strong: ++look_.strong; break;
+        case Span::strikethrough: ++look_.strikethrough; break;
+        case Span::code: ++look_.code; break;
+        case Span::link:
             links_.push_back(static_cast<int>(markup_.linkTargets.size()));
-            markup_.linkTargets.emplace_back(href.text, href.size);
+            markup_.linkTargets.emplace_back(target);
             break;
-        }
-        default: break;
+        case Span::other: break;
         }
     }
 
-    void leave(MD_SPANTYPE type)
+    void leave(Span span)
     {
-        switch (type) {
-        case MD_SPAN_EM: --look_.emphasis; break;
-        case MD_SPAN_STRONG: --look_.strong; break;
-        case MD_SPAN_DEL: --look_.strikethrough; break;
-        case MD_SPAN_CODE: --look_.code; break;
-        case MD_SPAN_A:
+        switch (span) {
+        case Span::emphasis: --look_.emphasis; break;
+        case Span::strong: --look_.strong; break;
+        case Span::strikethrough: --look_.strikethrough; break;
+        case Span::code: --look_.code; break;
+        case Span::link:
             if (!links_.empty())
                 links_.pop_back();
             break;
-        default: break;
+        case Span::other: break;
         }
     }
 
     // Text the parser shows. Only text that lies in the source is the
     // text's own; the parser's own pieces (a line break, a replacement
     // character) are not.
-    void show(const MD_CHAR* text, MD_SIZE size)
+    void show(std::optional<size_t> offset, size_t size)
     {
-        const MD_CHAR* begin = source_.bytes.data();
-        if (text < begin || text + size > begin + source_.bytes.size())
+        if (!offset)
             return;
         const InlineMarkup::Look look{
             .strong = look_.strong > 0,
@@ -157,7 +145,7 @@ private:
             .code = look_.code > 0,
             .link = links_.empty() ? -1 : links_.back(),
         };
-        for (size_t byte = static_cast<size_t>(text - begin); byte < static_cast<size_t>(text - begin) + size; ++byte) {
+        for (size_t byte = *offset; byte < *offset + size; ++byte) {
             const int64_t unit = source_.units[byte];
             if (unit < 0)
                 continue;

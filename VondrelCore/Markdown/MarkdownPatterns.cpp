@@ -1,8 +1,8 @@
 #include "VondrelCore/Markdown/MarkdownPatterns.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <optional>
 #include <string>
@@ -14,45 +14,30 @@ namespace {
 // The patterns are written for ICU's syntax: look-behind, lazy quantifiers,
 // and a dot that matches no line terminator unless asked to. The TAB and LF
 // characters inside them are real control characters.
-constexpr std::u16string_view kBold = u"(\\*\\*(.+?)\\*\\*|__(.+?)__)";
-constexpr std::u16string_view kItalic = u"(?<!\\*)\\*(?!\\*)(.+?)(?<!\\*)\\*(?!\\*)|(?<!_)_(?!_)(.+?)(?<!_)_(?!_)";
-constexpr std::u16string_view kStrikethrough = u"~~(.+?)~~";
-constexpr std::u16string_view kInlineCode = u"`([^`\n]+?)`";
-constexpr std::u16string_view kCodeBlock = u"```[^\n]*\n((?:.|\n)*?)```";
-constexpr std::u16string_view kHeader = u"^(#{1,3})[ \t]+(.+)$";
-constexpr std::u16string_view kLink = u"\\[([^\\]]+)\\]\\(([^)]+)\\)";
-constexpr std::u16string_view kBulletLine = u"^[ \t]*[-*][ \t]+.+$";
-constexpr std::u16string_view kNumberedLine = u"^[ \t]*\\d+\\.[ \t]+.+$";
+constexpr std::string_view kBold = "(\\*\\*(.+?)\\*\\*|__(.+?)__)";
+constexpr std::string_view kItalic = "(?<!\\*)\\*(?!\\*)(.+?)(?<!\\*)\\*(?!\\*)|(?<!_)_(?!_)(.+?)(?<!_)_(?!_)";
+constexpr std::string_view kStrikethrough = "~~(.+?)~~";
+constexpr std::string_view kInlineCode = "`([^`\n]+?)`";
+constexpr std::string_view kCodeBlock = "```[^\n]*\n((?:.|\n)*?)```";
+constexpr std::string_view kHeader = "^(#{1,3})[ \t]+(.+)$";
+constexpr std::string_view kLink = "\\[([^\\]]+)\\]\\(([^)]+)\\)";
+constexpr std::string_view kBulletLine = "^[ \t]*[-*][ \t]+.+$";
+constexpr std::string_view kNumberedLine = "^[ \t]*\\d+\\.[ \t]+.+$";
 
 // One match: the whole match at [0], then each capture group; a group that
 // took no part in the match has no range.
 using Match = std::vector<std::optional<TextRange>>;
 
-icu::UnicodeString alias(std::u16string_view text)
+std::vector<Match> allMatches(std::u16string_view text, std::string_view pattern, platform::RegexOptions options = {})
 {
-    return icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size()));
-}
-
-std::vector<Match> allMatches(std::u16string_view text, std::u16string_view pattern, uint32_t flags)
-{
-    const icu::UnicodeString input = alias(text);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RegexMatcher matcher(alias(pattern), input, flags, status);
-    if (U_FAILURE(status))
+    const auto regex = platform::Regex::compile(pattern, options);
+    if (!regex)
         return {};
     std::vector<Match> matches;
-    const int32_t groups = matcher.groupCount();
-    while (matcher.find(status) && U_SUCCESS(status)) {
+    for (const platform::Regex::Match& found : regex->matches(text)) {
         Match match;
-        match.reserve(static_cast<size_t>(groups) + 1);
-        for (int32_t group = 0; group <= groups; ++group) {
-            const int32_t start = matcher.start(group, status);
-            const int32_t end = matcher.end(group, status);
-            if (U_FAILURE(status) || start < 0)
-                match.emplace_back(std::nullopt);
-            else
-                match.emplace_back(TextRange{start, end - start});
-        }
+        for (const auto& group : found)
+            match.push_back(group ? std::optional(TextRange{group->location, group->length}) : std::nullopt);
         matches.push_back(std::move(match));
     }
     return matches;
@@ -60,15 +45,7 @@ std::vector<Match> allMatches(std::u16string_view text, std::u16string_view patt
 
 std::string utf8(std::u16string_view text, const TextRange& range)
 {
-    std::string out;
-    alias(text.substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length))).toUTF8String(out);
-    return out;
-}
-
-std::u16string utf16(std::string_view utf8Text)
-{
-    const icu::UnicodeString converted = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8Text.data(), static_cast<int32_t>(utf8Text.size())));
-    return std::u16string(converted.getBuffer(), static_cast<size_t>(converted.length()));
+    return platform::toUtf8(text.substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length)));
 }
 
 // The first of `groups` that took part in the match, if any.
@@ -80,11 +57,11 @@ std::optional<TextRange> firstParticipating(const Match& match, std::initializer
     return std::nullopt;
 }
 
-std::vector<DelimitedRange> delimitedByGroups(std::u16string_view text, std::u16string_view pattern,
-    uint32_t flags, std::initializer_list<size_t> contentGroups)
+std::vector<DelimitedRange> delimitedByGroups(std::u16string_view text, std::string_view pattern,
+    platform::RegexOptions options, std::initializer_list<size_t> contentGroups)
 {
     std::vector<DelimitedRange> ranges;
-    for (const Match& match : allMatches(text, pattern, flags))
+    for (const Match& match : allMatches(text, pattern, options))
         if (auto content = firstParticipating(match, contentGroups))
             ranges.push_back({*match[0], *content});
     return ranges;
@@ -92,22 +69,22 @@ std::vector<DelimitedRange> delimitedByGroups(std::u16string_view text, std::u16
 
 } // namespace
 
-std::vector<DelimitedRange> delimitedRanges(std::u16string_view text, std::u16string_view pattern)
+std::vector<DelimitedRange> delimitedRanges(std::u16string_view text, std::string_view pattern)
 {
-    return delimitedByGroups(text, pattern, 0, {1});
+    return delimitedByGroups(text, pattern, {}, {1});
 }
 
-std::vector<TextRange> lineRanges(std::u16string_view text, std::u16string_view pattern)
+std::vector<TextRange> lineRanges(std::u16string_view text, std::string_view pattern)
 {
     std::vector<TextRange> ranges;
-    for (const Match& match : allMatches(text, pattern, UREGEX_MULTILINE))
+    for (const Match& match : allMatches(text, pattern, {.multiline = true}))
         ranges.push_back(*match[0]);
     return ranges;
 }
 
 std::vector<DelimitedRange> boldRanges(std::u16string_view text)
 {
-    return delimitedByGroups(text, kBold, 0, {2, 3});
+    return delimitedByGroups(text, kBold, {}, {2, 3});
 }
 
 std::vector<DelimitedRange> italicRanges(std::u16string_view text)
@@ -115,7 +92,7 @@ std::vector<DelimitedRange> italicRanges(std::u16string_view text)
     // Single marks inside or around a bold span belong to the bold span.
     const std::vector<DelimitedRange> bold = boldRanges(text);
     std::vector<DelimitedRange> ranges;
-    for (const DelimitedRange& candidate : delimitedByGroups(text, kItalic, 0, {1, 2})) {
+    for (const DelimitedRange& candidate : delimitedByGroups(text, kItalic, {}, {1, 2})) {
         bool overlapsBold = false;
         for (const DelimitedRange& span : bold)
             overlapsBold = overlapsBold || candidate.fullRange.intersectionLength(span.fullRange) > 0;
@@ -137,13 +114,13 @@ std::vector<DelimitedRange> inlineCodeRanges(std::u16string_view text)
 
 std::vector<DelimitedRange> codeBlockRanges(std::u16string_view text)
 {
-    return delimitedByGroups(text, kCodeBlock, UREGEX_DOTALL, {1});
+    return delimitedByGroups(text, kCodeBlock, {.dotMatchesLineEnds = true}, {1});
 }
 
 std::vector<HeaderRange> headerRanges(std::u16string_view text)
 {
     std::vector<HeaderRange> ranges;
-    for (const Match& match : allMatches(text, kHeader, UREGEX_MULTILINE))
+    for (const Match& match : allMatches(text, kHeader, {.multiline = true}))
         if (match.size() >= 3 && match[1] && match[2])
             ranges.push_back({static_cast<int>(match[1]->length), *match[0], *match[2]});
     return ranges;
@@ -152,7 +129,7 @@ std::vector<HeaderRange> headerRanges(std::u16string_view text)
 std::vector<LinkRange> linkRanges(std::u16string_view text)
 {
     std::vector<LinkRange> ranges;
-    for (const Match& match : allMatches(text, kLink, 0))
+    for (const Match& match : allMatches(text, kLink))
         if (match.size() >= 3 && match[1] && match[2])
             ranges.push_back({utf8(text, *match[1]), utf8(text, *match[2]), *match[0], *match[1], *match[2]});
     return ranges;
@@ -180,31 +157,18 @@ std::set<int64_t> editedLineIndices(std::u16string_view baseline, std::u16string
         lines.push_back(text.substr(start));
         return lines;
     };
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    const auto equivalent = [&](std::u16string_view a, std::u16string_view b) {
-        if (a == b)
-            return true;
-        if (U_FAILURE(status))
-            return false;
-        UErrorCode local = U_ZERO_ERROR;
-        const icu::UnicodeString left = nfd->normalize(alias(a), local);
-        const icu::UnicodeString right = nfd->normalize(alias(b), local);
-        return U_SUCCESS(local) && left == right;
-    };
-
     const std::vector<std::u16string_view> before = split(baseline);
     const std::vector<std::u16string_view> after = split(current);
     std::set<int64_t> edited;
     for (size_t index = 0; index < after.size(); ++index)
-        if (index >= before.size() || !equivalent(before[index], after[index]))
+        if (index >= before.size() || !platform::canonicallyEqual(before[index], after[index]))
             edited.insert(static_cast<int64_t>(index));
     return edited;
 }
 
 std::set<int64_t> editedLineIndices(std::string_view baseline, std::string_view current)
 {
-    return editedLineIndices(utf16(baseline), utf16(current));
+    return editedLineIndices(platform::toUtf16(baseline), platform::toUtf16(current));
 }
 
 } // namespace vondrel::MarkdownPatterns

@@ -34,8 +34,8 @@ std::set<int64_t> editedLineIndices(std::u16string_view baseline, std::u16string
 // The two steps the scans above share: matches of `pattern` whose group 1
 // took part (content = group 1), and the whole-match ranges of a
 // line-anchored pattern.
-std::vector<DelimitedRange> delimitedRanges(std::u16string_view text, std::u16string_view pattern);
-std::vector<TextRange> lineRanges(std::u16string_view text, std::u16string_view pattern);
+std::vector<DelimitedRange> delimitedRanges(std::u16string_view text, std::string_view pattern);
+std::vector<TextRange> lineRanges(std::u16string_view text, std::string_view pattern);
 
 // The notes are kept as UTF-8; the comparison converts them.
 std::set<int64_t> editedLineIndices(std::string_view baseline, std::string_view current);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZerrantAudio/Shared/RawValues.h"
+#include "ZerrantAudio/Support/RawValues.h"
 
 #include <optional>
 #include <string_view>

@@ -1,10 +1,9 @@
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
-#include "ZerrantAudio/Testing/FakeHub.h"
-
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyModel.h"
 #include "Platform/Values/Base64.h"
 
@@ -189,11 +188,11 @@ void writeRepository(const fs::path& folder)
     writePldaParameters(folder, std::vector<float>(128, 1.0F));
 }
 
-void serveRepository(FakeHub& hub)
+void serveRepository(platform::testsupport::LoopbackHub& hub)
 {
     platform::TemporaryFolder folder;
     writeRepository(folder.path());
-    hub.addTree(repositoryId, folder.path(), "");
+    hub.addFolder(repositoryId, folder.path());
 }
 
 void addTone(std::vector<float>& samples, double frequency, double from, double to, double sampleRate)

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace zerrant::testsupport {
+namespace platform::testsupport {
+class LoopbackHub;
+}
 
-class FakeHub;
+namespace zerrant::testsupport {
 
 // Tiny stand-ins for the offline diarizer's four models, built for tests.
 // Two "voices" are told apart by frequency: a low band (a 300 Hz tone) and a
@@ -49,7 +51,7 @@ std::filesystem::path writePldaParameters(const std::filesystem::path& folder, c
 // The four standard models and psi = 128 ones, as a repository folder.
 void writeRepository(const std::filesystem::path& folder);
 // The same, served as the diarizer's repository.
-void serveRepository(FakeHub& hub);
+void serveRepository(platform::testsupport::LoopbackHub& hub);
 inline constexpr const char* repositoryId = "ZerrantInference/speaker-diarization-coreml";
 
 // Writes a tone of `frequency` Hz (amplitude 0.5) over `from` to `to` seconds

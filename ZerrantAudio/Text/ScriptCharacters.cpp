@@ -1,33 +1,26 @@
 #include "ZerrantAudio/Text/ScriptCharacters.h"
 
-#include <unicode/utf8.h>
+#include "Platform/Text/UnicodeText.h"
+
+#include <algorithm>
 
 namespace zerrant {
 
 namespace {
 
-// Calls `outside` for each scalar (U_SENTINEL for an invalid sequence) and
-// stops at the first true.
+// Whether any code point (U+FFFD for an ill-formed sequence) is `outside`.
 template <typename Test>
 bool anyScalar(std::string_view text, Test outside)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t at = 0;
-    while (at < length) {
-        UChar32 c;
-        U8_NEXT(bytes, at, length, c);
-        if (outside(c))
-            return true;
-    }
-    return false;
+    const std::u32string points = platform::codePoints(text);
+    return std::any_of(points.begin(), points.end(), outside);
 }
 
 } // namespace
 
 bool containsNonLatinCharacters(std::string_view text)
 {
-    return anyScalar(text, [](UChar32 c) {
+    return anyScalar(text, [](char32_t c) {
         const bool latin = (c >= 0x20 && c <= 0x7F) || (c >= 0xA0 && c <= 0x24F) || (c >= 0x300 && c <= 0x36F)
             || (c >= 0x1E00 && c <= 0x1EFF);
         return !latin;
@@ -36,7 +29,7 @@ bool containsNonLatinCharacters(std::string_view text)
 
 bool containsNonCyrillicCharacters(std::string_view text)
 {
-    return anyScalar(text, [](UChar32 c) {
+    return anyScalar(text, [](char32_t c) {
         if (c >= 0x400 && c <= 0x4FF)
             return false;
         const bool asciiLetter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -8,37 +8,81 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace platform::testsupport {
 
-// Model repositories on a loopback Hub: the revision listing
-// (/api/models/<owner>/<repo>/revision/<rev>) and files
-// (/<owner>/<repo>/resolve/<rev>/<path>) of what the test adds, every request
-// recorded. With the server's options set to tls and "huggingface.co" it
-// stands in for the real Hub, so code using the default endpoint reaches it.
+// Model repositories on a loopback Hub, for the tests of every module that
+// fetches models: revision listings (/api/models/<owner>/<repo>/revision/<rev>),
+// tree listings (/api/models/<owner>/<repo>/tree/<rev>[/<folder>]) and files
+// (/<owner>/<repo>/resolve/<rev>/<path>) of what the test adds, listed in the
+// order added, every request recorded. With the server's options set to tls
+// and "huggingface.co" it stands in for the real Hub, so code using the
+// default endpoint reaches it. Faults on demand: a status for listings or
+// files (404, 429, 503, ...), an HTML page for listings, a tree listing of
+// one's own for a folder, file requests redirected to another server, and
+// files whose answer never comes.
 class LoopbackHub {
 public:
     explicit LoopbackHub(LoopbackServer::Options options = {});
 
-    void add(const std::string& repo, const std::string& path, std::string content = "x");
-    // Every regular file directly in `folder`, at its file name.
-    void addFolder(const std::string& repo, const std::filesystem::path& folder);
+    // `repo` is "<owner>/<repo>"; `path` is inside the repository. `fileId`
+    // is the blob id the revision listing gives (by default one made from
+    // the content). Adding a path again replaces it where it is listed.
+    void add(const std::string& repo, const std::string& path, std::string content = "x",
+        std::optional<std::string> fileId = std::nullopt);
+    // Every regular file below `folder` at its relative path, under `prefix`
+    // when one is given, added in path order.
+    void addFolder(const std::string& repo, const std::filesystem::path& folder, const std::string& prefix = {});
+    // The repository's files whose path starts with `pathPrefix` ("" for all).
+    void remove(const std::string& repo, const std::string& pathPrefix = {});
 
+    // A status other than 200 answers every listing, or every file request.
+    void setListingStatus(int status) { listingStatus_ = status; }
+    void setFileStatus(int status) { fileStatus_ = status; }
+    // Listings answer with an HTML page, as a busy Hub does.
+    void setListingHtml(bool html) { listingHtml_ = html; }
+    // The JSON body served as one folder's tree listing instead of the real one.
+    void setListing(const std::string& repo, const std::string& folder, std::string json);
+    // File requests get a 302 to the same path on `otherBase`.
+    void redirectFilesTo(std::string otherBase);
+    // Requests for this file are taken and never answered while the hub lives.
+    void holdFile(const std::string& repo, const std::string& path);
+
+    std::string baseUrl() const { return server.baseUrl(); }
     // A client of this hub copying into `downloadBase`.
     std::shared_ptr<const HubClient> client(const std::filesystem::path& downloadBase) const;
 
     size_t requestCount() const { return server.requestCount(); }
+    std::vector<RecordedRequest> requests() const { return server.requests(); }
     // Requests whose path contains `needle`.
     size_t requestsFor(const std::string& needle) const;
+    // Requests for one file of the repository at revision main.
+    size_t fileRequests(const std::string& repo, const std::string& path) const;
 
-    // Off: every request gets 404, as for a repository that is not there.
-    std::atomic<bool> serving{true};
     LoopbackServer server;
 
 private:
+    struct File {
+        std::string path;
+        std::string content;
+        std::string id;
+    };
+
+    std::string revisionListing(const std::string& repo) const;
+    std::string treeListing(const std::string& repo, const std::string& folder) const;
+
     mutable std::mutex mutex_;
-    std::map<std::string, std::map<std::string, std::string>> repos_; // id → path → content, listed in path order
+    std::map<std::string, std::vector<File>> repos_; // id → files in listing order
+    std::map<std::pair<std::string, std::string>, std::string> listings_;
+    std::string redirectBase_;
+    std::set<std::pair<std::string, std::string>> held_;
+    std::atomic<int> listingStatus_{200};
+    std::atomic<int> fileStatus_{200};
+    std::atomic<bool> listingHtml_{false};
 };
 
 } // namespace platform::testsupport

@@ -3,85 +3,24 @@
 #include "Platform/Hub/Glob.h"
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/HubError.h"
-#include "Platform/Net/Testing/LoopbackServer.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
-#include <mutex>
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HubFile {
-    std::string path;
-    std::string content;
-    std::string blobId;
-};
-
-// The Hub's listing and file endpoints on https://huggingface.co, for one
-// repository whose files the test sets.
-class FakeHub {
-public:
-    FakeHub()
-    {
-        server.get("/api/models/([^/]+/[^/]+)/revision/([^/]+)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            if (request.matches[1] != repoId) {
-                response.status = 404;
-                return;
-            }
-            Json siblings = Json::array();
-            for (const auto& file : files)
-                siblings.push_back({{"rfilename", file.path}, {"size", file.content.size()}, {"blobId", file.blobId}});
-            response.set_content(writeJson({{"id", repoId}, {"sha", "abc123"}, {"siblings", siblings}}), "application/json");
-        });
-        server.get("/([^/]+/[^/]+)/resolve/([^/]+)/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            for (const auto& file : files) {
-                if (request.matches[3] != file.path)
-                    continue;
-                if (redirectFilesTo.empty())
-                    response.set_content(file.content, "application/octet-stream");
-                else
-                    response.set_redirect(redirectFilesTo + "/" + file.path, 302);
-                return;
-            }
-            response.status = 404;
-        });
-    }
-
-    void setFiles(std::vector<HubFile> newFiles)
-    {
-        std::lock_guard lock(mutex);
-        files = std::move(newFiles);
-    }
-
-    // Requests for file contents, by path.
-    std::vector<std::string> fileRequests() const
-    {
-        std::vector<std::string> paths;
-        for (const auto& request : server.requests())
-            if (request.path.find("/resolve/") != std::string::npos)
-                paths.push_back(request.path.substr(request.path.find("/resolve/main/") + 14));
-        return paths;
-    }
-
-    LoopbackServer server{{.security = LoopbackServer::Security::tls, .hostNames = {"huggingface.co"}}};
-    std::string repoId = "veskarlabs/quarlek-coreml";
-    std::string redirectFilesTo;
-    mutable std::mutex mutex;
-    std::vector<HubFile> files;
-};
-
 class HubClientTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        hub.setFiles({
+        setFiles({
             {"config.json", "{\"repoName\":\"x\"}", "b1"},
             {"openai_whisper-base/AudioEncoder.mlmodelc/model.pt", "encoder weights", "b2"},
             {"openai_whisper-base/TextDecoder.mlmodelc/model.pt", "decoder weights", "b3"},
@@ -90,12 +29,21 @@ protected:
         });
     }
 
+    // The repository's files (path, content, blob id), in listing order.
+    void setFiles(const std::vector<std::array<std::string, 3>>& files)
+    {
+        hub.remove(repo.id);
+        for (const auto& [path, content, id] : files)
+            hub.add(repo.id, path, content, id);
+    }
+    size_t fileRequests() const { return hub.requestsFor("/resolve/"); }
+
     HubClient client(std::optional<std::string> token = std::nullopt) const
     {
         return HubClient({.downloadBase = root / "base", .token = std::move(token)});
     }
 
-    FakeHub hub;
+    testsupport::LoopbackHub hub{{.security = LoopbackServer::Security::tls, .hostNames = {"huggingface.co"}}};
     platform::testsupport::TemporaryFolder scratch;
     fs::path root = scratch.path();
     const HubRepo repo{"veskarlabs/quarlek-coreml"};
@@ -145,7 +93,7 @@ TEST_F(HubClientTest, SnapshotPutsMatchingFilesUnderModelsSlashRepositoryWithPro
     EXPECT_EQ(readFile(folder / "openai_whisper-base/TextDecoder.mlmodelc/model.pt"), "decoder weights");
     EXPECT_FALSE(fs::exists(folder / "config.json"));
     EXPECT_FALSE(fs::exists(folder / "openai_whisper-small.en"));
-    EXPECT_EQ(hub.fileRequests().size(), 2u);
+    EXPECT_EQ(fileRequests(), 2u);
 
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.front().completedFiles, 0);
@@ -162,17 +110,15 @@ TEST_F(HubClientTest, SnapshotPutsMatchingFilesUnderModelsSlashRepositoryWithPro
 TEST_F(HubClientTest, SnapshotKeepsUnchangedFilesAndFetchesChangedOnes)
 {
     client().snapshot(repo, "main", {"*openai_whisper-base/*"});
-    ASSERT_EQ(hub.fileRequests().size(), 2u);
+    ASSERT_EQ(fileRequests(), 2u);
 
     client().snapshot(repo, "main", {"*openai_whisper-base/*"});
-    EXPECT_EQ(hub.fileRequests().size(), 2u);
+    EXPECT_EQ(fileRequests(), 2u);
 
-    auto files = hub.files;
-    files[1] = {"openai_whisper-base/AudioEncoder.mlmodelc/model.pt", "new encoder weights", "b2-new"};
-    hub.setFiles(files);
+    hub.add(repo.id, "openai_whisper-base/AudioEncoder.mlmodelc/model.pt", "new encoder weights", "b2-new");
     const fs::path folder = client().snapshot(repo, "main", {"*openai_whisper-base/*"});
-    EXPECT_EQ(hub.fileRequests().size(), 3u);
-    EXPECT_EQ(hub.fileRequests().back(), "openai_whisper-base/AudioEncoder.mlmodelc/model.pt");
+    EXPECT_EQ(fileRequests(), 3u);
+    EXPECT_EQ(hub.fileRequests(repo.id, "openai_whisper-base/AudioEncoder.mlmodelc/model.pt"), 2u);
     EXPECT_EQ(readFile(folder / "openai_whisper-base/AudioEncoder.mlmodelc/model.pt"), "new encoder weights");
 
     // A local copy that was damaged is fetched again.
@@ -185,24 +131,24 @@ TEST_F(HubClientTest, FilesWithTheLongestNamesAreFetchedAndKept)
 {
     const std::string longest = "onnx/" + std::string(250, 'w') + ".onnx"; // a 255-byte name
     const std::string longer = std::string(247, 'v') + ".bin";             // 251 bytes
-    hub.setFiles({{longest, "long weights", "b1"}, {longer, "longer weights", "b2"}, {"config.json", "{}", "b3"}});
+    setFiles({{longest, "long weights", "b1"}, {longer, "longer weights", "b2"}, {"config.json", "{}", "b3"}});
     const fs::path folder = client().snapshot(repo);
     EXPECT_EQ(readFile(folder / longest), "long weights");
     EXPECT_EQ(readFile(folder / longer), "longer weights");
-    EXPECT_EQ(hub.fileRequests().size(), 3u);
+    EXPECT_EQ(fileRequests(), 3u);
 
     client().snapshot(repo);
-    EXPECT_EQ(hub.fileRequests().size(), 3u) << "files already fetched were fetched again";
+    EXPECT_EQ(fileRequests(), 3u) << "files already fetched were fetched again";
 }
 
 TEST_F(HubClientTest, TokenGoesToTheHubButNotToARedirectTargetOnAnotherHost)
 {
     LoopbackServer cdn({.security = LoopbackServer::Security::tls, .hostNames = {"cdn-lfs.hf.co"}});
     cdn.get("/(.+)", [](const httplib::Request& request, httplib::Response& response) { response.set_content("from cdn " + request.path, "text/plain"); });
-    hub.redirectFilesTo = "https://cdn-lfs.hf.co";
+    hub.redirectFilesTo("https://cdn-lfs.hf.co");
 
     const fs::path folder = client("hf_secret").snapshot(repo, "main", {"config.json"});
-    EXPECT_EQ(readFile(folder / "config.json"), "from cdn /config.json");
+    EXPECT_EQ(readFile(folder / "config.json"), "from cdn /veskarlabs/quarlek-coreml/resolve/main/config.json");
 
     const auto hubRequests = hub.server.requests();
     ASSERT_EQ(hubRequests.size(), 2u); // the listing and the file
@@ -222,7 +168,7 @@ TEST_F(HubClientTest, HostileListingIsRefusedBeforeAnythingIsWritten)
 {
     for (const std::string path : {"../escape.txt", "/etc/cron.d/evil", "models//x", "a\\..\\..\\b", "ok/../../../escape", "./hidden", "x/..", ""}) {
         SCOPED_TRACE(path);
-        hub.setFiles({{"config.json", "{}", "b1"}, {path, "payload", "bad"}});
+        setFiles({{"config.json", "{}", "b1"}, {path, "payload", "bad"}});
         try {
             client().snapshot(repo, "main", {});
             FAIL() << "the listing was accepted";
@@ -231,7 +177,7 @@ TEST_F(HubClientTest, HostileListingIsRefusedBeforeAnythingIsWritten)
         }
         EXPECT_THROW(client().getFilenames(repo), HubError);
     }
-    EXPECT_TRUE(hub.fileRequests().empty());
+    EXPECT_EQ(fileRequests(), 0u);
     // Nothing but the (empty) base folder's absence: no file landed anywhere.
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root), {}), 0);
 }

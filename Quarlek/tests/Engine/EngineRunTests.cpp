@@ -1,7 +1,7 @@
 #include "Quarlek/Engine/Quarlek.h"
 
-#include "../Decoding/WhisperTestTokenizer.h"
-#include "TinyModelFolder.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
+#include "Quarlek/Testing/TinyModelFolder.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"

@@ -6,7 +6,7 @@
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/TextDecoder/TextDecoder.h"
 
-#include "TinyModelFolder.h"
+#include "Quarlek/Testing/TinyModelFolder.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"

@@ -1,7 +1,7 @@
 #include "TinyTranscription.h"
 
-#include "../Decoding/WhisperTestTokenizer.h"
-#include "../Encoding/TinyStageModels.h"
+#include "Quarlek/Testing/WhisperTestTokenizer.h"
+#include "Quarlek/Testing/TinyStageModels.h"
 
 #include <cmath>
 

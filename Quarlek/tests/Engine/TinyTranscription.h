@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Decoding/DecoderTestModel.h"
+#include "Quarlek/Testing/DecoderTestModel.h"
 
 #include "Quarlek/Encoding/AudioEncoder.h"
 #include "Quarlek/Encoding/FeatureExtractor.h"

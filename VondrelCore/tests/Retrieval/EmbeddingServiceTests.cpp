@@ -110,13 +110,15 @@ TEST_F(EmbeddingServiceTest, AFailedLoadCanBeRetried)
     const std::string repo = "vondrel-tests/tiny-bert";
     LoopbackHub hub;
     hub.addFolder(repo, model);
-    hub.serving = false;
+    hub.setListingStatus(404); // as for a repository that is not there
+    hub.setFileStatus(404);
     EmbeddingService service(repo, {.hub = hub.client(scratch.path() / "hub")});
     EXPECT_THROW(service.loadModel(), platform::HubError);
     EXPECT_FALSE(service.isLoaded());
     EXPECT_THROW(service.embed("the team"), EmbeddingError);
 
-    hub.serving = true;
+    hub.setListingStatus(200);
+    hub.setFileStatus(200);
     service.loadModel();
     EXPECT_TRUE(service.isLoaded());
     EXPECT_EQ(service.embed("the team").size(), 8u);

@@ -3,9 +3,9 @@
 #include "ZerrantAudio/Diarizer/Streaming/DiarizerTimelineUpdate.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/SortformerTestSupport.h"
 
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -36,7 +36,7 @@ protected:
     {
         platform::testsupport::TemporaryFolder build;
         sortformer::TinySortformer{}.write(build.path() / kBundle);
-        hub.addTree(kRepository, build.path() / kBundle, kBundle);
+        hub.addFolder(kRepository, build.path() / kBundle, kBundle);
     }
 
     // Waits (on the real clock) until the load has ended.
@@ -54,7 +54,7 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    sortformer::FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder data;
     ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
     ScopedEnvironment modelRegistry{"MODEL_REGISTRY_URL", std::nullopt};

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 namespace vondrel::test {
@@ -16,7 +16,7 @@ struct TinyDiarizerHub {
 
     std::filesystem::path modelsFolder() const { return data.path() / "ZerrantAudio" / "Models"; }
 
-    zerrant::testsupport::FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder data;
     ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
     ScopedEnvironment modelRegistry{"MODEL_REGISTRY_URL", std::nullopt};

@@ -3,12 +3,12 @@
 
 #include "VondrelCore/Engines/DiarizationError.h"
 #include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
@@ -68,7 +68,7 @@ protected:
     }
 
     test::TinyDiarizerHub models;
-    zerrant::testsupport::FakeHub& hub = models.hub;
+    platform::testsupport::LoopbackHub& hub = models.hub;
     platform::testsupport::TemporaryFolder audio;
     platform::testsupport::TemporaryFolder temporary;
     ScopedEnvironment tmpdir{"TMPDIR", temporary.path().string()};

@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/Recording/AppStateRecordingFixture.h"
 
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Quarlek/Testing/TinyModelFolder.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
@@ -13,7 +14,6 @@
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/tests/State/TinyModelWhisper.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 #include "ZerrantAudio/Testing/SortformerTestSupport.h"
 
@@ -56,11 +56,11 @@ private:
 // API, and the retrieval index.
 TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibraryFile)
 {
-    zerrant::testsupport::FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     zerrant::testsupport::OfflineDiarizerTinyModels::serveRepository(hub);
     platform::testsupport::TemporaryFolder build;
     zerrant::testsupport::TinySortformer{}.write(build.path() / "Sortformer_v2.1.mlmodelc");
-    hub.addTree("ZerrantInference/diar-streaming-sortformer-coreml", build.path() / "Sortformer_v2.1.mlmodelc",
+    hub.addFolder("ZerrantInference/diar-streaming-sortformer-coreml", build.path() / "Sortformer_v2.1.mlmodelc",
         "Sortformer_v2.1.mlmodelc");
     platform::testsupport::TemporaryFolder data;
     ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};

@@ -3,9 +3,9 @@
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDError.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -232,10 +232,10 @@ TEST_F(LSEENDDiarizerTest, CleanupKeepsTheTimelineAndInstallingAModelReplacesIt)
     DiarizerTimelineConfig config(7, 0.5f);
     config.onsetThreshold = 0.7f;
     LSEENDDiarizer diarizer(config);
-    testsupport::FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     ModelRegistry::setBaseURL(hub.baseUrl());
     const std::string path = "optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc";
-    hub.addTree("ZerrantInference/ls-eend-coreml", writeTinyLSEEND(folder.path() / "built"), path);
+    hub.addFolder("ZerrantInference/ls-eend-coreml", writeTinyLSEEND(folder.path() / "built"), path);
     diarizer.initialize(ModelNames::LSEEND::Variant::dihard3, ModelNames::LSEEND::StepSize::step100ms,
         folder.path() / "cache");
     ModelRegistry::setBaseURL(std::nullopt);

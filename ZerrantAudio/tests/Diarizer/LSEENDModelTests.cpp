@@ -5,8 +5,8 @@
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDModel.h"
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDState.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Values/Json.h"
 #include "Platform/Values/JsonError.h"
@@ -237,7 +237,7 @@ TEST_F(LSEENDModelTest, LoadsEachVariantAndStepFromItsRegistrySubFolderOnce)
 {
     using ModelNames::LSEEND::StepSize;
     using ModelNames::LSEEND::Variant;
-    testsupport::FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     ModelRegistry::setBaseURL(hub.baseUrl());
     const std::string repoId = "ZerrantInference/ls-eend-coreml";
     const fs::path built = writeTinyLSEEND(folder.path() / "built");
@@ -249,7 +249,7 @@ TEST_F(LSEENDModelTest, LoadsEachVariantAndStepFromItsRegistrySubFolderOnce)
     };
     const fs::path cache = folder.path() / "cache";
     for (const auto& [variant, step, path] : cases) {
-        hub.addTree(repoId, built, path);
+        hub.addFolder(repoId, built, path);
         const auto model = LSEENDModel::load(variant, step, cache);
         EXPECT_EQ(model->metadata(), tinyLSEENDMetadata());
         const std::string code(ModelNames::LSEEND::code(variant));
@@ -265,9 +265,9 @@ TEST_F(LSEENDModelTest, LoadsEachVariantAndStepFromItsRegistrySubFolderOnce)
 
 TEST_F(LSEENDModelTest, AModelTheRegistryDoesNotDeliverIsAnInitializationFailure)
 {
-    testsupport::FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     ModelRegistry::setBaseURL(hub.baseUrl());
-    hub.addFile("ZerrantInference/ls-eend-coreml", "optimized/ami/100ms/other.txt", "x");
+    hub.add("ZerrantInference/ls-eend-coreml", "optimized/ami/100ms/other.txt", "x");
     try {
         LSEENDModel::load(ModelNames::LSEEND::Variant::ami, ModelNames::LSEEND::StepSize::step100ms, folder.path());
         ADD_FAILURE() << "loaded a model the registry lacks";

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ZerrantAudio/Models/ModelRegistry.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -38,7 +38,7 @@ protected:
             std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
     }
 
-    FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder models;
     platform::testsupport::ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     platform::testsupport::ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};

@@ -2,12 +2,12 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerModels.h"
 #include "OfflineDiarizerHubTest.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"

@@ -3,9 +3,9 @@
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "ZerrantAudio/Downloads/DownloadTypes.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/Testing/SortformerTestSupport.h"
 
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -37,8 +37,8 @@ protected:
     {
         TemporaryFolder build;
         model.write(build.path() / bundle);
-        hub->removeFiles(repo, "");
-        hub->addTree(repo, build.path() / bundle, bundle);
+        hub->remove(repo);
+        hub->addFolder(repo, build.path() / bundle, bundle);
     }
     SortformerModels load(const SortformerConfig& config = SortformerConfig::defaultConfig())
     {
@@ -47,7 +47,7 @@ protected:
     fs::path cache() const { return models.path() / "sortformer"; }
     size_t modelFetches() const { return hub->fileRequests(repo, bundle + "/model.pt"); }
 
-    std::unique_ptr<testsupport::FakeHub> hub = std::make_unique<testsupport::FakeHub>();
+    std::unique_ptr<platform::testsupport::LoopbackHub> hub = std::make_unique<platform::testsupport::LoopbackHub>();
     TemporaryFolder models;
     ScopedEnvironment token{"HF_TOKEN", std::nullopt};
     std::vector<std::string> log;
@@ -93,8 +93,8 @@ TEST_F(SortformerLoading, ADamagedCacheIsFetchedAgainExactlyOnce)
     TemporaryFolder build;
     testsupport::TinySortformer{}.write(build.path() / bundle);
     fs::remove(build.path() / bundle / "coremldata.bin");
-    hub->removeFiles(repo, "");
-    hub->addTree(repo, build.path() / bundle, bundle);
+    hub->remove(repo);
+    hub->addFolder(repo, build.path() / bundle, bundle);
     fs::remove_all(cache());
     EXPECT_THROW(load(), DownloadUtils::ModelFileError);
     EXPECT_EQ(modelFetches(), 4u);

@@ -1,12 +1,12 @@
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Models/ModelNames.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
-#include "ZerrantAudio/Testing/FakeHub.h"
 #include "ZerrantAudio/VAD/VadManager.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/Testing/TinyModel.h"
@@ -64,13 +64,13 @@ protected:
         ModelRegistry::setBaseURL(hub.baseUrl());
         TemporaryFolder build;
         writeTinyVad(build.path() / "model");
-        hub.addTree(vadRepo, build.path() / "model", vadModel);
+        hub.addFolder(vadRepo, build.path() / "model", vadModel);
     }
     void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
 
     fs::path repoFolder() const { return models.path() / "silero-vad"; }
 
-    testsupport::FakeHub hub;
+    platform::testsupport::LoopbackHub hub;
     TemporaryFolder models;
     ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
@@ -90,11 +90,11 @@ std::set<std::string> paths(const std::vector<ListedFile>& files)
 
 TEST_F(Downloads, ListingRulesWithAndWithoutASubPath)
 {
-    hub.addFile(vadRepo, "config.json", "{}");
-    hub.addFile(vadRepo, "notes.txt", "n");
-    hub.addFile(vadRepo, "README.md", "r");
-    hub.addFile(vadRepo, "other/x.bin", "x");
-    hub.addFile(vadRepo, vadModel + "/weights/w.bin", "w");
+    hub.add(vadRepo, "config.json", "{}");
+    hub.add(vadRepo, "notes.txt", "n");
+    hub.add(vadRepo, "README.md", "r");
+    hub.add(vadRepo, "other/x.bin", "x");
+    hub.add(vadRepo, vadModel + "/weights/w.bin", "w");
     const auto root = listRepoFiles("", Repo::vad, std::nullopt, {vadModel + "/"});
     EXPECT_EQ(paths(root), (std::set<std::string>{"config.json", "notes.txt", vadModel + "/coremldata.bin", vadModel + "/model.pt", vadModel + "/weights/w.bin"}));
     EXPECT_EQ(hub.fileRequests(vadRepo, "other/x.bin"), 0u);
@@ -104,7 +104,7 @@ TEST_F(Downloads, ListingRulesWithAndWithoutASubPath)
              {"160ms/streaming_encoder.mlmodelc/coremldata.bin", "c"}, {"160ms/streaming_encoder.mlmodelc/weights.pt", "p"},
              {"160ms/extra/data.bin", "d"}, {"160ms/extra/readme.md", "m"}, {"160ms/vocab.json", "v"},
              {"320ms/vocab.json", "v"}, {"README.md", "r"}})
-        hub.addFile(eou, path, content);
+        hub.add(eou, path, content);
     std::vector<std::string> patterns;
     for (const auto& name : ModelNames::getRequiredModelNames(Repo::parakeetEou160))
         patterns.push_back("160ms/" + name + "/");
@@ -146,9 +146,9 @@ TEST_F(Downloads, ListingFaults)
 
 TEST_F(Downloads, ProgressOfTwoFilesAndPresentFilesKept)
 {
-    hub.removeFiles(vadRepo, "");
-    hub.addFile(vadRepo, vadModel + "/coremldata.bin", std::string(100, 'a'));
-    hub.addFile(vadRepo, vadModel + "/model.pt", std::string(300, 'b'));
+    hub.remove(vadRepo);
+    hub.add(vadRepo, vadModel + "/coremldata.bin", std::string(100, 'a'));
+    hub.add(vadRepo, vadModel + "/model.pt", std::string(300, 'b'));
     std::vector<DownloadProgress> reports;
     std::mutex mutex;
     downloadRepo(Repo::vad, models.path(), std::nullopt, [&](const DownloadProgress& p) {
@@ -204,10 +204,10 @@ TEST_F(Downloads, HostilePathsWriteNothingAndBlockingFilesOutsideStay)
 
 TEST_F(Downloads, TheTokenNeverFollowsARedirectToAnotherHost)
 {
-    testsupport::FakeHub mirror;
+    platform::testsupport::LoopbackHub mirror;
     TemporaryFolder build;
     writeTinyVad(build.path() / "model");
-    mirror.addTree(vadRepo, build.path() / "model", vadModel);
+    mirror.addFolder(vadRepo, build.path() / "model", vadModel);
     hub.redirectFilesTo(mirror.baseUrl());
     ScopedEnvironment token("HF_TOKEN", "secret-token");
     downloadRepo(Repo::vad, models.path());
@@ -294,8 +294,8 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
             + written.string() + R"(", True, 4, dtype=6)
     return {"vad_output": mark[:1].reshape(1, 1), "new_hidden_state": inputs["hidden_state"], "new_cell_state": inputs["cell_state"]}
 )");
-    hub.removeFiles(vadRepo, "");
-    hub.addTree(vadRepo, build.path() / "model", vadModel);
+    hub.remove(vadRepo);
+    hub.addFolder(vadRepo, build.path() / "model", vadModel);
     EXPECT_THROW(loadModelsWithAutoRecovery(Repo::vad, {vadModel}, models.path(), platform::ComputeUnits::cpuOnly),
         platform::ModelError);
     EXPECT_FALSE(fs::exists(written));
@@ -339,10 +339,10 @@ TEST_F(Downloads, SubdirectoriesKeepTheirPathsAndSkipWhatTheyAreTold)
 {
     const std::string repo = "ZerrantInference/ls-eend-coreml";
     for (int i = 0; i < 23; ++i)
-        hub.addFile(repo, "optimized/ami/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin", "x");
-    hub.addFile(repo, "optimized/ami/skip/ignored.bin", "x");
-    hub.addFile(repo, "optimized/ami/empty.txt", "");
-    hub.addFile(repo, "optimized/ch/other.bin", "x");
+        hub.add(repo, "optimized/ami/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin", "x");
+    hub.add(repo, "optimized/ami/skip/ignored.bin", "x");
+    hub.add(repo, "optimized/ami/empty.txt", "");
+    hub.add(repo, "optimized/ch/other.bin", "x");
     std::vector<std::string> lines;
     platform::ScopedLogSink capture([&](const platform::LogRecord& r) { lines.push_back(r.message); }, platform::LogLevel::info);
     std::vector<DownloadProgress> reports;
@@ -366,7 +366,7 @@ TEST_F(Downloads, SubdirectoriesKeepTheirPathsAndSkipWhatTheyAreTold)
 
 TEST_F(Downloads, FetchingWithRetries)
 {
-    hub.addFile(vadRepo, "data.json", "{\"ok\": true}");
+    hub.add(vadRepo, "data.json", "{\"ok\": true}");
     const auto url = ModelRegistry::resolveModelURL(vadRepo, "data.json");
     EXPECT_EQ(fetchWithRetry(url, "data", 1, 0), "{\"ok\": true}");
     EXPECT_EQ(fetchData(ModelRegistry::resolveModelURL(vadRepo, "absent.json")).status, 404);
@@ -427,7 +427,7 @@ TEST_F(Downloads, CountLinesFollowTheFetchedFilesOnly)
 {
     // 23 entries in listing order: coremldata.bin, model.pt, weights/w00 … w20.
     for (int i = 0; i <= 20; ++i)
-        hub.addFile(vadRepo, vadModel + "/weights/w" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin", "w");
+        hub.add(vadRepo, vadModel + "/weights/w" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin", "w");
     struct Case {
         std::string name;
         std::function<void()> prepare;
@@ -439,7 +439,7 @@ TEST_F(Downloads, CountLinesFollowTheFetchedFilesOnly)
             [&] {
                 fs::create_directories(repoFolder() / vadModel / "weights");
                 std::ofstream(repoFolder() / vadModel / "weights/w07.bin") << "w";
-                hub.addFile(vadRepo, vadModel + "/weights/w17.bin", "");
+                hub.add(vadRepo, vadModel + "/weights/w17.bin", "");
             },
             {"Downloaded 23/23 files"}},
     };
@@ -484,7 +484,7 @@ TEST_F(Downloads, ACancelledDownloadIsNeitherPurgedNorRetried)
 
 TEST_F(Downloads, CancellingTheWaitBetweenAttemptsEndsTheRetries)
 {
-    hub.addFile(vadRepo, "data.json", "{}");
+    hub.add(vadRepo, "data.json", "{}");
     hub.setFileStatus(503);
     std::atomic<bool> waiting{false};
     platform::ScopedLogSink capture([&](const platform::LogRecord& r) {

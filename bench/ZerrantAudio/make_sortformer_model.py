@@ -5,7 +5,7 @@ parameters) with random weights, in the model-folder format of Platform/ML
 (model.pt, a TorchScript module taking and returning Dict[str, Tensor], and
 coremldata.bin describing its features).
 
-    /usr/bin/python3 bench/Diarizer/make_sortformer_model.py OUTPUT_FOLDER
+    /usr/bin/python3 bench/ZerrantAudio/make_sortformer_model.py OUTPUT_FOLDER
 
 The folder written is OUTPUT_FOLDER/Sortformer_v2.1.mlmodelc. Run it with
 Debian's python3-torch; the model is not committed.

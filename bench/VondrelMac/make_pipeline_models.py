@@ -4,7 +4,7 @@ models and the offline diarizer's four models (random weights, from the
 builder scripts of bench/Quarlek and bench/ZerrantAudio), then steers two of
 them so that a run does the work of a real meeting.
 
-    /usr/bin/python3 bench/Pipeline/make_pipeline_models.py <models directory> [--tokens 64]
+    /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py <models directory> [--tokens 64]
 
 writes <models directory>/recogniser/ (MelSpectrogram, AudioEncoder and
 TextDecoder .mlmodelc) and <models directory>/speaker-diarization/.

@@ -7,8 +7,8 @@
 // nothing, and as the total minus the calls times the model's own time per
 // call.
 //
-//     /usr/bin/python3 bench/Diarizer/make_sortformer_model.py /tmp/sortformer
-//     build/bench/Diarizer/sortformer_benchmark /tmp/sortformer/Sortformer_v2.1.mlmodelc [minutes]
+//     /usr/bin/python3 bench/ZerrantAudio/make_sortformer_model.py /tmp/sortformer
+//     build/bench/ZerrantAudio/sortformer_benchmark /tmp/sortformer/Sortformer_v2.1.mlmodelc [minutes]
 
 #include "ZerrantAudio/Diarizer/Streaming/SortformerDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"

@@ -3,14 +3,14 @@
 // identification, naming, indexing, title and notes), on a generated meeting
 // of two or three synthetic voices with pauses in a 48 kHz mono float WAV.
 // The program's own engines run on models of the real sizes with random
-// weights (bench/Pipeline/make_pipeline_models.py): the recogniser at base
+// weights (bench/VondrelMac/make_pipeline_models.py): the recogniser at base
 // size with a fixed number of tokens a window, the offline diarizer's four
 // models with most frames carrying speech, and a MiniLM-sized embedding
 // model the benchmark writes. Title and notes come from a loopback stand-in
 // for the Anthropic API that answers at once.
 //
-//   /usr/bin/python3 bench/Pipeline/make_pipeline_models.py /tmp/pipeline-models
-//   taskset -c 2-7 build/bench/Pipeline/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3] [--log]
+//   /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py /tmp/pipeline-models
+//   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3] [--log]
 //
 // --minutes: the recording's length (60 by default; 10 for a quick run);
 // --voices: 2 or 3; --log: the program's log lines on standard error.

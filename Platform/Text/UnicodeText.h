@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Unicode measures of UTF-8 text, by ICU's character database: code points
+// and their properties, user-perceived characters (grapheme clusters), and
+// well-formedness. Ill-formed input reads as U+FFFD for each ill-formed
+// sequence, as ICU's conversions have it.
+namespace platform {
+
+std::u32string codePoints(std::string_view text);
+std::string fromCodePoints(std::u32string_view codePoints);
+// Between UTF-8 and UTF-16 (UTF-16 units are what a QString counts).
+std::u16string toUtf16(std::string_view text);
+std::string toUtf8(std::u16string_view text);
+
+// The White_Space property: spaces, tabs and line ends.
+bool isWhiteSpace(char32_t c);
+// General category Zs: spaces, not tabs or line ends.
+bool isSpaceSeparator(char32_t c);
+// General categories P*.
+bool isPunctuation(char32_t c);
+// General categories L, M and N: letters, marks and numbers.
+bool isAlphanumeric(char32_t c);
+// LF, VT, FF, CR, NEL, and the line and paragraph separators.
+bool isLineEnd(char32_t c);
+
+// White space (isWhiteSpace) removed from both ends.
+std::string trimmingWhitespace(std::string_view text);
+size_t alphanumericCount(std::string_view text);
+// The text cut at every code point of a kind, empty pieces dropped.
+std::vector<std::string> splitAtWhitespace(std::string_view text);
+std::vector<std::string> splitAtNonAlphanumerics(std::string_view text);
+std::vector<std::string> splitAtLineEnds(std::string_view text);
+
+// User-perceived characters (grapheme clusters), in order.
+std::vector<std::string> characters(std::string_view text);
+size_t characterCount(std::string_view text);
+// The first `count` characters; never cuts a character.
+std::string characterPrefix(std::string_view text, size_t count);
+// The longest prefix of at most `maximumBytes` UTF-8 bytes that ends at a
+// character boundary.
+std::string characterPrefixWithinBytes(std::string_view text, size_t maximumBytes);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool isValidUtf8(std::string_view bytes);
+
+} // namespace platform

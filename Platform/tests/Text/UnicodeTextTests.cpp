@@ -1,0 +1,181 @@
+#include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/LanguageIdentification.h"
+#include "Platform/Text/MarkdownParser.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/UnicodeText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+TEST(UnicodeText, ReadsCodePointsWithOneReplacementPerIllFormedSequence)
+{
+    EXPECT_EQ(codePoints("a\xC3\xA9\xF0\x9F\x98\x80"), std::u32string(U"a\u00E9\U0001F600"));
+    EXPECT_EQ(codePoints("a\xFF" "b"), std::u32string(U"a\uFFFDb"));
+    EXPECT_EQ(codePoints("\xE2\x82"), std::u32string(U"\uFFFD")) << "a sequence cut short";
+    EXPECT_EQ(codePoints("\xED\xA0\x80"), std::u32string(U"\uFFFD\uFFFD\uFFFD")) << "an encoded surrogate";
+    EXPECT_EQ(fromCodePoints(U"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(toUtf16("a\xF0\x9F\x98\x80"), std::u16string(u"a\U0001F600"));
+    EXPECT_EQ(toUtf8(u"a\U0001F600"), "a\xF0\x9F\x98\x80");
+
+    const struct {
+        const char* bytes;
+        bool valid;
+    } utf8[] = {{"", true}, {"plain", true}, {"\xC3\xA9", true}, {"\xC0\xAF", false} /* overlong */,
+        {"\xED\xA0\x80", false} /* surrogate */, {"\xC3", false}, {"\xF4\x90\x80\x80", false} /* above U+10FFFF */};
+    for (const auto& c : utf8)
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(UnicodeText, ClassifiesCodePointsByTheirProperties)
+{
+    const struct {
+        char32_t c;
+        bool whiteSpace, spaceSeparator, punctuation, alphanumeric, lineEnd;
+    } cases[] = {
+        {U' ', true, true, false, false, false},
+        {U'\t', true, false, false, false, false},
+        {U'\n', true, false, false, false, true},
+        {U'\u00A0', true, true, false, false, false}, // no-break space
+        {U'\u2028', true, false, false, false, true}, // line separator
+        {U'\u3000', true, true, false, false, false}, // ideographic space
+        {U'.', false, false, true, false, false},
+        {U'\u00BF', false, false, true, false, false}, // inverted question mark
+        {U'\u3002', false, false, true, false, false}, // ideographic full stop
+        {U'$', false, false, false, false, false}, // a symbol, not punctuation
+        {U'a', false, false, false, true, false},
+        {U'\u0301', false, false, false, true, false}, // a combining mark
+        {U'\u0663', false, false, false, true, false}, // an Arabic-Indic digit
+        {U'\u00BD', false, false, false, true, false}, // a number that is no digit
+        {U'\U0001F600', false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<uint32_t>(c.c));
+        EXPECT_EQ(isWhiteSpace(c.c), c.whiteSpace);
+        EXPECT_EQ(isSpaceSeparator(c.c), c.spaceSeparator);
+        EXPECT_EQ(isPunctuation(c.c), c.punctuation);
+        EXPECT_EQ(isAlphanumeric(c.c), c.alphanumeric);
+        EXPECT_EQ(isLineEnd(c.c), c.lineEnd);
+    }
+}
+
+TEST(UnicodeText, TrimsSplitsAndCounts)
+{
+    EXPECT_EQ(trimmingWhitespace("\n\t \xC2\xA0 two words \xE2\x80\xA8"), "two words");
+    EXPECT_EQ(trimmingWhitespace(" \n "), "");
+    EXPECT_EQ(splitAtWhitespace("  one\ttwo\xE3\x80\x80three \n"), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(splitAtNonAlphanumerics("it's x-ray, caf\xC3\xA9!"), (std::vector<std::string>{"it", "s", "x", "ray", "caf\xC3\xA9"}));
+    EXPECT_EQ(splitAtLineEnds("a\r\nb\xC2\x85" "c\n\n"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(alphanumericCount("a1 \xD9\xA3-e\xCC\x81!"), 5u) << "a combining mark counts apart";
+}
+
+TEST(UnicodeText, CharactersAreGraphemeClusters)
+{
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // joined by ZWJ
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+    const std::string accented = "e\xCC\x81";
+    const std::string text = "a" + accented + family + flag + "\r\n";
+    EXPECT_EQ(characters(text), (std::vector<std::string>{"a", accented, family, flag, "\r\n"}));
+    EXPECT_EQ(characterCount(text), 5u);
+    EXPECT_EQ(characterCount(""), 0u);
+    EXPECT_EQ(characterPrefix(text, 2), "a" + accented);
+    EXPECT_EQ(characterPrefix(text, 9), text);
+    // By bytes: a character that does not fit whole is left out.
+    EXPECT_EQ(characterPrefixWithinBytes(text, 3), "a");
+    EXPECT_EQ(characterPrefixWithinBytes(text, 4), "a" + accented);
+    EXPECT_EQ(characterPrefixWithinBytes(text, 1000), text);
+    EXPECT_EQ(characterPrefixWithinBytes(text, 0), "");
+}
+
+TEST(CanonicalText, ComposesAndComparesUtf16)
+{
+    EXPECT_EQ(composed("cafe\xCC\x81"), "caf\xC3\xA9");
+    EXPECT_EQ(composed("\xEF\xAC\x81"), "\xEF\xAC\x81") << "compatibility forms stay";
+    EXPECT_TRUE(canonicallyEqual(std::u16string_view(u"caf\u00E9"), std::u16string_view(u"cafe\u0301")));
+    EXPECT_FALSE(canonicallyEqual(std::u16string_view(u"cafe"), std::u16string_view(u"caf\u00E9")));
+    const std::u16string lone(1, char16_t(0xD800));
+    EXPECT_TRUE(canonicallyEqual(std::u16string_view(lone), std::u16string_view(lone)));
+}
+
+TEST(Regex, MatchesInUtf16GiveGroupRangesInCodeUnits)
+{
+    using Range = Regex::Range;
+    const auto groups = Regex::compile("(\\w)(x)?=");
+    ASSERT_TRUE(groups.has_value());
+    // The emoji takes two code units, so the match after it starts at 3.
+    const auto found = groups->matches(u"\U0001F600b=cx=");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], (Regex::Match{Range{2, 2}, Range{2, 1}, std::nullopt}));
+    EXPECT_EQ(found[1], (Regex::Match{Range{4, 3}, Range{4, 1}, Range{5, 1}}));
+
+    const struct {
+        const char* pattern;
+        RegexOptions options;
+        size_t matches;
+    } cases[] = {
+        {"^x$", {}, 0},
+        {"^x$", {.multiline = true}, 2},
+        {"a.b", {}, 0},
+        {"a.b", {.dotMatchesLineEnds = true}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Regex::compile(c.pattern, c.options)->matches(u"x\na\nb\nx").size(), c.matches) << c.pattern;
+}
+
+TEST(LanguageIdentification, NamesTheDominantLanguageOrNone)
+{
+    const struct {
+        const char* text;
+        std::optional<std::string> language;
+    } cases[] = {
+        {"The quick brown fox jumps over the lazy dog and keeps running through the field.", "en"},
+        {"Der schnelle braune Fuchs springt über den faulen Hund und rennt weiter über das Feld.", "de"},
+        {"\xD7\x94\xD7\xA9\xD7\x95\xD7\xA2\xD7\x9C \xD7\x94\xD7\x9E\xD7\x94\xD7\x99\xD7\xA8 \xD7\xA7\xD7\xA4\xD7\xA5 "
+         "\xD7\x9E\xD7\xA2\xD7\x9C \xD7\x94\xD7\x9B\xD7\x9C\xD7\x91 \xD7\x94\xD7\xA2\xD7\xA6\xD7\x9C",
+            "iw"}, // the identifier's code for Hebrew
+        {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE7\x9A\x84\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE5\xAD\x97"
+         "\xE6\x9B\xB8\xE5\xAF\xAB",
+            "zh-Hant"}, // the script stays part of the code
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(identifyLanguage(c.text), c.language) << c.text;
+}
+
+TEST(MarkdownParser, ReportsSpansAndTheTextWhereItLies)
+{
+    using Span = MarkdownParser::Span;
+    const auto name = [](Span span) {
+        switch (span) {
+        case Span::emphasis: return std::string("em");
+        case Span::strong: return std::string("strong");
+        case Span::strikethrough: return std::string("del");
+        case Span::code: return std::string("code");
+        case Span::link: return std::string("a");
+        case Span::other: return std::string("other");
+        }
+        return std::string();
+    };
+    std::vector<std::string> events;
+    const MarkdownParser::Events record{
+        .enterSpan = [&](Span span, std::string_view target) { events.push_back("<" + name(span) + " " + std::string(target) + ">"); },
+        .leaveSpan = [&](Span span) { events.push_back("</" + name(span) + ">"); },
+        .text = [&](std::string_view text, std::optional<size_t> offset) {
+            events.push_back(std::string(text) + "@" + (offset ? std::to_string(*offset) : "none"));
+        },
+    };
+
+    ASSERT_TRUE(MarkdownParser::parse("a *b* [c](http://x)\n~~d~~ **`e`** ![f](g)", record, {.strikethrough = true}));
+    EXPECT_EQ(events, (std::vector<std::string>{"a @0", "<em >", "b@3", "</em>", " @5", "<a http://x>", "c@7", "</a>",
+                          "\n@none", "<del >", "d@22", "</del>", " @25", "<strong >", "<code >", "e@29", "</code>", "</strong>",
+                          " @33", "<other >", "f@36", "</other>"}));
+
+    events.clear();
+    ASSERT_TRUE(MarkdownParser::parse("~~d~~ <b>", record));
+    EXPECT_EQ(events, (std::vector<std::string>{"~~d~~ <b>@0"})) << "no strikethrough and no HTML unless asked";
+
+    EXPECT_TRUE(MarkdownParser::parse("**x** `y`", {})) << "events left empty are not reported";
+}

@@ -1,4 +1,0 @@
-#pragma once
-
-// Moved to the recogniser's test-support library; include it from there.
-#include "Quarlek/Testing/DecoderTestModel.h"
