@@ -4,14 +4,22 @@
 # globbing as the libraries (vondrel_sources).
 
 # vondrel_add_gtest(<target> LABEL <module> [FOLDERS <folder>...] LIBS ...
-#                   [SOUND_SERVER])
-# One test executable per module or group of areas keeps link time down;
-# each GoogleTest suite is one ctest test, registered when ctest runs.
+#                   [SOUND_SERVER] [APPLICATION <Qt application class>]
+#                   [OWN_PROCESS <suite>...])
+# One test executable per module or group of areas keeps link time down.
+# Its GoogleTest suites are registered when ctest runs, several to a process
+# (cmake/VondrelTestSuites.cmake says how).
 # SOUND_SERVER: the program's tests use the private sound server, which takes
 # one test at a time; ctest then runs them one after the other and,
 # meanwhile, other tests rather than one that would only wait for the server.
+# APPLICATION: the richest Qt application class the suites ask for
+# (QGuiApplication, QApplication); the program makes it before the first
+# test, as a process has one application and a lesser one made first by
+# another suite could not serve.
+# OWN_PROCESS: suites that must not share a process (they leave something
+# process-wide changed, or need it untouched); say why beside the list.
 function(vondrel_add_gtest target)
-  cmake_parse_arguments(ARG "SOUND_SERVER" "LABEL" "FOLDERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SOUND_SERVER" "LABEL;APPLICATION" "FOLDERS;LIBS;OWN_PROCESS" ${ARGN})
   vondrel_sources(sources ${ARG_FOLDERS})
   vondrel_claim_test_sources(${target} ${sources})
   add_executable(${target} ${sources})
@@ -23,6 +31,31 @@ function(vondrel_add_gtest target)
     vondrel_precompile_test_headers(${target} plain ${VONDREL_TEST_HEADERS})
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} vondrel_platform_testing vondrel_test_main GTest::gtest GTest::gmock)
+  if(ARG_APPLICATION)
+    set(application_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_application.cpp")
+    file(CONFIGURE OUTPUT "${application_source}" @ONLY CONTENT
+"// Made by vondrel_add_gtest: the program's one @ARG_APPLICATION@, made before its first test.
+#include \"VondrelCore/Testing/TestApplication.h\"
+
+#include <@ARG_APPLICATION@>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ApplicationEnvironment : public testing::Environment {
+public:
+    void SetUp() override { vondrel::testsupport::application<@ARG_APPLICATION@>(); }
+};
+
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+} // namespace
+")
+    target_sources(${target} PRIVATE "${application_source}")
+    set_source_files_properties("${application_source}" PROPERTIES
+      SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   # Suites are registered when ctest runs, from the built program's list.
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   set(sound_server OFF)
@@ -35,6 +68,9 @@ set(vondrel_test_target \"${target}\")
 set(vondrel_test_label \"${ARG_LABEL}\")
 set(vondrel_test_list \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt\")
 set(vondrel_test_sound_server ${sound_server})
+set(vondrel_test_own_process \"${ARG_OWN_PROCESS}\")
+set(vondrel_test_times \"${PROJECT_SOURCE_DIR}/cmake/VondrelTestTimes.txt\")
+set(vondrel_test_results \"${CMAKE_BINARY_DIR}/Testing/Suites/${target}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/VondrelTestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -17,10 +17,11 @@ char** applicationArgv();
 
 // The one Qt application of a test process, made on first use and kept
 // to the end: a QCoreApplication, QGuiApplication or QApplication, as the
-// test needs (include the class's header). Under ctest every test runs in a
-// process of its own; run by hand, a program's tests share one application,
-// so the first test must ask for the richest class. Throws
-// std::logic_error when the process already has a lesser one.
+// test needs (include the class's header). A program's tests share one
+// application, so the first must be of the richest class any of them asks
+// for: the program names it (vondrel_add_gtest's APPLICATION) and makes it
+// before its first test. Throws std::logic_error when the process already
+// has a lesser one.
 template <class Application = QCoreApplication>
 Application& application()
 {

@@ -60,7 +60,8 @@ TEST_F(SecretService, AccountsAndServicesAreSeparateItems)
 TEST(SecretServiceUnreachable, ReadsAsMissingAndSavingThrowsTheSaveFailure)
 {
     // Point libsecret at a bus that does not exist, and leave it no display
-    // to autolaunch one from. Each test runs in a process of its own.
+    // to autolaunch one from. The suite runs in a process of its own
+    // (OWN_PROCESS in CMakeLists.txt): libsecret keeps its first connection.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vondrel-bus", 1);
     ::unsetenv("DISPLAY");
     SecretServiceKeyStore store;
