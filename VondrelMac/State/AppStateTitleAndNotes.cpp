@@ -1,9 +1,10 @@
-#include "VondrelMac/State/AppState.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
+#include "VondrelMac/State/AppState.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Clock.h"
 #include "VondrelCore/AI/EnhanceService.h"
 #include "VondrelCore/AI/PromptTemplates.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
@@ -12,8 +13,8 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelMac/Pipeline/SuggestedTitle.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/Pipeline/SuggestedTitle.h"
 #include "VondrelMac/State/AppStateInternals.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ constexpr const char* kDefaultTitlePrefix = "Recording ";
 constexpr auto kRenamingShownFor = std::chrono::milliseconds(600);
 constexpr const char* kNotesTemplateName = "General meeting";
 constexpr const char* kNotesTemplateStructure = "### Decisions\n### Action items\n### Open questions";
+// How often work waiting for its notes turn looks again.
+constexpr auto kNotesTurnPoll = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -108,6 +111,9 @@ void AppState::suggestTitle(const platform::Uuid& id)
 void AppState::enhanceNotes(std::optional<platform::Uuid> id)
 {
     if (isMainThread()) {
+        // A request from the user while notes are being made is dropped.
+        if (knowledge_.isEnhancing)
+            return;
         background_->start("Generating notes", [this, id] { enhanceNotes(id); });
         return;
     }
@@ -118,36 +124,45 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         std::shared_ptr<TextGenerationProvider> provider;
         std::vector<std::string> dictionary;
     };
-    const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
-        if (knowledge_.isEnhancing)
-            return std::nullopt;
-        const auto target = id ? id : activeRecordingID_;
-        if (!target)
-            return std::nullopt;
-        if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
-            sheets_->setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
-            return std::nullopt;
-        }
-        Request request{*target, {}, transcriptForPrompt(*target), nullptr, {}};
-        if (const auto notes = notesByRecording().find(*target); notes != notesByRecording().end())
-            request.rawNotes = notes->second.typed;
-        if (!hasUsableTranscript(*target)) {
-            sheets_->setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
-                            "with the microphone closer.");
-            return std::nullopt;
-        }
-        setIsEnhancing(true);
-        try {
-            request.provider = ai_->activeLLMClient();
-        } catch (const std::exception& error) {
-            sheets_->setAlertMessage(std::string("Enhance failed: ") + error.what());
-            setIsEnhancing(false);
-            return std::nullopt;
-        }
-        for (const auto& person : samplePeople())
-            request.dictionary.push_back(person.name);
-        return request;
-    });
+    // Work that reaches its notes step while other notes are being made
+    // waits its turn rather than losing its notes.
+    bool busy = false;
+    std::optional<Request> request;
+    do {
+        if (busy)
+            platform::Clock::system()->sleepFor(kNotesTurnPoll);
+        request = callOnMainThread(this, [this, id, &busy]() -> std::optional<Request> {
+            busy = knowledge_.isEnhancing;
+            if (busy)
+                return std::nullopt;
+            const auto target = id ? id : activeRecordingID_;
+            if (!target)
+                return std::nullopt;
+            if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
+                sheets_->setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
+                return std::nullopt;
+            }
+            Request request{*target, {}, transcriptForPrompt(*target), nullptr, {}};
+            if (const auto notes = notesByRecording().find(*target); notes != notesByRecording().end())
+                request.rawNotes = notes->second.typed;
+            if (!hasUsableTranscript(*target)) {
+                sheets_->setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
+                                         "with the microphone closer.");
+                return std::nullopt;
+            }
+            setIsEnhancing(true);
+            try {
+                request.provider = ai_->activeLLMClient();
+            } catch (const std::exception& error) {
+                sheets_->setAlertMessage(std::string("Enhance failed: ") + error.what());
+                setIsEnhancing(false);
+                return std::nullopt;
+            }
+            for (const auto& person : samplePeople())
+                request.dictionary.push_back(person.name);
+            return request;
+        });
+    } while (busy);
     if (!request)
         return;
     std::string failure;

@@ -1,6 +1,9 @@
 #include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
 
+#include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Records/NotesContent.h"
+
+#include <atomic>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -37,6 +40,31 @@ TEST_F(AppStateRequests, NotesAreRegeneratedForTheRecordingAskedForAndOnlyOnceAt
     EXPECT_EQ(model->callsSoFar().size(), 1U) << "the second request found the first running";
     EXPECT_EQ(state->notesByRecording().at(hiring.id).enhanced, "## Hiring\n- Two engineers");
     EXPECT_FALSE(state->notesByRecording().contains(budget.id));
+    EXPECT_FALSE(state->sheets().alertMessage());
+}
+
+TEST_F(AppStateRequests, NotesOfTwoRecordingsProcessedAtOnceAreBothStored)
+{
+    // What the processing of a stopped recording, an import or a batch item
+    // does: it makes notes from its own background work.
+    model->holdAnswers = true;
+    model->answer = [](const ScriptedModel::Call& call) {
+        return std::string(call.system.find("hiring plan") != std::string::npos ? "## Hiring" : "## Budget");
+    };
+    std::atomic<int> finished = 0;
+    platform::Task first([&] { state->enhanceNotes(budget.id); ++finished; }, "First notes");
+    ASSERT_TRUE(model->waitForCalls(1));
+    platform::Task second([&] { state->enhanceNotes(hiring.id); ++finished; }, "Second notes");
+    // The second reaches its notes step while the first is being made.
+    testsupport::turnEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(model->callsSoFar().size(), 1U);
+
+    model->release();
+    ASSERT_TRUE(model->waitForCalls(2)) << "the second waited its turn";
+    model->release();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return finished == 2; }));
+    EXPECT_EQ(state->notesByRecording().at(budget.id).enhanced, "## Budget");
+    EXPECT_EQ(state->notesByRecording().at(hiring.id).enhanced, "## Hiring");
     EXPECT_FALSE(state->sheets().alertMessage());
 }
 
