@@ -26,6 +26,7 @@ IndexWriteGate::Run::~Run()
             break;
         }
     }
+    gate_.forgetIfDone(recordingID_);
 }
 
 bool IndexWriteGate::Run::withdrawn() const
@@ -63,10 +64,20 @@ bool IndexWriteGate::write(const platform::Uuid& recordingID, const std::functio
     return true;
 }
 
-void IndexWriteGate::remove(const std::function<void()>& removal)
+void IndexWriteGate::remove(const platform::Uuid& recordingID, const std::function<void()>& removal)
 {
     std::lock_guard lock(mutex_);
     removal();
+    removed_.insert(recordingID);
+    forgetIfDone(recordingID);
+}
+
+void IndexWriteGate::forgetIfDone(const platform::Uuid& recordingID)
+{
+    if (!removed_.contains(recordingID) || running_.contains(recordingID))
+        return;
+    removed_.erase(recordingID);
+    withdrawn_.erase(recordingID);
 }
 
 } // namespace vondrel

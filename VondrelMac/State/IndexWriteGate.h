@@ -38,19 +38,27 @@ public:
         platform::ScopedCancellationToken scope_;
     };
 
-    // Cancels the recording's runs and refuses its later writes.
+    // Cancels the recording's runs and refuses its later writes, until its
+    // removal has completed and none of its runs is left.
     void withdraw(const platform::Uuid& recordingID);
     bool isWithdrawn(const platform::Uuid& recordingID) const;
 
     // Runs `write` holding the gate's lock; false, without running it, once
     // the recording is withdrawn.
     bool write(const platform::Uuid& recordingID, const std::function<void()>& write);
-    // Runs a removal holding the gate's lock.
-    void remove(const std::function<void()>& removal);
+    // Runs the withdrawn recording's removal holding the gate's lock; once
+    // it and the last of the recording's runs have ended, the gate forgets
+    // the recording.
+    void remove(const platform::Uuid& recordingID, const std::function<void()>& removal);
 
 private:
+    // Under the lock.
+    void forgetIfDone(const platform::Uuid& recordingID);
+
     mutable std::mutex mutex_;
     std::set<platform::Uuid> withdrawn_;
+    // Withdrawn recordings whose removal has completed.
+    std::set<platform::Uuid> removed_;
     std::multimap<platform::Uuid, platform::CancellationToken> running_;
 };
 

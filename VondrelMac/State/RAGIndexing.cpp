@@ -91,7 +91,7 @@ Outcome indexRecording(const Index& index, const IndexJob& job)
 void removeRecording(const Index& index, const platform::Uuid& recordingID)
 {
     index.gate->withdraw(recordingID);
-    index.gate->remove([&] {
+    index.gate->remove(recordingID, [&] {
         const auto saving = [&](const char* file, const std::function<void()>& save) {
             try {
                 save();
