@@ -27,7 +27,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& backendLogger()
 {
     static const platform::Logger value(logSubsystem, "AppState");
     return value;
@@ -55,7 +55,7 @@ std::string baseURL(const SettingsStore& settings, std::string_view key, const c
     const QUrl url(QString::fromStdString(*stored), QUrl::StrictMode);
     if (url.isValid() && !url.isRelative() && (url.scheme() == "https" || url.scheme() == "http") && !url.host().isEmpty())
         return *stored;
-    logger().warning("Vondrel: ignoring the base URL setting ", key, " (", *stored, "): not an absolute http(s) URL");
+    backendLogger().warning("Vondrel: ignoring the base URL setting ", key, " (", *stored, "): not an absolute http(s) URL");
     return fallback;
 }
 

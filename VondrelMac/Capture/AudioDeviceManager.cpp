@@ -11,7 +11,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& audioDevicesLogger()
 {
     static const platform::Logger value(logSubsystem, "AudioDevices");
     return value;
@@ -47,7 +47,7 @@ void AudioDeviceManager::connectToServer()
             },
             [this](std::exception_ptr) {
                 runOnMainThread(this, [this] {
-                    logger().notice("The sound server went away; no inputs until it is back");
+                    audioDevicesLogger().notice("The sound server went away; no inputs until it is back");
                     watcher_.reset();
                     publish({});
                 });
@@ -55,7 +55,7 @@ void AudioDeviceManager::connectToServer()
             server_);
         publish(watcher_->sources());
     } catch (const std::exception& error) {
-        logger().notice("No input list: ", error.what());
+        audioDevicesLogger().notice("No input list: ", error.what());
         watcher_.reset();
         publish({});
     }

@@ -11,7 +11,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& captureLogger()
 {
     static const platform::Logger value(logSubsystem, "Capture");
     return value;
@@ -53,7 +53,7 @@ struct SoundServerCapture::Session {
     {
         if (broken.exchange(true))
             return;
-        logger().error("Capture stopped: ", message);
+        captureLogger().error("Capture stopped: ", message);
         FailureHandler handler;
         {
             std::lock_guard lock(handlersMutex);

@@ -18,7 +18,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& diarizerLogger()
 {
     static const platform::Logger value(logSubsystem, "StreamingDiarizer");
     return value;
@@ -120,7 +120,7 @@ std::optional<int64_t> StreamingDiarizer::State::process(std::span<const float> 
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
-        logger().error("Vondrel: Streaming diarization error: ", error.what());
+        diarizerLogger().error("Vondrel: Streaming diarization error: ", error.what());
         return std::nullopt;
     }
 }
@@ -216,7 +216,7 @@ void StreamingDiarizer::prepare()
                 finish(nullptr);
                 throw;
             } catch (const std::exception& error) {
-                logger().error("Vondrel: Sortformer model download failed: ", error.what());
+                diarizerLogger().error("Vondrel: Sortformer model download failed: ", error.what());
                 finish(nullptr);
             }
         },

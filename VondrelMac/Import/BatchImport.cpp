@@ -16,7 +16,7 @@ using Status = BatchItem::Status;
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& batchImportLogger()
 {
     static const platform::Logger value(logSubsystem, "BatchImport");
     return value;
@@ -121,7 +121,7 @@ void BatchImport::run(RunID run, Steps& steps, QObject* context)
         std::error_code folderError;
         fs::create_directories(source->folder, folderError);
         if (folderError) {
-            logger().info("Vondrel: batch import could not create ", source->folder.string(), ": ", folderError.message());
+            batchImportLogger().info("Vondrel: batch import could not create ", source->folder.string(), ": ", folderError.message());
             callOnMainThread(context, [&] { fail(run, index, kFolderError); });
             continue;
         }
@@ -129,7 +129,7 @@ void BatchImport::run(RunID run, Steps& steps, QObject* context)
         try {
             copy = copyIntoRecordingsFolder(source->item.sourceURL, source->folder, source->now);
         } catch (const fs::filesystem_error& error) {
-            logger().info("Vondrel: batch import could not copy ", source->item.sourceURL.string(), ": ", error.what());
+            batchImportLogger().info("Vondrel: batch import could not copy ", source->item.sourceURL.string(), ": ", error.what());
             callOnMainThread(context, [&] { fail(run, index, kCopyFailed); });
             continue;
         }

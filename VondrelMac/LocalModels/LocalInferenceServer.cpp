@@ -30,7 +30,7 @@ constexpr auto kHealthRequestTimeout = std::chrono::seconds(5);
 constexpr auto kChatTimeout = std::chrono::seconds(300);
 constexpr size_t kErrorBodyCharacters = 200;
 
-const platform::Logger& logger()
+const platform::Logger& inferenceServerLogger()
 {
     static const platform::Logger value(logSubsystem, "LocalInferenceServer");
     return value;
@@ -294,7 +294,7 @@ void LocalInferenceServer::start(const std::string& modelID, const fs::path& mod
             shared_->currentModelID.reset();
             throw;
         } catch (const std::exception& error) {
-            logger().error("Vondrel: llama-server did not start: ", error.what());
+            inferenceServerLogger().error("Vondrel: llama-server did not start: ", error.what());
             setState(ServerState::error(error.what()));
             throw;
         }

@@ -18,11 +18,9 @@ namespace vondrel {
 
 namespace {
 
-constexpr const char* kDownloadCompleted = "Vondrel.modelDownloadCompleted";
 constexpr const char* kActivationRequested = "Vondrel.modelActivationRequested";
-constexpr uint64_t kGiB = uint64_t(1) << 30;
 
-const platform::Logger& logger()
+const platform::Logger& localModelsLogger()
 {
     static const platform::Logger value(logSubsystem, "LocalModels");
     return value;
@@ -203,7 +201,7 @@ void LocalModelManager::saveState() const
     try {
         saved.write();
     } catch (const platform::FileError& error) {
-        logger().error("Vondrel: Could not save the model state: ", error.what());
+        localModelsLogger().error("Vondrel: Could not save the model state: ", error.what());
     }
 }
 
@@ -221,7 +219,7 @@ void LocalModelManager::followDownloads()
                 // Logged once per failure, not on every later publication.
                 if (loggedFailures_[id] != record.state.message) {
                     loggedFailures_[id] = record.state.message;
-                    logger().error("Vondrel: Download failed for ", id, ": ", record.state.message);
+                    localModelsLogger().error("Vondrel: Download failed for ", id, ": ", record.state.message);
                 }
                 break;
             case ModelDownload::State::Kind::paused:
@@ -235,7 +233,7 @@ void LocalModelManager::followDownloads()
 
     downloadCompletionObserver_ = connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
         [this](const QString& name, const QVariantMap& userInfo) {
-            if (name != QLatin1String(kDownloadCompleted))
+            if (name != QLatin1String(ModelDownloadManager::downloadCompletedNotification))
                 return;
             const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
             if (modelID.typeId() != QMetaType::QString)
@@ -253,13 +251,13 @@ void LocalModelManager::downloadModel(const std::string& modelID)
     if (!found)
         return;
     if (isOfflineMode_) {
-        logger().notice("Vondrel: Offline mode — blocking model download for ", found->name, ".");
+        localModelsLogger().notice("Vondrel: Offline mode — blocking model download for ", found->name, ".");
         return;
     }
     // Free space where the file will go, read now; unreadable counts as none.
-    const int64_t availableGB = int64_t(options_.freeDiskBytes(ModelDownloadManager::modelsDirectory()).value_or(0) / kGiB);
+    const int64_t availableGB = int64_t(options_.freeDiskBytes(ModelDownloadManager::modelsDirectory()).value_or(0) / MacHardwareInfo::bytesPerGiB);
     if (found->downloadSizeGB + 2.0 > double(availableGB)) {
-        logger().notice("Vondrel: Not enough disk space for ", found->name, ". Need ", shortest(found->downloadSizeGB), "GB, have ",
+        localModelsLogger().notice("Vondrel: Not enough disk space for ", found->name, ". Need ", shortest(found->downloadSizeGB), "GB, have ",
             availableGB, "GB");
         return;
     }
@@ -292,7 +290,7 @@ void LocalModelManager::startTransfer(const LocalModel& entry)
                 return;
             }
             setDownloadState(entry.id, ModelDownloadState::notDownloaded());
-            logger().error("Vondrel: Failed to resolve download URL for ", entry.name, ": ", failure);
+            localModelsLogger().error("Vondrel: Failed to resolve download URL for ", entry.name, ": ", failure);
         });
     });
 }
@@ -308,7 +306,7 @@ void LocalModelManager::deleteModel(const std::string& modelID)
     try {
         ModelDownloadManager::deleteModel(modelID);
     } catch (const platform::FileError& error) {
-        logger().error("Vondrel: Could not delete the model ", modelID, ": ", error.what());
+        localModelsLogger().error("Vondrel: Could not delete the model ", modelID, ": ", error.what());
     }
     setDownloadState(modelID, ModelDownloadState::notDownloaded());
     if (activeModelID_ == modelID)
@@ -319,7 +317,7 @@ void LocalModelManager::deleteModel(const std::string& modelID)
 void LocalModelManager::activateModel(const std::string& modelID)
 {
     if (!ModelDownloadManager::downloadedFileURL(modelID)) {
-        logger().notice("Vondrel: Not activating ", modelID, ": its model file is not on disk.");
+        localModelsLogger().notice("Vondrel: Not activating ", modelID, ": its model file is not on disk.");
         return;
     }
     if (activeModelID_) {

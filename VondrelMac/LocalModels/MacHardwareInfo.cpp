@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t kGiB = uint64_t(1) << 30;
-
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -55,7 +53,7 @@ int64_t MacHardwareInfo::memoryGB(std::string_view meminfo)
     uint64_t kilobytes = 0;
     if (!value || std::from_chars(value->data(), value->data() + value->size(), kilobytes).ec != std::errc())
         return 0;
-    const uint64_t perGiB = kGiB / 1024;
+    const uint64_t perGiB = bytesPerGiB / 1024;
     return int64_t((kilobytes + perGiB - 1) / perGiB);
 }
 
@@ -73,7 +71,7 @@ MacHardwareInfo MacHardwareInfo::fromSystem(std::string_view meminfo, std::strin
     MacHardwareInfo info;
     info.chipName = modelName(cpuinfo).value_or(machine);
     info.totalRAMGB = memoryGB(meminfo);
-    info.availableDiskGB = int64_t(freeDiskBytes.value_or(0) / kGiB);
+    info.availableDiskGB = int64_t(freeDiskBytes.value_or(0) / bytesPerGiB);
     info.neuralEngineCores = info.chipName.find("Ultra") != std::string::npos ? 32 : 16;
     return info;
 }

@@ -12,6 +12,8 @@ namespace vondrel {
 // computer. The readers take the system's texts as input, so that any
 // machine's can be tried.
 struct MacHardwareInfo {
+    static constexpr uint64_t bytesPerGiB = uint64_t(1) << 30;
+
     // The processor's "model name", else the machine type ("x86_64").
     std::string chipName;
     // Installed memory in whole gibibytes.

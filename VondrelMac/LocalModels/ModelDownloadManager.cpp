@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDownloadCompleted = "Vondrel.modelDownloadCompleted";
 constexpr int64_t kSmallestModelBytes = 1'000'000;
 constexpr double kSpeedSampleSeconds = 2.0;
 // Where a transfer lands before it gets its name; never taken for a model file.
@@ -375,7 +374,7 @@ void ModelDownloadManager::completed(const std::string& modelID, const fs::path&
         downloadTasks_.erase(it);
     }
     speedTracker_.erase(modelID);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kDownloadCompleted),
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(downloadCompletedNotification),
         {{QStringLiteral("modelID"), QString::fromStdString(modelID)},
             {QStringLiteral("filePath"), QString::fromStdString(file.string())}});
 }

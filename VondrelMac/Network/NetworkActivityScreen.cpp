@@ -10,7 +10,7 @@ namespace vondrel {
 
 namespace {
 
-QString text(std::string_view value)
+QString utf8Text(std::string_view value)
 {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
@@ -22,17 +22,17 @@ QVariantMap row(const NetworkLogEntry& entry)
         std::chrono::duration_cast<std::chrono::milliseconds>(entry.timestamp.time_since_epoch()).count());
     return {
         {"id", QString::fromStdString(entry.id.toString())},
-        {"host", text(entry.host)},
-        {"path", text(entry.path)},
-        {"method", text(entry.method)},
-        {"category", text(entry.categoryRaw)},
-        {"categoryName", text(displayName(category))},
-        {"iconName", text(iconName(category))},
+        {"host", utf8Text(entry.host)},
+        {"path", utf8Text(entry.path)},
+        {"method", utf8Text(entry.method)},
+        {"category", utf8Text(entry.categoryRaw)},
+        {"categoryName", utf8Text(displayName(category))},
+        {"iconName", utf8Text(iconName(category))},
         {"bytesSent", qint64(entry.bytesSent)},
-        {"bodyHash", text(entry.bodyHash)},
-        {"chainHash", text(entry.chainHash)},
+        {"bodyHash", utf8Text(entry.bodyHash)},
+        {"chainHash", utf8Text(entry.chainHash)},
         {"responseStatus", int(entry.responseStatus)},
-        {"notSent", text(entry.notSent)},
+        {"notSent", utf8Text(entry.notSent)},
         {"isAnomaly", entry.isAnomaly},
         {"time", time.toString(QStringLiteral("HH:mm:ss"))},
     };
@@ -105,7 +105,7 @@ QVariantList NetworkActivityScreen::chips() const
     for (const NetworkCategory category : NetworkCategories::allCases) {
         const auto count = qint64(log->entries(category).size());
         if (count > 0)
-            chips.push_back(QVariantMap{{"raw", text(rawValue(category))}, {"label", text(displayName(category))}, {"count", count}});
+            chips.push_back(QVariantMap{{"raw", utf8Text(rawValue(category))}, {"label", utf8Text(displayName(category))}, {"count", count}});
     }
     return chips;
 }

@@ -11,7 +11,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kLearnedSpeakerFields{
     jsonField("name", &LearnedSpeaker::name),
     jsonField("recordingCount", &LearnedSpeaker::recordingCount),
     jsonField("lastSeen", &LearnedSpeaker::lastSeen),
@@ -26,8 +26,8 @@ bool LearnedSpeaker::operator==(const LearnedSpeaker& other) const
     return canonicallyEqual(name, otherName) && recordingCount == otherRecordingCount && lastSeen == otherLastSeen;
 }
 
-void to_json(platform::Json& json, const LearnedSpeaker& speaker) { kFields.encode(json, speaker); }
+void to_json(platform::Json& json, const LearnedSpeaker& speaker) { kLearnedSpeakerFields.encode(json, speaker); }
 
-void from_json(const platform::Json& json, LearnedSpeaker& speaker) { kFields.decode(json, speaker); }
+void from_json(const platform::Json& json, LearnedSpeaker& speaker) { kLearnedSpeakerFields.decode(json, speaker); }
 
 } // namespace vondrel

@@ -11,7 +11,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kRecipeFields{
     jsonField("id", &Recipe::id),
     jsonField("name", &Recipe::name),
     jsonField("icon", &Recipe::icon),
@@ -32,8 +32,8 @@ bool Recipe::operator==(const Recipe& other) const
         && isBuiltIn == otherIsBuiltIn && createdAt == otherCreatedAt;
 }
 
-void to_json(platform::Json& json, const Recipe& recipe) { kFields.encode(json, recipe); }
+void to_json(platform::Json& json, const Recipe& recipe) { kRecipeFields.encode(json, recipe); }
 
-void from_json(const platform::Json& json, Recipe& recipe) { kFields.decode(json, recipe); }
+void from_json(const platform::Json& json, Recipe& recipe) { kRecipeFields.decode(json, recipe); }
 
 } // namespace vondrel

@@ -11,7 +11,7 @@ namespace {
 
 using platform::jsonField;
 
-constexpr platform::JsonFields kFields{
+constexpr platform::JsonFields kRecordingFolderFields{
     jsonField("id", &RecordingFolder::id),
     jsonField("name", &RecordingFolder::name),
     jsonField("icon", &RecordingFolder::icon),
@@ -29,8 +29,8 @@ bool RecordingFolder::operator==(const RecordingFolder& other) const
         && canonicallyEqual(color, otherColor) && createdAt == otherCreatedAt;
 }
 
-void to_json(platform::Json& json, const RecordingFolder& folder) { kFields.encode(json, folder); }
+void to_json(platform::Json& json, const RecordingFolder& folder) { kRecordingFolderFields.encode(json, folder); }
 
-void from_json(const platform::Json& json, RecordingFolder& folder) { kFields.decode(json, folder); }
+void from_json(const platform::Json& json, RecordingFolder& folder) { kRecordingFolderFields.decode(json, folder); }
 
 } // namespace vondrel

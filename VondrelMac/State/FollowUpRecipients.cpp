@@ -9,7 +9,7 @@ namespace vondrel {
 
 namespace {
 
-const platform::Logger& logger()
+const platform::Logger& recipientsLogger()
 {
     static const platform::Logger value(logSubsystem, "FollowUpRecipients");
     return value;
@@ -37,7 +37,7 @@ std::vector<std::string> plainMailAddresses(const std::vector<std::string>& addr
             plain.push_back(address);
         else
             // The address itself stays out of the log: it may hold line breaks.
-            logger().info("Left out a calendar attendee address that is not a plain address.");
+            recipientsLogger().info("Left out a calendar attendee address that is not a plain address.");
     }
     return plain;
 }

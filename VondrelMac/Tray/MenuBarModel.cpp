@@ -34,7 +34,7 @@ std::optional<CalendarEvent> firstTimedEvent(
     return std::nullopt;
 }
 
-QString text(const std::optional<std::string>& value)
+QString optionalText(const std::optional<std::string>& value)
 {
     return value ? QString::fromStdString(*value) : QString();
 }
@@ -150,7 +150,7 @@ QString MenuBarModel::panelSection() const
 
 QString MenuBarModel::recordingTitle() const
 {
-    return text(activeRecordingTitle());
+    return optionalText(activeRecordingTitle());
 }
 
 QString MenuBarModel::meetingTitle() const
@@ -168,7 +168,7 @@ QString MenuBarModel::meetingTimeRange() const
 QString MenuBarModel::meetingService() const
 {
     const auto event = panelEvent(state_.upcomingEvents(), tick_);
-    return event ? text(MeetingLabels::serviceName(event->meetingURL, MeetingLabels::TeamsHosts::joinLinkHosts)) : QString();
+    return event ? optionalText(MeetingLabels::serviceName(event->meetingURL, MeetingLabels::TeamsHosts::joinLinkHosts)) : QString();
 }
 
 QString MenuBarModel::meetingAttendees() const

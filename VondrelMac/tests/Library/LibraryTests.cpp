@@ -11,12 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-RecordingDisplay recording(const std::string& title)
-{
-    return {Uuid::random(), title, RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
-        platform::dateFromSecondsSinceReferenceDate(100)};
-}
-
 // A library over a recordings folder the test points where it likes, with
 // everything it announces written down.
 class LibraryTest : public test::AppStateTest {
@@ -54,7 +48,7 @@ protected:
 
 TEST_F(LibraryTest, ALoadAnnouncesOnlyThePartsItChangedAndKeepsOptionalPartsTheFileLacks)
 {
-    const auto meeting = recording("Weekly sync");
+    const auto meeting = test::recordingTitled("Weekly sync");
     LibraryContents first;
     first.recordings = {meeting};
     first.notes = {{meeting.id, {"typed", std::nullopt, std::nullopt}}};
@@ -103,7 +97,7 @@ TEST_F(LibraryTest, AFreshLibraryWritesEveryOptionalPartButEmptyFolders)
 
 TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverOverwritesAnUnreadableOne)
 {
-    const auto mine = recording("Mine");
+    const auto mine = test::recordingTitled("Mine");
     library->set(&LibrarySnapshot::recordings, {mine});
     EXPECT_FALSE(library->followRecordingsFolder()) << "a folder without a library file";
     EXPECT_FALSE(library->followRecordingsFolder());
@@ -112,7 +106,7 @@ TEST_F(LibraryTest, FollowingTheRecordingsFolderReadsALibraryFoundThereAndNeverO
     EXPECT_EQ(LibraryFile::read(recordingsFolder)->recordings, std::vector<RecordingDisplay>{mine});
 
     // A save into another folder holding a library reads that one instead.
-    const auto theirs = recording("Theirs");
+    const auto theirs = test::recordingTitled("Theirs");
     LibraryContents existing;
     existing.recordings = {theirs};
     LibraryFile::write(folder / "Theirs", existing);
@@ -200,7 +194,7 @@ TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGo
 
 TEST_F(LibraryTest, ALargeFileLoadsOffTheGuiThreadAndSavesWaitForIt)
 {
-    const auto theirs = recording("Theirs");
+    const auto theirs = test::recordingTitled("Theirs");
     LibraryContents file;
     file.recordings = {theirs};
     file.notes = {{theirs.id, {"from the file", std::nullopt, std::nullopt}}};
@@ -208,7 +202,7 @@ TEST_F(LibraryTest, ALargeFileLoadsOffTheGuiThreadAndSavesWaitForIt)
     int loadingChanges = 0;
     QObject::connect(library.get(), &Library::loadingChanged, [&] { ++loadingChanges; });
 
-    library->set(&LibrarySnapshot::recordings, {recording("Before the load")});
+    library->set(&LibrarySnapshot::recordings, {test::recordingTitled("Before the load")});
     library->startLoading(1);
     EXPECT_TRUE(library->isLoading());
     library->save();
@@ -230,7 +224,7 @@ TEST_F(LibraryTest, ASmallFileOrNoneLoadsAtOnce)
     library->startLoading();
     EXPECT_FALSE(library->isLoading()) << "no file";
     LibraryContents file;
-    file.recordings = {recording("Small")};
+    file.recordings = {test::recordingTitled("Small")};
     LibraryFile::write(recordingsFolder, file);
     library->startLoading();
     EXPECT_FALSE(library->isLoading());

@@ -10,8 +10,6 @@ using ModelFile = HuggingFaceAPI::ModelFile;
 
 namespace {
 
-const std::string kRepo = "bartowski/Phi-4-mini-instruct-GGUF";
-
 // The error a call throws, or nothing.
 template <typename Call>
 std::optional<HuggingFaceAPIError> apiError(Call call)
@@ -43,15 +41,15 @@ TEST(HuggingFaceAPI, PicksThePreferredQuantizationElseTheSmallestFile)
     };
     for (const auto& [files, best] : cases) {
         SCOPED_TRACE(best);
-        hub.serveListing(kRepo, 200, HubStandIn::listing(files));
-        const ModelFile file = api.findBestGGUF(kRepo);
+        hub.serveListing(kHubRepo, 200, HubStandIn::listing(files));
+        const ModelFile file = api.findBestGGUF(kHubRepo);
         EXPECT_EQ(file.filename, best);
-        EXPECT_EQ(file.repoID, kRepo);
-        EXPECT_EQ(api.downloadURL(file), "https://huggingface.co/" + kRepo + "/resolve/main/" + best);
+        EXPECT_EQ(file.repoID, kHubRepo);
+        EXPECT_EQ(api.downloadURL(file), "https://huggingface.co/" + kHubRepo + "/resolve/main/" + best);
     }
 
     const auto request = hub.hub.requests().back();
-    EXPECT_EQ(request.path, "/api/models/" + kRepo);
+    EXPECT_EQ(request.path, "/api/models/" + kHubRepo);
     EXPECT_TRUE(request.query.empty());
     EXPECT_FALSE(request.headers.contains("Authorization")) << "anonymous without a token";
 }
@@ -59,11 +57,11 @@ TEST(HuggingFaceAPI, PicksThePreferredQuantizationElseTheSmallestFile)
 TEST(HuggingFaceAPI, ListsOnlyFilesEndingInLowerCaseGGUFWithTheirSizes)
 {
     HubStandIn hub;
-    hub.serveListing(kRepo, 200,
+    hub.serveListing(kHubRepo, 200,
         R"({"siblings":[{"rfilename":"README.md","size":10},{"rfilename":"a.gguf","size":1234},{"rfilename":"B.GGUF"},)"
         R"({"rfilename":"dir/c.gguf","size":"big"},{"size":5},{"rfilename":7}]})");
     HuggingFaceAPI api({"https://huggingface.co", "hf_token", nullptr});
-    EXPECT_EQ(api.fetchGGUFFiles(kRepo), (std::vector<ModelFile>{{"a.gguf", 1234, kRepo}, {"dir/c.gguf", 0, kRepo}}));
+    EXPECT_EQ(api.fetchGGUFFiles(kHubRepo), (std::vector<ModelFile>{{"a.gguf", 1234, kHubRepo}, {"dir/c.gguf", 0, kHubRepo}}));
     EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_token");
     EXPECT_EQ(api.hubBase(), "https://huggingface.co/");
 }
@@ -90,8 +88,8 @@ TEST(HuggingFaceAPI, AnswersWithoutAUsableFileAreErrors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        hub.serveListing(kRepo, c.status, c.body);
-        const auto error = apiError([&] { api.fetchGGUFFiles(kRepo); });
+        hub.serveListing(kHubRepo, c.status, c.body);
+        const auto error = apiError([&] { api.fetchGGUFFiles(kHubRepo); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.kind);
         EXPECT_EQ(error->what(), c.text);
@@ -109,5 +107,5 @@ TEST(HuggingFaceAPI, ATransportFailureReachesTheCaller)
 {
     platform::LoopbackServer keepsTheClientOnLoopback;
     HuggingFaceAPI api({"http://127.0.0.1:1", std::nullopt, nullptr});
-    EXPECT_THROW(api.fetchGGUFFiles(kRepo), platform::HttpError);
+    EXPECT_THROW(api.fetchGGUFFiles(kHubRepo), platform::HttpError);
 }

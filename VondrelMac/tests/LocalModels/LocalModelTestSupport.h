@@ -27,6 +27,9 @@ namespace vondrel::test {
 
 inline std::filesystem::path fakeLlamaServer() { return FAKE_LLAMA_SERVER; }
 
+// The model repository the hub's stand-in serves in the download and API tests.
+inline const std::string kHubRepo = "bartowski/Phi-4-mini-instruct-GGUF";
+
 // "GGUF" and then `size` - 4 bytes of filler.
 inline std::string ggufFile(size_t size)
 {

@@ -12,10 +12,9 @@ using State = ModelDownload::State;
 
 namespace {
 
-const std::string kRepo = "bartowski/Phi-4-mini-instruct-GGUF";
 const std::string kFile = "Phi-4-mini-instruct-Q4_K_M.gguf";
 
-std::string hubURL(const std::string& file = kFile) { return "https://huggingface.co/" + kRepo + "/resolve/main/" + file; }
+std::string hubURL(const std::string& file = kFile) { return "https://huggingface.co/" + kHubRepo + "/resolve/main/" + file; }
 
 class DownloadManagerTest : public testing::Test {
 protected:
@@ -67,7 +66,7 @@ protected:
 TEST_F(DownloadManagerTest, PutsTheFileInPlaceWithProgressAndSpeedAndAnnouncesIt)
 {
     const std::string content = ggufFile(1'500'000);
-    hub.serveFile(kRepo, kFile, {content, std::nullopt, 200, 400'000});
+    hub.serveFile(kHubRepo, kFile, {content, std::nullopt, 200, 400'000});
     downloads.startDownload("phi-4-mini-q4", hubURL());
     EXPECT_EQ(record("phi-4-mini-q4"),
         (ModelDownload{"phi-4-mini-q4", hubURL(), folderOf("phi-4-mini-q4"), 0, 0, 0, 0, State::downloading()}));
@@ -121,7 +120,7 @@ TEST_F(DownloadManagerTest, FilesThatAreNoModelFailTheRecordAndLeaveNothing)
         const std::string model = std::string("model-") + c.name;
         // The last case's URL names no GGUF file either.
         const std::string fileName = std::string(c.name) == "unnamed" ? "weights.bin" : kFile;
-        hub.serveFile(kRepo, fileName, c.file);
+        hub.serveFile(kHubRepo, fileName, c.file);
         downloads.startDownload(model, hubURL(fileName));
         const ModelDownload done = finished(model);
         EXPECT_EQ(done.state, State::failed(c.message));
@@ -149,7 +148,7 @@ TEST_F(DownloadManagerTest, TheFileNameIsASafeSuggestionElseTheURLsLastPart)
         SCOPED_TRACE(suggested.value_or("(none)"));
         const std::string model = "named-" + std::to_string(index++);
         const std::string content = ggufFile(1'000'000);
-        hub.serveFile(kRepo, kFile, {content, suggested});
+        hub.serveFile(kHubRepo, kFile, {content, suggested});
         downloads.startDownload(model, hubURL());
         EXPECT_EQ(finished(model).state, State::completed());
         EXPECT_EQ(folderEntries(folderOf(model)), std::vector<std::string>{stored});
@@ -161,7 +160,7 @@ TEST_F(DownloadManagerTest, TheFileNameIsASafeSuggestionElseTheURLsLastPart)
 TEST_F(DownloadManagerTest, OnlyARegularFileAtTheFinalPathIsReplaced)
 {
     const std::string content = ggufFile(1'000'000);
-    hub.serveFile(kRepo, kFile, {content});
+    hub.serveFile(kHubRepo, kFile, {content});
 
     fs::create_directories(folderOf("folder") / kFile);
     platform::writeFileAtomically(folderOf("folder") / kFile / "inside", std::string_view("kept"));
@@ -188,7 +187,7 @@ TEST_F(DownloadManagerTest, OnlyARegularFileAtTheFinalPathIsReplaced)
 TEST_F(DownloadManagerTest, ACancelledTransferContinuesWhereItStoppedOnTheNextStart)
 {
     const std::string content = ggufFile(2'000'000);
-    hub.serveFile(kRepo, kFile, {content, std::nullopt, 200, 600'000});
+    hub.serveFile(kHubRepo, kFile, {content, std::nullopt, 200, 600'000});
     downloads.startDownload("phi", hubURL());
     awaitBytes("phi", 600'000);
     downloads.cancelDownload("phi");
@@ -209,7 +208,7 @@ TEST_F(DownloadManagerTest, ACancelledTransferContinuesWhereItStoppedOnTheNextSt
 TEST_F(DownloadManagerTest, StartingAModelWhoseTransferRunsTakesItOverWithoutASecondWriter)
 {
     const std::string content = ggufFile(2'000'000);
-    hub.serveFile(kRepo, kFile, {content, std::nullopt, 200, 600'000});
+    hub.serveFile(kHubRepo, kFile, {content, std::nullopt, 200, 600'000});
     downloads.startDownload("phi", hubURL());
     awaitBytes("phi", 600'000);
     downloads.startDownload("phi", hubURL());
@@ -231,7 +230,7 @@ TEST_F(DownloadManagerTest, AnExpectedSizeNeedsOneAndAHalfTimesItFree)
     EXPECT_EQ(record("big")->state, State::failed("Not enough disk space. Need 4.5 GB but only 3.0 GB free."));
     EXPECT_FALSE(fs::exists(folderOf("big"))) << "nothing is created";
 
-    hub.serveFile(kRepo, kFile, {ggufFile(1'000'000)});
+    hub.serveFile(kHubRepo, kFile, {ggufFile(1'000'000)});
     downloads.startDownload("fits", hubURL(), int64_t(2) << 30);
     EXPECT_EQ(finished("fits").state, State::completed()) << "exactly 1.5 times free is enough";
 }

@@ -325,6 +325,13 @@ inline CalendarEvent meetingWith(std::vector<std::string> names, std::vector<std
     return event;
 }
 
+// A library entry with this title and made-up details.
+inline RecordingDisplay recordingTitled(const std::string& title)
+{
+    return {platform::Uuid::random(), title, RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
+        platform::dateFromSecondsSinceReferenceDate(100)};
+}
+
 // An application state over a settings file, key store, environment and
 // recordings folder of the test's own.
 class AppStateTest : public ::testing::Test {

@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-RecordingDisplay recording(const std::string& title)
-{
-    return {Uuid::random(), title, RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
-        platform::dateFromSecondsSinceReferenceDate(100)};
-}
-
 std::vector<std::string> names(const std::vector<Recipe>& recipes)
 {
     std::vector<std::string> result;
@@ -59,7 +53,7 @@ TEST_F(AppStateLibrary, FirstStartHasExactlyTheSixBuiltInRecipes)
 
 TEST_F(AppStateLibrary, ASavedLibrarySurvivesARestartWithEverythingInIt)
 {
-    const auto meeting = recording("Weekly sync");
+    const auto meeting = recordingTitled("Weekly sync");
     const auto folderID = Uuid::random();
     {
         auto state = makeState();
@@ -208,14 +202,14 @@ TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
 TEST_F(AppStateLibrary, PointingAtAFolderWithALibraryLoadsItInsteadOfOverwritingIt)
 {
     const fs::path other = folder / "Other";
-    const auto theirs = recording("Theirs");
+    const auto theirs = recordingTitled("Theirs");
     LibraryContents existing;
     existing.recordings = {theirs};
     LibraryFile::write(other, existing);
 
     auto state = makeState();
     state->startUp();
-    state->setAllRecordings({recording("Mine")});
+    state->setAllRecordings({recordingTitled("Mine")});
     state->save();
     state->finishSavingLibrary();
 
@@ -244,7 +238,7 @@ TEST_F(AppStateLibrary, FolderOperations)
     auto state = makeState();
     state->startUp();
     SaveCounter saves(*state);
-    const auto a = recording("a"), b = recording("b"), c = recording("c"), d = recording("d");
+    const auto a = recordingTitled("a"), b = recordingTitled("b"), c = recordingTitled("c"), d = recordingTitled("d");
     state->setAllRecordings({a, b, c, d});
 
     state->createFolder("Same", "folder.fill", "coral");
@@ -306,7 +300,7 @@ TEST_F(AppStateLibrary, AnEmptyRecordingsFolderSettingMeansTheDefaultFolder)
     auto state = makeState();
     state->startUp();
     EXPECT_EQ(state->recordingsDirectory(), expected);
-    const auto meeting = recording("Sync");
+    const auto meeting = recordingTitled("Sync");
     state->setAllRecordings({meeting});
     state->setRecordingURLByDisplay({{meeting.id, expected / "sync.wav"}});
     state->save();
@@ -336,7 +330,7 @@ TEST_F(AppStateLibrary, ChangesMadeWhileASlowSaveIsWritingAllReachTheFile)
         }
         LibraryWriter::writeFile(encoder, snapshot, folder);
     };
-    const auto meeting = recording("Weekly sync");
+    const auto meeting = recordingTitled("Weekly sync");
     const auto turn = [](int64_t speaker, double start, const std::string& text) {
         return TranscriptTurn{Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
             TranscriptTurn::timestampFor(start), start, text, false};

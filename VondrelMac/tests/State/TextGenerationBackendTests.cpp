@@ -16,7 +16,7 @@ using namespace vondrel::test;
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(10);
+constexpr auto kTaskWait = std::chrono::seconds(10);
 
 // A backend over the fixture's fakes, with summary-model and offline choices
 // of the test's own; the summary-model changes it asks for are written down.
@@ -158,18 +158,18 @@ TEST_F(TextGenerationBackendTest, ActivationsAskForAnotherSummaryModelOnlyWhenTh
     makeBackend();
     summaryModel = AISummaryModel::localFast;
     backend->activateLocalModel(model);
-    ASSERT_TRUE(background.waitUntilIdle(kWait));
+    ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_TRUE(selected.empty()) << "a local model was already chosen";
     EXPECT_TRUE(backend->useLocalModel());
 
     summaryModel = AISummaryModel::gpt4o;
     backend->activateLocalModel(model);
-    ASSERT_TRUE(background.waitUntilIdle(kWait));
+    ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_EQ(selected, std::vector<AISummaryModel>{AISummaryModel::localBest});
 
     manager->setActiveModelID(model);
     backend->activateCloudModel();
-    ASSERT_TRUE(background.waitUntilIdle(kWait));
+    ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_EQ(server->stops, 1);
     EXPECT_EQ(selected, (std::vector<AISummaryModel>{AISummaryModel::localBest, AISummaryModel::sonnet}));
     EXPECT_FALSE(backend->useLocalModel());
@@ -195,7 +195,7 @@ TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWh
             runningWhenReturned = server->state().kind == ServerState::Kind::running;
             returned = true;
         });
-        ASSERT_TRUE(background.waitUntilIdle(kWait));
+        ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
         EXPECT_TRUE(returned);
         EXPECT_EQ(runningWhenReturned, !startFails);
         server->setState(ServerState::stopped());
