@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Platform/Values/Json.h"
+#include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace vondrel {
 
@@ -21,8 +20,13 @@ struct ClaudeMessage {
     bool operator==(const ClaudeMessage&) const = default;
 };
 
-std::string_view rawValue(ClaudeMessage::Role role);
-std::optional<ClaudeMessage::Role> claudeMessageRoleFromRawValue(std::string_view raw);
+constexpr platform::RawValueTable<ClaudeMessage::Role, 2> rawValueTable(ClaudeMessage::Role)
+{
+    return {"ClaudeMessage.Role", {{
+        {ClaudeMessage::Role::user, "user"},
+        {ClaudeMessage::Role::assistant, "assistant"},
+    }}};
+}
 
 // {"role": …, "content": …}
 void to_json(platform::Json& json, const ClaudeMessage& message);

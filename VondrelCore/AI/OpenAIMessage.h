@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Platform/Values/Json.h"
+#include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace vondrel {
 
@@ -22,8 +21,14 @@ struct OpenAIMessage {
     bool operator==(const OpenAIMessage&) const = default;
 };
 
-std::string_view rawValue(OpenAIMessage::Role role);
-std::optional<OpenAIMessage::Role> openAIMessageRoleFromRawValue(std::string_view raw);
+constexpr platform::RawValueTable<OpenAIMessage::Role, 3> rawValueTable(OpenAIMessage::Role)
+{
+    return {"OpenAIMessage.Role", {{
+        {OpenAIMessage::Role::system, "system"},
+        {OpenAIMessage::Role::user, "user"},
+        {OpenAIMessage::Role::assistant, "assistant"},
+    }}};
+}
 
 // {"role": …, "content": …}
 void to_json(platform::Json& json, const OpenAIMessage& message);

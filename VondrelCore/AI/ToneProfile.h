@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Platform/Values/Json.h"
+#include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vondrel {
@@ -29,10 +28,14 @@ struct ToneProfile {
     bool operator==(const ToneProfile&) const = default;
 };
 
-std::string_view rawValue(ToneProfile::Formality formality);
-std::optional<ToneProfile::Formality> formalityFromRawValue(std::string_view raw);
-void to_json(platform::Json& json, ToneProfile::Formality formality);
-void from_json(const platform::Json& json, ToneProfile::Formality& formality);
+constexpr platform::RawValueTable<ToneProfile::Formality, 3> rawValueTable(ToneProfile::Formality)
+{
+    return {"ToneProfile.Formality", {{
+        {ToneProfile::Formality::casual, "casual"},
+        {ToneProfile::Formality::neutral, "neutral"},
+        {ToneProfile::Formality::formal, "formal"},
+    }}};
+}
 
 // All five keys, named as the fields; reading requires every one of them and
 // throws platform::JsonError otherwise.

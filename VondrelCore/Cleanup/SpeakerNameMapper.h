@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <cstdint>
 #include <map>
@@ -31,12 +31,6 @@ struct SpeakerAssignment {
         countConstraint,
         dominantSpeaker
     };
-    static constexpr platform::RawValueTable<Source, 4> sourceRawValues{"SpeakerAssignment.Source", {{
-                                                                                                        {Source::nameMention, "nameMention"},
-                                                                                                        {Source::selfIdentification, "selfIdentification"},
-                                                                                                        {Source::countConstraint, "countConstraint"},
-                                                                                                        {Source::dominantSpeaker, "dominantSpeaker"},
-                                                                                                    }}};
 
     // The attendee name as given (the full name).
     std::string name;
@@ -47,13 +41,14 @@ struct SpeakerAssignment {
     friend bool operator==(const SpeakerAssignment&, const SpeakerAssignment&) = default;
 };
 
-inline std::string_view rawValue(SpeakerAssignment::Source source)
+constexpr platform::RawValueTable<SpeakerAssignment::Source, 4> rawValueTable(SpeakerAssignment::Source)
 {
-    return SpeakerAssignment::sourceRawValues.rawValue(source);
-}
-inline std::optional<SpeakerAssignment::Source> sourceFromRawValue(std::string_view text)
-{
-    return SpeakerAssignment::sourceRawValues.fromRawValue(text);
+    return {"SpeakerAssignment.Source", {{
+        {SpeakerAssignment::Source::nameMention, "nameMention"},
+        {SpeakerAssignment::Source::selfIdentification, "selfIdentification"},
+        {SpeakerAssignment::Source::countConstraint, "countConstraint"},
+        {SpeakerAssignment::Source::dominantSpeaker, "dominantSpeaker"},
+    }}};
 }
 
 // What the mapper reads of one transcript turn.

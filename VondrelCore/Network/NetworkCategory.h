@@ -2,7 +2,6 @@
 
 #include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string_view>
 
 namespace vondrel {
@@ -31,12 +30,6 @@ constexpr platform::RawValueTable<NetworkCategory, 7> rawValueTable(NetworkCateg
         {NetworkCategory::anomaly, "anomaly"},
     }}};
 }
-
-// Until VondrelMac calls fromRawValue<NetworkCategory> and allCases<NetworkCategory>.
-namespace NetworkCategories {
-inline constexpr auto allCases = platform::allCases<NetworkCategory>;
-} // namespace NetworkCategories
-inline std::optional<NetworkCategory> networkCategoryFromRawValue(std::string_view raw) { return fromRawValue<NetworkCategory>(raw); }
 
 std::string_view displayName(NetworkCategory category);
 // A symbol name of the icon set the screens draw from.

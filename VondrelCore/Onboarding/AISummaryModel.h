@@ -2,7 +2,6 @@
 
 #include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string_view>
 
 namespace vondrel {
@@ -37,9 +36,6 @@ inline constexpr std::string_view defaultsKey = "vondrel.aiSummaryModel";
 // Holds a local model catalogue identifier, not a raw value of this enumeration.
 inline constexpr std::string_view selectedLocalModelIDKey = "vondrel.selectedLocalModelID";
 } // namespace AISummaryModels
-
-// Until VondrelMac calls fromRawValue<AISummaryModel>.
-inline std::optional<AISummaryModel> aiSummaryModelFromRawValue(std::string_view raw) { return fromRawValue<AISummaryModel>(raw); }
 
 bool isLocal(AISummaryModel model);
 bool isAnthropic(AISummaryModel model);

@@ -2,7 +2,6 @@
 
 #include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string_view>
 
 namespace vondrel {
@@ -24,8 +23,5 @@ constexpr platform::RawValueTable<RecordingMode, 2> rawValueTable(RecordingMode)
 namespace RecordingModes {
 inline constexpr std::string_view defaultsKey = "vondrel.recordingMode";
 } // namespace RecordingModes
-
-// Until VondrelMac calls fromRawValue<RecordingMode>.
-inline std::optional<RecordingMode> recordingModeFromRawValue(std::string_view raw) { return fromRawValue<RecordingMode>(raw); }
 
 } // namespace vondrel

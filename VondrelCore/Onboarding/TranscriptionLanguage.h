@@ -2,7 +2,6 @@
 
 #include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string_view>
 
 namespace vondrel {
@@ -50,8 +49,5 @@ namespace TranscriptionLanguages {
 // The one settings key with a capital V.
 inline constexpr std::string_view defaultsKey = "Vondrel.transcriptionLanguage";
 } // namespace TranscriptionLanguages
-
-// Until VondrelMac calls fromRawValue<TranscriptionLanguage>.
-inline std::optional<TranscriptionLanguage> transcriptionLanguageFromRawValue(std::string_view raw) { return fromRawValue<TranscriptionLanguage>(raw); }
 
 } // namespace vondrel

@@ -3,7 +3,6 @@
 #include "VondrelCore/Support/RawValues.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +27,6 @@ constexpr platform::RawValueTable<TranscriptionTier, 3> rawValueTable(Transcript
 namespace TranscriptionTiers {
 inline constexpr std::string_view defaultsKey = "vondrel.transcriptionTier";
 } // namespace TranscriptionTiers
-
-// Until VondrelMac calls fromRawValue<TranscriptionTier>.
-inline std::optional<TranscriptionTier> transcriptionTierFromRawValue(std::string_view raw) { return fromRawValue<TranscriptionTier>(raw); }
 
 // The Whisper model folder for a tier and a language: only English selects an
 // English-only model, and the largest tier has none.

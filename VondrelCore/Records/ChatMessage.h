@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Platform/Values/Date.h"
-#include "Platform/Values/RawValueTable.h"
 #include "Platform/Values/Uuid.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vondrel {
@@ -18,10 +17,6 @@ struct ChatMessage {
         user,
         assistant
     };
-    static constexpr platform::RawValueTable<Role, 2> roleRawValues{"ChatMessage.Role", {{
-                                                                                            {Role::user, "user"},
-                                                                                            {Role::assistant, "assistant"},
-                                                                                        }}};
 
     // One meeting an answer drew on.
     struct Citation {
@@ -44,10 +39,12 @@ struct ChatMessage {
     bool operator==(const ChatMessage&) const = default;
 };
 
-inline std::string_view rawValue(ChatMessage::Role role) { return ChatMessage::roleRawValues.rawValue(role); }
-inline std::optional<ChatMessage::Role> chatMessageRoleFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<ChatMessage::Role, 2> rawValueTable(ChatMessage::Role)
 {
-    return ChatMessage::roleRawValues.fromRawValue(raw);
+    return {"ChatMessage.Role", {{
+        {ChatMessage::Role::user, "user"},
+        {ChatMessage::Role::assistant, "assistant"},
+    }}};
 }
 
 } // namespace vondrel

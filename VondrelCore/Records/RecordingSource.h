@@ -25,6 +25,4 @@ constexpr platform::RawValueTable<RecordingSource, 4> rawValueTable(RecordingSou
     }}};
 }
 
-// Only a string equal to one of the four raw values; throws
-
 } // namespace vondrel

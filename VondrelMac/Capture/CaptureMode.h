@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
-
-#include <optional>
-#include <string_view>
+#include "VondrelCore/Support/RawValues.h"
 
 namespace vondrel {
 
@@ -13,18 +10,12 @@ enum class CaptureMode {
     systemAudio
 };
 
-namespace CaptureModes {
-inline constexpr platform::RawValueTable<CaptureMode, 2> rawValues{"CaptureMode", {{
-                                                                                      {CaptureMode::mic, "mic"},
-                                                                                      {CaptureMode::systemAudio, "systemAudio"},
-                                                                                  }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace CaptureModes
-
-inline std::string_view rawValue(CaptureMode mode) { return CaptureModes::rawValues.rawValue(mode); }
-inline std::optional<CaptureMode> captureModeFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<CaptureMode, 2> rawValueTable(CaptureMode)
 {
-    return CaptureModes::rawValues.fromRawValue(raw);
+    return {"CaptureMode", {{
+        {CaptureMode::mic, "mic"},
+        {CaptureMode::systemAudio, "systemAudio"},
+    }}};
 }
 
 } // namespace vondrel

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
 #include "Platform/Values/Uuid.h"
+#include "VondrelCore/Support/RawValues.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace vondrel {
 
@@ -34,9 +33,9 @@ struct BatchItem {
     bool operator==(const BatchItem&) const = default;
 };
 
-namespace BatchItemStatuses {
-inline constexpr platform::RawValueTable<BatchItem::Status, 6> rawValues{"BatchItem.Status",
-    {{
+constexpr platform::RawValueTable<BatchItem::Status, 6> rawValueTable(BatchItem::Status)
+{
+    return {"BatchItem.Status", {{
         {BatchItem::Status::pending, "pending"},
         {BatchItem::Status::copying, "copying"},
         {BatchItem::Status::transcribing, "transcribing"},
@@ -44,13 +43,6 @@ inline constexpr platform::RawValueTable<BatchItem::Status, 6> rawValues{"BatchI
         {BatchItem::Status::done, "done"},
         {BatchItem::Status::error, "error"},
     }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace BatchItemStatuses
-
-inline std::string_view rawValue(BatchItem::Status status) { return BatchItemStatuses::rawValues.rawValue(status); }
-inline std::optional<BatchItem::Status> batchItemStatusFromRawValue(std::string_view raw)
-{
-    return BatchItemStatuses::rawValues.fromRawValue(raw);
 }
 
 } // namespace vondrel

@@ -139,14 +139,14 @@ QString LocalModelManager::filterTagRaw() const
 void LocalModelManager::setFilterTagRaw(const QString& raw)
 {
     // Any text that names no tag clears the filter.
-    setFilterTag(modelTagFromRawValue(raw.toStdString()));
+    setFilterTag(fromRawValue<ModelTag>(raw.toStdString()));
 }
 
 QString LocalModelManager::sortByRaw() const { return QString::fromUtf8(rawValue(sortBy_)); }
 
 void LocalModelManager::setSortByRaw(const QString& raw)
 {
-    if (auto option = modelSortOptionFromRawValue(raw.toStdString()))
+    if (auto option = fromRawValue<ModelSortOption>(raw.toStdString()))
         setSortBy(*option);
 }
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
-
-#include <optional>
-#include <string_view>
+#include "VondrelCore/Support/RawValues.h"
 
 namespace vondrel {
 
@@ -16,21 +13,15 @@ enum class ModelSortOption {
     newest
 };
 
-namespace ModelSortOptions {
-inline constexpr platform::RawValueTable<ModelSortOption, 5> rawValues{"ModelSortOption", {{
-                                                                                              {ModelSortOption::recommended, "Recommended"},
-                                                                                              {ModelSortOption::size, "Smallest First"},
-                                                                                              {ModelSortOption::quality, "Highest Quality"},
-                                                                                              {ModelSortOption::speed, "Fastest"},
-                                                                                              {ModelSortOption::newest, "Newest"},
-                                                                                          }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace ModelSortOptions
-
-inline std::string_view rawValue(ModelSortOption option) { return ModelSortOptions::rawValues.rawValue(option); }
-inline std::optional<ModelSortOption> modelSortOptionFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<ModelSortOption, 5> rawValueTable(ModelSortOption)
 {
-    return ModelSortOptions::rawValues.fromRawValue(raw);
+    return {"ModelSortOption", {{
+        {ModelSortOption::recommended, "Recommended"},
+        {ModelSortOption::size, "Smallest First"},
+        {ModelSortOption::quality, "Highest Quality"},
+        {ModelSortOption::speed, "Fastest"},
+        {ModelSortOption::newest, "Newest"},
+    }}};
 }
 
 } // namespace vondrel

@@ -88,7 +88,7 @@ void NetworkActivityScreen::reload()
 {
     QVariantList rows;
     if (const auto* log = activityStore()) {
-        const auto category = networkCategoryFromRawValue(selectedCategory_.toStdString());
+        const auto category = fromRawValue<NetworkCategory>(selectedCategory_.toStdString());
         for (const auto& entry : category ? log->entries(*category) : log->allEntries())
             rows.push_back(row(entry));
     }
@@ -102,7 +102,7 @@ QVariantList NetworkActivityScreen::chips() const
     chips.push_back(QVariantMap{{"raw", QString()}, {"label", QStringLiteral("All")}, {"count", log ? qint64(log->totalCount()) : 0}});
     if (!log)
         return chips;
-    for (const NetworkCategory category : NetworkCategories::allCases) {
+    for (const NetworkCategory category : allCases<NetworkCategory>) {
         const auto count = qint64(log->entries(category).size());
         if (count > 0)
             chips.push_back(QVariantMap{{"raw", utf8Text(rawValue(category))}, {"label", utf8Text(displayName(category))}, {"count", count}});

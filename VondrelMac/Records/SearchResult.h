@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
 #include "Platform/Values/Uuid.h"
+#include "VondrelCore/Support/RawValues.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace vondrel {
 
@@ -16,12 +14,6 @@ struct SearchResult {
         transcript,
         notes
     };
-    static constexpr platform::RawValueTable<MatchType, 3> matchTypeRawValues{"MatchType", {{
-                                                                                               {MatchType::title, "Title"},
-                                                                                               {MatchType::transcript, "Transcript"},
-                                                                                               {MatchType::notes, "Notes"},
-                                                                                           }}};
-    static constexpr auto matchTypes = matchTypeRawValues.allCases();
 
     platform::Uuid id;
     platform::Uuid recordingID;
@@ -30,10 +22,13 @@ struct SearchResult {
     std::string snippet;
 };
 
-inline std::string_view rawValue(SearchResult::MatchType type) { return SearchResult::matchTypeRawValues.rawValue(type); }
-inline std::optional<SearchResult::MatchType> matchTypeFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<SearchResult::MatchType, 3> rawValueTable(SearchResult::MatchType)
 {
-    return SearchResult::matchTypeRawValues.fromRawValue(raw);
+    return {"MatchType", {{
+        {SearchResult::MatchType::title, "Title"},
+        {SearchResult::MatchType::transcript, "Transcript"},
+        {SearchResult::MatchType::notes, "Notes"},
+    }}};
 }
 
 } // namespace vondrel

@@ -31,20 +31,20 @@ void SettingsArea::load(const std::string& accountFullName)
         userName_ = (words >> first) ? first : "there";
     }
     if (auto stored = store.string(TranscriptionTiers::defaultsKey))
-        transcriptionTier_ = transcriptionTierFromRawValue(*stored).value_or(TranscriptionTier::best);
+        transcriptionTier_ = fromRawValue<TranscriptionTier>(*stored).value_or(TranscriptionTier::best);
     if (auto stored = store.string(AISummaryModels::defaultsKey))
-        aiSummaryModel_ = aiSummaryModelFromRawValue(*stored).value_or(AISummaryModel::localBest);
+        aiSummaryModel_ = fromRawValue<AISummaryModel>(*stored).value_or(AISummaryModel::localBest);
     if (auto stored = store.string(RecordingModes::defaultsKey))
-        recordingMode_ = recordingModeFromRawValue(*stored).value_or(RecordingMode::saveRecording);
+        recordingMode_ = fromRawValue<RecordingMode>(*stored).value_or(RecordingMode::saveRecording);
 
     // These assignments write their keys back.
     const auto language = store.string(TranscriptionLanguages::defaultsKey);
-    setTranscriptionLanguage(language ? transcriptionLanguageFromRawValue(*language).value_or(TranscriptionLanguage::english)
+    setTranscriptionLanguage(language ? fromRawValue<TranscriptionLanguage>(*language).value_or(TranscriptionLanguage::english)
                                       : TranscriptionLanguage::english);
     setOfflineMode(store.boolean(SettingsKeys::offlineMode));
 
     const auto theme = store.string(SettingsKeys::themeMode);
-    if (auto mode = theme ? themeModeFromRawValue(*theme) : std::nullopt) {
+    if (auto mode = theme ? fromRawValue<ThemeMode>(*theme) : std::nullopt) {
         setThemeMode(*mode);
     } else if (store.contains(SettingsKeys::prefersDarkMode)) {
         setThemeMode(store.boolean(SettingsKeys::prefersDarkMode) ? ThemeMode::dark : ThemeMode::light);
@@ -148,7 +148,7 @@ QString SettingsArea::themeModeRaw() const { return qml::toQString(rawValue(them
 
 void SettingsArea::setThemeModeRaw(const QString& text)
 {
-    qml::applyRawValue(text, themeModeFromRawValue, [this](auto value) { setThemeMode(value); });
+    qml::applyRawValue(text, fromRawValue<ThemeMode>, [this](auto value) { setThemeMode(value); });
 }
 
 QString SettingsArea::accentColorNameText() const { return QString::fromStdString(accentColorName_); }
@@ -159,28 +159,28 @@ QString SettingsArea::transcriptionTierRaw() const { return qml::toQString(rawVa
 
 void SettingsArea::setTranscriptionTierRaw(const QString& text)
 {
-    qml::applyRawValue(text, transcriptionTierFromRawValue, [this](auto value) { setTranscriptionTier(value); });
+    qml::applyRawValue(text, fromRawValue<TranscriptionTier>, [this](auto value) { setTranscriptionTier(value); });
 }
 
 QString SettingsArea::transcriptionLanguageRaw() const { return qml::toQString(rawValue(transcriptionLanguage_)); }
 
 void SettingsArea::setTranscriptionLanguageRaw(const QString& text)
 {
-    qml::applyRawValue(text, transcriptionLanguageFromRawValue, [this](auto value) { setTranscriptionLanguage(value); });
+    qml::applyRawValue(text, fromRawValue<TranscriptionLanguage>, [this](auto value) { setTranscriptionLanguage(value); });
 }
 
 QString SettingsArea::aiSummaryModelRaw() const { return qml::toQString(rawValue(aiSummaryModel_)); }
 
 void SettingsArea::setAISummaryModelRaw(const QString& text)
 {
-    qml::applyRawValue(text, aiSummaryModelFromRawValue, [this](auto value) { setAISummaryModel(value); });
+    qml::applyRawValue(text, fromRawValue<AISummaryModel>, [this](auto value) { setAISummaryModel(value); });
 }
 
 QString SettingsArea::recordingModeRaw() const { return qml::toQString(rawValue(recordingMode_)); }
 
 void SettingsArea::setRecordingModeRaw(const QString& text)
 {
-    qml::applyRawValue(text, recordingModeFromRawValue, [this](auto value) { setRecordingMode(value); });
+    qml::applyRawValue(text, fromRawValue<RecordingMode>, [this](auto value) { setRecordingMode(value); });
 }
 
 } // namespace vondrel

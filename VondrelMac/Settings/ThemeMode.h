@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
-
-#include <optional>
-#include <string_view>
+#include "VondrelCore/Support/RawValues.h"
 
 namespace vondrel {
 
@@ -15,19 +12,13 @@ enum class ThemeMode {
     dark
 };
 
-namespace ThemeModes {
-inline constexpr platform::RawValueTable<ThemeMode, 3> rawValues{"ThemeMode", {{
-                                                                                  {ThemeMode::system, "System"},
-                                                                                  {ThemeMode::light, "Day"},
-                                                                                  {ThemeMode::dark, "Night"},
-                                                                              }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace ThemeModes
-
-inline std::string_view rawValue(ThemeMode mode) { return ThemeModes::rawValues.rawValue(mode); }
-inline std::optional<ThemeMode> themeModeFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<ThemeMode, 3> rawValueTable(ThemeMode)
 {
-    return ThemeModes::rawValues.fromRawValue(raw);
+    return {"ThemeMode", {{
+        {ThemeMode::system, "System"},
+        {ThemeMode::light, "Day"},
+        {ThemeMode::dark, "Night"},
+    }}};
 }
 
 } // namespace vondrel

@@ -57,7 +57,7 @@ QString AppState::captureModeRaw() const { return toQString(rawValue(recording_.
 
 void AppState::setCaptureModeRaw(const QString& raw)
 {
-    applyRawValue(raw, captureModeFromRawValue, [this](auto value) { setCaptureMode(value); });
+    applyRawValue(raw, fromRawValue<CaptureMode>, [this](auto value) { setCaptureMode(value); });
 }
 
 QVariantList AppState::recipesForQml() const
@@ -137,7 +137,7 @@ QString AppState::chatScopeRaw() const { return toQString(rawValue(knowledge_.ch
 
 void AppState::setChatScopeRaw(const QString& raw)
 {
-    applyRawValue(raw, chatScopeFromRawValue, [this](auto value) { setChatScope(value); });
+    applyRawValue(raw, fromRawValue<ChatScope>, [this](auto value) { setChatScope(value); });
 }
 
 } // namespace vondrel

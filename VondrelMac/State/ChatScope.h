@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Platform/Values/RawValueTable.h"
-
-#include <optional>
-#include <string_view>
+#include "VondrelCore/Support/RawValues.h"
 
 namespace vondrel {
 
@@ -14,18 +11,12 @@ enum class ChatScope {
     allMeetings
 };
 
-namespace ChatScopes {
-inline constexpr platform::RawValueTable<ChatScope, 2> rawValues{"ChatScope", {{
-                                                                                  {ChatScope::thisMeeting, "This Meeting"},
-                                                                                  {ChatScope::allMeetings, "All Meetings"},
-                                                                              }}};
-inline constexpr auto allCases = rawValues.allCases();
-} // namespace ChatScopes
-
-inline std::string_view rawValue(ChatScope scope) { return ChatScopes::rawValues.rawValue(scope); }
-inline std::optional<ChatScope> chatScopeFromRawValue(std::string_view raw)
+constexpr platform::RawValueTable<ChatScope, 2> rawValueTable(ChatScope)
 {
-    return ChatScopes::rawValues.fromRawValue(raw);
+    return {"ChatScope", {{
+        {ChatScope::thisMeeting, "This Meeting"},
+        {ChatScope::allMeetings, "All Meetings"},
+    }}};
 }
 
 } // namespace vondrel

@@ -108,9 +108,9 @@ TEST(SpeakerNameMapper, GivesTheLastNameOnlyWhenSpeakersAndAttendeesAreEqualInNu
 TEST(SpeakerNameMapper, SourcesHaveRawValues)
 {
     for (auto source : {Source::nameMention, Source::selfIdentification, Source::countConstraint, Source::dominantSpeaker})
-        EXPECT_EQ(sourceFromRawValue(rawValue(source)), source);
+        EXPECT_EQ(platform::fromRawValue<Source>(rawValue(source)), source);
     EXPECT_EQ(rawValue(Source::countConstraint), "countConstraint");
-    EXPECT_EQ(sourceFromRawValue("NameMention"), std::nullopt);
+    EXPECT_EQ(platform::fromRawValue<Source>("NameMention"), std::nullopt);
 }
 
 TEST(SpeakerNameMapper, ReadsTranscriptTurns)

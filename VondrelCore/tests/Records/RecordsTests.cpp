@@ -219,8 +219,8 @@ TEST(ChatMessage, RolesConvertOnlyFromTheirRawValues)
 {
     EXPECT_EQ(rawValue(ChatMessage::Role::user), "user");
     EXPECT_EQ(rawValue(ChatMessage::Role::assistant), "assistant");
-    EXPECT_EQ(chatMessageRoleFromRawValue("assistant"), ChatMessage::Role::assistant);
-    EXPECT_EQ(chatMessageRoleFromRawValue("user"), ChatMessage::Role::user);
+    EXPECT_EQ(platform::fromRawValue<ChatMessage::Role>("assistant"), ChatMessage::Role::assistant);
+    EXPECT_EQ(platform::fromRawValue<ChatMessage::Role>("user"), ChatMessage::Role::user);
     for (const char* bad : {"User", "system", ""})
-        EXPECT_EQ(chatMessageRoleFromRawValue(bad), std::nullopt) << bad;
+        EXPECT_EQ(platform::fromRawValue<ChatMessage::Role>(bad), std::nullopt) << bad;
 }

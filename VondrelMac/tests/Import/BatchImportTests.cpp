@@ -328,13 +328,13 @@ TEST(BatchItemStatus, RawValuesAreTheCaseNames)
 {
     const std::vector<std::pair<Status, std::string>> cases = {{Status::pending, "pending"}, {Status::copying, "copying"},
         {Status::transcribing, "transcribing"}, {Status::summarizing, "summarizing"}, {Status::done, "done"}, {Status::error, "error"}};
-    ASSERT_EQ(BatchItemStatuses::allCases.size(), cases.size());
+    ASSERT_EQ(platform::allCases<Status>.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(BatchItemStatuses::allCases[i], cases[i].first);
+        EXPECT_EQ(platform::allCases<Status>[i], cases[i].first);
         EXPECT_EQ(rawValue(cases[i].first), cases[i].second);
-        EXPECT_EQ(batchItemStatusFromRawValue(cases[i].second), cases[i].first);
+        EXPECT_EQ(platform::fromRawValue<Status>(cases[i].second), cases[i].first);
     }
-    EXPECT_FALSE(batchItemStatusFromRawValue("Done").has_value());
+    EXPECT_FALSE(platform::fromRawValue<Status>("Done").has_value());
 }
 
 } // namespace

@@ -147,18 +147,18 @@ TEST_F(CatalogTest, RatingsAndTagsFromRawValues)
     EXPECT_LT(ModelRating::poor, ModelRating::fair);
     EXPECT_LT(ModelRating::great, ModelRating::excellent);
 
-    for (const ModelTag tag : ModelTags::allCases)
-        EXPECT_EQ(modelTagFromRawValue(rawValue(tag)), tag);
+    for (const ModelTag tag : platform::allCases<ModelTag>)
+        EXPECT_EQ(platform::fromRawValue<ModelTag>(rawValue(tag)), tag);
     EXPECT_EQ(rawValue(ModelTag::isNew), "New");
-    EXPECT_EQ(modelTagFromRawValue("recommended"), std::nullopt);
-    EXPECT_EQ(modelTagFromRawValue("Recommended"), ModelTag::recommended);
+    EXPECT_EQ(platform::fromRawValue<ModelTag>("recommended"), std::nullopt);
+    EXPECT_EQ(platform::fromRawValue<ModelTag>("Recommended"), ModelTag::recommended);
     EXPECT_EQ(color(ModelTag::recommended), VondrelColors::mint());
     EXPECT_EQ(color(ModelTag::small), VondrelColors::sky());
     EXPECT_EQ(color(ModelTag::isNew), VondrelColors::tomato());
     EXPECT_EQ(color(ModelTag::cloud), VondrelColors::lavender());
 
-    for (const ModelSortOption option : ModelSortOptions::allCases)
-        EXPECT_EQ(modelSortOptionFromRawValue(rawValue(option)), option);
+    for (const ModelSortOption option : platform::allCases<ModelSortOption>)
+        EXPECT_EQ(platform::fromRawValue<ModelSortOption>(rawValue(option)), option);
     EXPECT_EQ(rawValue(ModelSortOption::quality), "Highest Quality");
 }
 

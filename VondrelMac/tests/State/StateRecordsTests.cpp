@@ -31,15 +31,15 @@ TEST(StateEnumerations, RawValuesAreExactAndCaseSensitive)
 {
     EXPECT_EQ(rawValue(CaptureMode::mic), "mic");
     EXPECT_EQ(rawValue(CaptureMode::systemAudio), "systemAudio");
-    EXPECT_EQ(themeModeFromRawValue("Day"), ThemeMode::light);
-    EXPECT_EQ(themeModeFromRawValue("Night"), ThemeMode::dark);
-    EXPECT_EQ(themeModeFromRawValue("System"), ThemeMode::system);
+    EXPECT_EQ(platform::fromRawValue<ThemeMode>("Day"), ThemeMode::light);
+    EXPECT_EQ(platform::fromRawValue<ThemeMode>("Night"), ThemeMode::dark);
+    EXPECT_EQ(platform::fromRawValue<ThemeMode>("System"), ThemeMode::system);
     for (const char* text : {"day", "light", "dark", "system"})
-        EXPECT_EQ(themeModeFromRawValue(text), std::nullopt) << text;
-    EXPECT_EQ(chatScopeFromRawValue("All Meetings"), ChatScope::allMeetings);
-    EXPECT_EQ(chatScopeFromRawValue("allMeetings"), std::nullopt);
-    EXPECT_EQ(matchTypeFromRawValue("Transcript"), SearchResult::MatchType::transcript);
-    EXPECT_EQ(matchTypeFromRawValue("notes"), std::nullopt);
+        EXPECT_EQ(platform::fromRawValue<ThemeMode>(text), std::nullopt) << text;
+    EXPECT_EQ(platform::fromRawValue<ChatScope>("All Meetings"), ChatScope::allMeetings);
+    EXPECT_EQ(platform::fromRawValue<ChatScope>("allMeetings"), std::nullopt);
+    EXPECT_EQ(platform::fromRawValue<SearchResult::MatchType>("Transcript"), SearchResult::MatchType::transcript);
+    EXPECT_EQ(platform::fromRawValue<SearchResult::MatchType>("notes"), std::nullopt);
 }
 
 TEST(SpeakerRenameTargetTest, IdentityIgnoresTheLabelButEqualityDoesNot)

@@ -45,7 +45,7 @@ public:
     {
         auto* log = qobject_cast<vondrel::NetworkActivityStore*>(store);
         log->record(host.toStdString(), "/v1/path", "POST",
-            vondrel::networkCategoryFromRawValue(category.toStdString()).value(), std::string_view("body"), 4, status,
+            platform::fromRawValue<vondrel::NetworkCategory>(category.toStdString()).value(), std::string_view("body"), 4, status,
             "Nothing else.");
     }
     // Posts `body` through the program's HTTP client to `host` over TLS (a
