@@ -76,10 +76,13 @@ endfunction()
 
 # vondrel_test_program_flags(<target>)
 # A test program's own code runs once per test, while at -O3 the optimiser
-# takes most of its build time: it is built with -O1. The code under test
-# (the libraries) keeps the build type's flags.
+# takes most of its build time: it is built with -O2. Not -O1: the test
+# batches are mostly header templates (GoogleTest, JSON, Qt), which -O2
+# inlines and drops where -O1 compiles each instantiation out of line; a
+# batch took about a third less time at -O2. The code under test (the
+# libraries) keeps the build type's flags.
 function(vondrel_test_program_flags target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O2>)
 endfunction()
 
 # vondrel_build_alone(<source>...)
