@@ -1,0 +1,58 @@
+import QtQuick
+import QtTest
+import VondrelMac
+
+// Each area of the state as QML reaches it through the AppState singleton:
+// a value read, an operation invoked or a value written, and its change
+// signal seen.
+TestCase {
+    name: "StateAreas"
+
+    SignalSpy { id: spy }
+
+    function test_area_data() {
+        return [
+            { tag: "settings", area: "settings", signal: "isOfflineModeChanged",
+              act: () => AppState.settings.toggleOfflineMode(),
+              check: before => AppState.settings.isOfflineMode === !before.isOfflineMode,
+              undo: () => AppState.settings.toggleOfflineMode() },
+            { tag: "sheets", area: "sheets", signal: "showSettingsChanged",
+              act: () => AppState.sheets.showSettings = true,
+              check: () => AppState.sheets.showSettings,
+              undo: () => AppState.sheets.showSettings = false },
+            { tag: "ai", area: "ai", signal: "showAPIKeyBannerChanged",
+              act: () => AppState.ai.beginAPIKeyEntry(),
+              check: () => AppState.ai.showAPIKeyBanner && AppState.ai.apiKeyInput === "",
+              undo: () => AppState.ai.showAPIKeyBanner = false },
+            // Nothing is selected: the play asks for a file and says there is none.
+            { tag: "playback", area: "sheets", signal: "alertMessageChanged",
+              act: () => AppState.playback.togglePlayback(),
+              check: () => !AppState.playback.isPlaying && AppState.sheets.alertMessage.indexOf("sample data") >= 0,
+              undo: () => AppState.sheets.alertMessage = "" },
+            // This test's program has not been through the first run yet.
+            { tag: "onboarding", area: "onboarding", signal: "hasCompletedOnboardingChanged",
+              act: () => AppState.onboarding.finishOnboarding(),
+              check: () => AppState.onboarding.hasCompletedOnboarding && AppState.onboarding.flow !== null,
+              undo: () => {} },
+        ]
+    }
+
+    function test_area(data) {
+        verify(AppState[data.tag] !== null && AppState[data.tag] !== undefined, "AppState." + data.tag)
+        spy.target = null
+        spy.signalName = data.signal
+        spy.target = AppState[data.area]
+        spy.clear()
+        const before = { isOfflineMode: AppState.settings.isOfflineMode }
+        data.act()
+        verify(data.check(before))
+        compare(spy.count, 1)
+        data.undo()
+    }
+
+    function test_networkLogIsTheLogStore() {
+        verify(AppState.networkLog !== null)
+        verify(AppState.networkLog.isAvailable)
+        compare(AppState.networkLog.todayRequestCount, 0)
+    }
+}
