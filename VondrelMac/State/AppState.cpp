@@ -150,11 +150,6 @@ NetworkActivityStore* AppState::networkActivityLog() const
     return networkActivityStore_.get();
 }
 
-std::string AppState::settingString(std::string_view key, const char* fallback) const
-{
-    return environment_->settings->string(key).value_or(fallback);
-}
-
 // ---- Plain published properties ------------------------------------------------------------
 
 void AppState::setIsRecording(bool value) { assign(this, recording_.isRecording, value, &AppState::isRecordingChanged); }

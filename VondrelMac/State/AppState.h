@@ -44,7 +44,6 @@
 class QJSEngine;
 class QQmlEngine;
 
-
 namespace vondrel {
 
 class ApiKeyStore;
@@ -101,11 +100,11 @@ struct TranscribedSegment;
 struct SearchResult;
 struct TranscriptTurn;
 
-// The application's single state object: the interface state the screens
-// observe, the in-memory library (saved to the library file), the user's
-// settings (each written to the settings store on every assignment), and the
-// services it owns. Lives on the GUI thread for the whole process; background
-// work reaches it only through the GUI thread.
+// The application's single state object: it makes the areas (settings,
+// sheets, AI, onboarding, playback: objects of their own, each in its folder)
+// and wires them, and still holds the library, recording, processing,
+// knowledge and calendar areas itself. Lives on the GUI thread for the whole
+// process; background work reaches it only through the GUI thread.
 //
 // Every published property has a C++ accessor and a NOTIFY signal; QML sees
 // simple values directly, enumerations as their raw values, optional texts
@@ -114,11 +113,10 @@ struct TranscriptTurn;
 // lists of maps. QML reaches the state as the singleton AppState of the
 // VondrelMac module: the instance the program provided to its engine.
 //
-// The library and the text-generation backend are collaborators of their
-// own. Each area keeps its state in a record of its own (LiveState,
-// CalendarState, …) and its definitions in a file of its own: AppState.cpp
-// (construction, plain properties), AppStateSettings.cpp, AppStateLive.cpp,
-// AppStateCalendar.cpp, … and AppStateQml.cpp (the forms QML sees).
+// The areas still held here keep their state in a record each (LiveState,
+// CalendarState, …) and their definitions in a file each: AppState.cpp
+// (construction, plain properties), AppStateLive.cpp, AppStateCalendar.cpp,
+// … and AppStateQml.cpp (the forms QML sees).
 class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -164,8 +162,6 @@ class AppState : public QObject {
     // The input-device list and the picker's choice (AudioDeviceManager).
     Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
 
-    // Sheets.
-
     // Recipes and briefs.
     Q_PROPERTY(QVariantList recipes READ recipesForQml NOTIFY recipesChanged)
     Q_PROPERTY(QString recipeOutput READ recipeOutputText NOTIFY recipeOutputChanged)
@@ -174,12 +170,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool hasActiveBrief READ hasActiveBrief NOTIFY activeBriefChanged)
     Q_PROPERTY(bool isGeneratingBrief READ isGeneratingBrief NOTIFY isGeneratingBriefChanged)
 
-    // Settings: every assignment is written to the settings store.
-
     // Folders.
     Q_PROPERTY(QVariantList folders READ foldersForQml NOTIFY foldersChanged)
-
-    // Local model.
 
     // Calendar.
     Q_PROPERTY(bool calendarAuthorized READ calendarAuthorized NOTIFY calendarAuthorizedChanged)
@@ -191,8 +183,6 @@ class AppState : public QObject {
     Q_PROPERTY(QVariantMap activeBrief READ activeBriefForQml NOTIFY activeBriefChanged)
     Q_PROPERTY(vondrel::MenuBarModel* menuBar READ menuBar CONSTANT)
     Q_PROPERTY(vondrel::MeetingPopupPanel* meetingPopup READ meetingPopupPanel NOTIFY meetingPopupPanelChanged)
-
-    // Onboarding.
 
     // AI and API keys.
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
@@ -275,8 +265,6 @@ public:
     CaptureMode captureMode() const { return recording_.captureMode; }
     void setCaptureMode(CaptureMode value);
 
-    // ---- Sheets -------------------------------------------------------------------
-
     // ---- Recipes and briefs -------------------------------------------------------
     const std::vector<Recipe>& recipes() const;
     void setRecipes(std::vector<Recipe> value);
@@ -304,14 +292,6 @@ public:
         connect(deviceList, changeSignal, this, &AppState::inputDevicesChanged);
     }
 
-    // ---- Settings -----------------------------------------------------------------
-    // Writes "vondrel.offlineMode", the local model manager's flag and the
-    // request interceptor's flag.
-    // "violet", "mustard" and "mint" have their own colours; every other name is coral.
-    // Also forgets the loaded Whisper model: the tier picks the model.
-    // Also forgets the loaded Whisper model, which is language-specific.
-    // Also drops the cached cloud clients, so the next request builds them for the new model.
-
     // ---- Folders (saved with the library) -----------------------------------------
     const std::vector<RecordingFolder>& folders() const;
     void setFolders(std::vector<RecordingFolder> value);
@@ -323,16 +303,6 @@ public:
     // With no folder, the recording leaves its folder.
     void assignRecording(const platform::Uuid& recordingID, const std::optional<platform::Uuid>& folderID);
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
-
-    // ---- Local model and text-generation backend ----------------------------------
-    // The provider every AI feature sends its prompt to; throws BackendError.
-    // The cached cloud objects (created by activeLLMClient(), dropped by a
-    // summary-model change or a new key).
-    // Starts the local model server with a downloaded model in the
-    // background; reports through alertMessage and localModelStatus. A second
-    // request for a model being activated joins the first.
-    // Makes the catalogue's cloud entry the active one (stopping a running
-    // local server first, in the background).
 
     // ---- Calendar (the calendar loop fills these) ---------------------------------
     bool calendarAuthorized() const { return calendar_.authorized; }
@@ -477,19 +447,11 @@ public:
     // model while offline).
     void generateLiveSuggestionsIfDue();
 
-    // ---- Onboarding ---------------------------------------------------------------
-    // Applies the tier and local model chosen during onboarding and prepares
-    // both in the background while the flow shows their progress.
-
     // ---- AI services --------------------------------------------------------------
     bool isEnhancing() const { return knowledge_.isEnhancing; }
     void setIsEnhancing(bool value);
     bool isDraftingEmail() const { return knowledge_.isDraftingEmail; }
     void setIsDraftingEmail(bool value);
-
-    // ---- API keys -----------------------------------------------------------------
-    // Sets the two availability flags and raises the key banner when the
-    // chosen cloud model's key is missing (never lowers it).
 
     // ---- Retrieval stores (one each for the process, made on first use) ----------
     const std::shared_ptr<EmbeddingService>& embeddingService();
@@ -527,8 +489,6 @@ public:
     // Generates and stores the notes of the recording (the selected one when
     // none is given); failures go to alertMessage. Blocks as suggestTitle does.
     void enhanceNotes(std::optional<platform::Uuid> id);
-
-    // ---- Offline switch -----------------------------------------------------------
 
     // ---- Library ------------------------------------------------------------------
     const std::vector<RecordingDisplay>& allRecordings() const;
@@ -833,7 +793,6 @@ private:
     void makeCaptureServices();
     void captureFailed(SoundServerCapture* source, const std::string& reason);
     void setCapturesPaused(bool paused);
-    std::string settingString(std::string_view key, const char* fallback) const;
     void makeLibrary();
     void makeQmlModels();
     void makeBatchImport();
