@@ -143,7 +143,7 @@ MenuCommands::MenuCommands(
         emit changed();
     };
     connect(&state_, &AppState::isRecordingChanged, this, bump);
-    connect(&state_, &AppState::activeRecordingIDChanged, this, bump);
+    connect(&state_.library(), &LibraryArea::activeRecordingIDChanged, this, bump);
     connect(&state_, &AppState::captureModeChanged, this, bump);
     connect(&state_.settings(), &SettingsArea::cleanFillerWordsChanged, this, bump);
     connect(&state_.settings(), &SettingsArea::themeModeChanged, this, bump);
@@ -184,7 +184,7 @@ bool MenuCommands::isEnabled(const QString& id) const
     if (awaitingScreens_.contains(id))
         return false;
     if (id == "exportAudio" || id == "exportMarkdown" || id == "exportPDF")
-        return state_.activeRecordingID().has_value();
+        return state_.library().activeRecordingID().has_value();
     if (id == "pauseResume")
         return state_.isRecording();
     if (id == "checkForUpdates")

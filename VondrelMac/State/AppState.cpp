@@ -14,7 +14,7 @@
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
-#include "VondrelMac/Library/Library.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
@@ -51,8 +51,6 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 {
     environment_->completeWithDefaults();
     makeAreas();
-    makeLibrary();
-    makeQmlModels();
     makeBatchImport();
     readSettings();
 }
@@ -81,12 +79,20 @@ void AppState::makeAreas()
     sheets_ = std::make_unique<SheetsArea>(this);
     const AreaServices services = areaServices();
     settings_ = std::make_unique<SettingsArea>(services, this);
+    library_ = std::make_unique<LibraryArea>(services, this);
+    connect(library_.get(), &LibraryArea::loaded, this, [this] {
+        mergeBuiltInRecipes();
+        if (environment_->retrievalIndexing)
+            backfillRAGIndex();
+    });
+    connect(library_.get(), &LibraryArea::recipesChanged, this, &AppState::recipesChanged);
     playback_ = std::make_unique<PlaybackArea>(services,
         PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
-            if (!activeRecordingID_)
+            const auto& selected = library_->activeRecordingID();
+            if (!selected)
                 return std::nullopt;
-            const auto& files = recordingURLByDisplay();
-            const auto file = files.find(*activeRecordingID_);
+            const auto& files = library_->recordingURLByDisplay();
+            const auto file = files.find(*selected);
             if (file == files.end())
                 return std::nullopt;
             return file->second;
@@ -119,7 +125,7 @@ void AppState::readSettings()
     calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
 
     OnboardingArea::Neighbours neighbours;
-    neighbours.recordingsDirectory = [this] { return recordingsDirectory(); };
+    neighbours.recordingsDirectory = [this] { return library_->recordingsDirectory(); };
     neighbours.followRecordingsFolder = [this] { library_->followRecordingsFolder(); };
     neighbours.transcriptionEngine = [this] {
         if (!processing_.whisper)
@@ -247,21 +253,11 @@ void AppState::setAutoRecordEventID(std::optional<std::string> value)
 void AppState::setIsEnhancing(bool value) { assign(this, knowledge_.isEnhancing, value, &AppState::isEnhancingChanged); }
 void AppState::setIsDraftingEmail(bool value) { assign(this, knowledge_.isDraftingEmail, value, &AppState::isDraftingEmailChanged); }
 
-void AppState::setActiveRecordingID(std::optional<Uuid> value)
-{
-    assign(this, activeRecordingID_, value, &AppState::activeRecordingIDChanged);
-}
-
 void AppState::setChatInput(std::string value) { assign(this, knowledge_.chatInput, std::move(value), &AppState::chatInputChanged); }
 
 void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
 {
     assign(this, knowledge_.chatByRecording, std::move(value), &AppState::chatByRecordingChanged);
-}
-
-void AppState::setRenameTarget(std::optional<SpeakerRenameTarget> value)
-{
-    assign(this, renameTarget_, std::move(value), &AppState::renameTargetChanged);
 }
 
 void AppState::setAudioLevels(std::vector<float> value)
@@ -270,11 +266,6 @@ void AppState::setAudioLevels(std::vector<float> value)
     if (value.size() > 30)
         value.erase(value.begin(), value.end() - 30);
     assign(this, live_.audioLevels, std::move(value), &AppState::audioLevelsChanged);
-}
-
-void AppState::setSamplePeople(std::vector<PersonDisplay> value)
-{
-    assign(this, samplePeople_, std::move(value), &AppState::samplePeopleChanged);
 }
 
 void AppState::setIsChatting(bool value) { assign(this, knowledge_.isChatting, value, &AppState::isChattingChanged); }
@@ -290,7 +281,7 @@ void AppState::startUp()
     if (startedUp_)
         return;
     startedUp_ = true;
-    load();
+    library_->load();
     mergeBuiltInRecipes();
     if (!onboarding_->hasCompletedOnboarding())
         return;

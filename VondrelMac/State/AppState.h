@@ -62,7 +62,7 @@ namespace NaiveDiarizer {
 struct TimeRange;
 }
 class EnhanceService;
-class Library;
+class LibraryArea;
 class LiveTranscriber;
 class LocalInferenceServer;
 class LocalModelManager;
@@ -123,7 +123,7 @@ class AppState : public QObject {
     QML_SINGLETON
     Q_MOC_INCLUDE("VondrelMac/Capture/AudioDeviceManager.h")
     Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
-    Q_MOC_INCLUDE("VondrelMac/State/RecordingListModel.h")
+    Q_MOC_INCLUDE("VondrelMac/Library/LibraryArea.h")
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
     Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
     Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
@@ -134,6 +134,7 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelMac/Sheets/SheetsArea.h")
 
     // The areas of the state.
+    Q_PROPERTY(vondrel::LibraryArea* library READ libraryArea CONSTANT)
     Q_PROPERTY(vondrel::PlaybackArea* playback READ playbackArea CONSTANT)
     Q_PROPERTY(vondrel::SheetsArea* sheets READ sheetsArea CONSTANT)
     Q_PROPERTY(vondrel::SettingsArea* settings READ settingsArea CONSTANT)
@@ -170,9 +171,6 @@ class AppState : public QObject {
     Q_PROPERTY(bool hasActiveBrief READ hasActiveBrief NOTIFY activeBriefChanged)
     Q_PROPERTY(bool isGeneratingBrief READ isGeneratingBrief NOTIFY isGeneratingBriefChanged)
 
-    // Folders.
-    Q_PROPERTY(QVariantList folders READ foldersForQml NOTIFY foldersChanged)
-
     // Calendar.
     Q_PROPERTY(bool calendarAuthorized READ calendarAuthorized NOTIFY calendarAuthorizedChanged)
     Q_PROPERTY(QString calendarBannerPhase READ calendarBannerPhaseText NOTIFY calendarBannerPhaseChanged)
@@ -188,16 +186,9 @@ class AppState : public QObject {
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
     Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
 
-    // Library.
-    // Follows allRecordings() row by row.
-    Q_PROPERTY(vondrel::RecordingListModel* allRecordings READ recordingList CONSTANT)
-    Q_PROPERTY(QString activeRecordingID READ activeRecordingIDText WRITE setActiveRecordingIDText NOTIFY activeRecordingIDChanged)
+    // Chat and the input meter.
     Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
-    Q_PROPERTY(QStringList personalDictionaryTerms READ personalDictionaryTermsForQml NOTIFY personalDictionaryChanged)
-    Q_PROPERTY(QVariantList learnedSpeakers READ learnedSpeakersForQml NOTIFY learnedSpeakersChanged)
     Q_PROPERTY(QVariantList audioLevels READ audioLevelsForQml NOTIFY audioLevelsChanged)
-    Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
-    Q_PROPERTY(bool isLoadingLibrary READ isLoadingLibrary NOTIFY isLoadingLibraryChanged)
     Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
     Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
 
@@ -215,6 +206,9 @@ public:
     static AppState* create(QQmlEngine* engine, QJSEngine*);
 
     // The areas.
+    LibraryArea& library() { return *library_; }
+    const LibraryArea& library() const { return *library_; }
+    LibraryArea* libraryArea() const { return library_.get(); }
     PlaybackArea& playback() { return *playback_; }
     const PlaybackArea& playback() const { return *playback_; }
     PlaybackArea* playbackArea() const { return playback_.get(); }
@@ -266,8 +260,6 @@ public:
     void setCaptureMode(CaptureMode value);
 
     // ---- Recipes and briefs -------------------------------------------------------
-    const std::vector<Recipe>& recipes() const;
-    void setRecipes(std::vector<Recipe> value);
     const std::optional<std::string>& recipeOutput() const { return knowledge_.recipeOutput; }
     void setRecipeOutput(std::optional<std::string> value);
     bool isRunningRecipe() const { return knowledge_.isRunningRecipe; }
@@ -292,17 +284,6 @@ public:
         connect(deviceList, changeSignal, this, &AppState::inputDevicesChanged);
     }
 
-    // ---- Folders (saved with the library) -----------------------------------------
-    const std::vector<RecordingFolder>& folders() const;
-    void setFolders(std::vector<RecordingFolder> value);
-    const ByRecording<platform::Uuid>& folderAssignments() const;
-    void setFolderAssignments(ByRecording<platform::Uuid> value);
-    Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
-    void renameFolder(const platform::Uuid& id, const std::string& name);
-    void deleteFolder(const platform::Uuid& id);
-    // With no folder, the recording leaves its folder.
-    void assignRecording(const platform::Uuid& recordingID, const std::optional<platform::Uuid>& folderID);
-    std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
 
     // ---- Calendar (the calendar loop fills these) ---------------------------------
     bool calendarAuthorized() const { return calendar_.authorized; }
@@ -490,68 +471,19 @@ public:
     // none is given); failures go to alertMessage. Blocks as suggestTitle does.
     void enhanceNotes(std::optional<platform::Uuid> id);
 
-    // ---- Library ------------------------------------------------------------------
-    const std::vector<RecordingDisplay>& allRecordings() const;
-    void setAllRecordings(std::vector<RecordingDisplay> value);
-    const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
-    void setActiveRecordingID(std::optional<platform::Uuid> value);
-    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const;
-    void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
+    // ---- Chat and input levels ------------------------------------------------------
     const std::string& chatInput() const { return knowledge_.chatInput; }
     void setChatInput(std::string value);
-    const ByRecording<NotesContent>& notesByRecording() const;
-    void setNotesByRecording(ByRecording<NotesContent> value);
-    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
-    void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
     // Chats live in memory only.
     const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return knowledge_.chatByRecording; }
     void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
-    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const;
-    void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
-    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const;
-    void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
-    const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
-    void setRenameTarget(std::optional<SpeakerRenameTarget> value);
-    const PersonalDictionary& personalDictionary() const;
-    void setPersonalDictionary(PersonalDictionary value);
-    const std::vector<LearnedSpeaker>& learnedSpeakers() const;
-    void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
     // The last 30 input levels, oldest first.
     const std::vector<float>& audioLevels() const { return live_.audioLevels; }
     void setAudioLevels(std::vector<float> value);
-    const std::vector<PersonDisplay>& samplePeople() const { return samplePeople_; }
-    void setSamplePeople(std::vector<PersonDisplay> value);
-    // Why the last save of the library failed; absent after a successful save.
-    const std::optional<std::string>& librarySaveError() const;
-    // A large library file is being read off the GUI thread.
-    bool isLoadingLibrary() const;
     bool isChatting() const { return knowledge_.isChatting; }
     void setIsChatting(bool value);
     ChatScope chatScope() const { return knowledge_.chatScope; }
     void setChatScope(ChatScope value);
-
-    // The recordings folder as it is set now.
-    std::filesystem::path recordingsDirectory() const;
-    // Points the recordings folder elsewhere: a folder that already holds a
-    // library file is loaded rather than overwritten; otherwise the library
-    // in memory is saved there.
-    void changeRecordingsFolder(const std::filesystem::path& folder);
-
-    // Has the whole library written in the background and returns at once;
-    // librarySaved follows. Failures are reported and the next change retries.
-    void save();
-    // Waits for every save asked for and announces how each went.
-    void finishSavingLibrary();
-    // Reads the library file and replaces the library with it; an unreadable
-    // file changes nothing, is reported and is set aside before the next save.
-    // A large file is read off the GUI thread while isLoadingLibrary holds.
-    void load();
-    void mergeBuiltInRecipes();
-    // Saves 2 seconds after the last of a burst of notes edits (and, when
-    // that has not happened yet, when the state goes at quit).
-    void scheduleNotesSave();
-    void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
-    void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
 
     // ---- Speaker and transcript-line edits ---------------------------------------
     // Each saves the library at once, and learns for later recordings: a
@@ -658,6 +590,8 @@ public:
     // library, merges the built-in recipes and, once onboarding is finished,
     // starts the calendar, loads the API keys and restores the active model.
     Q_INVOKABLE void startUp();
+    // Adds the built-in recipes the library lacks.
+    void mergeBuiltInRecipes();
     bool hasStartedUp() const { return startedUp_; }
 
     // Runs the GUI thread's events until the background work started so far
@@ -665,18 +599,6 @@ public:
     bool waitForBackgroundWork(std::chrono::milliseconds timeout);
 
     // ---- Meeting knowledge: write-backs, chat, recipes, search, e-mail, exports ----
-    // The selected recording; none when nothing is selected or it is gone.
-    std::optional<RecordingDisplay> activeRecording() const;
-    // "[mm:ss Speaker] text" per turn, joined by line feeds; the speaker's
-    // given name where the recording has one, else the turn's label.
-    std::string transcriptForPrompt(const platform::Uuid& recordingID) const;
-    // Generated notes become both the enhanced text and its original; the
-    // typed notes stay. Saves.
-    void applyEnhancedNotes(const std::string& notes, const platform::Uuid& recordingID);
-    // Retitles the entry of `recording`, looked up by id (`position` is where
-    // the caller saw it); a recording deleted meanwhile is skipped. No save.
-    void applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title);
-    std::vector<TranscriptTurn> transcriptWithSpeakerNames(const platform::Uuid& recordingID) const;
     // Sends chatInput about the open recording; the answer arrives later in
     // that recording's conversation, whichever is open by then.
     Q_INVOKABLE void sendChatMessage();
@@ -711,19 +633,12 @@ public:
     QVariantList recipesForQml() const;
     QString recipeOutputText() const;
     QString activeRecipeIDText() const;
-    QVariantList foldersForQml() const;
     QString calendarBannerPhaseText() const;
     QStringList enabledCalendarIDsForQml() const;
     QString autoRecordEventIDText() const;
-    RecordingListModel* recordingList() const { return recordingList_; }
-    QString activeRecordingIDText() const;
-    void setActiveRecordingIDText(const QString& text);
     QString chatInputText() const;
     void setChatInputText(const QString& text);
-    QStringList personalDictionaryTermsForQml() const;
-    QVariantList learnedSpeakersForQml() const;
     QVariantList audioLevelsForQml() const;
-    QString librarySaveErrorText() const;
     QString chatScopeRaw() const;
     void setChatScopeRaw(const QString& raw);
 
@@ -748,8 +663,6 @@ signals:
     void activeRecipeIDChanged();
     void activeBriefChanged();
     void isGeneratingBriefChanged();
-    void foldersChanged();
-    void folderAssignmentsChanged();
     void calendarAuthorizedChanged();
     void calendarBannerPhaseChanged();
     void enabledCalendarIDsChanged();
@@ -761,30 +674,15 @@ signals:
     void meetingPopupPanelChanged();
     void isEnhancingChanged();
     void isDraftingEmailChanged();
-    void allRecordingsChanged();
-    void activeRecordingIDChanged();
-    void recordingURLByDisplayChanged();
     void chatInputChanged();
-    void notesByRecordingChanged();
-    void transcriptByRecordingChanged();
     void chatByRecordingChanged();
-    void speakerNamesByRecordingChanged();
-    void speakerConfidenceByRecordingChanged();
-    void renameTargetChanged();
-    void personalDictionaryChanged();
-    void learnedSpeakersChanged();
     void audioLevelsChanged();
-    void samplePeopleChanged();
-    void librarySaveErrorChanged();
-    void isLoadingLibraryChanged();
     void isChattingChanged();
     void chatScopeChanged();
     // The input-device list or its selection changed.
     void inputDevicesChanged();
     // The active capture broke off and was stopped; its file is complete.
     void captureInterrupted(const QString& file, const QString& reason);
-    // A library file was saved (tests and the status line observe it).
-    void librarySaved();
 
 private:
     void readSettings();
@@ -793,8 +691,6 @@ private:
     void makeCaptureServices();
     void captureFailed(SoundServerCapture* source, const std::string& reason);
     void setCapturesPaused(bool paused);
-    void makeLibrary();
-    void makeQmlModels();
     void makeBatchImport();
     void makeAreas();
     AreaServices areaServices();
@@ -836,6 +732,7 @@ private:
     std::unique_ptr<AIArea> ai_;
     std::unique_ptr<OnboardingArea> onboarding_;
     std::unique_ptr<PlaybackArea> playback_;
+    std::unique_ptr<LibraryArea> library_;
 
     BatchImportState batch_;
     CalendarState calendar_;
@@ -845,12 +742,7 @@ private:
     KnowledgeState knowledge_;
     RetrievalState retrieval_;
 
-    std::optional<platform::Uuid> activeRecordingID_;
-    std::optional<SpeakerRenameTarget> renameTarget_;
-    std::vector<PersonDisplay> samplePeople_;
 
-    std::unique_ptr<Library> library_;
-    RecordingListModel* recordingList_ = nullptr;
     bool startedUp_ = false;
 
     // The calendar loop; declared last so that it stops first.

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/AI/AIArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -60,7 +61,7 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
         storeBrief(event, std::string(brief::noAttendeesNotice), {});
         return;
     }
-    auto candidates = brief::peopleAndTitleCandidates(event, allRecordings(), speakerNamesByRecording());
+    auto candidates = brief::peopleAndTitleCandidates(event, library_->allRecordings(), library_->speakerNamesByRecording());
     std::optional<RAGIndexing::Index> index;
     if (environment_->retrievalIndexing)
         index = ragIndex();
@@ -82,7 +83,7 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
 
             // The library as it stands after the retrieval.
             const auto request = callOnMainThread(this, [&]() -> std::optional<BriefRequest> {
-                brief::addTopicMatches(candidates, retrieved, allRecordings());
+                brief::addTopicMatches(candidates, retrieved, library_->allRecordings());
                 if (candidates.size() > brief::maxMeetings)
                     candidates.resize(brief::maxMeetings);
                 if (candidates.empty()) {
@@ -92,8 +93,8 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
                 BriefRequest made;
                 for (const auto& candidate : candidates)
                     made.titles.push_back(candidate.first.title);
-                const std::string past = brief::pastMeetingsText(candidates, transcriptByRecording(),
-                    speakerNamesByRecording(), notesByRecording(),
+                const std::string past = brief::pastMeetingsText(candidates, library_->transcriptByRecording(),
+                    library_->speakerNamesByRecording(), library_->notesByRecording(),
                     [](platform::Date date) { return platform::formatDate(date, platform::DateStyle::medium); });
                 made.prompt = PromptTemplates::fill(PromptTemplates::meetingBrief,
                     {{"MEETING_TITLE", event.title}, {"ATTENDEES", aitext::joined(event.attendeeNames, ", ")},

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "VondrelCore/Capture/AudioCaptureError.h"
 #include "VondrelCore/Threading/MainThread.h"
@@ -45,7 +46,7 @@ std::filesystem::path AppState::startCapture(const std::string& title, platform:
 {
     if (recording_.activeCapture)
         throw AudioCaptureError::alreadyCapturing();
-    const auto file = recordingFileURL(recordingsDirectory(), title, startedAt);
+    const auto file = recordingFileURL(library_->recordingsDirectory(), title, startedAt);
     SoundServerCapture* source = prepareCaptureSource();
     source->start(file);
     recording_.activeCapture = source;

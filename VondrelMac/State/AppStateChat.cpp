@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
@@ -66,9 +67,9 @@ void AppState::sendChatMessage()
 {
     // Line feeds belong to the question.
     const std::string question = platform::trimmingHorizontalWhitespace(knowledge_.chatInput);
-    if (question.empty() || !activeRecordingID_)
+    if (question.empty() || !library_->activeRecordingID())
         return;
-    const Uuid recordingID = *activeRecordingID_;
+    const Uuid recordingID = *library_->activeRecordingID();
     auto chats = knowledge_.chatByRecording;
     chats[recordingID].push_back({Uuid::random(), ChatMessage::Role::user, question, std::nullopt});
     setChatByRecording(std::move(chats));
@@ -101,7 +102,7 @@ void AppState::sendChatMessage()
     };
 
     if (knowledge_.chatScope == ChatScope::thisMeeting) {
-        const std::string transcript = transcriptForPrompt(recordingID);
+        const std::string transcript = library_->transcriptForPrompt(recordingID);
         if (transcript.empty()) {
             finish(kNoTranscriptYet, std::nullopt);
             return;

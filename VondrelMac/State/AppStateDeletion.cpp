@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "VondrelMac/Playback/PlaybackArea.h"
 
@@ -34,15 +35,15 @@ Map without(Map map, const Uuid& id)
 // background work.
 void AppState::deleteRecording(const Uuid& id)
 {
-    if (activeRecordingID_ == id)
+    if (library_->activeRecordingID() == id)
         playback_->release();
     deleteRecordingFile(id);
     removeRecordingEverywhere(id, true);
     if (environment_->retrievalIndexing)
         removeRecordingFromRAGIndex(id);
-    if (activeRecordingID_ == id)
-        setActiveRecordingID(std::nullopt);
-    save();
+    if (library_->activeRecordingID() == id)
+        library_->setActiveRecordingID(std::nullopt);
+    library_->save();
 }
 
 void AppState::deleteRecording(const QString& id)
@@ -53,12 +54,12 @@ void AppState::deleteRecording(const QString& id)
 
 void AppState::deleteRecordingFile(const Uuid& id)
 {
-    auto it = recordingURLByDisplay().find(id);
-    if (it == recordingURLByDisplay().end())
+    auto it = library_->recordingURLByDisplay().find(id);
+    if (it == library_->recordingURLByDisplay().end())
         return;
     // The library file names the audio; only a file of the recordings folder
     // is ever deleted on its word.
-    if (!LibraryFile::liesInside(it->second, recordingsDirectory())) {
+    if (!LibraryFile::liesInside(it->second, library_->recordingsDirectory())) {
         logger().error("Vondrel: kept ", it->second.string(), ", which lies outside the recordings folder");
         return;
     }
@@ -68,17 +69,17 @@ void AppState::deleteRecordingFile(const Uuid& id)
 
 void AppState::removeRecordingEverywhere(const Uuid& id, bool alsoChatAndConfidence)
 {
-    auto recordings = allRecordings();
+    auto recordings = library_->allRecordings();
     std::erase_if(recordings, [&](const RecordingDisplay& recording) { return recording.id == id; });
-    setAllRecordings(std::move(recordings));
-    setRecordingURLByDisplay(without(recordingURLByDisplay(), id));
-    setNotesByRecording(without(notesByRecording(), id));
-    setTranscriptByRecording(without(transcriptByRecording(), id));
+    library_->setAllRecordings(std::move(recordings));
+    library_->setRecordingURLByDisplay(without(library_->recordingURLByDisplay(), id));
+    library_->setNotesByRecording(without(library_->notesByRecording(), id));
+    library_->setTranscriptByRecording(without(library_->transcriptByRecording(), id));
     if (alsoChatAndConfidence)
         setChatByRecording(without(chatByRecording(), id));
-    setSpeakerNamesByRecording(without(speakerNamesByRecording(), id));
+    library_->setSpeakerNamesByRecording(without(library_->speakerNamesByRecording(), id));
     if (alsoChatAndConfidence)
-        setSpeakerConfidenceByRecording(without(speakerConfidenceByRecording(), id));
+        library_->setSpeakerConfidenceByRecording(without(library_->speakerConfidenceByRecording(), id));
     recording_.events.erase(id);
 }
 

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Text/TextCase.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
@@ -55,41 +56,41 @@ bool worthLearning(const std::string& piece)
 
 void AppState::beginRenameSpeaker(const TranscriptTurn& turn)
 {
-    if (!activeRecordingID_)
+    if (!library_->activeRecordingID())
         return;
     std::string label = turn.speakerLabel;
-    const auto& names = speakerNamesByRecording();
-    if (const auto map = names.find(*activeRecordingID_); map != names.end())
+    const auto& names = library_->speakerNamesByRecording();
+    if (const auto map = names.find(*library_->activeRecordingID()); map != names.end())
         if (const auto name = map->second.find(turn.speakerLocalID); name != map->second.end())
             label = name->second;
-    setRenameTarget(SpeakerRenameTarget{*activeRecordingID_, turn.speakerLocalID, label});
+    library_->setRenameTarget(SpeakerRenameTarget{*library_->activeRecordingID(), turn.speakerLocalID, label});
 }
 
 void AppState::renameSpeaker(const std::string& name)
 {
-    if (!renameTarget_)
+    if (!library_->renameTarget())
         return;
-    const auto target = *renameTarget_;
-    auto names = speakerNamesByRecording();
+    const auto target = *library_->renameTarget();
+    auto names = library_->speakerNamesByRecording();
     auto& map = names[target.recordingID];
     const std::string trimmed = trimmedText(name);
     if (!trimmed.empty()) {
         map[target.speakerLocalID] = trimmed;
-        auto dictionary = personalDictionary();
+        auto dictionary = library_->personalDictionary();
         dictionary.learn(trimmed);
-        setPersonalDictionary(std::move(dictionary));
+        library_->setPersonalDictionary(std::move(dictionary));
         recordLearnedSpeaker(trimmed);
     } else {
         map.erase(target.speakerLocalID);
     }
-    setSpeakerNamesByRecording(std::move(names));
-    setRenameTarget(std::nullopt);
-    save();
+    library_->setSpeakerNamesByRecording(std::move(names));
+    library_->setRenameTarget(std::nullopt);
+    library_->save();
 }
 
 void AppState::recordLearnedSpeaker(const std::string& name)
 {
-    auto speakers = learnedSpeakers();
+    auto speakers = library_->learnedSpeakers();
     const auto now = environment_->clock->wallNow();
     const auto known = std::find_if(speakers.begin(), speakers.end(),
         [&](const LearnedSpeaker& speaker) { return platform::equalIgnoringCase(speaker.name, name); });
@@ -99,12 +100,12 @@ void AppState::recordLearnedSpeaker(const std::string& name)
     } else {
         speakers.push_back(LearnedSpeaker{name, 1, now});
     }
-    setLearnedSpeakers(std::move(speakers));
+    library_->setLearnedSpeakers(std::move(speakers));
 }
 
 void AppState::mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into)
 {
-    auto transcripts = transcriptByRecording();
+    auto transcripts = library_->transcriptByRecording();
     const auto transcript = transcripts.find(recordingID);
     if (transcript == transcripts.end())
         return;
@@ -114,16 +115,16 @@ void AppState::mergeSpeakers(const platform::Uuid& recordingID, int64_t from, in
         turn.speakerLocalID = into;
         turn.speakerLabel = TranscriptTurn::speakerLabelFor(into);
     }
-    setTranscriptByRecording(std::move(transcripts));
-    auto names = speakerNamesByRecording();
+    library_->setTranscriptByRecording(std::move(transcripts));
+    auto names = library_->speakerNamesByRecording();
     if (const auto map = names.find(recordingID); map != names.end() && map->second.erase(from))
-        setSpeakerNamesByRecording(std::move(names));
-    save();
+        library_->setSpeakerNamesByRecording(std::move(names));
+    library_->save();
 }
 
 void AppState::updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text)
 {
-    auto transcripts = transcriptByRecording();
+    auto transcripts = library_->transcriptByRecording();
     const auto transcript = transcripts.find(recordingID);
     if (transcript == transcripts.end())
         return;
@@ -136,10 +137,10 @@ void AppState::updateTranscriptTurn(const platform::Uuid& recordingID, const pla
         return;
     const auto oldWords = lowercasedPieces(turn->text);
     turn->text = trimmed;
-    setTranscriptByRecording(std::move(transcripts));
+    library_->setTranscriptByRecording(std::move(transcripts));
 
     const auto typed = pieces(trimmed);
-    auto dictionary = personalDictionary();
+    auto dictionary = library_->personalDictionary();
     for (const auto& word : lowercasedPieces(trimmed)) {
         if (oldWords.contains(word))
             continue;
@@ -147,8 +148,8 @@ void AppState::updateTranscriptTurn(const platform::Uuid& recordingID, const pla
         if (piece != typed.end() && worthLearning(*piece))
             dictionary.learn(*piece);
     }
-    setPersonalDictionary(std::move(dictionary));
-    save();
+    library_->setPersonalDictionary(std::move(dictionary));
+    library_->save();
 }
 
 } // namespace vondrel

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
@@ -36,15 +37,15 @@ void AppState::draftFollowUpEmail()
 {
     if (knowledge_.isDraftingEmail)
         return;
-    const auto recording = activeRecording();
+    const auto recording = library_->activeRecording();
     if (!recording)
         return;
     if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
         sheets_->setAlertMessage(kEmailOffline);
         return;
     }
-    std::string transcript = transcriptForPrompt(recording->id);
-    std::string notes = appstate::notesForPrompt(notesByRecording(), recording->id);
+    std::string transcript = library_->transcriptForPrompt(recording->id);
+    std::string notes = appstate::notesForPrompt(library_->notesByRecording(), recording->id);
     if (!hasUsableTranscript(recording->id)) {
         sheets_->setAlertMessage(kOnlySilence);
         return;

@@ -35,7 +35,7 @@ constexpr ExportKind kPDF{"Export Meeting as PDF", ".pdf", SavePanel::FileType::
 void exportActiveRecording(AppState& state, SavePanel& panel, const ExportKind& kind,
     const std::function<std::string(const std::string& markdown, const RecordingDisplay&)>& render)
 {
-    const auto recording = state.activeRecording();
+    const auto recording = state.library().activeRecording();
     if (!recording) {
         state.sheets().setAlertMessage("No recording selected.");
         return;
@@ -67,13 +67,13 @@ std::string AppState::markdownDocument(const RecordingDisplay& recording, const 
     std::string document = "# " + recording.title + "\n\n";
     document += "**Date:** " + platform::formatLongDateShortTime(recording.date) + "\n";
     document += "**Duration:** " + recording.durationLabel + "\n\n";
-    if (const auto notes = notesByRecording().find(recordingID); notes != notesByRecording().end()) {
+    if (const auto notes = library_->notesByRecording().find(recordingID); notes != library_->notesByRecording().end()) {
         if (notes->second.enhanced && !notes->second.enhanced->empty())
             document += "---\n\n## AI Summary\n\n" + *notes->second.enhanced + "\n\n";
         if (!notes->second.typed.empty())
             document += "---\n\n## Notes\n\n" + notes->second.typed + "\n\n";
     }
-    const auto turns = transcriptWithSpeakerNames(recordingID);
+    const auto turns = library_->transcriptWithSpeakerNames(recordingID);
     if (!turns.empty()) {
         document += "---\n\n## Transcript\n\n";
         for (const auto& turn : turns)

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 
@@ -72,16 +73,16 @@ QString audioFilter()
 Uuid listImport(AppState& state, const fs::path& copy, const std::string& fileName, const char* preview, platform::Date now)
 {
     const Uuid id = Uuid::random();
-    auto recordings = state.allRecordings();
+    auto recordings = state.library().allRecordings();
     recordings.insert(recordings.begin(), RecordingDisplay{id, importedRecordingTitle(fileName), RecordingSource::upload,
         formatClockTime(now), audioFileDurationLabel(copy), preview, {}, now});
-    state.setAllRecordings(std::move(recordings));
-    auto urls = state.recordingURLByDisplay();
+    state.library().setAllRecordings(std::move(recordings));
+    auto urls = state.library().recordingURLByDisplay();
     urls[id] = copy;
-    state.setRecordingURLByDisplay(std::move(urls));
-    auto transcripts = state.transcriptByRecording();
+    state.library().setRecordingURLByDisplay(std::move(urls));
+    auto transcripts = state.library().transcriptByRecording();
     transcripts[id] = {};
-    state.setTranscriptByRecording(std::move(transcripts));
+    state.library().setTranscriptByRecording(std::move(transcripts));
     return id;
 }
 
@@ -94,24 +95,24 @@ public:
     {
     }
 
-    fs::path recordingsFolder() override { return state_.recordingsDirectory(); }
+    fs::path recordingsFolder() override { return state_.library().recordingsDirectory(); }
     std::chrono::system_clock::time_point now() override { return clock_->wallNow(); }
     Uuid listEntry(const fs::path& copy, const std::string& fileName) override
     {
         return listImport(state_, copy, fileName, kBatchPreview, clock_->wallNow());
     }
-    void save() override { state_.save(); }
+    void save() override { state_.library().save(); }
     bool hasUsableTranscript(const Uuid& id) override { return state_.hasUsableTranscript(id); }
     void finishEntry(const Uuid& id, bool usable) override
     {
-        auto recordings = state_.allRecordings();
+        auto recordings = state_.library().allRecordings();
         const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         if (entry == recordings.end())
             return;
         entry->source = RecordingSource::upload;
         entry->date = clock_->wallNow();
         entry->preview = usable ? kBatchSummarized : kBatchUnusable;
-        state_.setAllRecordings(std::move(recordings));
+        state_.library().setAllRecordings(std::move(recordings));
     }
     void transcribe(const Uuid& id, const fs::path& copy) override { state_.transcribeRecording(id, copy); }
     void generateNotes(const Uuid& id) override { state_.enhanceNotes(id); }
@@ -143,8 +144,8 @@ void AppState::importAudioFile(const fs::path& file)
 {
     fs::path copy;
     try {
-        fs::create_directories(recordingsDirectory());
-        copy = copyIntoRecordingsFolder(file, recordingsDirectory(), environment_->clock->wallNow());
+        fs::create_directories(library_->recordingsDirectory());
+        copy = copyIntoRecordingsFolder(file, library_->recordingsDirectory(), environment_->clock->wallNow());
     } catch (const fs::filesystem_error& error) {
         sheets_->setAlertMessage("Couldn't import file: " + reason(error));
         return;
@@ -176,7 +177,7 @@ void AppState::importDroppedFiles(const std::vector<fs::path>& dropped)
         sheets_->setAlertMessage(kNoSupportedFiles);
         return;
     }
-    const fs::path folder = recordingsDirectory();
+    const fs::path folder = library_->recordingsDirectory();
     std::error_code folderError;
     fs::create_directories(folder, folderError);
     if (folderError) {
@@ -196,7 +197,7 @@ void AppState::importDroppedFiles(const std::vector<fs::path>& dropped)
 void AppState::addImportedRecording(const fs::path& copy, const std::string& fileName)
 {
     const Uuid id = listImport(*this, copy, fileName, kImportPreview, environment_->clock->wallNow());
-    setActiveRecordingID(id);
+    library_->setActiveRecordingID(id);
     // Its title comes from the file name: none is suggested.
     processRecording(id, copy, settings_->recordingMode(), false);
 }
@@ -271,7 +272,7 @@ QVariantList AppState::batchQueueForQml() const
 
 void AppState::requestNotesRegeneration(const Uuid& recordingID)
 {
-    setActiveRecordingID(recordingID);
+    library_->setActiveRecordingID(recordingID);
     // Notes being generated already: dropped here rather than by a task of
     // its own that might only look once they are done.
     if (isEnhancing())
@@ -282,7 +283,7 @@ void AppState::requestNotesRegeneration(const Uuid& recordingID)
 
 void AppState::requestFollowUpEmail(const Uuid& recordingID)
 {
-    setActiveRecordingID(recordingID);
+    library_->setActiveRecordingID(recordingID);
     draftFollowUpEmail();
 }
 

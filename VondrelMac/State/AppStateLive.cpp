@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -112,17 +113,17 @@ void AppState::beginLiveTranscription(const Uuid& recordingID)
 void AppState::applyLiveSegments(const std::vector<TranscribedSegment>& segments, const Uuid& recordingID)
 {
     // A window that ends after its recording was discarded leaves nothing behind.
-    const auto& recordings = allRecordings();
+    const auto& recordings = library_->allRecordings();
     if (std::none_of(recordings.begin(), recordings.end(),
             [&](const RecordingDisplay& recording) { return recording.id == recordingID; }))
         return;
-    auto transcripts = transcriptByRecording();
+    auto transcripts = library_->transcriptByRecording();
     auto& turns = transcripts[recordingID];
     const int64_t speaker = live_.currentSpeakerID;
     for (const auto& segment : segments)
         turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
             TranscriptTurn::timestampFor(segment.startSec), segment.startSec, segment.text, true});
-    setTranscriptByRecording(std::move(transcripts));
+    library_->setTranscriptByRecording(std::move(transcripts));
     generateLiveSuggestionsIfDue();
 }
 

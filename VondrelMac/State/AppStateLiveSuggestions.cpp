@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
@@ -35,7 +36,7 @@ void AppState::generateLiveSuggestionsIfDue()
     // The recording in progress, whichever one is selected.
     if (!recording_.isRecording || !liveRecordingID)
         return;
-    const auto& transcripts = transcriptByRecording();
+    const auto& transcripts = library_->transcriptByRecording();
     const auto found = transcripts.find(*liveRecordingID);
     if (found == transcripts.end())
         return;

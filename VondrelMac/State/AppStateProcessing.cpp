@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 
@@ -59,13 +60,13 @@ std::string meetingSentence(const std::vector<std::string>& names)
 
 void AppState::finalizeRecordingEntry(const Uuid& id, const fs::path& file)
 {
-    auto recordings = allRecordings();
+    auto recordings = library_->allRecordings();
     auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
     if (entry == recordings.end())
         return;
     entry->durationLabel = audioFileDurationLabel(file);
     entry->preview = "Recorded just now. Open Audio tab to play.";
-    setAllRecordings(std::move(recordings));
+    library_->setAllRecordings(std::move(recordings));
 }
 
 // ---- The processing task -------------------------------------------------------------------
@@ -75,11 +76,11 @@ void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingM
     background_->start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
         const bool transcribed = transcribeRecording(id, file);
         const bool usable = callOnMainThread(this, [&] {
-            setActiveRecordingID(id);
+            library_->setActiveRecordingID(id);
             if (mode == RecordingMode::transcribeOnly && transcribed && hasUsableTranscript(id))
                 dropAudioKeepingTranscript(id, file);
             else
-                save();
+                library_->save();
             return hasUsableTranscript(id);
         });
         if (!usable)
@@ -94,22 +95,22 @@ void AppState::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
 {
     // Only a file of the recordings folder goes: a tampered library cannot
     // aim this deletion elsewhere.
-    if (!LibraryFile::liesInside(file, recordingsDirectory())) {
+    if (!LibraryFile::liesInside(file, library_->recordingsDirectory())) {
         logger().error("Vondrel: kept ", file.string(), ", which lies outside the recordings folder");
-        save();
+        library_->save();
         return;
     }
-    auto urls = recordingURLByDisplay();
+    auto urls = library_->recordingURLByDisplay();
     const auto removed = urls.extract(id);
-    setRecordingURLByDisplay(urls);
-    save();
+    library_->setRecordingURLByDisplay(urls);
+    library_->save();
     // The audio goes only once the library no longer lists it: after a
     // failed save the file and its entry stay.
-    finishSavingLibrary();
-    if (librarySaveError()) {
+    library_->finishSavingLibrary();
+    if (library_->librarySaveError()) {
         if (removed)
             urls.insert({id, removed.mapped()});
-        setRecordingURLByDisplay(std::move(urls));
+        library_->setRecordingURLByDisplay(std::move(urls));
         return;
     }
     std::error_code ignored;
@@ -193,12 +194,12 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
         }
         if (const auto event = recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);
-        auto transcripts = transcriptByRecording();
+        auto transcripts = library_->transcriptByRecording();
         transcripts[id] = turns;
-        setTranscriptByRecording(std::move(transcripts));
+        library_->setTranscriptByRecording(std::move(transcripts));
         applyLearnedSpeakers(id, static_cast<int64_t>(std::set<int64_t>(speakers.begin(), speakers.end()).size()));
         if (environment_->retrievalIndexing) {
-            const auto& recordings = allRecordings();
+            const auto& recordings = library_->allRecordings();
             auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
             if (entry != recordings.end())
                 indexRecordingForRAG({id, entry->title, entry->date, turns});
@@ -212,7 +213,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
 std::optional<std::string> AppState::transcriptionPrompt(const Uuid& recordingID)
 {
     // Taken before the attendees join the glossary.
-    std::string prompt = personalDictionary().whisperInitialPrompt(kGlossaryBudget);
+    std::string prompt = library_->personalDictionary().whisperInitialPrompt(kGlossaryBudget);
     std::vector<std::string> names;
     if (const auto event = recordingEvent(recordingID)) {
         for (const auto& name : event->attendeeNames)
@@ -220,9 +221,9 @@ std::optional<std::string> AppState::transcriptionPrompt(const Uuid& recordingID
                 names.push_back(name);
     }
     if (!names.empty()) {
-        auto dictionary = personalDictionary();
+        auto dictionary = library_->personalDictionary();
         dictionary.learnAll(names);
-        setPersonalDictionary(std::move(dictionary));
+        library_->setPersonalDictionary(std::move(dictionary));
         prompt = prompt.empty() ? meetingSentence(names) : prompt + " " + meetingSentence(names);
     }
     if (prompt.empty())
@@ -232,7 +233,7 @@ std::optional<std::string> AppState::transcriptionPrompt(const Uuid& recordingID
 
 bool AppState::hasUsableTranscript(const Uuid& id) const
 {
-    const auto& transcripts = transcriptByRecording();
+    const auto& transcripts = library_->transcriptByRecording();
     auto it = transcripts.find(id);
     return it != transcripts.end() && hasUsableText(it->second);
 }

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
@@ -10,7 +11,6 @@
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
-#include "VondrelMac/State/RecordingListModel.h"
 
 #include <QVariantMap>
 
@@ -30,13 +30,6 @@ static_assert(!std::is_default_constructible_v<AppState>, "QML would make its ow
 AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
 {
     return QmlSingletonInstances::instance<AppState>(engine);
-}
-
-void AppState::makeQmlModels()
-{
-    recordingList_ = new RecordingListModel(this);
-    recordingList_->setRecordings(allRecordings());
-    connect(this, &AppState::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings()); });
 }
 
 QVariantList AppState::liveSuggestionsForQml() const
@@ -63,7 +56,7 @@ void AppState::setCaptureModeRaw(const QString& raw)
 QVariantList AppState::recipesForQml() const
 {
     QVariantList list;
-    for (const auto& r : recipes())
+    for (const auto& r : library_->recipes())
         list << QVariantMap{{"id", QString::fromStdString(r.id.toString())}, {"name", QString::fromStdString(r.name)},
             {"icon", QString::fromStdString(r.icon)}, {"prompt", QString::fromStdString(r.prompt)},
             {"category", QString::fromStdString(r.category)}, {"isBuiltIn", r.isBuiltIn},
@@ -73,16 +66,6 @@ QVariantList AppState::recipesForQml() const
 
 QString AppState::recipeOutputText() const { return optionalText(knowledge_.recipeOutput); }
 QString AppState::activeRecipeIDText() const { return optionalID(knowledge_.activeRecipeID); }
-
-QVariantList AppState::foldersForQml() const
-{
-    QVariantList list;
-    for (const auto& f : folders())
-        list << QVariantMap{{"id", QString::fromStdString(f.id.toString())}, {"name", QString::fromStdString(f.name)},
-            {"icon", QString::fromStdString(f.icon)}, {"color", QString::fromStdString(f.color)},
-            {"displayColor", colorForName(f.color)}, {"createdAt", seconds(f.createdAt)}};
-    return list;
-}
 
 QString AppState::calendarBannerPhaseText() const
 {
@@ -102,27 +85,8 @@ QStringList AppState::enabledCalendarIDsForQml() const
 
 QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.autoRecordEventID); }
 
-QString AppState::activeRecordingIDText() const { return optionalID(activeRecordingID_); }
-void AppState::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }
 QString AppState::chatInputText() const { return QString::fromStdString(knowledge_.chatInput); }
 void AppState::setChatInputText(const QString& text) { setChatInput(text.toStdString()); }
-
-QStringList AppState::personalDictionaryTermsForQml() const
-{
-    QStringList list;
-    for (const auto& term : personalDictionary().terms)
-        list << QString::fromStdString(term);
-    return list;
-}
-
-QVariantList AppState::learnedSpeakersForQml() const
-{
-    QVariantList list;
-    for (const auto& s : learnedSpeakers())
-        list << QVariantMap{{"name", QString::fromStdString(s.name)}, {"recordingCount", qint64(s.recordingCount)},
-            {"lastSeen", seconds(s.lastSeen)}};
-    return list;
-}
 
 QVariantList AppState::audioLevelsForQml() const
 {
@@ -132,7 +96,6 @@ QVariantList AppState::audioLevelsForQml() const
     return list;
 }
 
-QString AppState::librarySaveErrorText() const { return optionalText(librarySaveError()); }
 QString AppState::chatScopeRaw() const { return toQString(rawValue(knowledge_.chatScope)); }
 
 void AppState::setChatScopeRaw(const QString& raw)

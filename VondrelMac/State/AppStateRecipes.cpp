@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/AI/AIArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -9,6 +10,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelMac/State/BuiltInRecipes.h"
 
 #include <algorithm>
 
@@ -34,33 +36,33 @@ auto recipeWithID(std::vector<Recipe>& recipes, const Uuid& id)
 
 void AppState::addRecipe(Recipe recipe)
 {
-    auto recipes = this->recipes();
+    auto recipes = library_->recipes();
     recipes.insert(recipes.begin(), std::move(recipe));
-    setRecipes(std::move(recipes));
-    save();
+    library_->setRecipes(std::move(recipes));
+    library_->save();
 }
 
 void AppState::updateRecipe(const Recipe& recipe)
 {
-    auto recipes = this->recipes();
+    auto recipes = library_->recipes();
     const auto it = recipeWithID(recipes, recipe.id);
     if (it == recipes.end())
         return;
     *it = recipe;
-    setRecipes(std::move(recipes));
-    save();
+    library_->setRecipes(std::move(recipes));
+    library_->save();
 }
 
 void AppState::deleteRecipe(const Recipe& recipe)
 {
-    auto recipes = this->recipes();
+    auto recipes = library_->recipes();
     const auto it = recipeWithID(recipes, recipe.id);
     // The stored recipe decides, not the caller's copy.
     if (it == recipes.end() || it->isBuiltIn)
         return;
     recipes.erase(it);
-    setRecipes(std::move(recipes));
-    save();
+    library_->setRecipes(std::move(recipes));
+    library_->save();
 }
 
 void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
@@ -77,7 +79,7 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
 
     // The recipe's own layout: "[mm:ss] Speaker: text".
     std::string transcript;
-    for (const auto& turn : transcriptWithSpeakerNames(recordingID)) {
+    for (const auto& turn : library_->transcriptWithSpeakerNames(recordingID)) {
         if (!transcript.empty())
             transcript += '\n';
         transcript += "[" + turn.timestamp + "] " + turn.speakerLabel + ": " + turn.text;
@@ -86,7 +88,7 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
         finish(kNoTranscript);
         return;
     }
-    const std::string notes = appstate::notesForPrompt(notesByRecording(), recordingID);
+    const std::string notes = appstate::notesForPrompt(library_->notesByRecording(), recordingID);
     // A recipe may place the transcript and notes itself; the filled
     // template is never searched again, so text quoting a placeholder stays.
     const std::map<std::string, std::string> meeting{{"TRANSCRIPT", transcript}, {"NOTES", notes}};
@@ -112,6 +114,13 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
         }
         runOnMainThread(this, [finish, output = std::move(output)]() mutable { finish(std::move(output)); });
     });
+}
+
+void AppState::mergeBuiltInRecipes()
+{
+    auto recipes = library_->recipes();
+    vondrel::mergeBuiltInRecipes(recipes);
+    library_->setRecipes(std::move(recipes));
 }
 
 } // namespace vondrel

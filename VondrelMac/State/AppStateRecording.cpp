@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 
@@ -90,20 +91,20 @@ void AppState::beginRecording(std::optional<CalendarEvent> event)
     const std::string title = event ? event->title : "Recording " + formatClockTime(startedAt);
     const std::string clockTime = formatClockTime(startedAt);
     const Uuid id = Uuid::random();
-    const fs::path file = recordingFileURL(recordingsDirectory(), title, startedAt);
+    const fs::path file = recordingFileURL(library_->recordingsDirectory(), title, startedAt);
 
-    auto recordings = allRecordings();
+    auto recordings = library_->allRecordings();
     recordings.insert(recordings.begin(),
         RecordingDisplay{id, title, recording_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
             clockTime, "Recording…", previewFor(event), {"M"}, startedAt});
-    setAllRecordings(std::move(recordings));
-    setActiveRecordingID(id);
-    auto urls = recordingURLByDisplay();
+    library_->setAllRecordings(std::move(recordings));
+    library_->setActiveRecordingID(id);
+    auto urls = library_->recordingURLByDisplay();
     urls[id] = file;
-    setRecordingURLByDisplay(std::move(urls));
-    auto transcripts = transcriptByRecording();
+    library_->setRecordingURLByDisplay(std::move(urls));
+    auto transcripts = library_->transcriptByRecording();
     transcripts[id] = {};
-    setTranscriptByRecording(std::move(transcripts));
+    library_->setTranscriptByRecording(std::move(transcripts));
     liveRecordingID = id;
     // The attendees name the speakers once the recording is transcribed;
     // until then the recording has no names.
@@ -131,21 +132,21 @@ void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform:
 {
     recording_.lifecycleBusy = false;
     if (failure) {
-        auto recordings = allRecordings();
+        auto recordings = library_->allRecordings();
         std::erase_if(recordings, [&](const RecordingDisplay& recording) { return recording.id == id; });
-        setAllRecordings(std::move(recordings));
-        auto urls = recordingURLByDisplay();
+        library_->setAllRecordings(std::move(recordings));
+        auto urls = library_->recordingURLByDisplay();
         urls.erase(id);
-        setRecordingURLByDisplay(std::move(urls));
-        auto transcripts = transcriptByRecording();
+        library_->setRecordingURLByDisplay(std::move(urls));
+        auto transcripts = library_->transcriptByRecording();
         transcripts.erase(id);
-        setTranscriptByRecording(std::move(transcripts));
-        auto names = speakerNamesByRecording();
+        library_->setTranscriptByRecording(std::move(transcripts));
+        auto names = library_->speakerNamesByRecording();
         names.erase(id);
-        setSpeakerNamesByRecording(std::move(names));
+        library_->setSpeakerNamesByRecording(std::move(names));
         recording_.events.erase(id);
-        if (activeRecordingID_ == id)
-            setActiveRecordingID(std::nullopt);
+        if (library_->activeRecordingID() == id)
+            library_->setActiveRecordingID(std::nullopt);
         liveRecordingID.reset();
         tearDownLiveState();
         sheets_->setAlertMessage("Couldn't start recording: " + *failure + "\n\n" + permissionHint(recording_.captureMode));
@@ -154,9 +155,9 @@ void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform:
     recording_.activeCapture = source;
     // The source never writes over a file: it may have chosen another name.
     if (const auto& written = source->currentURL()) {
-        auto urls = recordingURLByDisplay();
+        auto urls = library_->recordingURLByDisplay();
         urls[id] = *written;
-        setRecordingURLByDisplay(std::move(urls));
+        library_->setRecordingURLByDisplay(std::move(urls));
     }
     setIsRecording(true);
     setIsPaused(false);
@@ -168,7 +169,7 @@ void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform:
     beginLiveTranscription(id);
     prepareLiveSpeakerDetection();
     // A crash from here on leaves the entry listed with its file.
-    save();
+    library_->save();
 }
 
 // ---- Elapsed time --------------------------------------------------------------------------
@@ -275,11 +276,11 @@ void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::st
         if (id) {
             deleteRecordingFile(*id);
             removeRecordingEverywhere(*id, false);
-            if (activeRecordingID_ == id)
-                setActiveRecordingID(std::nullopt);
+            if (library_->activeRecordingID() == id)
+                library_->setActiveRecordingID(std::nullopt);
         }
         setAudioLevels(std::vector<float>(30, 0.0f));
-        save();
+        library_->save();
         return;
     }
     std::error_code missing;
@@ -315,8 +316,8 @@ void AppState::finishRecordingAtQuit()
     std::error_code missing;
     if (const auto& file = source->currentURL(); file && fs::exists(*file, missing))
         finalizeRecordingEntry(*id, *file);
-    save();
-    finishSavingLibrary();
+    library_->save();
+    library_->finishSavingLibrary();
 }
 
 std::optional<CalendarEvent> AppState::recordingEvent(const Uuid& recordingID) const

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
@@ -40,7 +41,7 @@ void AppState::backfillRAGIndex()
     retrieval_.isBackfilling = true;
     // The library as it stands now; the run works on its own copy.
     background_->start("Back-filling the retrieval index",
-        [this, index = ragIndex(), transcripts = transcriptByRecording(), recordings = allRecordings(),
+        [this, index = ragIndex(), transcripts = library_->transcriptByRecording(), recordings = library_->allRecordings(),
             now = std::chrono::system_clock::now()] {
             RAGIndexing::backfill(index, transcripts, recordings, now);
             callOnMainThread(this, [this] {

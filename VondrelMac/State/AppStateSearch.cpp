@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Text/TextCase.h"
 #include "VondrelCore/Records/NotesContent.h"
@@ -24,19 +25,19 @@ std::vector<SearchResult> AppState::search(std::string_view query) const
     const auto matches = [&](std::string_view text) { return platform::lowercased(text).find(q) != std::string::npos; };
 
     std::vector<SearchResult> results;
-    for (const auto& recording : allRecordings()) {
+    for (const auto& recording : library_->allRecordings()) {
         const auto result = [&](SearchResult::MatchType type, std::string snippet) {
             results.push_back({Uuid::random(), recording.id, recording.title, type, std::move(snippet)});
         };
         if (matches(recording.title))
             result(SearchResult::MatchType::title, recording.title);
-        if (const auto turns = transcriptByRecording().find(recording.id); turns != transcriptByRecording().end()) {
+        if (const auto turns = library_->transcriptByRecording().find(recording.id); turns != library_->transcriptByRecording().end()) {
             const auto& list = turns->second;
             const auto hit = std::find_if(list.begin(), list.end(), [&](const TranscriptTurn& t) { return matches(t.text); });
             if (hit != list.end())
                 result(SearchResult::MatchType::transcript, searchSnippet(hit->text, q, hit->speakerLabel));
         }
-        if (const auto notes = notesByRecording().find(recording.id); notes != notesByRecording().end()) {
+        if (const auto notes = library_->notesByRecording().find(recording.id); notes != library_->notesByRecording().end()) {
             const std::string joined = notes->second.typed + " " + notes->second.enhanced.value_or("");
             if (matches(joined))
                 result(SearchResult::MatchType::notes, searchSnippet(joined, q, std::nullopt));

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -214,25 +215,25 @@ void AppState::nameSpeakersFromAttendees(
     auto named = SpeakerNaming::nameFromAttendees(turns, attendeeNames, mode, environment_->accountFullName());
     if (!named)
         return;
-    auto names = speakerNamesByRecording();
+    auto names = library_->speakerNamesByRecording();
     names[recordingID] = std::move(named->names);
-    setSpeakerNamesByRecording(std::move(names));
-    auto confidences = speakerConfidenceByRecording();
+    library_->setSpeakerNamesByRecording(std::move(names));
+    auto confidences = library_->speakerConfidenceByRecording();
     confidences[recordingID] = std::move(named->confidences);
-    setSpeakerConfidenceByRecording(std::move(confidences));
+    library_->setSpeakerConfidenceByRecording(std::move(confidences));
 }
 
 void AppState::applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount)
 {
-    if (const auto existing = speakerNamesByRecording().find(recordingID);
-        existing != speakerNamesByRecording().end() && !existing->second.empty())
+    if (const auto existing = library_->speakerNamesByRecording().find(recordingID);
+        existing != library_->speakerNamesByRecording().end() && !existing->second.empty())
         return;
-    auto learned = SpeakerNaming::learnedNames(learnedSpeakers(), speakerCount);
+    auto learned = SpeakerNaming::learnedNames(library_->learnedSpeakers(), speakerCount);
     if (learned.empty())
         return;
-    auto names = speakerNamesByRecording();
+    auto names = library_->speakerNamesByRecording();
     names[recordingID] = std::move(learned);
-    setSpeakerNamesByRecording(std::move(names));
+    library_->setSpeakerNamesByRecording(std::move(names));
 }
 
 } // namespace vondrel

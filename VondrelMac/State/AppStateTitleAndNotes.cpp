@@ -2,6 +2,7 @@
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Clock.h"
@@ -50,13 +51,13 @@ void AppState::suggestTitle(const platform::Uuid& id)
     const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
         if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel()))
             return std::nullopt;
-        const auto& recordings = allRecordings();
+        const auto& recordings = library_->allRecordings();
         const auto entry = std::find_if(
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         // Only a default title is replaced: an event's or the user's stays.
         if (entry == recordings.end() || !entry->title.starts_with(kDefaultTitlePrefix))
             return std::nullopt;
-        Request request{transcriptForPrompt(id), nullptr};
+        Request request{library_->transcriptForPrompt(id), nullptr};
         if (request.transcript.empty())
             return std::nullopt;
         setRenamingRecordingID(id);
@@ -87,13 +88,13 @@ void AppState::suggestTitle(const platform::Uuid& id)
     }
     callOnMainThread(this, [this, id, &title] {
         // Looked up again: the entry may have gone while the model answered.
-        const auto& recordings = allRecordings();
+        const auto& recordings = library_->allRecordings();
         const auto entry = std::find_if(
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         if (entry == recordings.end())
             return;
-        applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), *title);
-        save();
+        library_->applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), *title);
+        library_->save();
     });
     try {
         environment_->clock->sleepFor(kRenamingShownFor);
@@ -135,15 +136,15 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
             busy = knowledge_.isEnhancing;
             if (busy)
                 return std::nullopt;
-            const auto target = id ? id : activeRecordingID_;
+            const auto target = id ? id : library_->activeRecordingID();
             if (!target)
                 return std::nullopt;
             if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
                 sheets_->setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
                 return std::nullopt;
             }
-            Request request{*target, {}, transcriptForPrompt(*target), nullptr, {}};
-            if (const auto notes = notesByRecording().find(*target); notes != notesByRecording().end())
+            Request request{*target, {}, library_->transcriptForPrompt(*target), nullptr, {}};
+            if (const auto notes = library_->notesByRecording().find(*target); notes != library_->notesByRecording().end())
                 request.rawNotes = notes->second.typed;
             if (!hasUsableTranscript(*target)) {
                 sheets_->setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
@@ -158,7 +159,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
                 setIsEnhancing(false);
                 return std::nullopt;
             }
-            for (const auto& person : samplePeople())
+            for (const auto& person : library_->samplePeople())
                 request.dictionary.push_back(person.name);
             return request;
         });
@@ -174,7 +175,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         if (notes.markdown == EnhanceService::notEnoughContent)
             throw std::runtime_error(EnhanceService::notEnoughContent);
         callOnMainThread(this, [this, &request, &notes] {
-            applyEnhancedNotes(notes.markdown, request->target);
+            library_->applyEnhancedNotes(notes.markdown, request->target);
             setIsEnhancing(false);
         });
         return;

@@ -6,6 +6,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Calendar/MeetingLabels.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include <QPointer>
 
@@ -47,8 +48,10 @@ MenuBarModel::MenuBarModel(AppState& state, std::shared_ptr<platform::Clock> clo
     , tick_(clock->wallNow())
 {
     for (auto signal : {&AppState::isRecordingChanged, &AppState::recordingElapsedSecondsChanged,
-             &AppState::upcomingEventsChanged, &AppState::allRecordingsChanged, &AppState::activeRecordingIDChanged})
+             &AppState::upcomingEventsChanged})
         connect(&state_, signal, this, &MenuBarModel::changed);
+    for (auto signal : {&LibraryArea::allRecordingsChanged, &LibraryArea::activeRecordingIDChanged})
+        connect(&state_.library(), signal, this, &MenuBarModel::changed);
     QPointer<MenuBarModel> self(this);
     ticker_ = platform::Task(
         [self, clock] {
@@ -97,10 +100,10 @@ std::string MenuBarModel::elapsedText(int64_t seconds)
 
 std::optional<std::string> MenuBarModel::activeRecordingTitle() const
 {
-    const auto& id = state_.activeRecordingID();
+    const auto& id = state_.library().activeRecordingID();
     if (!id)
         return std::nullopt;
-    for (const RecordingDisplay& recording : state_.allRecordings())
+    for (const RecordingDisplay& recording : state_.library().allRecordings())
         if (recording.id == *id)
             return recording.title;
     return std::nullopt;

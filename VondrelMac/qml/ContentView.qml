@@ -79,12 +79,12 @@ Item {
             color: root.theme.text
         }
         Label {
-            visible: AppState.librarySaveError !== ""
+            visible: AppState.library.librarySaveError !== ""
             objectName: "librarySaveError"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             color: VondrelColors.tomato
-            text: "Your library is not saved: " + AppState.librarySaveError
+            text: "Your library is not saved: " + AppState.library.librarySaveError
         }
         Label {
             visible: AppState.ai.localModelStatus !== ""
@@ -92,7 +92,7 @@ Item {
             color: root.theme.textSecondary
         }
         Label {
-            visible: AppState.allRecordings.count === 0
+            visible: AppState.library.allRecordings.count === 0
             text: "No recordings yet."
             color: root.theme.textSecondary
         }
@@ -101,14 +101,14 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: AppState.allRecordings
+            model: AppState.library.allRecordings
             delegate: ItemDelegate {
                 // The row's roles; "id" cannot be a property name of its own.
                 required property var model
                 width: ListView.view.width
                 text: model.title + "  ·  " + model.durationLabel
                 font: VondrelFonts.sans(13, Font.Normal, VondrelZoom.factor)
-                onClicked: AppState.activeRecordingID = model.id
+                onClicked: AppState.library.activeRecordingID = model.id
             }
         }
     }

@@ -262,20 +262,20 @@ void watch(AppState& state, Timeline& timeline, const platform::Uuid& id)
                 return;
             }
     });
-    QObject::connect(&state, &AppState::transcriptByRecordingChanged, [&state, &timeline, id] {
-        if (state.transcriptByRecording().contains(id))
+    QObject::connect(&state.library(), &LibraryArea::transcriptByRecordingChanged, [&state, &timeline, id] {
+        if (state.library().transcriptByRecording().contains(id))
             timeline.mark("transcript stored");
     });
-    QObject::connect(&state, &AppState::speakerNamesByRecordingChanged, [&timeline] { timeline.mark("speakers named"); });
+    QObject::connect(&state.library(), &LibraryArea::speakerNamesByRecordingChanged, [&timeline] { timeline.mark("speakers named"); });
     QObject::connect(&state, &AppState::renamingRecordingIDChanged,
         [&state, &timeline] { timeline.mark(state.renamingRecordingID() ? "title asked" : "title shown"); });
-    QObject::connect(&state, &AppState::allRecordingsChanged, [&state, &timeline] {
-        if (!state.allRecordings().empty() && !state.allRecordings().front().title.starts_with("Recording "))
+    QObject::connect(&state.library(), &LibraryArea::allRecordingsChanged, [&state, &timeline] {
+        if (!state.library().allRecordings().empty() && !state.library().allRecordings().front().title.starts_with("Recording "))
             timeline.mark("title stored");
     });
     QObject::connect(
         &state, &AppState::isEnhancingChanged, [&state, &timeline] { timeline.mark(state.isEnhancing() ? "notes asked" : "notes ended"); });
-    QObject::connect(&state, &AppState::notesByRecordingChanged, [&timeline] { timeline.mark("notes stored"); });
+    QObject::connect(&state.library(), &LibraryArea::notesByRecordingChanged, [&timeline] { timeline.mark("notes stored"); });
 }
 
 // The Anthropic API on its real host, answering at once: title requests ask
@@ -430,7 +430,7 @@ int main(int argc, char** argv)
         AppState state(benchEnvironment(scratch.path(), recogniser, embedding));
         state.settings().setAISummaryModel(AISummaryModel::sonnet);
         // Two names seen in two recordings or more name the first speakers.
-        state.setLearnedSpeakers({{"Ana", 3, std::chrono::system_clock::now()}, {"Bo", 2, std::chrono::system_clock::now()}});
+        state.library().setLearnedSpeakers({{"Ana", 3, std::chrono::system_clock::now()}, {"Bo", 2, std::chrono::system_clock::now()}});
 
         const fs::path file = scratch / "Recordings" / "meeting.wav";
         fs::create_directories(file.parent_path());
@@ -441,11 +441,11 @@ int main(int argc, char** argv)
 
         // The entry as the recording's start makes it.
         const auto id = platform::Uuid::random();
-        state.setAllRecordings({RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM", "Recording…",
+        state.library().setAllRecordings({RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM", "Recording…",
             "Live", {"M"}, std::chrono::system_clock::now()}});
-        state.setRecordingURLByDisplay({{id, file}});
-        state.save();
-        state.finishSavingLibrary();
+        state.library().setRecordingURLByDisplay({{id, file}});
+        state.library().save();
+        state.library().finishSavingLibrary();
 
         const char* wait = std::getenv("OMP_WAIT_POLICY");
         std::printf("Model threads: %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
@@ -483,12 +483,12 @@ int main(int argc, char** argv)
             timeline.mark("index saved");
 
         const double audio = arguments->minutes * 60;
-        const auto& turns = state.transcriptByRecording().at(id);
+        const auto& turns = state.library().transcriptByRecording().at(id);
         std::set<int64_t> speakers;
         for (const auto& turn : turns)
             speakers.insert(turn.speakerLocalID);
         std::printf("\n%g min: %zu turns, %zu speakers, title \"%s\", notes %s, alert: %s\n", arguments->minutes, turns.size(),
-            speakers.size(), state.allRecordings().front().title.c_str(), state.notesByRecording().contains(id) ? "stored" : "missing",
+            speakers.size(), state.library().allRecordings().front().title.c_str(), state.library().notesByRecording().contains(id) ? "stored" : "missing",
             state.sheets().alertMessage() ? state.sheets().alertMessage()->c_str() : "none");
         std::printf("Load average at end: %s\n", ::bench::loadAverage().c_str());
         const std::string last = timeline.has("notes stored") ? "notes stored" : "notes ended";

@@ -71,7 +71,7 @@ TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndRunsTheStartUp)
         EXPECT_EQ(window->title(), "Vondrel");
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(program->appState().hasStartedUp());
-        EXPECT_EQ(program->appState().recipes().size(), 6u);
+        EXPECT_EQ(program->appState().library().recipes().size(), 6u);
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return window->minimumSize() == QSize(720, 640); }));
         EXPECT_EQ(window->maximumSize(), QSize(720, 640));
         QCoreApplication::processEvents();

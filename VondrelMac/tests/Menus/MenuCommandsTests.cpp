@@ -81,7 +81,7 @@ TEST_F(MenuCommandsTest, EnablingFollowsTheSelectedRecordingTheRecordingAndTheUp
 {
     for (const char* id : {"exportAudio", "exportMarkdown", "exportPDF", "pauseResume", "checkForUpdates"})
         EXPECT_FALSE(commands->isEnabled(id)) << id;
-    state->setActiveRecordingID(platform::Uuid::random());
+    state->library().setActiveRecordingID(platform::Uuid::random());
     for (const char* id : {"exportAudio", "exportMarkdown", "exportPDF"})
         EXPECT_TRUE(commands->isEnabled(id)) << id;
     state->setIsRecording(true);
@@ -108,7 +108,7 @@ TEST_F(MenuCommandsTest, DisabledItemsDoNothing)
 
 TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
 {
-    state->setActiveRecordingID(platform::Uuid::random());
+    state->library().setActiveRecordingID(platform::Uuid::random());
     const bool offline = state->settings().isOfflineMode();
     for (const char* id : {"settings", "find", "aiModels", "showTranscript", "showChat", "commandPalette",
              "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
@@ -151,7 +151,7 @@ TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
     commands->trigger("toggleOfflineMode");
     EXPECT_NE(state->settings().isOfflineMode(), offline);
 
-    state->setActiveRecordingID(platform::Uuid::random());
+    state->library().setActiveRecordingID(platform::Uuid::random());
     commands->trigger("exportAudio");
     EXPECT_EQ(state->sheets().alertMessage(), "Audio export drops a .wav or .flac into a folder you pick.");
     EXPECT_FALSE(std::filesystem::exists(recordingsFolder())) << "nothing is exported";
@@ -168,7 +168,7 @@ TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
 TEST_F(MenuCommandsTest, ItemsThatPostNotificationsToTheWindow)
 {
     makeCommands({});
-    state->setActiveRecordingID(platform::Uuid::random());
+    state->library().setActiveRecordingID(platform::Uuid::random());
     for (const char* id : {"find", "zoomIn", "zoomOut", "zoomReset", "showTranscript", "showChat", "commandPalette",
              "toggleTheme", "deleteRecording", "keyboardShortcuts", "help"})
         commands->trigger(id);
@@ -213,7 +213,7 @@ TEST_F(MenuCommandsTest, RecordingItemsReachTheStateAfterTheMenuCloses)
     EXPECT_FALSE(state->isStartingOrStopping()) << "nothing happens inside the menu action";
     QCoreApplication::processEvents();
     EXPECT_TRUE(state->isStartingOrStopping()) << "the item begins a recording";
-    EXPECT_EQ(state->allRecordings().size(), 1u);
+    EXPECT_EQ(state->library().allRecordings().size(), 1u);
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isStartingOrStopping(); }));
 
     state->setIsRecording(true);

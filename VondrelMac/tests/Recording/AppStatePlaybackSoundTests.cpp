@@ -101,10 +101,10 @@ TEST_F(AppStatePlaybackSound, PlaysAGeneratedFileUntilItsEnd)
     const auto file = recordingsFolder() / "tone.wav";
     std::filesystem::create_directories(recordingsFolder());
     platform::writeAudioFile(file, sound::tone(1000, 1.5, 48000, 0.5F), {"pcm_s16le", 0, "wav"});
-    state->setAllRecordings({{id, "Tone", RecordingSource::macSystem, "9:05 AM", "0m 1s", std::nullopt, {"T"},
+    state->library().setAllRecordings({{id, "Tone", RecordingSource::macSystem, "9:05 AM", "0m 1s", std::nullopt, {"T"},
         platform::dateFromSecondsSinceReferenceDate(100)}});
-    state->setRecordingURLByDisplay({{id, file}});
-    state->setActiveRecordingID(id);
+    state->library().setRecordingURLByDisplay({{id, file}});
+    state->library().setActiveRecordingID(id);
 
     const auto heard = playToEnd(1.5);
     EXPECT_NEAR(state->playback().playbackDuration(), 1.5, 0.05);
@@ -121,9 +121,9 @@ TEST_F(AppStatePlaybackSound, PlaysAProcessedRecording)
     const auto id = *state->liveRecordingID;
     std::this_thread::sleep_for(1500ms);
     stop();
-    ASSERT_EQ(state->activeRecordingID(), id);
+    ASSERT_EQ(state->library().activeRecordingID(), id);
     ASSERT_EQ(processedFiles().size(), 1U);
-    const auto file = state->recordingURLByDisplay().at(id);
+    const auto file = state->library().recordingURLByDisplay().at(id);
     platform::AudioFile recorded(file);
     const auto samples = recorded.read(0, recorded.frameCount()).mixedToMono();
     const double seconds = recorded.duration();

@@ -34,26 +34,26 @@ TEST_F(AppStateRecording, TheNewEntryTakesTitleSourceAndPreviewFromTheEvent)
         SCOPED_TRACE(c.title + " / " + c.preview);
         state->setCaptureMode(c.mode);
         start(c.calendarEvent);
-        const RecordingDisplay entry = state->allRecordings().front();
+        const RecordingDisplay entry = state->library().allRecordings().front();
         EXPECT_EQ(entry.title, c.title);
         EXPECT_EQ(entry.source, c.source);
         EXPECT_EQ(entry.preview, c.preview);
         EXPECT_EQ(entry.relativeTime, "2:07 PM");
         EXPECT_EQ(entry.durationLabel, "Recording…");
         EXPECT_EQ(entry.date, clock->wallNow());
-        EXPECT_EQ(state->activeRecordingID(), entry.id);
+        EXPECT_EQ(state->library().activeRecordingID(), entry.id);
         EXPECT_EQ(state->liveRecordingID, entry.id);
         EXPECT_EQ(state->activeCapture(), c.mode == CaptureMode::mic ? static_cast<SoundServerCapture*>(&state->micCapture())
                                                                      : static_cast<SoundServerCapture*>(&state->systemCapture()));
         EXPECT_EQ(state->recordingEvent(entry.id), c.calendarEvent);
-        EXPECT_FALSE(state->speakerNamesByRecording().contains(entry.id)) << "no names by attendee position";
-        const fs::path file = state->recordingURLByDisplay().at(entry.id);
+        EXPECT_FALSE(state->library().speakerNamesByRecording().contains(entry.id)) << "no names by attendee position";
+        const fs::path file = state->library().recordingURLByDisplay().at(entry.id);
         EXPECT_EQ(file.parent_path(), recordingsFolder());
         stop();
         EXPECT_TRUE(fs::exists(file));
-        EXPECT_NE(state->allRecordings().front().durationLabel, "Recording…");
+        EXPECT_NE(state->library().allRecordings().front().durationLabel, "Recording…");
     }
-    EXPECT_EQ(state->allRecordings().size(), cases.size());
+    EXPECT_EQ(state->library().allRecordings().size(), cases.size());
 }
 
 TEST_F(AppStateRecording, AFailedStartLeavesNoTraceAndGivesTheModesHint)
@@ -80,10 +80,10 @@ TEST_F(AppStateRecording, AFailedStartLeavesNoTraceAndGivesTheModesHint)
         EXPECT_EQ(alert.rfind("Couldn't start recording: ", 0), 0u) << alert;
         EXPECT_TRUE(alert.ends_with("\n\n" + c.hint)) << alert;
         EXPECT_FALSE(state->isRecording());
-        EXPECT_TRUE(state->allRecordings().empty());
-        EXPECT_TRUE(state->recordingURLByDisplay().empty());
-        EXPECT_TRUE(state->transcriptByRecording().empty());
-        EXPECT_EQ(state->activeRecordingID(), std::nullopt);
+        EXPECT_TRUE(state->library().allRecordings().empty());
+        EXPECT_TRUE(state->library().recordingURLByDisplay().empty());
+        EXPECT_TRUE(state->library().transcriptByRecording().empty());
+        EXPECT_EQ(state->library().activeRecordingID(), std::nullopt);
         EXPECT_EQ(state->liveRecordingID, std::nullopt);
         EXPECT_EQ(state->activeCapture(), nullptr);
     }
@@ -96,7 +96,7 @@ TEST_F(AppStateRecording, RequestsDuringAStartOrAStopAreIgnored)
     state->toggleRecording();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
     EXPECT_TRUE(state->isRecording());
-    EXPECT_EQ(state->allRecordings().size(), 1u);
+    EXPECT_EQ(state->library().allRecordings().size(), 1u);
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return fs::exists(libraryFile()); })) << "saved at the start";
 
     state->toggleRecording();
@@ -105,14 +105,14 @@ TEST_F(AppStateRecording, RequestsDuringAStartOrAStopAreIgnored)
     state->startRecording(calendarEvent);
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->isRecording(); }));
     drain();
-    EXPECT_EQ(state->allRecordings().size(), 1u) << "no second capture";
+    EXPECT_EQ(state->library().allRecordings().size(), 1u) << "no second capture";
     EXPECT_EQ(processedFiles().size(), 1u) << "the file is processed once";
 
     state->startRecording(calendarEvent);
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && state->isRecording(); }));
-    EXPECT_EQ(state->allRecordings().front().title, "Weekly Sync");
+    EXPECT_EQ(state->library().allRecordings().front().title, "Weekly Sync");
     state->startRecording(calendarEvent);
-    EXPECT_EQ(state->allRecordings().size(), 2u) << "the calendar starts nothing while recording";
+    EXPECT_EQ(state->library().allRecordings().size(), 2u) << "the calendar starts nothing while recording";
     stop();
 }
 
@@ -156,10 +156,10 @@ TEST_F(AppStateRecording, TheStopHandsTheFileToProcessing)
     EXPECT_EQ(state->currentLiveSpeakerID(), 0);
     EXPECT_TRUE(state->liveSuggestions().empty());
     ASSERT_EQ(processedFiles().size(), 1u);
-    EXPECT_EQ(processedFiles()[0].file, state->recordingURLByDisplay().at(id));
-    EXPECT_EQ(state->allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
-    ASSERT_EQ(state->transcriptByRecording().at(id).size(), 1u);
-    EXPECT_EQ(state->transcriptByRecording().at(id)[0].text, "Hello there.");
+    EXPECT_EQ(processedFiles()[0].file, state->library().recordingURLByDisplay().at(id));
+    EXPECT_EQ(state->library().allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
+    ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
+    EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "Hello there.");
 
     state->stopRecording();
     EXPECT_FALSE(state->isStartingOrStopping()) << "a stop while idle does nothing";
@@ -186,7 +186,7 @@ TEST_F(AppStateRecording, ACaptureThatBreaksOffEndsTheRecordingAsAStop)
     drain();
     EXPECT_EQ(state->sheets().alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->sheets().alertMessage().value_or("");
     ASSERT_EQ(processedFiles().size(), 1u) << "the file is processed";
-    EXPECT_EQ(processedFiles()[0].file, state->recordingURLByDisplay().at(recordingID));
+    EXPECT_EQ(processedFiles()[0].file, state->library().recordingURLByDisplay().at(recordingID));
 }
 
 TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
@@ -194,45 +194,45 @@ TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
     const auto kept = platform::Uuid::random();
     start();
     const auto id = *state->liveRecordingID;
-    const fs::path file = state->recordingURLByDisplay().at(id);
-    state->setActiveRecordingID(kept);
+    const fs::path file = state->library().recordingURLByDisplay().at(id);
+    state->library().setActiveRecordingID(kept);
     state->togglePause();
     state->discardRecording();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isRecording() && settled(); }));
     drain();
-    state->finishSavingLibrary();
+    state->library().finishSavingLibrary();
 
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(state->isPaused());
     EXPECT_FALSE(state->micCapture().isPaused());
-    EXPECT_TRUE(state->allRecordings().empty());
-    EXPECT_FALSE(state->transcriptByRecording().contains(id));
-    EXPECT_EQ(state->activeRecordingID(), kept) << "another selection stays";
+    EXPECT_TRUE(state->library().allRecordings().empty());
+    EXPECT_FALSE(state->library().transcriptByRecording().contains(id));
+    EXPECT_EQ(state->library().activeRecordingID(), kept) << "another selection stays";
     EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
     EXPECT_TRUE(processedFiles().empty()) << "nothing is processed";
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
 
     auto reader = makeState();
-    reader->load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !reader->isLoadingLibrary(); }));
-    EXPECT_TRUE(reader->allRecordings().empty());
-    EXPECT_TRUE(reader->recordingURLByDisplay().empty());
+    reader->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !reader->library().isLoadingLibrary(); }));
+    EXPECT_TRUE(reader->library().allRecordings().empty());
+    EXPECT_TRUE(reader->library().recordingURLByDisplay().empty());
 }
 
 TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
 {
     start();
     const auto id = *state->liveRecordingID;
-    const fs::path file = state->recordingURLByDisplay().at(id);
+    const fs::path file = state->library().recordingURLByDisplay().at(id);
     std::this_thread::sleep_for(500ms);
     state.reset();
 
     EXPECT_TRUE(processedFiles().empty()) << "not processed at quit";
     auto reader = makeState();
-    reader->load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == 1; }));
-    EXPECT_EQ(reader->allRecordings().front().id, id);
-    EXPECT_EQ(reader->allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
-    EXPECT_EQ(reader->recordingURLByDisplay().at(id), file);
+    reader->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->library().allRecordings().size() == 1; }));
+    EXPECT_EQ(reader->library().allRecordings().front().id, id);
+    EXPECT_EQ(reader->library().allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
+    EXPECT_EQ(reader->library().recordingURLByDisplay().at(id), file);
     EXPECT_TRUE(fs::exists(file));
 }

@@ -70,8 +70,8 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
     const RecordingDisplay earlier{platform::Uuid::random(), "Roadmap review", RecordingSource::macSystem, "", "",
         std::nullopt, {}, clock->wallNow() - std::chrono::days(7)};
-    state->setAllRecordings({earlier});
-    state->setSpeakerNamesByRecording({{earlier.id, {{0, "Ana Ruiz"}, {1, "Bo Lind"}}}});
+    state->library().setAllRecordings({earlier});
+    state->library().setSpeakerNamesByRecording({{earlier.id, {{0, "Ana Ruiz"}, {1, "Bo Lind"}}}});
 
     int passes = 0;
     QObject::connect(state.get(), &AppState::calendarPassFinished, [&] { ++passes; });
@@ -151,8 +151,8 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     EXPECT_EQ(state->meetingPopupPanel()->event()->id, listed.id);
 
     // Recording, titled after the meeting; the tray shows the time it runs.
-    const auto id = *state->activeRecordingID();
-    EXPECT_EQ(state->allRecordings().front().title, "Weekly Planning");
+    const auto id = *state->library().activeRecordingID();
+    EXPECT_EQ(state->library().allRecordings().front().title, "Weekly Planning");
     ASSERT_TRUE(waitForSleepers(3)) << "the elapsed timer beside the loop and the ticker";
     tickUntil(3);
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return tooltip() == "0:03 Weekly Planning"; })) << tooltip();
@@ -163,7 +163,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         return std::any_of(levels.begin(), levels.end(), [](float level) { return level > 0; });
     }, 20s)) << "no sound from the test server's microphone";
     stop();
-    const fs::path file = state->recordingURLByDisplay().at(id);
+    const fs::path file = state->library().recordingURLByDisplay().at(id);
     ASSERT_TRUE(fs::exists(file)) << file;
     platform::AudioFile audio(file);
     EXPECT_GT(audio.frameCount(), 0) << file;

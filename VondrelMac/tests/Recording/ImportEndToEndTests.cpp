@@ -74,17 +74,17 @@ protected:
     {
         for (const auto& title : titles) {
             SCOPED_TRACE(title);
-            const auto& recordings = state->allRecordings();
+            const auto& recordings = state->library().allRecordings();
             const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.title == title; });
             ASSERT_NE(entry, recordings.end());
             EXPECT_EQ(entry->source, RecordingSource::upload);
-            ASSERT_TRUE(state->transcriptByRecording().contains(entry->id));
-            const auto& turns = state->transcriptByRecording().at(entry->id);
+            ASSERT_TRUE(state->library().transcriptByRecording().contains(entry->id));
+            const auto& turns = state->library().transcriptByRecording().at(entry->id);
             ASSERT_FALSE(turns.empty());
             EXPECT_EQ(turns[0].text, "Hello world");
             EXPECT_EQ(turns[0].speakerLabel, "Speaker 1");
-            ASSERT_TRUE(state->notesByRecording().contains(entry->id));
-            EXPECT_EQ(state->notesByRecording().at(entry->id).enhanced, "## Imported\n- Hello world");
+            ASSERT_TRUE(state->library().notesByRecording().contains(entry->id));
+            EXPECT_EQ(state->library().notesByRecording().at(entry->id).enhanced, "## Imported\n- Hello world");
         }
     }
 
@@ -111,20 +111,20 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     state->importAudioFile(tone(sources / "client_call.m4a", {"aac", 0, "ipod"}));
     ASSERT_TRUE(idle());
     expectProcessed({"Client Call"});
-    EXPECT_EQ(state->activeRecordingID(), state->allRecordings().front().id);
+    EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
 
     // The second file waits until the first has its notes: one notes
     // request runs at a time and a second one is dropped.
     recogniser->hold("design-review.mp3");
     state->importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(tone(sources / "standup.wav", {"pcm_s16le", 0, "wav"}).string())),
         QUrl::fromLocalFile(QString::fromStdString(tone(sources / "design-review.mp3", {"libmp3lame", 0, "mp3"}).string()))});
-    const auto standup = state->allRecordings().at(1).id;
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->notesByRecording().contains(standup); }, 60s));
+    const auto standup = state->library().allRecordings().at(1).id;
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().notesByRecording().contains(standup); }, 60s));
     recogniser->release();
     ASSERT_TRUE(idle());
     expectProcessed({"Standup", "Design Review"});
 
-    const auto selected = state->activeRecordingID();
+    const auto selected = state->library().activeRecordingID();
     tone(sources / "Batch" / "take 10.flac", {"flac", 0, "flac"});
     tone(sources / "Batch" / "Take 2.ogg", {"libvorbis", 0, "ogg"});
     tone(sources / "Batch" / "take 1.wav", {"pcm_s16le", 0, "wav"});
@@ -142,12 +142,12 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     EXPECT_EQ(queued, (std::vector<std::string>{"take 1.wav", "Take 2.ogg", "take 3.mp3", "take 4.m4a", "take 10.flac"}));
     EXPECT_TRUE(state->isBatchFinished());
     EXPECT_TRUE(state->showBatchProgress());
-    EXPECT_EQ(state->activeRecordingID(), selected);
+    EXPECT_EQ(state->library().activeRecordingID(), selected);
     expectProcessed({"Take 1", "Take 2", "Take 3", "Take 4", "Take 10"});
     std::vector<std::string> order;
     for (const auto& request : recogniser->requestsSoFar())
         order.push_back(request.file.filename().string());
     EXPECT_EQ(std::vector<std::string>(order.end() - 5, order.end()), queued) << "one file after another";
-    EXPECT_EQ(state->allRecordings().size(), 8U);
+    EXPECT_EQ(state->library().allRecordings().size(), 8U);
     EXPECT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
 }

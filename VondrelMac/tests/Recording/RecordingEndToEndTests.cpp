@@ -92,13 +92,13 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
             build.path() / "whisper", quarlek::testsupport::TinyModelFolder::scriptedDecoder()),
         whisperModelName(state->settings().transcriptionTier(), state->settings().transcriptionLanguage()));
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
-    state->setLearnedSpeakers({LearnedSpeaker{"Ana", 3, clock->wallNow()}, LearnedSpeaker{"Bo", 1, clock->wallNow()}});
+    state->library().setLearnedSpeakers({LearnedSpeaker{"Ana", 3, clock->wallNow()}, LearnedSpeaker{"Bo", 1, clock->wallNow()}});
 
     start();
     const auto id = *state->liveRecordingID;
     const auto liveTurns = [&] {
-        auto it = state->transcriptByRecording().find(id);
-        return it == state->transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;
+        auto it = state->library().transcriptByRecording().find(id);
+        return it == state->library().transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;
     };
     // About 12 s of the sine: two whole 5 s windows arrive while recording,
     // each opening with the recogniser's first line.
@@ -132,7 +132,7 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
 
     // The final transcript replaces the live one, speakers from the neural
     // diarizer, named from the learned speakers seen in two recordings or more.
-    const auto file = state->recordingURLByDisplay().at(id);
+    const auto file = state->library().recordingURLByDisplay().at(id);
     std::vector<fs::path> finals;
     for (const auto& request : recogniser->requestsSoFar())
         if (request.file.parent_path() == recordingsFolder())
@@ -140,7 +140,7 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     EXPECT_EQ(finals, std::vector<fs::path>{file});
     EXPECT_TRUE(state->zerrantDiarizerReady);
     EXPECT_FALSE(state->zerrantDiarizerFailed);
-    const auto turns = state->transcriptByRecording().at(id);
+    const auto turns = state->library().transcriptByRecording().at(id);
     ASSERT_GE(turns.size(), 2u);
     for (const auto& turn : turns) {
         EXPECT_FALSE(turn.isLive);
@@ -149,22 +149,22 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     }
     EXPECT_EQ(turns[0].text, "Hello world");
     EXPECT_DOUBLE_EQ(turns[0].startSec, 0.0);
-    EXPECT_EQ(state->speakerNamesByRecording().at(id), (SpeakerMap<std::string>{{0, "Ana"}}));
-    EXPECT_EQ(state->allRecordings().front().title, "Budget Planning");
-    ASSERT_TRUE(state->notesByRecording().contains(id));
-    EXPECT_EQ(state->notesByRecording().at(id).enhanced, "## Budget\n- Ships Friday");
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(id), (SpeakerMap<std::string>{{0, "Ana"}}));
+    EXPECT_EQ(state->library().allRecordings().front().title, "Budget Planning");
+    ASSERT_TRUE(state->library().notesByRecording().contains(id));
+    EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "## Budget\n- Ships Friday");
     EXPECT_EQ(api.requestCount(), suggestionRequests + 2);
     ChunkStore chunks(folder / "support" / "chunks.json");
     EXPECT_FALSE(chunks.chunkIDs(id).empty()) << "the transcript was indexed";
     EXPECT_TRUE(fs::is_empty(liveFolder())) << "a live window file was left behind";
-    state->finishSavingLibrary();
+    state->library().finishSavingLibrary();
 
     auto reader = makeState();
-    reader->load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !reader->isLoadingLibrary() && !reader->allRecordings().empty(); }));
-    EXPECT_EQ(reader->allRecordings(), state->allRecordings());
-    EXPECT_EQ(reader->transcriptByRecording().at(id), turns);
-    EXPECT_EQ(reader->notesByRecording().at(id), state->notesByRecording().at(id));
-    EXPECT_EQ(reader->speakerNamesByRecording().at(id), state->speakerNamesByRecording().at(id));
-    EXPECT_EQ(reader->recordingURLByDisplay().at(id), file);
+    reader->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !reader->library().isLoadingLibrary() && !reader->library().allRecordings().empty(); }));
+    EXPECT_EQ(reader->library().allRecordings(), state->library().allRecordings());
+    EXPECT_EQ(reader->library().transcriptByRecording().at(id), turns);
+    EXPECT_EQ(reader->library().notesByRecording().at(id), state->library().notesByRecording().at(id));
+    EXPECT_EQ(reader->library().speakerNamesByRecording().at(id), state->library().speakerNamesByRecording().at(id));
+    EXPECT_EQ(reader->library().recordingURLByDisplay().at(id), file);
 }

@@ -31,11 +31,11 @@ protected:
     {
         auto state = makeState();
         state->settings().setAISummaryModel(AISummaryModel::sonnet);
-        state->setAllRecordings({roadmap});
-        state->setSpeakerNamesByRecording({{roadmap.id, {{0, "ana"}, {1, "Bo"}}}});
-        state->setTranscriptByRecording(
+        state->library().setAllRecordings({roadmap});
+        state->library().setSpeakerNamesByRecording({{roadmap.id, {{0, "ana"}, {1, "Bo"}}}});
+        state->library().setTranscriptByRecording(
             {{roadmap.id, {{platform::Uuid::random(), "Speaker 1", 0, "00:03", 3, "We ship Friday.", false}}}});
-        state->setNotesByRecording({{roadmap.id, {"Ship Friday", std::nullopt, std::nullopt}}});
+        state->library().setNotesByRecording({{roadmap.id, {"Ship Friday", std::nullopt, std::nullopt}}});
         return state;
     }
 
@@ -125,7 +125,7 @@ TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
             variables["ANTHROPIC_API_KEY"] = *c.key;
         auto state = makeBriefState();
         if (c.emptyLibrary)
-            state->setAllRecordings({});
+            state->library().setAllRecordings({});
         const std::string printed = run(*state, sync(c.attendees));
         EXPECT_EQ(printed.substr(0, std::string(c.printed).size()), c.printed) << c.name;
         EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), *c.printed ? 1 : 0) << c.name;

@@ -56,10 +56,10 @@ protected:
         addMeeting(*state, hiring, {spokenTurn(0, "00:02", "We will hire two people."), spokenTurn(1, "00:09", "And the budget?")});
         if (indexed) {
             for (const auto& entry : {budget, hiring})
-                state->indexRecordingForRAG({entry.id, entry.title, entry.date, state->transcriptByRecording().at(entry.id)});
+                state->indexRecordingForRAG({entry.id, entry.title, entry.date, state->library().transcriptByRecording().at(entry.id)});
             EXPECT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
         }
-        state->setActiveRecordingID(budget.id);
+        state->library().setActiveRecordingID(budget.id);
         return state;
     }
 
@@ -131,14 +131,14 @@ TEST_F(AppStateChat, EveryOutcomeIsOneReplyInTheConversation)
         auto state = stateWithMeetings(c.indexed && c.retrieval);
         embeddingFailure = c.embeddingFailure;
         if (!c.transcript)
-            state->setTranscriptByRecording({});
+            state->library().setTranscriptByRecording({});
         if (!c.modelRunning)
             model->stopServer();
         state->settings().setAISummaryModel(c.summaryModel);
         state->settings().setOfflineMode(c.offline);
         state->setChatScope(c.scope);
         if (!c.open)
-            state->setActiveRecordingID(std::nullopt);
+            state->library().setActiveRecordingID(std::nullopt);
         state->setChatInput(c.input);
         int chattingChanges = 0;
         QObject::connect(state.get(), &AppState::isChattingChanged, [&] { ++chattingChanges; });
@@ -211,7 +211,7 @@ TEST_F(AppStateChat, AnswersLandWhereTheyWereAskedAndOverlappingQuestionsAllGetO
     model->holdAnswers = true;
     state->setChatInput("First?");
     state->sendChatMessage();
-    state->setActiveRecordingID(hiring.id);
+    state->library().setActiveRecordingID(hiring.id);
     state->setChatInput("Second?");
     state->sendChatMessage();
     ASSERT_TRUE(model->waitForCalls(2));

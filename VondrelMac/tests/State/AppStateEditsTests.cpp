@@ -18,11 +18,11 @@ protected:
         AppStateTest::SetUp();
         state = makeState();
         state->startUp();
-        QObject::connect(state.get(), &AppState::librarySaved, [this] { ++saves; });
-        state->setAllRecordings({{meeting, "Sync", RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
+        QObject::connect(&state->library(), &LibraryArea::librarySaved, [this] { ++saves; });
+        state->library().setAllRecordings({{meeting, "Sync", RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
             platform::dateFromSecondsSinceReferenceDate(100)}});
-        state->setTranscriptByRecording({{meeting, transcript}});
-        state->setActiveRecordingID(meeting);
+        state->library().setTranscriptByRecording({{meeting, transcript}});
+        state->library().setActiveRecordingID(meeting);
     }
 
     // The library as a fresh state reads it from the file.
@@ -37,7 +37,7 @@ protected:
     // The saves asked for so far, once every one of them is written.
     int savesDone()
     {
-        state->finishSavingLibrary();
+        state->library().finishSavingLibrary();
         return saves;
     }
 
@@ -50,61 +50,61 @@ protected:
 TEST_F(AppStateEdits, RenamingNamesTheSpeakerAndLearnsTheName)
 {
     state->beginRenameSpeaker(transcript[1]);
-    ASSERT_TRUE(state->renameTarget());
-    EXPECT_EQ(state->renameTarget()->currentLabel, "Speaker 3");
+    ASSERT_TRUE(state->library().renameTarget());
+    EXPECT_EQ(state->library().renameTarget()->currentLabel, "Speaker 3");
     state->renameSpeaker("  Alex \n");
-    EXPECT_FALSE(state->renameTarget());
-    EXPECT_EQ(state->speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{2, "Alex"}}));
-    EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"Alex"});
+    EXPECT_FALSE(state->library().renameTarget());
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{2, "Alex"}}));
+    EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"Alex"});
 
     // The stored name is what the sheet offers next; a rename in other
     // letter case counts the same learned speaker.
     clock->advance(std::chrono::seconds(60));
     state->beginRenameSpeaker(transcript[3]);
-    EXPECT_EQ(state->renameTarget()->currentLabel, "Alex");
+    EXPECT_EQ(state->library().renameTarget()->currentLabel, "Alex");
     state->renameSpeaker("alex");
-    ASSERT_EQ(state->learnedSpeakers().size(), 1U);
-    EXPECT_EQ(state->learnedSpeakers()[0].name, "Alex");
-    EXPECT_EQ(state->learnedSpeakers()[0].recordingCount, 2);
-    EXPECT_EQ(state->learnedSpeakers()[0].lastSeen, clock->wallNow());
+    ASSERT_EQ(state->library().learnedSpeakers().size(), 1U);
+    EXPECT_EQ(state->library().learnedSpeakers()[0].name, "Alex");
+    EXPECT_EQ(state->library().learnedSpeakers()[0].recordingCount, 2);
+    EXPECT_EQ(state->library().learnedSpeakers()[0].lastSeen, clock->wallNow());
 
     // A generic label is a name here but never a glossary term.
     state->beginRenameSpeaker(transcript[2]);
     state->renameSpeaker("Speaker 3");
-    EXPECT_EQ(state->speakerNamesByRecording().at(meeting).at(1), "Speaker 3");
-    EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"alex"});
-    EXPECT_EQ(state->learnedSpeakers().size(), 2U);
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting).at(1), "Speaker 3");
+    EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"alex"});
+    EXPECT_EQ(state->library().learnedSpeakers().size(), 2U);
     EXPECT_EQ(savesDone(), 3);
 
     const auto again = restarted();
-    EXPECT_EQ(again->speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{1, "Speaker 3"}, {2, "alex"}}));
-    EXPECT_EQ(again->learnedSpeakers().at(0).recordingCount, 2);
+    EXPECT_EQ(again->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{1, "Speaker 3"}, {2, "alex"}}));
+    EXPECT_EQ(again->library().learnedSpeakers().at(0).recordingCount, 2);
 }
 
 TEST_F(AppStateEdits, ABlankNameRemovesTheNameAndLearnsNothing)
 {
-    state->setSpeakerNamesByRecording({{meeting, {{0, "Dana"}, {2, "Alex"}}}});
+    state->library().setSpeakerNamesByRecording({{meeting, {{0, "Dana"}, {2, "Alex"}}}});
     state->beginRenameSpeaker(transcript[1]);
     state->renameSpeaker(" \t ");
-    EXPECT_FALSE(state->renameTarget());
-    EXPECT_EQ(state->speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{0, "Dana"}}));
-    EXPECT_TRUE(state->personalDictionary().terms.empty());
-    EXPECT_TRUE(state->learnedSpeakers().empty());
+    EXPECT_FALSE(state->library().renameTarget());
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{0, "Dana"}}));
+    EXPECT_TRUE(state->library().personalDictionary().terms.empty());
+    EXPECT_TRUE(state->library().learnedSpeakers().empty());
     EXPECT_EQ(savesDone(), 1);
 
     // Nothing open, nothing selected: nothing happens.
     state->renameSpeaker("Bo");
-    state->setActiveRecordingID(std::nullopt);
+    state->library().setActiveRecordingID(std::nullopt);
     state->beginRenameSpeaker(transcript[0]);
-    EXPECT_FALSE(state->renameTarget());
+    EXPECT_FALSE(state->library().renameTarget());
     EXPECT_EQ(savesDone(), 1);
 }
 
 TEST_F(AppStateEdits, MergingRelabelsTheTurnsAndDropsTheSourceName)
 {
-    state->setSpeakerNamesByRecording({{meeting, {{0, "Dana"}, {2, "Alex"}}}});
+    state->library().setSpeakerNamesByRecording({{meeting, {{0, "Dana"}, {2, "Alex"}}}});
     state->mergeSpeakers(meeting, 2, 0);
-    const auto& merged = state->transcriptByRecording().at(meeting);
+    const auto& merged = state->library().transcriptByRecording().at(meeting);
     for (const size_t i : {1U, 3U}) {
         EXPECT_EQ(merged[i].speakerLocalID, 0);
         EXPECT_EQ(merged[i].speakerLabel, "Speaker 1");
@@ -112,26 +112,26 @@ TEST_F(AppStateEdits, MergingRelabelsTheTurnsAndDropsTheSourceName)
         EXPECT_EQ(merged[i].text, transcript[i].text);
     }
     EXPECT_EQ(merged[2], transcript[2]);
-    EXPECT_EQ(state->speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{0, "Dana"}}));
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{0, "Dana"}}));
     EXPECT_EQ(savesDone(), 1);
 
     state->mergeSpeakers(Uuid::random(), 1, 0);
     EXPECT_EQ(savesDone(), 1) << "no transcript, no save";
     const auto again = restarted();
-    EXPECT_EQ(again->transcriptByRecording().at(meeting)[3].speakerLabel, "Speaker 1");
+    EXPECT_EQ(again->library().transcriptByRecording().at(meeting)[3].speakerLabel, "Speaker 1");
 }
 
 TEST_F(AppStateEdits, ALineEditLearnsOnlyNewNamesAndLongWords)
 {
-    state->setActiveRecordingID(std::nullopt);
+    state->library().setActiveRecordingID(std::nullopt);
     state->updateTranscriptTurn(meeting, transcript[1].id, "  the Kat sat ");
-    EXPECT_EQ(state->transcriptByRecording().at(meeting)[1].text, "the Kat sat");
-    EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"Kat"});
+    EXPECT_EQ(state->library().transcriptByRecording().at(meeting)[1].text, "the Kat sat");
+    EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"Kat"});
 
     // Punctuation stays with its word; a long lower-case word counts, letters
     // not bytes.
     state->updateTranscriptTurn(meeting, transcript[0].id, "hello there, été señor");
-    auto terms = state->personalDictionary().terms;
+    auto terms = state->library().personalDictionary().terms;
     std::sort(terms.begin(), terms.end());
     EXPECT_EQ(terms, (std::vector<std::string>{"Kat", "señor", "there,"}));
     EXPECT_EQ(savesDone(), 2);
@@ -143,8 +143,8 @@ TEST_F(AppStateEdits, ALineEditLearnsOnlyNewNamesAndLongWords)
     EXPECT_EQ(savesDone(), 2) << "nothing changed, nothing saved";
 
     const auto again = restarted();
-    EXPECT_EQ(again->transcriptByRecording().at(meeting)[1].text, "the Kat sat");
-    EXPECT_EQ(again->personalDictionary().terms.size(), 3U);
+    EXPECT_EQ(again->library().transcriptByRecording().at(meeting)[1].text, "the Kat sat");
+    EXPECT_EQ(again->library().personalDictionary().terms.size(), 3U);
 }
 
 } // namespace

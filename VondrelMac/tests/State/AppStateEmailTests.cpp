@@ -67,7 +67,7 @@ protected:
     {
         auto state = makeStateWithModel();
         addMeeting(*state, meeting, std::move(turns), {{0, "Ana"}}, NotesContent{"typed", std::string("- ship Friday"), std::nullopt});
-        state->setActiveRecordingID(meeting.id);
+        state->library().setActiveRecordingID(meeting.id);
         return state;
     }
 
@@ -128,7 +128,7 @@ TEST_F(AppStateEmail, EveryPathReportsOnceAndEndsWithDraftingOff)
             turns.push_back(spokenTurn(0, "00:01", text));
         auto state = stateWithMeeting(turns);
         if (!c.selected)
-            state->setActiveRecordingID(std::nullopt);
+            state->library().setActiveRecordingID(std::nullopt);
         if (!c.modelRunning)
             model->stopServer();
         state->settings().setAISummaryModel(c.summaryModel);

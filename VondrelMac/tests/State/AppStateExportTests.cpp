@@ -17,7 +17,7 @@ protected:
     {
         auto state = makeState();
         addMeeting(*state, entry, std::move(turns), std::move(names), std::move(notes));
-        state->setActiveRecordingID(entry.id);
+        state->library().setActiveRecordingID(entry.id);
         return state;
     }
 
@@ -117,7 +117,7 @@ TEST_F(AppStateExport, ExportsReportWhereTheyWroteOrWhyNot)
     EXPECT_EQ(state->sheets().alertMessage()->rfind("PDF export failed: ", 0), 0u) << *state->sheets().alertMessage();
 
     const size_t asked = panel->requests.size();
-    state->setActiveRecordingID(Uuid::random());
+    state->library().setActiveRecordingID(Uuid::random());
     for (const auto export_ : {&AppState::exportMarkdown, &AppState::exportPDF}) {
         state->sheets().setAlertMessage(std::nullopt);
         (state.get()->*export_)();

@@ -116,14 +116,14 @@ protected:
 
     const RecordingDisplay& entry(const Uuid& id)
     {
-        const auto& recordings = state->allRecordings();
+        const auto& recordings = state->library().allRecordings();
         return *std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
     }
 
     std::vector<std::string> titles() const
     {
         std::vector<std::string> result;
-        for (const auto& recording : state->allRecordings())
+        for (const auto& recording : state->library().allRecordings())
             result.push_back(recording.title);
         return result;
     }
@@ -171,7 +171,7 @@ TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNot
 
         state->importAudioFile(source);
         ASSERT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
-        const auto& listed = state->allRecordings().front();
+        const auto& listed = state->library().allRecordings().front();
         const Uuid id = listed.id;
         EXPECT_EQ(listed.title, c.title);
         EXPECT_EQ(listed.source, RecordingSource::upload);
@@ -180,26 +180,26 @@ TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNot
         EXPECT_EQ(listed.relativeTime, formatClockTime(clock->wallNow()));
         EXPECT_EQ(listed.date, clock->wallNow());
         EXPECT_TRUE(listed.speakerInitials.empty());
-        EXPECT_EQ(state->activeRecordingID(), id);
+        EXPECT_EQ(state->library().activeRecordingID(), id);
         const fs::path copy = recordingsFolder() / c.name;
-        EXPECT_EQ(state->recordingURLByDisplay().at(id), copy);
+        EXPECT_EQ(state->library().recordingURLByDisplay().at(id), copy);
 
         ASSERT_TRUE(idle());
         EXPECT_EQ(platform::readFile(copy), original);
         EXPECT_EQ(platform::readFile(source), original) << "the source stays byte for byte";
-        EXPECT_EQ(state->transcriptByRecording().at(id).size(), kSpeech.size());
-        EXPECT_EQ(state->notesByRecording().at(id).enhanced, "## Notes\n- Ship Friday");
+        EXPECT_EQ(state->library().transcriptByRecording().at(id).size(), kSpeech.size());
+        EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "## Notes\n- Ship Friday");
         EXPECT_EQ(entry(id).title, c.title) << "an import keeps its title";
         EXPECT_EQ(entry(id).preview, "Imported audio \u2014 transcribing\u2026");
-        EXPECT_EQ(state->activeRecordingID(), id);
+        EXPECT_EQ(state->library().activeRecordingID(), id);
     }
     EXPECT_TRUE(titleRequests().empty());
-    state->finishSavingLibrary();
+    state->library().finishSavingLibrary();
     auto reader = makeState();
-    reader->load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == std::size(cases); }));
-    EXPECT_EQ(reader->allRecordings(), state->allRecordings());
-    EXPECT_EQ(reader->notesByRecording(), state->notesByRecording());
+    reader->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->library().allRecordings().size() == std::size(cases); }));
+    EXPECT_EQ(reader->library().allRecordings(), state->library().allRecordings());
+    EXPECT_EQ(reader->library().notesByRecording(), state->library().notesByRecording());
 }
 
 TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
@@ -212,7 +212,7 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
     ASSERT_TRUE(idle());
     const std::string seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(clock->wallNow().time_since_epoch()).count());
     std::set<fs::path> copies;
-    for (const auto& [id, file] : state->recordingURLByDisplay())
+    for (const auto& [id, file] : state->library().recordingURLByDisplay())
         copies.insert(file);
     EXPECT_EQ(copies, (std::set<fs::path>{recordingsFolder() / "call.wav", recordingsFolder() / ("call-" + seconds + ".wav"),
                           recordingsFolder() / ("call-" + seconds + "-2.wav")}));
@@ -221,7 +221,7 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
 
     state->importAudioFile(sources() / "missing.wav");
     EXPECT_EQ(state->sheets().alertMessage(), "Couldn't import file: No such file or directory");
-    EXPECT_EQ(state->allRecordings().size(), 3U) << "no entry for a failed copy";
+    EXPECT_EQ(state->library().allRecordings().size(), 3U) << "no entry for a failed copy";
 
     // A file where the recordings folder should be.
     settings->setString("vondrel.recordingsStoragePath", (folder / "blocked" / "Recordings").string());
@@ -230,7 +230,7 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
     state->importAudioFile(first);
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_TRUE(state->sheets().alertMessage()->starts_with("Couldn't import file: ")) << *state->sheets().alertMessage();
-    EXPECT_TRUE(state->allRecordings().empty());
+    EXPECT_TRUE(state->library().allRecordings().empty());
 }
 
 TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
@@ -242,13 +242,13 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
         QString::fromStdString((sources() / "notes.txt").string()), QUrl::fromLocalFile(QString::fromStdString(b.string())).toString()});
     EXPECT_FALSE(state->sheets().alertMessage()) << "nothing said about the text file";
     EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
-    EXPECT_EQ(state->activeRecordingID(), state->allRecordings().front().id) << "the last one dropped is selected";
+    EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id) << "the last one dropped is selected";
     ASSERT_TRUE(idle());
-    EXPECT_EQ(state->notesByRecording().size(), 2U);
+    EXPECT_EQ(state->library().notesByRecording().size(), 2U);
 
     state->importDroppedFiles(std::vector<fs::path>{sources() / "notes.txt", sources() / "photo.png"});
     EXPECT_EQ(state->sheets().alertMessage(), "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.");
-    EXPECT_EQ(state->allRecordings().size(), 2U);
+    EXPECT_EQ(state->library().allRecordings().size(), 2U);
 
     state->sheets().setAlertMessage(std::nullopt);
     const auto c = audio(sources() / "c.flac");
@@ -263,7 +263,7 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     state->importDroppedFiles(std::vector<fs::path>{a, b});
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_TRUE(state->sheets().alertMessage()->starts_with("Couldn't create recordings folder: ")) << *state->sheets().alertMessage();
-    EXPECT_TRUE(state->allRecordings().empty());
+    EXPECT_TRUE(state->library().allRecordings().empty());
 }
 
 TEST_F(AppStateImport, TranscribeOnlyRemovesTheCopyOnlyAfterSpeech)
@@ -280,13 +280,13 @@ TEST_F(AppStateImport, TranscribeOnlyRemovesTheCopyOnlyAfterSpeech)
         SCOPED_TRACE(c.name);
         const auto source = audio(sources() / c.name);
         state->importAudioFile(source);
-        const Uuid id = state->allRecordings().front().id;
+        const Uuid id = state->library().allRecordings().front().id;
         ASSERT_TRUE(idle());
-        state->finishSavingLibrary();
+        state->library().finishSavingLibrary();
         EXPECT_EQ(fs::exists(recordingsFolder() / c.name), !c.copyRemoved);
-        EXPECT_EQ(state->recordingURLByDisplay().contains(id), !c.copyRemoved);
+        EXPECT_EQ(state->library().recordingURLByDisplay().contains(id), !c.copyRemoved);
         EXPECT_TRUE(fs::exists(source));
-        EXPECT_EQ(state->notesByRecording().contains(id), c.copyRemoved) << "notes only with speech";
+        EXPECT_EQ(state->library().notesByRecording().contains(id), c.copyRemoved) << "notes only with speech";
     }
 }
 
@@ -304,7 +304,7 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
     state->settings().setRecordingMode(RecordingMode::transcribeOnly);
     const auto selected = test::meetingEntry("Earlier meeting");
     addMeeting(*state, selected, {});
-    state->setActiveRecordingID(selected.id);
+    state->library().setActiveRecordingID(selected.id);
     std::vector<QVariantList> panels;
     QObject::connect(state.get(), &AppState::batchQueueChanged, [&] { panels.push_back(state->batchQueueForQml()); });
     engine->hold("A");
@@ -327,7 +327,7 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
 
     EXPECT_TRUE(state->isBatchFinished());
     EXPECT_EQ(statuses(), std::vector<Status>(7, Status::done));
-    EXPECT_EQ(state->activeRecordingID(), selected.id);
+    EXPECT_EQ(state->library().activeRecordingID(), selected.id);
     EXPECT_FALSE(state->sheets().alertMessage());
     for (const auto& item : state->batchQueue()) {
         SCOPED_TRACE(item.fileName);
@@ -336,8 +336,8 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
         EXPECT_EQ(listed.source, RecordingSource::upload);
         EXPECT_EQ(listed.date, clock->wallNow()) << "dated when it finished";
         EXPECT_EQ(listed.preview, item.fileName == "quiet.flac" ? "Transcription produced no usable output" : "Transcribed and summarized");
-        EXPECT_TRUE(fs::exists(state->recordingURLByDisplay().at(*item.recordingID))) << "a batch deletes no audio";
-        EXPECT_EQ(state->notesByRecording().contains(*item.recordingID), item.fileName != "quiet.flac");
+        EXPECT_TRUE(fs::exists(state->library().recordingURLByDisplay().at(*item.recordingID))) << "a batch deletes no audio";
+        EXPECT_EQ(state->library().notesByRecording().contains(*item.recordingID), item.fileName != "quiet.flac");
     }
     EXPECT_EQ(titles().front(), "Track10") << "listed at the top as they come";
 
@@ -386,7 +386,7 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("3"); }));
     // The old run saves when its transcription returns, then stops.
     int saves = 0;
-    QObject::connect(state.get(), &AppState::librarySaved, [&] { ++saves; });
+    QObject::connect(&state->library(), &LibraryArea::librarySaved, [&] { ++saves; });
     engine->release("1");
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves > 0; }));
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::transcribing, Status::pending, Status::pending, Status::pending}))
@@ -413,5 +413,5 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
         transcribed.push_back(file.filename().string());
     EXPECT_EQ(transcribed, (std::vector<std::string>{"1.wav", "3.wav", "4.wav", "6.wav"}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"6", "4", "3", "1"})) << "the old run's file stays listed";
-    EXPECT_FALSE(state->notesByRecording().contains(state->allRecordings().front().id)) << "no notes once cancelled";
+    EXPECT_FALSE(state->library().notesByRecording().contains(state->library().allRecordings().front().id)) << "no notes once cancelled";
 }

@@ -85,11 +85,11 @@ TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollo
     addMeeting(*state, launch, {spokenTurn(0, "00:02", "the launch date is next week"), spokenTurn(1, "00:08", "we will ship")},
         {{1, "Sam"}}, NotesContent{"- ship it", std::string("## Decisions\n- Launch next week"), std::nullopt});
     for (const auto& entry : {budget, launch})
-        state->indexRecordingForRAG({entry.id, entry.title, entry.date, state->transcriptByRecording().at(entry.id)});
+        state->indexRecordingForRAG({entry.id, entry.title, entry.date, state->library().transcriptByRecording().at(entry.id)});
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
     EXPECT_GT(hub.requestsFor("/resolve/main/model.safetensors"), 0u);
 
-    state->setActiveRecordingID(budget.id);
+    state->library().setActiveRecordingID(budget.id);
     state->setChatScope(ChatScope::allMeetings);
     state->setChatInput("the launch date?");
     state->sendChatMessage();
@@ -104,7 +104,7 @@ TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollo
     EXPECT_EQ(asked.at("max_tokens"), 2048);
     EXPECT_EQ(asked.at("messages").at(0).at("content"), "the launch date?");
 
-    state->setActiveRecordingID(launch.id);
+    state->library().setActiveRecordingID(launch.id);
     panel->answer = folder / "exports" / "launch.md";
     state->exportMarkdown();
     EXPECT_EQ(state->sheets().alertMessage(), "Exported to launch.md");

@@ -115,18 +115,18 @@ protected:
             sample += offset;
         fs::create_directories(file.parent_path());
         platform::writeAudioFile(file, audio, {"pcm_f32le"});
-        auto recordings = state->allRecordings();
+        auto recordings = state->library().allRecordings();
         recordings.insert(recordings.begin(), RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM",
                                                   "Recording…", "Live", {"M"}, clock->wallNow()});
-        state->setAllRecordings(std::move(recordings));
-        auto urls = state->recordingURLByDisplay();
+        state->library().setAllRecordings(std::move(recordings));
+        auto urls = state->library().recordingURLByDisplay();
         urls[id] = file;
-        state->setRecordingURLByDisplay(std::move(urls));
+        state->library().setRecordingURLByDisplay(std::move(urls));
 
         state->settings().setTranscriptionLanguage(language);
         EXPECT_TRUE(state->transcribeRecording(id, file));
-        auto it = state->transcriptByRecording().find(id);
-        return it == state->transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;
+        auto it = state->library().transcriptByRecording().find(id);
+        return it == state->library().transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;
     }
 
     platform::testsupport::TemporaryFolder scratch;

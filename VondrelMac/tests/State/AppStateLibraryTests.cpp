@@ -32,7 +32,7 @@ const std::vector<std::string> kBuiltInNames = {
 struct SaveCounter {
     explicit SaveCounter(AppState& state)
     {
-        QObject::connect(&state, &AppState::librarySaved, [this] { ++count; });
+        QObject::connect(&state.library(), &LibraryArea::librarySaved, [this] { ++count; });
     }
     int count = 0;
 };
@@ -45,10 +45,10 @@ TEST_F(AppStateLibrary, FirstStartHasExactlyTheSixBuiltInRecipes)
 {
     auto state = makeState();
     state->startUp();
-    EXPECT_EQ(names(state->recipes()), kBuiltInNames);
+    EXPECT_EQ(names(state->library().recipes()), kBuiltInNames);
     EXPECT_FALSE(fs::exists(libraryFile())) << "starting does not save";
     state->startUp();
-    EXPECT_EQ(state->recipes().size(), 6u) << "the start-up routine runs once";
+    EXPECT_EQ(state->library().recipes().size(), 6u) << "the start-up routine runs once";
 }
 
 TEST_F(AppStateLibrary, ASavedLibrarySurvivesARestartWithEverythingInIt)
@@ -58,32 +58,32 @@ TEST_F(AppStateLibrary, ASavedLibrarySurvivesARestartWithEverythingInIt)
     {
         auto state = makeState();
         state->startUp();
-        state->setAllRecordings({meeting});
-        state->setRecordingURLByDisplay({{meeting.id, recordingsFolder() / "sync.wav"}});
-        state->setNotesByRecording({{meeting.id, {"typed", std::string("ai"), std::string("ai")}}});
-        state->setTranscriptByRecording({{meeting.id, {{Uuid::random(), "Speaker 1", 0, "00:00", 0.4, "Hi", false}}}});
-        state->setSpeakerNamesByRecording({{meeting.id, {{0, "Ann"}}}});
-        state->setSpeakerConfidenceByRecording({{meeting.id, {{0, 0.9}}}});
-        state->setPersonalDictionary({{"Acme"}});
-        state->setLearnedSpeakers({{"Ann", 2, platform::dateFromSecondsSinceReferenceDate(5)}});
+        state->library().setAllRecordings({meeting});
+        state->library().setRecordingURLByDisplay({{meeting.id, recordingsFolder() / "sync.wav"}});
+        state->library().setNotesByRecording({{meeting.id, {"typed", std::string("ai"), std::string("ai")}}});
+        state->library().setTranscriptByRecording({{meeting.id, {{Uuid::random(), "Speaker 1", 0, "00:00", 0.4, "Hi", false}}}});
+        state->library().setSpeakerNamesByRecording({{meeting.id, {{0, "Ann"}}}});
+        state->library().setSpeakerConfidenceByRecording({{meeting.id, {{0, 0.9}}}});
+        state->library().setPersonalDictionary({{"Acme"}});
+        state->library().setLearnedSpeakers({{"Ann", 2, platform::dateFromSecondsSinceReferenceDate(5)}});
         state->setChatByRecording({{meeting.id, {{Uuid::random(), ChatMessage::Role::user, "q", std::nullopt}}}});
-        state->setFolders({{folderID, "Clients", "folder.fill", "violet", platform::dateFromSecondsSinceReferenceDate(7)}});
-        state->setFolderAssignments({{meeting.id, folderID}});
-        state->save();
+        state->library().setFolders({{folderID, "Clients", "folder.fill", "violet", platform::dateFromSecondsSinceReferenceDate(7)}});
+        state->library().setFolderAssignments({{meeting.id, folderID}});
+        state->library().save();
     }
     auto state = makeState();
     state->startUp();
-    EXPECT_EQ(state->allRecordings(), std::vector<RecordingDisplay>{meeting});
-    EXPECT_EQ(state->recordingURLByDisplay().at(meeting.id), recordingsFolder() / "sync.wav");
-    EXPECT_EQ(state->notesByRecording().at(meeting.id).enhanced, "ai");
-    EXPECT_EQ(state->transcriptByRecording().at(meeting.id).at(0).text, "Hi");
-    EXPECT_EQ(state->speakerNamesByRecording().at(meeting.id).at(0), "Ann");
-    EXPECT_EQ(state->speakerConfidenceByRecording().at(meeting.id).at(0), 0.9);
-    EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"Acme"});
-    EXPECT_EQ(state->learnedSpeakers().at(0).recordingCount, 2);
-    EXPECT_EQ(state->folders().at(0).name, "Clients");
-    EXPECT_EQ(state->folderAssignments().at(meeting.id), folderID);
-    EXPECT_EQ(names(state->recipes()), kBuiltInNames);
+    EXPECT_EQ(state->library().allRecordings(), std::vector<RecordingDisplay>{meeting});
+    EXPECT_EQ(state->library().recordingURLByDisplay().at(meeting.id), recordingsFolder() / "sync.wav");
+    EXPECT_EQ(state->library().notesByRecording().at(meeting.id).enhanced, "ai");
+    EXPECT_EQ(state->library().transcriptByRecording().at(meeting.id).at(0).text, "Hi");
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting.id).at(0), "Ann");
+    EXPECT_EQ(state->library().speakerConfidenceByRecording().at(meeting.id).at(0), 0.9);
+    EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"Acme"});
+    EXPECT_EQ(state->library().learnedSpeakers().at(0).recordingCount, 2);
+    EXPECT_EQ(state->library().folders().at(0).name, "Clients");
+    EXPECT_EQ(state->library().folderAssignments().at(meeting.id), folderID);
+    EXPECT_EQ(names(state->library().recipes()), kBuiltInNames);
     EXPECT_TRUE(state->chatByRecording().empty()) << "chats are not part of the library file";
 
     const std::string stored = platform::readFile(libraryFile());
@@ -95,16 +95,16 @@ TEST_F(AppStateLibrary, BuiltInRecipesComeBackByNameOnly)
     {
         auto state = makeState();
         state->startUp();
-        auto recipes = state->recipes();
+        auto recipes = state->library().recipes();
         recipes.erase(recipes.begin()); // the user deletes "Meeting Summary"
         recipes[0].name = "My Actions"; // and renames the built-in "Action Items"
         recipes.insert(recipes.begin(), Recipe{Uuid::random(), "Sprint Retro", "i", "p", "c", false, {}});
-        state->setRecipes(recipes);
-        state->save();
+        state->library().setRecipes(recipes);
+        state->library().save();
     }
     auto state = makeState();
     state->startUp();
-    EXPECT_EQ(names(state->recipes()),
+    EXPECT_EQ(names(state->library().recipes()),
         (std::vector<std::string>{"Sprint Retro", "My Actions", "Customer Discovery", "Sprint Retro", "1:1 Follow-up",
             "Key Decisions", "Meeting Summary", "Action Items"}));
 }
@@ -116,16 +116,16 @@ TEST_F(AppStateLibrary, AnUnreadableLibraryIsReportedKeptAndSetAsideBeforeTheNex
     platform::writeFileAtomically(libraryFile(), broken);
 
     auto state = makeState();
-    state->setPersonalDictionary({{"kept in memory"}});
+    state->library().setPersonalDictionary({{"kept in memory"}});
     state->startUp();
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_NE(state->sheets().alertMessage()->find("couldn't read"), std::string::npos);
-    EXPECT_EQ(state->personalDictionary().terms, std::vector<std::string>{"kept in memory"});
-    EXPECT_EQ(names(state->recipes()), kBuiltInNames);
+    EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"kept in memory"});
+    EXPECT_EQ(names(state->library().recipes()), kBuiltInNames);
     EXPECT_EQ(platform::readFile(libraryFile()), broken) << "the load leaves the file alone";
 
-    state->createFolder("New Folder", "folder.fill", "coral");
-    state->finishSavingLibrary();
+    state->library().createFolder("New Folder", "folder.fill", "coral");
+    state->library().finishSavingLibrary();
     std::vector<fs::path> setAside;
     for (const auto& entry : fs::directory_iterator(recordingsFolder()))
         if (entry.path().filename().string().rfind("vondrel-data.json.unreadable-", 0) == 0)
@@ -141,22 +141,22 @@ TEST_F(AppStateLibrary, AFailedSaveIsShownOnceAndTheNextChangeRetries)
     state->startUp();
     // A file where the recordings folder should be makes every save fail.
     platform::writeFileAtomically(recordingsFolder(), "in the way");
-    state->createFolder("A", "folder.fill", "coral");
-    state->finishSavingLibrary();
-    ASSERT_TRUE(state->librarySaveError());
+    state->library().createFolder("A", "folder.fill", "coral");
+    state->library().finishSavingLibrary();
+    ASSERT_TRUE(state->library().librarySaveError());
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_NE(state->sheets().alertMessage()->find("could not be saved"), std::string::npos);
 
     state->sheets().setAlertMessage(std::nullopt);
-    state->createFolder("B", "folder.fill", "coral");
-    state->finishSavingLibrary();
-    EXPECT_TRUE(state->librarySaveError());
+    state->library().createFolder("B", "folder.fill", "coral");
+    state->library().finishSavingLibrary();
+    EXPECT_TRUE(state->library().librarySaveError());
     EXPECT_FALSE(state->sheets().alertMessage()) << "a run of failures alerts once; the status line stays";
 
     fs::remove(recordingsFolder());
-    state->createFolder("C", "folder.fill", "coral");
-    state->finishSavingLibrary();
-    EXPECT_FALSE(state->librarySaveError());
+    state->library().createFolder("C", "folder.fill", "coral");
+    state->library().finishSavingLibrary();
+    EXPECT_FALSE(state->library().librarySaveError());
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->size(), 3u);
 }
 
@@ -166,14 +166,14 @@ TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
     state->startUp();
     SaveCounter saves(*state);
     const auto id = Uuid::random();
-    state->setNotesByRecording({{id, {"", std::string("ai"), std::string("orig")}}});
+    state->library().setNotesByRecording({{id, {"", std::string("ai"), std::string("orig")}}});
 
-    state->updateTypedNotes("h", id);
+    state->library().updateTypedNotes("h", id);
     ASSERT_TRUE(clock->waitForSleepers(1));
     clock->advance(std::chrono::milliseconds(1500));
-    state->updateTypedNotes("he", id);
+    state->library().updateTypedNotes("he", id);
     ASSERT_TRUE(clock->waitForSleepers(1));
-    state->updateEnhancedNotes("", id);
+    state->library().updateEnhancedNotes("", id);
     ASSERT_TRUE(clock->waitForSleepers(1));
     clock->advance(std::chrono::milliseconds(1900));
     QCoreApplication::processEvents();
@@ -190,10 +190,10 @@ TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
     EXPECT_EQ(notes.enhancedOriginal, "orig");
 
     // Other saves in between neither cancel nor replace the pending one.
-    state->updateTypedNotes("hey", id);
+    state->library().updateTypedNotes("hey", id);
     ASSERT_TRUE(clock->waitForSleepers(1));
-    state->createFolder("F", "folder.fill", "mint");
-    state->finishSavingLibrary();
+    state->library().createFolder("F", "folder.fill", "mint");
+    state->library().finishSavingLibrary();
     EXPECT_EQ(saves.count, 2);
     clock->advance(std::chrono::seconds(2));
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves.count == 3; }));
@@ -209,27 +209,27 @@ TEST_F(AppStateLibrary, PointingAtAFolderWithALibraryLoadsItInsteadOfOverwriting
 
     auto state = makeState();
     state->startUp();
-    state->setAllRecordings({recordingTitled("Mine")});
-    state->save();
-    state->finishSavingLibrary();
+    state->library().setAllRecordings({recordingTitled("Mine")});
+    state->library().save();
+    state->library().finishSavingLibrary();
 
-    state->changeRecordingsFolder(other);
-    state->finishSavingLibrary();
-    EXPECT_EQ(state->allRecordings(), std::vector<RecordingDisplay>{theirs});
+    state->library().changeRecordingsFolder(other);
+    state->library().finishSavingLibrary();
+    EXPECT_EQ(state->library().allRecordings(), std::vector<RecordingDisplay>{theirs});
     EXPECT_EQ(LibraryFile::read(other)->recordings, std::vector<RecordingDisplay>{theirs});
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->recordings.at(0).title, "Mine");
 
     const fs::path empty = folder / "Empty";
-    state->changeRecordingsFolder(empty);
-    state->finishSavingLibrary();
+    state->library().changeRecordingsFolder(empty);
+    state->library().finishSavingLibrary();
     EXPECT_EQ(LibraryFile::read(empty)->recordings, std::vector<RecordingDisplay>{theirs})
         << "a folder without a library gets the one in memory";
 
     // A folder changed behind the state's back (the settings key alone) is noticed at the next save.
     settings->setString("vondrel.recordingsStoragePath", recordingsFolder().string());
-    state->createFolder("x", "folder.fill", "coral");
-    state->finishSavingLibrary();
-    EXPECT_EQ(state->allRecordings().at(0).title, "Mine");
+    state->library().createFolder("x", "folder.fill", "coral");
+    state->library().finishSavingLibrary();
+    EXPECT_EQ(state->library().allRecordings().at(0).title, "Mine");
     EXPECT_FALSE(LibraryFile::read(recordingsFolder())->folders) << "the file there was read, not overwritten";
 }
 
@@ -239,41 +239,41 @@ TEST_F(AppStateLibrary, FolderOperations)
     state->startUp();
     SaveCounter saves(*state);
     const auto a = recordingTitled("a"), b = recordingTitled("b"), c = recordingTitled("c"), d = recordingTitled("d");
-    state->setAllRecordings({a, b, c, d});
+    state->library().setAllRecordings({a, b, c, d});
 
-    state->createFolder("Same", "folder.fill", "coral");
-    state->createFolder("Same", "folder.fill", "violet");
-    state->finishSavingLibrary();
-    ASSERT_EQ(state->folders().size(), 2u);
-    EXPECT_NE(state->folders()[0].id, state->folders()[1].id);
-    EXPECT_EQ(state->folders()[1].color, "violet");
+    state->library().createFolder("Same", "folder.fill", "coral");
+    state->library().createFolder("Same", "folder.fill", "violet");
+    state->library().finishSavingLibrary();
+    ASSERT_EQ(state->library().folders().size(), 2u);
+    EXPECT_NE(state->library().folders()[0].id, state->library().folders()[1].id);
+    EXPECT_EQ(state->library().folders()[1].color, "violet");
     EXPECT_EQ(saves.count, 2);
-    const auto first = state->folders()[0].id, second = state->folders()[1].id;
+    const auto first = state->library().folders()[0].id, second = state->library().folders()[1].id;
 
-    state->renameFolder(Uuid::random(), "ghost");
-    state->finishSavingLibrary();
+    state->library().renameFolder(Uuid::random(), "ghost");
+    state->library().finishSavingLibrary();
     EXPECT_EQ(saves.count, 2) << "renaming no folder saves nothing";
-    state->renameFolder(second, "Renamed");
-    EXPECT_EQ(state->folders()[1].name, "Renamed");
+    state->library().renameFolder(second, "Renamed");
+    EXPECT_EQ(state->library().folders()[1].name, "Renamed");
 
-    state->assignRecording(d.id, first);
-    state->assignRecording(b.id, first);
-    state->assignRecording(c.id, second);
-    state->assignRecording(a.id, first);
-    state->assignRecording(a.id, second);
-    EXPECT_EQ(state->recordings(first), (std::vector<RecordingDisplay>{b, d})) << "in library order";
-    EXPECT_EQ(state->recordings(second), (std::vector<RecordingDisplay>{a, c}));
-    state->assignRecording(a.id, std::nullopt);
-    EXPECT_EQ(state->folderAssignments().count(a.id), 0u);
+    state->library().assignRecording(d.id, first);
+    state->library().assignRecording(b.id, first);
+    state->library().assignRecording(c.id, second);
+    state->library().assignRecording(a.id, first);
+    state->library().assignRecording(a.id, second);
+    EXPECT_EQ(state->library().recordings(first), (std::vector<RecordingDisplay>{b, d})) << "in library order";
+    EXPECT_EQ(state->library().recordings(second), (std::vector<RecordingDisplay>{a, c}));
+    state->library().assignRecording(a.id, std::nullopt);
+    EXPECT_EQ(state->library().folderAssignments().count(a.id), 0u);
 
-    state->deleteFolder(first);
-    state->finishSavingLibrary();
-    EXPECT_EQ(state->allRecordings().size(), 4u);
-    EXPECT_TRUE(state->recordings(first).empty());
-    EXPECT_EQ(state->folderAssignments().size(), 1u);
+    state->library().deleteFolder(first);
+    state->library().finishSavingLibrary();
+    EXPECT_EQ(state->library().allRecordings().size(), 4u);
+    EXPECT_TRUE(state->library().recordings(first).empty());
+    EXPECT_EQ(state->library().folderAssignments().size(), 1u);
     const int before = saves.count;
-    state->deleteFolder(Uuid::random());
-    state->finishSavingLibrary();
+    state->library().deleteFolder(Uuid::random());
+    state->library().finishSavingLibrary();
     EXPECT_EQ(saves.count, before + 1) << "deleting no folder still saves";
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->folders->size(), 1u);
 }
@@ -284,7 +284,7 @@ TEST_F(AppStateLibrary, NotesTypedJustBeforeQuittingAreSaved)
     {
         auto state = makeState();
         state->startUp();
-        state->updateTypedNotes("last words", id);
+        state->library().updateTypedNotes("last words", id);
         ASSERT_TRUE(clock->waitForSleepers(1));
     }
     EXPECT_EQ(LibraryFile::read(recordingsFolder())->notes.at(id).typed, "last words");
@@ -299,12 +299,12 @@ TEST_F(AppStateLibrary, AnEmptyRecordingsFolderSettingMeansTheDefaultFolder)
 
     auto state = makeState();
     state->startUp();
-    EXPECT_EQ(state->recordingsDirectory(), expected);
+    EXPECT_EQ(state->library().recordingsDirectory(), expected);
     const auto meeting = recordingTitled("Sync");
-    state->setAllRecordings({meeting});
-    state->setRecordingURLByDisplay({{meeting.id, expected / "sync.wav"}});
-    state->save();
-    state->finishSavingLibrary();
+    state->library().setAllRecordings({meeting});
+    state->library().setRecordingURLByDisplay({{meeting.id, expected / "sync.wav"}});
+    state->library().save();
+    state->library().finishSavingLibrary();
     ASSERT_TRUE(fs::exists(expected / "vondrel-data.json"));
     EXPECT_EQ(LibraryFile::read(expected)->recordingURLs.at(meeting.id), expected / "sync.wav");
     EXPECT_NE(platform::readFile(expected / "vondrel-data.json").find(R"(":"sync.wav"})"), std::string::npos)
@@ -340,8 +340,8 @@ TEST_F(AppStateLibrary, ChangesMadeWhileASlowSaveIsWritingAllReachTheFile)
         auto state = makeState();
         state->startUp();
         SaveCounter saves(*state);
-        state->setAllRecordings({meeting});
-        state->save();
+        state->library().setAllRecordings({meeting});
+        state->library().save();
         ++requested;
         {
             std::unique_lock lock(mutex);
@@ -350,24 +350,24 @@ TEST_F(AppStateLibrary, ChangesMadeWhileASlowSaveIsWritingAllReachTheFile)
 
         // A burst of notes edits, saved after it while the first save still writes.
         for (const char* typed : {"D", "De", "Dec", "Decided: ship"}) {
-            state->updateTypedNotes(typed, meeting.id);
+            state->library().updateTypedNotes(typed, meeting.id);
             ASSERT_TRUE(waitForSleepers(1));
         }
         clock->advance(std::chrono::seconds(2));
         ++requested;
         // A processing step: the transcript, speakers and entry replaced, then saved.
         const std::vector<TranscriptTurn> turns = {turn(0, 0.4, "Let's start/begin."), turn(1, 65.6, "\"Agreed\"")};
-        state->setTranscriptByRecording({{meeting.id, turns}});
-        state->setSpeakerNamesByRecording({{meeting.id, {{0, "Ann"}, {1, "Bo"}}}});
+        state->library().setTranscriptByRecording({{meeting.id, turns}});
+        state->library().setSpeakerNamesByRecording({{meeting.id, {{0, "Ann"}, {1, "Bo"}}}});
         auto finished = meeting;
         finished.durationLabel = "30m 0s";
-        state->setAllRecordings({finished});
+        state->library().setAllRecordings({finished});
         ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return clock->sleepers() == 0; }));
         QCoreApplication::processEvents();
-        state->save();
+        state->library().save();
         ++requested;
         // One more edit, saved only when the state goes.
-        state->updateEnhancedNotes("Ship on Friday", meeting.id);
+        state->library().updateEnhancedNotes("Ship on Friday", meeting.id);
         ASSERT_TRUE(waitForSleepers(1));
         EXPECT_EQ(saves.count, 0) << "nothing is written yet";
 
@@ -376,7 +376,7 @@ TEST_F(AppStateLibrary, ChangesMadeWhileASlowSaveIsWritingAllReachTheFile)
             released = true;
         }
         changed.notify_all();
-        state->finishSavingLibrary();
+        state->library().finishSavingLibrary();
         EXPECT_EQ(saves.count, requested) << "every save is announced, coalesced ones with the save covering them";
         EXPECT_LT(writesStarted, requested) << "saves waiting behind a write coalesce";
     }

@@ -72,7 +72,7 @@ protected:
         entry.id = id;
         entry.title = "Stand-up";
         entry.date = clock->wallNow();
-        state.setAllRecordings({entry});
+        state.library().setAllRecordings({entry});
         state.liveRecordingID = id;
         state.setIsRecording(true);
         return id;
@@ -182,9 +182,9 @@ TEST_F(AppStateLive, NumberedBuffersFromACaptureThreadReachBothConsumersInOrder)
 
     // Windows of 5 s and the 2 s rest, with recording times, by the live speaker.
     ASSERT_TRUE(settle([&] {
-        return state->transcriptByRecording().count(id) && state->transcriptByRecording().at(id).size() == 3;
+        return state->library().transcriptByRecording().count(id) && state->library().transcriptByRecording().at(id).size() == 3;
     }));
-    const auto& turns = state->transcriptByRecording().at(id);
+    const auto& turns = state->library().transcriptByRecording().at(id);
     EXPECT_EQ(turns[0].startSec, 1.0);
     EXPECT_EQ(turns[1].startSec, 6.0);
     EXPECT_EQ(turns[2].startSec, 11.0);
@@ -222,7 +222,7 @@ TEST_F(AppStateLive, LiveTurnsCarryTheLiveSpeakerAndRoundedTimestamps)
     const Uuid id = recordInProgress(*state);
     state->applyLiveSpeaker(2);
     state->applyLiveSegments({said(59.5, "one"), said(59.4, "two"), said(3725, "three")}, id);
-    const auto& turns = state->transcriptByRecording().at(id);
+    const auto& turns = state->library().transcriptByRecording().at(id);
     ASSERT_EQ(turns.size(), 3u);
     const char* stamps[] = {"01:00", "00:59", "62:05"};
     for (size_t i = 0; i < 3; ++i) {
@@ -237,7 +237,7 @@ TEST_F(AppStateLive, LiveTurnsCarryTheLiveSpeakerAndRoundedTimestamps)
     // A late window of a recording no longer in the library stores nothing.
     const Uuid discarded = Uuid::random();
     state->applyLiveSegments({said(1, "orphan")}, discarded);
-    EXPECT_EQ(state->transcriptByRecording().count(discarded), 0u);
+    EXPECT_EQ(state->library().transcriptByRecording().count(discarded), 0u);
 }
 
 TEST_F(AppStateLive, TheModelLoadsOnceAndIsTriedAgainAfterAFailure)
@@ -342,7 +342,7 @@ TEST_F(AppStateLive, FinishingTranscribesTheRestBeforeTheStopGoesOn)
     state->systemCapture().onLiveSamples()(platform::AudioBuffer::mono(48000, constantSamples(96000, 0.1F)));
 
     std::optional<size_t> turnsWhenDone;
-    state->finishLiveTranscription([&] { turnsWhenDone = state->transcriptByRecording().at(id).size(); });
+    state->finishLiveTranscription([&] { turnsWhenDone = state->library().transcriptByRecording().at(id).size(); });
     EXPECT_FALSE(turnsWhenDone) << "the caller's thread does not wait";
     ASSERT_TRUE(settle([&] { return turnsWhenDone.has_value(); }));
     EXPECT_EQ(*turnsWhenDone, 1u);

@@ -18,9 +18,9 @@ protected:
         for (const auto& id : {first, second, sample})
             recordings.push_back({id, "Sync", RecordingSource::iosMic, "9:05 AM", "1m 30s", std::nullopt, {"A"},
                 platform::dateFromSecondsSinceReferenceDate(100)});
-        state->setAllRecordings(std::move(recordings));
-        state->setRecordingURLByDisplay({{first, firstFile()}, {second, secondFile()}});
-        state->setActiveRecordingID(first);
+        state->library().setAllRecordings(std::move(recordings));
+        state->library().setRecordingURLByDisplay({{first, firstFile()}, {second, secondFile()}});
+        state->library().setActiveRecordingID(first);
     }
 
     void TearDown() override
@@ -115,7 +115,7 @@ TEST_F(AppStatePlayback, AFileThatCannotBeOpenedKeepsTheEarlierPlayer)
 
     players.unplayable = {secondFile()};
     players.duration = 30;
-    state->setActiveRecordingID(second);
+    state->library().setActiveRecordingID(second);
     const std::string reason = "The file \"second.m4a\" couldn't be opened: unsupported format";
     struct Case {
         std::function<void()> operation;
@@ -167,7 +167,7 @@ TEST_F(AppStatePlayback, AnotherSelectionPlaysOnlyFromTheNextToggleOrSeek)
 {
     state->playback().togglePlayback();
     auto& firstPlayer = players.last();
-    state->setActiveRecordingID(second);
+    state->library().setActiveRecordingID(second);
     firstPlayer.position = 7;
     ASSERT_TRUE(tick([&] { return state->playback().currentPlaybackTime() == 7; }));
     EXPECT_TRUE(state->playback().isPlaying());
@@ -183,7 +183,7 @@ TEST_F(AppStatePlayback, AnotherSelectionPlaysOnlyFromTheNextToggleOrSeek)
     EXPECT_TRUE(players.last().playing);
 
     // A seek opens the selection at once, even while something plays.
-    state->setActiveRecordingID(first);
+    state->library().setActiveRecordingID(first);
     state->playback().seek(11);
     EXPECT_EQ(players.last().file, firstFile());
     EXPECT_EQ(players.last().position, 11);
@@ -195,7 +195,7 @@ TEST_F(AppStatePlayback, RecordingsWithoutAFileGiveTheSampleDataAlert)
     const std::string toggleAlert = "This recording is sample data — no on-disk file. Tap Record to capture a real one.";
     const std::string seekAlert = "This recording is sample data — no on-disk file to seek into.";
     for (const auto& selection : {std::optional(sample), std::optional<Uuid>()}) {
-        state->setActiveRecordingID(selection);
+        state->library().setActiveRecordingID(selection);
         state->playback().togglePlayback();
         EXPECT_EQ(state->sheets().alertMessage(), toggleAlert);
         state->playback().seek(3);
@@ -226,7 +226,7 @@ TEST_F(AppStatePlayback, DeletingTheActiveRecordingStopsAndReleasesThePlayer)
     EXPECT_FALSE(tickerRunning());
     EXPECT_EQ(state->playback().currentPlaybackTime(), 0);
     EXPECT_EQ(state->playback().playbackDuration(), 90);
-    EXPECT_FALSE(state->activeRecordingID());
+    EXPECT_FALSE(state->library().activeRecordingID());
     // A tick already on its way finds no player and publishes nothing.
     EXPECT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(5)));
     EXPECT_EQ(state->playback().currentPlaybackTime(), 0);

@@ -46,21 +46,21 @@ protected:
         const auto id = platform::Uuid::random();
         fs::create_directories(file.parent_path());
         platform::writeAudioFile(file, tone(seconds), {"pcm_f32le"});
-        auto recordings = state->allRecordings();
+        auto recordings = state->library().allRecordings();
         recordings.insert(recordings.begin(),
             RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM", "Recording…", "Live", {"M"}, clock->wallNow()});
-        state->setAllRecordings(std::move(recordings));
-        auto urls = state->recordingURLByDisplay();
+        state->library().setAllRecordings(std::move(recordings));
+        auto urls = state->library().recordingURLByDisplay();
         urls[id] = file;
-        state->setRecordingURLByDisplay(std::move(urls));
+        state->library().setRecordingURLByDisplay(std::move(urls));
         return id;
     }
 
     void storeTranscript(const platform::Uuid& id, std::vector<TranscriptTurn> turns)
     {
-        auto transcripts = state->transcriptByRecording();
+        auto transcripts = state->library().transcriptByRecording();
         transcripts[id] = std::move(turns);
-        state->setTranscriptByRecording(std::move(transcripts));
+        state->library().setTranscriptByRecording(std::move(transcripts));
     }
 
     std::shared_ptr<test::TranscribingWhisper> engine = std::make_shared<test::TranscribingWhisper>();
@@ -71,12 +71,12 @@ TEST_F(AppStateProcessing, TheEntryTakesItsDurationFromTheFile)
 {
     const auto id = recording(61.5, recordingsFolder() / "long.wav");
     state->finalizeRecordingEntry(id, recordingsFolder() / "long.wav");
-    EXPECT_EQ(state->allRecordings().front().durationLabel, "1m 1s");
-    EXPECT_EQ(state->allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
-    EXPECT_EQ(state->allRecordings().front().title, "Recording 9:05 AM") << "other fields stay";
+    EXPECT_EQ(state->library().allRecordings().front().durationLabel, "1m 1s");
+    EXPECT_EQ(state->library().allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
+    EXPECT_EQ(state->library().allRecordings().front().title, "Recording 9:05 AM") << "other fields stay";
 
     state->finalizeRecordingEntry(id, recordingsFolder() / "missing.wav");
-    EXPECT_EQ(state->allRecordings().front().durationLabel, "0s");
+    EXPECT_EQ(state->library().allRecordings().front().durationLabel, "0s");
 }
 
 TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
@@ -96,7 +96,7 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     ASSERT_EQ(engine->requestsSoFar().size(), 1u);
     EXPECT_EQ(engine->requestsSoFar()[0].language, "en");
     EXPECT_EQ(engine->requestsSoFar()[0].prompt, std::nullopt) << "no glossary and no event";
-    const auto& turns = state->transcriptByRecording().at(id);
+    const auto& turns = state->library().transcriptByRecording().at(id);
     ASSERT_EQ(turns.size(), 3u) << "the live line is replaced";
     const std::vector<std::string> timestamps{"00:00", "01:00", "62:05"};
     for (size_t i = 0; i < turns.size(); ++i) {
@@ -138,7 +138,7 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     EXPECT_FALSE(state->transcribeRecording(id, file));
     EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: no model here");
     EXPECT_FALSE(state->whisperLoaded());
-    EXPECT_EQ(state->transcriptByRecording().at(id), live);
+    EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
     EXPECT_EQ(state->transcriptionStatus(), std::nullopt);
     EXPECT_EQ(state->transcribingRecordingID(), std::nullopt);
 
@@ -148,7 +148,7 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     EXPECT_EQ(engine->loaded.size(), 2u) << "a failed load is tried again";
     EXPECT_TRUE(state->whisperLoaded());
     EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: decoder broke");
-    EXPECT_EQ(state->transcriptByRecording().at(id), live);
+    EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
 }
 
 TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendees)
@@ -169,11 +169,11 @@ TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendee
     };
     for (const auto& c : cases) {
         const auto id = platform::Uuid::random();
-        state->setPersonalDictionary(PersonalDictionary{c.glossary});
+        state->library().setPersonalDictionary(PersonalDictionary{c.glossary});
         if (c.attendees)
             state->setRecordingEvent(id, test::meetingWith(*c.attendees));
         EXPECT_EQ(state->transcriptionPrompt(id), c.prompt);
-        const auto& terms = state->personalDictionary().terms;
+        const auto& terms = state->library().personalDictionary().terms;
         for (const auto& name : c.attendees.value_or(std::vector<std::string>{})) {
             if (!name.empty()) {
                 EXPECT_NE(std::find(terms.begin(), terms.end(), name), terms.end()) << name << " joins the glossary";
@@ -247,19 +247,19 @@ TEST_F(AppStateProcessing, TranscribeOnlyDropsTheAudioOnlyWhenTheTranscriptIsSaf
 
         state->processRecording(id, file, RecordingMode::transcribeOnly);
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
-        state->finishSavingLibrary();
+        state->library().finishSavingLibrary();
 
         EXPECT_EQ(!fs::exists(file), c.fileDeleted);
-        EXPECT_EQ(!state->recordingURLByDisplay().contains(id), c.fileDeleted) << "the entry follows the file";
-        EXPECT_EQ(state->activeRecordingID(), id);
+        EXPECT_EQ(!state->library().recordingURLByDisplay().contains(id), c.fileDeleted) << "the entry follows the file";
+        EXPECT_EQ(state->library().activeRecordingID(), id);
     }
     failSaves = false;
-    state->save();
-    state->finishSavingLibrary();
+    state->library().save();
+    state->library().finishSavingLibrary();
     auto reader = makeState();
-    reader->load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == cases.size(); }));
-    EXPECT_EQ(reader->recordingURLByDisplay().size(), cases.size() - 1) << "only the usable one lost its file";
+    reader->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->library().allRecordings().size() == cases.size(); }));
+    EXPECT_EQ(reader->library().recordingURLByDisplay().size(), cases.size() - 1) << "only the usable one lost its file";
 }
 
 TEST_F(AppStateProcessing, ProcessingStoresTheTranscriptInTheLibraryFile)
@@ -269,16 +269,16 @@ TEST_F(AppStateProcessing, ProcessingStoresTheTranscriptInTheLibraryFile)
     engine->segments = {{0.0, 1.0, "[BLANK_AUDIO]", 0.9}};
     state->processRecording(id, file, RecordingMode::saveRecording);
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
-    state->finishSavingLibrary();
+    state->library().finishSavingLibrary();
     EXPECT_FALSE(state->hasUsableTranscript(id));
-    EXPECT_EQ(state->allRecordings().front().title, "Recording 9:05 AM") << "no title without a usable transcript";
-    EXPECT_FALSE(state->notesByRecording().contains(id)) << "nor notes";
+    EXPECT_EQ(state->library().allRecordings().front().title, "Recording 9:05 AM") << "no title without a usable transcript";
+    EXPECT_FALSE(state->library().notesByRecording().contains(id)) << "nor notes";
 
     auto reader = makeState();
-    reader->load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->transcriptByRecording().contains(id); }));
-    EXPECT_EQ(reader->transcriptByRecording().at(id), state->transcriptByRecording().at(id));
-    EXPECT_EQ(reader->recordingURLByDisplay().at(id), file);
+    reader->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->library().transcriptByRecording().contains(id); }));
+    EXPECT_EQ(reader->library().transcriptByRecording().at(id), state->library().transcriptByRecording().at(id));
+    EXPECT_EQ(reader->library().recordingURLByDisplay().at(id), file);
     EXPECT_TRUE(fs::exists(file));
 }
 
@@ -289,14 +289,14 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
     const auto otherFile = recordingsFolder() / "kept.wav";
     const auto other = recording(1, otherFile);
     storeTranscript(id, {turn("bye")});
-    state->setNotesByRecording({{id, NotesContent{}}});
+    state->library().setNotesByRecording({{id, NotesContent{}}});
     state->setChatByRecording({{id, {}}});
-    state->setSpeakerNamesByRecording({{id, {{0, "Ana"}}}});
-    state->setSpeakerConfidenceByRecording({{id, {{0, 0.8}}}});
-    state->createFolder("Work", "folder", "blue");
-    const auto folderID = state->folders().front().id;
-    state->assignRecording(id, folderID);
-    state->setActiveRecordingID(id);
+    state->library().setSpeakerNamesByRecording({{id, {{0, "Ana"}}}});
+    state->library().setSpeakerConfidenceByRecording({{id, {{0, 0.8}}}});
+    state->library().createFolder("Work", "folder", "blue");
+    const auto folderID = state->library().folders().front().id;
+    state->library().assignRecording(id, folderID);
+    state->library().setActiveRecordingID(id);
     state->playback().setIsPlaying(true);
     state->playback().setCurrentPlaybackTime(12);
 
@@ -304,25 +304,25 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
 
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::exists(otherFile));
-    ASSERT_EQ(state->allRecordings().size(), 1u);
-    EXPECT_EQ(state->allRecordings().front().id, other);
-    EXPECT_FALSE(state->recordingURLByDisplay().contains(id));
-    EXPECT_FALSE(state->transcriptByRecording().contains(id));
-    EXPECT_FALSE(state->notesByRecording().contains(id));
+    ASSERT_EQ(state->library().allRecordings().size(), 1u);
+    EXPECT_EQ(state->library().allRecordings().front().id, other);
+    EXPECT_FALSE(state->library().recordingURLByDisplay().contains(id));
+    EXPECT_FALSE(state->library().transcriptByRecording().contains(id));
+    EXPECT_FALSE(state->library().notesByRecording().contains(id));
     EXPECT_FALSE(state->chatByRecording().contains(id));
-    EXPECT_FALSE(state->speakerNamesByRecording().contains(id));
-    EXPECT_FALSE(state->speakerConfidenceByRecording().contains(id));
-    EXPECT_EQ(state->activeRecordingID(), std::nullopt);
+    EXPECT_FALSE(state->library().speakerNamesByRecording().contains(id));
+    EXPECT_FALSE(state->library().speakerConfidenceByRecording().contains(id));
+    EXPECT_EQ(state->library().activeRecordingID(), std::nullopt);
     EXPECT_FALSE(state->playback().isPlaying());
     EXPECT_EQ(state->playback().currentPlaybackTime(), 0);
-    state->finishSavingLibrary();
+    state->library().finishSavingLibrary();
 
     auto reader = makeState();
-    reader->load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->allRecordings().size() == 1; }));
-    EXPECT_FALSE(reader->transcriptByRecording().contains(id));
-    EXPECT_FALSE(reader->speakerNamesByRecording().contains(id));
-    EXPECT_EQ(reader->folderAssignments().at(id), folderID) << "a folder assignment stays";
+    reader->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->library().allRecordings().size() == 1; }));
+    EXPECT_FALSE(reader->library().transcriptByRecording().contains(id));
+    EXPECT_FALSE(reader->library().speakerNamesByRecording().contains(id));
+    EXPECT_EQ(reader->library().folderAssignments().at(id), folderID) << "a folder assignment stays";
 }
 
 TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
@@ -330,13 +330,13 @@ TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
     const auto outside = folder / "elsewhere" / "precious.wav";
     const auto id = recording(1, outside);
     const auto selected = recording(1, recordingsFolder() / "selected.wav");
-    state->setActiveRecordingID(selected);
+    state->library().setActiveRecordingID(selected);
     state->playback().setIsPlaying(true);
 
     state->deleteRecording(id);
     EXPECT_TRUE(fs::exists(outside));
-    EXPECT_FALSE(state->recordingURLByDisplay().contains(id));
-    EXPECT_EQ(state->activeRecordingID(), selected) << "another recording stays selected";
+    EXPECT_FALSE(state->library().recordingURLByDisplay().contains(id));
+    EXPECT_EQ(state->library().activeRecordingID(), selected) << "another recording stays selected";
     EXPECT_TRUE(state->playback().isPlaying()) << "and keeps playing";
 
     // An entry without a file, or one whose file is gone, goes without a word.
@@ -344,6 +344,6 @@ TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
     fs::remove(recordingsFolder() / "missing.wav");
     state->deleteRecording(missing);
     state->deleteRecording(platform::Uuid::random());
-    EXPECT_EQ(state->allRecordings().size(), 1u);
+    EXPECT_EQ(state->library().allRecordings().size(), 1u);
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
 }

@@ -30,14 +30,14 @@ protected:
     // The library's saves so far, once every save asked for is done.
     int savesOf(AppState& state)
     {
-        state.finishSavingLibrary();
+        state.library().finishSavingLibrary();
         return saves;
     }
 
     std::unique_ptr<AppState> countedState()
     {
         auto state = makeStateWithModel();
-        QObject::connect(state.get(), &AppState::librarySaved, [this] { ++saves; });
+        QObject::connect(&state->library(), &LibraryArea::librarySaved, [this] { ++saves; });
         return state;
     }
 
@@ -48,13 +48,13 @@ TEST_F(AppStateRecipes, UpdatesAndDeletionsGoByIdAndNeverRemoveABuiltIn)
 {
     auto state = countedState();
     state->mergeBuiltInRecipes();
-    const Recipe builtIn = state->recipes().at(1);
+    const Recipe builtIn = state->library().recipes().at(1);
     const Recipe risks = userRecipe("Risks");
     const Recipe twin = userRecipe("Risks", "Another prompt");
     state->addRecipe(risks);
     state->addRecipe(twin);
     ASSERT_EQ(savesOf(*state), 2);
-    const auto afterAdding = state->recipes();
+    const auto afterAdding = state->library().recipes();
     ASSERT_EQ(recipeNames(afterAdding).front(), "Risks");
 
     struct Case {
@@ -77,17 +77,17 @@ TEST_F(AppStateRecipes, UpdatesAndDeletionsGoByIdAndNeverRemoveABuiltIn)
         SCOPED_TRACE(c.name);
         const int before = savesOf(*state);
         c.change();
-        EXPECT_EQ(state->recipes(), afterAdding);
+        EXPECT_EQ(state->library().recipes(), afterAdding);
         EXPECT_EQ(savesOf(*state), before);
     }
 
     state->updateRecipe(renamedBuiltIn);
-    EXPECT_EQ(state->recipes().at(3), renamedBuiltIn) << "a built-in can be edited in place";
+    EXPECT_EQ(state->library().recipes().at(3), renamedBuiltIn) << "a built-in can be edited in place";
     state->deleteRecipe(twin);
     auto expected = afterAdding;
     expected.erase(expected.begin());
     expected[2] = renamedBuiltIn;
-    EXPECT_EQ(state->recipes(), expected) << "only the recipe with that id goes, not its namesake";
+    EXPECT_EQ(state->library().recipes(), expected) << "only the recipe with that id goes, not its namesake";
     EXPECT_EQ(savesOf(*state), 4);
 }
 
@@ -104,7 +104,7 @@ TEST_F(AppStateRecipes, TheLibraryFileHoldsTheRecipesAfterEachChange)
         state->addRecipe(gone);
         state->updateRecipe(edited);
         state->deleteRecipe(gone);
-        state->finishSavingLibrary();
+        state->library().finishSavingLibrary();
         const auto stored = platform::parseJson(platform::readFile(libraryFile())).at("recipes");
         ASSERT_EQ(stored.size(), 7u);
         EXPECT_EQ(stored.at(0).get<Recipe>(), edited);
@@ -112,8 +112,8 @@ TEST_F(AppStateRecipes, TheLibraryFileHoldsTheRecipesAfterEachChange)
     }
     auto reopened = makeState();
     reopened->startUp();
-    EXPECT_EQ(reopened->recipes().front(), edited);
-    EXPECT_EQ(reopened->recipes().size(), 7u) << "the saved built-ins are not added again";
+    EXPECT_EQ(reopened->library().recipes().front(), edited);
+    EXPECT_EQ(reopened->library().recipes().size(), 7u) << "the saved built-ins are not added again";
 }
 
 TEST_F(AppStateRecipes, ARunSendsTheRecipeLayoutAndTheChosenNotes)

@@ -17,7 +17,7 @@ protected:
         for (const auto& meeting : {budget, hiring})
             addMeeting(*state, meeting, {spokenTurn(0, "00:00", "We agreed to ship the " + meeting.title + " on Friday."),
                                             spokenTurn(1, "00:10", "Dana owns the slides for the board.")});
-        state->setActiveRecordingID(budget.id);
+        state->library().setActiveRecordingID(budget.id);
     }
 
     const RecordingDisplay budget = meetingEntry("budget review");
@@ -30,7 +30,7 @@ TEST_F(AppStateRequests, NotesAreRegeneratedForTheRecordingAskedForAndOnlyOnceAt
     model->holdAnswers = true;
     model->answer = [](const ScriptedModel::Call&) { return std::string("## Hiring\n- Two engineers"); };
     state->requestNotesRegeneration(QString::fromStdString(hiring.id.toString()));
-    EXPECT_EQ(state->activeRecordingID(), hiring.id) << "selected first";
+    EXPECT_EQ(state->library().activeRecordingID(), hiring.id) << "selected first";
     ASSERT_TRUE(model->waitForCalls(1));
     EXPECT_NE(model->callsSoFar()[0].system.find("hiring plan"), std::string::npos);
 
@@ -38,8 +38,8 @@ TEST_F(AppStateRequests, NotesAreRegeneratedForTheRecordingAskedForAndOnlyOnceAt
     model->release();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     EXPECT_EQ(model->callsSoFar().size(), 1U) << "the second request found the first running";
-    EXPECT_EQ(state->notesByRecording().at(hiring.id).enhanced, "## Hiring\n- Two engineers");
-    EXPECT_FALSE(state->notesByRecording().contains(budget.id));
+    EXPECT_EQ(state->library().notesByRecording().at(hiring.id).enhanced, "## Hiring\n- Two engineers");
+    EXPECT_FALSE(state->library().notesByRecording().contains(budget.id));
     EXPECT_FALSE(state->sheets().alertMessage());
 }
 
@@ -63,8 +63,8 @@ TEST_F(AppStateRequests, NotesOfTwoRecordingsProcessedAtOnceAreBothStored)
     ASSERT_TRUE(model->waitForCalls(2)) << "the second waited its turn";
     model->release();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return finished == 2; }));
-    EXPECT_EQ(state->notesByRecording().at(budget.id).enhanced, "## Budget");
-    EXPECT_EQ(state->notesByRecording().at(hiring.id).enhanced, "## Hiring");
+    EXPECT_EQ(state->library().notesByRecording().at(budget.id).enhanced, "## Budget");
+    EXPECT_EQ(state->library().notesByRecording().at(hiring.id).enhanced, "## Hiring");
     EXPECT_FALSE(state->sheets().alertMessage());
 }
 
@@ -72,7 +72,7 @@ TEST_F(AppStateRequests, TheFollowUpEmailIsDraftedForTheRecordingAskedFor)
 {
     model->answer = [](const ScriptedModel::Call&) { return std::string("Subject: Hiring next steps\n\nThanks all."); };
     state->requestFollowUpEmail(QString::fromStdString(hiring.id.toString()));
-    EXPECT_EQ(state->activeRecordingID(), hiring.id);
+    EXPECT_EQ(state->library().activeRecordingID(), hiring.id);
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     ASSERT_EQ(model->callsSoFar().size(), 1U);
     EXPECT_NE(model->callsSoFar()[0].system.find("hiring plan"), std::string::npos);
@@ -81,5 +81,5 @@ TEST_F(AppStateRequests, TheFollowUpEmailIsDraftedForTheRecordingAskedFor)
 
     // An id that names nothing leaves the selection alone.
     state->requestFollowUpEmail(QStringLiteral("not an id"));
-    EXPECT_EQ(state->activeRecordingID(), hiring.id);
+    EXPECT_EQ(state->library().activeRecordingID(), hiring.id);
 }

@@ -80,10 +80,10 @@ TEST_F(AppStateRetrieval, StartUpIndexesTranscribedMeetingsOnceAndDeletionLeaves
             transcripts[id] = {{Uuid::random(), "Speaker 1", 0, "00:00", 0, text, false},
                 {Uuid::random(), "Speaker 2", 1, "00:04", 4, "notes", false}};
         }
-        state->setAllRecordings(recordings);
-        state->setTranscriptByRecording(transcripts);
-        state->save();
-        state->finishSavingLibrary();
+        state->library().setAllRecordings(recordings);
+        state->library().setTranscriptByRecording(transcripts);
+        state->library().save();
+        state->library().finishSavingLibrary();
         retrievalIndexing = true;
     }
     {

@@ -90,6 +90,6 @@ TEST_F(AppStateSearch, EverySearchGivesFreshIdsAndAnEmptyLibraryNothing)
     EXPECT_NE(first[0].id, first[1].id);
     EXPECT_EQ(first[1].recordingID, budget.id);
 
-    state->setAllRecordings({});
+    state->library().setAllRecordings({});
     EXPECT_TRUE(state->search("budget").empty()) << "transcripts of recordings not in the list are not searched";
 }

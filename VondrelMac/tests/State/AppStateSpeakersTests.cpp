@@ -185,33 +185,33 @@ TEST_F(AppStateSpeakers, AttendeeNamesComeBeforeLearnedOnesAndReachTheLibraryFil
             TranscriptTurn::timestampFor(start), start, std::move(text), false};
     };
     std::vector<TranscriptTurn> turns = {turn(0, 1, "This is Alice."), turn(1, 4, "Morning."), turn(2, 8, "I'm Carol.")};
-    state->setLearnedSpeakers({{"Five", 5, {}}, {"One", 1, {}}, {"Three", 3, {}}, {"Two", 2, {}}});
+    state->library().setLearnedSpeakers({{"Five", 5, {}}, {"One", 1, {}}, {"Three", 3, {}}, {"Two", 2, {}}});
 
     state->nameSpeakersFromAttendees(named, turns, {"Alice Smith", "", "Carol White"});
     EXPECT_EQ(turns[0].speakerLabel, "Alice Smith");
     EXPECT_EQ(turns[1].speakerLabel, "Speaker 2");
     state->applyLearnedSpeakers(named, 3);
-    EXPECT_EQ(state->speakerNamesByRecording().at(named), (SpeakerMap<std::string>{{0, "Alice Smith"}, {2, "Carol White"}}));
-    EXPECT_EQ(state->speakerConfidenceByRecording().at(named), (SpeakerMap<double>{{0, 0.85}, {2, 0.85}}));
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(named), (SpeakerMap<std::string>{{0, "Alice Smith"}, {2, "Carol White"}}));
+    EXPECT_EQ(state->library().speakerConfidenceByRecording().at(named), (SpeakerMap<double>{{0, 0.85}, {2, 0.85}}));
 
     // Nobody in the transcript matches: learned names by count instead.
     std::vector<TranscriptTurn> other = {turn(0, 1, "Hello."), turn(1, 3, "Hi."), turn(2, 5, "Hey.")};
     state->nameSpeakersFromAttendees(unnamed, other, {"Erin Gray"});
-    EXPECT_FALSE(state->speakerNamesByRecording().contains(unnamed));
+    EXPECT_FALSE(state->library().speakerNamesByRecording().contains(unnamed));
     state->applyLearnedSpeakers(unnamed, 3);
-    EXPECT_EQ(state->speakerNamesByRecording().at(unnamed),
+    EXPECT_EQ(state->library().speakerNamesByRecording().at(unnamed),
         (SpeakerMap<std::string>{{0, "Five"}, {1, "Three"}, {2, "Two"}}));
-    EXPECT_FALSE(state->speakerConfidenceByRecording().contains(unnamed));
+    EXPECT_FALSE(state->library().speakerConfidenceByRecording().contains(unnamed));
 
-    state->setTranscriptByRecording({{named, turns}, {unnamed, other}});
-    state->setAllRecordings({{named, "Recording 1", RecordingSource::iosMic, "9:00 AM", "1m 0s", std::nullopt, {}, {}},
+    state->library().setTranscriptByRecording({{named, turns}, {unnamed, other}});
+    state->library().setAllRecordings({{named, "Recording 1", RecordingSource::iosMic, "9:00 AM", "1m 0s", std::nullopt, {}, {}},
         {unnamed, "Recording 2", RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {}, {}}});
-    state->save();
-    state->finishSavingLibrary();
+    state->library().save();
+    state->library().finishSavingLibrary();
     auto reloaded = makeState();
-    reloaded->load();
+    reloaded->library().load();
     ASSERT_TRUE(reloaded->waitForBackgroundWork(std::chrono::seconds(5)));
-    EXPECT_EQ(reloaded->speakerNamesByRecording(), state->speakerNamesByRecording());
-    EXPECT_EQ(reloaded->speakerConfidenceByRecording(), state->speakerConfidenceByRecording());
-    EXPECT_EQ(reloaded->transcriptByRecording().at(named), turns);
+    EXPECT_EQ(reloaded->library().speakerNamesByRecording(), state->library().speakerNamesByRecording());
+    EXPECT_EQ(reloaded->library().speakerConfidenceByRecording(), state->library().speakerConfidenceByRecording());
+    EXPECT_EQ(reloaded->library().transcriptByRecording().at(named), turns);
 }

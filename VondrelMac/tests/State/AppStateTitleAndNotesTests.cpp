@@ -33,22 +33,22 @@ protected:
         AppStateTest::SetUp();
         server = scripted;
         state = makeState();
-        state->setAllRecordings({{id, "Recording 9:41 AM", RecordingSource::iosMic, "9:41 AM", "2m 0s", std::nullopt, {},
+        state->library().setAllRecordings({{id, "Recording 9:41 AM", RecordingSource::iosMic, "9:41 AM", "2m 0s", std::nullopt, {},
             platform::dateFromSecondsSinceReferenceDate(700000000)}});
-        state->setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
+        state->library().setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
     }
 
     // What the library file holds, read by a state of its own.
     std::unique_ptr<AppState> reloaded()
     {
-        state->finishSavingLibrary();
+        state->library().finishSavingLibrary();
         auto other = makeState();
-        other->load();
+        other->library().load();
         EXPECT_TRUE(other->waitForBackgroundWork(kWait));
         return other;
     }
 
-    std::string titleIn(AppState& s) const { return s.allRecordings().at(0).title; }
+    std::string titleIn(AppState& s) const { return s.library().allRecordings().at(0).title; }
 
     std::shared_ptr<ScriptedServer> scripted = std::make_shared<ScriptedServer>();
     std::unique_ptr<AppState> state;
@@ -69,7 +69,7 @@ TEST_F(AppStateTitleAndNotes, ADefaultTitleIsReplacedByTheCleanedAnswer)
     const auto requests = scripted->requestsSoFar();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].system,
-        PromptTemplates::fill(PromptTemplates::titleSuggestion, {{"TRANSCRIPT", state->transcriptForPrompt(id)}}));
+        PromptTemplates::fill(PromptTemplates::titleSuggestion, {{"TRANSCRIPT", state->library().transcriptForPrompt(id)}}));
     EXPECT_EQ(requests[0].prompt, "Suggest a title.");
     EXPECT_EQ(requests[0].maxTokens, 30);
     EXPECT_EQ(titleIn(*reloaded()), "Budget review");
@@ -100,10 +100,10 @@ TEST_F(AppStateTitleAndNotes, TitlesThatStayAsTheyWere)
         scripted->requests.clear();
         scripted->answers = c.answers;
         scripted->setState(c.serverLoading ? ServerState::starting() : ServerState::running("scripted"));
-        auto recordings = state->allRecordings();
+        auto recordings = state->library().allRecordings();
         recordings[0].title = c.title;
-        state->setAllRecordings(recordings);
-        state->setTranscriptByRecording(
+        state->library().setAllRecordings(recordings);
+        state->library().setTranscriptByRecording(
             c.noTranscript ? AppState::ByRecording<std::vector<TranscriptTurn>>{} : AppState::ByRecording<std::vector<TranscriptTurn>>{{id, spokenTurns(kMeeting)}});
         state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
         state->settings().setOfflineMode(c.offlineWithCloudModel);
@@ -120,8 +120,8 @@ TEST_F(AppStateTitleAndNotes, TitlesThatStayAsTheyWere)
 TEST_F(AppStateTitleAndNotes, NotesAreStoredBesideTheTypedOnes)
 {
     scripted->answers = {"### Decisions\n- Ship on Friday"};
-    state->setNotesByRecording({{id, NotesContent{"my own notes", "", ""}}});
-    state->setActiveRecordingID(id);
+    state->library().setNotesByRecording({{id, NotesContent{"my own notes", "", ""}}});
+    state->library().setActiveRecordingID(id);
     state->enhanceNotes(std::nullopt);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_FALSE(state->sheets().alertMessage());
@@ -134,7 +134,7 @@ TEST_F(AppStateTitleAndNotes, NotesAreStoredBesideTheTypedOnes)
     EXPECT_NE(requests[0].system.find(kMeeting[0]), std::string::npos);
 
     const auto other = reloaded();
-    const auto& notes = other->notesByRecording().at(id);
+    const auto& notes = other->library().notesByRecording().at(id);
     EXPECT_EQ(notes.typed, "my own notes");
     EXPECT_EQ(notes.enhanced, "### Decisions\n- Ship on Friday");
     EXPECT_EQ(notes.enhancedOriginal, "### Decisions\n- Ship on Friday");
@@ -174,15 +174,15 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
         scripted->answers = c.answers;
         scripted->setState(c.serverLoading ? ServerState::starting() : ServerState::running("scripted"));
         state->sheets().setAlertMessage(std::nullopt);
-        state->setNotesByRecording({{id, NotesContent{"", before.enhanced, before.enhancedOriginal}}});
-        state->setTranscriptByRecording({{id, spokenTurns(c.transcript)}});
+        state->library().setNotesByRecording({{id, NotesContent{"", before.enhanced, before.enhancedOriginal}}});
+        state->library().setTranscriptByRecording({{id, spokenTurns(c.transcript)}});
         state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
         state->settings().setOfflineMode(c.offlineWithCloudModel);
         state->enhanceNotes(id);
         ASSERT_TRUE(state->waitForBackgroundWork(kWait));
         state->settings().setOfflineMode(false);
         EXPECT_EQ(state->sheets().alertMessage(), c.alert);
-        EXPECT_EQ(state->notesByRecording().at(id).enhanced, before.enhanced);
+        EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, before.enhanced);
         EXPECT_FALSE(state->isEnhancing());
         EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
     }
@@ -190,12 +190,12 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
     // While notes are being made, a further request does nothing at all;
     // without a target neither.
     state->sheets().setAlertMessage(std::nullopt);
-    state->setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
+    state->library().setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
     state->setIsEnhancing(true);
     state->enhanceNotes(id);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     state->setIsEnhancing(false);
-    state->setActiveRecordingID(std::nullopt);
+    state->library().setActiveRecordingID(std::nullopt);
     state->enhanceNotes(std::nullopt);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_FALSE(state->sheets().alertMessage());

@@ -12,12 +12,12 @@ TEST_F(AppStateWriteBacks, ThePromptTranscriptNamesSpeakersInsideTheTimestampBra
     const auto entry = meetingEntry("Standup");
     addMeeting(*state, entry, {spokenTurn(0, "00:05", "Welcome, everyone."), spokenTurn(1, "01:10", "Thanks.")},
         {{0, "Host"}});
-    EXPECT_EQ(state->transcriptForPrompt(entry.id), "[00:05 Host] Welcome, everyone.\n[01:10 Speaker 2] Thanks.");
+    EXPECT_EQ(state->library().transcriptForPrompt(entry.id), "[00:05 Host] Welcome, everyone.\n[01:10 Speaker 2] Thanks.");
 
     const auto silent = meetingEntry("Nothing said");
     addMeeting(*state, silent, {});
-    EXPECT_EQ(state->transcriptForPrompt(silent.id), "");
-    EXPECT_EQ(state->transcriptForPrompt(Uuid::random()), "");
+    EXPECT_EQ(state->library().transcriptForPrompt(silent.id), "");
+    EXPECT_EQ(state->library().transcriptForPrompt(Uuid::random()), "");
 }
 
 TEST_F(AppStateWriteBacks, EnhancedNotesKeepTypedNotesAndReplaceEarlierOnesAndAreSaved)
@@ -28,18 +28,18 @@ TEST_F(AppStateWriteBacks, EnhancedNotesKeepTypedNotesAndReplaceEarlierOnesAndAr
         auto state = makeState();
         addMeeting(*state, typed, {}, {}, NotesContent{"- my notes", "old", "older"});
         addMeeting(*state, bare, {});
-        state->applyEnhancedNotes("## First", typed.id);
-        state->applyEnhancedNotes("## Second", typed.id);
-        state->applyEnhancedNotes("## Only", bare.id);
-        EXPECT_EQ(state->notesByRecording().at(typed.id), (NotesContent{"- my notes", "## Second", "## Second"}));
-        EXPECT_EQ(state->notesByRecording().at(bare.id), (NotesContent{"", "## Only", "## Only"}));
-        state->finishSavingLibrary();
+        state->library().applyEnhancedNotes("## First", typed.id);
+        state->library().applyEnhancedNotes("## Second", typed.id);
+        state->library().applyEnhancedNotes("## Only", bare.id);
+        EXPECT_EQ(state->library().notesByRecording().at(typed.id), (NotesContent{"- my notes", "## Second", "## Second"}));
+        EXPECT_EQ(state->library().notesByRecording().at(bare.id), (NotesContent{"", "## Only", "## Only"}));
+        state->library().finishSavingLibrary();
     }
     auto reopened = makeState();
     reopened->startUp();
     ASSERT_TRUE(reopened->waitForBackgroundWork(std::chrono::seconds(10)));
-    EXPECT_EQ(reopened->notesByRecording().at(typed.id), (NotesContent{"- my notes", "## Second", "## Second"}));
-    EXPECT_EQ(reopened->notesByRecording().at(bare.id), (NotesContent{"", "## Only", "## Only"}));
+    EXPECT_EQ(reopened->library().notesByRecording().at(typed.id), (NotesContent{"- my notes", "## Second", "## Second"}));
+    EXPECT_EQ(reopened->library().notesByRecording().at(bare.id), (NotesContent{"", "## Only", "## Only"}));
 }
 
 TEST_F(AppStateWriteBacks, ATitleFindsItsRecordingByIdAfterTheListChanged)
@@ -52,25 +52,25 @@ TEST_F(AppStateWriteBacks, ATitleFindsItsRecordingByIdAfterTheListChanged)
 
     // Read at position 1; a new recording then goes in at the front.
     const auto newcomer = meetingEntry("Recording 10:00 AM");
-    auto recordings = state->allRecordings();
+    auto recordings = state->library().allRecordings();
     recordings.insert(recordings.begin(), newcomer);
-    state->setAllRecordings(recordings);
-    state->applyTitle(1, second, "Budget review");
-    ASSERT_EQ(state->allRecordings().size(), 3u);
-    EXPECT_EQ(state->allRecordings()[0], newcomer) << "the entry now at the old position is not overwritten";
-    EXPECT_EQ(state->allRecordings()[1], first);
+    state->library().setAllRecordings(recordings);
+    state->library().applyTitle(1, second, "Budget review");
+    ASSERT_EQ(state->library().allRecordings().size(), 3u);
+    EXPECT_EQ(state->library().allRecordings()[0], newcomer) << "the entry now at the old position is not overwritten";
+    EXPECT_EQ(state->library().allRecordings()[1], first);
     auto retitled = second;
     retitled.title = "Budget review";
-    EXPECT_EQ(state->allRecordings()[2], retitled);
+    EXPECT_EQ(state->library().allRecordings()[2], retitled);
 
     // Deleted before its title arrived: nothing is written.
-    recordings = state->allRecordings();
+    recordings = state->library().allRecordings();
     recordings.erase(recordings.begin() + 1);
-    state->setAllRecordings(recordings);
-    state->applyTitle(1, first, "Hiring");
-    EXPECT_EQ(state->allRecordings(), recordings);
-    state->applyTitle(7, first, "Hiring");
-    EXPECT_EQ(state->allRecordings(), recordings);
+    state->library().setAllRecordings(recordings);
+    state->library().applyTitle(1, first, "Hiring");
+    EXPECT_EQ(state->library().allRecordings(), recordings);
+    state->library().applyTitle(7, first, "Hiring");
+    EXPECT_EQ(state->library().allRecordings(), recordings);
 }
 
 TEST_F(AppStateWriteBacks, TheActiveRecordingIsAbsentWhenItsIdLeftTheLibrary)
@@ -78,9 +78,9 @@ TEST_F(AppStateWriteBacks, TheActiveRecordingIsAbsentWhenItsIdLeftTheLibrary)
     auto state = makeState();
     const auto entry = meetingEntry("Standup");
     addMeeting(*state, entry, {});
-    EXPECT_EQ(state->activeRecording(), std::nullopt);
-    state->setActiveRecordingID(entry.id);
-    EXPECT_EQ(state->activeRecording(), entry);
-    state->setAllRecordings({});
-    EXPECT_EQ(state->activeRecording(), std::nullopt);
+    EXPECT_EQ(state->library().activeRecording(), std::nullopt);
+    state->library().setActiveRecordingID(entry.id);
+    EXPECT_EQ(state->library().activeRecording(), entry);
+    state->library().setAllRecordings({});
+    EXPECT_EQ(state->library().activeRecording(), std::nullopt);
 }

@@ -143,20 +143,20 @@ protected:
     void addMeeting(AppState& state, const RecordingDisplay& entry, std::vector<TranscriptTurn> turns,
         SpeakerMap<std::string> names = {}, std::optional<NotesContent> notes = std::nullopt)
     {
-        auto recordings = state.allRecordings();
+        auto recordings = state.library().allRecordings();
         recordings.push_back(entry);
-        state.setAllRecordings(std::move(recordings));
-        auto transcripts = state.transcriptByRecording();
+        state.library().setAllRecordings(std::move(recordings));
+        auto transcripts = state.library().transcriptByRecording();
         transcripts[entry.id] = std::move(turns);
-        state.setTranscriptByRecording(std::move(transcripts));
-        auto allNames = state.speakerNamesByRecording();
+        state.library().setTranscriptByRecording(std::move(transcripts));
+        auto allNames = state.library().speakerNamesByRecording();
         if (!names.empty())
             allNames[entry.id] = std::move(names);
-        state.setSpeakerNamesByRecording(std::move(allNames));
+        state.library().setSpeakerNamesByRecording(std::move(allNames));
         if (notes) {
-            auto allNotes = state.notesByRecording();
+            auto allNotes = state.library().notesByRecording();
             allNotes[entry.id] = *notes;
-            state.setNotesByRecording(std::move(allNotes));
+            state.library().setNotesByRecording(std::move(allNotes));
         }
     }
 

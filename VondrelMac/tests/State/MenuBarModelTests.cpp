@@ -77,13 +77,13 @@ TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
     // A recording wins over the meeting in both.
     const RecordingDisplay running{platform::Uuid::random(), "Budget review", RecordingSource::macSystem, "", "", std::nullopt,
         {}, clock->wallNow()};
-    state->setAllRecordings({running});
+    state->library().setAllRecordings({running});
     state->setIsRecording(true);
     state->setRecordingElapsedSeconds(3725);
     EXPECT_EQ(model.labelKind(), "recording");
     EXPECT_EQ(model.labelText(), "62:05");
     EXPECT_EQ(model.recordingTitle(), "");
-    state->setActiveRecordingID(running.id);
+    state->library().setActiveRecordingID(running.id);
     EXPECT_EQ(model.labelText(), "62:05 Budget review");
     EXPECT_EQ(model.panelSection(), "recording");
 }
@@ -103,7 +103,7 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
         model.startRecording();
         model.joinMeeting();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-        EXPECT_TRUE(state->allRecordings().empty());
+        EXPECT_TRUE(state->library().allRecordings().empty());
         EXPECT_TRUE(opener->urlsSoFar().empty());
     }
 
@@ -115,7 +115,7 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
         model.joinMeeting();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
         EXPECT_EQ(opener->urlsSoFar(), std::vector<std::string>{"https://zoom.us/j/42"});
-        EXPECT_TRUE(state->allRecordings().empty());
+        EXPECT_TRUE(state->library().allRecordings().empty());
     }
 
     // Start records the shown meeting; Quick Record starts an untitled recording.
@@ -135,9 +135,9 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
         MenuBarModel model(*state, clock);
         state->setUpcomingEvents(c.events);
         (model.*c.action)();
-        ASSERT_EQ(state->allRecordings().size(), 1u);
-        EXPECT_TRUE(state->allRecordings().front().title.starts_with(c.titlePrefix)) << state->allRecordings().front().title;
-        EXPECT_EQ(state->activeRecordingID(), state->allRecordings().front().id);
+        ASSERT_EQ(state->library().allRecordings().size(), 1u);
+        EXPECT_TRUE(state->library().allRecordings().front().title.starts_with(c.titlePrefix)) << state->library().allRecordings().front().title;
+        EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
         // The state ends the start or the recording when it goes.
     }
 }

@@ -1,7 +1,7 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelMac/State/RecordingListModel.h"
+#include "VondrelMac/Library/RecordingListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -31,7 +31,7 @@ protected:
     {
         AppStateTest::SetUp();
         state = makeState();
-        model = state->recordingList();
+        model = state->library().recordingList();
         // A broken model contract stops the test binary with the tester's message.
         tester = std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
@@ -53,14 +53,14 @@ TEST_F(RecordingListModelTest, FollowsTheLibrarysRecordingsWithARolePerField)
     auto third = recording("Planning");
 
     // Every kind of change the library makes, checked by the tester as it goes.
-    state->setAllRecordings({first, second});
-    state->setAllRecordings({third, first, second});
-    state->setAllRecordings({first, third});
-    state->setAllRecordings({second, first});
+    state->library().setAllRecordings({first, second});
+    state->library().setAllRecordings({third, first, second});
+    state->library().setAllRecordings({first, third});
+    state->library().setAllRecordings({second, first});
     EXPECT_EQ(titles(*model), (QStringList{"Retro", "Standup"}));
-    state->setAllRecordings({});
+    state->library().setAllRecordings({});
     EXPECT_EQ(model->rowCount(), 0);
-    state->setAllRecordings({first});
+    state->library().setAllRecordings({first});
 
     const auto names = model->roleNames();
     const QModelIndex row = model->index(0);
@@ -85,7 +85,7 @@ TEST_F(RecordingListModelTest, FollowsTheLibrarysRecordingsWithARolePerField)
 TEST_F(RecordingListModelTest, AChangedRecordingAnnouncesItsOwnRowOnly)
 {
     const auto a = recording("A"), b = recording("B"), c = recording("C");
-    state->setAllRecordings({a, b, c});
+    state->library().setAllRecordings({a, b, c});
 
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
@@ -94,7 +94,7 @@ TEST_F(RecordingListModelTest, AChangedRecordingAnnouncesItsOwnRowOnly)
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
     auto retitled = b;
     retitled.durationLabel = "45:00";
-    state->setAllRecordings({a, retitled, c});
+    state->library().setAllRecordings({a, retitled, c});
 
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);

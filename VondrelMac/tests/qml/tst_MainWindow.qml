@@ -57,18 +57,18 @@ TestCase {
     }
 
     function test_3_exportItemsFollowTheSelectedRecording() {
-        AppState.activeRecordingID = ""
+        AppState.library.activeRecordingID = ""
         const exportAudio = menuItem(1, "exportAudio")
         verify(!exportAudio.enabled)
         verify(!menuItem(1, "exportPDF").enabled)
-        AppState.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
+        AppState.library.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
         verify(exportAudio.enabled)
         exportAudio.triggered()
         compare(AppState.sheets.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
         tryCompare(window.alertDialog, "visible", true)
         window.alertDialog.close()
         tryCompare(AppState.sheets, "alertMessage", "")
-        AppState.activeRecordingID = ""
+        AppState.library.activeRecordingID = ""
     }
 
     function test_4_inputSourceCheckMarksFollowTheState() {

@@ -34,6 +34,11 @@ TestCase {
               act: () => AppState.onboarding.finishOnboarding(),
               check: () => AppState.onboarding.hasCompletedOnboarding && AppState.onboarding.flow !== null,
               undo: () => {} },
+            { tag: "library", area: "library", signal: "foldersChanged",
+              act: () => AppState.library.createFolder("Clients", "folder", "blue"),
+              check: () => AppState.library.folders.length === 1 && AppState.library.folders[0].name === "Clients"
+                  && AppState.library.allRecordings.count === 0,
+              undo: () => {} },
         ]
     }
 

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/RecordingListModel.h"
+#include "VondrelMac/Library/RecordingListModel.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 

@@ -1,0 +1,368 @@
+#include "VondrelMac/Library/LibraryArea.h"
+
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/PersonDisplay.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Settings/RecordingsFolder.h"
+#include "VondrelCore/Settings/SettingsKeys.h"
+#include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Library/Library.h"
+#include "VondrelMac/Library/RecordingListModel.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
+#include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Records/RecordingFolder.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+using platform::Uuid;
+
+namespace {
+
+double seconds(platform::Date date) { return platform::secondsSinceReferenceDate(date); }
+
+// Announces a part of the library that a load replaced.
+void announce(LibraryArea& area, Library::Part part)
+{
+    switch (part) {
+    case Library::Part::recordings: emit area.allRecordingsChanged(); break;
+    case Library::Part::recordingURLs: emit area.recordingURLByDisplayChanged(); break;
+    case Library::Part::notes: emit area.notesByRecordingChanged(); break;
+    case Library::Part::transcripts: emit area.transcriptByRecordingChanged(); break;
+    case Library::Part::speakerNames: emit area.speakerNamesByRecordingChanged(); break;
+    case Library::Part::personalDictionary: emit area.personalDictionaryChanged(); break;
+    case Library::Part::learnedSpeakers: emit area.learnedSpeakersChanged(); break;
+    case Library::Part::recipes: emit area.recipesChanged(); break;
+    case Library::Part::speakerConfidence: emit area.speakerConfidenceByRecordingChanged(); break;
+    case Library::Part::folders: emit area.foldersChanged(); break;
+    case Library::Part::folderAssignments: emit area.folderAssignmentsChanged(); break;
+    }
+}
+
+// Replaces a part of the library and announces it, when the value differs.
+template <typename Value>
+void setPart(LibraryArea& area, Library& library, LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value value,
+    void (LibraryArea::*changed)())
+{
+    if (library.set(part, std::move(value)))
+        emit(area.*changed)();
+}
+
+} // namespace
+
+LibraryArea::LibraryArea(AreaServices services, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services))
+{
+    AppStateEnvironment& environment = services_.environment;
+    store_ = std::make_unique<Library>(
+        [settings = environment.settings] { return RecordingsFolder::resolve(*settings); }, environment.clock,
+        environment.libraryFileWrite);
+    connect(store_.get(), &Library::partReplaced, this, [this](Library::Part part) { announce(*this, part); });
+    connect(store_.get(), &Library::loaded, this, &LibraryArea::loaded);
+    connect(store_.get(), &Library::saved, this, &LibraryArea::librarySaved);
+    connect(store_.get(), &Library::saveErrorChanged, this, &LibraryArea::librarySaveErrorChanged);
+    connect(store_.get(), &Library::loadingChanged, this, &LibraryArea::isLoadingLibraryChanged);
+    connect(store_.get(), &Library::alert, this, [this](const std::string& message) { services_.alert(message); });
+
+    recordingList_ = new RecordingListModel(this);
+    recordingList_->setRecordings(allRecordings());
+    connect(this, &LibraryArea::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings()); });
+}
+
+LibraryArea::~LibraryArea() = default;
+
+// ---- The parts -----------------------------------------------------------------------------
+
+const std::vector<Recipe>& LibraryArea::recipes() const { return *store_->parts().recipes; }
+const std::vector<RecordingFolder>& LibraryArea::folders() const { return *store_->parts().folders; }
+const LibraryArea::ByRecording<Uuid>& LibraryArea::folderAssignments() const { return *store_->parts().folderAssignments; }
+const std::vector<RecordingDisplay>& LibraryArea::allRecordings() const { return *store_->parts().recordings; }
+const LibraryArea::ByRecording<fs::path>& LibraryArea::recordingURLByDisplay() const { return *store_->parts().recordingURLs; }
+const LibraryArea::ByRecording<NotesContent>& LibraryArea::notesByRecording() const { return *store_->parts().notes; }
+const LibraryArea::ByRecording<std::vector<TranscriptTurn>>& LibraryArea::transcriptByRecording() const { return *store_->parts().transcripts; }
+const LibraryArea::ByRecording<SpeakerMap<std::string>>& LibraryArea::speakerNamesByRecording() const { return *store_->parts().speakerNames; }
+const LibraryArea::ByRecording<SpeakerMap<double>>& LibraryArea::speakerConfidenceByRecording() const { return *store_->parts().speakerConfidence; }
+const PersonalDictionary& LibraryArea::personalDictionary() const { return *store_->parts().personalDictionary; }
+const std::vector<LearnedSpeaker>& LibraryArea::learnedSpeakers() const { return *store_->parts().learnedSpeakers; }
+const std::optional<std::string>& LibraryArea::librarySaveError() const { return store_->saveError(); }
+bool LibraryArea::isLoadingLibrary() const { return store_->isLoading(); }
+
+void LibraryArea::setRecipes(std::vector<Recipe> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::recipes, std::move(value), &LibraryArea::recipesChanged);
+}
+
+void LibraryArea::setFolders(std::vector<RecordingFolder> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::folders, std::move(value), &LibraryArea::foldersChanged);
+}
+
+void LibraryArea::setFolderAssignments(ByRecording<Uuid> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::folderAssignments, std::move(value), &LibraryArea::folderAssignmentsChanged);
+}
+
+void LibraryArea::setAllRecordings(std::vector<RecordingDisplay> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::recordings, std::move(value), &LibraryArea::allRecordingsChanged);
+}
+
+void LibraryArea::setRecordingURLByDisplay(ByRecording<fs::path> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::recordingURLs, std::move(value), &LibraryArea::recordingURLByDisplayChanged);
+}
+
+void LibraryArea::setNotesByRecording(ByRecording<NotesContent> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::notes, std::move(value), &LibraryArea::notesByRecordingChanged);
+}
+
+void LibraryArea::setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::transcripts, std::move(value), &LibraryArea::transcriptByRecordingChanged);
+}
+
+void LibraryArea::setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::speakerNames, std::move(value), &LibraryArea::speakerNamesByRecordingChanged);
+}
+
+void LibraryArea::setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::speakerConfidence, std::move(value), &LibraryArea::speakerConfidenceByRecordingChanged);
+}
+
+void LibraryArea::setPersonalDictionary(PersonalDictionary value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::personalDictionary, std::move(value), &LibraryArea::personalDictionaryChanged);
+}
+
+void LibraryArea::setLearnedSpeakers(std::vector<LearnedSpeaker> value)
+{
+    setPart(*this, *store_, &LibrarySnapshot::learnedSpeakers, std::move(value), &LibraryArea::learnedSpeakersChanged);
+}
+
+// ---- Selection and what the sheets edit ----------------------------------------------------
+
+void LibraryArea::setActiveRecordingID(std::optional<Uuid> value)
+{
+    areas::assign(this, activeRecordingID_, value, &LibraryArea::activeRecordingIDChanged);
+}
+
+std::optional<RecordingDisplay> LibraryArea::activeRecording() const
+{
+    if (!activeRecordingID_)
+        return std::nullopt;
+    const auto& recordings = allRecordings();
+    const auto it = std::find_if(
+        recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == *activeRecordingID_; });
+    return it == recordings.end() ? std::nullopt : std::optional(*it);
+}
+
+void LibraryArea::setRenameTarget(std::optional<SpeakerRenameTarget> value)
+{
+    areas::assign(this, renameTarget_, std::move(value), &LibraryArea::renameTargetChanged);
+}
+
+const std::vector<PersonDisplay>& LibraryArea::samplePeople() const { return samplePeople_; }
+
+void LibraryArea::setSamplePeople(std::vector<PersonDisplay> value)
+{
+    areas::assign(this, samplePeople_, std::move(value), &LibraryArea::samplePeopleChanged);
+}
+
+// ---- Reading for prompts -------------------------------------------------------------------
+
+std::vector<TranscriptTurn> LibraryArea::transcriptWithSpeakerNames(const Uuid& recordingID) const
+{
+    const auto turns = transcriptByRecording().find(recordingID);
+    if (turns == transcriptByRecording().end())
+        return {};
+    auto named = turns->second;
+    const auto names = speakerNamesByRecording().find(recordingID);
+    if (names == speakerNamesByRecording().end())
+        return named;
+    for (auto& turn : named)
+        if (const auto name = names->second.find(turn.speakerLocalID); name != names->second.end())
+            turn.speakerLabel = name->second;
+    return named;
+}
+
+std::string LibraryArea::transcriptForPrompt(const Uuid& recordingID) const
+{
+    std::string text;
+    for (const auto& turn : transcriptWithSpeakerNames(recordingID)) {
+        if (!text.empty())
+            text += '\n';
+        text += "[" + turn.timestamp + " " + turn.speakerLabel + "] " + turn.text;
+    }
+    return text;
+}
+
+// ---- Write-backs ---------------------------------------------------------------------------
+
+void LibraryArea::applyEnhancedNotes(const std::string& notes, const Uuid& recordingID)
+{
+    auto all = notesByRecording();
+    const auto it = all.find(recordingID);
+    std::string typed = it == all.end() ? std::string() : it->second.typed;
+    all[recordingID] = NotesContent{std::move(typed), notes, notes};
+    setNotesByRecording(std::move(all));
+    save();
+}
+
+void LibraryArea::applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title)
+{
+    auto recordings = allRecordings();
+    // The list may have changed since the caller read it: a recording
+    // inserted at the front moves ours, a deletion removes it.
+    auto at = position < recordings.size() && recordings[position].id == recording.id
+        ? recordings.begin() + static_cast<std::ptrdiff_t>(position)
+        : std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == recording.id; });
+    if (at == recordings.end())
+        return;
+    at->title = title;
+    setAllRecordings(std::move(recordings));
+}
+
+void LibraryArea::updateTypedNotes(const std::string& text, const Uuid& recordingID)
+{
+    auto notes = notesByRecording();
+    notes[recordingID].typed = text;
+    setNotesByRecording(std::move(notes));
+    scheduleNotesSave();
+}
+
+void LibraryArea::updateEnhancedNotes(const std::string& text, const Uuid& recordingID)
+{
+    auto notes = notesByRecording();
+    notes[recordingID].enhanced = text.empty() ? std::nullopt : std::optional(text);
+    setNotesByRecording(std::move(notes));
+    scheduleNotesSave();
+}
+
+// ---- Folders -------------------------------------------------------------------------------
+
+void LibraryArea::createFolder(const QString& name, const QString& icon, const QString& color)
+{
+    auto folders = this->folders();
+    folders.push_back({Uuid::random(), name.toStdString(), icon.toStdString(), color.toStdString(),
+        services_.environment.clock->wallNow()});
+    setFolders(std::move(folders));
+    save();
+}
+
+void LibraryArea::renameFolder(const Uuid& id, const std::string& name)
+{
+    auto folders = this->folders();
+    auto it = std::find_if(folders.begin(), folders.end(), [&](const RecordingFolder& f) { return f.id == id; });
+    if (it == folders.end())
+        return;
+    it->name = name;
+    setFolders(std::move(folders));
+    save();
+}
+
+void LibraryArea::deleteFolder(const Uuid& id)
+{
+    auto folders = this->folders();
+    std::erase_if(folders, [&](const RecordingFolder& f) { return f.id == id; });
+    setFolders(std::move(folders));
+    auto assignments = folderAssignments();
+    std::erase_if(assignments, [&](const auto& entry) { return entry.second == id; });
+    setFolderAssignments(std::move(assignments));
+    save();
+}
+
+void LibraryArea::assignRecording(const Uuid& recordingID, const std::optional<Uuid>& folderID)
+{
+    auto assignments = folderAssignments();
+    if (folderID) {
+        assignments[recordingID] = *folderID;
+    } else {
+        assignments.erase(recordingID);
+    }
+    setFolderAssignments(std::move(assignments));
+    save();
+}
+
+std::vector<RecordingDisplay> LibraryArea::recordings(const Uuid& folderID) const
+{
+    std::vector<RecordingDisplay> result;
+    for (const auto& recording : allRecordings()) {
+        auto it = folderAssignments().find(recording.id);
+        if (it != folderAssignments().end() && it->second == folderID)
+            result.push_back(recording);
+    }
+    return result;
+}
+
+// ---- The library file ----------------------------------------------------------------------
+
+fs::path LibraryArea::recordingsDirectory() const
+{
+    return RecordingsFolder::resolve(*services_.environment.settings);
+}
+
+void LibraryArea::changeRecordingsFolder(const fs::path& folder)
+{
+    services_.environment.settings->setString(SettingsKeys::recordingsStoragePath, folder.string());
+    if (!store_->followRecordingsFolder())
+        save();
+}
+
+bool LibraryArea::followRecordingsFolder() { return store_->followRecordingsFolder(); }
+
+// The whole library goes to the library file on the library's writer
+// thread; failures are reported (standard output, librarySaveError and, for
+// the first of a run of failures, an alert) and the next change retries.
+void LibraryArea::save() { store_->save(); }
+void LibraryArea::finishSavingLibrary() { store_->finishSaving(); }
+void LibraryArea::load() { store_->startLoading(); }
+void LibraryArea::scheduleNotesSave() { store_->scheduleSave(); }
+
+// ---- QML forms -----------------------------------------------------------------------------
+
+QString LibraryArea::activeRecordingIDText() const { return qml::optionalID(activeRecordingID_); }
+void LibraryArea::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }
+
+QVariantList LibraryArea::foldersForQml() const
+{
+    QVariantList list;
+    for (const auto& f : folders())
+        list << QVariantMap{{"id", QString::fromStdString(f.id.toString())}, {"name", QString::fromStdString(f.name)},
+            {"icon", QString::fromStdString(f.icon)}, {"color", QString::fromStdString(f.color)},
+            {"displayColor", colorForName(f.color)}, {"createdAt", seconds(f.createdAt)}};
+    return list;
+}
+
+QStringList LibraryArea::personalDictionaryTermsForQml() const
+{
+    QStringList list;
+    for (const auto& term : personalDictionary().terms)
+        list << QString::fromStdString(term);
+    return list;
+}
+
+QVariantList LibraryArea::learnedSpeakersForQml() const
+{
+    QVariantList list;
+    for (const auto& s : learnedSpeakers())
+        list << QVariantMap{{"name", QString::fromStdString(s.name)}, {"recordingCount", qint64(s.recordingCount)},
+            {"lastSeen", seconds(s.lastSeen)}};
+    return list;
+}
+
+QString LibraryArea::librarySaveErrorText() const { return qml::optionalText(librarySaveError()); }
+
+} // namespace vondrel

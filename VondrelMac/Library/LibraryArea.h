@@ -1,0 +1,185 @@
+#pragma once
+
+#include "Platform/Values/Uuid.h"
+#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Records/SpeakerMap.h"
+#include "VondrelMac/Records/SpeakerRenameTarget.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondrel {
+
+class Library;
+class RecordingListModel;
+struct LearnedSpeaker;
+struct NotesContent;
+struct PersonDisplay;
+struct PersonalDictionary;
+struct Recipe;
+struct RecordingDisplay;
+struct RecordingFolder;
+struct TranscriptTurn;
+
+// The user's recordings and what belongs to them (transcripts, notes,
+// speaker names, folders, the personal dictionary, learned speakers and the
+// stored recipes), the selection, and the library file they are saved in.
+// Every change is announced by the part's signal; whoever edits saves.
+class LibraryArea : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached as AppState.library")
+    Q_MOC_INCLUDE("VondrelMac/Library/RecordingListModel.h")
+    // Follows allRecordings() row by row.
+    Q_PROPERTY(vondrel::RecordingListModel* allRecordings READ recordingList CONSTANT)
+    Q_PROPERTY(QString activeRecordingID READ activeRecordingIDText WRITE setActiveRecordingIDText NOTIFY activeRecordingIDChanged)
+    Q_PROPERTY(QVariantList folders READ foldersForQml NOTIFY foldersChanged)
+    Q_PROPERTY(QStringList personalDictionaryTerms READ personalDictionaryTermsForQml NOTIFY personalDictionaryChanged)
+    Q_PROPERTY(QVariantList learnedSpeakers READ learnedSpeakersForQml NOTIFY learnedSpeakersChanged)
+    Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
+    Q_PROPERTY(bool isLoadingLibrary READ isLoadingLibrary NOTIFY isLoadingLibraryChanged)
+
+public:
+    template <typename Value>
+    using ByRecording = std::map<platform::Uuid, Value>;
+
+    explicit LibraryArea(AreaServices services, QObject* parent = nullptr);
+    // Saves what is still to be saved and waits for it.
+    ~LibraryArea() override;
+
+    // ---- The parts ----------------------------------------------------------------
+    const std::vector<RecordingDisplay>& allRecordings() const;
+    void setAllRecordings(std::vector<RecordingDisplay> value);
+    const ByRecording<std::filesystem::path>& recordingURLByDisplay() const;
+    void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
+    const ByRecording<NotesContent>& notesByRecording() const;
+    void setNotesByRecording(ByRecording<NotesContent> value);
+    const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
+    void setTranscriptByRecording(ByRecording<std::vector<TranscriptTurn>> value);
+    const ByRecording<SpeakerMap<std::string>>& speakerNamesByRecording() const;
+    void setSpeakerNamesByRecording(ByRecording<SpeakerMap<std::string>> value);
+    const ByRecording<SpeakerMap<double>>& speakerConfidenceByRecording() const;
+    void setSpeakerConfidenceByRecording(ByRecording<SpeakerMap<double>> value);
+    const PersonalDictionary& personalDictionary() const;
+    void setPersonalDictionary(PersonalDictionary value);
+    const std::vector<LearnedSpeaker>& learnedSpeakers() const;
+    void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
+    const std::vector<Recipe>& recipes() const;
+    void setRecipes(std::vector<Recipe> value);
+    const std::vector<RecordingFolder>& folders() const;
+    void setFolders(std::vector<RecordingFolder> value);
+    const ByRecording<platform::Uuid>& folderAssignments() const;
+    void setFolderAssignments(ByRecording<platform::Uuid> value);
+
+    // ---- Selection and what the sheets edit ---------------------------------------
+    const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
+    void setActiveRecordingID(std::optional<platform::Uuid> value);
+    // The selected recording; none when nothing is selected or it is gone.
+    std::optional<RecordingDisplay> activeRecording() const;
+    const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
+    void setRenameTarget(std::optional<SpeakerRenameTarget> value);
+    const std::vector<PersonDisplay>& samplePeople() const;
+    void setSamplePeople(std::vector<PersonDisplay> value);
+
+    // ---- Reading for prompts -------------------------------------------------------
+    std::vector<TranscriptTurn> transcriptWithSpeakerNames(const platform::Uuid& recordingID) const;
+    // "[mm:ss Speaker] text" per turn, joined by line feeds; the speaker's
+    // given name where the recording has one, else the turn's label.
+    std::string transcriptForPrompt(const platform::Uuid& recordingID) const;
+
+    // ---- Write-backs ----------------------------------------------------------------
+    // Generated notes become both the enhanced text and its original; the
+    // typed notes stay. Saves.
+    void applyEnhancedNotes(const std::string& notes, const platform::Uuid& recordingID);
+    // Retitles the entry of `recording`, looked up by id (`position` is where
+    // the caller saw it); a recording deleted meanwhile is skipped. No save.
+    void applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title);
+    void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
+    void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
+
+    // ---- Folders (saved with the library) -------------------------------------------
+    Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
+    void renameFolder(const platform::Uuid& id, const std::string& name);
+    void deleteFolder(const platform::Uuid& id);
+    // With no folder, the recording leaves its folder.
+    void assignRecording(const platform::Uuid& recordingID, const std::optional<platform::Uuid>& folderID);
+    std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
+
+    // ---- The library file -------------------------------------------------------------
+    // The recordings folder as it is set now.
+    std::filesystem::path recordingsDirectory() const;
+    // Points the recordings folder elsewhere: a folder that already holds a
+    // library file is loaded rather than overwritten; otherwise the library
+    // in memory is saved there.
+    void changeRecordingsFolder(const std::filesystem::path& folder);
+    // Mirrors the recordings folder as it is set now; true when a file was read.
+    bool followRecordingsFolder();
+    // Has the whole library written in the background and returns at once;
+    // librarySaved follows. Failures are reported and the next change retries.
+    void save();
+    // Waits for every save asked for and announces how each went.
+    void finishSavingLibrary();
+    // Reads the library file and replaces the library with it; an unreadable
+    // file changes nothing, is reported and is set aside before the next save.
+    // A large file is read off the GUI thread while isLoadingLibrary holds.
+    void load();
+    // Saves 2 seconds after the last of a burst of notes edits (and, when
+    // that has not happened yet, when the area goes at quit).
+    void scheduleNotesSave();
+    // Why the last save of the library failed; absent after a successful save.
+    const std::optional<std::string>& librarySaveError() const;
+    // A large library file is being read off the GUI thread.
+    bool isLoadingLibrary() const;
+
+    // ---- QML forms ------------------------------------------------------------------
+    RecordingListModel* recordingList() const { return recordingList_; }
+    QString activeRecordingIDText() const;
+    void setActiveRecordingIDText(const QString& text);
+    QVariantList foldersForQml() const;
+    QStringList personalDictionaryTermsForQml() const;
+    QVariantList learnedSpeakersForQml() const;
+    QString librarySaveErrorText() const;
+
+signals:
+    void allRecordingsChanged();
+    void recordingURLByDisplayChanged();
+    void notesByRecordingChanged();
+    void transcriptByRecordingChanged();
+    void speakerNamesByRecordingChanged();
+    void speakerConfidenceByRecordingChanged();
+    void personalDictionaryChanged();
+    void learnedSpeakersChanged();
+    void recipesChanged();
+    void foldersChanged();
+    void folderAssignmentsChanged();
+    void activeRecordingIDChanged();
+    void renameTargetChanged();
+    void samplePeopleChanged();
+    void librarySaveErrorChanged();
+    void isLoadingLibraryChanged();
+    // A load replaced the contents (after the parts' signals).
+    void loaded();
+    // A library file was saved (tests and the status line observe it).
+    void librarySaved();
+
+private:
+    AreaServices services_;
+    std::unique_ptr<Library> store_;
+    std::optional<platform::Uuid> activeRecordingID_;
+    std::optional<SpeakerRenameTarget> renameTarget_;
+    std::vector<PersonDisplay> samplePeople_;
+    // A child of the area.
+    RecordingListModel* recordingList_ = nullptr;
+};
+
+} // namespace vondrel
