@@ -9,7 +9,7 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
-#include "VondrelCore/Support/LogSubsystem.h"
+#include "VondrelMac/Environment/AreaSupport.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
@@ -26,12 +26,6 @@
 namespace vondrel {
 
 namespace {
-
-const platform::Logger& backendLogger()
-{
-    static const platform::Logger value(logSubsystem, "AppState");
-    return value;
-}
 
 constexpr const char* kModelActivationRequested = "Vondrel.modelActivationRequested";
 constexpr const char* kDefaultAnthropicBaseURL = "https://api.anthropic.com";
@@ -55,7 +49,7 @@ std::string baseURL(const SettingsStore& settings, std::string_view key, const c
     const QUrl url(QString::fromStdString(*stored), QUrl::StrictMode);
     if (url.isValid() && !url.isRelative() && (url.scheme() == "https" || url.scheme() == "http") && !url.host().isEmpty())
         return *stored;
-    backendLogger().warning("Vondrel: ignoring the base URL setting ", key, " (", *stored, "): not an absolute http(s) URL");
+    areas::logger().warning("Vondrel: ignoring the base URL setting ", key, " (", *stored, "): not an absolute http(s) URL");
     return fallback;
 }
 

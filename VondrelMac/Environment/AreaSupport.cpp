@@ -1,11 +1,19 @@
 #include "VondrelMac/Environment/AreaSupport.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 
 #include <memory>
 
 namespace vondrel::areas {
+
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "AppState");
+    return value;
+}
 
 void cancelTask(platform::Task& member, BackgroundTasks& background)
 {

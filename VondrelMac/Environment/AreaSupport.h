@@ -14,6 +14,10 @@
 #include <string>
 #include <utility>
 
+namespace platform {
+class Logger;
+}
+
 namespace vondrel {
 
 class BackgroundTasks;
@@ -27,6 +31,9 @@ struct AreaServices {
 };
 
 namespace areas {
+
+// The log category every area of the state writes under.
+const platform::Logger& logger();
 
 // Stores a published value and announces it when it changed.
 template <typename Owner, typename T, typename Signal>

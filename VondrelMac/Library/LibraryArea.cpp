@@ -296,6 +296,24 @@ void LibraryArea::assignRecording(const Uuid& recordingID, const std::optional<U
     save();
 }
 
+void LibraryArea::renameFolder(const QString& id, const QString& name)
+{
+    if (const auto uuid = Uuid::fromString(id.toStdString()))
+        renameFolder(*uuid, name.toStdString());
+}
+
+void LibraryArea::deleteFolder(const QString& id)
+{
+    if (const auto uuid = Uuid::fromString(id.toStdString()))
+        deleteFolder(*uuid);
+}
+
+void LibraryArea::assignRecording(const QString& recordingID, const QString& folderID)
+{
+    if (const auto recording = Uuid::fromString(recordingID.toStdString()))
+        assignRecording(*recording, Uuid::fromString(folderID.toStdString()));
+}
+
 std::vector<RecordingDisplay> LibraryArea::recordings(const Uuid& folderID) const
 {
     std::vector<RecordingDisplay> result;

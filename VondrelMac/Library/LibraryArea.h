@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondrel {
@@ -29,6 +30,7 @@ struct PersonalDictionary;
 struct Recipe;
 struct RecordingDisplay;
 struct RecordingFolder;
+struct SearchResult;
 struct TranscriptTurn;
 
 // The user's recordings and what belongs to them (transcripts, notes,
@@ -107,11 +109,46 @@ public:
     void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
     void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
 
+    // ---- Speaker and transcript-line edits -----------------------------------------
+    // Each saves the library at once, and learns for later recordings: a
+    // rename the name (dictionary and learned speakers), a line edit the
+    // words newly typed into it.
+    // Opens the rename sheet on the turn's speaker in the active recording.
+    void beginRenameSpeaker(const TranscriptTurn& turn);
+    // Blank removes the speaker's name; closes the sheet.
+    Q_INVOKABLE void renameSpeaker(const QString& name);
+    // Relabels every turn of `from` as `into` and drops `from`'s name.
+    Q_INVOKABLE void mergeSpeakers(const QString& recordingID, qint64 from, qint64 into);
+    void mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into);
+    Q_INVOKABLE void updateTranscriptTurn(const QString& recordingID, const QString& turnID, const QString& text);
+    void updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text);
+
+    // ---- Search --------------------------------------------------------------------
+    // Title, first matching turn and notes of every recording, in library order.
+    std::vector<SearchResult> search(std::string_view query) const;
+    // The same as maps: id, recordingID, recordingTitle, matchType (raw), snippet.
+    Q_INVOKABLE QVariantList searchResults(const QString& query) const;
+
+    // ---- Deletion ------------------------------------------------------------------
+    // Removes the recording, its file (only inside the recordings folder), its
+    // entry and maps, then saves. recordingDeleting comes first (whoever holds
+    // the recording lets go), recordingRemoved and recordingDeleted after.
+    void deleteRecording(const platform::Uuid& id);
+    Q_INVOKABLE void deleteRecording(const QString& id);
+    // Only a file inside the recordings folder is removed.
+    void deleteRecordingFile(const platform::Uuid& id);
+    // The entry and its maps (the speaker confidence too when asked); a
+    // folder assignment stays. No save.
+    void removeRecording(const platform::Uuid& id, bool alsoChatAndConfidence);
+
     // ---- Folders (saved with the library) -------------------------------------------
     Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
+    Q_INVOKABLE void renameFolder(const QString& id, const QString& name);
     void renameFolder(const platform::Uuid& id, const std::string& name);
+    Q_INVOKABLE void deleteFolder(const QString& id);
     void deleteFolder(const platform::Uuid& id);
-    // With no folder, the recording leaves its folder.
+    // With no folder (an empty id), the recording leaves its folder.
+    Q_INVOKABLE void assignRecording(const QString& recordingID, const QString& folderID);
     void assignRecording(const platform::Uuid& recordingID, const std::optional<platform::Uuid>& folderID);
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
 
@@ -122,6 +159,7 @@ public:
     // library file is loaded rather than overwritten; otherwise the library
     // in memory is saved there.
     void changeRecordingsFolder(const std::filesystem::path& folder);
+    Q_INVOKABLE void changeRecordingsFolder(const QString& folder) { changeRecordingsFolder(std::filesystem::path(folder.toStdString())); }
     // Mirrors the recordings folder as it is set now; true when a file was read.
     bool followRecordingsFolder();
     // Has the whole library written in the background and returns at once;
@@ -171,8 +209,17 @@ signals:
     void loaded();
     // A library file was saved (tests and the status line observe it).
     void librarySaved();
+    // A recording is about to be deleted: whoever holds it lets it go.
+    void recordingDeleting(const platform::Uuid& id);
+    // A recording's entry and maps are gone (by deletion or a discard).
+    void recordingRemoved(const platform::Uuid& id, bool alsoChatAndConfidence);
+    // A deleted recording is gone from the library and its folder.
+    void recordingDeleted(const platform::Uuid& id);
 
 private:
+    // Counts a confirmed rename; the caller saves.
+    void recordLearnedSpeaker(const std::string& name);
+
     AreaServices services_;
     std::unique_ptr<Library> store_;
     std::optional<platform::Uuid> activeRecordingID_;

@@ -7,7 +7,6 @@
 #include "VondrelCore/Settings/RecordingsFolder.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
-#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
@@ -28,12 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kDownloadPollInterval = std::chrono::milliseconds(500);
-
-const platform::Logger& onboardingLogger()
-{
-    static const platform::Logger value(logSubsystem, "AppState");
-    return value;
-}
 
 } // namespace
 
@@ -92,7 +85,7 @@ void OnboardingArea::prepareWhisper(TranscriptionTier tier)
             throw;
         } catch (const std::exception& error) {
             failure = error.what();
-            onboardingLogger().error("Vondrel: Whisper model ", modelName, " failed to load: ", error.what());
+            areas::logger().error("Vondrel: Whisper model ", modelName, " failed to load: ", error.what());
         }
         callOnMainThread(this, [&] {
             // A model that failed to load is reported as failed, never as ready.

@@ -86,6 +86,23 @@ void AppState::makeAreas()
             backfillRAGIndex();
     });
     connect(library_.get(), &LibraryArea::recipesChanged, this, &AppState::recipesChanged);
+    // What a deletion or a discard asks of the other areas.
+    connect(library_.get(), &LibraryArea::recordingDeleting, this, [this](const Uuid& id) {
+        if (library_->activeRecordingID() == id)
+            playback_->release();
+    });
+    connect(library_.get(), &LibraryArea::recordingRemoved, this, [this](const Uuid& id, bool alsoChat) {
+        if (alsoChat) {
+            auto chats = chatByRecording();
+            chats.erase(id);
+            setChatByRecording(std::move(chats));
+        }
+        recording_.events.erase(id);
+    });
+    connect(library_.get(), &LibraryArea::recordingDeleted, this, [this](const Uuid& id) {
+        if (environment_->retrievalIndexing)
+            removeRecordingFromRAGIndex(id);
+    });
     playback_ = std::make_unique<PlaybackArea>(services,
         PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
             const auto& selected = library_->activeRecordingID();

@@ -485,17 +485,6 @@ public:
     ChatScope chatScope() const { return knowledge_.chatScope; }
     void setChatScope(ChatScope value);
 
-    // ---- Speaker and transcript-line edits ---------------------------------------
-    // Each saves the library at once, and learns for later recordings: a
-    // rename the name (dictionary and learned speakers), a line edit the
-    // words newly typed into it.
-    // Opens the rename sheet on the turn's speaker in the active recording.
-    void beginRenameSpeaker(const TranscriptTurn& turn);
-    // Blank removes the speaker's name; closes the sheet.
-    void renameSpeaker(const std::string& name);
-    // Relabels every turn of `from` as `into` and drops `from`'s name.
-    void mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into);
-    void updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text);
 
     // ---- Imports (AppStateImport.cpp) ---------------------------------------------
     // Copies go into the recordings folder (the source stays as it was) and
@@ -580,10 +569,6 @@ public:
     std::optional<std::string> transcriptionPrompt(const platform::Uuid& recordingID);
     // Some stored turn says something besides "[BLANK_AUDIO]".
     bool hasUsableTranscript(const platform::Uuid& id) const;
-    // Removes the recording, its file (only inside the recordings folder), its
-    // entry and maps, then saves.
-    void deleteRecording(const platform::Uuid& id);
-    Q_INVOKABLE void deleteRecording(const QString& id);
 
     // ---- Start-up -----------------------------------------------------------------
     // Runs once per process, when the main window first appears: loads the
@@ -612,8 +597,6 @@ public:
     void deleteRecipe(const Recipe& recipe);
     // One recipe runs at a time; its result or failure lands in recipeOutput.
     void runRecipe(const Recipe& recipe, const platform::Uuid& recordingID);
-    // Title, first matching turn and notes of every recording, in library order.
-    std::vector<SearchResult> search(std::string_view query) const;
     // Drafts the open recording's follow-up e-mail and hands it to the mail
     // client; reports through alertMessage.
     Q_INVOKABLE void draftFollowUpEmail();
@@ -686,8 +669,6 @@ signals:
 
 private:
     void readSettings();
-    // Counts a confirmed rename; the caller saves.
-    void recordLearnedSpeaker(const std::string& name);
     void makeCaptureServices();
     void captureFailed(SoundServerCapture* source, const std::string& reason);
     void setCapturesPaused(bool paused);
@@ -715,8 +696,6 @@ private:
         const std::optional<std::string>& interruption);
     void startElapsedTimer();
 
-    void removeRecordingEverywhere(const platform::Uuid& id, bool keepChatAndConfidence);
-    void deleteRecordingFile(const platform::Uuid& id);
     void finishRecordingAtQuit();
     void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
 

@@ -6,7 +6,6 @@
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Records/NotesContent.h"
-#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelMac/Environment/AreaSupport.h"
 
 #include <map>
@@ -23,11 +22,7 @@ class BackgroundTasks;
 
 namespace vondrel::appstate {
 
-inline const platform::Logger& logger()
-{
-    static const platform::Logger value(logSubsystem, "AppState");
-    return value;
-}
+using areas::logger;
 
 using areas::assign;
 using areas::cancelTask;

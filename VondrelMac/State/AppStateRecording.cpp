@@ -274,8 +274,8 @@ void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::st
 
     if (discard) {
         if (id) {
-            deleteRecordingFile(*id);
-            removeRecordingEverywhere(*id, false);
+            library_->deleteRecordingFile(*id);
+            library_->removeRecording(*id, false);
             if (library_->activeRecordingID() == id)
                 library_->setActiveRecordingID(std::nullopt);
         }

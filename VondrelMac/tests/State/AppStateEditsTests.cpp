@@ -49,10 +49,10 @@ protected:
 
 TEST_F(AppStateEdits, RenamingNamesTheSpeakerAndLearnsTheName)
 {
-    state->beginRenameSpeaker(transcript[1]);
+    state->library().beginRenameSpeaker(transcript[1]);
     ASSERT_TRUE(state->library().renameTarget());
     EXPECT_EQ(state->library().renameTarget()->currentLabel, "Speaker 3");
-    state->renameSpeaker("  Alex \n");
+    state->library().renameSpeaker("  Alex \n");
     EXPECT_FALSE(state->library().renameTarget());
     EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{2, "Alex"}}));
     EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"Alex"});
@@ -60,17 +60,17 @@ TEST_F(AppStateEdits, RenamingNamesTheSpeakerAndLearnsTheName)
     // The stored name is what the sheet offers next; a rename in other
     // letter case counts the same learned speaker.
     clock->advance(std::chrono::seconds(60));
-    state->beginRenameSpeaker(transcript[3]);
+    state->library().beginRenameSpeaker(transcript[3]);
     EXPECT_EQ(state->library().renameTarget()->currentLabel, "Alex");
-    state->renameSpeaker("alex");
+    state->library().renameSpeaker("alex");
     ASSERT_EQ(state->library().learnedSpeakers().size(), 1U);
     EXPECT_EQ(state->library().learnedSpeakers()[0].name, "Alex");
     EXPECT_EQ(state->library().learnedSpeakers()[0].recordingCount, 2);
     EXPECT_EQ(state->library().learnedSpeakers()[0].lastSeen, clock->wallNow());
 
     // A generic label is a name here but never a glossary term.
-    state->beginRenameSpeaker(transcript[2]);
-    state->renameSpeaker("Speaker 3");
+    state->library().beginRenameSpeaker(transcript[2]);
+    state->library().renameSpeaker("Speaker 3");
     EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting).at(1), "Speaker 3");
     EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"alex"});
     EXPECT_EQ(state->library().learnedSpeakers().size(), 2U);
@@ -84,8 +84,8 @@ TEST_F(AppStateEdits, RenamingNamesTheSpeakerAndLearnsTheName)
 TEST_F(AppStateEdits, ABlankNameRemovesTheNameAndLearnsNothing)
 {
     state->library().setSpeakerNamesByRecording({{meeting, {{0, "Dana"}, {2, "Alex"}}}});
-    state->beginRenameSpeaker(transcript[1]);
-    state->renameSpeaker(" \t ");
+    state->library().beginRenameSpeaker(transcript[1]);
+    state->library().renameSpeaker(" \t ");
     EXPECT_FALSE(state->library().renameTarget());
     EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{0, "Dana"}}));
     EXPECT_TRUE(state->library().personalDictionary().terms.empty());
@@ -93,9 +93,9 @@ TEST_F(AppStateEdits, ABlankNameRemovesTheNameAndLearnsNothing)
     EXPECT_EQ(savesDone(), 1);
 
     // Nothing open, nothing selected: nothing happens.
-    state->renameSpeaker("Bo");
+    state->library().renameSpeaker("Bo");
     state->library().setActiveRecordingID(std::nullopt);
-    state->beginRenameSpeaker(transcript[0]);
+    state->library().beginRenameSpeaker(transcript[0]);
     EXPECT_FALSE(state->library().renameTarget());
     EXPECT_EQ(savesDone(), 1);
 }
@@ -103,7 +103,7 @@ TEST_F(AppStateEdits, ABlankNameRemovesTheNameAndLearnsNothing)
 TEST_F(AppStateEdits, MergingRelabelsTheTurnsAndDropsTheSourceName)
 {
     state->library().setSpeakerNamesByRecording({{meeting, {{0, "Dana"}, {2, "Alex"}}}});
-    state->mergeSpeakers(meeting, 2, 0);
+    state->library().mergeSpeakers(meeting, 2, 0);
     const auto& merged = state->library().transcriptByRecording().at(meeting);
     for (const size_t i : {1U, 3U}) {
         EXPECT_EQ(merged[i].speakerLocalID, 0);
@@ -115,7 +115,7 @@ TEST_F(AppStateEdits, MergingRelabelsTheTurnsAndDropsTheSourceName)
     EXPECT_EQ(state->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{0, "Dana"}}));
     EXPECT_EQ(savesDone(), 1);
 
-    state->mergeSpeakers(Uuid::random(), 1, 0);
+    state->library().mergeSpeakers(Uuid::random(), 1, 0);
     EXPECT_EQ(savesDone(), 1) << "no transcript, no save";
     const auto again = restarted();
     EXPECT_EQ(again->library().transcriptByRecording().at(meeting)[3].speakerLabel, "Speaker 1");
@@ -124,22 +124,22 @@ TEST_F(AppStateEdits, MergingRelabelsTheTurnsAndDropsTheSourceName)
 TEST_F(AppStateEdits, ALineEditLearnsOnlyNewNamesAndLongWords)
 {
     state->library().setActiveRecordingID(std::nullopt);
-    state->updateTranscriptTurn(meeting, transcript[1].id, "  the Kat sat ");
+    state->library().updateTranscriptTurn(meeting, transcript[1].id, "  the Kat sat ");
     EXPECT_EQ(state->library().transcriptByRecording().at(meeting)[1].text, "the Kat sat");
     EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"Kat"});
 
     // Punctuation stays with its word; a long lower-case word counts, letters
     // not bytes.
-    state->updateTranscriptTurn(meeting, transcript[0].id, "hello there, été señor");
+    state->library().updateTranscriptTurn(meeting, transcript[0].id, "hello there, été señor");
     auto terms = state->library().personalDictionary().terms;
     std::sort(terms.begin(), terms.end());
     EXPECT_EQ(terms, (std::vector<std::string>{"Kat", "señor", "there,"}));
     EXPECT_EQ(savesDone(), 2);
 
     for (const std::string unchanged : {"the Kat sat", " the Kat sat\n", "   "})
-        state->updateTranscriptTurn(meeting, transcript[1].id, unchanged);
-    state->updateTranscriptTurn(meeting, Uuid::random(), "new");
-    state->updateTranscriptTurn(Uuid::random(), transcript[1].id, "new");
+        state->library().updateTranscriptTurn(meeting, transcript[1].id, unchanged);
+    state->library().updateTranscriptTurn(meeting, Uuid::random(), "new");
+    state->library().updateTranscriptTurn(Uuid::random(), transcript[1].id, "new");
     EXPECT_EQ(savesDone(), 2) << "nothing changed, nothing saved";
 
     const auto again = restarted();

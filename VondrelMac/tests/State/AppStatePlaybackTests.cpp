@@ -214,11 +214,11 @@ TEST_F(AppStatePlayback, DeletingTheActiveRecordingStopsAndReleasesThePlayer)
     ASSERT_TRUE(tick([&] { return state->playback().currentPlaybackTime() == 30; }));
 
     // Another recording's deletion leaves playback alone.
-    state->deleteRecording(second);
+    state->library().deleteRecording(second);
     EXPECT_TRUE(state->playback().isPlaying());
     EXPECT_TRUE(player.playing);
 
-    state->deleteRecording(first);
+    state->library().deleteRecording(first);
     EXPECT_EQ(player.stops, 1);
     EXPECT_TRUE(player.released);
     EXPECT_EQ(state->playback().controller().player(), nullptr);

@@ -300,7 +300,7 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
     state->playback().setIsPlaying(true);
     state->playback().setCurrentPlaybackTime(12);
 
-    state->deleteRecording(QString::fromStdString(id.toString()));
+    state->library().deleteRecording(QString::fromStdString(id.toString()));
 
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::exists(otherFile));
@@ -333,7 +333,7 @@ TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
     state->library().setActiveRecordingID(selected);
     state->playback().setIsPlaying(true);
 
-    state->deleteRecording(id);
+    state->library().deleteRecording(id);
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_FALSE(state->library().recordingURLByDisplay().contains(id));
     EXPECT_EQ(state->library().activeRecordingID(), selected) << "another recording stays selected";
@@ -342,8 +342,8 @@ TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
     // An entry without a file, or one whose file is gone, goes without a word.
     const auto missing = recording(1, recordingsFolder() / "missing.wav");
     fs::remove(recordingsFolder() / "missing.wav");
-    state->deleteRecording(missing);
-    state->deleteRecording(platform::Uuid::random());
+    state->library().deleteRecording(missing);
+    state->library().deleteRecording(platform::Uuid::random());
     EXPECT_EQ(state->library().allRecordings().size(), 1u);
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
 }

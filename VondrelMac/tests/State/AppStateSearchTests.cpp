@@ -42,7 +42,7 @@ protected:
     std::vector<Hit> hits(std::string_view query)
     {
         std::vector<Hit> found;
-        for (const auto& result : state->search(query)) {
+        for (const auto& result : state->library().search(query)) {
             const auto& entry = result.recordingID == budget.id ? budget : hiring;
             EXPECT_EQ(result.recordingTitle, entry.title);
             found.push_back({result.recordingTitle, result.matchType, result.snippet});
@@ -82,8 +82,8 @@ TEST_F(AppStateSearch, FindsTitlesTheFirstMatchingTurnAndNotesInLibraryOrder)
 
 TEST_F(AppStateSearch, EverySearchGivesFreshIdsAndAnEmptyLibraryNothing)
 {
-    const auto first = state->search("budget");
-    const auto second = state->search("budget");
+    const auto first = state->library().search("budget");
+    const auto second = state->library().search("budget");
     ASSERT_EQ(first.size(), 2u);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_NE(first[0].id, second[0].id);
@@ -91,5 +91,5 @@ TEST_F(AppStateSearch, EverySearchGivesFreshIdsAndAnEmptyLibraryNothing)
     EXPECT_EQ(first[1].recordingID, budget.id);
 
     state->library().setAllRecordings({});
-    EXPECT_TRUE(state->search("budget").empty()) << "transcripts of recordings not in the list are not searched";
+    EXPECT_TRUE(state->library().search("budget").empty()) << "transcripts of recordings not in the list are not searched";
 }

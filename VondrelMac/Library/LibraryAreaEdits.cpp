@@ -1,4 +1,3 @@
-#include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Text/TextCase.h"
@@ -54,44 +53,45 @@ bool worthLearning(const std::string& piece)
 
 } // namespace
 
-void AppState::beginRenameSpeaker(const TranscriptTurn& turn)
+void LibraryArea::beginRenameSpeaker(const TranscriptTurn& turn)
 {
-    if (!library_->activeRecordingID())
+    if (!activeRecordingID())
         return;
     std::string label = turn.speakerLabel;
-    const auto& names = library_->speakerNamesByRecording();
-    if (const auto map = names.find(*library_->activeRecordingID()); map != names.end())
+    const auto& names = speakerNamesByRecording();
+    if (const auto map = names.find(*activeRecordingID()); map != names.end())
         if (const auto name = map->second.find(turn.speakerLocalID); name != map->second.end())
             label = name->second;
-    library_->setRenameTarget(SpeakerRenameTarget{*library_->activeRecordingID(), turn.speakerLocalID, label});
+    setRenameTarget(SpeakerRenameTarget{*activeRecordingID(), turn.speakerLocalID, label});
 }
 
-void AppState::renameSpeaker(const std::string& name)
+void LibraryArea::renameSpeaker(const QString& text)
 {
-    if (!library_->renameTarget())
+    const std::string name = text.toStdString();
+    if (!renameTarget())
         return;
-    const auto target = *library_->renameTarget();
-    auto names = library_->speakerNamesByRecording();
+    const auto target = *renameTarget();
+    auto names = speakerNamesByRecording();
     auto& map = names[target.recordingID];
     const std::string trimmed = trimmedText(name);
     if (!trimmed.empty()) {
         map[target.speakerLocalID] = trimmed;
-        auto dictionary = library_->personalDictionary();
+        auto dictionary = personalDictionary();
         dictionary.learn(trimmed);
-        library_->setPersonalDictionary(std::move(dictionary));
+        setPersonalDictionary(std::move(dictionary));
         recordLearnedSpeaker(trimmed);
     } else {
         map.erase(target.speakerLocalID);
     }
-    library_->setSpeakerNamesByRecording(std::move(names));
-    library_->setRenameTarget(std::nullopt);
-    library_->save();
+    setSpeakerNamesByRecording(std::move(names));
+    setRenameTarget(std::nullopt);
+    save();
 }
 
-void AppState::recordLearnedSpeaker(const std::string& name)
+void LibraryArea::recordLearnedSpeaker(const std::string& name)
 {
-    auto speakers = library_->learnedSpeakers();
-    const auto now = environment_->clock->wallNow();
+    auto speakers = learnedSpeakers();
+    const auto now = services_.environment.clock->wallNow();
     const auto known = std::find_if(speakers.begin(), speakers.end(),
         [&](const LearnedSpeaker& speaker) { return platform::equalIgnoringCase(speaker.name, name); });
     if (known != speakers.end()) {
@@ -100,12 +100,12 @@ void AppState::recordLearnedSpeaker(const std::string& name)
     } else {
         speakers.push_back(LearnedSpeaker{name, 1, now});
     }
-    library_->setLearnedSpeakers(std::move(speakers));
+    setLearnedSpeakers(std::move(speakers));
 }
 
-void AppState::mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into)
+void LibraryArea::mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into)
 {
-    auto transcripts = library_->transcriptByRecording();
+    auto transcripts = transcriptByRecording();
     const auto transcript = transcripts.find(recordingID);
     if (transcript == transcripts.end())
         return;
@@ -115,16 +115,16 @@ void AppState::mergeSpeakers(const platform::Uuid& recordingID, int64_t from, in
         turn.speakerLocalID = into;
         turn.speakerLabel = TranscriptTurn::speakerLabelFor(into);
     }
-    library_->setTranscriptByRecording(std::move(transcripts));
-    auto names = library_->speakerNamesByRecording();
+    setTranscriptByRecording(std::move(transcripts));
+    auto names = speakerNamesByRecording();
     if (const auto map = names.find(recordingID); map != names.end() && map->second.erase(from))
-        library_->setSpeakerNamesByRecording(std::move(names));
-    library_->save();
+        setSpeakerNamesByRecording(std::move(names));
+    save();
 }
 
-void AppState::updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text)
+void LibraryArea::updateTranscriptTurn(const platform::Uuid& recordingID, const platform::Uuid& turnID, const std::string& text)
 {
-    auto transcripts = library_->transcriptByRecording();
+    auto transcripts = transcriptByRecording();
     const auto transcript = transcripts.find(recordingID);
     if (transcript == transcripts.end())
         return;
@@ -137,10 +137,10 @@ void AppState::updateTranscriptTurn(const platform::Uuid& recordingID, const pla
         return;
     const auto oldWords = lowercasedPieces(turn->text);
     turn->text = trimmed;
-    library_->setTranscriptByRecording(std::move(transcripts));
+    setTranscriptByRecording(std::move(transcripts));
 
     const auto typed = pieces(trimmed);
-    auto dictionary = library_->personalDictionary();
+    auto dictionary = personalDictionary();
     for (const auto& word : lowercasedPieces(trimmed)) {
         if (oldWords.contains(word))
             continue;
@@ -148,8 +148,22 @@ void AppState::updateTranscriptTurn(const platform::Uuid& recordingID, const pla
         if (piece != typed.end() && worthLearning(*piece))
             dictionary.learn(*piece);
     }
-    library_->setPersonalDictionary(std::move(dictionary));
-    library_->save();
+    setPersonalDictionary(std::move(dictionary));
+    save();
+}
+
+void LibraryArea::mergeSpeakers(const QString& recordingID, qint64 from, qint64 into)
+{
+    if (const auto id = platform::Uuid::fromString(recordingID.toStdString()))
+        mergeSpeakers(*id, from, into);
+}
+
+void LibraryArea::updateTranscriptTurn(const QString& recordingID, const QString& turnID, const QString& text)
+{
+    const auto recording = platform::Uuid::fromString(recordingID.toStdString());
+    const auto turn = platform::Uuid::fromString(turnID.toStdString());
+    if (recording && turn)
+        updateTranscriptTurn(*recording, *turn, text.toStdString());
 }
 
 } // namespace vondrel

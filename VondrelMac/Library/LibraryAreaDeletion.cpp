@@ -1,0 +1,78 @@
+#include "VondrelMac/Library/LibraryArea.h"
+
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Library/LibraryFile.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace fs = std::filesystem;
+using platform::Uuid;
+
+namespace {
+
+template <typename Map>
+Map without(Map map, const Uuid& id)
+{
+    map.erase(id);
+    return map;
+}
+
+} // namespace
+
+// Removes the recording everywhere: what holds it lets go first, then its
+// audio file (only inside the recordings folder), entry and maps (a folder
+// assignment stays); what indexes it hears of it, and the library saves.
+void LibraryArea::deleteRecording(const Uuid& id)
+{
+    emit recordingDeleting(id);
+    deleteRecordingFile(id);
+    removeRecording(id, true);
+    emit recordingDeleted(id);
+    if (activeRecordingID_ == id)
+        setActiveRecordingID(std::nullopt);
+    save();
+}
+
+void LibraryArea::deleteRecording(const QString& id)
+{
+    if (const auto uuid = Uuid::fromString(id.toStdString()))
+        deleteRecording(*uuid);
+}
+
+void LibraryArea::deleteRecordingFile(const Uuid& id)
+{
+    auto it = recordingURLByDisplay().find(id);
+    if (it == recordingURLByDisplay().end())
+        return;
+    // The library file names the audio; only a file of the recordings folder
+    // is ever deleted on its word.
+    if (!LibraryFile::liesInside(it->second, recordingsDirectory())) {
+        areas::logger().error("Vondrel: kept ", it->second.string(), ", which lies outside the recordings folder");
+        return;
+    }
+    std::error_code ignored;
+    fs::remove(it->second, ignored);
+}
+
+void LibraryArea::removeRecording(const Uuid& id, bool alsoChatAndConfidence)
+{
+    auto recordings = allRecordings();
+    std::erase_if(recordings, [&](const RecordingDisplay& recording) { return recording.id == id; });
+    setAllRecordings(std::move(recordings));
+    setRecordingURLByDisplay(without(recordingURLByDisplay(), id));
+    setNotesByRecording(without(notesByRecording(), id));
+    setTranscriptByRecording(without(transcriptByRecording(), id));
+    setSpeakerNamesByRecording(without(speakerNamesByRecording(), id));
+    if (alsoChatAndConfidence)
+        setSpeakerConfidenceByRecording(without(speakerConfidenceByRecording(), id));
+    emit recordingRemoved(id, alsoChatAndConfidence);
+}
+
+} // namespace vondrel
