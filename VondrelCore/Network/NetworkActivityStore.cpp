@@ -319,6 +319,12 @@ void NetworkActivityStore::prune()
         activityStoreLogger().error("Vondrel: Failed to prune the network log: ", error.what());
     }
     refreshCounters();
+    emit entriesChanged();
+}
+
+int64_t NetworkActivityStore::countSince(platform::Date day) const
+{
+    return integer(database_->query("SELECT COUNT(*) FROM entries WHERE timestamp >= ?", {nanoseconds(day)})[0][0]);
 }
 
 void NetworkActivityStore::refreshCounters()
@@ -327,14 +333,12 @@ void NetworkActivityStore::refreshCounters()
     if (!database_)
         return;
     try {
-        todayRequestCount_ = integer(
-            database_->query("SELECT COUNT(*) FROM entries WHERE timestamp >= ?", {nanoseconds(countedDay_)})[0][0]);
+        todayRequestCount_ = countSince(countedDay_);
         hasAnomalies_ = !database_->query("SELECT 1 FROM entries WHERE isAnomaly != 0 LIMIT 1").empty();
     } catch (const std::exception& error) {
         activityStoreLogger().error("Vondrel: Failed to count the network log: ", error.what());
     }
     emit countersChanged();
-    emit entriesChanged();
 }
 
 void NetworkActivityStore::refreshIfDayChanged()
@@ -345,10 +349,17 @@ void NetworkActivityStore::refreshIfDayChanged()
 
 int64_t NetworkActivityStore::todayRequestCount() const
 {
-    // Recounting changes only what the count means, never the log itself.
-    if (startOfDay(now()) != countedDay_)
-        const_cast<NetworkActivityStore*>(this)->refreshCounters();
-    return todayRequestCount_;
+    // A reader gets today's count but changes nothing and announces nothing:
+    // refreshIfDayChanged keeps the count and tells the observers.
+    const platform::Date today = startOfDay(now());
+    if (today == countedDay_ || !database_)
+        return todayRequestCount_;
+    try {
+        return countSince(today);
+    } catch (const std::exception& error) {
+        activityStoreLogger().error("Vondrel: Failed to count the network log: ", error.what());
+        return 0;
+    }
 }
 
 std::optional<NetworkLogEntry> NetworkActivityStore::verifyChain() const

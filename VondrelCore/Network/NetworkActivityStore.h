@@ -93,8 +93,8 @@ public:
     // firstBrokenLink); returns the first record that breaks it.
     std::optional<NetworkLogEntry> verifyChain() const;
 
-    // Records of today; recounted first when the local date has changed
-    // since the last count.
+    // Records of today: after midnight counted afresh until
+    // refreshIfDayChanged (or a record) keeps the new count. Never signals.
     int64_t todayRequestCount() const;
     bool hasAnomalies() const { return hasAnomalies_; }
     const std::optional<std::string>& lastAnomalyMessage() const { return lastAnomalyMessage_; }
@@ -113,14 +113,16 @@ private:
     std::vector<NetworkLogEntry> select(std::string_view where, const std::vector<platform::SQLiteValue>& parameters,
         std::string_view order) const;
     int todayRequestCountValue() const { return int(todayRequestCount()); }
+    // Throws on a failed query.
+    int64_t countSince(platform::Date day) const;
     QString lastAnomalyMessageText() const;
 
     Options options_;
     std::unique_ptr<platform::SQLiteDatabase> database_;
     std::string lastChainHash_;
     int insertsSincePrune_ = 0;
-    mutable int64_t todayRequestCount_ = 0;
-    mutable platform::Date countedDay_{};
+    int64_t todayRequestCount_ = 0;
+    platform::Date countedDay_{};
     bool hasAnomalies_ = false;
     std::optional<std::string> lastAnomalyMessage_;
 };

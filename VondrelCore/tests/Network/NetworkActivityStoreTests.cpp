@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariant>
+
 #include <fstream>
 
 namespace vondrel {
@@ -319,6 +321,36 @@ TEST(NetworkActivityStoreTests, VerifyChainAcceptsRestartsClearingAndPruning)
     const auto fresh = recordPlain(*store, "api.openai.com");
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->chainHash, restarted->chainHash);
+}
+
+TEST(NetworkActivityStoreTests, ReadingTheLogAnnouncesNothing)
+{
+    NetworkLogFixture fixture;
+    auto store = fixture.makeStore();
+    recordPlain(*store, "api.openai.com");
+    int counters = 0;
+    int entries = 0;
+    QObject::connect(store.get(), &NetworkActivityStore::countersChanged, [&] { ++counters; });
+    QObject::connect(store.get(), &NetworkActivityStore::entriesChanged, [&] { ++entries; });
+
+    fixture.clock->advance(12h); // past midnight: yesterday's count is stale
+    EXPECT_EQ(store->todayRequestCount(), 0);
+    EXPECT_EQ(store->property("todayRequestCount").toInt(), 0);
+    EXPECT_FALSE(store->property("hasAnomalies").toBool());
+    EXPECT_TRUE(store->property("lastAnomalyMessage").toString().isEmpty());
+    EXPECT_EQ(store->allEntries().size(), 1u);
+    EXPECT_TRUE(store->todayEntries().empty());
+    EXPECT_EQ(store->totalCount(), 1);
+    EXPECT_TRUE(store->exportJSON());
+    EXPECT_FALSE(store->verifyChain());
+    EXPECT_EQ(counters, 0);
+    EXPECT_EQ(entries, 0);
+
+    // Keeping the new day's count is what tells the observers.
+    store->refreshIfDayChanged();
+    EXPECT_EQ(counters, 1);
+    EXPECT_EQ(entries, 0) << "a recount changes no record";
+    EXPECT_EQ(store->todayRequestCount(), 0);
 }
 
 } // namespace
