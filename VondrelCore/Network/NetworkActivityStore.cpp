@@ -185,10 +185,12 @@ std::optional<NetworkLogEntry> NetworkActivityStore::record(std::string_view hos
             {entry.id.toString(), nanoseconds(entry.timestamp), entry.host, entry.path, entry.method, entry.categoryRaw,
                 entry.bytesSent, entry.bodyHash, entry.chainHash, entry.responseStatus, entry.notSent,
                 int64_t(entry.isAnomaly)});
+        // Only a stored record may be linked to: a lost one would leave the
+        // next record pointing at nothing, a break that no one made.
+        lastChainHash_ = entry.chainHash;
     } catch (const std::exception& error) {
         activityStoreLogger().error("Vondrel: Failed to save a network log record: ", error.what());
     }
-    lastChainHash_ = entry.chainHash;
     ++todayRequestCount_;
     if (anomaly) {
         const std::string unexpected(endedUnknown && known ? finalHost : host);

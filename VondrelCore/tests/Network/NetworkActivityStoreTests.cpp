@@ -323,6 +323,27 @@ TEST(NetworkActivityStoreTests, VerifyChainAcceptsRestartsClearingAndPruning)
     EXPECT_EQ(fresh->chainHash, restarted->chainHash);
 }
 
+TEST(NetworkActivityStoreTests, AFailedWriteLeavesTheChainWhole)
+{
+    NetworkLogFixture fixture;
+    auto store = fixture.makeStore();
+    recordPlain(*store, "api.openai.com");
+    // The next write fails, as a full disk would make it.
+    fixture.database().execute("CREATE TRIGGER failOnce BEFORE INSERT ON entries WHEN NEW.path = '/lost' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    LogLines lines;
+    store->record("api.openai.com", "/lost", "POST", NetworkCategory::aiInference, std::nullopt, 0, 200, "note");
+    EXPECT_TRUE(lines.contains("Vondrel: Failed to save a network log record: "));
+    fixture.database().execute("DROP TRIGGER failOnce");
+    recordPlain(*store, "hf.co", NetworkCategory::modelDownload);
+
+    EXPECT_EQ(store->totalCount(), 2);
+    EXPECT_FALSE(store->verifyChain()) << "a record that was never stored is no break";
+    const auto all = store->allEntries();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].chainHash, chainHash(all[1].chainHash, all[0])) << "the next record links to the last stored one";
+}
+
 TEST(NetworkActivityStoreTests, ReadingTheLogAnnouncesNothing)
 {
     NetworkLogFixture fixture;
