@@ -89,8 +89,11 @@ public:
     bool isKnownHost(std::string_view host) const { return options_.endpoints.isKnownHost(host); }
     static std::string sha256Hex(std::string_view bytes);
 
-    // Checks the chain over the stored records in insertion order (see
-    // firstBrokenLink); returns the first record that breaks it.
+    // Checks both chains over the stored records in insertion order (see
+    // firstBrokenLink): the link text of host, path, method, category, bytes
+    // sent and body hash, and the record chain over every stored field.
+    // Records of a log written before the record chain are held to the
+    // first chain only. Returns the first record that breaks them.
     std::optional<NetworkLogEntry> verifyChain() const;
 
     // Records of today: after midnight counted afresh until
@@ -120,6 +123,9 @@ private:
     Options options_;
     std::unique_ptr<platform::SQLiteDatabase> database_;
     std::string lastChainHash_;
+    std::string lastRecordChainHash_;
+    // Records up to this sequence number were written without a record chain hash.
+    int64_t recordChainAfterSequence_ = 0;
     int insertsSincePrune_ = 0;
     int64_t todayRequestCount_ = 0;
     platform::Date countedDay_{};

@@ -262,6 +262,8 @@ TEST(NetworkActivityStoreTests, AStoreWithoutItsDatabaseRecordsNothing)
 
 TEST(NetworkActivityStoreTests, VerifyChainCatchesEditsAndDeletions)
 {
+    // Every stored field: the first six through the link text, the rest
+    // through the record chain.
     const std::vector<std::pair<std::string, std::string>> edits{
         {"host", "'api.anthropic.com'"},
         {"path", "'/v2'"},
@@ -269,6 +271,15 @@ TEST(NetworkActivityStoreTests, VerifyChainCatchesEditsAndDeletions)
         {"categoryRaw", "'model-download'"},
         {"bytesSent", "bytesSent + 1"},
         {"bodyHash", "'" + kEmptyHash + "'"},
+        {"id", "'" + platform::Uuid::random().toString() + "'"},
+        {"timestamp", "timestamp - 3600000000000"},
+        {"timestamp", "'yesterday'"},
+        {"responseStatus", "500"},
+        {"notSent", "'nothing at all'"},
+        {"isAnomaly", "1"},
+        {"chainHash", "'" + kEmptyHash + "'"},
+        {"recordChainHash", "'" + kEmptyHash + "'"},
+        {"recordChainHash", "NULL"},
     };
     for (const auto& [column, value] : edits) {
         NetworkLogFixture fixture;
@@ -279,7 +290,7 @@ TEST(NetworkActivityStoreTests, VerifyChainCatchesEditsAndDeletions)
         EXPECT_FALSE(store->verifyChain()) << column;
         fixture.database().execute("UPDATE entries SET " + column + " = " + value + " WHERE sequence = 2");
         const auto broken = store->verifyChain();
-        ASSERT_TRUE(broken) << column;
+        ASSERT_TRUE(broken) << column << " = " << value;
         EXPECT_EQ(broken->path, column == "path" ? "/v2" : "/v1/1") << column;
     }
 
@@ -321,6 +332,55 @@ TEST(NetworkActivityStoreTests, VerifyChainAcceptsRestartsClearingAndPruning)
     const auto fresh = recordPlain(*store, "api.openai.com");
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->chainHash, restarted->chainHash);
+}
+
+TEST(NetworkActivityStoreTests, ALogWrittenBeforeTheRecordChainKeepsItsRecords)
+{
+    NetworkLogFixture fixture;
+    {
+        auto store = fixture.makeStore();
+        for (int i = 0; i < 3; ++i)
+            store->record("api.openai.com", "/old/" + std::to_string(i), "POST", NetworkCategory::aiInference,
+                std::nullopt, 0, 200, "note");
+    }
+    // The table as the log had it before the record chain.
+    fixture.database().execute("ALTER TABLE entries DROP COLUMN recordChainHash");
+
+    auto store = fixture.makeStore();
+    ASSERT_TRUE(store->isAvailable());
+    EXPECT_EQ(store->totalCount(), 3);
+    for (const auto& entry : store->allEntries())
+        EXPECT_FALSE(entry.recordChainHash) << entry.path;
+    EXPECT_FALSE(store->verifyChain()) << "old records are held to the first chain";
+    for (int i = 0; i < 2; ++i)
+        store->record("api.openai.com", "/new/" + std::to_string(i), "POST", NetworkCategory::aiInference, std::nullopt,
+            0, 200, "note");
+    EXPECT_FALSE(store->verifyChain()) << "the record chain starts at the first record that has it";
+    store.reset();
+    store = fixture.makeStore();
+    EXPECT_FALSE(store->verifyChain()) << "the migration is done once";
+
+    struct Case {
+        std::string edit;
+        std::string brokenPath;
+    };
+    const std::vector<Case> cases{
+        {"UPDATE entries SET path = '/moved' WHERE sequence = 2", "/moved"},
+        {"UPDATE entries SET responseStatus = 500 WHERE sequence = 5", "/new/1"},
+        // Dropping its hash does not make a new record an old one.
+        {"UPDATE entries SET recordChainHash = NULL WHERE sequence = 4", "/new/0"},
+    };
+    const auto original = fixture.folder.path() / "before-edit.store";
+    std::filesystem::copy_file(fixture.file(), original);
+    for (const auto& c : cases) {
+        store.reset();
+        std::filesystem::copy_file(original, fixture.file(), std::filesystem::copy_options::overwrite_existing);
+        store = fixture.makeStore();
+        fixture.database().execute(c.edit);
+        const auto broken = store->verifyChain();
+        ASSERT_TRUE(broken) << c.edit;
+        EXPECT_EQ(broken->path, c.brokenPath) << c.edit;
+    }
 }
 
 TEST(NetworkActivityStoreTests, AFailedWriteLeavesTheChainWhole)
