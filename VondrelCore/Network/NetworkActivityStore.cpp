@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <charconv>
 #include <ctime>
 
 namespace vondrel {
@@ -22,21 +23,40 @@ const platform::Logger& activityStoreLogger()
     return value;
 }
 
-constexpr const char* kColumns
-    = "id, timestamp, host, path, method, categoryRaw, bytesSent, bodyHash, chainHash, responseStatus, notSent, isAnomaly";
+constexpr const char* kColumns = "id, timestamp, host, path, method, categoryRaw, bytesSent, bodyHash, chainHash, "
+                                 "responseStatus, notSent, isAnomaly, recordChainHash";
 
-int64_t nanoseconds(platform::Date date)
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
-}
+// Metadata key: the last sequence number written before the record chain
+// existed; later records must carry it.
+constexpr const char* kRecordChainAfterKey = "recordChainAfterSequence";
 
 platform::Date dateFromNanoseconds(int64_t count)
 {
     return platform::Date(std::chrono::duration_cast<platform::Date::duration>(std::chrono::nanoseconds(count)));
 }
 
-int64_t integer(const platform::SQLiteValue& value) { return std::get<int64_t>(value); }
-const std::string& text(const platform::SQLiteValue& value) { return std::get<std::string>(value); }
+// A row edited by hand may hold another type than the column's: it reads as
+// the value it stands for, so a changed record shows (and fails the chain)
+// instead of hiding the whole log.
+int64_t integer(const platform::SQLiteValue& value)
+{
+    if (const auto* number = std::get_if<int64_t>(&value))
+        return *number;
+    if (const auto* real = std::get_if<double>(&value))
+        return int64_t(*real);
+    return 0;
+}
+
+std::string text(const platform::SQLiteValue& value)
+{
+    if (const auto* string = std::get_if<std::string>(&value))
+        return *string;
+    if (const auto* number = std::get_if<int64_t>(&value))
+        return std::to_string(*number);
+    if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&value))
+        return std::string(bytes->begin(), bytes->end());
+    return {};
+}
 
 NetworkLogEntry entryFromRow(const std::vector<platform::SQLiteValue>& row)
 {
@@ -53,6 +73,8 @@ NetworkLogEntry entryFromRow(const std::vector<platform::SQLiteValue>& row)
     entry.responseStatus = integer(row[9]);
     entry.notSent = text(row[10]);
     entry.isAnomaly = integer(row[11]) != 0;
+    if (!std::holds_alternative<std::nullptr_t>(row[12]))
+        entry.recordChainHash = text(row[12]);
     return entry;
 }
 
@@ -118,8 +140,25 @@ void NetworkActivityStore::open()
                           "sequence INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, timestamp INTEGER NOT NULL, "
                           "host TEXT NOT NULL, path TEXT NOT NULL, method TEXT NOT NULL, categoryRaw TEXT NOT NULL, "
                           "bytesSent INTEGER NOT NULL, bodyHash TEXT NOT NULL, chainHash TEXT NOT NULL, "
-                          "responseStatus INTEGER NOT NULL, notSent TEXT NOT NULL, isAnomaly INTEGER NOT NULL)");
+                          "responseStatus INTEGER NOT NULL, notSent TEXT NOT NULL, isAnomaly INTEGER NOT NULL, "
+                          "recordChainHash TEXT)");
         database->execute("CREATE INDEX IF NOT EXISTS entriesByTimestamp ON entries (timestamp)");
+        // A log written before the record chain gains its column; what it
+        // holds stays checked by the first chain alone.
+        const auto columns = database->query("SELECT 1 FROM pragma_table_info('entries') WHERE name = 'recordChainHash'");
+        if (columns.empty()) {
+            database->execute("ALTER TABLE entries ADD COLUMN recordChainHash TEXT");
+            database->execute(std::string("INSERT OR REPLACE INTO metadata (key, value) SELECT '") + kRecordChainAfterKey
+                + "', CAST(COALESCE(MAX(sequence), 0) AS TEXT) FROM entries");
+        }
+        const auto after = database->query(
+            "SELECT value FROM metadata WHERE key = ?", {std::string(kRecordChainAfterKey)});
+        // Unreadable, it counts as none: every record is then held to both chains.
+        recordChainAfterSequence_ = 0;
+        if (!after.empty()) {
+            const std::string value = text(after[0][0]);
+            std::from_chars(value.data(), value.data() + value.size(), recordChainAfterSequence_);
+        }
     });
     database_ = std::move(database);
 }
@@ -179,16 +218,21 @@ std::optional<NetworkLogEntry> NetworkActivityStore::record(std::string_view hos
     entry.responseStatus = responseStatus;
     entry.notSent = notSent;
     entry.isAnomaly = anomaly;
+    entry.recordChainHash = recordChainHash(lastRecordChainHash_, entry);
 
     try {
-        database_->execute(std::string("INSERT INTO entries (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {entry.id.toString(), nanoseconds(entry.timestamp), entry.host, entry.path, entry.method, entry.categoryRaw,
-                entry.bytesSent, entry.bodyHash, entry.chainHash, entry.responseStatus, entry.notSent,
-                int64_t(entry.isAnomaly)});
+        database_->execute(std::string("INSERT INTO entries (") + kColumns
+                + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {entry.id.toString(), storedTimestamp(entry.timestamp), entry.host, entry.path, entry.method,
+                entry.categoryRaw, entry.bytesSent, entry.bodyHash, entry.chainHash, entry.responseStatus, entry.notSent,
+                int64_t(entry.isAnomaly), *entry.recordChainHash});
+        // Only a stored record may be linked to: a lost one would leave the
+        // next record pointing at nothing, a break that no one made.
+        lastChainHash_ = entry.chainHash;
+        lastRecordChainHash_ = *entry.recordChainHash;
     } catch (const std::exception& error) {
         activityStoreLogger().error("Vondrel: Failed to save a network log record: ", error.what());
     }
-    lastChainHash_ = entry.chainHash;
     ++todayRequestCount_;
     if (anomaly) {
         const std::string unexpected(endedUnknown && known ? finalHost : host);
@@ -248,7 +292,7 @@ std::vector<NetworkLogEntry> NetworkActivityStore::entries(NetworkCategory categ
 
 std::vector<NetworkLogEntry> NetworkActivityStore::todayEntries() const
 {
-    return select("timestamp >= ?", {nanoseconds(startOfDay(now()))}, kNewestFirst);
+    return select("timestamp >= ?", {storedTimestamp(startOfDay(now()))}, kNewestFirst);
 }
 
 int64_t NetworkActivityStore::totalCount() const
@@ -293,6 +337,7 @@ void NetworkActivityStore::clearAll()
         activityStoreLogger().error("Vondrel: Failed to clear the network log: ", error.what());
     }
     lastChainHash_.clear();
+    lastRecordChainHash_.clear();
     todayRequestCount_ = 0;
     countedDay_ = startOfDay(now());
     hasAnomalies_ = false;
@@ -308,7 +353,7 @@ void NetworkActivityStore::prune()
     try {
         database_->transaction([&] {
             const platform::Date cutoff = addingLocalDays(now(), -maximumAgeDays);
-            database_->execute("DELETE FROM entries WHERE timestamp < ?", {nanoseconds(cutoff)});
+            database_->execute("DELETE FROM entries WHERE timestamp < ?", {storedTimestamp(cutoff)});
             const int64_t excess = totalCount() - maximumEntries;
             if (excess > 0)
                 database_->execute("DELETE FROM entries WHERE sequence IN (SELECT sequence FROM entries "
@@ -319,6 +364,12 @@ void NetworkActivityStore::prune()
         activityStoreLogger().error("Vondrel: Failed to prune the network log: ", error.what());
     }
     refreshCounters();
+    emit entriesChanged();
+}
+
+int64_t NetworkActivityStore::countSince(platform::Date day) const
+{
+    return integer(database_->query("SELECT COUNT(*) FROM entries WHERE timestamp >= ?", {storedTimestamp(day)})[0][0]);
 }
 
 void NetworkActivityStore::refreshCounters()
@@ -327,14 +378,12 @@ void NetworkActivityStore::refreshCounters()
     if (!database_)
         return;
     try {
-        todayRequestCount_ = integer(
-            database_->query("SELECT COUNT(*) FROM entries WHERE timestamp >= ?", {nanoseconds(countedDay_)})[0][0]);
+        todayRequestCount_ = countSince(countedDay_);
         hasAnomalies_ = !database_->query("SELECT 1 FROM entries WHERE isAnomaly != 0 LIMIT 1").empty();
     } catch (const std::exception& error) {
         activityStoreLogger().error("Vondrel: Failed to count the network log: ", error.what());
     }
     emit countersChanged();
-    emit entriesChanged();
 }
 
 void NetworkActivityStore::refreshIfDayChanged()
@@ -345,15 +394,31 @@ void NetworkActivityStore::refreshIfDayChanged()
 
 int64_t NetworkActivityStore::todayRequestCount() const
 {
-    // Recounting changes only what the count means, never the log itself.
-    if (startOfDay(now()) != countedDay_)
-        const_cast<NetworkActivityStore*>(this)->refreshCounters();
-    return todayRequestCount_;
+    // A reader gets today's count but changes nothing and announces nothing:
+    // refreshIfDayChanged keeps the count and tells the observers.
+    const platform::Date today = startOfDay(now());
+    if (today == countedDay_ || !database_)
+        return todayRequestCount_;
+    try {
+        return countSince(today);
+    } catch (const std::exception& error) {
+        activityStoreLogger().error("Vondrel: Failed to count the network log: ", error.what());
+        return 0;
+    }
 }
 
 std::optional<NetworkLogEntry> NetworkActivityStore::verifyChain() const
 {
-    return firstBrokenLink(select({}, {}, "sequence ASC"));
+    if (!database_)
+        return std::nullopt;
+    size_t legacyCount = 0;
+    try {
+        legacyCount = size_t(integer(database_->query(
+            "SELECT COUNT(*) FROM entries WHERE sequence <= ?", {recordChainAfterSequence_})[0][0]));
+    } catch (const std::exception& error) {
+        activityStoreLogger().error("Vondrel: Failed to read the network log: ", error.what());
+    }
+    return firstBrokenLink(select({}, {}, "sequence ASC"), legacyCount);
 }
 
 QString NetworkActivityStore::lastAnomalyMessageText() const

@@ -89,12 +89,15 @@ public:
     bool isKnownHost(std::string_view host) const { return options_.endpoints.isKnownHost(host); }
     static std::string sha256Hex(std::string_view bytes);
 
-    // Checks the chain over the stored records in insertion order (see
-    // firstBrokenLink); returns the first record that breaks it.
+    // Checks both chains over the stored records in insertion order (see
+    // firstBrokenLink): the link text of host, path, method, category, bytes
+    // sent and body hash, and the record chain over every stored field.
+    // Records of a log written before the record chain are held to the
+    // first chain only. Returns the first record that breaks them.
     std::optional<NetworkLogEntry> verifyChain() const;
 
-    // Records of today; recounted first when the local date has changed
-    // since the last count.
+    // Records of today: after midnight counted afresh until
+    // refreshIfDayChanged (or a record) keeps the new count. Never signals.
     int64_t todayRequestCount() const;
     bool hasAnomalies() const { return hasAnomalies_; }
     const std::optional<std::string>& lastAnomalyMessage() const { return lastAnomalyMessage_; }
@@ -113,14 +116,19 @@ private:
     std::vector<NetworkLogEntry> select(std::string_view where, const std::vector<platform::SQLiteValue>& parameters,
         std::string_view order) const;
     int todayRequestCountValue() const { return int(todayRequestCount()); }
+    // Throws on a failed query.
+    int64_t countSince(platform::Date day) const;
     QString lastAnomalyMessageText() const;
 
     Options options_;
     std::unique_ptr<platform::SQLiteDatabase> database_;
     std::string lastChainHash_;
+    std::string lastRecordChainHash_;
+    // Records up to this sequence number were written without a record chain hash.
+    int64_t recordChainAfterSequence_ = 0;
     int insertsSincePrune_ = 0;
-    mutable int64_t todayRequestCount_ = 0;
-    mutable platform::Date countedDay_{};
+    int64_t todayRequestCount_ = 0;
+    platform::Date countedDay_{};
     bool hasAnomalies_ = false;
     std::optional<std::string> lastAnomalyMessage_;
 };

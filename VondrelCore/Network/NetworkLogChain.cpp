@@ -4,6 +4,31 @@
 
 namespace vondrel {
 
+namespace {
+
+enum class Link { continues, restarts, broken };
+
+Link linkOf(std::string_view hash, std::optional<std::string_view> previous, const std::string& text)
+{
+    if (previous && hash == platform::sha256Hex(std::string(*previous) + text))
+        return Link::continues;
+    if (hash == platform::sha256Hex(text))
+        return Link::restarts;
+    return Link::broken;
+}
+
+void appendField(std::string& text, std::string_view field)
+{
+    text.append(std::to_string(field.size())).append(":").append(field);
+}
+
+} // namespace
+
+int64_t storedTimestamp(platform::Date date)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
+}
+
 std::string chainLinkText(std::string_view host, std::string_view path, std::string_view method,
     std::string_view categoryRaw, int64_t bytesSent, std::string_view bodyHash)
 {
@@ -20,11 +45,51 @@ std::string chainHash(std::string_view previous, const NetworkLogEntry& entry)
         + chainLinkText(entry.host, entry.path, entry.method, entry.categoryRaw, entry.bytesSent, entry.bodyHash));
 }
 
-std::optional<NetworkLogEntry> firstBrokenLink(const std::vector<NetworkLogEntry>& oldestFirst)
+std::string recordLinkText(const NetworkLogEntry& entry)
 {
-    for (size_t i = 1; i < oldestFirst.size(); ++i) {
+    std::string text;
+    appendField(text, entry.id.toString());
+    appendField(text, std::to_string(storedTimestamp(entry.timestamp)));
+    appendField(text, entry.host);
+    appendField(text, entry.path);
+    appendField(text, entry.method);
+    appendField(text, entry.categoryRaw);
+    appendField(text, std::to_string(entry.bytesSent));
+    appendField(text, entry.bodyHash);
+    appendField(text, entry.chainHash);
+    appendField(text, std::to_string(entry.responseStatus));
+    appendField(text, entry.notSent);
+    appendField(text, entry.isAnomaly ? "1" : "0");
+    return text;
+}
+
+std::string recordChainHash(std::string_view previous, const NetworkLogEntry& entry)
+{
+    return platform::sha256Hex(std::string(previous) + recordLinkText(entry));
+}
+
+std::optional<NetworkLogEntry> firstBrokenLink(const std::vector<NetworkLogEntry>& oldestFirst, size_t legacyCount)
+{
+    for (size_t i = 0; i < oldestFirst.size(); ++i) {
         const NetworkLogEntry& entry = oldestFirst[i];
-        if (entry.chainHash != chainHash(oldestFirst[i - 1].chainHash, entry) && entry.chainHash != chainHash("", entry))
+        const bool legacy = i < legacyCount;
+        if (!legacy && !entry.recordChainHash)
+            return entry;
+        if (i == 0)
+            continue;
+        const NetworkLogEntry& previous = oldestFirst[i - 1];
+        const std::string linkText
+            = chainLinkText(entry.host, entry.path, entry.method, entry.categoryRaw, entry.bytesSent, entry.bodyHash);
+        const Link link = linkOf(entry.chainHash, previous.chainHash, linkText);
+        if (link == Link::broken)
+            return entry;
+        if (legacy)
+            continue;
+        // A legacy predecessor has no record chain hash to continue: the
+        // first record after the upgrade starts a run on both chains.
+        const auto previousRecordHash = previous.recordChainHash
+            ? std::optional<std::string_view>(*previous.recordChainHash) : std::nullopt;
+        if (linkOf(*entry.recordChainHash, previousRecordHash, recordLinkText(entry)) != link)
             return entry;
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "VondrelCore/Network/NetworkCategory.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vondrel {
@@ -32,6 +33,10 @@ struct NetworkLogEntry {
     std::string notSent;
     // The host is not on the known-host list.
     bool isAnomaly = false;
+    // Links the record to the one made before it over every field above,
+    // which chainHash only partly covers. None for records written before
+    // this second chain existed.
+    std::optional<std::string> recordChainHash;
 
     // An unknown raw value reads as anomaly.
     NetworkCategory category() const { return platform::fromRawValue<NetworkCategory>(categoryRaw).value_or(NetworkCategory::anomaly); }

@@ -32,6 +32,13 @@ QString NetworkActivityRules::shortHash(const QString& hash)
     return hash.left(16) + QStringLiteral("\u2026");
 }
 
+QString NetworkActivityRules::chainHashHelp()
+{
+    return QStringLiteral("Links this request to the one logged before it, over its host, path, method, category, "
+                          "bytes sent and body hash. A second chained hash, kept with each record, covers every "
+                          "field of the record, its time, status and note included, so an edited record shows.");
+}
+
 QString NetworkActivityRules::titleIcon(bool isOfflineMode, bool hasAnomalies)
 {
     if (isOfflineMode)

@@ -22,6 +22,8 @@ public:
     Q_INVOKABLE static QString statusText(int status);
     // The first 16 characters and an ellipsis, whatever the length.
     Q_INVOKABLE static QString shortHash(const QString& hash);
+    // What the chain hash covers, shown beside it in a record's detail.
+    Q_INVOKABLE static QString chainHashHelp();
     Q_INVOKABLE static QString titleIcon(bool isOfflineMode, bool hasAnomalies);
 };
 

@@ -120,7 +120,8 @@ AbstractButton {
                         { label: "Method", value: row.entry.method || "" },
                         { label: "Bytes sent", value: String(row.entry.bytesSent || 0) },
                         { label: "Body hash", value: NetworkActivityRules.shortHash(row.entry.bodyHash || "") },
-                        { label: "Chain hash", value: NetworkActivityRules.shortHash(row.entry.chainHash || "") },
+                        { label: "Chain hash", value: NetworkActivityRules.shortHash(row.entry.chainHash || ""),
+                          help: NetworkActivityRules.chainHashHelp() },
                         { label: "What was NOT sent", value: row.entry.notSent || "" }
                     ]
                     delegate: Row {
@@ -136,6 +137,11 @@ AbstractButton {
                         }
                         TextEdit {
                             objectName: "detail:" + detailRow.modelData.label
+                            // What the value stands for, as a tooltip.
+                            readonly property string help: detailRow.modelData.help || ""
+                            HoverHandler { id: valueHover }
+                            ToolTip.visible: valueHover.hovered && help !== ""
+                            ToolTip.text: help
                             width: row.width - 108 - 108
                             readOnly: true
                             selectByMouse: true

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariant>
+
 #include <fstream>
 
 namespace vondrel {
@@ -260,6 +262,8 @@ TEST(NetworkActivityStoreTests, AStoreWithoutItsDatabaseRecordsNothing)
 
 TEST(NetworkActivityStoreTests, VerifyChainCatchesEditsAndDeletions)
 {
+    // Every stored field: the first six through the link text, the rest
+    // through the record chain.
     const std::vector<std::pair<std::string, std::string>> edits{
         {"host", "'api.anthropic.com'"},
         {"path", "'/v2'"},
@@ -267,6 +271,15 @@ TEST(NetworkActivityStoreTests, VerifyChainCatchesEditsAndDeletions)
         {"categoryRaw", "'model-download'"},
         {"bytesSent", "bytesSent + 1"},
         {"bodyHash", "'" + kEmptyHash + "'"},
+        {"id", "'" + platform::Uuid::random().toString() + "'"},
+        {"timestamp", "timestamp - 3600000000000"},
+        {"timestamp", "'yesterday'"},
+        {"responseStatus", "500"},
+        {"notSent", "'nothing at all'"},
+        {"isAnomaly", "1"},
+        {"chainHash", "'" + kEmptyHash + "'"},
+        {"recordChainHash", "'" + kEmptyHash + "'"},
+        {"recordChainHash", "NULL"},
     };
     for (const auto& [column, value] : edits) {
         NetworkLogFixture fixture;
@@ -277,7 +290,7 @@ TEST(NetworkActivityStoreTests, VerifyChainCatchesEditsAndDeletions)
         EXPECT_FALSE(store->verifyChain()) << column;
         fixture.database().execute("UPDATE entries SET " + column + " = " + value + " WHERE sequence = 2");
         const auto broken = store->verifyChain();
-        ASSERT_TRUE(broken) << column;
+        ASSERT_TRUE(broken) << column << " = " << value;
         EXPECT_EQ(broken->path, column == "path" ? "/v2" : "/v1/1") << column;
     }
 
@@ -319,6 +332,106 @@ TEST(NetworkActivityStoreTests, VerifyChainAcceptsRestartsClearingAndPruning)
     const auto fresh = recordPlain(*store, "api.openai.com");
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->chainHash, restarted->chainHash);
+}
+
+TEST(NetworkActivityStoreTests, ALogWrittenBeforeTheRecordChainKeepsItsRecords)
+{
+    NetworkLogFixture fixture;
+    {
+        auto store = fixture.makeStore();
+        for (int i = 0; i < 3; ++i)
+            store->record("api.openai.com", "/old/" + std::to_string(i), "POST", NetworkCategory::aiInference,
+                std::nullopt, 0, 200, "note");
+    }
+    // The table as the log had it before the record chain.
+    fixture.database().execute("ALTER TABLE entries DROP COLUMN recordChainHash");
+
+    auto store = fixture.makeStore();
+    ASSERT_TRUE(store->isAvailable());
+    EXPECT_EQ(store->totalCount(), 3);
+    for (const auto& entry : store->allEntries())
+        EXPECT_FALSE(entry.recordChainHash) << entry.path;
+    EXPECT_FALSE(store->verifyChain()) << "old records are held to the first chain";
+    for (int i = 0; i < 2; ++i)
+        store->record("api.openai.com", "/new/" + std::to_string(i), "POST", NetworkCategory::aiInference, std::nullopt,
+            0, 200, "note");
+    EXPECT_FALSE(store->verifyChain()) << "the record chain starts at the first record that has it";
+    store.reset();
+    store = fixture.makeStore();
+    EXPECT_FALSE(store->verifyChain()) << "the migration is done once";
+
+    struct Case {
+        std::string edit;
+        std::string brokenPath;
+    };
+    const std::vector<Case> cases{
+        {"UPDATE entries SET path = '/moved' WHERE sequence = 2", "/moved"},
+        {"UPDATE entries SET responseStatus = 500 WHERE sequence = 5", "/new/1"},
+        // Dropping its hash does not make a new record an old one.
+        {"UPDATE entries SET recordChainHash = NULL WHERE sequence = 4", "/new/0"},
+    };
+    const auto original = fixture.folder.path() / "before-edit.store";
+    std::filesystem::copy_file(fixture.file(), original);
+    for (const auto& c : cases) {
+        store.reset();
+        std::filesystem::copy_file(original, fixture.file(), std::filesystem::copy_options::overwrite_existing);
+        store = fixture.makeStore();
+        fixture.database().execute(c.edit);
+        const auto broken = store->verifyChain();
+        ASSERT_TRUE(broken) << c.edit;
+        EXPECT_EQ(broken->path, c.brokenPath) << c.edit;
+    }
+}
+
+TEST(NetworkActivityStoreTests, AFailedWriteLeavesTheChainWhole)
+{
+    NetworkLogFixture fixture;
+    auto store = fixture.makeStore();
+    recordPlain(*store, "api.openai.com");
+    // The next write fails, as a full disk would make it.
+    fixture.database().execute("CREATE TRIGGER failOnce BEFORE INSERT ON entries WHEN NEW.path = '/lost' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    LogLines lines;
+    store->record("api.openai.com", "/lost", "POST", NetworkCategory::aiInference, std::nullopt, 0, 200, "note");
+    EXPECT_TRUE(lines.contains("Vondrel: Failed to save a network log record: "));
+    fixture.database().execute("DROP TRIGGER failOnce");
+    recordPlain(*store, "hf.co", NetworkCategory::modelDownload);
+
+    EXPECT_EQ(store->totalCount(), 2);
+    EXPECT_FALSE(store->verifyChain()) << "a record that was never stored is no break";
+    const auto all = store->allEntries();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].chainHash, chainHash(all[1].chainHash, all[0])) << "the next record links to the last stored one";
+}
+
+TEST(NetworkActivityStoreTests, ReadingTheLogAnnouncesNothing)
+{
+    NetworkLogFixture fixture;
+    auto store = fixture.makeStore();
+    recordPlain(*store, "api.openai.com");
+    int counters = 0;
+    int entries = 0;
+    QObject::connect(store.get(), &NetworkActivityStore::countersChanged, [&] { ++counters; });
+    QObject::connect(store.get(), &NetworkActivityStore::entriesChanged, [&] { ++entries; });
+
+    fixture.clock->advance(12h); // past midnight: yesterday's count is stale
+    EXPECT_EQ(store->todayRequestCount(), 0);
+    EXPECT_EQ(store->property("todayRequestCount").toInt(), 0);
+    EXPECT_FALSE(store->property("hasAnomalies").toBool());
+    EXPECT_TRUE(store->property("lastAnomalyMessage").toString().isEmpty());
+    EXPECT_EQ(store->allEntries().size(), 1u);
+    EXPECT_TRUE(store->todayEntries().empty());
+    EXPECT_EQ(store->totalCount(), 1);
+    EXPECT_TRUE(store->exportJSON());
+    EXPECT_FALSE(store->verifyChain());
+    EXPECT_EQ(counters, 0);
+    EXPECT_EQ(entries, 0);
+
+    // Keeping the new day's count is what tells the observers.
+    store->refreshIfDayChanged();
+    EXPECT_EQ(counters, 1);
+    EXPECT_EQ(entries, 0) << "a recount changes no record";
+    EXPECT_EQ(store->todayRequestCount(), 0);
 }
 
 } // namespace

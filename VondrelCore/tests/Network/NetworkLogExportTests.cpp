@@ -116,9 +116,9 @@ TEST(NetworkLogExportTests, TheStoreExportsEveryRecordNewestFirstAndTheChainVeri
     for (auto it = log.entries.rbegin(); it != log.entries.rend(); ++it)
         oldestFirst.push_back(it->entry());
     // The category edit broke the second link.
-    ASSERT_TRUE(firstBrokenLink(oldestFirst));
+    ASSERT_TRUE(firstBrokenExportedLink(oldestFirst));
     oldestFirst[1].categoryRaw = "model-download";
-    EXPECT_FALSE(firstBrokenLink(oldestFirst));
+    EXPECT_FALSE(firstBrokenExportedLink(oldestFirst));
 }
 
 } // namespace

@@ -363,7 +363,7 @@ TEST_F(AppStateNetworkLog, CloudRequestsOfflineBlocksAnomaliesAndARestart)
     std::vector<NetworkLogEntry> oldestFirst;
     for (auto it = file.entries.rbegin(); it != file.entries.rend(); ++it)
         oldestFirst.push_back(it->entry());
-    EXPECT_FALSE(firstBrokenLink(oldestFirst));
+    EXPECT_FALSE(firstBrokenExportedLink(oldestFirst));
 
     state.reset();
     state = makeState();

@@ -223,6 +223,11 @@ TestCase {
         const hash = findChild(anomalous, "detail:Body hash").text
         compare(hash.length, 17)
         compare(hash[16], "\u2026")
+        // The chain's wording says what it covers.
+        const chainHelp = findChild(anomalous, "detail:Chain hash").help
+        verify(chainHelp.indexOf("host, path, method, category, bytes sent and body hash") >= 0, chainHelp)
+        verify(chainHelp.indexOf("every field") >= 0, chainHelp)
+        compare(findChild(anomalous, "detail:Method").help, "")
 
         mouseClick(plain, 40, 12)
         tryVerify(function() { return !findChild(anomalous, "detail").visible }, 1000, "opening one row closes the other")
