@@ -1,11 +1,14 @@
 #include "Platform/Calendar/IcsCalendar.h"
 
+#include "Platform/Calendar/IcsStepBudget.h"
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -27,10 +30,18 @@ const Logger& logger()
     return value;
 }
 
-// A hostile file must not stall its reader: larger files are refused, and
-// a rule is followed for at most this many steps.
+// A hostile file must not stall its reader: larger files and longer lines
+// are refused, a rule is followed for at most this many steps (and the
+// file's and the read's budgets), a zone's rules are tried this many times.
 constexpr std::uintmax_t maxFileBytes = 16 * 1024 * 1024;
-constexpr int maxRuleSteps = 100000;
+constexpr std::size_t maxLineBytes = 64 * 1024;
+constexpr int maxRuleSteps = 20000;
+constexpr int zoneRuleTrials = 24;
+constexpr int maxZoneParts = 100;
+
+// Thrown inside the reader when a step budget is spent.
+struct BudgetSpent {
+};
 
 struct ComponentDeleter {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -264,10 +275,135 @@ struct Override {
     icalcomponent* event;
 };
 
+// Wall-clock fields read as if they were UTC: the arithmetic the rule
+// iterator itself does, which knows nothing of daylight saving.
+std::int64_t wallSeconds(const icaltimetype& time)
+{
+    using namespace std::chrono;
+    const sys_days day{year{time.year} / month{unsigned(time.month)} / std::chrono::day{unsigned(time.day)}};
+    return day.time_since_epoch() / seconds(1) + (time.is_date ? 0 : time.hour * 3600 + time.minute * 60 + time.second);
+}
+
+icaltimetype withWallSeconds(icaltimetype time, std::int64_t value)
+{
+    using namespace std::chrono;
+    const sys_days day{days(value >= 0 ? value / 86400 : -((-value + 86399) / 86400))};
+    const year_month_day date{day};
+    const std::int64_t secondOfDay = value - day.time_since_epoch().count() * std::int64_t(86400);
+    time.year = int(date.year());
+    time.month = int(unsigned(date.month()));
+    time.day = int(unsigned(date.day()));
+    if (!time.is_date) {
+        time.hour = int(secondOfDay / 3600);
+        time.minute = int(secondOfDay / 60 % 60);
+        time.second = int(secondOfDay % 60);
+    }
+    return time;
+}
+
+// BYMONTH, BYMONTHDAY, BYYEARDAY, BYWEEKNO or BYSETPOS: parts that may
+// match once a year or never. BYDAY matches within a week.
+bool filtersDates(const icalrecurrencetype& rule)
+{
+    return rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX
+        || rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX
+        || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+bool hasNoByParts(const icalrecurrencetype& rule)
+{
+    return !filtersDates(rule) && rule.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_hour[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX && (!rule.rscale || std::strcmp(rule.rscale, "GREGORIAN") == 0);
+}
+
+// The fixed distance between successive starts of a rule with no BY parts
+// (its n-th start is DTSTART plus n of them); none for rules whose months
+// and years vary in length.
+std::optional<std::int64_t> fixedStepSeconds(const icalrecurrencetype& rule)
+{
+    if (!hasNoByParts(rule))
+        return std::nullopt;
+    const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
+    switch (rule.freq) {
+    case ICAL_MINUTELY_RECURRENCE:
+        return interval * 60;
+    case ICAL_HOURLY_RECURRENCE:
+        return interval * 3600;
+    case ICAL_DAILY_RECURRENCE:
+        return interval * 86400;
+    case ICAL_WEEKLY_RECURRENCE:
+        return interval * 7 * 86400;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Why a VTIMEZONE is not handed to the library, if it is not: the library
+// expands every change of a zone from its first year on, so a rule that
+// repeats every minute never finishes.
+std::optional<std::string> hostileZoneReason(icalcomponent* zone, IcsStepBudget& budget)
+{
+    int parts = 0;
+    for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        if (++parts > maxZoneParts)
+            return "it has more than " + std::to_string(maxZoneParts) + " STANDARD and DAYLIGHT parts";
+        for (icalproperty* property = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); property;
+             property = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(property);
+            if (rule.freq != ICAL_MONTHLY_RECURRENCE && rule.freq != ICAL_YEARLY_RECURRENCE)
+                return std::string("its rules repeat more often than monthly");
+            // BY parts can make a yearly rule repeat daily: the first starts
+            // show it, as the pattern repeats every year.
+            std::unique_ptr<icalrecur_iterator, IteratorDeleter> iterator(
+                icalrecur_iterator_new(rule, icalcomponent_get_dtstart(part)));
+            // A rule that never matches costs the library a long search:
+            // as for events, it counts against the file's budget.
+            if (!iterator) {
+                budget.take(maxRuleSteps);
+                return std::string("its rules cannot be followed");
+            }
+            std::optional<std::int64_t> previous;
+            for (int trial = 0; trial < zoneRuleTrials; ++trial) {
+                const icaltimetype next = icalrecur_iterator_next(iterator.get());
+                if (icaltime_is_null_time(next))
+                    break;
+                const std::int64_t at = wallSeconds(next);
+                if (previous && at - *previous < 27 * 86400)
+                    return std::string("its rules repeat more often than monthly");
+                previous = at;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Drops the calendar's hostile zones before anything asks the library for
+// an offset in them.
+void dropHostileZones(icalcomponent* calendar, IcsStepBudget& budget)
+{
+    std::vector<icalcomponent*> dropped;
+    for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); zone;
+         zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        const std::optional<std::string> reason
+            = budget.ranOut() ? std::optional<std::string>("the file's recurrence budget is spent") : hostileZoneReason(zone, budget);
+        if (reason) {
+            logger().warning("Ignored the time zone ", textOf(zone, ICAL_TZID_PROPERTY).value_or("(no TZID)"),
+                             " of a calendar file: ", *reason, "; its TZID resolves through the system zone database");
+            dropped.push_back(zone);
+        }
+    }
+    for (icalcomponent* zone : dropped) {
+        icalcomponent_remove_component(calendar, zone);
+        icalcomponent_free(zone);
+    }
+}
+
 class CalendarReader {
 public:
-    CalendarReader(icalcomponent* calendar, const Window& window, IcsCalendar& result)
-        : calendar_(calendar), window_(window), result_(result)
+    CalendarReader(icalcomponent* calendar, const Window& window, IcsStepBudget& fileBudget, IcsCalendar& result)
+        : calendar_(calendar), window_(window), fileBudget_(fileBudget), result_(result)
     {
     }
 
@@ -285,11 +421,23 @@ public:
             const TimePoint key = timePoint(zonedTime(recurrenceId, icalproperty_get_recurrenceid(recurrenceId), calendar_));
             overrides[textOf(event, ICAL_UID_PROPERTY).value_or("")].push_back({key, event});
         }
+        static const std::vector<Override> noOverrides;
+        std::size_t leftOut = 0;
         for (icalcomponent* master : masters) {
             const std::string uid = textOf(master, ICAL_UID_PROPERTY).value_or("");
             const auto found = overrides.find(uid);
-            readEvent(master, found == overrides.end() ? std::vector<Override>{} : found->second);
+            try {
+                readEvent(master, found == overrides.end() ? noOverrides : found->second);
+            } catch (const BudgetSpent&) {
+                result_.incomplete = true;
+                ++leftOut;
+            }
         }
+        if (leftOut > 0)
+            logger().warning("Left out ", leftOut, " recurring events of a calendar: the ",
+                             fileBudget_.ranOut() ? "file's " : "read's ", "budget of ",
+                             fileBudget_.ranOut() ? fileBudget_.limit() : window_.readBudget->limit(),
+                             " recurrence steps is spent");
     }
 
 private:
@@ -332,9 +480,12 @@ private:
         };
         if (!expandRule(event, *times, keep))
             return;
-        for (const TimePoint start : timesOf(event, calendar_, ICAL_RDATE_PROPERTY))
+        for (const TimePoint start : timesOf(event, calendar_, ICAL_RDATE_PROPERTY)) {
+            step();
             keep({wallTime(start, times->start.time, times->start.zone), times->start.zone});
+        }
         for (const Override& replaced : overrides) {
+            step();
             if (isCancelled(replaced.event))
                 continue;
             const std::optional<EventTimes> moved = eventTimes(replaced.event, calendar_);
@@ -372,23 +523,48 @@ private:
             logger().warning("Skipped the event ", uid, ": its rule repeats every second or not at all");
             return false;
         }
-        const ZonedTime& start = times.start;
-        std::unique_ptr<icalrecur_iterator, IteratorDeleter> iterator(icalrecur_iterator_new(rule, start.time));
-        if (!iterator) {
-            logger().warning("Skipped the event ", uid, ": its rule cannot be followed");
+        // Below a day the library tries every minute or hour against the
+        // date filters within one step, for centuries when they never match.
+        if ((rule.freq == ICAL_MINUTELY_RECURRENCE || rule.freq == ICAL_HOURLY_RECURRENCE) && filtersDates(rule)) {
+            logger().warning("Skipped the event ", uid, ": its rule repeats within a day but on chosen dates only");
             return false;
         }
-        // Without a COUNT, the rule may start close before the window: an
-        // occurrence that began up to its length (and a day) earlier can
-        // still run into it.
-        if (rule.count == 0) {
-            const auto lead = times.length.seconds + std::chrono::hours(24) * (times.length.days + 1);
-            const TimePoint from = window_.from - lead;
-            if (timePoint(start) < from)
-                icalrecur_iterator_set_start(iterator.get(), wallTime(from, start.time, start.zone));
+        step(); // before the library does any work on the rule
+        const ZonedTime& start = times.start;
+        // The rule may start close before the window: an occurrence that
+        // began up to its length (and a day) earlier can still run into it.
+        const auto lead = times.length.seconds + std::chrono::hours(24) * (times.length.days + 1);
+        const TimePoint from = window_.from - lead;
+        const bool startsEarly = timePoint(start) < from;
+        icalrecurrencetype followed = rule;
+        icaltimetype firstStart = start.time;
+        // A COUNT counts from DTSTART, so the iterator cannot be moved; where
+        // the starts are evenly spaced, those before the window are counted
+        // instead of followed.
+        const std::optional<std::int64_t> stepSeconds = fixedStepSeconds(rule);
+        if (rule.count > 0 && startsEarly && stepSeconds) {
+            const std::int64_t skipped
+                = (wallSeconds(wallTime(from, start.time, start.zone)) - wallSeconds(start.time)) / *stepSeconds;
+            if (skipped >= rule.count)
+                return true;
+            if (skipped > 0) {
+                followed.count = rule.count - int(skipped);
+                firstStart = withWallSeconds(start.time, wallSeconds(start.time) + skipped * *stepSeconds);
+            }
         }
+        std::unique_ptr<icalrecur_iterator, IteratorDeleter> iterator(icalrecur_iterator_new(followed, firstStart));
+        if (!iterator) {
+            // The library gives up on a rule that never matches only after
+            // searching centuries for a first start.
+            logger().warning("Skipped the event ", uid, ": its rule cannot be followed");
+            step(maxRuleSteps);
+            return false;
+        }
+        if (rule.count == 0 && startsEarly)
+            icalrecur_iterator_set_start(iterator.get(), wallTime(from, start.time, start.zone));
         std::size_t kept = 0;
-        for (int step = 0; step < maxRuleSteps; ++step) {
+        for (int steps = 0; steps < maxRuleSteps; ++steps) {
+            step();
             icaltimetype next = icalrecur_iterator_next(iterator.get());
             if (icaltime_is_null_time(next))
                 return true;
@@ -405,8 +581,16 @@ private:
         return true;
     }
 
+    // One step of recurrence work, from the file's and the read's budgets.
+    void step(std::size_t steps = 1)
+    {
+        if (!fileBudget_.take(steps) || (window_.readBudget && !window_.readBudget->take(steps)))
+            throw BudgetSpent{};
+    }
+
     icalcomponent* calendar_;
     const Window& window_;
+    IcsStepBudget& fileBudget_;
     IcsCalendar& result_;
 };
 
@@ -414,6 +598,53 @@ std::mutex& libraryMutex()
 {
     static std::mutex value;
     return value;
+}
+
+void refuseLongLines(std::string_view text)
+{
+    std::size_t number = 1;
+    for (std::size_t lineStart = 0; lineStart < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', lineStart), text.size());
+        if (end - lineStart > maxLineBytes)
+            throw IcsCalendarError("The calendar file has a line longer than " + std::to_string(maxLineBytes / 1024)
+                                   + " KiB (line " + std::to_string(number) + ")");
+        lineStart = end + 1;
+    }
+}
+
+// The library's own string reader looks for the next line end from its
+// position on every chunk it hands out, which takes quadratic time on a long
+// line; this one looks only within the chunk.
+struct LineSource {
+    std::string_view text;
+    std::size_t position = 0;
+};
+
+char* nextChunk(char* out, std::size_t size, void* data)
+{
+    LineSource& source = *static_cast<LineSource*>(data);
+    if (source.position >= source.text.size() || size < 2)
+        return nullptr;
+    const char* begin = source.text.data() + source.position;
+    std::size_t length = std::min(source.text.size() - source.position, size - 1);
+    if (const void* newline = std::memchr(begin, '\n', length))
+        length = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
+    std::memcpy(out, begin, length);
+    out[length] = '\0';
+    source.position += length;
+    return out;
+}
+
+icalcomponent* parseComponents(std::string_view text)
+{
+    icalparser* parser = icalparser_new();
+    if (!parser)
+        return nullptr;
+    LineSource source{text};
+    icalparser_set_gen_data(parser, &source);
+    icalcomponent* root = icalparser_parse(parser, nextChunk);
+    icalparser_free(parser);
+    return root;
 }
 
 } // namespace
@@ -430,11 +661,16 @@ std::string icsUtcText(IcsCalendar::TimePoint point)
 
 IcsCalendar IcsCalendar::parse(std::string_view text, const Window& window)
 {
+    // Titles and names must be text; the library reads up to a NUL.
+    std::string sane = replacingIllFormedUtf8(text);
+    for (std::size_t at = sane.find('\0'); at != std::string::npos; at = sane.find('\0', at))
+        sane.replace(at, 1, "\xEF\xBF\xBD");
+    refuseLongLines(sane);
+
     // The library's zone cache and error state are process-wide.
     const std::lock_guard lock(libraryMutex());
     icalerror_set_errors_are_fatal(0);
-    const std::string copy(text);
-    ComponentPointer root(icalparser_parse_string(copy.c_str()));
+    ComponentPointer root(parseComponents(sane));
     if (!root)
         throw IcsCalendarError("The calendar file holds no calendar");
     std::vector<icalcomponent*> calendars;
@@ -452,8 +688,11 @@ IcsCalendar IcsCalendar::parse(std::string_view text, const Window& window)
     result.name = propertyNamed(calendars.front(), "X-WR-CALNAME");
     result.color = propertyNamed(calendars.front(), "COLOR");
     result.appleColor = propertyNamed(calendars.front(), "X-APPLE-CALENDAR-COLOR");
-    for (icalcomponent* calendar : calendars)
-        CalendarReader(calendar, window, result).read();
+    IcsStepBudget fileBudget(window.maxStepsPerFile);
+    for (icalcomponent* calendar : calendars) {
+        dropHostileZones(calendar, fileBudget);
+        CalendarReader(calendar, window, fileBudget, result).read();
+    }
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -155,6 +156,20 @@ SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
         tensor.offset = dataStart + begin;
         tensor.byteCount = end - begin;
         tensors.emplace(name, std::move(tensor));
+    }
+    // Two names over one stretch of bytes would make writing one weight
+    // change another; a file like that was not written by a sound writer.
+    std::vector<std::pair<const std::string*, const Tensor*>> byOffset;
+    for (const auto& [name, tensor] : tensors)
+        if (tensor.byteCount > 0)
+            byOffset.emplace_back(&name, &tensor);
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+        [](const auto& a, const auto& b) { return a.second->offset < b.second->offset; });
+    for (size_t i = 1, reaching = 0; i < byOffset.size(); ++i) {
+        const Tensor& furthest = *byOffset[reaching].second;
+        if (byOffset[i].second->offset < furthest.offset + furthest.byteCount)
+            throw fail("has tensors " + *byOffset[reaching].first + " and " + *byOffset[i].first + " over the same bytes");
+        reaching = i;
     }
     return SafetensorsFile(std::move(mapping), std::move(tensors), file);
 }

@@ -16,8 +16,8 @@ namespace platform {
 //
 // open() checks every entry before anything is read: a header or range
 // beyond the file, ranges that do not add up to shape × type size (or
-// overflow), unknown types and malformed entries throw EmbeddingModelError
-// naming the file and the tensor. Nothing is ever read outside the file.
+// overflow), unknown types, malformed entries and two tensors over the same
+// bytes throw EmbeddingModelError naming the file and the tensor (or both). Nothing is ever read outside the file.
 // Thread-safe once open.
 class SafetensorsFile {
 public:

@@ -217,4 +217,9 @@ bool isValidUtf8(std::string_view bytes)
     return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
 }
 
+std::string replacingIllFormedUtf8(std::string_view bytes)
+{
+    return isValidUtf8(bytes) ? std::string(bytes) : fromCodePoints(codePoints(bytes));
+}
+
 } // namespace platform

@@ -47,5 +47,7 @@ std::string characterPrefixWithinBytes(std::string_view text, size_t maximumByte
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);
+// The bytes with each maximal ill-formed subsequence replaced by U+FFFD.
+std::string replacingIllFormedUtf8(std::string_view bytes);
 
 } // namespace platform

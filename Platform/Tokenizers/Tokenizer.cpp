@@ -54,19 +54,41 @@ std::vector<std::pair<std::string, std::string>> readMerges(const Json& merges)
     return pairs;
 }
 
+// A member read in place, null when absent: components are never copied,
+// as a hostile file can nest them deeply.
+const Json& member(const Json& object, const char* key)
+{
+    static const Json absent;
+    if (!object.is_object())
+        return absent;
+    const auto found = object.find(key);
+    return found == object.end() ? absent : *found;
+}
+
+// Real files nest a sequence once or twice; this keeps a crafted one from
+// exhausting the stack.
+constexpr int kMaxPreTokenizerNesting = 16;
+
 // The pre-tokenizer of the pipeline; a sequence takes its one known part.
-Tokenizer::PreTokenizer preTokenizerKind(const Json& component)
+Tokenizer::PreTokenizer preTokenizerKind(const Json& component, int depth = 0)
 {
     if (component.is_null())
         return Tokenizer::PreTokenizer::none;
+    if (!component.is_object())
+        throw TokenizerError("A pre-tokenizer that is not an object");
     const auto type = component.value("type", std::string());
     if (type == "ByteLevel")
         return Tokenizer::PreTokenizer::byteLevel;
     if (type == "BertPreTokenizer")
         return Tokenizer::PreTokenizer::bert;
     if (type == "Sequence") {
-        for (const auto& part : component.value("pretokenizers", Json::array()))
-            if (const auto kind = preTokenizerKind(part); kind != Tokenizer::PreTokenizer::none)
+        if (depth >= kMaxPreTokenizerNesting)
+            throw TokenizerError("Pre-tokenizer sequences nested more than " + std::to_string(kMaxPreTokenizerNesting) + " deep");
+        const Json& parts = member(component, "pretokenizers");
+        if (!parts.is_null() && !parts.is_array())
+            throw TokenizerError("A pre-tokenizer sequence whose parts are not a list");
+        for (const auto& part : parts)
+            if (const auto kind = preTokenizerKind(part, depth + 1); kind != Tokenizer::PreTokenizer::none)
                 return kind;
         return Tokenizer::PreTokenizer::none;
     }
@@ -191,11 +213,11 @@ Tokenizer Tokenizer::fromJson(const Json& json)
             added.push_back({integerValue<int64_t>(token.at("id")), token.at("content").get<std::string>(),
                 token.value("special", false)});
         Pipeline pipeline;
-        pipeline.normalizer = readNormalizer(json.value("normalizer", Json()));
-        const Json preTokenizer = json.value("pre_tokenizer", Json());
+        pipeline.normalizer = readNormalizer(member(json, "normalizer"));
+        const Json& preTokenizer = member(json, "pre_tokenizer");
         pipeline.preTokenizer = preTokenizerKind(preTokenizer);
         pipeline.addPrefixSpace = pipeline.preTokenizer == PreTokenizer::byteLevel && preTokenizer.value("add_prefix_space", false);
-        readPostProcessor(json.value("post_processor", Json()), pipeline);
+        readPostProcessor(member(json, "post_processor"), pipeline);
         return Tokenizer(std::move(model), std::move(added), std::move(pipeline));
     } catch (const Json::exception& error) {
         throw TokenizerError(std::string("Malformed tokenizer description: ") + error.what());

@@ -5,6 +5,7 @@
 #include "VondrelCore/Support/LogSubsystem.h"
 
 #include "Platform/Calendar/IcsCalendar.h"
+#include "Platform/Calendar/IcsStepBudget.h"
 #include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/Folders.h"
 #include "Platform/Log/Logger.h"
@@ -166,6 +167,9 @@ std::vector<IcsCalendarSource::Entry> IcsCalendarSource::entries() const
 std::vector<CalendarInfo> IcsCalendarSource::calendars()
 {
     std::vector<CalendarInfo> result;
+    platform::IcsStepBudget budget(maxRecurrenceStepsPerQuery);
+    platform::IcsCalendar::Window window = headerWindow();
+    window.readBudget = &budget;
     for (const Entry& entry : entries()) {
         CalendarInfo info{entry.id, entry.path.stem().string(), std::string(noColor)};
         if (!isCalendarFile(entry.path))
@@ -176,7 +180,7 @@ std::vector<CalendarInfo> IcsCalendarSource::calendars()
             if (named && colored)
                 break;
             try {
-                const platform::IcsCalendar header = platform::IcsCalendar::read(file, headerWindow());
+                const platform::IcsCalendar header = platform::IcsCalendar::read(file, window);
                 if (!named && header.name && !header.name->empty()) {
                     info.title = *header.name;
                     named = true;
@@ -206,9 +210,11 @@ std::vector<CalendarInfo> IcsCalendarSource::calendars()
 std::vector<CalendarEvent> IcsCalendarSource::events(const CalendarIDs& calendarIDs, double within)
 {
     const CalendarEvent::TimePoint now = clock_->wallNow();
-    const platform::IcsCalendar::Window window{
+    platform::IcsStepBudget budget(maxRecurrenceStepsPerQuery);
+    platform::IcsCalendar::Window window{
         now, now + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(within)),
         maxOccurrencesPerEvent};
+    window.readBudget = &budget;
     std::vector<CalendarEvent> result;
     for (const Entry& entry : entries()) {
         if (calendarIDs && !calendarIDs->contains(entry.id))

@@ -25,6 +25,10 @@ class IcsCalendarSource final : public CalendarEventSource {
 public:
     // Occurrences of one event listed per query at most.
     static constexpr std::size_t maxOccurrencesPerEvent = 50;
+    // Recurrence steps all files of one query may take together, so a
+    // folder of hostile files cannot hold the reader either; recurring
+    // events past it are left out with a warning.
+    static constexpr std::size_t maxRecurrenceStepsPerQuery = 400000;
 
     explicit IcsCalendarSource(std::shared_ptr<SettingsStore> settings,
                                std::shared_ptr<platform::Clock> clock = platform::Clock::system());

@@ -1,4 +1,5 @@
 #include "Platform/Calendar/IcsCalendar.h"
+#include "Platform/Calendar/IcsStepBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,20 @@ TEST_F(IcsCalendarTest, OccurrencesInWindow)
          utc(2026, 3, 17), utc(2026, 3, 20, 12),
          {{"Moved", "20260318T140000Z", "20260318T141500Z", false, "20260318T090000Z"},
           {"Daily", "20260320T090000Z", "20260320T091500Z", false, "20260320T090000Z"}}},
+        {"a COUNT rule begun long before the window is counted, not followed, up to it",
+         event("UID:m\r\nSUMMARY:Minutely\r\nDTSTART:20240101T000000Z\r\nRRULE:FREQ=MINUTELY;COUNT=1165443\r\n")
+             + event("UID:d\r\nSUMMARY:LastDay\r\nDTSTART:20200320T090000Z\r\nRRULE:FREQ=DAILY;COUNT=2192\r\n")
+             + event("UID:e\r\nSUMMARY:Ended\r\nDTSTART:20200320T100000Z\r\nRRULE:FREQ=DAILY;COUNT=2191\r\n"),
+         from, to,
+         {{"Minutely", "20260320T080000Z", "20260320T080000Z", false, "20260320T080000Z"},
+          {"Minutely", "20260320T080100Z", "20260320T080100Z", false, "20260320T080100Z"},
+          {"Minutely", "20260320T080200Z", "20260320T080200Z", false, "20260320T080200Z"},
+          {"LastDay", "20260320T090000Z", "20260320T090000Z", false, "20260320T090000Z"}}},
+        {"a counted weekly rule keeps 10:00 local when counted across the change to summer time",
+         event("UID:w\r\nSUMMARY:Weekly\r\nDTSTART;TZID=Europe/Berlin:20250102T100000\r\nRRULE:FREQ=WEEKLY;INTERVAL=1;COUNT=14\r\n"),
+         utc(2025, 3, 22), utc(2025, 4, 5),
+         {{"Weekly", "20250327T090000Z", "20250327T090000Z", false, "20250327T090000Z"},
+          {"Weekly", "20250403T080000Z", "20250403T080000Z", false, "20250403T080000Z"}}},
         {"COUNT and UNTIL end a rule; RDATE adds a start",
          event("UID:c\r\nSUMMARY:Counted\r\nDTSTART:20260318T090000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\n")
              + event("UID:u\r\nSUMMARY:Until\r\nDTSTART:20260318T100000Z\r\nRRULE:FREQ=DAILY;UNTIL=20260320T100000Z\r\n"
@@ -180,6 +195,118 @@ TEST_F(IcsCalendarTest, HostileInputIsRefusedOrBounded)
     EXPECT_EQ(summaries, (std::vector<std::string>{"Minutes", "Minutes", "Minutes", "Minutes", "Minutes", "Good"}));
 
     EXPECT_THROW(IcsCalendar::read("/nonexistent/calendar.ics", window), IcsCalendarError);
+}
+
+std::vector<std::string> summaries(const IcsCalendar& read)
+{
+    std::vector<std::string> result;
+    for (const IcsOccurrence& occurrence : read.occurrences)
+        result.push_back(occurrence.summary.value_or("?"));
+    return result;
+}
+
+// Rules that must be followed from 1970 minute by minute: a BY part keeps
+// their starts from being counted.
+std::string minutelyFrom1970(int count)
+{
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += event("UID:h" + std::to_string(i) + "\r\nSUMMARY:Hostile\r\nDTSTART:19700101T000000Z\r\n"
+                      "RRULE:FREQ=MINUTELY;BYSECOND=0;COUNT=1000000\r\n");
+    return body;
+}
+
+TEST_F(IcsCalendarTest, RecurrenceWorkIsBudgetedPerFileAndPerRead)
+{
+    const IcsCalendar::Window window{utc(2026, 3, 20), utc(2026, 3, 21), 5};
+    const std::string weekly = event("UID:w\r\nSUMMARY:Weekly\r\nDTSTART:20260313T100000Z\r\nRRULE:FREQ=WEEKLY\r\n");
+    const std::string single = event("UID:s\r\nSUMMARY:Single\r\nDTSTART:20260320T120000Z\r\n");
+
+    // The shape of the reported file, evenly spaced rules that ended in
+    // 1971: counted, so they cost nothing.
+    std::string counted;
+    for (int i = 0; i < 200; ++i)
+        counted += event("UID:c" + std::to_string(i) + "\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=MINUTELY;COUNT=1000000\r\n");
+    const IcsCalendar quiet = IcsCalendar::parse(calendar(weekly + counted + single), window);
+    EXPECT_EQ(summaries(quiet), (std::vector<std::string>{"Weekly", "Single"}));
+    EXPECT_FALSE(quiet.incomplete);
+
+    // Rules that must be followed spend the file's budget: the recurring
+    // events after them are left out, single events are still listed.
+    const IcsCalendar spent = IcsCalendar::parse(
+        calendar(weekly + minutelyFrom1970(6) + single
+                 + event("UID:l\r\nSUMMARY:Later\r\nDTSTART:20260320T150000Z\r\nRRULE:FREQ=DAILY\r\n")),
+        window);
+    EXPECT_EQ(summaries(spent), (std::vector<std::string>{"Weekly", "Single"}));
+    EXPECT_TRUE(spent.incomplete);
+
+    // One read's budget is shared by its files.
+    IcsStepBudget readBudget(30000);
+    IcsCalendar::Window shared = window;
+    shared.readBudget = &readBudget;
+    EXPECT_TRUE(IcsCalendar::parse(calendar(minutelyFrom1970(2)), shared).incomplete);
+    const IcsCalendar next = IcsCalendar::parse(calendar(weekly + single), shared);
+    EXPECT_EQ(summaries(next), (std::vector<std::string>{"Single"}));
+    EXPECT_TRUE(next.incomplete);
+    EXPECT_TRUE(readBudget.ranOut());
+}
+
+TEST_F(IcsCalendarTest, HostileZonesAndRulesAreRefused)
+{
+    // Zones that would have the library expand a change every minute (or
+    // day) from 1970 on; their TZIDs resolve as if the file had no zone.
+    auto zone = [](const std::string& tzid, const std::string& rule) {
+        return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" + rule
+            + "\r\nTZOFFSETFROM:+0500\r\nTZOFFSETTO:+0400\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+              "DTSTART:19700101T000030\r\nRRULE:" + rule + "\r\nTZOFFSETFROM:+0400\r\nTZOFFSETTO:+0500\r\nEND:DAYLIGHT\r\n"
+              "END:VTIMEZONE\r\n";
+    };
+    const IcsCalendar read = IcsCalendar::parse(
+        calendar(zone("Europe/Berlin", "FREQ=MINUTELY") + zone("Nowhere/Minutes", "FREQ=MINUTELY")
+                 + zone("Nowhere/Days", "FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYMONTHDAY=1,2")
+                 + event("UID:a\r\nSUMMARY:System\r\nDTSTART;TZID=Europe/Berlin:20260320T100000\r\n")
+                 + event("UID:b\r\nSUMMARY:Local\r\nDTSTART;TZID=Nowhere/Minutes:20260320T110000\r\n")
+                 + event("UID:c\r\nSUMMARY:LocalToo\r\nDTSTART;TZID=Nowhere/Days:20260320T120000\r\n")
+                 // Within a day, on dates that never come: the library would
+                 // try every minute for centuries.
+                 + event("UID:d\r\nSUMMARY:Never\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\r\n")),
+        {utc(2026, 3, 20), utc(2026, 3, 21)});
+    std::vector<std::string> starts;
+    for (const IcsOccurrence& occurrence : read.occurrences)
+        starts.push_back(*occurrence.summary + " " + icsUtcText(occurrence.start));
+    EXPECT_EQ(starts, (std::vector<std::string>{"System 20260320T090000Z", "Local 20260320T100000Z", "LocalToo 20260320T110000Z"}));
+}
+
+TEST_F(IcsCalendarTest, LongLinesAndIllFormedTextAreHandledBeforeTheLibrary)
+{
+    const IcsCalendar::Window window{utc(2026, 3, 20), utc(2026, 3, 21)};
+    const std::string longValue(64 * 1024, 'a');
+    try {
+        IcsCalendar::parse(calendar(event("UID:l\r\nDTSTART:20260320T100000Z\r\nDESCRIPTION:" + longValue + "\r\n")), window);
+        ADD_FAILURE() << "an unfolded line of more than 64 KiB was read";
+    } catch (const IcsCalendarError& error) {
+        EXPECT_NE(std::string(error.what()).find("longer than 64 KiB (line 7)"), std::string::npos) << error.what();
+    }
+    // Folded, the same value is ordinary.
+    std::string folded;
+    for (std::size_t at = 0; at < longValue.size(); at += 70)
+        folded += (at ? "\r\n " : "") + longValue.substr(at, 70);
+    const IcsCalendar read = IcsCalendar::parse(
+        calendar(event("UID:l\r\nDTSTART:20260320T100000Z\r\nDESCRIPTION:" + folded + "\r\n")), window);
+    ASSERT_EQ(read.occurrences.size(), 1u);
+    EXPECT_EQ(read.occurrences[0].description, longValue);
+
+    const IcsCalendar text = IcsCalendar::parse(
+        calendar("X-WR-CALNAME:Team\xC3\r\n"
+                 + event("UID:u\r\nSUMMARY:Caf\xC3\xA9 \xFF\xFE sync\r\nDTSTART:20260320T100000Z\r\n"
+                         "ATTENDEE;CN=Ann\xED\xA0\x80:mailto:ann@example.org\r\nLOCATION:Room" + std::string(1, '\0') + " 4\r\n")),
+        window);
+    EXPECT_EQ(text.name, "Team\uFFFD");
+    ASSERT_EQ(text.occurrences.size(), 1u);
+    EXPECT_EQ(text.occurrences[0].summary, "Caf\u00E9 \uFFFD\uFFFD sync");
+    ASSERT_EQ(text.occurrences[0].attendees.size(), 1u);
+    EXPECT_EQ(text.occurrences[0].attendees[0].commonName, "Ann\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(text.occurrences[0].location, "Room\uFFFD 4");
 }
 
 } // namespace

@@ -291,17 +291,24 @@ TEST_F(BertEmbeddingModelTest, RefusesDamagedFolders)
     }
 }
 
+namespace {
+
+// A safetensors file of this header and zeroed data.
+std::string withHeader(const std::string& header, size_t dataBytes = 32)
+{
+    std::string bytes(8, '\0');
+    for (size_t i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((uint64_t(header.size()) >> (8 * i)) & 0xFF);
+    return bytes + header + std::string(dataBytes, '\0');
+}
+
+} // namespace
+
 TEST(SafetensorsFile, RefusesDamagedFiles)
 {
     TemporaryFolder scratch{"vondrel-safetensors-"};
     const std::vector<NamedWeights> tensors{{"a", {2, 3}, {1, 2, 3, 4, 5, 6}}, {"b", {1}, {7}}};
     const std::string good = testsupport::safetensorsBytes(tensors);
-    auto withHeader = [&](const std::string& header, size_t dataBytes = 32) {
-        std::string bytes(8, '\0');
-        for (size_t i = 0; i < 8; ++i)
-            bytes[i] = static_cast<char>((uint64_t(header.size()) >> (8 * i)) & 0xFF);
-        return bytes + header + std::string(dataBytes, '\0');
-    };
     struct Case {
         std::string label;
         std::string bytes;
@@ -319,6 +326,12 @@ TEST(SafetensorsFile, RefusesDamagedFiles)
         {"overflow", withHeader(R"({"a":{"dtype":"F32","shape":[4294967296,4294967296],"data_offsets":[0,0]}})"), "overflows"},
         {"negative dimension", withHeader(R"({"a":{"dtype":"F32","shape":[-1],"data_offsets":[0,4]}})"), "not a count"},
         {"missing offsets", withHeader(R"({"a":{"dtype":"F32","shape":[1]}})"), "data_offsets missing"},
+        {"same bytes", withHeader(R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,8]},"b":{"dtype":"F32","shape":[2],"data_offsets":[0,8]}})"),
+         "tensors a and b over the same bytes"},
+        {"overlapping bytes", withHeader(R"({"x":{"dtype":"F32","shape":[1],"data_offsets":[20,24]},"b":{"dtype":"F32","shape":[3],"data_offsets":[0,12]},"a":{"dtype":"F32","shape":[4],"data_offsets":[8,24]}})"),
+         "tensors b and a over the same bytes"},
+        {"one inside another", withHeader(R"({"outer":{"dtype":"F32","shape":[6],"data_offsets":[0,24]},"empty":{"dtype":"F32","shape":[0],"data_offsets":[4,4]},"inner":{"dtype":"F16","shape":[2],"data_offsets":[16,20]}})"),
+         "tensors outer and inner over the same bytes"},
     };
     for (const auto& c : cases) {
         const auto file = scratch.path() / "model.safetensors";
@@ -330,6 +343,17 @@ TEST(SafetensorsFile, RefusesDamagedFiles)
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.label << ": " << error.what();
         }
     }
+}
+
+TEST(SafetensorsFile, EmptyTensorsMayShareAnOffset)
+{
+    TemporaryFolder scratch{"vondrel-safetensors-"};
+    const std::string header =
+        R"({"a":{"dtype":"F32","shape":[1],"data_offsets":[0,4]},"b":{"dtype":"F32","shape":[0],"data_offsets":[4,4]},)"
+        R"("c":{"dtype":"F32","shape":[0,3],"data_offsets":[4,4]},"d":{"dtype":"F32","shape":[1],"data_offsets":[4,8]}})";
+    const auto file = scratch.path() / "model.safetensors";
+    std::ofstream(file, std::ios::binary) << withHeader(header, 8);
+    EXPECT_EQ(SafetensorsFile::open(file).tensors().size(), 4u);
 }
 
 TEST(SafetensorsFile, ReadsMisalignedDataByCopying)

@@ -28,6 +28,9 @@ TEST(UnicodeText, ReadsCodePointsWithOneReplacementPerIllFormedSequence)
         {"\xED\xA0\x80", false} /* surrogate */, {"\xC3", false}, {"\xF4\x90\x80\x80", false} /* above U+10FFFF */};
     for (const auto& c : utf8)
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(replacingIllFormedUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(replacingIllFormedUtf8("a\xFF" "b\xE2\x82"), "a\uFFFDb\uFFFD") << "one replacement per ill-formed sequence";
+    EXPECT_EQ(replacingIllFormedUtf8("\xC0\xAF"), "\uFFFD\uFFFD") << "an overlong form";
 }
 
 TEST(UnicodeText, ClassifiesCodePointsByTheirProperties)

@@ -115,3 +115,40 @@ TEST(Tokenizer, FilesThatCannotBeUsedFailClearly)
     }
     EXPECT_EQ(Tokenizer::fromJson(pairMerges).encode("the cat"), (std::vector<int64_t>{257, 260}));
 }
+
+TEST(Tokenizer, NestedPreTokenizerSequencesAreBounded)
+{
+    // The file's text, as a crafted file would nest it: sequences around one
+    // ByteLevel part.
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += R"({"type":"Sequence","pretokenizers":[)";
+        text += R"({"type":"ByteLevel","add_prefix_space":false})";
+        for (int i = 0; i < depth; ++i)
+            text += "]}";
+        return text;
+    };
+    struct Case {
+        int depth;
+        bool accepted;
+    };
+    for (const Case c : {Case{1, true}, Case{16, true}, Case{17, false}, Case{20000, false}}) {
+        auto json = byteLevelTokenizerJson(kWords);
+        json["pre_tokenizer"] = parseJson(nested(c.depth));
+        if (c.accepted) {
+            EXPECT_EQ(Tokenizer::fromJson(json).encode("the cat"), (std::vector<int64_t>{257, 260})) << c.depth;
+            continue;
+        }
+        try {
+            Tokenizer::fromJson(json);
+            ADD_FAILURE() << c.depth << " levels accepted";
+        } catch (const TokenizerError& error) {
+            EXPECT_NE(std::string(error.what()).find("nested more than 16 deep"), std::string::npos) << error.what();
+        }
+    }
+
+    auto notAList = byteLevelTokenizerJson(kWords);
+    notAList["pre_tokenizer"] = parseJson(R"({"type":"Sequence","pretokenizers":{"type":"ByteLevel"}})");
+    EXPECT_THROW(Tokenizer::fromJson(notAList), TokenizerError);
+}
