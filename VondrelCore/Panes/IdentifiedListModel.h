@@ -1,54 +1,19 @@
 #pragma once
 
-#include <QAbstractListModel>
-#include <QString>
-#include <QVariant>
-#include <QtQml/qqmlregistration.h>
+#include "VondrelCore/Panes/IdentifiedRowsModel.h"
 
 namespace vondrel {
 
-// A list model over plain items (maps) that keeps each row's identity across
-// updates by the item's id, so a list view keeps its delegates and scroll
-// position when the host hands it a new array: rows are inserted, removed,
-// moved and changed in place rather than rebuilt. Duplicate ids fall back to
-// a full reset.
-class IdentifiedListModel : public QAbstractListModel {
+// Identified rows whose items QML sets (a pane that receives a plain array).
+// (The base is named in full so that QML's type tools find it.)
+class IdentifiedListModel : public vondrel::IdentifiedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY itemsChanged)
     Q_PROPERTY(QString idKey READ idKey WRITE setIdKey NOTIFY idKeyChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role {
-        ItemRole = Qt::UserRole + 1
-    };
-
-    using QAbstractListModel::QAbstractListModel;
-
-    QVariantList items() const { return items_; }
-    void setItems(const QVariantList& items);
-
-    QString idKey() const { return idKey_; }
-    void setIdKey(const QString& key);
-
-    int count() const { return static_cast<int>(items_.size()); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void itemsChanged();
-    void idKeyChanged();
-    void countChanged();
-
-private:
-    QString idOf(const QVariant& item) const;
-    void update(const QVariantList& items);
-
-    QVariantList items_;
-    QString idKey_ = QStringLiteral("id");
+    using IdentifiedRowsModel::IdentifiedRowsModel;
 };
 
 } // namespace vondrel

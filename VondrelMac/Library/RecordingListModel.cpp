@@ -47,13 +47,13 @@ void RecordingListModel::setRecordings(const std::vector<RecordingDisplay>& reco
 QVariant RecordingListModel::data(const QModelIndex& index, int role) const
 {
     if (auto it = fieldRoles().find(role); it != fieldRoles().end())
-        return IdentifiedListModel::data(index, ItemRole).toMap().value(QString::fromLatin1(it.value()));
-    return IdentifiedListModel::data(index, role);
+        return IdentifiedRowsModel::data(index, ItemRole).toMap().value(QString::fromLatin1(it.value()));
+    return IdentifiedRowsModel::data(index, role);
 }
 
 QHash<int, QByteArray> RecordingListModel::roleNames() const
 {
-    auto names = IdentifiedListModel::roleNames();
+    auto names = IdentifiedRowsModel::roleNames();
     names.insert(fieldRoles());
     return names;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelCore/Panes/IdentifiedListModel.h"
+#include "VondrelCore/Panes/IdentifiedRowsModel.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -15,7 +15,7 @@ struct RecordingDisplay;
 // changed: rows are inserted, removed and moved by recording id, and a
 // recording that changed in place announces its own row alone.
 // (The base is named in full so that QML's type tools find it.)
-class RecordingListModel : public vondrel::IdentifiedListModel {
+class RecordingListModel : public vondrel::IdentifiedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The recordings list belongs to the application state")
@@ -32,7 +32,7 @@ public:
         DateRole,
     };
 
-    using IdentifiedListModel::IdentifiedListModel;
+    using IdentifiedRowsModel::IdentifiedRowsModel;
 
     void setRecordings(const std::vector<RecordingDisplay>& recordings);
 

@@ -1,4 +1,4 @@
-#include "VondrelCore/Panes/IdentifiedListModel.h"
+#include "VondrelCore/Panes/IdentifiedRowsModel.h"
 
 #include <QSet>
 
@@ -13,12 +13,12 @@ bool hasDuplicates(const QStringList& ids)
 
 } // namespace
 
-QString IdentifiedListModel::idOf(const QVariant& item) const
+QString IdentifiedRowsModel::idOf(const QVariant& item) const
 {
     return item.toMap().value(idKey_).toString();
 }
 
-void IdentifiedListModel::setItems(const QVariantList& items)
+void IdentifiedRowsModel::setItems(const QVariantList& items)
 {
     const int before = count();
     update(items);
@@ -27,7 +27,7 @@ void IdentifiedListModel::setItems(const QVariantList& items)
         emit countChanged();
 }
 
-void IdentifiedListModel::setIdKey(const QString& key)
+void IdentifiedRowsModel::setIdKey(const QString& key)
 {
     if (key == idKey_)
         return;
@@ -37,7 +37,7 @@ void IdentifiedListModel::setIdKey(const QString& key)
     emit idKeyChanged();
 }
 
-void IdentifiedListModel::update(const QVariantList& items)
+void IdentifiedRowsModel::update(const QVariantList& items)
 {
     QStringList oldIds;
     for (const QVariant& item : std::as_const(items_))
@@ -101,19 +101,19 @@ void IdentifiedListModel::update(const QVariantList& items)
     }
 }
 
-int IdentifiedListModel::rowCount(const QModelIndex& parent) const
+int IdentifiedRowsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant IdentifiedListModel::data(const QModelIndex& index, int role) const
+QVariant IdentifiedRowsModel::data(const QModelIndex& index, int role) const
 {
     if (role != ItemRole || !index.isValid() || index.row() >= count())
         return {};
     return items_[index.row()];
 }
 
-QHash<int, QByteArray> IdentifiedListModel::roleNames() const
+QHash<int, QByteArray> IdentifiedRowsModel::roleNames() const
 {
     return {{ItemRole, "item"}};
 }
