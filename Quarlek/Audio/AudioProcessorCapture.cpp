@@ -206,13 +206,8 @@ platform::ChannelReceiver<std::vector<float>> AudioProcessor::startStreamingReco
             if (!held)
                 return;
             std::lock_guard lock(held->mutex);
-            if (auto* processor = held->processor) {
-                {
-                    std::lock_guard callbackLock(processor->mutex_);
-                    processor->callback_ = nullptr;
-                }
+            if (auto* processor = held->processor)
                 processor->stopRecording();
-            }
         });
     } catch (...) {
         sender.finish(std::current_exception());
@@ -257,6 +252,11 @@ void AudioProcessor::stopRecording()
         std::lock_guard lock(engineMutex_);
         stopped = std::move(capture_);
         state_ = State::stopped;
+    }
+    // Whoever gave the callback may be gone once the recording has ended.
+    {
+        std::lock_guard lock(mutex_);
+        callback_ = nullptr;
     }
     if (stopped)
         stopped->stream->stop();
