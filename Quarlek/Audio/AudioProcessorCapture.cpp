@@ -253,13 +253,12 @@ void AudioProcessor::stopRecording()
         stopped = std::move(capture_);
         state_ = State::stopped;
     }
-    // Whoever gave the callback may be gone once the recording has ended.
-    {
-        std::lock_guard lock(mutex_);
-        callback_ = nullptr;
-    }
+    // The stream's last buffers still go to the callback; whoever gave it
+    // may be gone once the recording has ended.
     if (stopped)
         stopped->stream->stop();
+    std::lock_guard lock(mutex_);
+    callback_ = nullptr;
 }
 
 std::optional<platform::MultiArray> AudioProcessor::padOrTrim(const std::vector<float>& samples, int64_t startIndex,

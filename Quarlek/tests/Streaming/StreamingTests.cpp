@@ -296,12 +296,11 @@ TEST(AudioStreamTranscriber, BuffersAfterTheStopNoLongerReachIt)
 
     // Nor does a callback that outlives the transcriber reach it.
     Fixture other;
-    std::thread loop([&] { other.transcriber->startStreamTranscription(); });
-    while (!other.transcriber->state().isRecording)
-        std::this_thread::yield();
+    other.processor->samples.assign(20000, 0.1f);
+    other.task->afterPass = [&] { other.transcriber->stopStreamTranscription(); };
+    other.transcriber->startStreamTranscription();
     const auto outliving = other.processor->callback;
-    other.transcriber->stopStreamTranscription();
-    loop.join();
+    ASSERT_TRUE(outliving);
     other.transcriber.reset();
     const auto reported = other.changes.size();
     outliving({});
