@@ -38,6 +38,7 @@ public:
         std::optional<uint32_t> inputDeviceID)
         = 0;
     virtual void pauseRecording() = 0;
+    // Ends the recording; the callback given for it is not called any more.
     virtual void stopRecording() = 0;
     // Throws as startRecordingLive; an empty callback keeps the current one.
     virtual void resumeRecordingLive(std::optional<uint32_t> inputDeviceID, BufferCallback callback) = 0;

@@ -151,7 +151,8 @@ public:
     // recording from it (lastInputDevice keeps its value). After
     // stopRecording there is nothing to resume.
     void resumeRecordingLive(std::optional<uint32_t> inputDeviceID, BufferCallback callback) override;
-    // Ends the recording; samples, energies, callback and device stay.
+    // Ends the recording and drops the callback (whoever gave it may go
+    // now); samples, energies and device stay.
     void stopRecording() override;
 
     std::optional<platform::MultiArray> padOrTrim(const std::vector<float>& samples, int64_t startIndex,

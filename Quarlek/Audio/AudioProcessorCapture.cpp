@@ -206,13 +206,8 @@ platform::ChannelReceiver<std::vector<float>> AudioProcessor::startStreamingReco
             if (!held)
                 return;
             std::lock_guard lock(held->mutex);
-            if (auto* processor = held->processor) {
-                {
-                    std::lock_guard callbackLock(processor->mutex_);
-                    processor->callback_ = nullptr;
-                }
+            if (auto* processor = held->processor)
                 processor->stopRecording();
-            }
         });
     } catch (...) {
         sender.finish(std::current_exception());
@@ -258,8 +253,12 @@ void AudioProcessor::stopRecording()
         stopped = std::move(capture_);
         state_ = State::stopped;
     }
+    // The stream's last buffers still go to the callback; whoever gave it
+    // may be gone once the recording has ended.
     if (stopped)
         stopped->stream->stop();
+    std::lock_guard lock(mutex_);
+    callback_ = nullptr;
 }
 
 std::optional<platform::MultiArray> AudioProcessor::padOrTrim(const std::vector<float>& samples, int64_t startIndex,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace quarlek {
 namespace {
@@ -21,6 +22,14 @@ bool containsRun(const std::vector<TranscriptionSegment>& all, const std::vector
 }
 
 } // namespace
+
+// The processor keeps its callback as long as it likes and may be running a
+// copy of it while the recording stops; both only ever reach this link.
+struct AudioStreamTranscriber::BufferLink {
+    // Recursive: a state callback run from a buffer may stop the transcription.
+    std::recursive_mutex mutex;
+    AudioStreamTranscriber* transcriber = nullptr;
+};
 
 AudioStreamTranscriber::AudioStreamTranscriber(std::shared_ptr<TranscriptionTask> transcribeTask,
     std::shared_ptr<AudioProcessing> audioProcessor,
@@ -42,7 +51,22 @@ AudioStreamTranscriber::AudioStreamTranscriber(std::shared_ptr<TranscriptionTask
 AudioStreamTranscriber::~AudioStreamTranscriber()
 {
     // The processor may outlive this transcriber: its buffers stop reaching it.
+    disconnectBuffers();
     audioProcessor_->stopRecording();
+}
+
+void AudioStreamTranscriber::disconnectBuffers()
+{
+    std::shared_ptr<BufferLink> link;
+    {
+        std::lock_guard lock(mutex_);
+        link = std::exchange(bufferLink_, nullptr);
+    }
+    if (!link)
+        return;
+    // Waits for a buffer being handled.
+    std::lock_guard lock(link->mutex);
+    link->transcriber = nullptr;
 }
 
 AudioStreamTranscriber::State AudioStreamTranscriber::state() const
@@ -76,13 +100,23 @@ void AudioStreamTranscriber::startStreamTranscription()
     }
     update([](State& s) { s.isRecording = true; });
     auto fail = [this] {
+        disconnectBuffers();
         audioProcessor_->stopRecording();
         update([](State& s) { s.isRecording = false; });
     };
+    auto link = std::make_shared<BufferLink>();
+    link->transcriber = this;
+    {
+        std::lock_guard lock(mutex_);
+        bufferLink_ = link;
+    }
     try {
-        audioProcessor_->startRecordingLive(std::nullopt, [this](const std::vector<float>&) {
-            const auto energy = audioProcessor_->relativeEnergy();
-            update([&](State& s) { s.bufferEnergy = energy; });
+        audioProcessor_->startRecordingLive(std::nullopt, [link](const std::vector<float>&) {
+            std::lock_guard lock(link->mutex);
+            if (auto* transcriber = link->transcriber) {
+                const auto energy = transcriber->audioProcessor_->relativeEnergy();
+                transcriber->update([&](State& s) { s.bufferEnergy = energy; });
+            }
         });
     } catch (...) {
         fail();
@@ -103,6 +137,7 @@ void AudioStreamTranscriber::startStreamTranscription()
 void AudioStreamTranscriber::stopStreamTranscription()
 {
     update([](State& s) { s.isRecording = false; });
+    disconnectBuffers();
     audioProcessor_->stopRecording();
     Logging::info("Realtime transcription has ended");
 }

@@ -56,7 +56,8 @@ public:
     // the microphone may not be used. Any failure stops the recording, clears
     // isRecording and is thrown to the caller.
     void startStreamTranscription();
-    // Stops recording; the running loop ends after its current step.
+    // Stops recording; the running loop ends after its current step. From
+    // then on the processor's buffers no longer reach this transcriber.
     void stopStreamTranscription();
 
     // One step of the loop: a pass when more than a second of new audio holds
@@ -74,6 +75,12 @@ private:
     void update(const std::function<void(State&)>& change);
     std::shared_ptr<TranscriptionResult> transcribeSamples(const std::vector<float>& samples);
     void waitBeforeNextStep();
+    // Ends the processor's way back to this transcriber; once it returns no
+    // buffer callback runs in it any more.
+    void disconnectBuffers();
+
+    // What the processor's buffer callback reaches this transcriber through.
+    struct BufferLink;
 
     std::shared_ptr<TranscriptionTask> transcribeTask_;
     std::shared_ptr<AudioProcessing> audioProcessor_;
@@ -88,6 +95,7 @@ private:
     std::condition_variable stopped_;
     State state_;
     std::mutex callbackMutex_; // one state report at a time
+    std::shared_ptr<BufferLink> bufferLink_;
 };
 
 } // namespace quarlek

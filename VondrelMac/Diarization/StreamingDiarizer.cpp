@@ -1,7 +1,6 @@
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 
 #include "Platform/Concurrency/CancellationError.h"
-#include "Platform/Concurrency/Channel.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/Support/LogSubsystem.h"
@@ -9,8 +8,11 @@
 #include "ZerrantAudio/Diarizer/Streaming/SortformerDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 
@@ -43,6 +45,8 @@ struct LiveItem {
     StreamingDiarizer::SpeakerHandler onSpeaker;
     uint64_t generation = 0;
     std::shared_ptr<std::promise<void>> reached;
+
+    double seconds() const { return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0; }
 };
 
 } // namespace
@@ -57,9 +61,16 @@ struct StreamingDiarizer::State {
     std::optional<std::string> statusMessage;
     platform::Task loading;
 
-    // The live queue; started with its first entry.
+    // The live queue and its worker, started with the first entry. When the
+    // model is slower than real time the oldest buffers go: the shown
+    // speaker stays current and memory stays flat.
+    double liveBacklogSeconds = 0;
     std::mutex queueMutex;
-    std::optional<platform::ChannelSender<LiveItem>> queue;
+    std::condition_variable queueChanged;
+    std::deque<LiveItem> queue;
+    double queuedSeconds = 0;
+    size_t droppedBuffers = 0;
+    bool liveWorkEnded = false;
     platform::Task worker;
     // Buffers queued before the latest reset are skipped.
     std::atomic<uint64_t> generation{0};
@@ -83,18 +94,60 @@ struct StreamingDiarizer::State {
 
     void enqueue(LiveItem item)
     {
-        std::lock_guard lock(queueMutex);
-        if (!queue) {
-            auto [sender, receiver] = platform::makeChannel<LiveItem>();
-            queue.emplace(std::move(sender));
-            worker = platform::Task(
-                [this, receiver = std::move(receiver)]() mutable {
-                    while (auto item = receiver.receive())
-                        handle(*item);
-                },
-                "Live speaker detection");
+        {
+            std::lock_guard lock(queueMutex);
+            if (liveWorkEnded) {
+                if (item.reached)
+                    item.reached->set_value();
+                return;
+            }
+            if (!worker.isValid())
+                worker = platform::Task([this] { runLiveWork(); }, "Live speaker detection");
+            if (item.kind == LiveItem::Kind::buffer) {
+                queuedSeconds += item.seconds();
+                while (queuedSeconds > liveBacklogSeconds) {
+                    const auto oldest = std::find_if(queue.begin(), queue.end(),
+                        [](const LiveItem& queued) { return queued.kind == LiveItem::Kind::buffer; });
+                    if (oldest == queue.end())
+                        break;
+                    if (droppedBuffers++ == 0)
+                        diarizerLogger().notice("Live speaker detection is behind: dropping the oldest buffers");
+                    queuedSeconds -= oldest->seconds();
+                    queue.erase(oldest);
+                }
+            }
+            queue.push_back(std::move(item));
         }
-        queue->send(std::move(item));
+        queueChanged.notify_one();
+    }
+
+    void runLiveWork()
+    {
+        const auto token = platform::currentCancellationToken();
+        const auto wake = token.onCancel([this] {
+            std::lock_guard lock(queueMutex);
+            queueChanged.notify_all();
+        });
+        for (;;) {
+            LiveItem item;
+            {
+                std::unique_lock lock(queueMutex);
+                queueChanged.wait(lock, [&] { return !queue.empty() || token.isCancelled(); });
+                if (token.isCancelled())
+                    return;
+                item = std::move(queue.front());
+                queue.pop_front();
+                if (queue.empty())
+                    queuedSeconds = 0; // no rounding left over
+                else if (item.kind == LiveItem::Kind::buffer)
+                    queuedSeconds -= item.seconds();
+                if (queue.empty() && droppedBuffers > 0) {
+                    diarizerLogger().notice("Live speaker detection caught up after dropping ", droppedBuffers, " buffers");
+                    droppedBuffers = 0;
+                }
+            }
+            handle(item);
+        }
     }
 
     // The adapter whose process() the worker calls; set while it lives.
@@ -148,10 +201,11 @@ void StreamingDiarizer::State::handle(LiveItem& item)
     }
 }
 
-StreamingDiarizer::StreamingDiarizer(Loader loader)
+StreamingDiarizer::StreamingDiarizer(Loader loader, double liveBacklogSeconds)
     : state_(std::make_shared<State>())
 {
     state_->loader = loader ? std::move(loader) : Loader(loadDefaultModels);
+    state_->liveBacklogSeconds = liveBacklogSeconds;
     state_->owner = this;
 }
 
@@ -170,10 +224,23 @@ StreamingDiarizer::~StreamingDiarizer()
 
 void StreamingDiarizer::endLiveWork()
 {
+    platform::Task worker;
+    std::deque<LiveItem> dropped;
+    {
+        std::lock_guard lock(state_->queueMutex);
+        state_->liveWorkEnded = true;
+        worker = std::move(state_->worker);
+    }
+    // The worker waits on the queue's lock: joined outside it.
+    worker.cancel();
+    worker.join();
     std::lock_guard lock(state_->queueMutex);
-    state_->worker.cancel();
-    state_->worker.join();
-    state_->queue.reset();
+    dropped = std::move(state_->queue);
+    state_->queue.clear();
+    // Whoever waits for the queue to be worked off is let go.
+    for (auto& item : dropped)
+        if (item.reached)
+            item.reached->set_value();
 }
 
 void StreamingDiarizer::prepare()

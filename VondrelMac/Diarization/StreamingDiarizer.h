@@ -26,16 +26,20 @@ namespace vondrel {
 //
 // Live buffers go through submit(), which queues them for one worker of the
 // adapter's own, so they reach the model in the order they were captured;
-// resetStream() takes its place in that queue.
+// resetStream() takes its place in that queue. The queue holds at most
+// `liveBacklogSeconds` of audio: when the model is slower than real time the
+// oldest buffers are dropped (logged), so the speaker shown stays current.
 class StreamingDiarizer {
 public:
     // Loads the models, reporting progress on the loading thread.
     using Loader = std::function<zerrant::SortformerModels(const zerrant::DownloadUtils::ProgressHandler&)>;
     using SpeakerHandler = std::function<void(int64_t slot)>;
 
+    static constexpr double defaultLiveBacklogSeconds = 2.0;
+
     // Without a loader: the default Sortformer from the library's models
     // folder (downloaded when missing) on every compute unit.
-    explicit StreamingDiarizer(Loader loader = {});
+    explicit StreamingDiarizer(Loader loader = {}, double liveBacklogSeconds = defaultLiveBacklogSeconds);
     // Cancels a load in progress and the live worker, and waits for both.
     virtual ~StreamingDiarizer();
     StreamingDiarizer(const StreamingDiarizer&) = delete;

@@ -14,8 +14,17 @@
 #include "VondrelMac/LocalModels/ServerError.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vondrel {
@@ -80,6 +89,76 @@ std::optional<std::string> replyText(const std::string& body)
     }
 }
 
+constexpr std::string_view kRunFilePrefix = "llama-server-";
+constexpr auto kAbandonedPollInterval = std::chrono::milliseconds(20);
+
+std::atomic<uint64_t> nextSerial{0};
+
+// A process as /proc shows it: its state letter and start time in clock
+// ticks after boot; none when there is no such process.
+struct ProcessStart {
+    char state = 0;
+    uint64_t ticks = 0;
+};
+
+std::optional<ProcessStart> processStart(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    // The command name in parentheses may hold anything; the fields after
+    // it start with the state (field 3); the start time is field 22.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    ProcessStart start;
+    fields >> start.state;
+    std::string skipped;
+    for (int field = 4; field < 22 && fields; ++field)
+        fields >> skipped;
+    fields >> start.ticks;
+    if (!fields)
+        return std::nullopt;
+    return start;
+}
+
+// The recorded process still runs (a zombie has ended).
+bool stillRuns(int pid, uint64_t ticks)
+{
+    const auto start = processStart(pid);
+    return start && start->ticks == ticks && start->state != 'Z' && start->state != 'X';
+}
+
+bool processExists(int pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Written with no moment in which others may read it.
+void writePrivateFile(const fs::path& path, const std::string& text)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw ServerError(ServerError::Kind::inferenceError, "Could not write " + path.string() + ": " + std::strerror(errno));
+    size_t written = 0;
+    bool failed = ::fchmod(fd, 0600) != 0;
+    while (!failed && written < text.size()) {
+        const ssize_t result = ::write(fd, text.data() + written, text.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        failed = result <= 0;
+        if (!failed)
+            written += static_cast<size_t>(result);
+    }
+    const int error = errno;
+    ::close(fd);
+    if (failed) {
+        fs::remove(path, ignored);
+        throw ServerError(ServerError::Kind::inferenceError, "Could not write " + path.string() + ": " + std::strerror(error));
+    }
+}
+
 } // namespace
 
 // What the process's exit handler may touch after this object is gone.
@@ -115,15 +194,70 @@ LocalInferenceServer::LocalInferenceServer(Options options)
         options_.machine = MacHardwareInfo::machine();
     if (!options_.http)
         options_.http = platform::HttpClient::shared();
+    if (options_.runFolder.empty())
+        options_.runFolder = platform::vondrelSupportDirectory() / "run";
+    serial_ = nextSerial++;
     std::error_code ec;
     shared_->serverBinaryAvailable = fs::exists(binDirectory() / "llama-server", ec);
 }
 
 LocalInferenceServer::~LocalInferenceServer()
 {
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->process)
-        shared_->process->terminate();
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->process)
+            shared_->process->terminate();
+    }
+    // The server has read its key; the pid file stays for a server that
+    // outlives the terminate.
+    std::error_code ignored;
+    fs::remove(runFile(".key"), ignored);
+}
+
+fs::path LocalInferenceServer::runFile(const char* extension) const
+{
+    return options_.runFolder
+        / (std::string(kRunFilePrefix) + std::to_string(::getpid()) + "-" + std::to_string(serial_) + extension);
+}
+
+void LocalInferenceServer::removeRunFiles() const
+{
+    std::error_code ignored;
+    fs::remove(runFile(".key"), ignored);
+    fs::remove(runFile(".pid"), ignored);
+}
+
+void LocalInferenceServer::endAbandonedServers(const fs::path& runFolder, std::chrono::milliseconds grace)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(runFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path file = it->path();
+        const std::string name = file.filename().string();
+        if (file.extension() != ".pid" || !name.starts_with(kRunFilePrefix))
+            continue;
+        // The program that wrote it: while it runs, the server is its own.
+        const int owner = std::atoi(name.c_str() + kRunFilePrefix.size());
+        if (owner <= 0 || owner == ::getpid() || processExists(owner))
+            continue;
+        int pid = 0;
+        uint64_t ticks = 0;
+        std::ifstream(file) >> pid >> ticks;
+        if (pid > 0 && stillRuns(pid, ticks)) {
+            inferenceServerLogger().notice("Vondrel: ending llama-server ", pid, " left running by an earlier run");
+            ::kill(pid, SIGTERM);
+            for (int signal : {SIGKILL, 0}) {
+                const auto deadline = std::chrono::steady_clock::now() + grace;
+                while (stillRuns(pid, ticks) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(kAbandonedPollInterval);
+                if (signal == 0 || !stillRuns(pid, ticks))
+                    break;
+                ::kill(pid, signal);
+            }
+        }
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        fs::remove(fs::path(file).replace_extension(".key"), ignored);
+    }
 }
 
 ServerState LocalInferenceServer::state() const
@@ -205,11 +339,11 @@ int LocalInferenceServer::freeLoopbackPort()
 }
 
 std::vector<std::string> LocalInferenceServer::arguments(
-    const fs::path& model, int port, int contextSize, int gpuLayers, int threads, const std::string& apiKey)
+    const fs::path& model, int port, int contextSize, int gpuLayers, int threads, const fs::path& apiKeyFile)
 {
     return {"--model", model.string(), "--port", std::to_string(port), "--host", "127.0.0.1", "--ctx-size",
         std::to_string(contextSize), "--n-gpu-layers", std::to_string(gpuLayers), "--threads", std::to_string(threads),
-        "--cont-batching", "--log-disable", "--api-key", apiKey};
+        "--cont-batching", "--log-disable", "--api-key-file", apiKeyFile.string()};
 }
 
 void LocalInferenceServer::downloadServerBinary()
@@ -226,6 +360,7 @@ void LocalInferenceServer::start(const std::string& modelID, const fs::path& mod
 {
     std::lock_guard operation(operations_);
     stopLocked();
+    endAbandonedServers(options_.runFolder, options_.stopGracePeriod);
     const auto binary = serverBinaryURL();
     if (!binary)
         throw ServerError(ServerError::Kind::noBinary);
@@ -255,10 +390,21 @@ void LocalInferenceServer::start(const std::string& modelID, const fs::path& mod
         shared->process.reset();
     };
     std::shared_ptr<ChildProcess> process;
+    const fs::path keyFile = runFile(".key");
     try {
+        std::error_code ec;
+        fs::create_directories(options_.runFolder, ec);
+        fs::permissions(options_.runFolder, fs::perms::owner_all, ec);
+        writePrivateFile(keyFile, key + "\n");
         process = ChildProcess::launch(
-            {*binary, arguments(modelURL, port, contextSize, gpuLayers, threadCount(availableProcessors()), key), onExit});
+            {*binary, arguments(modelURL, port, contextSize, gpuLayers, threadCount(availableProcessors()), keyFile), onExit});
+        // Found by the next start should this program end without stopping it.
+        if (const auto started = processStart(process->pid()))
+            writePrivateFile(runFile(".pid"), std::to_string(process->pid()) + " " + std::to_string(started->ticks) + "\n");
     } catch (const std::exception& error) {
+        if (process)
+            process->stop(options_.stopGracePeriod);
+        removeRunFiles();
         setState(ServerState::error(error.what()));
         throw;
     }
@@ -285,6 +431,7 @@ void LocalInferenceServer::start(const std::string& modelID, const fs::path& mod
                 shared_->process.reset();
         }
         process->stop(options_.stopGracePeriod);
+        removeRunFiles();
         try {
             throw;
         } catch (const platform::CancellationError&) {
@@ -350,6 +497,7 @@ void LocalInferenceServer::stopLocked()
     }
     if (process)
         process->stop(options_.stopGracePeriod);
+    removeRunFiles();
     std::lock_guard lock(shared_->mutex);
     shared_->modelFilePath.reset();
     shared_->currentModelID.reset();

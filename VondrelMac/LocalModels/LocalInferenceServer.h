@@ -28,6 +28,14 @@ namespace vondrel {
 // process ends on its own. Starts and stops run one at a time; the blocking
 // operations run on background tasks and the state is guarded, so the
 // interface can read it from the GUI thread.
+//
+// The key never shows on the server's command line (every local user can
+// read that): the server reads it from a file only this user can read,
+// removed when the server stops. A server outlives a crash of this program,
+// so each start leaves a pid file beside the key file, named
+// "llama-server-<this program's pid>-<n>.pid" and holding the server's pid
+// and its start time in clock ticks after boot, as /proc shows them; a
+// start ends the servers whose program is gone, and a stop removes its file.
 class LocalInferenceServer : public TextGenerationProvider {
 public:
     struct Options {
@@ -47,13 +55,17 @@ public:
         std::chrono::milliseconds stopGracePeriod = std::chrono::seconds(5);
         // HttpClient::shared() when null.
         std::shared_ptr<const platform::HttpClient> http;
+        // Where the key and pid files go; "run" in the program's support
+        // folder when empty.
+        std::filesystem::path runFolder;
     };
 
     static constexpr std::chrono::seconds healthTimeout{120};
 
     LocalInferenceServer();
     explicit LocalInferenceServer(Options options);
-    // Terminates a running server without waiting for it.
+    // Terminates a running server without waiting for it (its pid file
+    // stays until the next start has seen it end).
     ~LocalInferenceServer() override;
 
     ServerState state() const;
@@ -73,8 +85,8 @@ public:
     // Installs llama-server from the release archive (ServerBinaryInstaller)
     // into the bin folder; throws ServerError, HttpError or FileError.
     virtual void downloadServerBinary();
-    // Stops a running server, then starts one with the model and waits until
-    // it is ready. Throws ServerError (noBinary, startupTimeout,
+    // Ends the servers left by crashed runs of this program, stops a running
+    // server, then starts one with the model and waits until it is ready. Throws ServerError (noBinary, startupTimeout,
     // inferenceError), ProcessError when it cannot be launched, and
     // CancellationError when the task is cancelled during the wait (the
     // process is then ended and the state is `stopped`).
@@ -93,14 +105,23 @@ public:
     static int freeLoopbackPort();
     // The server's command line after the program name.
     static std::vector<std::string> arguments(const std::filesystem::path& model, int port, int contextSize, int gpuLayers,
-        int threads, const std::string& apiKey);
+        int threads, const std::filesystem::path& apiKeyFile);
+    // Ends the servers recorded in `runFolder` by programs that are gone
+    // (terminated, killed after `grace`) and removes their files. A pid
+    // whose process started at another time is someone else's: left alone.
+    static void endAbandonedServers(const std::filesystem::path& runFolder, std::chrono::milliseconds grace);
 
 private:
     struct Shared;
     void stopLocked();
+    // The key and pid files of this object's server.
+    std::filesystem::path runFile(const char* extension) const;
+    void removeRunFiles() const;
     void waitForHealth(const std::shared_ptr<platform::ChildProcess>& process, int port);
 
     Options options_;
+    // Tells this object's run files from those of others in the same process.
+    uint64_t serial_ = 0;
     // Held for the whole of a start or a stop.
     std::mutex operations_;
     std::shared_ptr<Shared> shared_;

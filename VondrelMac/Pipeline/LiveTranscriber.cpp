@@ -1,14 +1,17 @@
 #include "VondrelMac/Pipeline/LiveTranscriber.h"
 
 #include "Platform/Concurrency/CancellationError.h"
-#include "Platform/Concurrency/Channel.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Log/Logger.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Capture/WavFileWriter.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 namespace vondrel {
@@ -20,10 +23,11 @@ namespace {
 // Half a second or less left at the end is not worth a window.
 constexpr double kShortestLastWindow = 0.5;
 
-struct Piece {
-    std::vector<float> samples;
-    std::optional<double> recordingSec;
-};
+const platform::Logger& liveLogger()
+{
+    static const platform::Logger value(logSubsystem, "LiveTranscriber");
+    return value;
+}
 
 // Removes a window's file however the window ends.
 class TemporaryFile {
@@ -51,53 +55,122 @@ void removeItemIgnoringErrors(const fs::path& file)
 
 struct LiveTranscriber::Worker {
     std::shared_ptr<TranscriptionEngine> engine;
-    double sampleRate;
-    double chunkInterval;
+    double sampleRate = 0;
+    double chunkInterval = 0;
     std::optional<std::string> language;
     SegmentsHandler onSegments;
     fs::path folder;
-
-    std::optional<platform::ChannelSender<Piece>> sender;
-    std::atomic<bool> finishing{false};
+    size_t backlogWindows = 0;
     platform::Task task;
 
-    // The worker thread's own.
-    std::vector<float> buffer;
-    // Recording time of the first sample of `buffer`.
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Guarded by `mutex`: the audio no window has taken yet, oldest first.
+    std::vector<float> pending;
+    // Recording time of the first sample of `pending`.
     double trimmedSec = 0;
     bool started = false;
+    bool finishing = false;
+    // Appends since the last window started that may still start one.
+    size_t appendsWaiting = 0;
+    // Samples dropped since the last log line.
+    size_t droppedSamples = 0;
 
-    double pendingSeconds() const { return static_cast<double>(buffer.size()) / sampleRate; }
+    size_t windowSamples() const { return static_cast<size_t>(std::trunc(chunkInterval * sampleRate)); }
 
-    void run(platform::ChannelReceiver<Piece>& receiver)
+    // Drops the oldest pending samples beyond `limit`; under the lock.
+    void keepNewest(size_t limit)
     {
-        while (auto piece = receiver.receive()) {
-            if (!started && buffer.empty() && piece->recordingSec)
-                trimmedSec = *piece->recordingSec;
-            started = true;
-            buffer.insert(buffer.end(), piece->samples.begin(), piece->samples.end());
-            // Each queued piece counts as its append, also once finish() has
-            // begun: a backlog is worked off a window at a time.
-            if (pendingSeconds() >= chunkInterval)
-                transcribeNextWindow(false);
-        }
-        if (pendingSeconds() > kShortestLastWindow)
-            transcribeNextWindow(true);
-        buffer.clear();
-        trimmedSec = 0;
+        if (pending.size() <= limit)
+            return;
+        const size_t excess = pending.size() - limit;
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(excess));
+        trimmedSec += static_cast<double>(excess) / sampleRate;
+        droppedSamples += excess;
     }
 
-    void transcribeNextWindow(bool final)
+    void add(std::vector<float> samples, std::optional<double> recordingSec)
     {
-        const auto whole = static_cast<size_t>(std::trunc(chunkInterval * sampleRate));
-        const size_t end = final ? buffer.size() : std::min(buffer.size(), whole);
-        if (end == 0)
-            return;
-        std::vector<float> window(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(end));
-        const double windowStart = trimmedSec;
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(end));
-        trimmedSec += static_cast<double>(end) / sampleRate;
+        {
+            std::lock_guard lock(mutex);
+            if (finishing)
+                return;
+            if (!started && recordingSec)
+                trimmedSec = *recordingSec;
+            started = true;
+            pending.insert(pending.end(), samples.begin(), samples.end());
+            ++appendsWaiting;
+            keepNewest((backlogWindows + 1) * windowSamples());
+        }
+        changed.notify_one();
+    }
 
+    void finish()
+    {
+        {
+            std::lock_guard lock(mutex);
+            finishing = true;
+        }
+        changed.notify_one();
+    }
+
+    // Under the lock: one line for what was dropped since the last one.
+    void logDropped()
+    {
+        if (droppedSamples == 0)
+            return;
+        liveLogger().notice("Live transcription is behind: dropped ",
+            static_cast<double>(droppedSamples) / sampleRate, " s of audio before ", trimmedSec, " s");
+        droppedSamples = 0;
+    }
+
+    void run()
+    {
+        const auto token = platform::currentCancellationToken();
+        const auto wake = token.onCancel([this] {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        });
+        const size_t whole = windowSamples();
+        for (;;) {
+            std::vector<float> window;
+            double windowStart = 0;
+            bool final = false;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return token.isCancelled() || finishing || (appendsWaiting > 0 && pending.size() >= whole);
+                });
+                // A cancelled transcriber starts nothing more, whatever the
+                // engine did with the cancellation.
+                if (token.isCancelled())
+                    return;
+                if (finishing) {
+                    final = true;
+                    keepNewest(whole);
+                    if (static_cast<double>(pending.size()) / sampleRate <= kShortestLastWindow)
+                        pending.clear();
+                } else {
+                    --appendsWaiting;
+                }
+                logDropped();
+                const size_t end = final ? pending.size() : whole;
+                window.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(end));
+                pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(end));
+                windowStart = trimmedSec;
+                trimmedSec += static_cast<double>(end) / sampleRate;
+                if (final)
+                    trimmedSec = 0;
+            }
+            if (!window.empty())
+                transcribe(window, windowStart);
+            if (final)
+                return;
+        }
+    }
+
+    void transcribe(const std::vector<float>& window, double windowStart)
+    {
         std::optional<TemporaryFile> file;
         std::vector<TranscribedSegment> segments;
         try {
@@ -109,6 +182,8 @@ struct LiveTranscriber::Worker {
             // The live transcript is a preview: the window is dropped.
             return;
         }
+        // What an engine that ignored a cancellation still returns is late.
+        platform::checkCancellation();
         for (auto& segment : segments) {
             segment.startSec += windowStart;
             segment.endSec += windowStart;
@@ -145,33 +220,31 @@ LiveTranscriber::LiveTranscriber(std::shared_ptr<TranscriptionEngine> engine, do
     worker_->language = std::move(language);
     worker_->onSegments = std::move(onSegments);
     worker_->folder = options.temporaryFolder.empty() ? fs::temp_directory_path() : options.temporaryFolder;
-
-    auto [sender, receiver] = platform::makeChannel<Piece>();
-    worker_->sender.emplace(std::move(sender));
+    worker_->backlogWindows = options.backlogWindows;
     Worker* worker = worker_.get();
-    worker_->task = platform::Task(
-        [worker, receiver = std::move(receiver)]() mutable { worker->run(receiver); }, "Live transcription");
+    worker_->task = platform::Task([worker] { worker->run(); }, "Live transcription");
+}
+
+LiveTranscriber::LiveTranscriber(std::shared_ptr<TranscriptionEngine> engine, double sampleRate, double chunkInterval,
+    std::optional<std::string> language, SegmentsHandler onSegments)
+    : LiveTranscriber(std::move(engine), sampleRate, chunkInterval, std::move(language), std::move(onSegments), Options())
+{
 }
 
 LiveTranscriber::~LiveTranscriber()
 {
-    worker_->finishing.store(true);
     worker_->task.cancel();
     worker_->task.join();
 }
 
 void LiveTranscriber::append(std::vector<float> samples, std::optional<double> recordingSec)
 {
-    if (worker_->finishing.load())
-        return;
-    worker_->sender->send({std::move(samples), recordingSec});
+    worker_->add(std::move(samples), recordingSec);
 }
 
 void LiveTranscriber::finish()
 {
-    if (worker_->finishing.exchange(true))
-        return;
-    worker_->sender->finish();
+    worker_->finish();
     worker_->task.join();
 }
 

@@ -19,10 +19,11 @@ class TranscriptionEngine;
 // times. Windows never overlap; a window that fails is dropped and the times
 // of later ones stay right.
 //
-// append() may be called from any thread and never blocks: the samples are
-// queued, in order, for the transcriber's one worker. A window starts when an
-// append finds a whole window pending and none is in flight; what arrives
-// meanwhile waits and the backlog is worked off one window per append.
+// append() may be called from any thread and never blocks: the samples join
+// the pending audio of the transcriber's one worker, and each append lets it
+// start at most one window once a whole window is pending. When the engine is
+// slower than real time the pending audio is capped: the oldest goes first,
+// logged, since the recording is transcribed again after the stop anyway.
 class LiveTranscriber {
 public:
     // Called on the worker thread, once per window (also with no segments).
@@ -31,15 +32,20 @@ public:
     struct Options {
         // Where window files are written; the system's temporary folder when empty.
         std::filesystem::path temporaryFolder;
+        // Whole windows that may wait behind the window in flight.
+        size_t backlogWindows = 2;
     };
 
     static constexpr double defaultChunkInterval = 5.0;
 
     // No language: the engine detects it.
     LiveTranscriber(std::shared_ptr<TranscriptionEngine> engine, double sampleRate, double chunkInterval,
-        std::optional<std::string> language, SegmentsHandler onSegments, Options options = {});
+        std::optional<std::string> language, SegmentsHandler onSegments, Options options);
+    LiveTranscriber(std::shared_ptr<TranscriptionEngine> engine, double sampleRate, double chunkInterval,
+        std::optional<std::string> language, SegmentsHandler onSegments);
     // Without finish(): the window in flight is cancelled, its file removed,
-    // and queued samples are dropped.
+    // and pending samples are dropped; no further window starts even when
+    // the engine ignores the cancellation.
     ~LiveTranscriber();
     LiveTranscriber(const LiveTranscriber&) = delete;
     LiveTranscriber& operator=(const LiveTranscriber&) = delete;
@@ -50,8 +56,10 @@ public:
     void append(std::vector<float> samples, std::optional<double> recordingSec = std::nullopt);
 
     // Refuses further samples, waits for the window in flight, then
-    // transcribes everything still pending as one last window when it is more
-    // than half a second. Blocks until that window has been reported.
+    // transcribes the newest pending audio, at most one window of it, as one
+    // last window when it is more than half a second (older pending audio is
+    // dropped and logged). Blocks until that window has been reported, so a
+    // stop never waits for more than one window besides the one in flight.
     void finish();
 
     double sampleRate() const { return sampleRate_; }

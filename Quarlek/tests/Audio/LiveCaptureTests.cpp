@@ -116,6 +116,25 @@ TEST_F(LiveCapture, RecordsTheMicrophoneAsSixteenKilohertzBuffers)
     EXPECT_EQ(processor.audioEnergy().back().avg, 0.0f);
 }
 
+TEST_F(LiveCapture, AStoppedRecordingCallsItsCallbackNoMore)
+{
+    AudioProcessor processor(options_);
+    std::atomic<int> calls{0};
+    processor.startRecordingLive(std::nullopt, [&](const std::vector<float>&) { ++calls; });
+    ASSERT_TRUE(waitForSamples(processor, 1600));
+    processor.stopRecording();
+    const int seen = calls.load();
+    // Whoever gave the callback may be gone: a buffer handed in later, or a
+    // recording resumed from another input, does not reach it.
+    processor.processBuffer(std::vector<float>(1600, 0.1f));
+    const auto devices = AudioProcessor::getAudioDevices(options_);
+    ASSERT_FALSE(devices.empty());
+    processor.resumeRecordingLive(devices.back().id + 1000, nullptr);
+    ASSERT_TRUE(waitForSamples(processor, processor.audioSamples().size() + 3200));
+    processor.stopRecording();
+    EXPECT_EQ(calls.load(), seen);
+}
+
 TEST_F(LiveCapture, PauseAndResumeKeepTheSamples)
 {
     AudioProcessor processor(options_);

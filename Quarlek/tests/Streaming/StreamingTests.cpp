@@ -260,7 +260,13 @@ TEST(AudioStreamTranscriber, RunsUntilStoppedAndAnswersTheDecoder)
     report.text = "part";
     report.tokens = repeated(61);
     f.task->progress = {report};
-    f.task->afterPass = [&] { f.transcriber->stopStreamTranscription(); };
+    f.task->afterPass = [&] {
+        // Each captured buffer refreshes the energies.
+        ASSERT_TRUE(f.processor->callback);
+        f.processor->callback({});
+        EXPECT_EQ(f.transcriber->state().bufferEnergy, f.processor->energies);
+        f.transcriber->stopStreamTranscription();
+    };
 
     f.transcriber->startStreamTranscription();
     const auto state = f.transcriber->state();
@@ -270,11 +276,35 @@ TEST(AudioStreamTranscriber, RunsUntilStoppedAndAnswersTheDecoder)
     ASSERT_FALSE(f.changes.empty());
     EXPECT_TRUE(f.changes.front().second.isRecording);
     EXPECT_FALSE(f.changes.front().first.isRecording);
+}
 
-    // Each captured buffer refreshes the energies.
-    ASSERT_TRUE(f.processor->callback);
-    f.processor->callback({});
-    EXPECT_EQ(f.transcriber->state().bufferEnergy, f.processor->energies);
+TEST(AudioStreamTranscriber, BuffersAfterTheStopNoLongerReachIt)
+{
+    // A processor that keeps the callback after the stop, and may run it later.
+    Fixture f;
+    f.processor->samples.assign(20000, 0.1f);
+    f.processor->energies.assign(12, 0.5f);
+    f.task->afterPass = [&] { f.transcriber->stopStreamTranscription(); };
+    f.transcriber->startStreamTranscription();
+    const auto kept = f.processor->callback;
+    ASSERT_TRUE(kept);
+
+    const auto changes = f.changes.size();
+    kept({});
+    EXPECT_EQ(f.changes.size(), changes) << "a stopped transcription reports no buffer";
+    EXPECT_TRUE(f.transcriber->state().bufferEnergy.empty());
+
+    // Nor does a callback that outlives the transcriber reach it.
+    Fixture other;
+    other.processor->samples.assign(20000, 0.1f);
+    other.task->afterPass = [&] { other.transcriber->stopStreamTranscription(); };
+    other.transcriber->startStreamTranscription();
+    const auto outliving = other.processor->callback;
+    ASSERT_TRUE(outliving);
+    other.transcriber.reset();
+    const auto reported = other.changes.size();
+    outliving({});
+    EXPECT_EQ(other.changes.size(), reported);
 }
 
 TEST(AudioStreamTranscriber, StartWhileRecordingReturnsAtOnce)

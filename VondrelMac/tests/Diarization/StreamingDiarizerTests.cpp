@@ -200,7 +200,8 @@ TEST_F(StreamingDiarizerTest, StatusFollowsTheLoadAndAFailureLeavesItIdle)
 
 TEST_F(StreamingDiarizerTest, LiveBuffersKeepTheirOrderAndAResetStartsAtFrameZero)
 {
-    StreamingDiarizer diarizer;
+    // Room for all 4 s submitted at once: here nothing may be dropped.
+    StreamingDiarizer diarizer({}, 10.0);
     diarizer.prepare();
     waitForLoad(diarizer);
     ASSERT_TRUE(diarizer.isAvailable());
@@ -243,4 +244,26 @@ TEST(StreamingDiarizerQueue, AResetDropsTheBuffersStillQueued)
     // The first was in the worker's hands (or is dropped with the rest); 2
     // and 3 belong to the stream the reset ended.
     EXPECT_TRUE(found == std::vector<int64_t>({1, 4}) || found == std::vector<int64_t>({4})) << found.size();
+}
+
+TEST(StreamingDiarizerQueue, AModelSlowerThanRealTimeKeepsTheNewestBuffers)
+{
+    // Eighth-second buffers: 16 of them fill the 2 s backlog exactly.
+    GatedDiarizer diarizer;
+    const auto buffer = [](int i) { return std::vector<float>(2000, static_cast<float>(i)); };
+    for (int i = 1; i <= 100; ++i)
+        diarizer.submit(buffer(i), 16000, nullptr);
+    diarizer.opened.set_value();
+    diarizer.waitUntilIdle();
+
+    std::vector<float> newest;
+    for (int i = 85; i <= 100; ++i)
+        newest.push_back(static_cast<float>(i));
+    std::lock_guard lock(diarizer.mutex);
+    ASSERT_GE(diarizer.firstSamples.size(), newest.size());
+    // The first may have been in the worker's hands before the rest came.
+    const std::vector<float> tail(diarizer.firstSamples.end() - static_cast<std::ptrdiff_t>(newest.size()),
+        diarizer.firstSamples.end());
+    EXPECT_EQ(tail, newest);
+    EXPECT_LE(diarizer.firstSamples.size(), newest.size() + 1);
 }

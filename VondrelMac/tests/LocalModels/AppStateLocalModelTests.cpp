@@ -7,6 +7,7 @@
 #include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
 
 #include <csignal>
+#include <fstream>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -96,8 +97,10 @@ TEST_F(AppStateLocalModels, DownloadActivateGenerateRestartSwitchAndRefuseOfflin
     EXPECT_EQ(arguments[1], ModelDownloadManager::downloadedFileURL("phi-4-mini-q4")->string());
     EXPECT_EQ(arguments[3], std::to_string(server.port()));
     EXPECT_EQ(arguments[7], "8192") << "the model's 16384 tokens are capped";
-    EXPECT_EQ(arguments[14], "--api-key");
-    EXPECT_EQ(arguments[15].size(), 64u);
+    EXPECT_EQ(arguments[14], "--api-key-file");
+    std::string key;
+    std::getline(std::ifstream(arguments[15]), key);
+    EXPECT_EQ(key.size(), 64u);
 
     // 3. The active client is the local server.
     EXPECT_EQ(state->ai().activeLLMClient()->generate("You write notes.", "Transcript", 256), "## Decisions\n- Ship on Friday");

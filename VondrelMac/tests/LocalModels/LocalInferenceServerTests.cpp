@@ -1,7 +1,9 @@
 #include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Files/Folders.h"
 #include "Platform/Net/RequestHook.h"
+#include "Platform/Process/ChildProcess.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/ServerError.h"
 
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +32,28 @@ struct FakeRecord {
 };
 
 bool isGone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::string firstLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The pid file beside a key file.
+fs::path pidFile(fs::path keyFile) { return keyFile.replace_extension(".pid"); }
+
+// When /proc says the process started, in clock ticks after boot (field 22).
+uint64_t startTicks(int pid)
+{
+    const std::string line = firstLine("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int number = 3; number <= 22; ++number)
+        fields >> field;
+    return std::stoull(field);
+}
 
 // Whether something accepts connections on the loopback port.
 bool isListening(int port)
@@ -143,13 +168,21 @@ TEST_F(InferenceServerTest, StartsWithSixteenArgumentsAndAnswersChatsWithItsKey)
 
     const FakeRecord started = record();
     ASSERT_EQ(started.arguments.size(), 16u);
-    const std::string key = started.arguments[15];
+    const fs::path keyFile = started.arguments[15];
+    const std::string key = firstLine(keyFile);
     EXPECT_EQ(key.size(), 64u);
     EXPECT_EQ(started.arguments,
         (std::vector<std::string>{"--model", model.string(), "--port", std::to_string(server.port()), "--host", "127.0.0.1",
             "--ctx-size", "8192", "--n-gpu-layers", "-1", "--threads",
             std::to_string(LocalInferenceServer::threadCount(LocalInferenceServer::availableProcessors())), "--cont-batching",
-            "--log-disable", "--api-key", key}));
+            "--log-disable", "--api-key-file", keyFile.string()}));
+    // The key is not on the command line, which every local user can read;
+    // its file only this user can read.
+    EXPECT_EQ(std::find(started.arguments.begin(), started.arguments.end(), key), started.arguments.end());
+    EXPECT_EQ(fs::status(keyFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(keyFile.parent_path()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(firstLine(pidFile(keyFile)), std::to_string(started.pid) + " " + std::to_string(startTicks(started.pid)))
+        << "found by the next start should this program crash";
     EXPECT_GT(server.port(), 0);
 
     EXPECT_EQ(server.generate("You write notes.", "Transcript", 512), "  Notes: ship Friday.\n") << "returned as received";
@@ -167,9 +200,59 @@ TEST_F(InferenceServerTest, StartsWithSixteenArgumentsAndAnswersChatsWithItsKey)
 
     // A second start takes another key.
     start(server, "phi-4-q4");
-    EXPECT_NE(record().arguments[15], key);
+    EXPECT_NE(firstLine(record().arguments[15]), key);
     EXPECT_TRUE(isGone(started.pid)) << "the first server was stopped";
     EXPECT_EQ(server.state(), ServerState::running("phi-4-q4"));
+
+    // The stop takes the key and the pid file with it.
+    server.stopServer();
+    EXPECT_FALSE(fs::exists(keyFile));
+    EXPECT_FALSE(fs::exists(pidFile(keyFile)));
+}
+
+TEST_F(InferenceServerTest, AServerLeftByARunThatIsGoneIsEndedAtTheNextStart)
+{
+    const int gone = [] {
+        const auto ended = platform::ChildProcess::launch({"/bin/true", {}, {}});
+        ended->wait();
+        return ended->pid();
+    }();
+    struct Case {
+        const char* name;
+        int owner;
+        uint64_t tickShift;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"its program is gone", gone, 0, true},
+        {"its program still runs", int(::getppid()), 0, false},
+        {"the pid belongs to another process now", gone, 1, false},
+    };
+    const fs::path run = platform::vondrelSupportDirectory() / "run";
+    fs::create_directories(run);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment mode("FAKE_LLAMA_MODE", "ignore-term");
+        const auto left = platform::ChildProcess::launch({fakeLlamaServer(),
+            {"--model", model.string(), "--host", "127.0.0.1", "--port", std::to_string(LocalInferenceServer::freeLoopbackPort())},
+            {}});
+        const fs::path leftPid = run / ("llama-server-" + std::to_string(c.owner) + "-7.pid");
+        std::ofstream(leftPid) << left->pid() << " " << startTicks(left->pid()) + c.tickShift << "\n";
+        std::ofstream(pidFile(leftPid).replace_extension(".key")) << "old key\n";
+
+        ScopedEnvironment normal("FAKE_LLAMA_MODE", "");
+        LocalInferenceServer server(options());
+        start(server);
+        EXPECT_EQ(server.state(), ServerState::running("phi-4-mini-q4"));
+        EXPECT_EQ(left->waitFor(c.ended ? 10s : 0s).has_value(), c.ended) << "killed after the grace period";
+        // Only a running program's files stay.
+        EXPECT_EQ(fs::exists(leftPid), c.owner != gone);
+        EXPECT_EQ(fs::exists(fs::path(leftPid).replace_extension(".key")), c.owner != gone);
+        server.stopServer();
+        left->stop(0s);
+        fs::remove(leftPid);
+        fs::remove(fs::path(leftPid).replace_extension(".key"));
+    }
 }
 
 TEST_F(InferenceServerTest, ThreadsAreTheProcessorsLessTwoButAtLeastFour)

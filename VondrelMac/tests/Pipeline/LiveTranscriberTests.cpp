@@ -3,6 +3,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Log/Logging.h"
 
 #include <future>
 #include <thread>
@@ -49,6 +50,44 @@ protected:
 
     bool windowFolderEmpty() const { return fs::is_empty(windowFolder); }
 
+    // Windows start on the worker: a test that wants some started before
+    // finish() waits for the engine to have seen them.
+    void waitForWindows(size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine->seen().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(engine->seen().size(), count);
+    }
+
+    std::vector<double> reportedStarts()
+    {
+        std::vector<double> starts;
+        for (const auto& window : reports())
+            for (const auto& segment : window)
+                starts.push_back(segment.startSec);
+        return starts;
+    }
+
+    // The first window waits until released; the others answer at once.
+    void holdFirstWindow()
+    {
+        engine->reply = [this](size_t index, const WindowEngine::Window&) {
+            if (index == 0) {
+                firstToken = platform::currentCancellationToken();
+                firstStarted.set_value();
+                // Deaf to cancellation, like an engine deep in a prediction.
+                released.wait();
+            }
+            return std::vector<TranscribedSegment>{{1.0, 2.0, "window " + std::to_string(index), 0.9}};
+        };
+    }
+
+    std::promise<void> firstStarted;
+    platform::CancellationToken firstToken;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+
     // Every window answers with one segment 1 s into it, named by its number.
     void answerOneSecondIn()
     {
@@ -70,15 +109,16 @@ TEST_F(LiveTranscriberTest, WindowsAreFiveSecondsAndFinishTakesTheRest)
 {
     struct Case {
         std::vector<double> appends;
+        size_t startedBeforeFinish;
         std::vector<double> windows;
     };
     const Case cases[] = {
-        {{12}, {5, 7}}, // one window per append; the backlog waits for finish
-        {{0.4}, {}}, // half a second or less is not worth a window
-        {{4.9}, {4.9}},
-        {{5, 0.3}, {5}},
-        {{3, 3, 3}, {5, 4}},
-        {{5, 5, 5}, {5, 5, 5}},
+        {{12}, 1, {5, 5}}, // one window per append; finish takes the newest window
+        {{0.4}, 0, {}}, // half a second or less is not worth a window
+        {{4.9}, 0, {4.9}},
+        {{5, 0.3}, 1, {5}},
+        {{3, 3, 3}, 1, {5, 4}},
+        {{5, 5, 5}, 3, {5, 5, 5}},
     };
     for (const auto& c : cases) {
         engine = std::make_shared<WindowEngine>();
@@ -86,6 +126,7 @@ TEST_F(LiveTranscriberTest, WindowsAreFiveSecondsAndFinishTakesTheRest)
         auto transcriber = make();
         for (double length : c.appends)
             transcriber->append(seconds(length));
+        waitForWindows(c.startedBeforeFinish);
         transcriber->finish();
         const auto lengths = windowSeconds();
         ASSERT_EQ(lengths.size(), c.windows.size()) << c.appends.size() << " appends, first " << c.appends.front();
@@ -103,6 +144,7 @@ TEST_F(LiveTranscriberTest, SegmentsCarryRecordingTimes)
     auto transcriber = make("de");
     for (int i = 0; i < 3; ++i)
         transcriber->append(seconds(5, static_cast<float>(i) / 10));
+    waitForWindows(3);
     transcriber->finish();
 
     const auto got = reports();
@@ -124,6 +166,7 @@ TEST_F(LiveTranscriberTest, SegmentsCarryRecordingTimes)
     auto late = make();
     late->append(seconds(5), 30.0);
     late->append(seconds(5), 99.0); // only the first append sets the origin
+    waitForWindows(2);
     late->finish();
     ASSERT_EQ(reports().size(), 2u);
     EXPECT_EQ(reports()[0][0].startSec, 31.0);
@@ -143,6 +186,7 @@ TEST_F(LiveTranscriberTest, AFailedWindowShiftsNothingAndLeavesNoFile)
     auto transcriber = make();
     transcriber->append(seconds(5));
     transcriber->append(seconds(5));
+    waitForWindows(2);
     transcriber->finish();
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0][0].startSec, 6.0);
@@ -162,10 +206,7 @@ TEST_F(LiveTranscriberTest, AFailedWindowShiftsNothingAndLeavesNoFile)
 
 TEST_F(LiveTranscriberTest, FinishWaitsForTheWindowInFlightAndRefusesLaterSamples)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> firstStarted;
-    engine->reply = [&, released](size_t index, const WindowEngine::Window&) {
+    engine->reply = [&, released = released](size_t index, const WindowEngine::Window&) {
         if (index == 0) {
             firstStarted.set_value();
             released.wait();
@@ -210,6 +251,81 @@ TEST_F(LiveTranscriberTest, DroppingAnUnfinishedTranscriberCancelsItsWindow)
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(engine->seen().size(), 1u);
+    EXPECT_TRUE(windowFolderEmpty());
+}
+
+TEST_F(LiveTranscriberTest, BehindASlowEngineTheBacklogIsCappedAndTheStopTakesOneWindow)
+{
+    std::mutex logMutex;
+    std::vector<std::string> lines;
+    platform::ScopedLogSink sink([&](const platform::LogRecord& record) {
+        std::lock_guard lock(logMutex);
+        if (record.category == "LiveTranscriber")
+            lines.push_back(record.message);
+    });
+    // A minute of capture buffers arrives while the first window is held.
+    const auto feed = [this](LiveTranscriber& transcriber) {
+        transcriber.append(seconds(5));
+        firstStarted.get_future().wait();
+        for (int i = 0; i < 120; ++i)
+            transcriber.append(seconds(0.5));
+    };
+
+    // Two whole windows may wait behind the one in flight: the newest 15 s
+    // are kept and the transcript goes on from there.
+    holdFirstWindow();
+    auto transcriber = make();
+    feed(*transcriber);
+    release.set_value();
+    waitForWindows(4);
+    transcriber->finish();
+    EXPECT_EQ(reportedStarts(), (std::vector<double>{1, 51, 56, 61}));
+    {
+        std::lock_guard lock(logMutex);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("dropped 45 s"), std::string::npos) << lines[0];
+    }
+
+    // A stop during the backlog waits for the window in flight and then one
+    // window of the newest audio, not for the backlog.
+    engine = std::make_shared<WindowEngine>();
+    reported.clear();
+    firstStarted = {};
+    release = {};
+    released = release.get_future().share();
+    holdFirstWindow();
+    auto stopping = make();
+    feed(*stopping);
+    auto finishing = std::async(std::launch::async, [&] { stopping->finish(); });
+    EXPECT_EQ(finishing.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    release.set_value();
+    finishing.get();
+    EXPECT_EQ(reportedStarts(), (std::vector<double>{1, 61}));
+    EXPECT_TRUE(windowFolderEmpty());
+}
+
+TEST_F(LiveTranscriberTest, DroppingATranscriberStartsNoWindowEvenWhenTheEngineIgnoresCancellation)
+{
+    holdFirstWindow();
+    LiveTranscriber::Options options{windowFolder};
+    options.backlogWindows = 10;
+    auto transcriber = std::make_unique<LiveTranscriber>(engine, kRate, 5.0, std::nullopt,
+        [this](std::vector<TranscribedSegment> segments) {
+            std::lock_guard lock(mutex);
+            reported.push_back(std::move(segments));
+        },
+        options);
+    transcriber->append(seconds(5));
+    firstStarted.get_future().wait();
+    for (int i = 0; i < 4; ++i)
+        transcriber->append(seconds(5));
+
+    auto dropping = std::async(std::launch::async, [&] { transcriber.reset(); });
+    ASSERT_TRUE(firstToken.waitFor(std::chrono::seconds(30))) << "the window in flight is cancelled";
+    release.set_value();
+    dropping.get();
+    EXPECT_EQ(engine->seen().size(), 1u) << "the four windows behind it never start";
+    EXPECT_TRUE(reports().empty()) << "what came back after the cancellation is not reported";
     EXPECT_TRUE(windowFolderEmpty());
 }
 

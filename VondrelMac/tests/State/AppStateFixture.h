@@ -185,8 +185,9 @@ private:
 // loader, so no test reaches the Hub.
 class FakeStreamingDiarizer : public StreamingDiarizer {
 public:
+    // An hour of backlog: tests that count buffers see every one.
     explicit FakeStreamingDiarizer(Loader loader = noModel)
-        : StreamingDiarizer(std::move(loader))
+        : StreamingDiarizer(std::move(loader), 3600)
     {
     }
     ~FakeStreamingDiarizer() override { endLiveWork(); }

@@ -163,6 +163,9 @@ TEST_F(AppStateLive, NumberedBuffersFromACaptureThreadReachBothConsumersInOrder)
             live(platform::AudioBuffer::mono(48000, constantSamples(480, static_cast<float>(i))));
     });
     capture.join();
+    // The stop takes one window: the two whole ones start first.
+    for (int i = 0; i < 30000 && engine->seen().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     state->liveTranscriber()->finish();
     speakers->waitUntilIdle();
 

@@ -2,7 +2,7 @@
 // takes the real server's command line, refuses a model file that is missing
 // or lacks the GGUF magic, answers /health with "loading model" a given
 // number of times and then as ready, and answers chat completions only with
-// the right bearer key. What it does is chosen through environment
+// the bearer key of its --api-key-file. What it does is chosen through environment
 // variables, which it inherits from the test:
 //   FAKE_LLAMA_RECORD        file to write {"pid", "arguments"} to at start;
 //                            chat requests are appended to it + ".chat"
@@ -79,7 +79,9 @@ int main(int argc, char** argv)
     if (mode == "ignore-term")
         std::signal(SIGTERM, SIG_IGN);
 
-    const std::string key = option(arguments, "--api-key");
+    // The key's file holds it on its first line, as the real server reads it.
+    std::string key = fileText(option(arguments, "--api-key-file"));
+    key = key.substr(0, key.find('\n'));
     const int loadingPolls = std::atoi(variable("FAKE_LLAMA_LOADING_POLLS", "0").c_str());
     const std::string readyBody = variable("FAKE_LLAMA_HEALTH_BODY", R"({"status":"ok"})");
     std::atomic<int> polls{0};
