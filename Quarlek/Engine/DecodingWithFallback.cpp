@@ -16,7 +16,8 @@
 namespace quarlek {
 namespace {
 
-// The model's scalar type here is a 32-bit float, so the steps are computed in it.
+// The model's scalar type here is a 32-bit float, so the steps are computed
+// in it. The run has checked the count against its bounds.
 std::vector<float> temperatureSchedule(const DecodingOptions& options)
 {
     std::vector<float> temperatures;
@@ -52,7 +53,6 @@ DecodingResult TranscribeTask::decodeWithFallback(const AudioEncoderOutputType& 
     const TranscriptionCallback& callback)
 {
     ScopedSignpostInterval interval("Decode", Signposter::transcribeTask());
-    // A negative fallback count leaves the schedule empty, which fails below.
     const auto temperatures = temperatureSchedule(options);
     if (Logging::isEnabled(Logging::Level::debug))
         Logging::debug("Decoding with temperatures ", listText(temperatures));

@@ -256,6 +256,8 @@ public:
     virtual LanguageDetection detectLangauge(const std::vector<float>& audioArray);
 
 private:
+    // Loads the models unless they are loaded, under the load lock.
+    void ensureModelsLoaded();
     void reportTranscriptionState(TranscriptionState state) const;
     void replaceProgress();
 

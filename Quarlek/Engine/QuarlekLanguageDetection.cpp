@@ -27,8 +27,7 @@ LanguageDetection Quarlek::detectLanguage(const std::string& audioPath)
 
 LanguageDetection Quarlek::detectLangauge(const std::vector<float>& audioArray)
 {
-    if (modelState() != ModelState::loaded)
-        loadModels(false);
+    ensureModelsLoaded();
     const auto decoder = textDecoder();
     if (!decoder->isModelMultilingual())
         throw WhisperError::decodingFailed("Language detection not supported for this model");

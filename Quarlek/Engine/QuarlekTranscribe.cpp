@@ -114,6 +114,16 @@ TranscriptionResults Quarlek::transcribe(const std::vector<float>& audioArray, c
     return results;
 }
 
+void Quarlek::ensureModelsLoaded()
+{
+    // Runs and detections started together on a fresh engine: the first
+    // loads, the others wait and find the models loaded, so nothing reloads
+    // a model another run is predicting on.
+    const std::lock_guard lock(loadMutex_);
+    if (modelState_ != ModelState::loaded)
+        loadModels(false);
+}
+
 std::unique_ptr<TranscribeTask> Quarlek::setupTranscribeTask(TranscriptionTimings currentTimings,
     std::shared_ptr<Progress> progress, std::shared_ptr<AudioProcessing> audioProcessor,
     std::shared_ptr<AudioEncoding> audioEncoder, std::shared_ptr<FeatureExtracting> featureExtractor,
@@ -132,11 +142,8 @@ TranscriptionResults Quarlek::runTranscribeTask(const std::vector<float>& audioA
     std::shared_ptr<const WhisperTokenizer> tokenizer;
     TranscriptionTimings timings;
     {
-        // Runs started together on a fresh engine: the first loads, the
-        // others wait and find the models loaded.
         const std::lock_guard lock(loadMutex_);
-        if (modelState_ != ModelState::loaded)
-            loadModels(false);
+        ensureModelsLoaded();
         tokenizer = this->tokenizer();
         // The file's audio loading time flows into the run's timings.
         timings = currentTimings_;

@@ -111,12 +111,16 @@ std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float
     state.options = decodeOptions.value_or(DecodingOptions{});
     state.options.verbose = Logging::level() != Logging::Level::none;
     // A padding that fits no sample count, or a seek limit that cannot move
-    // the seek, would repeat one window for ever.
+    // the seek, would repeat one window for ever; a fallback count past the
+    // limit would decode one window without end.
     const auto windowPadding = truncatedSamples(state.options.windowClipTime);
     if (!windowPadding || *windowPadding < 0)
         throw WhisperError::transcriptionFailed("Invalid windowClipTime");
     if (state.options.maxWindowSeek && *state.options.maxWindowSeek <= 0)
         throw WhisperError::transcriptionFailed("Invalid maxWindowSeek");
+    if (state.options.temperatureFallbackCount < 0
+        || state.options.temperatureFallbackCount > Constants::maxTemperatureFallbackCount)
+        throw WhisperError::transcriptionFailed("Invalid temperatureFallbackCount");
 
     const float firstClip
         = decodeOptions && !decodeOptions->clipTimestamps.empty() ? decodeOptions->clipTimestamps.front() : 0.0f;

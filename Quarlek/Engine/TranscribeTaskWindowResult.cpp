@@ -66,8 +66,10 @@ void TranscribeTask::assembleWindow(RunState& state, const DecodingResult& resul
             logWords(segments);
     }
 
-    if (state.options.maxWindowSeek)
-        newSeek = std::min(newSeek, previousSeek + *state.options.maxWindowSeek);
+    // The advance is compared, not the sum: a limit near the integer range
+    // would overflow the seek.
+    if (state.options.maxWindowSeek && newSeek - previousSeek > *state.options.maxWindowSeek)
+        newSeek = previousSeek + *state.options.maxWindowSeek;
     if (newSeek <= previousSeek) {
         // Nothing moved the seek: the next window starts after this one
         // rather than decoding it again.
@@ -76,6 +78,9 @@ void TranscribeTask::assembleWindow(RunState& state, const DecodingResult& resul
             + std::max<int64_t>(1, std::min(state.segmentSize, state.options.maxWindowSeek.value_or(state.segmentSize)));
     }
 
+    // The next window decodes from a fresh cache whether or not this one's
+    // segments count: one judged silent still filled it.
+    state.decoderInputs->reset(state.givenOptions ? state.givenOptions->sampleLength : Constants::maxTokenContext);
     if (!segments) {
         state.seek = newSeek;
         return;
@@ -94,7 +99,6 @@ void TranscribeTask::assembleWindow(RunState& state, const DecodingResult& resul
     }
     timings.decodingWindowing += secondsSince(windowingStart);
     timings.totalDecodingWindows += 1;
-    state.decoderInputs->reset(state.givenOptions ? state.givenOptions->sampleLength : Constants::maxTokenContext);
     progress_->setCompletedUnitCount(
         state.progressAtClipStart + std::min(state.clipEnd, newSeek) - state.clipStart);
     state.seek = newSeek;

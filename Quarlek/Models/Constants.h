@@ -21,6 +21,9 @@ inline constexpr int64_t maxTokenContext = 224;
 inline constexpr std::string_view defaultLanguageCode = "en";
 // 30 s of 16 kHz audio.
 inline constexpr int64_t defaultWindowSamples = 480000;
+// The most further decoding attempts one window may take: each decodes the
+// whole window again, so the count bounds the work and the schedule's size.
+inline constexpr int64_t maxTemperatureFallbackCount = 100;
 // Joined to the following word by the word-timestamp step.
 inline constexpr std::string_view defaultPrependPunctuations = "\"'\u201C\u00A1\u00BF([{-";
 // Joined to the preceding word.

@@ -1,5 +1,6 @@
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 
 #include "VondrelCore/Retrieval/BertTextEmbedder.h"
@@ -59,35 +60,94 @@ std::shared_ptr<const TextEmbedder> EmbeddingService::loadFromSource() const
     return options_.loader(folder);
 }
 
+EmbeddingService::~EmbeddingService()
+{
+    platform::CancellationToken running;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (loading_)
+            running = loading_->token;
+    }
+    running.cancel();
+    loader_.join();
+}
+
 void EmbeddingService::loadModel()
 {
-    std::unique_lock lock(mutex_);
-    if (model_)
-        return;
-    // One load at a time: a call that overlaps a running load waits for it
-    // and shares its result.
-    if (loading_.valid()) {
-        auto pending = loading_;
-        lock.unlock();
-        pending.get();
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (model_)
+            return;
     }
-    std::promise<std::shared_ptr<const TextEmbedder>> promise;
-    loading_ = promise.get_future().share();
-    lock.unlock();
-    try {
-        auto loaded = loadFromSource();
-        lock.lock();
-        model_ = loaded;
-        loading_ = {};
-        lock.unlock();
-        promise.set_value(std::move(loaded));
-    } catch (...) {
-        lock.lock();
-        loading_ = {};
-        lock.unlock();
-        promise.set_exception(std::current_exception());
-        throw;
+    platform::checkCancellation();
+    const auto caller = platform::currentCancellationToken();
+    // Wakes this caller's wait on its own cancellation. Registered before the
+    // lock is taken, since the callback takes it.
+    const auto wake = caller.onCancel([this] {
+        std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    });
+
+    platform::CancellationToken abandoned;
+    {
+        std::unique_lock lock(mutex_);
+        if (model_)
+            return;
+        // One load at a time: a call that overlaps a running load waits for
+        // it and shares its result.
+        if (!loading_) {
+            loading_ = std::make_shared<Loading>();
+            loader_ = platform::Task([this, loading = loading_] { runLoad(loading); }, "embedding-load");
+        }
+        const auto loading = loading_;
+        ++loading->waiters;
+        changed_.wait(lock, [&] { return loading->finished || caller.isCancelled(); });
+        --loading->waiters;
+        if (loading->finished) {
+            if (loading->error)
+                std::rethrow_exception(loading->error);
+            return;
+        }
+        if (loading->waiters > 0)
+            throw platform::CancellationError();
+        abandoned = loading->token;
+    }
+    // The last waiter gone: nobody wants the model any more.
+    abandoned.cancel();
+    throw platform::CancellationError();
+}
+
+void EmbeddingService::runLoad(const std::shared_ptr<Loading>& loading)
+{
+    for (;;) {
+        platform::CancellationToken token;
+        {
+            std::lock_guard lock(mutex_);
+            token = loading->token;
+        }
+        std::shared_ptr<const TextEmbedder> loaded;
+        std::exception_ptr error;
+        try {
+            const platform::ScopedCancellationToken scope(token);
+            loaded = loadFromSource();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        if (error && token.isCancelled() && loading->waiters > 0 && !stopping_) {
+            // A caller came after the last one left: it gets a load of its
+            // own rather than the abandoned one's cancellation.
+            loading->token = platform::CancellationToken();
+            continue;
+        }
+        if (!error)
+            model_ = std::move(loaded);
+        loading->error = error;
+        loading->finished = true;
+        loading_ = nullptr;
+        changed_.notify_all();
+        return;
     }
 }
 

@@ -401,6 +401,18 @@ std::string fetchWithRetry(const std::string& url, const std::string& label, int
     }
 }
 
+std::optional<ModelFileError> modelFolderFault(const fs::path& folder, const std::string& name)
+{
+    if (!fs::exists(folder))
+        return ModelFileError(ModelFileErrorKind::fileNoSuchFile, folder, "Model file not found: " + name);
+    if (!fs::is_directory(folder))
+        return ModelFileError(ModelFileErrorKind::fileReadCorruptFile, folder, "Model path is not a directory: " + name);
+    if (!fs::exists(folder / "coremldata.bin"))
+        return ModelFileError(ModelFileErrorKind::fileReadCorruptFile, folder / "coremldata.bin",
+            "Missing coremldata.bin in model: " + name);
+    return std::nullopt;
+}
+
 LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
     platform::ComputeUnits computeUnits, const std::optional<std::string>& variant, const ProgressHandler& progress)
 {
@@ -425,14 +437,10 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
     for (size_t i = 0; i < modelNames.size(); ++i) {
         const auto& name = modelNames[i];
         const fs::path path = repoFolder / name;
-        if (!fs::exists(path))
-            throw ModelFileError(ModelFileErrorKind::fileNoSuchFile, path, "Model file not found: " + name);
-        if (!fs::is_directory(path))
-            throw ModelFileError(ModelFileErrorKind::fileReadCorruptFile, path, "Model path is not a directory: " + name);
-        if (!fs::exists(path / "coremldata.bin")) {
-            downloadLogger().error("Missing coremldata.bin in " + name);
-            throw ModelFileError(ModelFileErrorKind::fileReadCorruptFile, path / "coremldata.bin",
-                "Missing coremldata.bin in model: " + name);
+        if (auto fault = modelFolderFault(path, name)) {
+            if (fault->path() != path)
+                downloadLogger().error("Missing coremldata.bin in " + name);
+            throw *fault;
         }
         if (progress)
             progress({0.5 + 0.5 * static_cast<double>(i) / n, DownloadPhase::compiling(name)});
@@ -463,11 +471,11 @@ bool isIntegrityFailure(std::exception_ptr error)
     }
 }
 
-LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllowance& allowance,
-    const std::function<LoadedModels()>& load)
+void runRepairingOnce(const fs::path& folder, RepairAllowance& allowance, const std::function<void()>& load)
 {
     try {
-        return load();
+        load();
+        return;
     } catch (const std::exception& error) {
         if (allowance.remaining < 1 || !isIntegrityFailure(std::current_exception()))
             throw;
@@ -475,17 +483,24 @@ LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllow
         downloadLogger().info("Deleting cache and re-downloading…");
     }
     --allowance.remaining;
-    const fs::path repoFolder = directory / folderName(repo);
     std::error_code failure;
-    const bool existed = fs::exists(repoFolder);
-    fs::remove_all(repoFolder, failure);
+    const bool existed = fs::exists(folder);
+    fs::remove_all(folder, failure);
     if (failure) {
         downloadLogger().warning("Failed to delete cache: " + failure.message());
         downloadLogger().info("Will attempt to overwrite during re-download");
     } else if (existed) {
-        downloadLogger().info("Successfully deleted corrupted cache at " + repoFolder.string());
+        downloadLogger().info("Successfully deleted corrupted cache at " + folder.string());
     }
-    return load();
+    load();
+}
+
+LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllowance& allowance,
+    const std::function<LoadedModels()>& load)
+{
+    LoadedModels models;
+    runRepairingOnce(directory / folderName(repo), allowance, [&] { models = load(); });
+    return models;
 }
 
 LoadedModels loadModelsWithAutoRecovery(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,

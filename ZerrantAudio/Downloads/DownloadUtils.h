@@ -69,6 +69,10 @@ std::string fetchWithRetry(const std::string& url, const std::string& label, int
 
 using LoadedModels = std::map<std::string, platform::CompiledModel>;
 
+// What keeps `folder` from being a whole model folder of `name` (missing, not
+// a folder, or without coremldata.bin), or nothing when it is one.
+std::optional<ModelFileError> modelFolderFault(const std::filesystem::path& folder, const std::string& name);
+
 // Downloads what the cache lacks, checks each model folder (present, a
 // folder, holding coremldata.bin: ModelFileError) and loads it.
 LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, const std::filesystem::path& directory,
@@ -93,6 +97,9 @@ bool isIntegrityFailure(std::exception_ptr error);
 // and leave the cache alone.
 LoadedModels loadRepairingOnce(Repo repo, const std::filesystem::path& directory, RepairAllowance& allowance,
     const std::function<LoadedModels()>& load);
+// The same for a load of any result, purging `folder` (a repository folder,
+// or a single model's) before its second run.
+void runRepairingOnce(const std::filesystem::path& folder, RepairAllowance& allowance, const std::function<void()>& load);
 
 // loadModels, and after an integrity failure (a missing or malformed model
 // folder, a required file the registry did not deliver, a module the runtime

@@ -6,13 +6,18 @@
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace quarlek;
 using namespace quarlek::testsupport;
@@ -151,4 +156,47 @@ TEST_F(LanguageDetectionTest, Failures)
     const auto loadFailure = whisperErrorOf([&] { missing->detectLangauge(audio); });
     ASSERT_TRUE(loadFailure);
     EXPECT_EQ(loadFailure->kind(), WhisperError::Kind::modelsUnavailable);
+}
+
+TEST_F(LanguageDetectionTest, ADetectionDuringATranscriptionsLoadWaitsForItInsteadOfLoadingAgain)
+{
+    const auto recogniser = engine();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int loads = 0;
+    bool released = false;
+    // The transcription's load is held at its start until the detection has begun.
+    recogniser->setModelStateCallback([&](std::optional<ModelState>, ModelState to) {
+        if (to != ModelState::loading)
+            return;
+        std::unique_lock lock(mutex);
+        ++loads;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released || loads > 1; });
+    });
+    TranscriptionResults transcribed;
+    platform::Task transcription(
+        [&] { transcribed = recogniser->transcribe(toneSamples(kLanguageWindow), TinyTranscription::plainOptions()); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return loads == 1; });
+    }
+    LanguageDetection detected;
+    platform::Task detection([&] { detected = recogniser->detectLangauge(toneSamples(kLanguageWindow, 0.8f)); });
+    // Time for the detection to reach the load (were it later, it would find
+    // the models loaded and the checks below hold all the same).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    transcription.wait();
+    detection.wait();
+
+    EXPECT_EQ(loads, 1) << "the detection loaded the models again";
+    EXPECT_EQ(recogniser->modelState(), ModelState::loaded);
+    EXPECT_EQ(detected.language, "en");
+    ASSERT_EQ(transcribed.size(), 1u);
+    EXPECT_EQ(transcribed[0]->text.get(), "Hello world Hello");
 }

@@ -1,5 +1,6 @@
 #include "TinyTranscription.h"
 
+#include "Quarlek/Models/Constants.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
@@ -338,7 +340,12 @@ TEST(TranscribeTask, FailuresNameTheirCause)
         {"no mel features", [](DecodingOptions&) {}, true, false, error("Mel output is nil")},
         {"no encoder output", [](DecodingOptions&) {}, false, true, error("Encoder output is nil")},
         {"no temperature to decode at", [](DecodingOptions& o) { o.temperatureFallbackCount = -1; }, false, false,
-            WhisperError::decodingFailed("Decoding failed")},
+            error("Invalid temperatureFallbackCount")},
+        {"fallbacks without end", [](DecodingOptions& o) { o.temperatureFallbackCount = INT64_MAX; }, false, false,
+            error("Invalid temperatureFallbackCount")},
+        {"more fallbacks than the limit",
+            [](DecodingOptions& o) { o.temperatureFallbackCount = Constants::maxTemperatureFallbackCount + 1; }, false,
+            false, error("Invalid temperatureFallbackCount")},
         {"a padding of no length", [](DecodingOptions& o) { o.windowClipTime = std::nanf(""); }, false, false,
             error("Invalid windowClipTime")},
         {"a seek limit that never moves", [](DecodingOptions& o) { o.maxWindowSeek = 0; }, false, false,
@@ -425,6 +432,51 @@ TEST(TranscribeTask, TheSeekOnlyMovesForward)
         expectPlacements(*result, {{0, 0.0f, 0.8f}, {0, 1.0f, 1.5f}, {32000, 2.0f, 2.8f}, {32000, 3.0f, 3.5f}},
             offset ? "backwards" : "standing");
     }
+}
+
+TEST(TranscribeTask, ASeekLimitBeyondAnyAudioDoesNotOverflowTheSeek)
+{
+    // 5 s: each window after the first starts 1.5 s after the one before,
+    // short of the window's end, so a limit that wrapped round would show.
+    TinyTranscription stages;
+    const auto audio = toneSamples(80000);
+    const auto unlimited = stages.makeTask()->run(audio, TinyTranscription::plainOptions(), {});
+    std::vector<Placement> expected;
+    for (const auto& segment : unlimited->segments.get())
+        expected.emplace_back(segment.seek, segment.start, segment.end);
+    ASSERT_GT(expected.size(), 4u);
+    for (const int64_t limit : {INT64_MAX, INT64_MAX - 10, int64_t(1) << 62}) {
+        auto options = TinyTranscription::plainOptions();
+        options.maxWindowSeek = limit;
+        expectPlacements(*stages.makeTask()->run(audio, options, {}), expected, "as without a limit");
+    }
+}
+
+TEST(TranscribeTask, AWindowWithoutSegmentsStillLeavesAFreshCacheForTheNext)
+{
+    // Judges the first window silent, moving the seek on as usual.
+    class SilentFirstWindow : public SegmentSeeker {
+    public:
+        SeekPointAndSegments findSeekPointAndSegments(const DecodingResult& result, const DecodingOptions& options,
+            int64_t count, int64_t currentSeek, int64_t segmentSize, int64_t sampleRate, int64_t timeToken,
+            int64_t specialToken, const WhisperTokenizer& tokenizer) const override
+        {
+            auto found = SegmentSeeker::findSeekPointAndSegments(result, options, count, currentSeek, segmentSize,
+                sampleRate, timeToken, specialToken, tokenizer);
+            if (currentSeek == 0)
+                found.second.reset();
+            return found;
+        }
+    };
+    TinyTranscription stages;
+    TranscribeTask task(TranscriptionTimings{}, nullptr, nullptr, stages.encoder, stages.mel,
+        std::make_shared<SilentFirstWindow>(), stages.decoder, stages.tokenizer);
+    const auto result = task.run(toneSamples(56000), TinyTranscription::plainOptions(), {});
+    expectPlacements(*result, {{24000, 1.5f, 2.3f}, {24000, 2.5f, 3.0f}}, "the second window alone");
+    ASSERT_FALSE(result->segments.get().empty());
+    EXPECT_EQ(result->segments.get()[0].text, "<|startoftranscript|><|en|><|transcribe|><|0.00|> Hello world<|0.80|>")
+        << "the second window decoded on the silent one's cache";
+    EXPECT_EQ(result->text.get(), "Hello world Hello");
 }
 
 TEST(TranscribeTask, ThePostProcessHookDecidesWhichSegmentsCount)

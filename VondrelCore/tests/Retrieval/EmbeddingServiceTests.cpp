@@ -1,6 +1,9 @@
 #include "VondrelCore/Retrieval/BertTextEmbedder.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Hub/HubError.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
@@ -9,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -159,4 +164,159 @@ TEST_F(EmbeddingServiceTest, OverlappingLoadsShareOneLoad)
     second.join();
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(service.isLoaded());
+}
+
+namespace {
+
+// A load that waits until the test opens it, or until the load's own task is
+// cancelled, as a download does.
+struct CancellableLoad {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0; // loads started
+    int cancelled = 0;
+    bool open = false;
+
+    std::shared_ptr<const TextEmbedder> operator()(const fs::path& folder)
+    {
+        const auto token = platform::currentCancellationToken();
+        const auto wake = token.onCancel([this] {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        });
+        {
+            std::unique_lock lock(mutex);
+            ++entered;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open || token.isCancelled(); });
+            if (!open) {
+                ++cancelled;
+                changed.notify_all();
+                throw platform::CancellationError();
+            }
+        }
+        return loadBertTextEmbedder(folder);
+    }
+
+    // Waits for `done`; false when it does not come within a minute, which
+    // only a caller stuck behind the load would cause.
+    bool await(const std::function<bool()>& done)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), done);
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// A caller on a task of its own, which the test may cancel; `ended` is
+// signalled through the load's condition so the test can wait for it.
+struct Caller {
+    Caller(EmbeddingService& service, CancellableLoad& load)
+        : task([&service, &load, this] {
+            try {
+                service.loadModel();
+            } catch (...) {
+                outcome = std::current_exception();
+            }
+            std::lock_guard lock(load.mutex);
+            ended = true;
+            load.changed.notify_all();
+        })
+    {
+    }
+    bool cancelledOut() const
+    {
+        try {
+            if (outcome)
+                std::rethrow_exception(outcome);
+        } catch (const platform::CancellationError&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+
+    std::exception_ptr outcome;
+    bool ended = false; // guarded by the load's mutex
+    platform::Task task;
+};
+
+} // namespace
+
+TEST_F(EmbeddingServiceTest, ACancelledWaiterEndsOnlyItsOwnWait)
+{
+    // The first caller starts the load; the second, whose recording is
+    // deleted, is cancelled while waiting. The load goes on for the first.
+    CancellableLoad load;
+    EmbeddingService service(model.string(), {.loader = std::ref(load)});
+    Caller first(service, load);
+    ASSERT_TRUE(load.await([&] { return load.entered == 1; }));
+    Caller second(service, load);
+    second.task.cancel();
+    const bool secondEnded = load.await([&] { return second.ended; });
+    EXPECT_TRUE(secondEnded) << "the cancelled caller waited for the load";
+    load.release();
+    first.task.join();
+    second.task.join();
+
+    EXPECT_TRUE(second.cancelledOut());
+    EXPECT_EQ(first.outcome, nullptr);
+    EXPECT_EQ(load.cancelled, 0);
+    EXPECT_EQ(load.entered, 1);
+    EXPECT_TRUE(service.isLoaded());
+}
+
+TEST_F(EmbeddingServiceTest, TheCallerThatStartedTheLoadMayLeaveWhileOthersWait)
+{
+    // The caller that started the load is cancelled: the one still waiting
+    // gets the model, never the other's cancellation.
+    CancellableLoad load;
+    EmbeddingService service(model.string(), {.loader = std::ref(load)});
+    Caller starter(service, load);
+    ASSERT_TRUE(load.await([&] { return load.entered == 1; }));
+    Caller waiter(service, load);
+    // Time for the waiter to join the running load (were it later, it would
+    // start a load of its own and the checks below hold all the same).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    starter.task.cancel();
+    ASSERT_TRUE(load.await([&] { return starter.ended; }));
+    load.release();
+    starter.task.join();
+    waiter.task.join();
+
+    EXPECT_TRUE(starter.cancelledOut());
+    EXPECT_EQ(waiter.outcome, nullptr);
+    EXPECT_TRUE(service.isLoaded());
+}
+
+TEST_F(EmbeddingServiceTest, ALoadNobodyWaitsForStopsAndALaterCallLoadsAfresh)
+{
+    CancellableLoad load;
+    EmbeddingService service(model.string(), {.loader = std::ref(load)});
+    {
+        Caller only(service, load);
+        ASSERT_TRUE(load.await([&] { return load.entered == 1; }));
+        only.task.cancel();
+        ASSERT_TRUE(load.await([&] { return load.cancelled == 1; })) << "the abandoned load went on";
+        only.task.join();
+        EXPECT_TRUE(only.cancelledOut());
+    }
+    EXPECT_FALSE(service.isLoaded());
+
+    // A caller already cancelled does not start a load.
+    platform::CancellationToken cancelled;
+    cancelled.cancel();
+    {
+        const platform::ScopedCancellationToken scope(cancelled);
+        EXPECT_THROW(service.loadModel(), platform::CancellationError);
+    }
+    load.release();
+    service.loadModel();
+    EXPECT_TRUE(service.isLoaded());
+    EXPECT_EQ(load.entered, 2);
 }

@@ -56,18 +56,25 @@ std::shared_ptr<LSEENDModel> LSEENDModel::load(ModelNames::LSEEND::Variant varia
     const std::string modelPath = sub ? std::string(*sub) + "/" + compiled : compiled;
     const fs::path modelURL = repoFolder / modelPath;
 
-    const bool cached = fs::exists(modelURL);
-    if (!cached) {
-        lseendModelLogger().info("Models not found in cache at " + modelURL.string() + "; downloading " + modelPath + "…");
-        DownloadUtils::downloadSubdirectory(repo, modelPath, repoFolder);
-        if (!fs::exists(modelURL))
-            throw LSEENDError::initializationFailed("HF download completed but mlmodelc missing at "
-                + modelURL.string() + ". Expected HF path: " + modelPath);
-    } else if (!fs::exists(modelURL)) { // removed since the first look
-        throw LSEENDError::initializationFailed(
-            "Models not found in cache at " + modelURL.string() + ". Expected HF path: " + modelPath);
-    }
-    return std::make_shared<LSEENDModel>(modelURL, computeUnits);
+    // A folder is a cached model only when whole: a download broken off
+    // leaves part of one, which the next load completes. A model that still
+    // fails to load is fetched afresh once.
+    DownloadUtils::RepairAllowance allowance;
+    std::shared_ptr<LSEENDModel> model;
+    DownloadUtils::runRepairingOnce(modelURL, allowance, [&] {
+        if (DownloadUtils::modelFolderFault(modelURL, compiled)) {
+            lseendModelLogger().info(
+                "Models not found in cache at " + modelURL.string() + "; downloading " + modelPath + "…");
+            DownloadUtils::downloadSubdirectory(repo, modelPath, repoFolder);
+            if (!fs::exists(modelURL))
+                throw LSEENDError::initializationFailed("HF download completed but mlmodelc missing at "
+                    + modelURL.string() + ". Expected HF path: " + modelPath);
+            if (auto fault = DownloadUtils::modelFolderFault(modelURL, compiled))
+                throw *fault;
+        }
+        model = std::make_shared<LSEENDModel>(modelURL, computeUnits);
+    });
+    return model;
 }
 
 std::vector<float> LSEENDModel::predict(LSEENDInput& input) const

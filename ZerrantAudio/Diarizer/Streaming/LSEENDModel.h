@@ -28,9 +28,11 @@ public:
 
     // The variant's model at the step size from <cache>/ls-eend/<code>
     // (cache: the given folder, else the library's models folder), fetching
-    // the model's sub-folder of the registry first when it is not there.
-    // Download errors pass unchanged; initializationFailed when the model is
-    // still missing.
+    // what the model's sub-folder of the registry holds and the cache lacks
+    // when the model folder is missing or incomplete (no coremldata.bin).
+    // A model folder that still fails to load (ModelFileError or the
+    // runtime's ModelError) is removed and fetched once more. Download errors
+    // pass unchanged; initializationFailed when the registry has no model.
     static std::shared_ptr<LSEENDModel> load(ModelNames::LSEEND::Variant variant, ModelNames::LSEEND::StepSize stepSize,
         const std::optional<std::filesystem::path>& cacheDirectory = std::nullopt,
         platform::ComputeUnits computeUnits = platform::ComputeUnits::cpuOnly);

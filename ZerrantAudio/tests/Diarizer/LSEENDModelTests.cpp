@@ -4,14 +4,19 @@
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDFeatureProvider.h"
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDModel.h"
 #include "ZerrantAudio/Diarizer/Streaming/LSEENDState.h"
+#include "ZerrantAudio/Downloads/DownloadTypes.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 
 #include "Platform/Hub/Testing/LoopbackHub.h"
+#include "Platform/ML/ModelError.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Values/Json.h"
 #include "Platform/Values/JsonError.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 
 using namespace zerrant;
 using platform::testsupport::TemporaryFolder;
@@ -274,6 +279,72 @@ TEST_F(LSEENDModelTest, AModelTheRegistryDoesNotDeliverIsAnInitializationFailure
     } catch (const LSEENDError& error) {
         const fs::path expected = folder.path() / "ls-eend/ami/optimized/ami/100ms/ls_eend_ami_100ms.mlmodelc";
         EXPECT_EQ(std::string(error.what()), "HF download completed but mlmodelc missing at " + expected.string() + ". Expected HF path: optimized/ami/100ms/ls_eend_ami_100ms.mlmodelc");
+    }
+    ModelRegistry::setBaseURL(std::nullopt);
+}
+
+TEST_F(LSEENDModelTest, AnInterruptedOrDamagedCacheIsCompletedOrRepairedOnce)
+{
+    using ModelNames::LSEEND::StepSize;
+    using ModelNames::LSEEND::Variant;
+    const std::string repoId = "ZerrantInference/ls-eend-coreml";
+    const std::string path = "optimized/ami/100ms/ls_eend_ami_100ms.mlmodelc";
+    const fs::path built = writeTinyLSEEND(folder.path() / "built");
+    const auto load = [](const fs::path& cache) { return LSEENDModel::load(Variant::ami, StepSize::step100ms, cache); };
+    struct Case {
+        const char* name;
+        // Leaves the cache as the fault would; `model` is where the model belongs in it.
+        std::function<void(platform::testsupport::LoopbackHub&, const fs::path& cache, const fs::path& model)> fault;
+        size_t modelFileRequests;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a download the registry broke off",
+            [&](auto& hub, const fs::path& cache, const fs::path& model) {
+                hub.setFileStatus(500);
+                EXPECT_THROW(load(cache), DownloadUtils::HuggingFaceDownloadError);
+                EXPECT_TRUE(fs::is_directory(model)) << "the broken-off download left its folder";
+                hub.setFileStatus(200);
+            },
+            1, true},
+        {"a folder missing a file: only that one is fetched",
+            [&](auto&, const fs::path&, const fs::path& model) {
+                fs::create_directories(model);
+                fs::copy_file(built / "model.pt", model / "model.pt");
+            },
+            0, true},
+        {"a damaged model file: the folder is fetched afresh",
+            [&](auto&, const fs::path&, const fs::path& model) {
+                fs::create_directories(model);
+                fs::copy_file(built / "coremldata.bin", model / "coremldata.bin");
+                std::ofstream(model / "model.pt", std::ios::binary) << "not a model";
+            },
+            1, true},
+        {"a registry that serves a broken model: one repair, then its error",
+            [&](auto& hub, const fs::path&, const fs::path&) { hub.add(repoId, path + "/model.pt", "not a model"); },
+            2, false},
+    };
+    int caseNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::testsupport::LoopbackHub hub;
+        ModelRegistry::setBaseURL(hub.baseUrl());
+        hub.addFolder(repoId, built, path);
+        const fs::path cache = folder.path() / ("cache" + std::to_string(++caseNumber));
+        const fs::path model = cache / "ls-eend/ami" / path;
+        c.fault(hub, cache, model);
+        if (c.loads) {
+            std::shared_ptr<LSEENDModel> loaded;
+            ASSERT_NO_THROW(loaded = load(cache));
+            EXPECT_EQ(loaded->metadata(), tinyLSEENDMetadata());
+            // The repaired cache serves the next load without the registry.
+            const size_t requests = hub.requestCount();
+            EXPECT_NO_THROW(load(cache));
+            EXPECT_EQ(hub.requestCount(), requests);
+        } else {
+            EXPECT_THROW(load(cache), platform::ModelError);
+        }
+        EXPECT_EQ(hub.fileRequests(repoId, path + "/model.pt"), c.modelFileRequests);
     }
     ModelRegistry::setBaseURL(std::nullopt);
 }
