@@ -39,6 +39,11 @@ TestCase {
               check: () => AppState.library.folders.length === 1 && AppState.library.folders[0].name === "Clients"
                   && AppState.library.allRecordings.count === 0,
               undo: () => {} },
+            { tag: "processing", area: "processing", signal: "showBatchProgressChanged",
+              act: () => AppState.processing.showBatchProgress = true,
+              check: () => AppState.processing.showBatchProgress && AppState.processing.batchQueue.count === 0
+                  && !AppState.processing.isBatchFinished && AppState.processing.transcriptionStatus === "",
+              undo: () => AppState.processing.showBatchProgress = false },
         ]
     }
 
