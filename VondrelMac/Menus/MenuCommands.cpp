@@ -230,8 +230,8 @@ void MenuCommands::trigger(const QString& id)
         {"toggleRecording",
             [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(
                                                  &a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
-        {"importAudio", [](MenuCommands&, AppState& a) { a.importAudioFile(); }},
-        {"importFolder", [](MenuCommands&, AppState& a) { a.importAudioFolder(); }},
+        {"importAudio", [](MenuCommands&, AppState& a) { a.processing().importAudioFile(); }},
+        {"importFolder", [](MenuCommands&, AppState& a) { a.processing().importAudioFolder(); }},
         {"exportAudio",
             [](MenuCommands&, AppState& a) {
                 a.sheets().setAlertMessage("Audio export drops a .wav or .flac into a folder you pick.");

@@ -8,11 +8,9 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
-#include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
-#include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
@@ -21,6 +19,7 @@
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
@@ -51,7 +50,6 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 {
     environment_->completeWithDefaults();
     makeAreas();
-    makeBatchImport();
     readSettings();
 }
 
@@ -64,6 +62,7 @@ AppState::~AppState()
     // completed and saved.
     background_->cancelAll();
     finishRecordingAtQuit();
+    processing_.reset();
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
     library_.reset();
@@ -136,7 +135,12 @@ void AppState::readSettings()
     ai_ = std::make_unique<AIArea>(areaServices(), *settings_, this);
 
     makeCaptureServices();
-    processing_.zerrantDiarizer = environment_->makeZerrantDiarizer();
+    // Processing: the steps after a recording, and folder imports.
+    ProcessingArea::Neighbours processingNeighbours;
+    processingNeighbours.recordingEvent = [this](const Uuid& id) { return recordingEvent(id); };
+    processingNeighbours.indexRecordingForRAG = [this](IndexJob job) { indexRecordingForRAG(std::move(job)); };
+    processingNeighbours.captureMode = [this] { return recording_.captureMode; };
+    processing_ = std::make_unique<ProcessingArea>(areaServices(), *library_, *settings_, *ai_, std::move(processingNeighbours), this);
     makeLiveServices();
     const auto calendarSource = environment_->makeCalendarSource();
     calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
@@ -144,15 +148,8 @@ void AppState::readSettings()
     OnboardingArea::Neighbours neighbours;
     neighbours.recordingsDirectory = [this] { return library_->recordingsDirectory(); };
     neighbours.followRecordingsFolder = [this] { library_->followRecordingsFolder(); };
-    neighbours.transcriptionEngine = [this] {
-        if (!processing_.whisper)
-            processing_.whisper = environment_->makeWhisper();
-        return processing_.whisper;
-    };
-    neighbours.forgetTranscriptionEngine = [this] {
-        processing_.whisper.reset();
-        processing_.whisperLoaded = false;
-    };
+    neighbours.transcriptionEngine = [this] { return processing_->transcriptionEngine(); };
+    neighbours.forgetTranscriptionEngine = [this] { processing_->forgetTranscriptionEngine(); };
     neighbours.startCalendar = [this] { loadCalendarsAtLaunch(); };
     onboarding_ = std::make_unique<OnboardingArea>(areaServices(), *settings_, *ai_, calendarSource, std::move(neighbours), this);
 
@@ -163,9 +160,6 @@ void AppState::readSettings()
     };
     connect(settings_.get(), &SettingsArea::isOfflineModeChanged, this, followOfflineMode);
     followOfflineMode();
-    // The tier and the language pick the model: the next transcription loads the new one.
-    connect(settings_.get(), &SettingsArea::transcriptionTierChanged, this, [this] { processing_.whisperLoaded = false; });
-    connect(settings_.get(), &SettingsArea::transcriptionLanguageChanged, this, [this] { processing_.whisperLoaded = false; });
 }
 
 NetworkActivityStore* AppState::networkActivityLog() const
@@ -196,36 +190,6 @@ void AppState::setLiveSuggestions(std::vector<LiveSuggestion> value)
 void AppState::setIsGeneratingSuggestions(bool value)
 {
     assign(this, live_.isGeneratingSuggestions, value, &AppState::isGeneratingSuggestionsChanged);
-}
-
-void AppState::setTranscribingRecordingID(std::optional<Uuid> value)
-{
-    assign(this, processing_.transcribingRecordingID, value, &AppState::transcribingRecordingIDChanged);
-}
-
-void AppState::setTranscriptionStatus(std::optional<std::string> value)
-{
-    assign(this, processing_.transcriptionStatus, std::move(value), &AppState::transcriptionStatusChanged);
-}
-
-void AppState::setModelDownloadStatus(std::optional<std::string> value)
-{
-    assign(this, processing_.modelDownloadStatus, std::move(value), &AppState::modelDownloadStatusChanged);
-}
-
-void AppState::setIsBatchProcessing(bool value)
-{
-    assign(this, batch_.isBatchProcessing, value, &AppState::isBatchProcessingChanged);
-}
-
-void AppState::setShowBatchProgress(bool value)
-{
-    assign(this, batch_.showBatchProgress, value, &AppState::showBatchProgressChanged);
-}
-
-void AppState::setRenamingRecordingID(std::optional<Uuid> value)
-{
-    assign(this, processing_.renamingRecordingID, value, &AppState::renamingRecordingIDChanged);
 }
 
 void AppState::setCaptureMode(CaptureMode value) { assign(this, recording_.captureMode, value, &AppState::captureModeChanged); }
@@ -267,7 +231,6 @@ void AppState::setAutoRecordEventID(std::optional<std::string> value)
     assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
 }
 
-void AppState::setIsEnhancing(bool value) { assign(this, knowledge_.isEnhancing, value, &AppState::isEnhancingChanged); }
 void AppState::setIsDraftingEmail(bool value) { assign(this, knowledge_.isDraftingEmail, value, &AppState::isDraftingEmailChanged); }
 
 void AppState::setChatInput(std::string value) { assign(this, knowledge_.chatInput, std::move(value), &AppState::chatInputChanged); }

@@ -12,11 +12,9 @@
 #include "VondrelMac/Records/MeetingBrief.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
-#include "VondrelMac/State/BatchImportState.h"
 #include "VondrelMac/State/CalendarState.h"
 #include "VondrelMac/State/KnowledgeState.h"
 #include "VondrelMac/State/LiveState.h"
-#include "VondrelMac/State/ProcessingState.h"
 #include "VondrelMac/State/RecordingSessionState.h"
 #include "VondrelMac/State/RetrievalState.h"
 
@@ -47,7 +45,6 @@ class QQmlEngine;
 namespace vondrel {
 
 class ApiKeyStore;
-class ZerrantDiarizer;
 class AudioDeviceManager;
 class BackgroundTasks;
 class ChunkStore;
@@ -58,11 +55,9 @@ class EmbeddingService;
 namespace RAGIndexing {
 struct Index;
 }
-namespace NaiveDiarizer {
-struct TimeRange;
-}
 class EnhanceService;
 class LibraryArea;
+class ProcessingArea;
 class LiveTranscriber;
 class LocalInferenceServer;
 class LocalModelManager;
@@ -79,7 +74,6 @@ class OnboardingArea;
 class PlaybackArea;
 class SettingsArea;
 class SheetsArea;
-class QuarlekEngine;
 class RecordingListModel;
 class SettingsStore;
 class SoundServerCapture;
@@ -124,6 +118,7 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelMac/Capture/AudioDeviceManager.h")
     Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
     Q_MOC_INCLUDE("VondrelMac/Library/LibraryArea.h")
+    Q_MOC_INCLUDE("VondrelMac/Processing/ProcessingArea.h")
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
     Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
     Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
@@ -135,6 +130,7 @@ class AppState : public QObject {
 
     // The areas of the state.
     Q_PROPERTY(vondrel::LibraryArea* library READ libraryArea CONSTANT)
+    Q_PROPERTY(vondrel::ProcessingArea* processing READ processingArea CONSTANT)
     Q_PROPERTY(vondrel::PlaybackArea* playback READ playbackArea CONSTANT)
     Q_PROPERTY(vondrel::SheetsArea* sheets READ sheetsArea CONSTANT)
     Q_PROPERTY(vondrel::SettingsArea* settings READ settingsArea CONSTANT)
@@ -150,15 +146,6 @@ class AppState : public QObject {
     Q_PROPERTY(qint64 currentLiveSpeakerID READ currentLiveSpeakerID NOTIFY currentLiveSpeakerIDChanged)
     Q_PROPERTY(QVariantList liveSuggestions READ liveSuggestionsForQml NOTIFY liveSuggestionsChanged)
     Q_PROPERTY(bool isGeneratingSuggestions READ isGeneratingSuggestions NOTIFY isGeneratingSuggestionsChanged)
-    Q_PROPERTY(QString transcribingRecordingID READ transcribingRecordingIDText NOTIFY transcribingRecordingIDChanged)
-    Q_PROPERTY(QString transcriptionStatus READ transcriptionStatusText NOTIFY transcriptionStatusChanged)
-    Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
-    Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
-    Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
-    // One map per queued file: id, fileName, status (raw), errorMessage (empty when none).
-    Q_PROPERTY(QVariantList batchQueue READ batchQueueForQml NOTIFY batchQueueChanged)
-    Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
-    Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(QString captureMode READ captureModeRaw WRITE setCaptureModeRaw NOTIFY captureModeChanged)
     // The input-device list and the picker's choice (AudioDeviceManager).
     Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
@@ -183,7 +170,6 @@ class AppState : public QObject {
     Q_PROPERTY(vondrel::MeetingPopupPanel* meetingPopup READ meetingPopupPanel NOTIFY meetingPopupPanelChanged)
 
     // AI and API keys.
-    Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
     Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
 
     // Chat and the input meter.
@@ -209,6 +195,9 @@ public:
     LibraryArea& library() { return *library_; }
     const LibraryArea& library() const { return *library_; }
     LibraryArea* libraryArea() const { return library_.get(); }
+    ProcessingArea& processing() { return *processing_; }
+    const ProcessingArea& processing() const { return *processing_; }
+    ProcessingArea* processingArea() const { return processing_.get(); }
     PlaybackArea& playback() { return *playback_; }
     const PlaybackArea& playback() const { return *playback_; }
     PlaybackArea* playbackArea() const { return playback_.get(); }
@@ -244,18 +233,6 @@ public:
     void setLiveSuggestions(std::vector<LiveSuggestion> value);
     bool isGeneratingSuggestions() const { return live_.isGeneratingSuggestions; }
     void setIsGeneratingSuggestions(bool value);
-    const std::optional<platform::Uuid>& transcribingRecordingID() const { return processing_.transcribingRecordingID; }
-    void setTranscribingRecordingID(std::optional<platform::Uuid> value);
-    const std::optional<std::string>& transcriptionStatus() const { return processing_.transcriptionStatus; }
-    void setTranscriptionStatus(std::optional<std::string> value);
-    const std::optional<std::string>& modelDownloadStatus() const { return processing_.modelDownloadStatus; }
-    void setModelDownloadStatus(std::optional<std::string> value);
-    bool isBatchProcessing() const { return batch_.isBatchProcessing; }
-    void setIsBatchProcessing(bool value);
-    bool showBatchProgress() const { return batch_.showBatchProgress; }
-    void setShowBatchProgress(bool value);
-    const std::optional<platform::Uuid>& renamingRecordingID() const { return processing_.renamingRecordingID; }
-    void setRenamingRecordingID(std::optional<platform::Uuid> value);
     CaptureMode captureMode() const { return recording_.captureMode; }
     void setCaptureMode(CaptureMode value);
 
@@ -377,16 +354,8 @@ public:
     std::optional<platform::Date> recordingStartedAt;
     std::optional<platform::Date> pausedAt;
     double totalPausedDuration = 0;
-
-    // ---- Whisper and diarizers ----------------------------------------------------
-    const std::shared_ptr<QuarlekEngine>& whisper() const { return processing_.whisper; }
-    bool whisperLoaded() const { return processing_.whisperLoaded; }
-    void setWhisperLoaded(bool value) { processing_.whisperLoaded = value; }
     std::optional<platform::Uuid> liveRecordingID;
-    // The offline diarizer, made at start; its models load on first need.
-    const std::shared_ptr<ZerrantDiarizer>& zerrantDiarizer() const { return processing_.zerrantDiarizer; }
-    bool zerrantDiarizerReady = false;
-    bool zerrantDiarizerFailed = false;
+
 
     // ---- Live transcription and speaker detection ---------------------------------
     // (AppStateLive.cpp, AppStateLiveSuggestions.cpp)
@@ -407,9 +376,6 @@ public:
     void applyLiveSpeaker(int64_t slot);
     // Keeps the newest 30 levels.
     void applyAudioLevels(float level);
-    // Loads the Whisper model of the settings in the background; `then` runs
-    // on this thread afterwards, whether the load worked or not.
-    void loadTranscriptionModel(std::function<void()> then = {});
     // Starts the live speaker model's preparation and mirrors its status into
     // modelDownloadStatus every 0.5 s until loading has ended.
     void prepareLiveSpeakerDetection();
@@ -429,8 +395,6 @@ public:
     void generateLiveSuggestionsIfDue();
 
     // ---- AI services --------------------------------------------------------------
-    bool isEnhancing() const { return knowledge_.isEnhancing; }
-    void setIsEnhancing(bool value);
     bool isDraftingEmail() const { return knowledge_.isDraftingEmail; }
     void setIsDraftingEmail(bool value);
 
@@ -450,27 +414,6 @@ public:
     // more run after it.
     void backfillRAGIndex();
 
-    // ---- Processing steps: speakers, names, title and notes -----------------------
-    // One speaker number per (start, end) segment of the file's transcript.
-    // Blocks: call it from background work. Throws nothing but
-    // CancellationError when the calling task is cancelled.
-    std::vector<int64_t> identifySpeakers(
-        const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments);
-    // Names the new turns' speakers from the attendees of the meeting the
-    // recording started in. GUI thread; does not save.
-    void nameSpeakersFromAttendees(const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns,
-        const std::vector<std::string>& attendeeNames);
-    // Without names for the recording yet, gives its speakers the learned
-    // names by how often they were confirmed (see SpeakerNaming). GUI thread;
-    // does not save.
-    void applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount);
-    // Replaces a default "Recording …" title with a suggested one; fails
-    // silently. Blocks when called from background work, else starts it.
-    void suggestTitle(const platform::Uuid& id);
-    // Generates and stores the notes of the recording (the selected one when
-    // none is given); failures go to alertMessage. Blocks as suggestTitle does.
-    void enhanceNotes(std::optional<platform::Uuid> id);
-
     // ---- Chat and input levels ------------------------------------------------------
     const std::string& chatInput() const { return knowledge_.chatInput; }
     void setChatInput(std::string value);
@@ -486,37 +429,7 @@ public:
     void setChatScope(ChatScope value);
 
 
-    // ---- Imports (AppStateImport.cpp) ---------------------------------------------
-    // Copies go into the recordings folder (the source stays as it was) and
-    // are listed at the top; failures are reported through alertMessage.
-    // Ask for a file or a folder with the desktop's dialog, then import it.
-    Q_INVOKABLE void importAudioFile();
-    Q_INVOKABLE void importAudioFolder();
-    // One file: listed, selected and processed like a stopped recording, but
-    // keeping the title its file name gives.
-    void importAudioFile(const std::filesystem::path& file);
-    // The audio among dropped files (local file URLs or paths), each as one file.
-    Q_INVOKABLE void importDroppedFiles(const QVariantList& files);
-    void importDroppedFiles(const std::vector<std::filesystem::path>& files);
-    // Lists a copy already in the recordings folder, selects it and starts its processing.
-    void addImportedRecording(const std::filesystem::path& copy, const std::string& fileName);
-    // Every audio file in the folder and below becomes the new batch queue,
-    // shown in the panel and processed one after another; never selects,
-    // never deletes audio.
-    void importAudioFolder(const std::filesystem::path& folder);
-    // A new run over the queue; a run going on stops at its next step.
-    void startBatchProcessing();
-    // Stops the run after its current step; waiting files end "Cancelled".
-    Q_INVOKABLE void cancelBatch();
-    Q_INVOKABLE void clearBatchQueue();
-    const std::vector<BatchItem>& batchQueue() const;
-    // Every queued file done or failed; false for an empty queue.
-    bool isBatchFinished() const;
-    QVariantList batchQueueForQml() const;
-    // Requests for a given recording: it is selected, then the operation
-    // works on the selection.
-    void requestNotesRegeneration(const platform::Uuid& recordingID);
-    Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
+    // Selects the recording, then drafts its follow-up e-mail.
     void requestFollowUpEmail(const platform::Uuid& recordingID);
     Q_INVOKABLE void requestFollowUpEmail(const QString& recordingID);
 
@@ -551,24 +464,6 @@ public:
     std::optional<CalendarEvent> recordingEvent(const platform::Uuid& recordingID) const;
     void setRecordingEvent(const platform::Uuid& recordingID, std::optional<CalendarEvent> event);
 
-    // The entry's duration from the file (0 s when unreadable) and the
-    // "recorded" preview; saves nothing.
-    void finalizeRecordingEntry(const platform::Uuid& id, const std::filesystem::path& file);
-    // The steps after a stop, in order, in background work: transcription,
-    // selection, the transcribe-only deletion, a save, then title (when
-    // asked for) and notes when the transcript is usable.
-    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
-        bool suggestsTitle = true);
-    // Transcribes the file into the recording's transcript; blocking, so off
-    // the GUI thread. Never throws but CancellationError; saves nothing; false
-    // on failure, leaving the stored transcript as it was.
-    bool transcribeRecording(const platform::Uuid& id, const std::filesystem::path& file);
-    // The glossary, then "Meeting with …." of the attendees of the event the
-    // recording started with (who join the glossary); none when both are
-    // empty.
-    std::optional<std::string> transcriptionPrompt(const platform::Uuid& recordingID);
-    // Some stored turn says something besides "[BLANK_AUDIO]".
-    bool hasUsableTranscript(const platform::Uuid& id) const;
 
     // ---- Start-up -----------------------------------------------------------------
     // Runs once per process, when the main window first appears: loads the
@@ -607,10 +502,6 @@ public:
 
     // ---- QML forms ----------------------------------------------------------------
     QVariantList liveSuggestionsForQml() const;
-    QString transcribingRecordingIDText() const;
-    QString transcriptionStatusText() const;
-    QString modelDownloadStatusText() const;
-    QString renamingRecordingIDText() const;
     QString captureModeRaw() const;
     void setCaptureModeRaw(const QString& raw);
     QVariantList recipesForQml() const;
@@ -632,13 +523,6 @@ signals:
     void currentLiveSpeakerIDChanged();
     void liveSuggestionsChanged();
     void isGeneratingSuggestionsChanged();
-    void transcribingRecordingIDChanged();
-    void transcriptionStatusChanged();
-    void modelDownloadStatusChanged();
-    void isBatchProcessingChanged();
-    void showBatchProgressChanged();
-    void batchQueueChanged();
-    void renamingRecordingIDChanged();
     void captureModeChanged();
     void recipesChanged();
     void recipeOutputChanged();
@@ -655,7 +539,6 @@ signals:
     // A pass of the calendar loop has run its checks (tests observe it).
     void calendarPassFinished();
     void meetingPopupPanelChanged();
-    void isEnhancingChanged();
     void isDraftingEmailChanged();
     void chatInputChanged();
     void chatByRecordingChanged();
@@ -672,7 +555,6 @@ private:
     void makeCaptureServices();
     void captureFailed(SoundServerCapture* source, const std::string& reason);
     void setCapturesPaused(bool paused);
-    void makeBatchImport();
     void makeAreas();
     AreaServices areaServices();
     RAGIndexing::Index ragIndex();
@@ -697,7 +579,6 @@ private:
     void startElapsedTimer();
 
     void finishRecordingAtQuit();
-    void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
 
     // Members are destroyed bottom up: the capture sources before the live
     // services they feed, those before the engines and the calendar, and all
@@ -712,10 +593,9 @@ private:
     std::unique_ptr<OnboardingArea> onboarding_;
     std::unique_ptr<PlaybackArea> playback_;
     std::unique_ptr<LibraryArea> library_;
+    std::unique_ptr<ProcessingArea> processing_;
 
-    BatchImportState batch_;
     CalendarState calendar_;
-    ProcessingState processing_;
     LiveState live_;
     RecordingSessionState recording_;
     KnowledgeState knowledge_;

@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
@@ -46,7 +47,7 @@ void AppState::draftFollowUpEmail()
     }
     std::string transcript = library_->transcriptForPrompt(recording->id);
     std::string notes = appstate::notesForPrompt(library_->notesByRecording(), recording->id);
-    if (!hasUsableTranscript(recording->id)) {
+    if (!processing_->hasUsableTranscript(recording->id)) {
         sheets_->setAlertMessage(kOnlySilence);
         return;
     }
@@ -86,6 +87,18 @@ void AppState::draftFollowUpEmail()
                     setIsDraftingEmail(false);
             });
         });
+}
+
+void AppState::requestFollowUpEmail(const Uuid& recordingID)
+{
+    library_->setActiveRecordingID(recordingID);
+    draftFollowUpEmail();
+}
+
+void AppState::requestFollowUpEmail(const QString& recordingID)
+{
+    if (const auto id = Uuid::fromString(recordingID.toStdString()))
+        requestFollowUpEmail(*id);
 }
 
 } // namespace vondrel

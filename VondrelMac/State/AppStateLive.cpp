@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -21,7 +22,6 @@
 
 namespace vondrel {
 
-using appstate::logger;
 using platform::Uuid;
 
 namespace {
@@ -99,14 +99,14 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
 
 void AppState::beginLiveTranscription(const Uuid& recordingID)
 {
-    if (processing_.whisperLoaded) {
-        if (processing_.whisper)
-            startLiveTranscription(processing_.whisper, recordingID);
+    if (processing_->whisperLoaded()) {
+        if (processing_->whisper())
+            startLiveTranscription(processing_->whisper(), recordingID);
         return;
     }
-    loadTranscriptionModel([this, recordingID] {
-        if (recording_.isRecording && liveRecordingID == recordingID && processing_.whisper)
-            startLiveTranscription(processing_.whisper, recordingID);
+    processing_->loadTranscriptionModel([this, recordingID] {
+        if (recording_.isRecording && liveRecordingID == recordingID && processing_->whisper())
+            startLiveTranscription(processing_->whisper(), recordingID);
     });
 }
 
@@ -141,57 +141,16 @@ void AppState::applyAudioLevels(float level)
     setAudioLevels(std::move(levels));
 }
 
-// Loads the Whisper model of the tier and language settings into
-// whisper() in the background (nothing when loaded), showing
-// transcriptionStatus meanwhile; `then` runs on this thread afterwards,
-// whether the load worked or not (whisperLoaded() tells).
-void AppState::loadTranscriptionModel(std::function<void()> then)
-{
-    if (!processing_.whisper)
-        processing_.whisper = environment_->makeWhisper();
-    if (processing_.whisperLoaded) {
-        if (then)
-            then();
-        return;
-    }
-    setTranscriptionStatus(settings_->isOfflineMode() ? "Loading cached transcription model…" : "Preparing transcription model…");
-    const std::string modelName = whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage());
-    background_->start("Loading " + modelName,
-        [this, engine = processing_.whisper, modelName, offline = settings_->isOfflineMode(), then = std::move(then)] {
-            bool loaded = false;
-            try {
-                engine->loadModel(modelName);
-                loaded = true;
-            } catch (const platform::CancellationError&) {
-                throw;
-            } catch (const std::exception& error) {
-                if (offline)
-                    logger().error("Vondrel: Whisper model not cached — offline mode prevents download.");
-                else
-                    logger().debug("Whisper model ", modelName, " failed to load: ", error.what());
-            }
-            runOnMainThread(this, [this, engine, modelName, loaded, then] {
-                // A model of settings changed meanwhile is not the one the next recording wants.
-                if (loaded && engine == processing_.whisper
-                    && modelName == whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage()))
-                    processing_.whisperLoaded = true;
-                setTranscriptionStatus(std::nullopt);
-                if (then)
-                    then();
-            });
-        });
-}
-
 void AppState::prepareLiveSpeakerDetection()
 {
     auto diarizer = live_.streamingDiarizer;
     diarizer->prepare();
     background_->start("Live speaker model status", [this, diarizer] {
         while (diarizer->isDownloading()) {
-            runOnMainThread(this, [this, status = diarizer->statusMessage()] { setModelDownloadStatus(status); });
+            runOnMainThread(this, [this, status = diarizer->statusMessage()] { processing_->setModelDownloadStatus(status); });
             environment_->clock->sleepFor(kStatusMirrorInterval);
         }
-        runOnMainThread(this, [this] { setModelDownloadStatus(std::nullopt); });
+        runOnMainThread(this, [this] { processing_->setModelDownloadStatus(std::nullopt); });
     });
 }
 

@@ -42,10 +42,6 @@ QVariantList AppState::liveSuggestionsForQml() const
     return list;
 }
 
-QString AppState::transcribingRecordingIDText() const { return optionalID(processing_.transcribingRecordingID); }
-QString AppState::transcriptionStatusText() const { return optionalText(processing_.transcriptionStatus); }
-QString AppState::modelDownloadStatusText() const { return optionalText(processing_.modelDownloadStatus); }
-QString AppState::renamingRecordingIDText() const { return optionalID(processing_.renamingRecordingID); }
 QString AppState::captureModeRaw() const { return toQString(rawValue(recording_.captureMode)); }
 
 void AppState::setCaptureModeRaw(const QString& raw)

@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 
@@ -285,8 +286,8 @@ void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::st
     }
     std::error_code missing;
     if (id && file && fs::exists(*file, missing)) {
-        finalizeRecordingEntry(*id, *file);
-        processRecording(*id, *file, settings_->recordingMode());
+        processing_->finalizeRecordingEntry(*id, *file);
+        processing_->processRecording(*id, *file, settings_->recordingMode());
     }
     if (interruption) {
         sheets_->setAlertMessage("Recording stopped: " + *interruption);
@@ -315,7 +316,7 @@ void AppState::finishRecordingAtQuit()
     // Completed and saved, not processed: the user finds it in the library.
     std::error_code missing;
     if (const auto& file = source->currentURL(); file && fs::exists(*file, missing))
-        finalizeRecordingEntry(*id, *file);
+        processing_->finalizeRecordingEntry(*id, *file);
     library_->save();
     library_->finishSavingLibrary();
 }

@@ -23,7 +23,6 @@ struct KnowledgeState {
     bool isRunningRecipe = false;
     std::optional<platform::Uuid> activeRecipeID;
 
-    bool isEnhancing = false;
     bool isDraftingEmail = false;
 };
 

@@ -12,22 +12,20 @@ import VondrelMac
 Rectangle {
     id: panel
 
-    // What the panel shows and calls: batchQueue, isBatchFinished,
-    // showBatchProgress, cancelBatch() and clearBatchQueue().
-    property var batch: AppState
+    // What the panel shows and calls: batchQueue (a BatchQueueModel),
+    // isBatchFinished, showBatchProgress, cancelBatch() and clearBatchQueue().
+    // Tests hand in a stand-in.
+    property var batch: AppState.processing
     property bool isDark: false
 
-    readonly property var items: batch && batch.batchQueue ? batch.batchQueue : []
-    readonly property int finishedCount: items.filter(item => isThrough(item.status)).length
-    readonly property real progress: items.length === 0 ? 0 : finishedCount / items.length
+    readonly property BatchQueueModel queue: batch ? batch.batchQueue : null
+    readonly property int itemCount: queue ? queue.count : 0
+    readonly property int finishedCount: queue ? queue.finishedCount : 0
+    readonly property real progress: itemCount === 0 ? 0 : finishedCount / itemCount
     readonly property bool isFinished: batch ? batch.isBatchFinished === true : false
 
     readonly property color mutedInk: isDark ? VondrelColors.nightInkMuted : VondrelColors.inkMuted
     readonly property color deepFill: isDark ? VondrelColors.nightCard : VondrelColors.paperDeep
-
-    function isThrough(status: string): bool {
-        return status === "done" || status === "error"
-    }
 
     // The symbol, colour and text of a line, and whether it spins.
     function presentation(status: string, errorMessage: string): var {
@@ -86,7 +84,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "batchCount"
-                text: qsTr("%1/%2").arg(panel.finishedCount).arg(panel.items.length)
+                text: qsTr("%1/%2").arg(panel.finishedCount).arg(panel.itemCount)
                 font: VondrelFonts.mono(12, 1)
                 color: panel.mutedInk
             }
@@ -126,11 +124,13 @@ Rectangle {
                 spacing: 8
                 Repeater {
                     objectName: "batchLines"
-                    model: panel.items
+                    model: panel.queue
                     Rectangle {
                         id: line
-                        required property var modelData
-                        readonly property var look: panel.presentation(modelData.status, modelData.errorMessage || "")
+                        required property string fileName
+                        required property string status
+                        required property string errorMessage
+                        readonly property var look: panel.presentation(status, errorMessage)
 
                         objectName: "batchLine"
                         width: lines.width
@@ -159,7 +159,7 @@ Rectangle {
                             Text {
                                 objectName: "fileName"
                                 Layout.fillWidth: true
-                                text: line.modelData.fileName
+                                text: line.fileName
                                 textFormat: Text.PlainText
                                 maximumLineCount: 1
                                 elide: Text.ElideMiddle

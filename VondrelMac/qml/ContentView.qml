@@ -122,7 +122,7 @@ Item {
         onDropped: (drop) => {
             if (!drop.hasUrls)
                 return
-            AppState.importDroppedFiles(drop.urls)
+            AppState.processing.importDroppedFiles(drop.urls)
             drop.acceptProposedAction()
         }
     }
@@ -155,7 +155,7 @@ Item {
     BatchProgressView {
         id: batchProgress
         objectName: "batchProgress"
-        readonly property bool shown: AppState.showBatchProgress
+        readonly property bool shown: AppState.processing.showBatchProgress
         isDark: root.theme.isDark
         x: root.width - width - 24
         y: shown ? root.height - height - 24 : root.height - height / 2

@@ -244,8 +244,8 @@ private:
 // The steps as the state publishes them.
 void watch(AppState& state, Timeline& timeline, const platform::Uuid& id)
 {
-    QObject::connect(&state, &AppState::transcriptionStatusChanged, [&state, &timeline] {
-        const auto& status = state.transcriptionStatus();
+    QObject::connect(&state.processing(), &ProcessingArea::transcriptionStatusChanged, [&state, &timeline] {
+        const auto& status = state.processing().transcriptionStatus();
         if (!status) {
             if (timeline.has("transcribing"))
                 timeline.mark("status cleared");
@@ -267,14 +267,14 @@ void watch(AppState& state, Timeline& timeline, const platform::Uuid& id)
             timeline.mark("transcript stored");
     });
     QObject::connect(&state.library(), &LibraryArea::speakerNamesByRecordingChanged, [&timeline] { timeline.mark("speakers named"); });
-    QObject::connect(&state, &AppState::renamingRecordingIDChanged,
-        [&state, &timeline] { timeline.mark(state.renamingRecordingID() ? "title asked" : "title shown"); });
+    QObject::connect(&state.processing(), &ProcessingArea::renamingRecordingIDChanged,
+        [&state, &timeline] { timeline.mark(state.processing().renamingRecordingID() ? "title asked" : "title shown"); });
     QObject::connect(&state.library(), &LibraryArea::allRecordingsChanged, [&state, &timeline] {
         if (!state.library().allRecordings().empty() && !state.library().allRecordings().front().title.starts_with("Recording "))
             timeline.mark("title stored");
     });
     QObject::connect(
-        &state, &AppState::isEnhancingChanged, [&state, &timeline] { timeline.mark(state.isEnhancing() ? "notes asked" : "notes ended"); });
+        &state.processing(), &ProcessingArea::isEnhancingChanged, [&state, &timeline] { timeline.mark(state.processing().isEnhancing() ? "notes asked" : "notes ended"); });
     QObject::connect(&state.library(), &LibraryArea::notesByRecordingChanged, [&timeline] { timeline.mark("notes stored"); });
 }
 
@@ -469,8 +469,8 @@ int main(int argc, char** argv)
         started = Clock::now();
         timeline.mark("stopped");
         // What the stop does once the capture has ended.
-        state.finalizeRecordingEntry(id, file);
-        state.processRecording(id, file, RecordingMode::saveRecording);
+        state.processing().finalizeRecordingEntry(id, file);
+        state.processing().processRecording(id, file, RecordingMode::saveRecording);
         if (!state.waitForBackgroundWork(std::chrono::hours(4)))
             throw std::runtime_error("the processing did not end within four hours");
         application.processEvents();

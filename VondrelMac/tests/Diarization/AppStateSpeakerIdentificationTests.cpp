@@ -30,7 +30,7 @@ TEST_F(AppStateRealDiarizer, TwoVoicesBecomeSpeakerOneAndSpeakerTwoAtTheirTimes)
         = {{0.2, 3.0}, {3.0, 6.8}, {6.8, 9.5}, {9.5, 11.0}, {11.4, 14.0}, {14.0, 15.9}};
     auto state = makeState();
     std::vector<int64_t> speakers;
-    platform::Task task([&] { speakers = state->identifySpeakers(files.wav, segments); });
+    platform::Task task([&] { speakers = state->processing().identifySpeakers(files.wav, segments); });
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return task.isFinished(); }, std::chrono::seconds(60)));
     task.wait();
 
@@ -39,6 +39,6 @@ TEST_F(AppStateRealDiarizer, TwoVoicesBecomeSpeakerOneAndSpeakerTwoAtTheirTimes)
         labels.push_back(TranscriptTurn::speakerLabelFor(speaker));
     EXPECT_EQ(labels, (std::vector<std::string>{
                           "Speaker 1", "Speaker 1", "Speaker 2", "Speaker 2", "Speaker 1", "Speaker 1"}));
-    EXPECT_TRUE(state->zerrantDiarizerReady);
-    EXPECT_FALSE(state->zerrantDiarizerFailed);
+    EXPECT_TRUE(state->processing().zerrantDiarizerReady());
+    EXPECT_FALSE(state->processing().zerrantDiarizerFailed());
 }

@@ -39,7 +39,7 @@ protected:
         soundServer = lock.options();
         whisper = engine;
         state = makeState();
-        state->zerrantDiarizerFailed = true;
+        state->processing().setZerrantDiarizerFailed(true);
     }
 
     void TearDown() override

@@ -66,7 +66,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     api.reply({200, test::AnthropicStandIn::textReply("LAST TIME:\nAna owes the budget.")});
     variables["ANTHROPIC_API_KEY"] = "sk-ant-api03-test";
     state = makeState();
-    state->zerrantDiarizerFailed = true;
+    state->processing().setZerrantDiarizerFailed(true);
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
     const RecordingDisplay earlier{platform::Uuid::random(), "Roadmap review", RecordingSource::macSystem, "", "",
         std::nullopt, {}, clock->wallNow() - std::chrono::days(7)};

@@ -108,7 +108,7 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     state->settings().setAISummaryModel(AISummaryModel::sonnet);
     const fs::path sources = folder / "Sources";
 
-    state->importAudioFile(tone(sources / "client_call.m4a", {"aac", 0, "ipod"}));
+    state->processing().importAudioFile(tone(sources / "client_call.m4a", {"aac", 0, "ipod"}));
     ASSERT_TRUE(idle());
     expectProcessed({"Client Call"});
     EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
@@ -116,7 +116,7 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     // The second file waits until the first has its notes: one notes
     // request runs at a time and a second one is dropped.
     recogniser->hold("design-review.mp3");
-    state->importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(tone(sources / "standup.wav", {"pcm_s16le", 0, "wav"}).string())),
+    state->processing().importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(tone(sources / "standup.wav", {"pcm_s16le", 0, "wav"}).string())),
         QUrl::fromLocalFile(QString::fromStdString(tone(sources / "design-review.mp3", {"libmp3lame", 0, "mp3"}).string()))});
     const auto standup = state->library().allRecordings().at(1).id;
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().notesByRecording().contains(standup); }, 60s));
@@ -130,18 +130,18 @@ TEST_F(ImportEndToEnd, AChosenFileADropOfTwoAndAFolderOfFiveAreTranscribedAndGiv
     tone(sources / "Batch" / "take 1.wav", {"pcm_s16le", 0, "wav"});
     tone(sources / "Batch" / "more" / "take 3.mp3", {"libmp3lame", 0, "mp3"});
     tone(sources / "Batch" / "take 4.m4a", {"aac", 0, "ipod"});
-    state->importAudioFolder(sources / "Batch");
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isBatchProcessing(); }, 120s));
+    state->processing().importAudioFolder(sources / "Batch");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->processing().isBatchProcessing(); }, 120s));
     ASSERT_TRUE(idle());
 
     std::vector<std::string> queued;
-    for (const auto& item : state->batchQueue()) {
+    for (const auto& item : state->processing().batchQueue()) {
         queued.push_back(item.fileName);
         EXPECT_EQ(item.status, BatchItem::Status::done) << item.fileName;
     }
     EXPECT_EQ(queued, (std::vector<std::string>{"take 1.wav", "Take 2.ogg", "take 3.mp3", "take 4.m4a", "take 10.flac"}));
-    EXPECT_TRUE(state->isBatchFinished());
-    EXPECT_TRUE(state->showBatchProgress());
+    EXPECT_TRUE(state->processing().isBatchFinished());
+    EXPECT_TRUE(state->processing().showBatchProgress());
     EXPECT_EQ(state->library().activeRecordingID(), selected);
     expectProcessed({"Take 1", "Take 2", "Take 3", "Take 4", "Take 10"});
     std::vector<std::string> order;

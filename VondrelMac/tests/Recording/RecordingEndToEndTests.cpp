@@ -138,8 +138,8 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
         if (request.file.parent_path() == recordingsFolder())
             finals.push_back(request.file);
     EXPECT_EQ(finals, std::vector<fs::path>{file});
-    EXPECT_TRUE(state->zerrantDiarizerReady);
-    EXPECT_FALSE(state->zerrantDiarizerFailed);
+    EXPECT_TRUE(state->processing().zerrantDiarizerReady());
+    EXPECT_FALSE(state->processing().zerrantDiarizerFailed());
     const auto turns = state->library().transcriptByRecording().at(id);
     ASSERT_GE(turns.size(), 2u);
     for (const auto& turn : turns) {

@@ -405,7 +405,7 @@ TEST_F(AppStateBackend, FinishingAndResettingOnboarding)
     EXPECT_EQ(settings->string("vondrel.recordingsStoragePath"), chosen.string());
     EXPECT_EQ(settings->string("vondrel.recordingMode"), "transcribeOnly");
     EXPECT_TRUE(fs::is_directory(chosen));
-    EXPECT_FALSE(state->whisper());
+    EXPECT_FALSE(state->processing().whisper());
 
     flow.setCurrentStep(OnboardingFlow::Step::models);
     flow.setTranscriptionDownloaded(true);

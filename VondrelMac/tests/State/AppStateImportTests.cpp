@@ -8,6 +8,7 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Import/BatchItem.h"
+#include "VondrelMac/Processing/BatchQueueModel.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <QUrl>
@@ -24,6 +25,22 @@ using Status = BatchItem::Status;
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(20);
+
+// The batch panel's rows as the queue's list model gives them, a map of the
+// named roles per row.
+QVariantList panelRows(AppState& state)
+{
+    const BatchQueueModel& model = *state.processing().batchQueueModel();
+    const auto roles = model.roleNames();
+    QVariantList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QVariantMap fields;
+        for (const char* name : {"id", "fileName", "status", "errorMessage"})
+            fields[QString::fromLatin1(name)] = model.data(model.index(row), roles.key(name));
+        rows << fields;
+    }
+    return rows;
+}
 const std::vector<TranscribedSegment> kSpeech = {{0, 1.2, "We agreed to ship the budget review on Friday.", 0.9},
     {1.2, 2.4, "Dana owns the slides for the board.", 0.9}};
 const std::vector<TranscribedSegment> kSilence = {{0, 2.4, "[BLANK_AUDIO]", 0.9}};
@@ -94,7 +111,7 @@ protected:
         model->answer = [](const test::ScriptedModel::Call&) { return std::string("## Notes\n- Ship Friday"); };
         state = makeStateWithModel();
         // The basic diarizer: no speaker models in these tests.
-        state->zerrantDiarizerFailed = true;
+        state->processing().setZerrantDiarizerFailed(true);
     }
 
     // 2.5 s of tone in the format the name's extension asks for.
@@ -131,7 +148,7 @@ protected:
     std::vector<Status> statuses() const
     {
         std::vector<Status> result;
-        for (const auto& item : state->batchQueue())
+        for (const auto& item : state->processing().batchQueue())
             result.push_back(item.status);
         return result;
     }
@@ -169,7 +186,7 @@ TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNot
         const std::string original = platform::readFile(source);
         clock->advance(90s);
 
-        state->importAudioFile(source);
+        state->processing().importAudioFile(source);
         ASSERT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
         const auto& listed = state->library().allRecordings().front();
         const Uuid id = listed.id;
@@ -208,7 +225,7 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
     const auto second = audio(sources() / "b" / "call.wav");
     const auto third = audio(sources() / "c" / "call.wav");
     for (const auto& source : {first, second, third})
-        state->importAudioFile(source);
+        state->processing().importAudioFile(source);
     ASSERT_TRUE(idle());
     const std::string seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(clock->wallNow().time_since_epoch()).count());
     std::set<fs::path> copies;
@@ -219,7 +236,7 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
     EXPECT_EQ(titles(), std::vector<std::string>(3, "Call"));
     EXPECT_FALSE(state->sheets().alertMessage());
 
-    state->importAudioFile(sources() / "missing.wav");
+    state->processing().importAudioFile(sources() / "missing.wav");
     EXPECT_EQ(state->sheets().alertMessage(), "Couldn't import file: No such file or directory");
     EXPECT_EQ(state->library().allRecordings().size(), 3U) << "no entry for a failed copy";
 
@@ -227,7 +244,7 @@ TEST_F(AppStateImport, RepeatedNamesGetNewCopiesAndFailuresAreReported)
     settings->setString("vondrel.recordingsStoragePath", (folder / "blocked" / "Recordings").string());
     std::ofstream(folder / "blocked") << "not a folder";
     state = makeStateWithModel();
-    state->importAudioFile(first);
+    state->processing().importAudioFile(first);
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_TRUE(state->sheets().alertMessage()->starts_with("Couldn't import file: ")) << *state->sheets().alertMessage();
     EXPECT_TRUE(state->library().allRecordings().empty());
@@ -238,7 +255,7 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     const auto a = audio(sources() / "a.wav");
     const auto b = audio(sources() / "b.MP3");
     std::ofstream(sources() / "notes.txt") << "minutes";
-    state->importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(a.string())),
+    state->processing().importDroppedFiles(QVariantList{QUrl::fromLocalFile(QString::fromStdString(a.string())),
         QString::fromStdString((sources() / "notes.txt").string()), QUrl::fromLocalFile(QString::fromStdString(b.string())).toString()});
     EXPECT_FALSE(state->sheets().alertMessage()) << "nothing said about the text file";
     EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
@@ -246,13 +263,13 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     ASSERT_TRUE(idle());
     EXPECT_EQ(state->library().notesByRecording().size(), 2U);
 
-    state->importDroppedFiles(std::vector<fs::path>{sources() / "notes.txt", sources() / "photo.png"});
+    state->processing().importDroppedFiles(std::vector<fs::path>{sources() / "notes.txt", sources() / "photo.png"});
     EXPECT_EQ(state->sheets().alertMessage(), "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.");
     EXPECT_EQ(state->library().allRecordings().size(), 2U);
 
     state->sheets().setAlertMessage(std::nullopt);
     const auto c = audio(sources() / "c.flac");
-    state->importDroppedFiles(std::vector<fs::path>{sources() / "gone.wav", c});
+    state->processing().importDroppedFiles(std::vector<fs::path>{sources() / "gone.wav", c});
     EXPECT_EQ(state->sheets().alertMessage(), "Couldn't import gone.wav: No such file or directory");
     EXPECT_EQ(titles().front(), "C") << "the others still come in";
     ASSERT_TRUE(idle());
@@ -260,7 +277,7 @@ TEST_F(AppStateImport, DropsImportTheirAudioAndSpeakOnlyWhenNoneIsAudio)
     settings->setString("vondrel.recordingsStoragePath", (folder / "blocked" / "Recordings").string());
     std::ofstream(folder / "blocked") << "not a folder";
     state = makeStateWithModel();
-    state->importDroppedFiles(std::vector<fs::path>{a, b});
+    state->processing().importDroppedFiles(std::vector<fs::path>{a, b});
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_TRUE(state->sheets().alertMessage()->starts_with("Couldn't create recordings folder: ")) << *state->sheets().alertMessage();
     EXPECT_TRUE(state->library().allRecordings().empty());
@@ -279,7 +296,7 @@ TEST_F(AppStateImport, TranscribeOnlyRemovesTheCopyOnlyAfterSpeech)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto source = audio(sources() / c.name);
-        state->importAudioFile(source);
+        state->processing().importAudioFile(source);
         const Uuid id = state->library().allRecordings().front().id;
         ASSERT_TRUE(idle());
         state->library().finishSavingLibrary();
@@ -306,30 +323,30 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
     addMeeting(*state, selected, {});
     state->library().setActiveRecordingID(selected.id);
     std::vector<QVariantList> panels;
-    QObject::connect(state.get(), &AppState::batchQueueChanged, [&] { panels.push_back(state->batchQueueForQml()); });
+    QObject::connect(&state->processing(), &ProcessingArea::batchQueueChanged, [&] { panels.push_back(panelRows(*state)); });
     engine->hold("A");
 
-    state->importAudioFolder(sources());
-    EXPECT_TRUE(state->showBatchProgress());
-    EXPECT_TRUE(state->isBatchProcessing());
+    state->processing().importAudioFolder(sources());
+    EXPECT_TRUE(state->processing().showBatchProgress());
+    EXPECT_TRUE(state->processing().isBatchProcessing());
     std::vector<std::string> names;
-    for (const auto& item : state->batchQueue())
+    for (const auto& item : state->processing().batchQueue())
         names.push_back(item.fileName);
     ASSERT_EQ(names.size(), 7U);
     std::sort(names.begin() + 3, names.begin() + 5);
     EXPECT_EQ(names, (std::vector<std::string>{"A.mp3", "b.wav", "intro.ogg", "intro.wav", "quiet.flac", "track2.m4a", "track10.m4a"}));
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("A"); }));
-    EXPECT_EQ(entry(*state->batchQueue()[0].recordingID).preview, "Batch import \u2014 processing\u2026");
+    EXPECT_EQ(entry(*state->processing().batchQueue()[0].recordingID).preview, "Batch import \u2014 processing\u2026");
     clock->advance(10min);
     engine->release("A");
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isBatchProcessing(); }, kWait));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->processing().isBatchProcessing(); }, kWait));
     ASSERT_TRUE(idle());
 
-    EXPECT_TRUE(state->isBatchFinished());
+    EXPECT_TRUE(state->processing().isBatchFinished());
     EXPECT_EQ(statuses(), std::vector<Status>(7, Status::done));
     EXPECT_EQ(state->library().activeRecordingID(), selected.id);
     EXPECT_FALSE(state->sheets().alertMessage());
-    for (const auto& item : state->batchQueue()) {
+    for (const auto& item : state->processing().batchQueue()) {
         SCOPED_TRACE(item.fileName);
         const auto& listed = entry(*item.recordingID);
         EXPECT_EQ(listed.title, importedRecordingTitle(item.fileName));
@@ -341,12 +358,12 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
     }
     EXPECT_EQ(titles().front(), "Track10") << "listed at the top as they come";
 
-    // What the panel reads: one map per item, statuses as raw text.
+    // What the panel reads: one row per item, statuses as raw text.
     const QVariantMap first = panels.back().front().toMap();
     EXPECT_EQ(first["fileName"].toString(), "A.mp3");
     EXPECT_EQ(first["status"].toString(), "done");
     EXPECT_EQ(first["errorMessage"].toString(), "");
-    EXPECT_EQ(first["id"].toString().toStdString(), state->batchQueue()[0].id.toString());
+    EXPECT_EQ(first["id"].toString().toStdString(), state->processing().batchQueue()[0].id.toString());
     std::vector<QString> firstStatuses;
     for (const auto& panel : panels) {
         const QString status = panel.front().toMap()["status"].toString();
@@ -355,10 +372,10 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
     }
     EXPECT_EQ(firstStatuses, (std::vector<QString>{"pending", "copying", "transcribing", "summarizing", "done"}));
 
-    state->setShowBatchProgress(false);
-    state->clearBatchQueue();
-    EXPECT_TRUE(state->batchQueue().empty());
-    EXPECT_FALSE(state->isBatchFinished());
+    state->processing().setShowBatchProgress(false);
+    state->processing().clearBatchQueue();
+    EXPECT_TRUE(state->processing().batchQueue().empty());
+    EXPECT_FALSE(state->processing().isBatchFinished());
 }
 
 TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
@@ -366,22 +383,22 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     for (const char* name : {"first/1.wav", "first/2.wav", "second/3.wav", "second/4.wav", "second/5.wav", "second/6.wav"})
         audio(sources() / name);
     engine->hold("1");
-    state->importAudioFolder(sources() / "first");
+    state->processing().importAudioFolder(sources() / "first");
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("1"); }));
 
     // Folders that give no queue leave the running one alone.
     fs::create_directories(sources() / "empty");
     std::ofstream(sources() / "empty" / "readme.txt") << "x";
-    state->importAudioFolder(sources() / "empty");
+    state->processing().importAudioFolder(sources() / "empty");
     EXPECT_EQ(state->sheets().alertMessage(), "No audio files found in the selected folder.");
-    state->importAudioFolder(sources() / "missing");
+    state->processing().importAudioFolder(sources() / "missing");
     EXPECT_EQ(state->sheets().alertMessage(), "Couldn't read folder contents.");
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::transcribing, Status::pending}));
     state->sheets().setAlertMessage(std::nullopt);
 
     engine->hold("3");
     engine->hold("6");
-    state->importAudioFolder(sources() / "second");
+    state->processing().importAudioFolder(sources() / "second");
     fs::remove(sources() / "second" / "5.wav");
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("3"); }));
     // The old run saves when its transcription returns, then stops.
@@ -391,23 +408,23 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves > 0; }));
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::transcribing, Status::pending, Status::pending, Status::pending}))
         << "the old run leaves the new queue alone";
-    EXPECT_TRUE(state->isBatchProcessing());
+    EXPECT_TRUE(state->processing().isBatchProcessing());
 
     engine->release("3");
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("6"); }));
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::done, Status::done, Status::error, Status::transcribing}));
-    EXPECT_EQ(state->batchQueue()[2].errorMessage, "Copy failed");
-    EXPECT_FALSE(state->batchQueue()[2].recordingID);
+    EXPECT_EQ(state->processing().batchQueue()[2].errorMessage, "Copy failed");
+    EXPECT_FALSE(state->processing().batchQueue()[2].recordingID);
     EXPECT_FALSE(state->sheets().alertMessage()) << "a failed copy raises no alert";
 
-    state->cancelBatch();
-    EXPECT_FALSE(state->isBatchProcessing());
-    EXPECT_FALSE(state->isBatchFinished()) << "the last file is still being transcribed";
+    state->processing().cancelBatch();
+    EXPECT_FALSE(state->processing().isBatchProcessing());
+    EXPECT_FALSE(state->processing().isBatchFinished()) << "the last file is still being transcribed";
     engine->release("6");
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->isBatchFinished(); }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }));
     ASSERT_TRUE(idle());
-    EXPECT_EQ(state->batchQueue()[3].errorMessage, "Cancelled");
-    EXPECT_FALSE(state->isBatchProcessing());
+    EXPECT_EQ(state->processing().batchQueue()[3].errorMessage, "Cancelled");
+    EXPECT_FALSE(state->processing().isBatchProcessing());
     std::vector<std::string> transcribed;
     for (const auto& file : engine->transcribed())
         transcribed.push_back(file.filename().string());

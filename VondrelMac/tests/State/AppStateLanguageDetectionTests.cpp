@@ -101,7 +101,7 @@ protected:
             engine->hub, built, whisperModelName(TranscriptionTier::fast, TranscriptionLanguage::automatic));
         whisper = engine;
         state = makeState();
-        state->zerrantDiarizerFailed = true;
+        state->processing().setZerrantDiarizerFailed(true);
         state->settings().setTranscriptionTier(TranscriptionTier::fast);
     }
 
@@ -124,7 +124,7 @@ protected:
         state->library().setRecordingURLByDisplay(std::move(urls));
 
         state->settings().setTranscriptionLanguage(language);
-        EXPECT_TRUE(state->transcribeRecording(id, file));
+        EXPECT_TRUE(state->processing().transcribeRecording(id, file));
         auto it = state->library().transcriptByRecording().find(id);
         return it == state->library().transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;
     }

@@ -253,30 +253,30 @@ TEST_F(AppStateLive, TheModelLoadsOnceAndIsTriedAgainAfterAFailure)
     state->settings().setOfflineMode(true);
     whisper->failure = "not cached";
 
-    state->loadTranscriptionModel();
-    EXPECT_EQ(state->transcriptionStatus(), "Loading cached transcription model…");
+    state->processing().loadTranscriptionModel();
+    EXPECT_EQ(state->processing().transcriptionStatus(), "Loading cached transcription model…");
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    EXPECT_FALSE(state->whisperLoaded());
-    EXPECT_EQ(state->transcriptionStatus(), std::nullopt);
+    EXPECT_FALSE(state->processing().whisperLoaded());
+    EXPECT_EQ(state->processing().transcriptionStatus(), std::nullopt);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Vondrel: Whisper model not cached — offline mode prevents download."),
         lines.end());
 
     whisper->failure.reset();
     state->settings().setOfflineMode(false);
     bool ran = false;
-    state->loadTranscriptionModel([&] { ran = true; });
-    EXPECT_EQ(state->transcriptionStatus(), "Preparing transcription model…");
+    state->processing().loadTranscriptionModel([&] { ran = true; });
+    EXPECT_EQ(state->processing().transcriptionStatus(), "Preparing transcription model…");
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(state->whisperLoaded());
-    state->loadTranscriptionModel();
+    EXPECT_TRUE(state->processing().whisperLoaded());
+    state->processing().loadTranscriptionModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
     EXPECT_EQ(whisper->loaded, (std::vector<std::string>{"openai_whisper-tiny.en", "openai_whisper-tiny.en"}));
 
     // A new tier wants its own model.
     state->settings().setTranscriptionTier(TranscriptionTier::balanced);
-    EXPECT_FALSE(state->whisperLoaded());
-    state->loadTranscriptionModel();
+    EXPECT_FALSE(state->processing().whisperLoaded());
+    state->processing().loadTranscriptionModel();
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
     EXPECT_EQ(whisper->loaded.back(), "openai_whisper-small.en");
 }
@@ -319,19 +319,19 @@ TEST_F(AppStateLive, SpeakerModelStatusIsMirroredUntilLoadingEnds)
 
     state->prepareLiveSpeakerDetection();
     ASSERT_TRUE(waitForSleepers(1));
-    ASSERT_TRUE(settle([&] { return state->modelDownloadStatus() == "Preparing live speaker detection…"; }));
+    ASSERT_TRUE(settle([&] { return state->processing().modelDownloadStatus() == "Preparing live speaker detection…"; }));
 
     report.set_value();
     reported.get_future().wait();
     clock->advance(std::chrono::milliseconds(500));
-    ASSERT_TRUE(settle([&] { return state->modelDownloadStatus() == "Downloading live speaker model… 50%"; }));
+    ASSERT_TRUE(settle([&] { return state->processing().modelDownloadStatus() == "Downloading live speaker model… 50%"; }));
 
     release.set_value();
     ASSERT_TRUE(settle([&] { return !speakers->isDownloading(); }));
     ASSERT_TRUE(waitForSleepers(1));
     clock->advance(std::chrono::milliseconds(500));
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    EXPECT_EQ(state->modelDownloadStatus(), std::nullopt);
+    EXPECT_EQ(state->processing().modelDownloadStatus(), std::nullopt);
     EXPECT_FALSE(speakers->isAvailable());
 }
 

@@ -37,7 +37,7 @@ protected:
         whisper = engine;
         state = makeState();
         // The basic diarizer: no speaker models in these tests.
-        state->zerrantDiarizerFailed = true;
+        state->processing().setZerrantDiarizerFailed(true);
     }
 
     // A recording entry with a generated file of `seconds` of tone.
@@ -70,12 +70,12 @@ protected:
 TEST_F(AppStateProcessing, TheEntryTakesItsDurationFromTheFile)
 {
     const auto id = recording(61.5, recordingsFolder() / "long.wav");
-    state->finalizeRecordingEntry(id, recordingsFolder() / "long.wav");
+    state->processing().finalizeRecordingEntry(id, recordingsFolder() / "long.wav");
     EXPECT_EQ(state->library().allRecordings().front().durationLabel, "1m 1s");
     EXPECT_EQ(state->library().allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
     EXPECT_EQ(state->library().allRecordings().front().title, "Recording 9:05 AM") << "other fields stay";
 
-    state->finalizeRecordingEntry(id, recordingsFolder() / "missing.wav");
+    state->processing().finalizeRecordingEntry(id, recordingsFolder() / "missing.wav");
     EXPECT_EQ(state->library().allRecordings().front().durationLabel, "0s");
 }
 
@@ -88,9 +88,9 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     state->settings().setTranscriptionTier(TranscriptionTier::fast);
     state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
     std::vector<std::optional<std::string>> statuses;
-    QObject::connect(state.get(), &AppState::transcriptionStatusChanged, [&] { statuses.push_back(state->transcriptionStatus()); });
+    QObject::connect(&state->processing(), &ProcessingArea::transcriptionStatusChanged, [&] { statuses.push_back(state->processing().transcriptionStatus()); });
 
-    EXPECT_TRUE(state->transcribeRecording(id, file));
+    EXPECT_TRUE(state->processing().transcribeRecording(id, file));
 
     EXPECT_EQ(engine->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
     ASSERT_EQ(engine->requestsSoFar().size(), 1u);
@@ -108,14 +108,14 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     EXPECT_DOUBLE_EQ(turns[2].startSec, 3725.2);
     EXPECT_EQ(statuses.front(), "Downloading transcription model (one-time, ~75 MB)…");
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), std::optional<std::string>("Transcribing…")), statuses.end());
-    EXPECT_EQ(state->transcriptionStatus(), std::nullopt);
-    EXPECT_EQ(state->transcribingRecordingID(), std::nullopt);
+    EXPECT_EQ(state->processing().transcriptionStatus(), std::nullopt);
+    EXPECT_EQ(state->processing().transcribingRecordingID(), std::nullopt);
 
     // Loaded once; "auto" reaches the recogniser as no language at all.
     state->settings().setTranscriptionLanguage(TranscriptionLanguage::automatic);
     state->settings().setOfflineMode(true);
     statuses.clear();
-    EXPECT_TRUE(state->transcribeRecording(id, file));
+    EXPECT_TRUE(state->processing().transcribeRecording(id, file));
     EXPECT_EQ(statuses.front(), "Loading cached transcription model…");
     EXPECT_EQ(engine->loaded.back(), "openai_whisper-tiny");
     EXPECT_EQ(engine->requestsSoFar().back().language, std::nullopt);
@@ -123,7 +123,7 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
 
     // A new tier loads its own model.
     state->settings().setTranscriptionTier(TranscriptionTier::balanced);
-    state->transcribeRecording(id, file);
+    state->processing().transcribeRecording(id, file);
     EXPECT_EQ(engine->loaded.back(), "openai_whisper-small");
 }
 
@@ -135,18 +135,18 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     storeTranscript(id, live);
 
     engine->failure = "no model here";
-    EXPECT_FALSE(state->transcribeRecording(id, file));
+    EXPECT_FALSE(state->processing().transcribeRecording(id, file));
     EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: no model here");
-    EXPECT_FALSE(state->whisperLoaded());
+    EXPECT_FALSE(state->processing().whisperLoaded());
     EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
-    EXPECT_EQ(state->transcriptionStatus(), std::nullopt);
-    EXPECT_EQ(state->transcribingRecordingID(), std::nullopt);
+    EXPECT_EQ(state->processing().transcriptionStatus(), std::nullopt);
+    EXPECT_EQ(state->processing().transcribingRecordingID(), std::nullopt);
 
     engine->failure.reset();
     engine->transcriptionFailure = "decoder broke";
-    EXPECT_FALSE(state->transcribeRecording(id, file));
+    EXPECT_FALSE(state->processing().transcribeRecording(id, file));
     EXPECT_EQ(engine->loaded.size(), 2u) << "a failed load is tried again";
-    EXPECT_TRUE(state->whisperLoaded());
+    EXPECT_TRUE(state->processing().whisperLoaded());
     EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: decoder broke");
     EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
 }
@@ -172,7 +172,7 @@ TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendee
         state->library().setPersonalDictionary(PersonalDictionary{c.glossary});
         if (c.attendees)
             state->setRecordingEvent(id, test::meetingWith(*c.attendees));
-        EXPECT_EQ(state->transcriptionPrompt(id), c.prompt);
+        EXPECT_EQ(state->processing().transcriptionPrompt(id), c.prompt);
         const auto& terms = state->library().personalDictionary().terms;
         for (const auto& name : c.attendees.value_or(std::vector<std::string>{})) {
             if (!name.empty()) {
@@ -204,7 +204,7 @@ TEST_F(AppStateProcessing, AUsableTranscriptSaysSomethingBesidesBlankAudio)
                 turns.push_back(turn(text));
             storeTranscript(id, turns);
         }
-        EXPECT_EQ(state->hasUsableTranscript(id), c.usable) << (c.texts && !c.texts->empty() ? c.texts->front() : "none");
+        EXPECT_EQ(state->processing().hasUsableTranscript(id), c.usable) << (c.texts && !c.texts->empty() ? c.texts->front() : "none");
     }
 }
 
@@ -233,7 +233,7 @@ TEST_F(AppStateProcessing, TranscribeOnlyDropsTheAudioOnlyWhenTheTranscriptIsSaf
         LibraryWriter::writeFile(encoder, snapshot, folder);
     };
     state = makeState();
-    state->zerrantDiarizerFailed = true;
+    state->processing().setZerrantDiarizerFailed(true);
     state->settings().setRecordingMode(RecordingMode::transcribeOnly);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +245,7 @@ TEST_F(AppStateProcessing, TranscribeOnlyDropsTheAudioOnlyWhenTheTranscriptIsSaf
         engine->transcriptionFailure = c.transcriptionFails ? std::optional<std::string>("broken") : std::nullopt;
         failSaves = c.saveFails;
 
-        state->processRecording(id, file, RecordingMode::transcribeOnly);
+        state->processing().processRecording(id, file, RecordingMode::transcribeOnly);
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
         state->library().finishSavingLibrary();
 
@@ -267,10 +267,10 @@ TEST_F(AppStateProcessing, ProcessingStoresTheTranscriptInTheLibraryFile)
     const auto file = recordingsFolder() / "saved.wav";
     const auto id = recording(3, file);
     engine->segments = {{0.0, 1.0, "[BLANK_AUDIO]", 0.9}};
-    state->processRecording(id, file, RecordingMode::saveRecording);
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     state->library().finishSavingLibrary();
-    EXPECT_FALSE(state->hasUsableTranscript(id));
+    EXPECT_FALSE(state->processing().hasUsableTranscript(id));
     EXPECT_EQ(state->library().allRecordings().front().title, "Recording 9:05 AM") << "no title without a usable transcript";
     EXPECT_FALSE(state->library().notesByRecording().contains(id)) << "nor notes";
 

@@ -29,12 +29,12 @@ TEST_F(AppStateRequests, NotesAreRegeneratedForTheRecordingAskedForAndOnlyOnceAt
 {
     model->holdAnswers = true;
     model->answer = [](const ScriptedModel::Call&) { return std::string("## Hiring\n- Two engineers"); };
-    state->requestNotesRegeneration(QString::fromStdString(hiring.id.toString()));
+    state->processing().requestNotesRegeneration(QString::fromStdString(hiring.id.toString()));
     EXPECT_EQ(state->library().activeRecordingID(), hiring.id) << "selected first";
     ASSERT_TRUE(model->waitForCalls(1));
     EXPECT_NE(model->callsSoFar()[0].system.find("hiring plan"), std::string::npos);
 
-    state->requestNotesRegeneration(hiring.id);
+    state->processing().requestNotesRegeneration(hiring.id);
     model->release();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     EXPECT_EQ(model->callsSoFar().size(), 1U) << "the second request found the first running";
@@ -52,9 +52,9 @@ TEST_F(AppStateRequests, NotesOfTwoRecordingsProcessedAtOnceAreBothStored)
         return std::string(call.system.find("hiring plan") != std::string::npos ? "## Hiring" : "## Budget");
     };
     std::atomic<int> finished = 0;
-    platform::Task first([&] { state->enhanceNotes(budget.id); ++finished; }, "First notes");
+    platform::Task first([&] { state->processing().enhanceNotes(budget.id); ++finished; }, "First notes");
     ASSERT_TRUE(model->waitForCalls(1));
-    platform::Task second([&] { state->enhanceNotes(hiring.id); ++finished; }, "Second notes");
+    platform::Task second([&] { state->processing().enhanceNotes(hiring.id); ++finished; }, "Second notes");
     // The second reaches its notes step while the first is being made.
     testsupport::turnEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(model->callsSoFar().size(), 1U);

@@ -31,10 +31,10 @@ TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOffli
     EXPECT_EQ(state->captureMode(), CaptureMode::mic);
     EXPECT_EQ(state->chatScope(), ChatScope::thisMeeting);
     // The offline diarizer is made at start; its models load on first need.
-    EXPECT_EQ(state->zerrantDiarizer(), zerrantDiarizer);
+    EXPECT_EQ(state->processing().zerrantDiarizer(), zerrantDiarizer);
     EXPECT_FALSE(zerrantDiarizer->modelsReady());
-    EXPECT_FALSE(state->zerrantDiarizerReady);
-    EXPECT_FALSE(state->zerrantDiarizerFailed);
+    EXPECT_FALSE(state->processing().zerrantDiarizerReady());
+    EXPECT_FALSE(state->processing().zerrantDiarizerFailed());
 
     EXPECT_TRUE(settings->contains("vondrel.offlineMode"));
     EXPECT_FALSE(settings->boolean("vondrel.offlineMode"));
@@ -160,9 +160,9 @@ TEST_F(AppStateSettings, AssigningTheSameValueStillRunsTheEffects)
     EXPECT_FALSE(state->ai().enhanceService());
     EXPECT_FALSE(state->ai().emailDraftService());
 
-    state->setWhisperLoaded(true);
+    state->processing().setWhisperLoaded(true);
     state->settings().setTranscriptionLanguage(state->settings().transcriptionLanguage());
-    EXPECT_FALSE(state->whisperLoaded());
+    EXPECT_FALSE(state->processing().whisperLoaded());
 
     settings->remove("vondrel.accentColor");
     state->settings().setAccentColorName(state->settings().accentColorName());

@@ -31,9 +31,9 @@ protected:
     {
         state = makeState();
         statuses.clear();
-        QObject::connect(state.get(), &AppState::transcriptionStatusChanged, [this] {
-            if (state->transcriptionStatus())
-                statuses.push_back(*state->transcriptionStatus());
+        QObject::connect(&state->processing(), &ProcessingArea::transcriptionStatusChanged, [this] {
+            if (state->processing().transcriptionStatus())
+                statuses.push_back(*state->processing().transcriptionStatus());
         });
     }
 
@@ -42,14 +42,14 @@ protected:
     std::vector<int64_t> identify(const Spans& spans, const std::function<void()>& meanwhile = {})
     {
         std::vector<int64_t> result;
-        platform::Task task([&] { result = state->identifySpeakers(missingAudio, spans); });
+        platform::Task task([&] { result = state->processing().identifySpeakers(missingAudio, spans); });
         if (meanwhile)
             meanwhile();
         EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return task.isFinished(); }));
         task.wait();
         testsupport::turnEventLoopUntil([] { return false; }, std::chrono::milliseconds(20));
         // As the processing does once the transcript is stored.
-        state->setTranscriptionStatus(std::nullopt);
+        state->processing().setTranscriptionStatus(std::nullopt);
         return result;
     }
 
@@ -85,7 +85,7 @@ TEST_F(AppStateSpeakers, DiarizerTurnsAreMappedAndProgressShown)
     EXPECT_EQ(takeStatuses(), (std::vector<std::string>{"Loading speaker models…",
                                   "Identifying speakers (16s of audio)…", "Identifying speakers… 30%",
                                   "Identifying speakers… 0%"}));
-    EXPECT_TRUE(state->zerrantDiarizerReady);
+    EXPECT_TRUE(state->processing().zerrantDiarizerReady());
     ASSERT_EQ(diarizer->callCount(), 1u);
     EXPECT_EQ(diarizer->calls[0].file, missingAudio);
     EXPECT_FALSE(diarizer->calls[0].minSpeakers || diarizer->calls[0].maxSpeakers);
@@ -108,8 +108,8 @@ TEST_F(AppStateSpeakers, APreparationFailurePutsThisAndLaterRecordingsInBasicMod
     EXPECT_EQ(takeStatuses(),
         (std::vector<std::string>{"Loading cached speaker models…", "Identifying speakers (basic mode)…"}));
     EXPECT_EQ(fallbackLines("no models offline"), 1u);
-    EXPECT_TRUE(state->zerrantDiarizerFailed);
-    EXPECT_FALSE(state->zerrantDiarizerReady);
+    EXPECT_TRUE(state->processing().zerrantDiarizerFailed());
+    EXPECT_FALSE(state->processing().zerrantDiarizerReady());
 
     // The models would load now, but the process stays in basic mode.
     diarizer->prepareFailure.reset();
@@ -126,7 +126,7 @@ TEST_F(AppStateSpeakers, ADiarizationFailureFallsBackForThisRecordingOnly)
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
     EXPECT_EQ(takeStatuses().back(), "Identifying speakers (basic mode)…");
     EXPECT_EQ(fallbackLines("broken window"), 1u);
-    EXPECT_FALSE(state->zerrantDiarizerFailed);
+    EXPECT_FALSE(state->processing().zerrantDiarizerFailed());
 
     diarizer->failure.reset();
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{3, 3, 3}));
@@ -159,7 +159,7 @@ TEST_F(AppStateSpeakers, TheTimeoutCancelsTheDiarizationAndFallsBackAtOnce)
         EXPECT_EQ(labels, (std::vector<int64_t>{0, 0, 0}));
         EXPECT_EQ(takeStatuses().back(), "Identifying speakers (basic mode)…");
         EXPECT_EQ(fallbackLines("Diarization timed out after 5 minutes"), 1u);
-        EXPECT_FALSE(state->zerrantDiarizerFailed);
+        EXPECT_FALSE(state->processing().zerrantDiarizerFailed());
 
         // The late answer is dropped: nothing more is shown or returned.
         slow->release.cancel();
@@ -187,18 +187,18 @@ TEST_F(AppStateSpeakers, AttendeeNamesComeBeforeLearnedOnesAndReachTheLibraryFil
     std::vector<TranscriptTurn> turns = {turn(0, 1, "This is Alice."), turn(1, 4, "Morning."), turn(2, 8, "I'm Carol.")};
     state->library().setLearnedSpeakers({{"Five", 5, {}}, {"One", 1, {}}, {"Three", 3, {}}, {"Two", 2, {}}});
 
-    state->nameSpeakersFromAttendees(named, turns, {"Alice Smith", "", "Carol White"});
+    state->processing().nameSpeakersFromAttendees(named, turns, {"Alice Smith", "", "Carol White"});
     EXPECT_EQ(turns[0].speakerLabel, "Alice Smith");
     EXPECT_EQ(turns[1].speakerLabel, "Speaker 2");
-    state->applyLearnedSpeakers(named, 3);
+    state->processing().applyLearnedSpeakers(named, 3);
     EXPECT_EQ(state->library().speakerNamesByRecording().at(named), (SpeakerMap<std::string>{{0, "Alice Smith"}, {2, "Carol White"}}));
     EXPECT_EQ(state->library().speakerConfidenceByRecording().at(named), (SpeakerMap<double>{{0, 0.85}, {2, 0.85}}));
 
     // Nobody in the transcript matches: learned names by count instead.
     std::vector<TranscriptTurn> other = {turn(0, 1, "Hello."), turn(1, 3, "Hi."), turn(2, 5, "Hey.")};
-    state->nameSpeakersFromAttendees(unnamed, other, {"Erin Gray"});
+    state->processing().nameSpeakersFromAttendees(unnamed, other, {"Erin Gray"});
     EXPECT_FALSE(state->library().speakerNamesByRecording().contains(unnamed));
-    state->applyLearnedSpeakers(unnamed, 3);
+    state->processing().applyLearnedSpeakers(unnamed, 3);
     EXPECT_EQ(state->library().speakerNamesByRecording().at(unnamed),
         (SpeakerMap<std::string>{{0, "Five"}, {1, "Three"}, {2, "Two"}}));
     EXPECT_FALSE(state->library().speakerConfidenceByRecording().contains(unnamed));

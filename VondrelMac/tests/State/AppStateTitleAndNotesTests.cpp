@@ -58,13 +58,13 @@ protected:
 TEST_F(AppStateTitleAndNotes, ADefaultTitleIsReplacedByTheCleanedAnswer)
 {
     scripted->answers = {"  \u201CBudget review.\u201D\n"};
-    state->suggestTitle(id);
+    state->processing().suggestTitle(id);
     ASSERT_TRUE(waitForSleepers(1));
     EXPECT_EQ(titleIn(*state), "Budget review");
-    EXPECT_EQ(state->renamingRecordingID(), id) << "still marked during the pause";
+    EXPECT_EQ(state->processing().renamingRecordingID(), id) << "still marked during the pause";
     clock->advance(std::chrono::milliseconds(600));
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    EXPECT_FALSE(state->renamingRecordingID());
+    EXPECT_FALSE(state->processing().renamingRecordingID());
 
     const auto requests = scripted->requestsSoFar();
     ASSERT_EQ(requests.size(), 1u);
@@ -107,11 +107,11 @@ TEST_F(AppStateTitleAndNotes, TitlesThatStayAsTheyWere)
             c.noTranscript ? AppState::ByRecording<std::vector<TranscriptTurn>>{} : AppState::ByRecording<std::vector<TranscriptTurn>>{{id, spokenTurns(kMeeting)}});
         state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
         state->settings().setOfflineMode(c.offlineWithCloudModel);
-        state->suggestTitle(id);
+        state->processing().suggestTitle(id);
         ASSERT_TRUE(state->waitForBackgroundWork(kWait));
         state->settings().setOfflineMode(false);
         EXPECT_EQ(titleIn(*state), c.title);
-        EXPECT_FALSE(state->renamingRecordingID());
+        EXPECT_FALSE(state->processing().renamingRecordingID());
         EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
         EXPECT_FALSE(state->sheets().alertMessage());
     }
@@ -122,10 +122,10 @@ TEST_F(AppStateTitleAndNotes, NotesAreStoredBesideTheTypedOnes)
     scripted->answers = {"### Decisions\n- Ship on Friday"};
     state->library().setNotesByRecording({{id, NotesContent{"my own notes", "", ""}}});
     state->library().setActiveRecordingID(id);
-    state->enhanceNotes(std::nullopt);
+    state->processing().enhanceNotes(std::nullopt);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_FALSE(state->sheets().alertMessage());
-    EXPECT_FALSE(state->isEnhancing());
+    EXPECT_FALSE(state->processing().isEnhancing());
     const auto requests = scripted->requestsSoFar();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].system.find("my own notes"), std::string::npos);
@@ -178,12 +178,12 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
         state->library().setTranscriptByRecording({{id, spokenTurns(c.transcript)}});
         state->settings().setAISummaryModel(c.offlineWithCloudModel ? AISummaryModel::sonnet : AISummaryModel::localBest);
         state->settings().setOfflineMode(c.offlineWithCloudModel);
-        state->enhanceNotes(id);
+        state->processing().enhanceNotes(id);
         ASSERT_TRUE(state->waitForBackgroundWork(kWait));
         state->settings().setOfflineMode(false);
         EXPECT_EQ(state->sheets().alertMessage(), c.alert);
         EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, before.enhanced);
-        EXPECT_FALSE(state->isEnhancing());
+        EXPECT_FALSE(state->processing().isEnhancing());
         EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
     }
 
@@ -191,12 +191,12 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
     // without a target neither.
     state->sheets().setAlertMessage(std::nullopt);
     state->library().setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
-    state->setIsEnhancing(true);
-    state->enhanceNotes(id);
+    state->processing().setIsEnhancing(true);
+    state->processing().enhanceNotes(id);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    state->setIsEnhancing(false);
+    state->processing().setIsEnhancing(false);
     state->library().setActiveRecordingID(std::nullopt);
-    state->enhanceNotes(std::nullopt);
+    state->processing().enhanceNotes(std::nullopt);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
     EXPECT_FALSE(state->sheets().alertMessage());
     EXPECT_EQ(scripted->requestsSoFar().size(), 0u);

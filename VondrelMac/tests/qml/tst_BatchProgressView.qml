@@ -16,15 +16,14 @@ TestCase {
     Component {
         id: fakeBatchComponent
         QtObject {
-            property var batchQueue: []
-            readonly property bool isBatchFinished: batchQueue.length > 0
-                && batchQueue.every(item => item.status === "done" || item.status === "error")
+            property BatchQueueModel batchQueue: BatchQueueModel {}
+            readonly property bool isBatchFinished: batchQueue.count > 0 && batchQueue.finishedCount === batchQueue.count
             property bool showBatchProgress: true
             property var calls: []
             function cancelBatch() { calls = calls.concat(["cancelBatch"]) }
             function clearBatchQueue() {
                 calls = calls.concat([showBatchProgress ? "clearBatchQueue while shown" : "clearBatchQueue"])
-                batchQueue = []
+                batchQueue.items = []
             }
         }
     }
@@ -57,7 +56,9 @@ TestCase {
     }
 
     function makeBatch(queue) {
-        return createTemporaryObject(fakeBatchComponent, testCase, { batchQueue: queue })
+        const batch = createTemporaryObject(fakeBatchComponent, testCase)
+        batch.batchQueue.items = queue
+        return batch
     }
 
     function makePanel(queue, isDark) {
@@ -142,10 +143,10 @@ TestCase {
         compare(batch.calls, ["cancelBatch"])
 
         // The cancelled batch fails what was queued; the running item ends later.
-        batch.batchQueue = [entry(1, "a.wav", "done"), entry(2, "b.wav", "transcribing"), entry(3, "c.wav", "error", "Cancelled")]
+        batch.batchQueue.items = [entry(1, "a.wav", "done"), entry(2, "b.wav", "transcribing"), entry(3, "c.wav", "error", "Cancelled")]
         compare(buttonText(panel), "Cancel")
         compare(findChild(panel, "batchCount").text, "2/3")
-        batch.batchQueue = [entry(1, "a.wav", "done"), entry(2, "b.wav", "error", "Cancelled"), entry(3, "c.wav", "error", "Cancelled")]
+        batch.batchQueue.items = [entry(1, "a.wav", "done"), entry(2, "b.wav", "error", "Cancelled"), entry(3, "c.wav", "error", "Cancelled")]
         compare(buttonText(panel), "Done")
         compare(findChild(panel, "batchCount").text, "3/3")
         compare(batch.calls, ["cancelBatch"])
@@ -158,7 +159,7 @@ TestCase {
         compare(buttonText(panel), "Done")
         mouseClick(findChild(panel, "batchButton"))
         compare(batch.showBatchProgress, false)
-        compare(batch.batchQueue, [])
+        compare(batch.batchQueue.count, 0)
         compare(batch.calls, ["clearBatchQueue"])
         // An empty queue is no finished batch.
         compare(findChild(panel, "batchCount").text, "0/0")
@@ -247,17 +248,17 @@ TestCase {
 
     // The window shows the panel while the program asks for it.
     function test_contentViewShowsThePanelWhileAskedTo() {
-        AppState.showBatchProgress = false
+        AppState.processing.showBatchProgress = false
         const view = createTemporaryObject(contentViewComponent, testCase)
         const panel = findChild(view, "batchProgress")
-        verify(panel.batch === AppState)
+        verify(panel.batch === AppState.processing)
         verify(!panel.visible)
-        AppState.showBatchProgress = true
+        AppState.processing.showBatchProgress = true
         tryCompare(panel, "opacity", 1)
         verify(panel.visible)
         tryCompare(panel, "y", view.height - panel.height - 24)
         compare(panel.x + panel.width, view.width - 24)
-        AppState.showBatchProgress = false
+        AppState.processing.showBatchProgress = false
         tryCompare(panel, "visible", false)
     }
 }

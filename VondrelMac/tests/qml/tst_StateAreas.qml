@@ -41,6 +41,11 @@ TestCase {
                   && AppState.library.allRecordings.count >= 0 && AppState.library.allRecordings.items === undefined,
               undo: () => AppState.library.folders.filter(f => f.name === "StateAreas test")
                   .forEach(f => AppState.library.deleteFolder(f.id)) },
+            { tag: "processing", area: "processing", signal: "showBatchProgressChanged",
+              act: () => AppState.processing.showBatchProgress = true,
+              check: () => AppState.processing.showBatchProgress && AppState.processing.batchQueue.count === 0
+                  && !AppState.processing.isBatchFinished && AppState.processing.transcriptionStatus === "",
+              undo: () => AppState.processing.showBatchProgress = false },
         ]
     }
 

@@ -1,7 +1,6 @@
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
-#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Cleanup/FillerWordCleaner.h"
@@ -16,7 +15,9 @@
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@
 namespace vondrel {
 
 namespace fs = std::filesystem;
-using appstate::logger;
 using platform::Uuid;
 
 namespace {
@@ -58,29 +58,29 @@ std::string meetingSentence(const std::vector<std::string>& names)
 
 // ---- Finishing the entry -------------------------------------------------------------------
 
-void AppState::finalizeRecordingEntry(const Uuid& id, const fs::path& file)
+void ProcessingArea::finalizeRecordingEntry(const Uuid& id, const fs::path& file)
 {
-    auto recordings = library_->allRecordings();
+    auto recordings = library_.allRecordings();
     auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
     if (entry == recordings.end())
         return;
     entry->durationLabel = audioFileDurationLabel(file);
     entry->preview = "Recorded just now. Open Audio tab to play.";
-    library_->setAllRecordings(std::move(recordings));
+    library_.setAllRecordings(std::move(recordings));
 }
 
 // ---- The processing task -------------------------------------------------------------------
 
-void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
+void ProcessingArea::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
 {
-    background_->start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
+    services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
         const bool transcribed = transcribeRecording(id, file);
         const bool usable = callOnMainThread(this, [&] {
-            library_->setActiveRecordingID(id);
+            library_.setActiveRecordingID(id);
             if (mode == RecordingMode::transcribeOnly && transcribed && hasUsableTranscript(id))
                 dropAudioKeepingTranscript(id, file);
             else
-                library_->save();
+                library_.save();
             return hasUsableTranscript(id);
         });
         if (!usable)
@@ -91,26 +91,26 @@ void AppState::processRecording(const Uuid& id, const fs::path& file, RecordingM
     });
 }
 
-void AppState::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
+void ProcessingArea::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
 {
     // Only a file of the recordings folder goes: a tampered library cannot
     // aim this deletion elsewhere.
-    if (!LibraryFile::liesInside(file, library_->recordingsDirectory())) {
+    if (!LibraryFile::liesInside(file, library_.recordingsDirectory())) {
         logger().error("Vondrel: kept ", file.string(), ", which lies outside the recordings folder");
-        library_->save();
+        library_.save();
         return;
     }
-    auto urls = library_->recordingURLByDisplay();
+    auto urls = library_.recordingURLByDisplay();
     const auto removed = urls.extract(id);
-    library_->setRecordingURLByDisplay(urls);
-    library_->save();
+    library_.setRecordingURLByDisplay(urls);
+    library_.save();
     // The audio goes only once the library no longer lists it: after a
     // failed save the file and its entry stay.
-    library_->finishSavingLibrary();
-    if (library_->librarySaveError()) {
+    library_.finishSavingLibrary();
+    if (library_.librarySaveError()) {
         if (removed)
             urls.insert({id, removed.mapped()});
-        library_->setRecordingURLByDisplay(std::move(urls));
+        library_.setRecordingURLByDisplay(std::move(urls));
         return;
     }
     std::error_code ignored;
@@ -125,7 +125,7 @@ void AppState::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
 // failures (alertMessage) and never throws but CancellationError; saves
 // nothing. A failure leaves the stored (live) transcript as it was and
 // gives false.
-bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
+bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
 {
     struct Start {
         std::shared_ptr<QuarlekEngine> engine;
@@ -133,14 +133,14 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
     };
     auto start = callOnMainThread(this, [&] {
         setTranscribingRecordingID(id);
-        if (!processing_.whisper)
-            processing_.whisper = environment_->makeWhisper();
-        Start result{processing_.whisper, std::nullopt};
-        if (!processing_.whisperLoaded) {
-            setTranscriptionStatus(settings_->isOfflineMode() ? std::string("Loading cached transcription model…")
+        if (!whisper_)
+            whisper_ = services_.environment.makeWhisper();
+        Start result{whisper_, std::nullopt};
+        if (!whisperLoaded_) {
+            setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
                                                   : "Downloading transcription model (one-time, ~"
-                        + modelDownloadSize(settings_->transcriptionTier()) + ")…");
-            result.modelToLoad = whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage());
+                        + modelDownloadSize(settings_.transcriptionTier()) + ")…");
+            result.modelToLoad = whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage());
         }
         return result;
     });
@@ -151,8 +151,8 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             start.engine->loadModel(*start.modelToLoad);
             callOnMainThread(this, [&] {
                 // Settings changed meanwhile want another model next time.
-                if (start.engine == processing_.whisper && *start.modelToLoad == whisperModelName(settings_->transcriptionTier(), settings_->transcriptionLanguage()))
-                    processing_.whisperLoaded = true;
+                if (start.engine == whisper_ && *start.modelToLoad == whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage()))
+                    whisperLoaded_ = true;
             });
         }
         std::optional<std::string> prompt;
@@ -161,8 +161,8 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             setTranscriptionStatus("Transcribing…");
             prompt = transcriptionPrompt(id);
             // "auto" is no language: the recogniser detects it.
-            if (settings_->transcriptionLanguage() != TranscriptionLanguage::automatic)
-                language = std::string(rawValue(settings_->transcriptionLanguage()));
+            if (settings_.transcriptionLanguage() != TranscriptionLanguage::automatic)
+                language = std::string(rawValue(settings_.transcriptionLanguage()));
         });
         segments = start.engine->transcribe(file, prompt, language);
     } catch (const platform::CancellationError&) {
@@ -170,7 +170,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
     } catch (const std::exception& error) {
         callOnMainThread(this, [&] {
             setTranscriptionStatus(std::nullopt);
-            sheets_->setAlertMessage(std::string("Transcription failed: ") + error.what());
+            services_.alert(std::string("Transcription failed: ") + error.what());
             setTranscribingRecordingID(std::nullopt);
         });
         return false;
@@ -190,19 +190,19 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
             turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
                 TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
-                settings_->cleanFillerWords() ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
+                settings_.cleanFillerWords() ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
         }
-        if (const auto event = recordingEvent(id))
+        if (const auto event = neighbours_.recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);
-        auto transcripts = library_->transcriptByRecording();
+        auto transcripts = library_.transcriptByRecording();
         transcripts[id] = turns;
-        library_->setTranscriptByRecording(std::move(transcripts));
+        library_.setTranscriptByRecording(std::move(transcripts));
         applyLearnedSpeakers(id, static_cast<int64_t>(std::set<int64_t>(speakers.begin(), speakers.end()).size()));
-        if (environment_->retrievalIndexing) {
-            const auto& recordings = library_->allRecordings();
+        if (services_.environment.retrievalIndexing) {
+            const auto& recordings = library_.allRecordings();
             auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
             if (entry != recordings.end())
-                indexRecordingForRAG({id, entry->title, entry->date, turns});
+                neighbours_.indexRecordingForRAG({id, entry->title, entry->date, turns});
         }
         setTranscriptionStatus(std::nullopt);
         setTranscribingRecordingID(std::nullopt);
@@ -210,20 +210,20 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
     return true;
 }
 
-std::optional<std::string> AppState::transcriptionPrompt(const Uuid& recordingID)
+std::optional<std::string> ProcessingArea::transcriptionPrompt(const Uuid& recordingID)
 {
     // Taken before the attendees join the glossary.
-    std::string prompt = library_->personalDictionary().whisperInitialPrompt(kGlossaryBudget);
+    std::string prompt = library_.personalDictionary().whisperInitialPrompt(kGlossaryBudget);
     std::vector<std::string> names;
-    if (const auto event = recordingEvent(recordingID)) {
+    if (const auto event = neighbours_.recordingEvent(recordingID)) {
         for (const auto& name : event->attendeeNames)
             if (!name.empty())
                 names.push_back(name);
     }
     if (!names.empty()) {
-        auto dictionary = library_->personalDictionary();
+        auto dictionary = library_.personalDictionary();
         dictionary.learnAll(names);
-        library_->setPersonalDictionary(std::move(dictionary));
+        library_.setPersonalDictionary(std::move(dictionary));
         prompt = prompt.empty() ? meetingSentence(names) : prompt + " " + meetingSentence(names);
     }
     if (prompt.empty())
@@ -231,9 +231,9 @@ std::optional<std::string> AppState::transcriptionPrompt(const Uuid& recordingID
     return prompt;
 }
 
-bool AppState::hasUsableTranscript(const Uuid& id) const
+bool ProcessingArea::hasUsableTranscript(const Uuid& id) const
 {
-    const auto& transcripts = library_->transcriptByRecording();
+    const auto& transcripts = library_.transcriptByRecording();
     auto it = transcripts.find(id);
     return it != transcripts.end() && hasUsableText(it->second);
 }

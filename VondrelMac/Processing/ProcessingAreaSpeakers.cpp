@@ -1,4 +1,4 @@
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
@@ -13,15 +13,14 @@
 #include "VondrelMac/Pipeline/SpeakerAssignment.h"
 #include "VondrelMac/Pipeline/SpeakerNaming.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Threading/MainThread.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
 namespace vondrel {
-
-using appstate::logger;
 
 namespace {
 
@@ -133,7 +132,7 @@ std::string formatted(const char* format, double value)
 // late result dropped). Keeps transcriptionStatus up to date. Blocks:
 // call it from background work; state is touched on the GUI thread.
 // Throws nothing but CancellationError when the calling task is cancelled.
-std::vector<int64_t> AppState::identifySpeakers(
+std::vector<int64_t> ProcessingArea::identifySpeakers(
     const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments)
 {
     struct Start {
@@ -143,7 +142,7 @@ std::vector<int64_t> AppState::identifySpeakers(
         std::shared_ptr<ZerrantDiarizer> diarizer;
     };
     const auto start = callOnMainThread(
-        this, [this] { return Start{zerrantDiarizerFailed, zerrantDiarizerReady, settings_->isOfflineMode(), processing_.zerrantDiarizer}; });
+        this, [this] { return Start{zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), zerrantDiarizer_}; });
     const auto status = [this](std::string text) {
         callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
     };
@@ -160,13 +159,13 @@ std::vector<int64_t> AppState::identifySpeakers(
             status(start.offline ? "Loading cached speaker models…" : "Loading speaker models…");
             start.diarizer->prepareModels();
             preparing = false;
-            callOnMainThread(this, [this] { zerrantDiarizerReady = true; });
+            callOnMainThread(this, [this] { setZerrantDiarizerReady(true); });
         }
         const double audioLength = segments.empty() ? 0 : segments.back().end;
         status(formatted("Identifying speakers (%.0fs of audio)…", audioLength));
 
         auto race = std::make_shared<DiarizationRace>();
-        background_->start("Diarizing " + fileURL.filename().string(),
+        services_.background.start("Diarizing " + fileURL.filename().string(),
             [this, race, diarizer = start.diarizer, fileURL] {
                 race->enterDiarization(platform::currentCancellationToken());
                 try {
@@ -184,7 +183,7 @@ std::vector<int64_t> AppState::identifySpeakers(
                 }
                 race->leaveDiarization();
             });
-        platform::Task timeout([race, clock = environment_->clock] {
+        platform::Task timeout([race, clock = services_.environment.clock] {
             clock->sleepFor(kDiarizationTimeout);
             race->fail(std::make_exception_ptr(DiarizationError::inferenceFailed("Diarization timed out after 5 minutes")));
         });
@@ -195,7 +194,7 @@ std::vector<int64_t> AppState::identifySpeakers(
     } catch (const std::exception& error) {
         logger().notice("Vondrel: ZerrantDiarizer failed (", error.what(), "), falling back to NaiveDiarizer.");
         if (preparing)
-            callOnMainThread(this, [this] { zerrantDiarizerFailed = true; });
+            callOnMainThread(this, [this] { setZerrantDiarizerFailed(true); });
         return basicLabels();
     }
 }
@@ -205,35 +204,35 @@ std::vector<int64_t> AppState::identifySpeakers(
 // turns of a named speaker take the name as their label, and the
 // recording's name and confidence maps are replaced. Nothing changes when
 // nobody is named. GUI thread; does not save.
-void AppState::nameSpeakersFromAttendees(
+void ProcessingArea::nameSpeakersFromAttendees(
     const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns, const std::vector<std::string>& attendeeNames)
 {
-    const auto mode = recording_.captureMode == CaptureMode::systemAudio ? SpeakerNameMapper::CaptureMode::systemAudio
+    const auto mode = neighbours_.captureMode() == CaptureMode::systemAudio ? SpeakerNameMapper::CaptureMode::systemAudio
                                                                 : SpeakerNameMapper::CaptureMode::mic;
     // The account's full name as the environment reports it: the program's
     // is the system's, and tests choose their own.
-    auto named = SpeakerNaming::nameFromAttendees(turns, attendeeNames, mode, environment_->accountFullName());
+    auto named = SpeakerNaming::nameFromAttendees(turns, attendeeNames, mode, services_.environment.accountFullName());
     if (!named)
         return;
-    auto names = library_->speakerNamesByRecording();
+    auto names = library_.speakerNamesByRecording();
     names[recordingID] = std::move(named->names);
-    library_->setSpeakerNamesByRecording(std::move(names));
-    auto confidences = library_->speakerConfidenceByRecording();
+    library_.setSpeakerNamesByRecording(std::move(names));
+    auto confidences = library_.speakerConfidenceByRecording();
     confidences[recordingID] = std::move(named->confidences);
-    library_->setSpeakerConfidenceByRecording(std::move(confidences));
+    library_.setSpeakerConfidenceByRecording(std::move(confidences));
 }
 
-void AppState::applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount)
+void ProcessingArea::applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount)
 {
-    if (const auto existing = library_->speakerNamesByRecording().find(recordingID);
-        existing != library_->speakerNamesByRecording().end() && !existing->second.empty())
+    if (const auto existing = library_.speakerNamesByRecording().find(recordingID);
+        existing != library_.speakerNamesByRecording().end() && !existing->second.empty())
         return;
-    auto learned = SpeakerNaming::learnedNames(library_->learnedSpeakers(), speakerCount);
+    auto learned = SpeakerNaming::learnedNames(library_.learnedSpeakers(), speakerCount);
     if (learned.empty())
         return;
-    auto names = library_->speakerNamesByRecording();
+    auto names = library_.speakerNamesByRecording();
     names[recordingID] = std::move(learned);
-    library_->setSpeakerNamesByRecording(std::move(names));
+    library_.setSpeakerNamesByRecording(std::move(names));
 }
 
 } // namespace vondrel

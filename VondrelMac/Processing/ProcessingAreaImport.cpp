@@ -1,7 +1,6 @@
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
-#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
@@ -9,7 +8,6 @@
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Import/BatchImport.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <QFileDialog>
@@ -70,69 +68,65 @@ QString audioFilter()
 }
 
 // Lists a copy in the recordings folder as a new entry at the top; no save.
-Uuid listImport(AppState& state, const fs::path& copy, const std::string& fileName, const char* preview, platform::Date now)
+Uuid listImport(LibraryArea& library, const fs::path& copy, const std::string& fileName, const char* preview, platform::Date now)
 {
     const Uuid id = Uuid::random();
-    auto recordings = state.library().allRecordings();
+    auto recordings = library.allRecordings();
     recordings.insert(recordings.begin(), RecordingDisplay{id, importedRecordingTitle(fileName), RecordingSource::upload,
         formatClockTime(now), audioFileDurationLabel(copy), preview, {}, now});
-    state.library().setAllRecordings(std::move(recordings));
-    auto urls = state.library().recordingURLByDisplay();
+    library.setAllRecordings(std::move(recordings));
+    auto urls = library.recordingURLByDisplay();
     urls[id] = copy;
-    state.library().setRecordingURLByDisplay(std::move(urls));
-    auto transcripts = state.library().transcriptByRecording();
+    library.setRecordingURLByDisplay(std::move(urls));
+    auto transcripts = library.transcriptByRecording();
     transcripts[id] = {};
-    state.library().setTranscriptByRecording(std::move(transcripts));
+    library.setTranscriptByRecording(std::move(transcripts));
     return id;
 }
 
 // What the folder batch does with each file through the state.
 class BatchSteps : public BatchImport::Steps {
 public:
-    BatchSteps(AppState& state, std::shared_ptr<platform::Clock> clock)
-        : state_(state)
+    BatchSteps(ProcessingArea& processing, LibraryArea& library, std::shared_ptr<platform::Clock> clock)
+        : processing_(processing)
+        , library_(library)
         , clock_(std::move(clock))
     {
     }
 
-    fs::path recordingsFolder() override { return state_.library().recordingsDirectory(); }
+    fs::path recordingsFolder() override { return library_.recordingsDirectory(); }
     std::chrono::system_clock::time_point now() override { return clock_->wallNow(); }
     Uuid listEntry(const fs::path& copy, const std::string& fileName) override
     {
-        return listImport(state_, copy, fileName, kBatchPreview, clock_->wallNow());
+        return listImport(library_, copy, fileName, kBatchPreview, clock_->wallNow());
     }
-    void save() override { state_.library().save(); }
-    bool hasUsableTranscript(const Uuid& id) override { return state_.hasUsableTranscript(id); }
+    void save() override { library_.save(); }
+    bool hasUsableTranscript(const Uuid& id) override { return processing_.hasUsableTranscript(id); }
     void finishEntry(const Uuid& id, bool usable) override
     {
-        auto recordings = state_.library().allRecordings();
+        auto recordings = library_.allRecordings();
         const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         if (entry == recordings.end())
             return;
         entry->source = RecordingSource::upload;
         entry->date = clock_->wallNow();
         entry->preview = usable ? kBatchSummarized : kBatchUnusable;
-        state_.library().setAllRecordings(std::move(recordings));
+        library_.setAllRecordings(std::move(recordings));
     }
-    void transcribe(const Uuid& id, const fs::path& copy) override { state_.transcribeRecording(id, copy); }
-    void generateNotes(const Uuid& id) override { state_.enhanceNotes(id); }
+    void transcribe(const Uuid& id, const fs::path& copy) override { processing_.transcribeRecording(id, copy); }
+    void generateNotes(const Uuid& id) override { processing_.enhanceNotes(id); }
 
 private:
-    AppState& state_;
+    ProcessingArea& processing_;
+    LibraryArea& library_;
     std::shared_ptr<platform::Clock> clock_;
 };
 
 } // namespace
 
-void AppState::makeBatchImport()
-{
-    batch_.importer = std::make_unique<BatchImport>([this] { emit batchQueueChanged(); },
-        [this](bool processing) { setIsBatchProcessing(processing); });
-}
-
 // ---- Single files and drops ----------------------------------------------------------------
 
-void AppState::importAudioFile()
+void ProcessingArea::importAudioFile()
 {
     const auto file = choose(QStringLiteral("Import Audio Recording"), QStringLiteral("Choose an audio file to transcribe and summarize"),
         QFileDialog::ExistingFile, audioFilter());
@@ -140,20 +134,20 @@ void AppState::importAudioFile()
         importAudioFile(*file);
 }
 
-void AppState::importAudioFile(const fs::path& file)
+void ProcessingArea::importAudioFile(const fs::path& file)
 {
     fs::path copy;
     try {
-        fs::create_directories(library_->recordingsDirectory());
-        copy = copyIntoRecordingsFolder(file, library_->recordingsDirectory(), environment_->clock->wallNow());
+        fs::create_directories(library_.recordingsDirectory());
+        copy = copyIntoRecordingsFolder(file, library_.recordingsDirectory(), services_.environment.clock->wallNow());
     } catch (const fs::filesystem_error& error) {
-        sheets_->setAlertMessage("Couldn't import file: " + reason(error));
+        services_.alert("Couldn't import file: " + reason(error));
         return;
     }
     addImportedRecording(copy, file.filename().string());
 }
 
-void AppState::importDroppedFiles(const QVariantList& dropped)
+void ProcessingArea::importDroppedFiles(const QVariantList& dropped)
 {
     std::vector<fs::path> files;
     for (const QVariant& value : dropped) {
@@ -169,42 +163,42 @@ void AppState::importDroppedFiles(const QVariantList& dropped)
     importDroppedFiles(files);
 }
 
-void AppState::importDroppedFiles(const std::vector<fs::path>& dropped)
+void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
 {
     std::vector<fs::path> files;
     std::copy_if(dropped.begin(), dropped.end(), std::back_inserter(files), [](const fs::path& file) { return isSupportedAudioFile(file); });
     if (files.empty()) {
-        sheets_->setAlertMessage(kNoSupportedFiles);
+        services_.alert(kNoSupportedFiles);
         return;
     }
-    const fs::path folder = library_->recordingsDirectory();
+    const fs::path folder = library_.recordingsDirectory();
     std::error_code folderError;
     fs::create_directories(folder, folderError);
     if (folderError) {
-        sheets_->setAlertMessage("Couldn't create recordings folder: " + folderError.message());
+        services_.alert("Couldn't create recordings folder: " + folderError.message());
         return;
     }
     for (const auto& file : files) {
         try {
-            const auto copy = copyIntoRecordingsFolder(file, folder, environment_->clock->wallNow());
+            const auto copy = copyIntoRecordingsFolder(file, folder, services_.environment.clock->wallNow());
             addImportedRecording(copy, file.filename().string());
         } catch (const fs::filesystem_error& error) {
-            sheets_->setAlertMessage("Couldn't import " + file.filename().string() + ": " + reason(error));
+            services_.alert("Couldn't import " + file.filename().string() + ": " + reason(error));
         }
     }
 }
 
-void AppState::addImportedRecording(const fs::path& copy, const std::string& fileName)
+void ProcessingArea::addImportedRecording(const fs::path& copy, const std::string& fileName)
 {
-    const Uuid id = listImport(*this, copy, fileName, kImportPreview, environment_->clock->wallNow());
-    library_->setActiveRecordingID(id);
+    const Uuid id = listImport(library_, copy, fileName, kImportPreview, services_.environment.clock->wallNow());
+    library_.setActiveRecordingID(id);
     // Its title comes from the file name: none is suggested.
-    processRecording(id, copy, settings_->recordingMode(), false);
+    processRecording(id, copy, settings_.recordingMode(), false);
 }
 
 // ---- Folders -------------------------------------------------------------------------------
 
-void AppState::importAudioFolder()
+void ProcessingArea::importAudioFolder()
 {
     const auto folder = choose(QStringLiteral("Import Folder of Audio Files"),
         QStringLiteral("Choose a folder containing audio files to batch transcribe and summarize"), QFileDialog::Directory, {});
@@ -212,67 +206,57 @@ void AppState::importAudioFolder()
         importAudioFolder(*folder);
 }
 
-void AppState::importAudioFolder(const fs::path& folder)
+void ProcessingArea::importAudioFolder(const fs::path& folder)
 {
     std::vector<fs::path> files;
     try {
         files = findAudioFiles(folder);
     } catch (const fs::filesystem_error&) {
-        sheets_->setAlertMessage("Couldn't read folder contents.");
+        services_.alert("Couldn't read folder contents.");
         return;
     }
     if (files.empty()) {
-        sheets_->setAlertMessage("No audio files found in the selected folder.");
+        services_.alert("No audio files found in the selected folder.");
         return;
     }
-    batch_.importer->replaceQueue(files);
+    importer_->replaceQueue(files);
     setShowBatchProgress(true);
     startBatchProcessing();
 }
 
-void AppState::startBatchProcessing()
+void ProcessingArea::startBatchProcessing()
 {
-    const auto run = batch_.importer->start();
-    background_->start("Batch import", [this, run, steps = std::make_shared<BatchSteps>(*this, environment_->clock)] {
-        batch_.importer->run(run, *steps, this);
+    const auto run = importer_->start();
+    services_.background.start("Batch import", [this, run, steps = std::make_shared<BatchSteps>(*this, library_, services_.environment.clock)] {
+        importer_->run(run, *steps, this);
     });
 }
 
-void AppState::cancelBatch()
+void ProcessingArea::cancelBatch()
 {
-    batch_.importer->cancel();
+    importer_->cancel();
 }
 
-void AppState::clearBatchQueue()
+void ProcessingArea::clearBatchQueue()
 {
-    batch_.importer->clearQueue();
+    importer_->clearQueue();
 }
 
-const std::vector<BatchItem>& AppState::batchQueue() const
+const std::vector<BatchItem>& ProcessingArea::batchQueue() const
 {
-    return batch_.importer->queue();
+    return importer_->queue();
 }
 
-bool AppState::isBatchFinished() const
+bool ProcessingArea::isBatchFinished() const
 {
-    return batch_.importer->isFinished();
-}
-
-QVariantList AppState::batchQueueForQml() const
-{
-    QVariantList items;
-    for (const auto& item : batchQueue())
-        items.append(QVariantMap{{"id", QString::fromStdString(item.id.toString())},
-            {"fileName", QString::fromStdString(item.fileName)}, {"status", QString::fromUtf8(rawValue(item.status))},
-            {"errorMessage", QString::fromStdString(item.errorMessage.value_or(""))}});
-    return items;
+    return importer_->isFinished();
 }
 
 // ---- Requests for a given recording --------------------------------------------------------
 
-void AppState::requestNotesRegeneration(const Uuid& recordingID)
+void ProcessingArea::requestNotesRegeneration(const Uuid& recordingID)
 {
-    library_->setActiveRecordingID(recordingID);
+    library_.setActiveRecordingID(recordingID);
     // Notes being generated already: dropped here rather than by a task of
     // its own that might only look once they are done.
     if (isEnhancing())
@@ -281,22 +265,10 @@ void AppState::requestNotesRegeneration(const Uuid& recordingID)
     enhanceNotes(std::nullopt);
 }
 
-void AppState::requestFollowUpEmail(const Uuid& recordingID)
-{
-    library_->setActiveRecordingID(recordingID);
-    draftFollowUpEmail();
-}
-
-void AppState::requestNotesRegeneration(const QString& recordingID)
+void ProcessingArea::requestNotesRegeneration(const QString& recordingID)
 {
     if (const auto id = Uuid::fromString(recordingID.toStdString()))
         requestNotesRegeneration(*id);
-}
-
-void AppState::requestFollowUpEmail(const QString& recordingID)
-{
-    if (const auto id = Uuid::fromString(recordingID.toStdString()))
-        requestFollowUpEmail(*id);
 }
 
 } // namespace vondrel

@@ -1,7 +1,6 @@
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
-#include "VondrelMac/Sheets/SheetsArea.h"
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -16,7 +15,8 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Pipeline/SuggestedTitle.h"
-#include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelCore/Onboarding/AISummaryModel.h"
+#include "VondrelCore/Threading/MainThread.h"
 
 #include <algorithm>
 
@@ -38,10 +38,10 @@ constexpr auto kNotesTurnPoll = std::chrono::milliseconds(50);
 // on the environment's clock. Fails silently. Blocks until done when
 // called from background work (the processing task); called on the GUI
 // thread it starts background work and returns.
-void AppState::suggestTitle(const platform::Uuid& id)
+void ProcessingArea::suggestTitle(const platform::Uuid& id)
 {
     if (isMainThread()) {
-        background_->start("Suggesting a title for " + id.toString(), [this, id] { suggestTitle(id); });
+        services_.background.start("Suggesting a title for " + id.toString(), [this, id] { suggestTitle(id); });
         return;
     }
     struct Request {
@@ -49,20 +49,20 @@ void AppState::suggestTitle(const platform::Uuid& id)
         std::shared_ptr<TextGenerationProvider> provider;
     };
     const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
-        if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel()))
+        if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
             return std::nullopt;
-        const auto& recordings = library_->allRecordings();
+        const auto& recordings = library_.allRecordings();
         const auto entry = std::find_if(
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         // Only a default title is replaced: an event's or the user's stays.
         if (entry == recordings.end() || !entry->title.starts_with(kDefaultTitlePrefix))
             return std::nullopt;
-        Request request{library_->transcriptForPrompt(id), nullptr};
+        Request request{library_.transcriptForPrompt(id), nullptr};
         if (request.transcript.empty())
             return std::nullopt;
         setRenamingRecordingID(id);
         try {
-            request.provider = ai_->activeLLMClient();
+            request.provider = ai_.activeLLMClient();
         } catch (const std::exception&) {
             setRenamingRecordingID(std::nullopt);
             return std::nullopt;
@@ -88,16 +88,16 @@ void AppState::suggestTitle(const platform::Uuid& id)
     }
     callOnMainThread(this, [this, id, &title] {
         // Looked up again: the entry may have gone while the model answered.
-        const auto& recordings = library_->allRecordings();
+        const auto& recordings = library_.allRecordings();
         const auto entry = std::find_if(
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         if (entry == recordings.end())
             return;
-        library_->applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), *title);
-        library_->save();
+        library_.applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), *title);
+        library_.save();
     });
     try {
-        environment_->clock->sleepFor(kRenamingShownFor);
+        services_.environment.clock->sleepFor(kRenamingShownFor);
     } catch (const platform::CancellationError&) {
         stopRenaming();
         throw;
@@ -109,13 +109,13 @@ void AppState::suggestTitle(const platform::Uuid& id)
 // given) and stores them; failures and refusals go to alertMessage.
 // Dropped while another notes request runs. Blocks or starts background
 // work as suggestTitle does.
-void AppState::enhanceNotes(std::optional<platform::Uuid> id)
+void ProcessingArea::enhanceNotes(std::optional<platform::Uuid> id)
 {
     if (isMainThread()) {
         // A request from the user while notes are being made is dropped.
-        if (knowledge_.isEnhancing)
+        if (isEnhancing_)
             return;
-        background_->start("Generating notes", [this, id] { enhanceNotes(id); });
+        services_.background.start("Generating notes", [this, id] { enhanceNotes(id); });
         return;
     }
     struct Request {
@@ -133,33 +133,33 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         if (busy)
             platform::Clock::system()->sleepFor(kNotesTurnPoll);
         request = callOnMainThread(this, [this, id, &busy]() -> std::optional<Request> {
-            busy = knowledge_.isEnhancing;
+            busy = isEnhancing_;
             if (busy)
                 return std::nullopt;
-            const auto target = id ? id : library_->activeRecordingID();
+            const auto target = id ? id : library_.activeRecordingID();
             if (!target)
                 return std::nullopt;
-            if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
-                sheets_->setAlertMessage("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
+            if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel())) {
+                services_.alert("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
                 return std::nullopt;
             }
-            Request request{*target, {}, library_->transcriptForPrompt(*target), nullptr, {}};
-            if (const auto notes = library_->notesByRecording().find(*target); notes != library_->notesByRecording().end())
+            Request request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}};
+            if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())
                 request.rawNotes = notes->second.typed;
             if (!hasUsableTranscript(*target)) {
-                sheets_->setAlertMessage("No usable transcript for this recording — only silence was detected. Try recording again "
+                services_.alert("No usable transcript for this recording — only silence was detected. Try recording again "
                                          "with the microphone closer.");
                 return std::nullopt;
             }
             setIsEnhancing(true);
             try {
-                request.provider = ai_->activeLLMClient();
+                request.provider = ai_.activeLLMClient();
             } catch (const std::exception& error) {
-                sheets_->setAlertMessage(std::string("Enhance failed: ") + error.what());
+                services_.alert(std::string("Enhance failed: ") + error.what());
                 setIsEnhancing(false);
                 return std::nullopt;
             }
-            for (const auto& person : library_->samplePeople())
+            for (const auto& person : library_.samplePeople())
                 request.dictionary.push_back(person.name);
             return request;
         });
@@ -175,7 +175,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         if (notes.markdown == EnhanceService::notEnoughContent)
             throw std::runtime_error(EnhanceService::notEnoughContent);
         callOnMainThread(this, [this, &request, &notes] {
-            library_->applyEnhancedNotes(notes.markdown, request->target);
+            library_.applyEnhancedNotes(notes.markdown, request->target);
             setIsEnhancing(false);
         });
         return;
@@ -186,7 +186,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         failure = error.what();
     }
     callOnMainThread(this, [this, &failure] {
-        sheets_->setAlertMessage("Enhance failed: " + failure);
+        services_.alert("Enhance failed: " + failure);
         setIsEnhancing(false);
     });
 }

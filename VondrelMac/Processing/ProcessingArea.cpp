@@ -1,0 +1,152 @@
+#include "VondrelMac/Processing/ProcessingArea.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelCore/Support/LogSubsystem.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "VondrelCore/Threading/MainThread.h"
+#include "VondrelCore/Whisper/QuarlekEngine.h"
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Import/BatchImport.h"
+#include "VondrelMac/Processing/BatchQueueModel.h"
+#include "VondrelMac/Settings/SettingsArea.h"
+
+namespace vondrel {
+
+using areas::assign;
+using platform::Uuid;
+
+ProcessingArea::ProcessingArea(
+    AreaServices services, LibraryArea& library, SettingsArea& settings, AIArea& ai, Neighbours neighbours, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services))
+    , library_(library)
+    , settings_(settings)
+    , ai_(ai)
+    , neighbours_(std::move(neighbours))
+    , zerrantDiarizer_(services_.environment.makeZerrantDiarizer())
+    , batchQueueModel_(new BatchQueueModel(this))
+{
+    importer_ = std::make_unique<BatchImport>(
+        [this] {
+            batchQueueModel_->setQueue(importer_->queue());
+            emit batchQueueChanged();
+        },
+        [this](bool processing) { setIsBatchProcessing(processing); });
+    // The tier and the language pick the model: the next transcription loads the new one.
+    connect(&settings_, &SettingsArea::transcriptionTierChanged, this, [this] { whisperLoaded_ = false; });
+    connect(&settings_, &SettingsArea::transcriptionLanguageChanged, this, [this] { whisperLoaded_ = false; });
+}
+
+ProcessingArea::~ProcessingArea() = default;
+
+const platform::Logger& ProcessingArea::logger()
+{
+    static const platform::Logger value(logSubsystem, "AppState");
+    return value;
+}
+
+// ---- Status --------------------------------------------------------------------------------
+
+void ProcessingArea::setTranscribingRecordingID(std::optional<Uuid> value)
+{
+    assign(this, transcribingRecordingID_, value, &ProcessingArea::transcribingRecordingIDChanged);
+}
+
+void ProcessingArea::setTranscriptionStatus(std::optional<std::string> value)
+{
+    assign(this, transcriptionStatus_, std::move(value), &ProcessingArea::transcriptionStatusChanged);
+}
+
+void ProcessingArea::setModelDownloadStatus(std::optional<std::string> value)
+{
+    assign(this, modelDownloadStatus_, std::move(value), &ProcessingArea::modelDownloadStatusChanged);
+}
+
+void ProcessingArea::setRenamingRecordingID(std::optional<Uuid> value)
+{
+    assign(this, renamingRecordingID_, value, &ProcessingArea::renamingRecordingIDChanged);
+}
+
+void ProcessingArea::setIsEnhancing(bool value) { assign(this, isEnhancing_, value, &ProcessingArea::isEnhancingChanged); }
+
+void ProcessingArea::setIsBatchProcessing(bool value)
+{
+    assign(this, isBatchProcessing_, value, &ProcessingArea::isBatchProcessingChanged);
+}
+
+void ProcessingArea::setShowBatchProgress(bool value)
+{
+    assign(this, showBatchProgress_, value, &ProcessingArea::showBatchProgressChanged);
+}
+
+void ProcessingArea::setZerrantDiarizerReady(bool value)
+{
+    assign(this, zerrantDiarizerReady_, value, &ProcessingArea::zerrantDiarizerReadyChanged);
+}
+
+void ProcessingArea::setZerrantDiarizerFailed(bool value)
+{
+    assign(this, zerrantDiarizerFailed_, value, &ProcessingArea::zerrantDiarizerFailedChanged);
+}
+
+QString ProcessingArea::transcribingRecordingIDText() const { return qml::optionalID(transcribingRecordingID_); }
+QString ProcessingArea::transcriptionStatusText() const { return qml::optionalText(transcriptionStatus_); }
+QString ProcessingArea::modelDownloadStatusText() const { return qml::optionalText(modelDownloadStatus_); }
+QString ProcessingArea::renamingRecordingIDText() const { return qml::optionalID(renamingRecordingID_); }
+
+// ---- The Whisper engine --------------------------------------------------------------------
+
+const std::shared_ptr<QuarlekEngine>& ProcessingArea::transcriptionEngine()
+{
+    if (!whisper_)
+        whisper_ = services_.environment.makeWhisper();
+    return whisper_;
+}
+
+void ProcessingArea::forgetTranscriptionEngine()
+{
+    whisper_.reset();
+    whisperLoaded_ = false;
+}
+
+void ProcessingArea::loadTranscriptionModel(std::function<void()> then)
+{
+    transcriptionEngine();
+    if (whisperLoaded_) {
+        if (then)
+            then();
+        return;
+    }
+    setTranscriptionStatus(settings_.isOfflineMode() ? "Loading cached transcription model…" : "Preparing transcription model…");
+    const std::string modelName = whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage());
+    services_.background.start("Loading " + modelName,
+        [this, engine = whisper_, modelName, offline = settings_.isOfflineMode(), then = std::move(then)] {
+            bool loaded = false;
+            try {
+                engine->loadModel(modelName);
+                loaded = true;
+            } catch (const platform::CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                if (offline)
+                    logger().error("Vondrel: Whisper model not cached — offline mode prevents download.");
+                else
+                    logger().debug("Whisper model ", modelName, " failed to load: ", error.what());
+            }
+            runOnMainThread(this, [this, engine, modelName, loaded, then] {
+                // A model of settings changed meanwhile is not the one the next recording wants.
+                if (loaded && engine == whisper_
+                    && modelName == whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage()))
+                    whisperLoaded_ = true;
+                setTranscriptionStatus(std::nullopt);
+                if (then)
+                    then();
+            });
+        });
+}
+
+} // namespace vondrel

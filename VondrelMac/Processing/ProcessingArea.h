@@ -1,0 +1,239 @@
+#pragma once
+
+#include "Platform/Values/Uuid.h"
+#include "VondrelCore/Calendar/CalendarEvent.h"
+#include "VondrelCore/Onboarding/RecordingMode.h"
+#include "VondrelMac/Capture/CaptureMode.h"
+#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Records/IndexJob.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Logger;
+}
+
+namespace vondrel {
+
+class AIArea;
+class BatchImport;
+class BatchQueueModel;
+class LibraryArea;
+class QuarlekEngine;
+class SettingsArea;
+class ZerrantDiarizer;
+struct BatchItem;
+struct TranscriptTurn;
+namespace NaiveDiarizer {
+struct TimeRange;
+}
+
+// What happens to a recording after it stops or is imported: transcription
+// on the Whisper engine, speakers (offline diarizer, attendees, learned
+// names), the suggested title and the generated notes, and the folder
+// import's queue. Owns the engines it runs on and the pipeline's status.
+class ProcessingArea : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached as AppState.processing")
+    Q_MOC_INCLUDE("VondrelMac/Processing/BatchQueueModel.h")
+    Q_PROPERTY(QString transcribingRecordingID READ transcribingRecordingIDText NOTIFY transcribingRecordingIDChanged)
+    Q_PROPERTY(QString transcriptionStatus READ transcriptionStatusText NOTIFY transcriptionStatusChanged)
+    Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
+    Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
+    Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
+    Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
+    Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
+    // One row per queued file: id, fileName, status (raw), errorMessage (empty when none).
+    Q_PROPERTY(vondrel::BatchQueueModel* batchQueue READ batchQueueModel CONSTANT)
+    Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
+
+public:
+    // What processing needs of areas that live elsewhere.
+    struct Neighbours {
+        // The calendar event the recording started with; its attendees name
+        // the speakers and prime the recogniser.
+        std::function<std::optional<CalendarEvent>(const platform::Uuid&)> recordingEvent;
+        // Indexes a transcribed recording for retrieval (background work).
+        std::function<void(IndexJob)> indexRecordingForRAG;
+        // The capture mode of the recording pipeline, which tells who the
+        // account's own voice is.
+        std::function<CaptureMode()> captureMode;
+    };
+
+    ProcessingArea(AreaServices services, LibraryArea& library, SettingsArea& settings, AIArea& ai,
+        Neighbours neighbours, QObject* parent = nullptr);
+    ~ProcessingArea() override;
+
+    // ---- Status -------------------------------------------------------------------
+    const std::optional<platform::Uuid>& transcribingRecordingID() const { return transcribingRecordingID_; }
+    void setTranscribingRecordingID(std::optional<platform::Uuid> value);
+    const std::optional<std::string>& transcriptionStatus() const { return transcriptionStatus_; }
+    void setTranscriptionStatus(std::optional<std::string> value);
+    // The live speaker model's download, which the recording mirrors here.
+    const std::optional<std::string>& modelDownloadStatus() const { return modelDownloadStatus_; }
+    void setModelDownloadStatus(std::optional<std::string> value);
+    const std::optional<platform::Uuid>& renamingRecordingID() const { return renamingRecordingID_; }
+    void setRenamingRecordingID(std::optional<platform::Uuid> value);
+    bool isEnhancing() const { return isEnhancing_; }
+    void setIsEnhancing(bool value);
+
+    // ---- Engines --------------------------------------------------------------------
+    // The Whisper engine; none until first needed.
+    const std::shared_ptr<QuarlekEngine>& whisper() const { return whisper_; }
+    // The Whisper engine, made when there is none yet.
+    const std::shared_ptr<QuarlekEngine>& transcriptionEngine();
+    // Drops the engine: the next use makes and loads a new one.
+    void forgetTranscriptionEngine();
+    bool whisperLoaded() const { return whisperLoaded_; }
+    void setWhisperLoaded(bool value) { whisperLoaded_ = value; }
+    // Loads the Whisper model of the tier and language settings in the
+    // background (nothing when loaded), showing transcriptionStatus
+    // meanwhile; `then` runs on this thread afterwards, whether the load
+    // worked or not (whisperLoaded() tells).
+    void loadTranscriptionModel(std::function<void()> then = {});
+    // The offline diarizer, made with the area; its models load on first need.
+    const std::shared_ptr<ZerrantDiarizer>& zerrantDiarizer() const { return zerrantDiarizer_; }
+    bool zerrantDiarizerReady() const { return zerrantDiarizerReady_; }
+    void setZerrantDiarizerReady(bool value);
+    // Its models failed to prepare: the basic diarizer serves for the rest of the process.
+    bool zerrantDiarizerFailed() const { return zerrantDiarizerFailed_; }
+    void setZerrantDiarizerFailed(bool value);
+
+    // ---- After a recording ------------------------------------------------------------
+    // The entry's duration from the file (0 s when unreadable) and the
+    // "recorded" preview; saves nothing.
+    void finalizeRecordingEntry(const platform::Uuid& id, const std::filesystem::path& file);
+    // The steps after a stop, in order, in background work: transcription,
+    // selection, the transcribe-only deletion, a save, then title (when
+    // asked for) and notes when the transcript is usable.
+    void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
+        bool suggestsTitle = true);
+    // Transcribes the file into the recording's transcript; blocking, so off
+    // the GUI thread. Never throws but CancellationError; saves nothing; false
+    // on failure, leaving the stored transcript as it was.
+    bool transcribeRecording(const platform::Uuid& id, const std::filesystem::path& file);
+    // The glossary, then "Meeting with …." of the attendees of the event the
+    // recording started with (who join the glossary); none when both are
+    // empty.
+    std::optional<std::string> transcriptionPrompt(const platform::Uuid& recordingID);
+    // Some stored turn says something besides "[BLANK_AUDIO]".
+    bool hasUsableTranscript(const platform::Uuid& id) const;
+
+    // ---- Speakers, title and notes ------------------------------------------------------
+    // One speaker number per (start, end) segment of the file's transcript.
+    // Blocks: call it from background work. Throws nothing but
+    // CancellationError when the calling task is cancelled.
+    std::vector<int64_t> identifySpeakers(
+        const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments);
+    // Names the new turns' speakers from the attendees of the meeting the
+    // recording started in. GUI thread; does not save.
+    void nameSpeakersFromAttendees(const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns,
+        const std::vector<std::string>& attendeeNames);
+    // Without names for the recording yet, gives its speakers the learned
+    // names by how often they were confirmed (see SpeakerNaming). GUI thread;
+    // does not save.
+    void applyLearnedSpeakers(const platform::Uuid& recordingID, int64_t speakerCount);
+    // Replaces a default "Recording …" title with a suggested one; fails
+    // silently. Blocks when called from background work, else starts it.
+    void suggestTitle(const platform::Uuid& id);
+    // Generates and stores the notes of the recording (the selected one when
+    // none is given); failures go to the alert. Blocks as suggestTitle does;
+    // off the GUI thread it waits while other notes are being made.
+    void enhanceNotes(std::optional<platform::Uuid> id);
+    // Selects the recording, then generates its notes; dropped while notes
+    // are being made.
+    void requestNotesRegeneration(const platform::Uuid& recordingID);
+    Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
+
+    // ---- Imports ----------------------------------------------------------------------
+    // Copies go into the recordings folder (the source stays as it was) and
+    // are listed at the top; failures are reported through the alert.
+    // Ask for a file or a folder with the desktop's dialog, then import it.
+    Q_INVOKABLE void importAudioFile();
+    Q_INVOKABLE void importAudioFolder();
+    // One file: listed, selected and processed like a stopped recording, but
+    // keeping the title its file name gives.
+    void importAudioFile(const std::filesystem::path& file);
+    // The audio among dropped files (local file URLs or paths), each as one file.
+    Q_INVOKABLE void importDroppedFiles(const QVariantList& files);
+    void importDroppedFiles(const std::vector<std::filesystem::path>& files);
+    // Lists a copy already in the recordings folder, selects it and starts its processing.
+    void addImportedRecording(const std::filesystem::path& copy, const std::string& fileName);
+    // Every audio file in the folder and below becomes the new batch queue,
+    // shown in the panel and processed one after another; never selects,
+    // never deletes audio.
+    void importAudioFolder(const std::filesystem::path& folder);
+    // A new run over the queue; a run going on stops at its next step.
+    void startBatchProcessing();
+    // Stops the run after its current step; waiting files end "Cancelled".
+    Q_INVOKABLE void cancelBatch();
+    Q_INVOKABLE void clearBatchQueue();
+    const std::vector<BatchItem>& batchQueue() const;
+    BatchQueueModel* batchQueueModel() const { return batchQueueModel_; }
+    // Every queued file done or failed; false for an empty queue.
+    bool isBatchFinished() const;
+    bool isBatchProcessing() const { return isBatchProcessing_; }
+    bool showBatchProgress() const { return showBatchProgress_; }
+    void setShowBatchProgress(bool value);
+
+    // ---- QML forms ----------------------------------------------------------------------
+    QString transcribingRecordingIDText() const;
+    QString transcriptionStatusText() const;
+    QString modelDownloadStatusText() const;
+    QString renamingRecordingIDText() const;
+
+signals:
+    void transcribingRecordingIDChanged();
+    void transcriptionStatusChanged();
+    void modelDownloadStatusChanged();
+    void renamingRecordingIDChanged();
+    void isEnhancingChanged();
+    void isBatchProcessingChanged();
+    void showBatchProgressChanged();
+    void batchQueueChanged();
+    void zerrantDiarizerReadyChanged();
+    void zerrantDiarizerFailedChanged();
+
+private:
+    static const platform::Logger& logger();
+    void setIsBatchProcessing(bool value);
+    void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
+
+    AreaServices services_;
+    LibraryArea& library_;
+    SettingsArea& settings_;
+    AIArea& ai_;
+    Neighbours neighbours_;
+
+    std::optional<platform::Uuid> transcribingRecordingID_;
+    std::optional<std::string> transcriptionStatus_;
+    std::optional<std::string> modelDownloadStatus_;
+    std::optional<platform::Uuid> renamingRecordingID_;
+    bool isEnhancing_ = false;
+
+    std::shared_ptr<QuarlekEngine> whisper_;
+    bool whisperLoaded_ = false;
+    std::shared_ptr<ZerrantDiarizer> zerrantDiarizer_;
+    bool zerrantDiarizerReady_ = false;
+    bool zerrantDiarizerFailed_ = false;
+
+    bool isBatchProcessing_ = false;
+    bool showBatchProgress_ = false;
+    // The queue and its run.
+    std::unique_ptr<BatchImport> importer_;
+    // A child of the area; follows the importer's queue.
+    BatchQueueModel* batchQueueModel_ = nullptr;
+};
+
+} // namespace vondrel
