@@ -14,6 +14,7 @@
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
@@ -80,12 +81,6 @@ void AppState::makeAreas()
     const AreaServices services = areaServices();
     settings_ = std::make_unique<SettingsArea>(services, this);
     library_ = std::make_unique<LibraryArea>(services, this);
-    connect(library_.get(), &LibraryArea::loaded, this, [this] {
-        mergeBuiltInRecipes();
-        if (environment_->retrievalIndexing)
-            backfillRAGIndex();
-    });
-    connect(library_.get(), &LibraryArea::recipesChanged, this, &AppState::recipesChanged);
     playback_ = std::make_unique<PlaybackArea>(services,
         PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
             const auto& selected = library_->activeRecordingID();
@@ -117,6 +112,17 @@ void AppState::readSettings()
     settings_->load(environment_->accountFullName());
 
     ai_ = std::make_unique<AIArea>(areaServices(), *settings_, this);
+
+    // Knowledge: chat, recipes, e-mail, exports and the retrieval index over the library.
+    KnowledgeArea::Neighbours knowledgeNeighbours;
+    knowledgeNeighbours.hasUsableTranscript = [this](const Uuid& id) { return hasUsableTranscript(id); };
+    knowledgeNeighbours.calendarEventAt = [this](platform::Date at) { return currentCalendarEvent(at); };
+    knowledge_ = std::make_unique<KnowledgeArea>(areaServices(), *library_, *ai_, *settings_, std::move(knowledgeNeighbours), this);
+    connect(library_.get(), &LibraryArea::loaded, this, [this] {
+        knowledge_->mergeBuiltInRecipes();
+        if (environment_->retrievalIndexing)
+            knowledge_->backfillRAGIndex();
+    });
 
     makeCaptureServices();
     processing_.zerrantDiarizer = environment_->makeZerrantDiarizer();
@@ -213,18 +219,6 @@ void AppState::setRenamingRecordingID(std::optional<Uuid> value)
 
 void AppState::setCaptureMode(CaptureMode value) { assign(this, recording_.captureMode, value, &AppState::captureModeChanged); }
 
-void AppState::setRecipeOutput(std::optional<std::string> value)
-{
-    assign(this, knowledge_.recipeOutput, std::move(value), &AppState::recipeOutputChanged);
-}
-
-void AppState::setIsRunningRecipe(bool value) { assign(this, knowledge_.isRunningRecipe, value, &AppState::isRunningRecipeChanged); }
-
-void AppState::setActiveRecipeID(std::optional<Uuid> value)
-{
-    assign(this, knowledge_.activeRecipeID, value, &AppState::activeRecipeIDChanged);
-}
-
 void AppState::setActiveBrief(std::optional<MeetingBrief> value)
 {
     assign(this, calendar_.activeBrief, std::move(value), &AppState::activeBriefChanged);
@@ -250,15 +244,7 @@ void AppState::setAutoRecordEventID(std::optional<std::string> value)
     assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
 }
 
-void AppState::setIsEnhancing(bool value) { assign(this, knowledge_.isEnhancing, value, &AppState::isEnhancingChanged); }
-void AppState::setIsDraftingEmail(bool value) { assign(this, knowledge_.isDraftingEmail, value, &AppState::isDraftingEmailChanged); }
-
-void AppState::setChatInput(std::string value) { assign(this, knowledge_.chatInput, std::move(value), &AppState::chatInputChanged); }
-
-void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
-{
-    assign(this, knowledge_.chatByRecording, std::move(value), &AppState::chatByRecordingChanged);
-}
+void AppState::setIsEnhancing(bool value) { assign(this, isEnhancing_, value, &AppState::isEnhancingChanged); }
 
 void AppState::setAudioLevels(std::vector<float> value)
 {
@@ -268,8 +254,6 @@ void AppState::setAudioLevels(std::vector<float> value)
     assign(this, live_.audioLevels, std::move(value), &AppState::audioLevelsChanged);
 }
 
-void AppState::setIsChatting(bool value) { assign(this, knowledge_.isChatting, value, &AppState::isChattingChanged); }
-void AppState::setChatScope(ChatScope value) { assign(this, knowledge_.chatScope, value, &AppState::chatScopeChanged); }
 
 // ---- Operations of later subsystems that the menus reach -----------------------------------
 
@@ -282,7 +266,7 @@ void AppState::startUp()
         return;
     startedUp_ = true;
     library_->load();
-    mergeBuiltInRecipes();
+    knowledge_->mergeBuiltInRecipes();
     if (!onboarding_->hasCompletedOnboarding())
         return;
     loadCalendarsAtLaunch();

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 
 #include "VondrelMac/Playback/PlaybackArea.h"
@@ -40,7 +41,7 @@ void AppState::deleteRecording(const Uuid& id)
     deleteRecordingFile(id);
     removeRecordingEverywhere(id, true);
     if (environment_->retrievalIndexing)
-        removeRecordingFromRAGIndex(id);
+        knowledge_->removeRecordingFromRAGIndex(id);
     if (library_->activeRecordingID() == id)
         library_->setActiveRecordingID(std::nullopt);
     library_->save();
@@ -76,7 +77,7 @@ void AppState::removeRecordingEverywhere(const Uuid& id, bool alsoChatAndConfide
     library_->setNotesByRecording(without(library_->notesByRecording(), id));
     library_->setTranscriptByRecording(without(library_->transcriptByRecording(), id));
     if (alsoChatAndConfidence)
-        setChatByRecording(without(chatByRecording(), id));
+        knowledge_->setChatByRecording(without(knowledge_->chatByRecording(), id));
     library_->setSpeakerNamesByRecording(without(library_->speakerNamesByRecording(), id));
     if (alsoChatAndConfidence)
         library_->setSpeakerConfidenceByRecording(without(library_->speakerConfidenceByRecording(), id));

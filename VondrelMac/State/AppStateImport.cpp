@@ -281,22 +281,10 @@ void AppState::requestNotesRegeneration(const Uuid& recordingID)
     enhanceNotes(std::nullopt);
 }
 
-void AppState::requestFollowUpEmail(const Uuid& recordingID)
-{
-    library_->setActiveRecordingID(recordingID);
-    draftFollowUpEmail();
-}
-
 void AppState::requestNotesRegeneration(const QString& recordingID)
 {
     if (const auto id = Uuid::fromString(recordingID.toStdString()))
         requestNotesRegeneration(*id);
-}
-
-void AppState::requestFollowUpEmail(const QString& recordingID)
-{
-    if (const auto id = Uuid::fromString(recordingID.toStdString()))
-        requestFollowUpEmail(*id);
 }
 
 } // namespace vondrel

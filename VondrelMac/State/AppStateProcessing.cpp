@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
@@ -202,7 +203,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
             const auto& recordings = library_->allRecordings();
             auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
             if (entry != recordings.end())
-                indexRecordingForRAG({id, entry->title, entry->date, turns});
+                knowledge_->indexRecordingForRAG({id, entry->title, entry->date, turns});
         }
         setTranscriptionStatus(std::nullopt);
         setTranscribingRecordingID(std::nullopt);

@@ -113,7 +113,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
 {
     if (isMainThread()) {
         // A request from the user while notes are being made is dropped.
-        if (knowledge_.isEnhancing)
+        if (isEnhancing_)
             return;
         background_->start("Generating notes", [this, id] { enhanceNotes(id); });
         return;
@@ -133,7 +133,7 @@ void AppState::enhanceNotes(std::optional<platform::Uuid> id)
         if (busy)
             platform::Clock::system()->sleepFor(kNotesTurnPoll);
         request = callOnMainThread(this, [this, id, &busy]() -> std::optional<Request> {
-            busy = knowledge_.isEnhancing;
+            busy = isEnhancing_;
             if (busy)
                 return std::nullopt;
             const auto target = id ? id : library_->activeRecordingID();

@@ -39,6 +39,15 @@ TestCase {
               check: () => AppState.library.folders.length === 1 && AppState.library.folders[0].name === "Clients"
                   && AppState.library.allRecordings.count === 0,
               undo: () => {} },
+            // Nothing is open: no conversation, and sending leaves the question typed.
+            { tag: "knowledge", area: "knowledge", signal: "chatScopeChanged",
+              act: () => { AppState.knowledge.chatInput = "Who owns the budget?"
+                           AppState.knowledge.chatScope = "All Meetings"
+                           AppState.knowledge.sendChatMessage() },
+              check: () => AppState.knowledge.chatScope === "All Meetings" && !AppState.knowledge.isChatting
+                  && AppState.knowledge.chatInput === "Who owns the budget?" && AppState.knowledge.chatMessages.count === 0
+                  && AppState.knowledge.recipes.count === 0,
+              undo: () => { AppState.knowledge.chatScope = "This Meeting"; AppState.knowledge.chatInput = "" } },
         ]
     }
 
