@@ -236,8 +236,8 @@ void MenuCommands::trigger(const QString& id)
             [](MenuCommands&, AppState& a) {
                 a.sheets().setAlertMessage("Audio export drops a .wav or .flac into a folder you pick.");
             }},
-        {"exportMarkdown", [](MenuCommands&, AppState& a) { a.exportMarkdown(); }},
-        {"exportPDF", [](MenuCommands&, AppState& a) { a.exportPDF(); }},
+        {"exportMarkdown", [](MenuCommands&, AppState& a) { a.knowledge().exportMarkdown(); }},
+        {"exportPDF", [](MenuCommands&, AppState& a) { a.knowledge().exportPDF(); }},
         {"undo", [](MenuCommands& m, AppState&) { emit m.editRequested("undo"); }},
         {"redo", [](MenuCommands& m, AppState&) { emit m.editRequested("redo"); }},
         {"cut", [](MenuCommands& m, AppState&) { emit m.editRequested("cut"); }},

@@ -12,6 +12,7 @@
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
@@ -79,12 +80,6 @@ void AppState::makeAreas()
     const AreaServices services = areaServices();
     settings_ = std::make_unique<SettingsArea>(services, this);
     library_ = std::make_unique<LibraryArea>(services, this);
-    connect(library_.get(), &LibraryArea::loaded, this, [this] {
-        mergeBuiltInRecipes();
-        if (environment_->retrievalIndexing)
-            backfillRAGIndex();
-    });
-    connect(library_.get(), &LibraryArea::recipesChanged, this, &AppState::recipesChanged);
     // What a deletion or a discard asks of the other areas.
     connect(library_.get(), &LibraryArea::recordingDeleting, this, [this](const Uuid& id) {
         if (library_->activeRecordingID() == id)
@@ -92,15 +87,15 @@ void AppState::makeAreas()
     });
     connect(library_.get(), &LibraryArea::recordingRemoved, this, [this](const Uuid& id, bool alsoChat) {
         if (alsoChat) {
-            auto chats = chatByRecording();
+            auto chats = knowledge_->chatByRecording();
             chats.erase(id);
-            setChatByRecording(std::move(chats));
+            knowledge_->setChatByRecording(std::move(chats));
         }
         recording_.events.erase(id);
     });
     connect(library_.get(), &LibraryArea::recordingDeleted, this, [this](const Uuid& id) {
         if (environment_->retrievalIndexing)
-            removeRecordingFromRAGIndex(id);
+            knowledge_->removeRecordingFromRAGIndex(id);
     });
     playback_ = std::make_unique<PlaybackArea>(services,
         PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
@@ -134,11 +129,22 @@ void AppState::readSettings()
 
     ai_ = std::make_unique<AIArea>(areaServices(), *settings_, this);
 
+    // Knowledge: chat, recipes, e-mail, exports and the retrieval index over the library.
+    KnowledgeArea::Neighbours knowledgeNeighbours;
+    knowledgeNeighbours.hasUsableTranscript = [this](const Uuid& id) { return processing_->hasUsableTranscript(id); };
+    knowledgeNeighbours.calendarEventAt = [this](platform::Date at) { return currentCalendarEvent(at); };
+    knowledge_ = std::make_unique<KnowledgeArea>(areaServices(), *library_, *ai_, *settings_, std::move(knowledgeNeighbours), this);
+    connect(library_.get(), &LibraryArea::loaded, this, [this] {
+        knowledge_->mergeBuiltInRecipes();
+        if (environment_->retrievalIndexing)
+            knowledge_->backfillRAGIndex();
+    });
+
     makeCaptureServices();
     // Processing: the steps after a recording, and folder imports.
     ProcessingArea::Neighbours processingNeighbours;
     processingNeighbours.recordingEvent = [this](const Uuid& id) { return recordingEvent(id); };
-    processingNeighbours.indexRecordingForRAG = [this](IndexJob job) { indexRecordingForRAG(std::move(job)); };
+    processingNeighbours.indexRecordingForRAG = [this](IndexJob job) { knowledge_->indexRecordingForRAG(std::move(job)); };
     processingNeighbours.captureMode = [this] { return recording_.captureMode; };
     processing_ = std::make_unique<ProcessingArea>(areaServices(), *library_, *settings_, *ai_, std::move(processingNeighbours), this);
     makeLiveServices();
@@ -194,18 +200,6 @@ void AppState::setIsGeneratingSuggestions(bool value)
 
 void AppState::setCaptureMode(CaptureMode value) { assign(this, recording_.captureMode, value, &AppState::captureModeChanged); }
 
-void AppState::setRecipeOutput(std::optional<std::string> value)
-{
-    assign(this, knowledge_.recipeOutput, std::move(value), &AppState::recipeOutputChanged);
-}
-
-void AppState::setIsRunningRecipe(bool value) { assign(this, knowledge_.isRunningRecipe, value, &AppState::isRunningRecipeChanged); }
-
-void AppState::setActiveRecipeID(std::optional<Uuid> value)
-{
-    assign(this, knowledge_.activeRecipeID, value, &AppState::activeRecipeIDChanged);
-}
-
 void AppState::setActiveBrief(std::optional<MeetingBrief> value)
 {
     assign(this, calendar_.activeBrief, std::move(value), &AppState::activeBriefChanged);
@@ -231,14 +225,6 @@ void AppState::setAutoRecordEventID(std::optional<std::string> value)
     assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
 }
 
-void AppState::setIsDraftingEmail(bool value) { assign(this, knowledge_.isDraftingEmail, value, &AppState::isDraftingEmailChanged); }
-
-void AppState::setChatInput(std::string value) { assign(this, knowledge_.chatInput, std::move(value), &AppState::chatInputChanged); }
-
-void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
-{
-    assign(this, knowledge_.chatByRecording, std::move(value), &AppState::chatByRecordingChanged);
-}
 
 void AppState::setAudioLevels(std::vector<float> value)
 {
@@ -248,8 +234,6 @@ void AppState::setAudioLevels(std::vector<float> value)
     assign(this, live_.audioLevels, std::move(value), &AppState::audioLevelsChanged);
 }
 
-void AppState::setIsChatting(bool value) { assign(this, knowledge_.isChatting, value, &AppState::isChattingChanged); }
-void AppState::setChatScope(ChatScope value) { assign(this, knowledge_.chatScope, value, &AppState::chatScopeChanged); }
 
 // ---- Operations of later subsystems that the menus reach -----------------------------------
 
@@ -262,7 +246,7 @@ void AppState::startUp()
         return;
     startedUp_ = true;
     library_->load();
-    mergeBuiltInRecipes();
+    knowledge_->mergeBuiltInRecipes();
     if (!onboarding_->hasCompletedOnboarding())
         return;
     loadCalendarsAtLaunch();

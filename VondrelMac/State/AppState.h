@@ -7,16 +7,12 @@
 #include "VondrelCore/Calendar/CalendarInfo.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
-#include "VondrelCore/Records/ChatMessage.h"
-#include "VondrelMac/Records/IndexJob.h"
 #include "VondrelMac/Records/MeetingBrief.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
 #include "VondrelMac/State/CalendarState.h"
-#include "VondrelMac/State/KnowledgeState.h"
 #include "VondrelMac/State/LiveState.h"
 #include "VondrelMac/State/RecordingSessionState.h"
-#include "VondrelMac/State/RetrievalState.h"
 
 #include <QColor>
 #include <QObject>
@@ -47,15 +43,11 @@ namespace vondrel {
 class ApiKeyStore;
 class AudioDeviceManager;
 class BackgroundTasks;
-class ChunkStore;
 class CalendarObserver;
 class ClaudeClient;
 class EmailDraftService;
-class EmbeddingService;
-namespace RAGIndexing {
-struct Index;
-}
 class EnhanceService;
+class KnowledgeArea;
 class LibraryArea;
 class ProcessingArea;
 class LiveTranscriber;
@@ -80,14 +72,12 @@ class SoundServerCapture;
 class StreamingDiarizer;
 class TextGenerationProvider;
 class TranscriptionEngine;
-class VectorStore;
 struct AppStateEnvironment;
 struct LearnedSpeaker;
 struct LiveSuggestion;
 struct NotesContent;
 struct PersonDisplay;
 struct PersonalDictionary;
-struct Recipe;
 struct RecordingDisplay;
 struct RecordingFolder;
 struct TranscribedSegment;
@@ -119,6 +109,7 @@ class AppState : public QObject {
     Q_MOC_INCLUDE("VondrelCore/Onboarding/OnboardingFlow.h")
     Q_MOC_INCLUDE("VondrelMac/Library/LibraryArea.h")
     Q_MOC_INCLUDE("VondrelMac/Processing/ProcessingArea.h")
+    Q_MOC_INCLUDE("VondrelMac/Knowledge/KnowledgeArea.h")
     Q_MOC_INCLUDE("VondrelCore/Network/NetworkActivityStore.h")
     Q_MOC_INCLUDE("VondrelMac/Tray/MenuBarModel.h")
     Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
@@ -131,6 +122,7 @@ class AppState : public QObject {
     // The areas of the state.
     Q_PROPERTY(vondrel::LibraryArea* library READ libraryArea CONSTANT)
     Q_PROPERTY(vondrel::ProcessingArea* processing READ processingArea CONSTANT)
+    Q_PROPERTY(vondrel::KnowledgeArea* knowledge READ knowledgeArea CONSTANT)
     Q_PROPERTY(vondrel::PlaybackArea* playback READ playbackArea CONSTANT)
     Q_PROPERTY(vondrel::SheetsArea* sheets READ sheetsArea CONSTANT)
     Q_PROPERTY(vondrel::SettingsArea* settings READ settingsArea CONSTANT)
@@ -150,11 +142,7 @@ class AppState : public QObject {
     // The input-device list and the picker's choice (AudioDeviceManager).
     Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
 
-    // Recipes and briefs.
-    Q_PROPERTY(QVariantList recipes READ recipesForQml NOTIFY recipesChanged)
-    Q_PROPERTY(QString recipeOutput READ recipeOutputText NOTIFY recipeOutputChanged)
-    Q_PROPERTY(bool isRunningRecipe READ isRunningRecipe NOTIFY isRunningRecipeChanged)
-    Q_PROPERTY(QString activeRecipeID READ activeRecipeIDText NOTIFY activeRecipeIDChanged)
+    // Briefs.
     Q_PROPERTY(bool hasActiveBrief READ hasActiveBrief NOTIFY activeBriefChanged)
     Q_PROPERTY(bool isGeneratingBrief READ isGeneratingBrief NOTIFY isGeneratingBriefChanged)
 
@@ -169,14 +157,8 @@ class AppState : public QObject {
     Q_PROPERTY(vondrel::MenuBarModel* menuBar READ menuBar CONSTANT)
     Q_PROPERTY(vondrel::MeetingPopupPanel* meetingPopup READ meetingPopupPanel NOTIFY meetingPopupPanelChanged)
 
-    // AI and API keys.
-    Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
-
-    // Chat and the input meter.
-    Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
+    // The input meter.
     Q_PROPERTY(QVariantList audioLevels READ audioLevelsForQml NOTIFY audioLevelsChanged)
-    Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
-    Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
 
 public:
     template <typename Value>
@@ -198,6 +180,9 @@ public:
     ProcessingArea& processing() { return *processing_; }
     const ProcessingArea& processing() const { return *processing_; }
     ProcessingArea* processingArea() const { return processing_.get(); }
+    KnowledgeArea& knowledge() { return *knowledge_; }
+    const KnowledgeArea& knowledge() const { return *knowledge_; }
+    KnowledgeArea* knowledgeArea() const { return knowledge_.get(); }
     PlaybackArea& playback() { return *playback_; }
     const PlaybackArea& playback() const { return *playback_; }
     PlaybackArea* playbackArea() const { return playback_.get(); }
@@ -236,13 +221,7 @@ public:
     CaptureMode captureMode() const { return recording_.captureMode; }
     void setCaptureMode(CaptureMode value);
 
-    // ---- Recipes and briefs -------------------------------------------------------
-    const std::optional<std::string>& recipeOutput() const { return knowledge_.recipeOutput; }
-    void setRecipeOutput(std::optional<std::string> value);
-    bool isRunningRecipe() const { return knowledge_.isRunningRecipe; }
-    void setIsRunningRecipe(bool value);
-    const std::optional<platform::Uuid>& activeRecipeID() const { return knowledge_.activeRecipeID; }
-    void setActiveRecipeID(std::optional<platform::Uuid> value);
+    // ---- Briefs -------------------------------------------------------------------
     const std::optional<MeetingBrief>& activeBrief() const { return calendar_.activeBrief; }
     bool hasActiveBrief() const { return calendar_.activeBrief.has_value(); }
     void setActiveBrief(std::optional<MeetingBrief> value);
@@ -394,44 +373,12 @@ public:
     // model while offline).
     void generateLiveSuggestionsIfDue();
 
-    // ---- AI services --------------------------------------------------------------
-    bool isDraftingEmail() const { return knowledge_.isDraftingEmail; }
-    void setIsDraftingEmail(bool value);
-
-    // ---- Retrieval stores (one each for the process, made on first use) ----------
-    const std::shared_ptr<EmbeddingService>& embeddingService();
-    std::shared_ptr<VectorStore> vectorStore();
-    std::shared_ptr<ChunkStore> chunkStore();
-    // Indexes one recording in background work: its chunks and vectors
-    // replaced, both files saved; failures are printed.
-    void indexRecordingForRAG(IndexJob job);
-    // Removes a deleted recording from the index in background work and
-    // saves both files. Its indexing stops at once: a run under way is
-    // cancelled and no run writes anything more for it.
-    void removeRecordingFromRAGIndex(const platform::Uuid& recordingID);
-    // Indexes the transcribed recordings the index manifest does not list, in
-    // background work. Runs never overlap: a call during a run starts one
-    // more run after it.
-    void backfillRAGIndex();
-
-    // ---- Chat and input levels ------------------------------------------------------
-    const std::string& chatInput() const { return knowledge_.chatInput; }
-    void setChatInput(std::string value);
-    // Chats live in memory only.
-    const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return knowledge_.chatByRecording; }
-    void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
+    // ---- Input levels ---------------------------------------------------------------
     // The last 30 input levels, oldest first.
     const std::vector<float>& audioLevels() const { return live_.audioLevels; }
     void setAudioLevels(std::vector<float> value);
-    bool isChatting() const { return knowledge_.isChatting; }
-    void setIsChatting(bool value);
-    ChatScope chatScope() const { return knowledge_.chatScope; }
-    void setChatScope(ChatScope value);
 
 
-    // Selects the recording, then drafts its follow-up e-mail.
-    void requestFollowUpEmail(const platform::Uuid& recordingID);
-    Q_INVOKABLE void requestFollowUpEmail(const QString& recordingID);
 
     // ---- Recording lifecycle and post-recording processing ------------------------
     // Stops the running recording, else starts one (with the calendar's
@@ -470,51 +417,21 @@ public:
     // library, merges the built-in recipes and, once onboarding is finished,
     // starts the calendar, loads the API keys and restores the active model.
     Q_INVOKABLE void startUp();
-    // Adds the built-in recipes the library lacks.
-    void mergeBuiltInRecipes();
     bool hasStartedUp() const { return startedUp_; }
 
     // Runs the GUI thread's events until the background work started so far
     // has finished; false on timeout. For tests and an orderly quit.
     bool waitForBackgroundWork(std::chrono::milliseconds timeout);
 
-    // ---- Meeting knowledge: write-backs, chat, recipes, search, e-mail, exports ----
-    // Sends chatInput about the open recording; the answer arrives later in
-    // that recording's conversation, whichever is open by then.
-    Q_INVOKABLE void sendChatMessage();
-    void appendAssistantMessage(const platform::Uuid& recordingID, std::string text,
-        std::optional<std::vector<ChatMessage::Citation>> citations = std::nullopt);
-    // Puts a user recipe at the front and saves.
-    void addRecipe(Recipe recipe);
-    // Replace or remove the stored recipe with the argument's id, then save;
-    // an unknown id, or deleting a built-in, changes and saves nothing.
-    void updateRecipe(const Recipe& recipe);
-    void deleteRecipe(const Recipe& recipe);
-    // One recipe runs at a time; its result or failure lands in recipeOutput.
-    void runRecipe(const Recipe& recipe, const platform::Uuid& recordingID);
-    // Drafts the open recording's follow-up e-mail and hands it to the mail
-    // client; reports through alertMessage.
-    Q_INVOKABLE void draftFollowUpEmail();
-    std::string markdownDocument(const RecordingDisplay& recording, const platform::Uuid& recordingID) const;
-    // Save the open recording where the save panel says; report through alertMessage.
-    Q_INVOKABLE void exportMarkdown();
-    Q_INVOKABLE void exportPDF();
 
     // ---- QML forms ----------------------------------------------------------------
     QVariantList liveSuggestionsForQml() const;
     QString captureModeRaw() const;
     void setCaptureModeRaw(const QString& raw);
-    QVariantList recipesForQml() const;
-    QString recipeOutputText() const;
-    QString activeRecipeIDText() const;
     QString calendarBannerPhaseText() const;
     QStringList enabledCalendarIDsForQml() const;
     QString autoRecordEventIDText() const;
-    QString chatInputText() const;
-    void setChatInputText(const QString& text);
     QVariantList audioLevelsForQml() const;
-    QString chatScopeRaw() const;
-    void setChatScopeRaw(const QString& raw);
 
 signals:
     void isRecordingChanged();
@@ -524,10 +441,6 @@ signals:
     void liveSuggestionsChanged();
     void isGeneratingSuggestionsChanged();
     void captureModeChanged();
-    void recipesChanged();
-    void recipeOutputChanged();
-    void isRunningRecipeChanged();
-    void activeRecipeIDChanged();
     void activeBriefChanged();
     void isGeneratingBriefChanged();
     void calendarAuthorizedChanged();
@@ -539,12 +452,7 @@ signals:
     // A pass of the calendar loop has run its checks (tests observe it).
     void calendarPassFinished();
     void meetingPopupPanelChanged();
-    void isDraftingEmailChanged();
-    void chatInputChanged();
-    void chatByRecordingChanged();
     void audioLevelsChanged();
-    void isChattingChanged();
-    void chatScopeChanged();
     // The input-device list or its selection changed.
     void inputDevicesChanged();
     // The active capture broke off and was stopped; its file is complete.
@@ -557,9 +465,6 @@ private:
     void setCapturesPaused(bool paused);
     void makeAreas();
     AreaServices areaServices();
-    RAGIndexing::Index ragIndex();
-    template <typename Store>
-    std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
 
     // Calendar loop and briefs (AppStateCalendar.cpp, AppStateBriefs.cpp).
     void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);
@@ -594,12 +499,12 @@ private:
     std::unique_ptr<PlaybackArea> playback_;
     std::unique_ptr<LibraryArea> library_;
     std::unique_ptr<ProcessingArea> processing_;
+    std::unique_ptr<KnowledgeArea> knowledge_;
 
     CalendarState calendar_;
     LiveState live_;
     RecordingSessionState recording_;
-    KnowledgeState knowledge_;
-    RetrievalState retrieval_;
+    bool isEnhancing_ = false;
 
 
     bool startedUp_ = false;

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/AI/AIArea.h"
 
@@ -15,7 +16,7 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Calendar/MeetingBriefGenerator.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/RAGIndexing.h"
+#include "VondrelMac/Knowledge/RAGIndexing.h"
 
 #include <QStringList>
 
@@ -64,7 +65,7 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
     auto candidates = brief::peopleAndTitleCandidates(event, library_->allRecordings(), library_->speakerNamesByRecording());
     std::optional<RAGIndexing::Index> index;
     if (environment_->retrievalIndexing)
-        index = ragIndex();
+        index = knowledge_->ragIndex();
 
     background_->start("Preparing the brief for " + event.title,
         [this, event, candidates = std::move(candidates), index = std::move(index)]() mutable {

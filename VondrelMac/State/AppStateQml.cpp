@@ -6,7 +6,6 @@
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
-#include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppStateInternals.h"
@@ -49,20 +48,6 @@ void AppState::setCaptureModeRaw(const QString& raw)
     applyRawValue(raw, fromRawValue<CaptureMode>, [this](auto value) { setCaptureMode(value); });
 }
 
-QVariantList AppState::recipesForQml() const
-{
-    QVariantList list;
-    for (const auto& r : library_->recipes())
-        list << QVariantMap{{"id", QString::fromStdString(r.id.toString())}, {"name", QString::fromStdString(r.name)},
-            {"icon", QString::fromStdString(r.icon)}, {"prompt", QString::fromStdString(r.prompt)},
-            {"category", QString::fromStdString(r.category)}, {"isBuiltIn", r.isBuiltIn},
-            {"createdAt", seconds(r.createdAt)}};
-    return list;
-}
-
-QString AppState::recipeOutputText() const { return optionalText(knowledge_.recipeOutput); }
-QString AppState::activeRecipeIDText() const { return optionalID(knowledge_.activeRecipeID); }
-
 QString AppState::calendarBannerPhaseText() const
 {
     if (!calendar_.bannerPhase)
@@ -81,22 +66,12 @@ QStringList AppState::enabledCalendarIDsForQml() const
 
 QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.autoRecordEventID); }
 
-QString AppState::chatInputText() const { return QString::fromStdString(knowledge_.chatInput); }
-void AppState::setChatInputText(const QString& text) { setChatInput(text.toStdString()); }
-
 QVariantList AppState::audioLevelsForQml() const
 {
     QVariantList list;
     for (float level : live_.audioLevels)
         list << level;
     return list;
-}
-
-QString AppState::chatScopeRaw() const { return toQString(rawValue(knowledge_.chatScope)); }
-
-void AppState::setChatScopeRaw(const QString& raw)
-{
-    applyRawValue(raw, fromRawValue<ChatScope>, [this](auto value) { setChatScope(value); });
 }
 
 } // namespace vondrel

@@ -5,6 +5,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Calendar/MeetingLabels.h"
+#include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
 
@@ -33,11 +34,6 @@ std::optional<CalendarEvent> firstTimedEvent(
             return event;
     }
     return std::nullopt;
-}
-
-QString optionalText(const std::optional<std::string>& value)
-{
-    return value ? QString::fromStdString(*value) : QString();
 }
 
 } // namespace
@@ -153,7 +149,7 @@ QString MenuBarModel::panelSection() const
 
 QString MenuBarModel::recordingTitle() const
 {
-    return optionalText(activeRecordingTitle());
+    return qml::optionalText(activeRecordingTitle());
 }
 
 QString MenuBarModel::meetingTitle() const
@@ -171,7 +167,7 @@ QString MenuBarModel::meetingTimeRange() const
 QString MenuBarModel::meetingService() const
 {
     const auto event = panelEvent(state_.upcomingEvents(), tick_);
-    return event ? optionalText(MeetingLabels::serviceName(event->meetingURL, MeetingLabels::TeamsHosts::joinLinkHosts)) : QString();
+    return event ? qml::optionalText(MeetingLabels::serviceName(event->meetingURL, MeetingLabels::TeamsHosts::joinLinkHosts)) : QString();
 }
 
 QString MenuBarModel::meetingAttendees() const

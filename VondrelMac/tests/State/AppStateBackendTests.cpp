@@ -426,14 +426,14 @@ TEST_F(AppStateBackend, RetrievalStoresAreMadeOnceAndAnUnreadableFileLeavesThemE
     fs::create_directories(folder / "support");
     platform::writeFileAtomically(folder / "support" / "chunks.json", "{corrupt");
     auto state = makeState();
-    const auto vectors = state->vectorStore();
-    EXPECT_EQ(state->vectorStore(), vectors);
-    const auto chunks = state->chunkStore();
-    EXPECT_EQ(state->chunkStore(), chunks);
+    const auto vectors = state->knowledge().vectorStore();
+    EXPECT_EQ(state->knowledge().vectorStore(), vectors);
+    const auto chunks = state->knowledge().chunkStore();
+    EXPECT_EQ(state->knowledge().chunkStore(), chunks);
     EXPECT_EQ(chunks->count(), 0u);
     EXPECT_FALSE(state->sheets().alertMessage());
-    EXPECT_EQ(state->embeddingService(), state->embeddingService());
-    EXPECT_EQ(state->embeddingService()->modelSource(), "sentence-transformers/all-MiniLM-L6-v2");
+    EXPECT_EQ(state->knowledge().embeddingService(), state->knowledge().embeddingService());
+    EXPECT_EQ(state->knowledge().embeddingService()->modelSource(), "sentence-transformers/all-MiniLM-L6-v2");
 }
 
 TEST_F(AppStateBackend, PauseKeepsTheTimeSpentPaused)

@@ -56,7 +56,7 @@ protected:
         addMeeting(*state, hiring, {spokenTurn(0, "00:02", "We will hire two people."), spokenTurn(1, "00:09", "And the budget?")});
         if (indexed) {
             for (const auto& entry : {budget, hiring})
-                state->indexRecordingForRAG({entry.id, entry.title, entry.date, state->library().transcriptByRecording().at(entry.id)});
+                state->knowledge().indexRecordingForRAG({entry.id, entry.title, entry.date, state->library().transcriptByRecording().at(entry.id)});
             EXPECT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
         }
         state->library().setActiveRecordingID(budget.id);
@@ -136,22 +136,22 @@ TEST_F(AppStateChat, EveryOutcomeIsOneReplyInTheConversation)
             model->stopServer();
         state->settings().setAISummaryModel(c.summaryModel);
         state->settings().setOfflineMode(c.offline);
-        state->setChatScope(c.scope);
+        state->knowledge().setChatScope(c.scope);
         if (!c.open)
             state->library().setActiveRecordingID(std::nullopt);
-        state->setChatInput(c.input);
+        state->knowledge().setChatInput(c.input);
         int chattingChanges = 0;
-        QObject::connect(state.get(), &AppState::isChattingChanged, [&] { ++chattingChanges; });
+        QObject::connect(&state->knowledge(), &KnowledgeArea::isChattingChanged, [&] { ++chattingChanges; });
 
-        state->sendChatMessage();
+        state->knowledge().sendChatMessage();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-        const auto chats = state->chatByRecording();
+        const auto chats = state->knowledge().chatByRecording();
         const auto conversation = chats.contains(budget.id) ? textsOf(chats.at(budget.id)) : std::vector<std::string>{};
         EXPECT_EQ(conversation, c.conversation);
         EXPECT_FALSE(chats.contains(hiring.id));
-        EXPECT_EQ(state->chatInput(), c.inputAfter);
+        EXPECT_EQ(state->knowledge().chatInput(), c.inputAfter);
         EXPECT_EQ(model->callsSoFar().size(), c.modelCalls);
-        EXPECT_FALSE(state->isChatting());
+        EXPECT_FALSE(state->knowledge().isChatting());
         EXPECT_EQ(chattingChanges, c.chattingSet ? 2 : 0);
         for (const auto& message : chats.contains(budget.id) ? chats.at(budget.id) : std::vector<ChatMessage>{})
             EXPECT_EQ(message.citations.has_value(), c.cited && message.role == ChatMessage::Role::assistant)
@@ -162,12 +162,12 @@ TEST_F(AppStateChat, EveryOutcomeIsOneReplyInTheConversation)
 TEST_F(AppStateChat, TheModelGetsTheFilledTemplatesAndTheTokenLimitOfEachScope)
 {
     auto state = stateWithMeetings();
-    state->setChatInput("Who will we hire?");
-    state->sendChatMessage();
+    state->knowledge().setChatInput("Who will we hire?");
+    state->knowledge().sendChatMessage();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    state->setChatScope(ChatScope::allMeetings);
-    state->setChatInput("Who will we hire?");
-    state->sendChatMessage();
+    state->knowledge().setChatScope(ChatScope::allMeetings);
+    state->knowledge().setChatInput("Who will we hire?");
+    state->knowledge().sendChatMessage();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
     const auto calls = model->callsSoFar();
@@ -179,7 +179,7 @@ TEST_F(AppStateChat, TheModelGetsTheFilledTemplatesAndTheTokenLimitOfEachScope)
     EXPECT_EQ(calls[0].maxTokens, 1024);
 
     const auto context = RAGAssembler::retrieve(
-        "Who will we hire?", *state->embeddingService(), *state->vectorStore(), *state->chunkStore(), 10, SIZE_MAX);
+        "Who will we hire?", *state->knowledge().embeddingService(), *state->knowledge().vectorStore(), *state->knowledge().chunkStore(), 10, SIZE_MAX);
     ASSERT_FALSE(context.chunks.empty());
     EXPECT_EQ(calls[1].system,
         PromptTemplates::fill(PromptTemplates::ragQA, {{"CONTEXT", context.formattedPrompt}, {"QUERY", "Who will we hire?"}}));
@@ -191,13 +191,13 @@ TEST_F(AppStateChat, TheModelGetsTheFilledTemplatesAndTheTokenLimitOfEachScope)
 TEST_F(AppStateChat, AnAllMeetingsAnswerCitesEverySourceInTagOrder)
 {
     auto state = stateWithMeetings();
-    state->setChatScope(ChatScope::allMeetings);
+    state->knowledge().setChatScope(ChatScope::allMeetings);
     // "hire" ranks the hiring meeting first; "budget" reaches both.
-    state->setChatInput("hire hire budget");
-    state->sendChatMessage();
+    state->knowledge().setChatInput("hire hire budget");
+    state->knowledge().sendChatMessage();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
-    const auto& messages = state->chatByRecording().at(budget.id);
+    const auto& messages = state->knowledge().chatByRecording().at(budget.id);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].role, ChatMessage::Role::assistant);
     const std::vector<ChatMessage::Citation> expected{
@@ -209,21 +209,21 @@ TEST_F(AppStateChat, AnswersLandWhereTheyWereAskedAndOverlappingQuestionsAllGetO
 {
     auto state = stateWithMeetings(false);
     model->holdAnswers = true;
-    state->setChatInput("First?");
-    state->sendChatMessage();
+    state->knowledge().setChatInput("First?");
+    state->knowledge().sendChatMessage();
     state->library().setActiveRecordingID(hiring.id);
-    state->setChatInput("Second?");
-    state->sendChatMessage();
+    state->knowledge().setChatInput("Second?");
+    state->knowledge().sendChatMessage();
     ASSERT_TRUE(model->waitForCalls(2));
-    EXPECT_TRUE(state->isChatting());
+    EXPECT_TRUE(state->knowledge().isChatting());
 
     model->release();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isChatting(); }))
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->knowledge().isChatting(); }))
         << "the first answer ends the thinking indicator";
     model->release();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    EXPECT_EQ(textsOf(state->chatByRecording().at(budget.id)), (std::vector<std::string>{"you: First?", "ai: answer to First?"}));
-    EXPECT_EQ(textsOf(state->chatByRecording().at(hiring.id)),
+    EXPECT_EQ(textsOf(state->knowledge().chatByRecording().at(budget.id)), (std::vector<std::string>{"you: First?", "ai: answer to First?"}));
+    EXPECT_EQ(textsOf(state->knowledge().chatByRecording().at(hiring.id)),
         (std::vector<std::string>{"you: Second?", "ai: answer to Second?"}));
-    EXPECT_FALSE(state->isChatting());
+    EXPECT_FALSE(state->knowledge().isChatting());
 }

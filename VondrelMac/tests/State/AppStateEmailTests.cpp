@@ -3,7 +3,7 @@
 #include "VondrelCore/AI/AppleMailComposer.h"
 #include "VondrelCore/AI/EmailComposingError.h"
 #include "VondrelCore/AI/EmailDraftService.h"
-#include "VondrelMac/State/FollowUpRecipients.h"
+#include "VondrelMac/Knowledge/FollowUpRecipients.h"
 
 #include <QUrl>
 
@@ -134,12 +134,12 @@ TEST_F(AppStateEmail, EveryPathReportsOnceAndEndsWithDraftingOff)
         state->settings().setAISummaryModel(c.summaryModel);
         state->settings().setOfflineMode(c.offline);
         int draftingChanges = 0;
-        QObject::connect(state.get(), &AppState::isDraftingEmailChanged, [&] { ++draftingChanges; });
+        QObject::connect(&state->knowledge(), &KnowledgeArea::isDraftingEmailChanged, [&] { ++draftingChanges; });
 
-        state->draftFollowUpEmail();
+        state->knowledge().draftFollowUpEmail();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
         EXPECT_EQ(state->sheets().alertMessage(), c.alert);
-        EXPECT_FALSE(state->isDraftingEmail());
+        EXPECT_FALSE(state->knowledge().isDraftingEmail());
         EXPECT_EQ(draftingChanges, c.modelCalls > 0 || !c.modelRunning ? 2 : 0) << "raised only once the draft starts";
         EXPECT_EQ(model->callsSoFar().size(), c.modelCalls);
         EXPECT_EQ(mailClient->urlsSoFar().size(), c.opened);
@@ -151,10 +151,10 @@ TEST_F(AppStateEmail, WithoutACalendarEventTheDraftGoesToTheMailClientUnaddresse
     auto state = stateWithMeeting({spokenTurn(0, "00:05", "We ship on Friday."), spokenTurn(1, "00:09", "I send it.")});
     model->answer = [](const ScriptedModel::Call&) { return kReply; };
     model->holdAnswers = true;
-    state->draftFollowUpEmail();
+    state->knowledge().draftFollowUpEmail();
     ASSERT_TRUE(model->waitForCalls(1));
-    EXPECT_TRUE(state->isDraftingEmail());
-    state->draftFollowUpEmail();
+    EXPECT_TRUE(state->knowledge().isDraftingEmail());
+    state->knowledge().draftFollowUpEmail();
     model->release();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
@@ -170,7 +170,7 @@ TEST_F(AppStateEmail, WithoutACalendarEventTheDraftGoesToTheMailClientUnaddresse
     EXPECT_EQ(parsedMailto(urls[0]),
         (EmailDraftPayload{{}, {}, {}, "Budget & hiring follow-up", "Hi all,\n\nThanks for today.\nBo sends the report."}));
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
-    EXPECT_FALSE(state->isDraftingEmail());
+    EXPECT_FALSE(state->knowledge().isDraftingEmail());
 }
 
 TEST_F(AppStateEmail, TheCalendarEventAtTheMeetingsTimeAddressesItWithItsPlainAddressesOnly)
@@ -186,7 +186,7 @@ TEST_F(AppStateEmail, TheCalendarEventAtTheMeetingsTimeAddressesItWithItsPlainAd
         {"Ana", "Eve", "Bo", "X", "Eve", "Eve"}, std::nullopt};
     state->setUpcomingEvents({elsewhere, sync});
 
-    state->draftFollowUpEmail();
+    state->knowledge().draftFollowUpEmail();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
     const auto urls = mailClient->urlsSoFar();
     ASSERT_EQ(urls.size(), 1u);

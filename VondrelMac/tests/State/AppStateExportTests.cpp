@@ -62,7 +62,7 @@ TEST_F(AppStateExport, TheMarkdownDocumentHasItsSectionsInOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto state = stateWithMeeting(entry, c.turns, c.names, c.notes);
-        EXPECT_EQ(state->markdownDocument(entry, entry.id), head + c.body + tail);
+        EXPECT_EQ(state->knowledge().markdownDocument(entry, entry.id), head + c.body + tail);
     }
 }
 
@@ -77,8 +77,8 @@ TEST_F(AppStateExport, ThePanelProposesASafeNameAndACancelWritesNothing)
         SCOPED_TRACE(c.title);
         panel->requests.clear();
         auto state = stateWithMeeting(meetingEntry(c.title));
-        state->exportMarkdown();
-        state->exportPDF();
+        state->knowledge().exportMarkdown();
+        state->knowledge().exportPDF();
         const std::vector<SavePanel::Request> expected{
             {"Export Meeting Notes", c.stem + ".md", SavePanel::FileType::plainText},
             {"Export Meeting as PDF", c.stem + ".pdf", SavePanel::FileType::pdf}};
@@ -93,34 +93,34 @@ TEST_F(AppStateExport, ExportsReportWhereTheyWroteOrWhyNot)
 {
     const auto entry = meetingEntry("Standup");
     auto state = stateWithMeeting(entry, {spokenTurn(0, "00:01", "Hi.")});
-    const std::string document = state->markdownDocument(entry, entry.id);
+    const std::string document = state->knowledge().markdownDocument(entry, entry.id);
 
     panel->answer = folder / "out" / "notes.md";
-    state->exportMarkdown();
+    state->knowledge().exportMarkdown();
     EXPECT_EQ(state->sheets().alertMessage(), "Exported to notes.md");
     EXPECT_EQ(platform::readFile(folder / "out" / "notes.md"), document);
 
     panel->answer = folder / "out" / "notes.pdf";
-    state->exportPDF();
+    state->knowledge().exportPDF();
     EXPECT_EQ(state->sheets().alertMessage(), "Exported PDF to notes.pdf");
     EXPECT_EQ(platform::readFile(folder / "out" / "notes.pdf").substr(0, 5), "%PDF-");
 
     // Tests run as root: only a folder that is a file stops a write.
     platform::writeFileAtomically(folder / "blocker", "a file");
     panel->answer = folder / "blocker" / "notes.md";
-    state->exportMarkdown();
+    state->knowledge().exportMarkdown();
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_EQ(state->sheets().alertMessage()->rfind("Export failed: ", 0), 0u) << *state->sheets().alertMessage();
     panel->answer = folder / "blocker" / "notes.pdf";
-    state->exportPDF();
+    state->knowledge().exportPDF();
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_EQ(state->sheets().alertMessage()->rfind("PDF export failed: ", 0), 0u) << *state->sheets().alertMessage();
 
     const size_t asked = panel->requests.size();
     state->library().setActiveRecordingID(Uuid::random());
-    for (const auto export_ : {&AppState::exportMarkdown, &AppState::exportPDF}) {
+    for (const auto export_ : {&KnowledgeArea::exportMarkdown, &KnowledgeArea::exportPDF}) {
         state->sheets().setAlertMessage(std::nullopt);
-        (state.get()->*export_)();
+        (state->knowledge().*export_)();
         EXPECT_EQ(state->sheets().alertMessage(), "No recording selected.");
     }
     EXPECT_EQ(panel->requests.size(), asked) << "no panel without a recording";
@@ -135,7 +135,7 @@ TEST_F(AppStateExport, ALongTranscriptFillsAsManyLetterPagesAsItNeeds)
     const auto entry = meetingEntry("Long meeting");
     auto state = stateWithMeeting(entry, turns);
     panel->answer = folder / "long.pdf";
-    state->exportPDF();
+    state->knowledge().exportPDF();
     ASSERT_EQ(state->sheets().alertMessage(), "Exported PDF to long.pdf");
 
     const auto pdf = readPdf(platform::readFile(folder / "long.pdf"));

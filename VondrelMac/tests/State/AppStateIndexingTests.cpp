@@ -82,7 +82,7 @@ TEST_F(AppStateIndexing, WindowsOfThreeTurnsAdvanceByTwoAndVectorsAreSavedFirst)
     const Uuid id = Uuid::random();
     auto state = makeState();
     const auto date = platform::dateFromSecondsSinceReferenceDate(1000);
-    state->indexRecordingForRAG({id, "Recording 9:00 AM", date, turnsSaying(7)});
+    state->knowledge().indexRecordingForRAG({id, "Recording 9:00 AM", date, turnsSaying(7)});
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
     ChunkStore chunks(support() / "chunks.json");
@@ -111,7 +111,7 @@ TEST_F(AppStateIndexing, WindowsOfThreeTurnsAdvanceByTwoAndVectorsAreSavedFirst)
         fs::remove_all(support());
         fs::create_directories(support() / c.blocked / "in-the-way");
         auto fresh = makeState();
-        fresh->indexRecordingForRAG({id, "Recording", date, turnsSaying(3)});
+        fresh->knowledge().indexRecordingForRAG({id, "Recording", date, turnsSaying(3)});
         ASSERT_TRUE(fresh->waitForBackgroundWork(std::chrono::seconds(10)));
         EXPECT_EQ(fs::is_regular_file(support() / "vectors.bin"), c.vectorsWritten);
         EXPECT_FALSE(fs::is_regular_file(support() / "chunks.json"));
@@ -131,20 +131,20 @@ TEST_F(AppStateIndexing, ADeleteDuringIndexingLeavesNothingStoredForTheRecording
         auto state = makeState();
         const Uuid kept = Uuid::random();
         const Uuid deleted = Uuid::random();
-        state->indexRecordingForRAG({kept, "Kept", {}, turnsSaying(3)});
+        state->knowledge().indexRecordingForRAG({kept, "Kept", {}, turnsSaying(3)});
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
         embedder->held = true;
         embedder->ignoreCancellation = c.ignoreCancellation;
-        state->indexRecordingForRAG({deleted, "Deleted", {}, turnsSaying(5)});
+        state->knowledge().indexRecordingForRAG({deleted, "Deleted", {}, turnsSaying(5)});
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return embedder->entered > 1; }));
-        state->removeRecordingFromRAGIndex(deleted);
+        state->knowledge().removeRecordingFromRAGIndex(deleted);
         embedder->release.cancel();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
         EXPECT_EQ(recordingsInFiles(), std::set{kept});
-        EXPECT_TRUE(state->chunkStore()->chunkIDs(deleted).empty());
-        for (const auto& entry : state->vectorStore()->entries())
+        EXPECT_TRUE(state->knowledge().chunkStore()->chunkIDs(deleted).empty());
+        for (const auto& entry : state->knowledge().vectorStore()->entries())
             EXPECT_EQ(entry.recordingID, kept);
         if (!c.ignoreCancellation) {
             EXPECT_EQ(embedder->entered, 2) << "the run stopped at its next text";

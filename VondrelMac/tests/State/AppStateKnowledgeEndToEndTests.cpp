@@ -85,16 +85,16 @@ TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollo
     addMeeting(*state, launch, {spokenTurn(0, "00:02", "the launch date is next week"), spokenTurn(1, "00:08", "we will ship")},
         {{1, "Sam"}}, NotesContent{"- ship it", std::string("## Decisions\n- Launch next week"), std::nullopt});
     for (const auto& entry : {budget, launch})
-        state->indexRecordingForRAG({entry.id, entry.title, entry.date, state->library().transcriptByRecording().at(entry.id)});
+        state->knowledge().indexRecordingForRAG({entry.id, entry.title, entry.date, state->library().transcriptByRecording().at(entry.id)});
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
     EXPECT_GT(hub.requestsFor("/resolve/main/model.safetensors"), 0u);
 
     state->library().setActiveRecordingID(budget.id);
-    state->setChatScope(ChatScope::allMeetings);
-    state->setChatInput("the launch date?");
-    state->sendChatMessage();
+    state->knowledge().setChatScope(ChatScope::allMeetings);
+    state->knowledge().setChatInput("the launch date?");
+    state->knowledge().sendChatMessage();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
-    const auto& conversation = state->chatByRecording().at(budget.id);
+    const auto& conversation = state->knowledge().chatByRecording().at(budget.id);
     ASSERT_EQ(conversation.size(), 2u);
     EXPECT_EQ(conversation[1].text, "The launch is next week [src-0].");
     ASSERT_TRUE(conversation[1].citations);
@@ -106,20 +106,20 @@ TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollo
 
     state->library().setActiveRecordingID(launch.id);
     panel->answer = folder / "exports" / "launch.md";
-    state->exportMarkdown();
+    state->knowledge().exportMarkdown();
     EXPECT_EQ(state->sheets().alertMessage(), "Exported to launch.md");
     const std::string markdown = platform::readFile(folder / "exports" / "launch.md");
-    EXPECT_EQ(markdown, state->markdownDocument(launch, launch.id));
+    EXPECT_EQ(markdown, state->knowledge().markdownDocument(launch, launch.id));
     EXPECT_NE(markdown.find("**Sam** (00:08): we will ship\n\n"), std::string::npos);
     panel->answer = folder / "exports" / "launch.pdf";
-    state->exportPDF();
+    state->knowledge().exportPDF();
     EXPECT_EQ(state->sheets().alertMessage(), "Exported PDF to launch.pdf");
     const auto pdf = readPdf(platform::readFile(folder / "exports" / "launch.pdf"));
     ASSERT_EQ(pdf.pages.size(), 1u);
     EXPECT_NE(pdf.pages[0].text.find("**Sam** (00:08): we will ship"), std::string::npos);
 
     state->sheets().setAlertMessage(std::nullopt);
-    state->draftFollowUpEmail();
+    state->knowledge().draftFollowUpEmail();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
     EXPECT_EQ(mailClient->urlsSoFar(),

@@ -5,7 +5,7 @@
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Library/LibraryWriter.h"
-#include "VondrelMac/State/BuiltInRecipes.h"
+#include "VondrelMac/Knowledge/BuiltInRecipes.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -66,7 +66,7 @@ TEST_F(AppStateLibrary, ASavedLibrarySurvivesARestartWithEverythingInIt)
         state->library().setSpeakerConfidenceByRecording({{meeting.id, {{0, 0.9}}}});
         state->library().setPersonalDictionary({{"Acme"}});
         state->library().setLearnedSpeakers({{"Ann", 2, platform::dateFromSecondsSinceReferenceDate(5)}});
-        state->setChatByRecording({{meeting.id, {{Uuid::random(), ChatMessage::Role::user, "q", std::nullopt}}}});
+        state->knowledge().setChatByRecording({{meeting.id, {{Uuid::random(), ChatMessage::Role::user, "q", std::nullopt}}}});
         state->library().setFolders({{folderID, "Clients", "folder.fill", "violet", platform::dateFromSecondsSinceReferenceDate(7)}});
         state->library().setFolderAssignments({{meeting.id, folderID}});
         state->library().save();
@@ -84,7 +84,7 @@ TEST_F(AppStateLibrary, ASavedLibrarySurvivesARestartWithEverythingInIt)
     EXPECT_EQ(state->library().folders().at(0).name, "Clients");
     EXPECT_EQ(state->library().folderAssignments().at(meeting.id), folderID);
     EXPECT_EQ(names(state->library().recipes()), kBuiltInNames);
-    EXPECT_TRUE(state->chatByRecording().empty()) << "chats are not part of the library file";
+    EXPECT_TRUE(state->knowledge().chatByRecording().empty()) << "chats are not part of the library file";
 
     const std::string stored = platform::readFile(libraryFile());
     EXPECT_NE(stored.find(R"("recordingURLs":{")" + meeting.id.toString() + R"(":"sync.wav"})"), std::string::npos);

@@ -290,7 +290,7 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
     const auto other = recording(1, otherFile);
     storeTranscript(id, {turn("bye")});
     state->library().setNotesByRecording({{id, NotesContent{}}});
-    state->setChatByRecording({{id, {}}});
+    state->knowledge().setChatByRecording({{id, {}}});
     state->library().setSpeakerNamesByRecording({{id, {{0, "Ana"}}}});
     state->library().setSpeakerConfidenceByRecording({{id, {{0, 0.8}}}});
     state->library().createFolder("Work", "folder", "blue");
@@ -309,7 +309,7 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
     EXPECT_FALSE(state->library().recordingURLByDisplay().contains(id));
     EXPECT_FALSE(state->library().transcriptByRecording().contains(id));
     EXPECT_FALSE(state->library().notesByRecording().contains(id));
-    EXPECT_FALSE(state->chatByRecording().contains(id));
+    EXPECT_FALSE(state->knowledge().chatByRecording().contains(id));
     EXPECT_FALSE(state->library().speakerNamesByRecording().contains(id));
     EXPECT_FALSE(state->library().speakerConfidenceByRecording().contains(id));
     EXPECT_EQ(state->library().activeRecordingID(), std::nullopt);

@@ -47,12 +47,12 @@ protected:
 TEST_F(AppStateRecipes, UpdatesAndDeletionsGoByIdAndNeverRemoveABuiltIn)
 {
     auto state = countedState();
-    state->mergeBuiltInRecipes();
+    state->knowledge().mergeBuiltInRecipes();
     const Recipe builtIn = state->library().recipes().at(1);
     const Recipe risks = userRecipe("Risks");
     const Recipe twin = userRecipe("Risks", "Another prompt");
-    state->addRecipe(risks);
-    state->addRecipe(twin);
+    state->knowledge().addRecipe(risks);
+    state->knowledge().addRecipe(twin);
     ASSERT_EQ(savesOf(*state), 2);
     const auto afterAdding = state->library().recipes();
     ASSERT_EQ(recipeNames(afterAdding).front(), "Risks");
@@ -67,11 +67,11 @@ TEST_F(AppStateRecipes, UpdatesAndDeletionsGoByIdAndNeverRemoveABuiltIn)
     auto builtInClaimingToBeMine = builtIn;
     builtInClaimingToBeMine.isBuiltIn = false;
     const std::vector<Case> refused{
-        {"update of an unknown id", [&] { state->updateRecipe(userRecipe("Risks")); }, false},
-        {"deleting a built-in", [&] { state->deleteRecipe(builtIn); }, false},
-        {"deleting a built-in through a copy that says otherwise", [&] { state->deleteRecipe(builtInClaimingToBeMine); },
+        {"update of an unknown id", [&] { state->knowledge().updateRecipe(userRecipe("Risks")); }, false},
+        {"deleting a built-in", [&] { state->knowledge().deleteRecipe(builtIn); }, false},
+        {"deleting a built-in through a copy that says otherwise", [&] { state->knowledge().deleteRecipe(builtInClaimingToBeMine); },
             false},
-        {"deleting an unknown id", [&] { state->deleteRecipe(userRecipe("Risks")); }, false},
+        {"deleting an unknown id", [&] { state->knowledge().deleteRecipe(userRecipe("Risks")); }, false},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -81,9 +81,9 @@ TEST_F(AppStateRecipes, UpdatesAndDeletionsGoByIdAndNeverRemoveABuiltIn)
         EXPECT_EQ(savesOf(*state), before);
     }
 
-    state->updateRecipe(renamedBuiltIn);
+    state->knowledge().updateRecipe(renamedBuiltIn);
     EXPECT_EQ(state->library().recipes().at(3), renamedBuiltIn) << "a built-in can be edited in place";
-    state->deleteRecipe(twin);
+    state->knowledge().deleteRecipe(twin);
     auto expected = afterAdding;
     expected.erase(expected.begin());
     expected[2] = renamedBuiltIn;
@@ -100,10 +100,10 @@ TEST_F(AppStateRecipes, TheLibraryFileHoldsTheRecipesAfterEachChange)
     {
         auto state = countedState();
         state->startUp();
-        state->addRecipe(risks);
-        state->addRecipe(gone);
-        state->updateRecipe(edited);
-        state->deleteRecipe(gone);
+        state->knowledge().addRecipe(risks);
+        state->knowledge().addRecipe(gone);
+        state->knowledge().updateRecipe(edited);
+        state->knowledge().deleteRecipe(gone);
         state->library().finishSavingLibrary();
         const auto stored = platform::parseJson(platform::readFile(libraryFile())).at("recipes");
         ASSERT_EQ(stored.size(), 7u);
@@ -125,16 +125,16 @@ TEST_F(AppStateRecipes, ARunSendsTheRecipeLayoutAndTheChosenNotes)
     model->answer = [](const ScriptedModel::Call&) { return "  - Ship Friday\n"; };
     const Recipe recipe = userRecipe("Quote", "Quote this:\n{{TRANSCRIPT}}\nNotes were: [{{NOTES}}]");
 
-    state->runRecipe(recipe, meeting.id);
-    EXPECT_TRUE(state->isRunningRecipe());
-    EXPECT_EQ(state->activeRecipeID(), recipe.id);
-    state->runRecipe(userRecipe("Second"), meeting.id);
-    EXPECT_EQ(state->activeRecipeID(), recipe.id) << "a second run while one runs changes nothing";
+    state->knowledge().runRecipe(recipe, meeting.id);
+    EXPECT_TRUE(state->knowledge().isRunningRecipe());
+    EXPECT_EQ(state->knowledge().activeRecipeID(), recipe.id);
+    state->knowledge().runRecipe(userRecipe("Second"), meeting.id);
+    EXPECT_EQ(state->knowledge().activeRecipeID(), recipe.id) << "a second run while one runs changes nothing";
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
 
-    EXPECT_EQ(state->recipeOutput(), "  - Ship Friday\n") << "the answer as it came";
-    EXPECT_FALSE(state->isRunningRecipe());
-    EXPECT_EQ(state->activeRecipeID(), std::nullopt);
+    EXPECT_EQ(state->knowledge().recipeOutput(), "  - Ship Friday\n") << "the answer as it came";
+    EXPECT_FALSE(state->knowledge().isRunningRecipe());
+    EXPECT_EQ(state->knowledge().activeRecipeID(), std::nullopt);
     const auto calls = model->callsSoFar();
     ASSERT_EQ(calls.size(), 1u);
     const std::string transcript = "[00:05] Host: Ship on {{QUERY}} Friday.\n[01:10] Speaker 2: Fine.";
@@ -175,13 +175,13 @@ TEST_F(AppStateRecipes, EveryEndOfARunClearsTheFlagsAndReplacesTheOutput)
         const auto meeting = meetingEntry("Standup");
         addMeeting(*state, meeting, c.turns ? std::vector{spokenTurn(0, "00:01", "Hello")} : std::vector<TranscriptTurn>{},
             {}, NotesContent{"typed", std::nullopt, std::nullopt});
-        state->setRecipeOutput("an earlier result");
+        state->knowledge().setRecipeOutput("an earlier result");
 
-        state->runRecipe(userRecipe("Risks"), meeting.id);
+        state->knowledge().runRecipe(userRecipe("Risks"), meeting.id);
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-        EXPECT_EQ(state->recipeOutput(), c.output);
-        EXPECT_FALSE(state->isRunningRecipe());
-        EXPECT_EQ(state->activeRecipeID(), std::nullopt);
+        EXPECT_EQ(state->knowledge().recipeOutput(), c.output);
+        EXPECT_FALSE(state->knowledge().isRunningRecipe());
+        EXPECT_EQ(state->knowledge().activeRecipeID(), std::nullopt);
         EXPECT_EQ(model->callsSoFar().size(), c.modelCalls);
     }
 }

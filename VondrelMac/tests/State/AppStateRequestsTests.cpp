@@ -71,7 +71,7 @@ TEST_F(AppStateRequests, NotesOfTwoRecordingsProcessedAtOnceAreBothStored)
 TEST_F(AppStateRequests, TheFollowUpEmailIsDraftedForTheRecordingAskedFor)
 {
     model->answer = [](const ScriptedModel::Call&) { return std::string("Subject: Hiring next steps\n\nThanks all."); };
-    state->requestFollowUpEmail(QString::fromStdString(hiring.id.toString()));
+    state->knowledge().requestFollowUpEmail(QString::fromStdString(hiring.id.toString()));
     EXPECT_EQ(state->library().activeRecordingID(), hiring.id);
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     ASSERT_EQ(model->callsSoFar().size(), 1U);
@@ -80,6 +80,6 @@ TEST_F(AppStateRequests, TheFollowUpEmailIsDraftedForTheRecordingAskedFor)
     EXPECT_NE(mailClient->urlsSoFar()[0].find("Hiring%20next%20steps"), std::string::npos) << mailClient->urlsSoFar()[0];
 
     // An id that names nothing leaves the selection alone.
-    state->requestFollowUpEmail(QStringLiteral("not an id"));
+    state->knowledge().requestFollowUpEmail(QStringLiteral("not an id"));
     EXPECT_EQ(state->library().activeRecordingID(), hiring.id);
 }

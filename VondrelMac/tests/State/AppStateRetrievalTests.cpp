@@ -108,14 +108,14 @@ TEST_F(AppStateRetrieval, StartUpIndexesTranscribedMeetingsOnceAndDeletionLeaves
     EXPECT_EQ(platform::readFile(support() / "vectors.bin"), vectorsBefore) << "a second start indexes nothing";
     EXPECT_EQ(platform::readFile(support() / "rag-manifest.json"), manifestBefore);
 
-    state->embeddingService()->loadModel();
+    state->knowledge().embeddingService()->loadModel();
     EXPECT_EQ(hub.requestCount(), requestsBefore) << "the fetched copy serves without the Hub";
     const auto context = RAGAssembler::retrieve(
-        "hire a team ?", *state->embeddingService(), *state->vectorStore(), *state->chunkStore(), 10, 3);
+        "hire a team ?", *state->knowledge().embeddingService(), *state->knowledge().vectorStore(), *state->knowledge().chunkStore(), 10, 3);
     EXPECT_EQ(context.sourceMap.at(ids[1]).tag, "[src-0]");
     EXPECT_NE(context.formattedPrompt.find("[src-0] Hiring sync"), std::string::npos);
 
-    state->removeRecordingFromRAGIndex(ids[1]);
+    state->knowledge().removeRecordingFromRAGIndex(ids[1]);
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     EXPECT_EQ(recordingsIn(support() / "vectors.bin"), (std::set{ids[0], ids[2]}));
     ChunkStore after(support() / "chunks.json");

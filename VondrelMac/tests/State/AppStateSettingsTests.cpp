@@ -29,7 +29,7 @@ TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOffli
     EXPECT_EQ(state->settings().userName(), "Dana");
     EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
     EXPECT_EQ(state->captureMode(), CaptureMode::mic);
-    EXPECT_EQ(state->chatScope(), ChatScope::thisMeeting);
+    EXPECT_EQ(state->knowledge().chatScope(), ChatScope::thisMeeting);
     // The offline diarizer is made at start; its models load on first need.
     EXPECT_EQ(state->processing().zerrantDiarizer(), zerrantDiarizer);
     EXPECT_FALSE(zerrantDiarizer->modelsReady());

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/IndexWriteGate.h"
+#include "VondrelMac/Knowledge/IndexWriteGate.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
 

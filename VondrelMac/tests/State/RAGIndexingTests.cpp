@@ -1,4 +1,4 @@
-#include "VondrelMac/State/RAGIndexing.h"
+#include "VondrelMac/Knowledge/RAGIndexing.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"

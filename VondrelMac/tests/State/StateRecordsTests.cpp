@@ -6,7 +6,7 @@
 #include "VondrelMac/Records/SearchResult.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
 #include "VondrelMac/Capture/CaptureMode.h"
-#include "VondrelMac/State/ChatScope.h"
+#include "VondrelMac/Knowledge/ChatScope.h"
 #include "VondrelMac/Settings/ThemeMode.h"
 
 #include <gtest/gtest.h>

@@ -46,6 +46,15 @@ TestCase {
               check: () => AppState.processing.showBatchProgress && AppState.processing.batchQueue.count === 0
                   && !AppState.processing.isBatchFinished && AppState.processing.transcriptionStatus === "",
               undo: () => AppState.processing.showBatchProgress = false },
+            // Nothing is open: no conversation, and sending leaves the question typed.
+            { tag: "knowledge", area: "knowledge", signal: "chatScopeChanged",
+              act: () => { AppState.knowledge.chatInput = "Who owns the budget?"
+                           AppState.knowledge.chatScope = "All Meetings"
+                           AppState.knowledge.sendChatMessage() },
+              check: () => AppState.knowledge.chatScope === "All Meetings" && !AppState.knowledge.isChatting
+                  && AppState.knowledge.chatInput === "Who owns the budget?" && AppState.knowledge.chatMessages.count === 0
+                  && AppState.knowledge.recipes.count === 0,
+              undo: () => { AppState.knowledge.chatScope = "This Meeting"; AppState.knowledge.chatInput = "" } },
         ]
     }
 

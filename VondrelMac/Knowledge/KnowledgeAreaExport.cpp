@@ -1,4 +1,6 @@
-#include "VondrelMac/State/AppStateAreas.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
+
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Text/DateText.h"
@@ -7,7 +9,7 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
-#include "VondrelMac/State/MeetingPDF.h"
+#include "VondrelMac/Knowledge/MeetingPDF.h"
 #include "VondrelMac/Environment/SavePanel.h"
 
 #include <functional>
@@ -32,48 +34,49 @@ constexpr ExportKind kPDF{"Export Meeting as PDF", ".pdf", SavePanel::FileType::
 
 // Writes the open recording's document, rendered by `render` (empty when it
 // cannot be), where the panel says, and reports through the alert.
-void exportActiveRecording(AppState& state, SavePanel& panel, const ExportKind& kind,
-    const std::function<std::string(const std::string& markdown, const RecordingDisplay&)>& render)
+void exportActiveRecording(const KnowledgeArea& knowledge, const LibraryArea& library, const AreaServices& services,
+    const ExportKind& kind, const std::function<std::string(const std::string& markdown, const RecordingDisplay&)>& render)
 {
-    const auto recording = state.library().activeRecording();
+    const auto recording = library.activeRecording();
     if (!recording) {
-        state.sheets().setAlertMessage("No recording selected.");
+        services.alert("No recording selected.");
         return;
     }
-    const std::string markdown = state.markdownDocument(*recording, recording->id);
+    SavePanel& panel = *services.environment.savePanel;
+    const std::string markdown = knowledge.markdownDocument(*recording, recording->id);
     const auto location = panel.choose({kind.panelTitle, sanitizedFileName(recording->title) + kind.extension, kind.fileType});
     if (!location)
         return;
     const std::string contents = render(markdown, *recording);
     if (contents.empty()) {
-        state.sheets().setAlertMessage("PDF generation failed.");
+        services.alert("PDF generation failed.");
         return;
     }
     try {
         platform::writeFileAtomically(*location, contents);
     } catch (const std::exception& error) {
-        state.sheets().setAlertMessage(kind.failed + std::string(error.what()));
+        services.alert(kind.failed + std::string(error.what()));
         return;
     }
-    state.sheets().setAlertMessage(kind.exported + location->filename().string());
+    services.alert(kind.exported + location->filename().string());
 }
 
 } // namespace
 
 // ---- Markdown and PDF export ---------------------------------------------------------------
 
-std::string AppState::markdownDocument(const RecordingDisplay& recording, const Uuid& recordingID) const
+std::string KnowledgeArea::markdownDocument(const RecordingDisplay& recording, const Uuid& recordingID) const
 {
     std::string document = "# " + recording.title + "\n\n";
     document += "**Date:** " + platform::formatLongDateShortTime(recording.date) + "\n";
     document += "**Duration:** " + recording.durationLabel + "\n\n";
-    if (const auto notes = library_->notesByRecording().find(recordingID); notes != library_->notesByRecording().end()) {
+    if (const auto notes = library_.notesByRecording().find(recordingID); notes != library_.notesByRecording().end()) {
         if (notes->second.enhanced && !notes->second.enhanced->empty())
             document += "---\n\n## AI Summary\n\n" + *notes->second.enhanced + "\n\n";
         if (!notes->second.typed.empty())
             document += "---\n\n## Notes\n\n" + notes->second.typed + "\n\n";
     }
-    const auto turns = library_->transcriptWithSpeakerNames(recordingID);
+    const auto turns = library_.transcriptWithSpeakerNames(recordingID);
     if (!turns.empty()) {
         document += "---\n\n## Transcript\n\n";
         for (const auto& turn : turns)
@@ -83,15 +86,15 @@ std::string AppState::markdownDocument(const RecordingDisplay& recording, const 
     return document;
 }
 
-void AppState::exportMarkdown()
+void KnowledgeArea::exportMarkdown()
 {
-    exportActiveRecording(*this, *environment_->savePanel, kMarkdown,
+    exportActiveRecording(*this, library_, services_, kMarkdown,
         [](const std::string& markdown, const RecordingDisplay&) { return markdown; });
 }
 
-void AppState::exportPDF()
+void KnowledgeArea::exportPDF()
 {
-    exportActiveRecording(*this, *environment_->savePanel, kPDF, [](const std::string& markdown, const RecordingDisplay& recording) {
+    exportActiveRecording(*this, library_, services_, kPDF, [](const std::string& markdown, const RecordingDisplay& recording) {
         return plainTextPDF(markdown, recording.title);
     });
 }

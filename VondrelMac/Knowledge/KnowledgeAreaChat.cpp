@@ -1,6 +1,7 @@
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
+
 #include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -63,18 +64,18 @@ std::vector<ChatMessage::Citation> chatCitations(const std::unordered_map<Uuid, 
 
 // ---- Meeting chat --------------------------------------------------------------------------
 
-void AppState::sendChatMessage()
+void KnowledgeArea::sendChatMessage()
 {
     // Line feeds belong to the question.
-    const std::string question = platform::trimmingHorizontalWhitespace(knowledge_.chatInput);
-    if (question.empty() || !library_->activeRecordingID())
+    const std::string question = platform::trimmingHorizontalWhitespace(state_.chatInput);
+    if (question.empty() || !library_.activeRecordingID())
         return;
-    const Uuid recordingID = *library_->activeRecordingID();
-    auto chats = knowledge_.chatByRecording;
+    const Uuid recordingID = *library_.activeRecordingID();
+    auto chats = state_.chatByRecording;
     chats[recordingID].push_back({Uuid::random(), ChatMessage::Role::user, question, std::nullopt});
     setChatByRecording(std::move(chats));
     setChatInput({});
-    if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
+    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel())) {
         appendAssistantMessage(recordingID, kChatOffline);
         return;
     }
@@ -90,7 +91,7 @@ void AppState::sendChatMessage()
     };
     // Failures of the model, the embedding or the provider choice become the reply.
     const auto answerIn = [this, finish](std::string name, std::function<void()> work) {
-        background_->start(std::move(name), [finish, work = std::move(work)] {
+        services_.background.start(std::move(name), [finish, work = std::move(work)] {
             try {
                 work();
             } catch (const platform::CancellationError&) {
@@ -101,14 +102,14 @@ void AppState::sendChatMessage()
         });
     };
 
-    if (knowledge_.chatScope == ChatScope::thisMeeting) {
-        const std::string transcript = library_->transcriptForPrompt(recordingID);
+    if (state_.chatScope == ChatScope::thisMeeting) {
+        const std::string transcript = library_.transcriptForPrompt(recordingID);
         if (transcript.empty()) {
             finish(kNoTranscriptYet, std::nullopt);
             return;
         }
         answerIn("Answering about " + recordingID.toString(), [this, finish, transcript, question] {
-            const auto provider = callOnMainThread(this, [this] { return ai_->activeLLMClient(); });
+            const auto provider = callOnMainThread(this, [this] { return ai_.activeLLMClient(); });
             const auto system = PromptTemplates::fill(
                 PromptTemplates::meetingQA, {{"TRANSCRIPT", transcript}, {"QUERY", question}});
             finish(provider->generate(system, question, kMeetingAnswerTokens), std::nullopt);
@@ -116,7 +117,7 @@ void AppState::sendChatMessage()
         return;
     }
 
-    if (!environment_->retrievalIndexing) {
+    if (!services_.environment.retrievalIndexing) {
         finish(kNoCrossMeetingSearch, std::nullopt);
         return;
     }
@@ -129,17 +130,17 @@ void AppState::sendChatMessage()
                 finish(kNothingIndexed, std::nullopt);
                 return;
             }
-            const auto provider = callOnMainThread(this, [this] { return ai_->activeLLMClient(); });
+            const auto provider = callOnMainThread(this, [this] { return ai_.activeLLMClient(); });
             const auto system = PromptTemplates::fill(
                 PromptTemplates::ragQA, {{"CONTEXT", context.formattedPrompt}, {"QUERY", question}});
             finish(provider->generate(system, question, kAllMeetingsAnswerTokens), chatCitations(context.sourceMap));
         });
 }
 
-void AppState::appendAssistantMessage(
+void KnowledgeArea::appendAssistantMessage(
     const Uuid& recordingID, std::string text, std::optional<std::vector<ChatMessage::Citation>> citations)
 {
-    auto chats = knowledge_.chatByRecording;
+    auto chats = state_.chatByRecording;
     chats[recordingID].push_back({Uuid::random(), ChatMessage::Role::assistant, std::move(text), std::move(citations)});
     setChatByRecording(std::move(chats));
 }

@@ -1,10 +1,8 @@
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Processing/ProcessingArea.h"
-#include "VondrelMac/AI/AIArea.h"
-#include "VondrelMac/Settings/SettingsArea.h"
-#include "VondrelMac/Sheets/SheetsArea.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
 
+#include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/AI/AppleMailComposer.h"
@@ -16,8 +14,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
-#include "VondrelMac/State/FollowUpRecipients.h"
+#include "VondrelMac/Knowledge/FollowUpRecipients.h"
 
 namespace vondrel {
 
@@ -34,42 +31,42 @@ constexpr const char* kEmailFailed = "Email draft failed: ";
 
 // ---- Follow-up e-mail ----------------------------------------------------------------------
 
-void AppState::draftFollowUpEmail()
+void KnowledgeArea::draftFollowUpEmail()
 {
-    if (knowledge_.isDraftingEmail)
+    if (state_.isDraftingEmail)
         return;
-    const auto recording = library_->activeRecording();
+    const auto recording = library_.activeRecording();
     if (!recording)
         return;
-    if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel())) {
-        sheets_->setAlertMessage(kEmailOffline);
+    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel())) {
+        services_.alert(kEmailOffline);
         return;
     }
-    std::string transcript = library_->transcriptForPrompt(recording->id);
-    std::string notes = appstate::notesForPrompt(library_->notesByRecording(), recording->id);
-    if (!processing_->hasUsableTranscript(recording->id)) {
-        sheets_->setAlertMessage(kOnlySilence);
+    std::string transcript = library_.transcriptForPrompt(recording->id);
+    std::string notes = notesForPrompt(recording->id);
+    if (!neighbours_.hasUsableTranscript(recording->id)) {
+        services_.alert(kOnlySilence);
         return;
     }
     // The calendar event at the meeting's time names the recipients; without
     // one the message goes out unaddressed.
-    const auto event = currentCalendarEvent(recording->date);
+    const auto event = neighbours_.calendarEventAt(recording->date);
     std::vector<std::string> attendees = event ? plainMailAddresses(event->attendeeEmails) : std::vector<std::string>{};
 
     setIsDraftingEmail(true);
     const auto fail = [this](const std::string& reason) {
-        sheets_->setAlertMessage(kEmailFailed + reason);
+        services_.alert(kEmailFailed + reason);
         setIsDraftingEmail(false);
     };
     std::shared_ptr<TextGenerationProvider> provider;
     try {
-        provider = ai_->activeLLMClient();
+        provider = ai_.activeLLMClient();
     } catch (const std::exception& error) {
         fail(error.what());
         return;
     }
-    background_->start("Drafting the follow-up e-mail",
-        [this, fail, provider, opener = environment_->urlOpener, title = recording->title,
+    services_.background.start("Drafting the follow-up e-mail",
+        [this, fail, provider, opener = services_.environment.urlOpener, title = recording->title,
             attendees = std::move(attendees), transcript = std::move(transcript), notes = std::move(notes)] {
             std::optional<std::string> failure;
             try {
@@ -89,13 +86,13 @@ void AppState::draftFollowUpEmail()
         });
 }
 
-void AppState::requestFollowUpEmail(const Uuid& recordingID)
+void KnowledgeArea::requestFollowUpEmail(const Uuid& recordingID)
 {
-    library_->setActiveRecordingID(recordingID);
+    library_.setActiveRecordingID(recordingID);
     draftFollowUpEmail();
 }
 
-void AppState::requestFollowUpEmail(const QString& recordingID)
+void KnowledgeArea::requestFollowUpEmail(const QString& recordingID)
 {
     if (const auto id = Uuid::fromString(recordingID.toStdString()))
         requestFollowUpEmail(*id);

@@ -2,7 +2,7 @@
 
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Records/ChatMessage.h"
-#include "VondrelMac/State/ChatScope.h"
+#include "VondrelMac/Knowledge/ChatScope.h"
 
 #include <map>
 #include <optional>
@@ -11,7 +11,7 @@
 
 namespace vondrel {
 
-// What the AI features make of the meetings: chat, recipes, notes and e-mail drafts.
+// What the knowledge area makes of the meetings: chat, recipe runs and e-mail drafts.
 struct KnowledgeState {
     std::string chatInput;
     // In memory only.

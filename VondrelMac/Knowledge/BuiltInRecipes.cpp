@@ -1,4 +1,4 @@
-#include "VondrelMac/State/BuiltInRecipes.h"
+#include "VondrelMac/Knowledge/BuiltInRecipes.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "VondrelMac/State/MeetingPDF.h"
+#include "VondrelMac/Knowledge/MeetingPDF.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

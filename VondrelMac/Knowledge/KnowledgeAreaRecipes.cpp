@@ -1,6 +1,7 @@
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
+
 #include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/AI/PromptTemplates.h"
@@ -9,8 +10,9 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Records/Recipe.h"
-#include "VondrelMac/State/AppStateInternals.h"
-#include "VondrelMac/State/BuiltInRecipes.h"
+#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "Platform/Concurrency/Clock.h"
+#include "VondrelMac/Knowledge/BuiltInRecipes.h"
 
 #include <algorithm>
 
@@ -34,40 +36,40 @@ auto recipeWithID(std::vector<Recipe>& recipes, const Uuid& id)
 
 // ---- Recipes -------------------------------------------------------------------------------
 
-void AppState::addRecipe(Recipe recipe)
+void KnowledgeArea::addRecipe(Recipe recipe)
 {
-    auto recipes = library_->recipes();
+    auto recipes = library_.recipes();
     recipes.insert(recipes.begin(), std::move(recipe));
-    library_->setRecipes(std::move(recipes));
-    library_->save();
+    library_.setRecipes(std::move(recipes));
+    library_.save();
 }
 
-void AppState::updateRecipe(const Recipe& recipe)
+void KnowledgeArea::updateRecipe(const Recipe& recipe)
 {
-    auto recipes = library_->recipes();
+    auto recipes = library_.recipes();
     const auto it = recipeWithID(recipes, recipe.id);
     if (it == recipes.end())
         return;
     *it = recipe;
-    library_->setRecipes(std::move(recipes));
-    library_->save();
+    library_.setRecipes(std::move(recipes));
+    library_.save();
 }
 
-void AppState::deleteRecipe(const Recipe& recipe)
+void KnowledgeArea::deleteRecipe(const Recipe& recipe)
 {
-    auto recipes = library_->recipes();
+    auto recipes = library_.recipes();
     const auto it = recipeWithID(recipes, recipe.id);
     // The stored recipe decides, not the caller's copy.
     if (it == recipes.end() || it->isBuiltIn)
         return;
     recipes.erase(it);
-    library_->setRecipes(std::move(recipes));
-    library_->save();
+    library_.setRecipes(std::move(recipes));
+    library_.save();
 }
 
-void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
+void KnowledgeArea::runRecipe(const Recipe& recipe, const Uuid& recordingID)
 {
-    if (knowledge_.isRunningRecipe)
+    if (state_.isRunningRecipe)
         return;
     setIsRunningRecipe(true);
     setActiveRecipeID(recipe.id);
@@ -79,7 +81,7 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
 
     // The recipe's own layout: "[mm:ss] Speaker: text".
     std::string transcript;
-    for (const auto& turn : library_->transcriptWithSpeakerNames(recordingID)) {
+    for (const auto& turn : library_.transcriptWithSpeakerNames(recordingID)) {
         if (!transcript.empty())
             transcript += '\n';
         transcript += "[" + turn.timestamp + "] " + turn.speakerLabel + ": " + turn.text;
@@ -88,7 +90,7 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
         finish(kNoTranscript);
         return;
     }
-    const std::string notes = appstate::notesForPrompt(library_->notesByRecording(), recordingID);
+    const std::string notes = notesForPrompt(recordingID);
     // A recipe may place the transcript and notes itself; the filled
     // template is never searched again, so text quoting a placeholder stays.
     const std::map<std::string, std::string> meeting{{"TRANSCRIPT", transcript}, {"NOTES", notes}};
@@ -98,12 +100,12 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
 
     std::shared_ptr<TextGenerationProvider> provider;
     try {
-        provider = ai_->activeLLMClient();
+        provider = ai_.activeLLMClient();
     } catch (const std::exception& error) {
         finish(kRecipeFailed + std::string(error.what()));
         return;
     }
-    background_->start("Running recipe " + recipe.name, [this, finish, provider, prompt = std::move(prompt)] {
+    services_.background.start("Running recipe " + recipe.name, [this, finish, provider, prompt = std::move(prompt)] {
         std::string output;
         try {
             output = provider->generate(kRecipeSystemPrompt, prompt, kRecipeAnswerTokens);
@@ -116,11 +118,53 @@ void AppState::runRecipe(const Recipe& recipe, const Uuid& recordingID)
     });
 }
 
-void AppState::mergeBuiltInRecipes()
+QString KnowledgeArea::addRecipe(const QString& name, const QString& icon, const QString& prompt, const QString& category)
 {
-    auto recipes = library_->recipes();
+    Recipe recipe{Uuid::random(), name.toStdString(), icon.toStdString(), prompt.toStdString(), category.toStdString(), false,
+        services_.environment.clock->wallNow()};
+    const QString id = QString::fromStdString(recipe.id.toString());
+    addRecipe(std::move(recipe));
+    return id;
+}
+
+void KnowledgeArea::updateRecipe(
+    const QString& id, const QString& name, const QString& icon, const QString& prompt, const QString& category)
+{
+    const auto& recipes = library_.recipes();
+    const auto uuid = Uuid::fromString(id.toStdString());
+    const auto stored = std::find_if(recipes.begin(), recipes.end(), [&](const Recipe& r) { return r.id == uuid; });
+    if (stored == recipes.end())
+        return;
+    // Kind and creation time stay the stored recipe's.
+    Recipe edited = *stored;
+    edited.name = name.toStdString();
+    edited.icon = icon.toStdString();
+    edited.prompt = prompt.toStdString();
+    edited.category = category.toStdString();
+    updateRecipe(edited);
+}
+
+void KnowledgeArea::deleteRecipe(const QString& id)
+{
+    if (const auto uuid = Uuid::fromString(id.toStdString()))
+        deleteRecipe(Recipe{*uuid, {}, {}, {}, {}, false, {}});
+}
+
+void KnowledgeArea::runRecipe(const QString& recipeID, const QString& recordingID)
+{
+    const auto recording = Uuid::fromString(recordingID.toStdString());
+    const auto id = Uuid::fromString(recipeID.toStdString());
+    const auto& recipes = library_.recipes();
+    const auto recipe = std::find_if(recipes.begin(), recipes.end(), [&](const Recipe& r) { return r.id == id; });
+    if (recording && recipe != recipes.end())
+        runRecipe(Recipe(*recipe), *recording);
+}
+
+void KnowledgeArea::mergeBuiltInRecipes()
+{
+    auto recipes = library_.recipes();
     vondrel::mergeBuiltInRecipes(recipes);
-    library_->setRecipes(std::move(recipes));
+    library_.setRecipes(std::move(recipes));
 }
 
 } // namespace vondrel

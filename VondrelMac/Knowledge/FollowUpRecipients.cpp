@@ -1,4 +1,4 @@
-#include "VondrelMac/State/FollowUpRecipients.h"
+#include "VondrelMac/Knowledge/FollowUpRecipients.h"
 
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/Support/LogSubsystem.h"

@@ -5,7 +5,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Records/IndexJob.h"
-#include "VondrelMac/State/IndexWriteGate.h"
+#include "VondrelMac/Knowledge/IndexWriteGate.h"
 
 #include <filesystem>
 #include <map>

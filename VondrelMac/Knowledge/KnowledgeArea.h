@@ -1,0 +1,192 @@
+#pragma once
+
+#include "Platform/Values/Date.h"
+#include "Platform/Values/Uuid.h"
+#include "VondrelCore/Records/ChatMessage.h"
+#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Knowledge/KnowledgeState.h"
+#include "VondrelMac/Knowledge/RetrievalState.h"
+#include "VondrelMac/Records/IndexJob.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondrel {
+
+class AIArea;
+class ChatMessageListModel;
+class ChunkStore;
+class EmbeddingService;
+class LibraryArea;
+class RecipeListModel;
+class SettingsArea;
+class VectorStore;
+struct CalendarEvent;
+struct Recipe;
+struct RecordingDisplay;
+namespace RAGIndexing {
+struct Index;
+}
+
+// What the AI makes of the stored meetings: the chat about the open
+// recording (or across all of them), the recipes and their runs, the
+// follow-up e-mail, the Markdown and PDF exports, and the retrieval index
+// that cross-meeting answers and briefs search. Chats live in memory only;
+// recipes are stored with the library.
+class KnowledgeArea : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached as AppState.knowledge")
+    Q_MOC_INCLUDE("VondrelMac/Knowledge/ChatMessageListModel.h")
+    Q_MOC_INCLUDE("VondrelMac/Knowledge/RecipeListModel.h")
+    // The library's recipes, in its order.
+    Q_PROPERTY(vondrel::RecipeListModel* recipes READ recipeList CONSTANT)
+    // The conversation of the open recording; empty when none is open.
+    Q_PROPERTY(vondrel::ChatMessageListModel* chatMessages READ chatMessageList CONSTANT)
+    Q_PROPERTY(QString recipeOutput READ recipeOutputText NOTIFY recipeOutputChanged)
+    Q_PROPERTY(bool isRunningRecipe READ isRunningRecipe NOTIFY isRunningRecipeChanged)
+    Q_PROPERTY(QString activeRecipeID READ activeRecipeIDText NOTIFY activeRecipeIDChanged)
+    Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
+    Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
+    Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
+    Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
+
+public:
+    template <typename Value>
+    using ByRecording = std::map<platform::Uuid, Value>;
+
+    // What the area asks of areas that AppState still holds itself.
+    struct Neighbours {
+        // Some stored turn of the recording says something besides silence.
+        std::function<bool(const platform::Uuid&)> hasUsableTranscript;
+        // The calendar event a meeting at this time belongs to.
+        std::function<std::optional<CalendarEvent>(platform::Date)> calendarEventAt;
+    };
+
+    KnowledgeArea(AreaServices services, LibraryArea& library, AIArea& ai, SettingsArea& settings, Neighbours neighbours,
+        QObject* parent = nullptr);
+    ~KnowledgeArea() override;
+
+    // ---- Chat (KnowledgeAreaChat.cpp) --------------------------------------------------------
+    const std::string& chatInput() const { return state_.chatInput; }
+    void setChatInput(std::string value);
+    const ByRecording<std::vector<ChatMessage>>& chatByRecording() const { return state_.chatByRecording; }
+    void setChatByRecording(ByRecording<std::vector<ChatMessage>> value);
+    bool isChatting() const { return state_.isChatting; }
+    void setIsChatting(bool value);
+    ChatScope chatScope() const { return state_.chatScope; }
+    void setChatScope(ChatScope value);
+    // Sends chatInput about the open recording; the answer arrives later in
+    // that recording's conversation, whichever is open by then.
+    Q_INVOKABLE void sendChatMessage();
+    void appendAssistantMessage(const platform::Uuid& recordingID, std::string text,
+        std::optional<std::vector<ChatMessage::Citation>> citations = std::nullopt);
+
+    // ---- Recipes (KnowledgeAreaRecipes.cpp) --------------------------------------------------
+    const std::optional<std::string>& recipeOutput() const { return state_.recipeOutput; }
+    void setRecipeOutput(std::optional<std::string> value);
+    bool isRunningRecipe() const { return state_.isRunningRecipe; }
+    void setIsRunningRecipe(bool value);
+    const std::optional<platform::Uuid>& activeRecipeID() const { return state_.activeRecipeID; }
+    void setActiveRecipeID(std::optional<platform::Uuid> value);
+    // Puts a user recipe at the front and saves.
+    void addRecipe(Recipe recipe);
+    // Replace or remove the stored recipe with the argument's id, then save;
+    // an unknown id, or deleting a built-in, changes and saves nothing.
+    void updateRecipe(const Recipe& recipe);
+    void deleteRecipe(const Recipe& recipe);
+    // One recipe runs at a time; its result or failure lands in recipeOutput.
+    void runRecipe(const Recipe& recipe, const platform::Uuid& recordingID);
+    // The editor's forms: a new user recipe (its id returned), an edit of the
+    // stored one's texts, a removal and a run by ids. Unknown ids do nothing.
+    Q_INVOKABLE QString addRecipe(const QString& name, const QString& icon, const QString& prompt, const QString& category);
+    Q_INVOKABLE void updateRecipe(
+        const QString& id, const QString& name, const QString& icon, const QString& prompt, const QString& category);
+    Q_INVOKABLE void deleteRecipe(const QString& id);
+    Q_INVOKABLE void runRecipe(const QString& recipeID, const QString& recordingID);
+    // Adds the built-in recipes the library lacks (when it loads and at start-up).
+    void mergeBuiltInRecipes();
+
+    // ---- Follow-up e-mail (KnowledgeAreaEmail.cpp) --------------------------------------------
+    bool isDraftingEmail() const { return state_.isDraftingEmail; }
+    void setIsDraftingEmail(bool value);
+    // Drafts the open recording's follow-up e-mail and hands it to the mail
+    // client; reports through the alert.
+    Q_INVOKABLE void draftFollowUpEmail();
+    // Selects the recording, then drafts its e-mail.
+    void requestFollowUpEmail(const platform::Uuid& recordingID);
+    Q_INVOKABLE void requestFollowUpEmail(const QString& recordingID);
+
+    // ---- Exports (KnowledgeAreaExport.cpp) ---------------------------------------------------
+    std::string markdownDocument(const RecordingDisplay& recording, const platform::Uuid& recordingID) const;
+    // Save the open recording where the save panel says; report through the alert.
+    Q_INVOKABLE void exportMarkdown();
+    Q_INVOKABLE void exportPDF();
+
+    // ---- Retrieval index (KnowledgeAreaRetrieval.cpp) ------------------------------------------
+    // One store each for the process, made on first use.
+    const std::shared_ptr<EmbeddingService>& embeddingService();
+    std::shared_ptr<VectorStore> vectorStore();
+    std::shared_ptr<ChunkStore> chunkStore();
+    // The stores and the write gate every run and removal shares.
+    RAGIndexing::Index ragIndex();
+    // Indexes one recording in background work: its chunks and vectors
+    // replaced, both files saved; failures are printed.
+    void indexRecordingForRAG(IndexJob job);
+    // Removes a deleted recording from the index in background work and
+    // saves both files. Its indexing stops at once: a run under way is
+    // cancelled and no run writes anything more for it.
+    void removeRecordingFromRAGIndex(const platform::Uuid& recordingID);
+    // Indexes the transcribed recordings the index manifest does not list, in
+    // background work. Runs never overlap: a call during a run starts one
+    // more run after it.
+    void backfillRAGIndex();
+
+    // ---- QML forms ---------------------------------------------------------------------------
+    RecipeListModel* recipeList() const { return recipeList_; }
+    ChatMessageListModel* chatMessageList() const { return chatMessageList_; }
+    QString recipeOutputText() const;
+    QString activeRecipeIDText() const;
+    QString chatInputText() const;
+    void setChatInputText(const QString& text);
+    QString chatScopeRaw() const;
+    void setChatScopeRaw(const QString& raw);
+
+signals:
+    void recipeOutputChanged();
+    void isRunningRecipeChanged();
+    void activeRecipeIDChanged();
+    void isDraftingEmailChanged();
+    void chatInputChanged();
+    void chatByRecordingChanged();
+    void isChattingChanged();
+    void chatScopeChanged();
+
+private:
+    void showOpenConversation();
+    // The generated notes when there are any (even empty ones), else the typed notes.
+    std::string notesForPrompt(const platform::Uuid& recordingID) const;
+    template <typename Store>
+    std::shared_ptr<Store> retrievalStore(std::shared_ptr<Store>& cache, const char* fileName);
+
+    AreaServices services_;
+    LibraryArea& library_;
+    AIArea& ai_;
+    SettingsArea& settings_;
+    Neighbours neighbours_;
+    KnowledgeState state_;
+    RetrievalState retrieval_;
+    // Children of the area.
+    RecipeListModel* recipeList_ = nullptr;
+    ChatMessageListModel* chatMessageList_ = nullptr;
+};
+
+} // namespace vondrel
