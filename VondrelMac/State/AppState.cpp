@@ -9,12 +9,11 @@
 #include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
-#include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
-#include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
@@ -23,7 +22,6 @@
 #include "VondrelMac/Playback/PlaybackArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
-#include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/AI/TextGenerationBackend.h"
@@ -58,12 +56,12 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 AppState::~AppState()
 {
     calendarRefreshTask_ = {};
-    recording_.elapsedTimerTask = {};
+    recording_->stopElapsedTimer();
     playback_.reset();
     // Starts and stops under way end first; the recording still running is
     // completed and saved.
     background_->cancelAll();
-    finishRecordingAtQuit();
+    recording_->finishRecordingAtQuit();
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
     library_.reset();
@@ -118,9 +116,28 @@ void AppState::readSettings()
 
     ai_ = std::make_unique<AIArea>(areaServices(), *settings_, this);
 
-    makeCaptureServices();
+    // The recording: a stopped file goes on to processing.
+    RecordingArea::Neighbours recordingNeighbours;
+    recordingNeighbours.finalizeRecordingEntry = [this](const Uuid& id, const std::filesystem::path& file) {
+        finalizeRecordingEntry(id, file);
+    };
+    recordingNeighbours.processRecording = [this](const Uuid& id, const std::filesystem::path& file, RecordingMode mode) {
+        processRecording(id, file, mode);
+    };
+    recordingNeighbours.transcriptionEngine = [this]() -> std::shared_ptr<TranscriptionEngine> { return processing_.whisper; };
+    recordingNeighbours.transcriptionModelLoaded = [this] { return processing_.whisperLoaded; };
+    recordingNeighbours.loadTranscriptionModel = [this](std::function<void()> then) { loadTranscriptionModel(std::move(then)); };
+    recordingNeighbours.setModelDownloadStatus = [this](std::optional<std::string> status) {
+        setModelDownloadStatus(std::move(status));
+    };
+    recordingNeighbours.currentCalendarEvent = [this](platform::Date at) { return currentCalendarEvent(at); };
+    recordingNeighbours.removeDiscardedRecording = [this](const Uuid& id) {
+        deleteRecordingFile(id);
+        removeRecordingEverywhere(id, false);
+    };
+    recording_ = std::make_unique<RecordingArea>(areaServices(), *library_, *settings_, *ai_, std::move(recordingNeighbours), this);
+
     processing_.zerrantDiarizer = environment_->makeZerrantDiarizer();
-    makeLiveServices();
     const auto calendarSource = environment_->makeCalendarSource();
     calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
 
@@ -158,29 +175,6 @@ NetworkActivityStore* AppState::networkActivityLog() const
 
 // ---- Plain published properties ------------------------------------------------------------
 
-void AppState::setIsRecording(bool value) { assign(this, recording_.isRecording, value, &AppState::isRecordingChanged); }
-void AppState::setIsPaused(bool value) { assign(this, recording_.isPaused, value, &AppState::isPausedChanged); }
-
-void AppState::setRecordingElapsedSeconds(int64_t value)
-{
-    assign(this, recording_.elapsedSeconds, value, &AppState::recordingElapsedSecondsChanged);
-}
-
-void AppState::setCurrentLiveSpeakerID(int64_t value)
-{
-    assign(this, live_.currentSpeakerID, value, &AppState::currentLiveSpeakerIDChanged);
-}
-
-void AppState::setLiveSuggestions(std::vector<LiveSuggestion> value)
-{
-    assign(this, live_.suggestions, std::move(value), &AppState::liveSuggestionsChanged);
-}
-
-void AppState::setIsGeneratingSuggestions(bool value)
-{
-    assign(this, live_.isGeneratingSuggestions, value, &AppState::isGeneratingSuggestionsChanged);
-}
-
 void AppState::setTranscribingRecordingID(std::optional<Uuid> value)
 {
     assign(this, processing_.transcribingRecordingID, value, &AppState::transcribingRecordingIDChanged);
@@ -210,8 +204,6 @@ void AppState::setRenamingRecordingID(std::optional<Uuid> value)
 {
     assign(this, processing_.renamingRecordingID, value, &AppState::renamingRecordingIDChanged);
 }
-
-void AppState::setCaptureMode(CaptureMode value) { assign(this, recording_.captureMode, value, &AppState::captureModeChanged); }
 
 void AppState::setRecipeOutput(std::optional<std::string> value)
 {
@@ -258,14 +250,6 @@ void AppState::setChatInput(std::string value) { assign(this, knowledge_.chatInp
 void AppState::setChatByRecording(ByRecording<std::vector<ChatMessage>> value)
 {
     assign(this, knowledge_.chatByRecording, std::move(value), &AppState::chatByRecordingChanged);
-}
-
-void AppState::setAudioLevels(std::vector<float> value)
-{
-    // The meter draws the last 30 levels.
-    if (value.size() > 30)
-        value.erase(value.begin(), value.end() - 30);
-    assign(this, live_.audioLevels, std::move(value), &AppState::audioLevelsChanged);
 }
 
 void AppState::setIsChatting(bool value) { assign(this, knowledge_.isChatting, value, &AppState::isChattingChanged); }

@@ -6,6 +6,7 @@
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/State/AppState.h"

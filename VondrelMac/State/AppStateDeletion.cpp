@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 
 #include "VondrelMac/Playback/PlaybackArea.h"
@@ -80,7 +81,7 @@ void AppState::removeRecordingEverywhere(const Uuid& id, bool alsoChatAndConfide
     library_->setSpeakerNamesByRecording(without(library_->speakerNamesByRecording(), id));
     if (alsoChatAndConfidence)
         library_->setSpeakerConfidenceByRecording(without(library_->speakerConfidenceByRecording(), id));
-    recording_.events.erase(id);
+    recording_->setRecordingEvent(id, std::nullopt);
 }
 
 } // namespace vondrel

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
@@ -192,7 +193,7 @@ bool AppState::transcribeRecording(const Uuid& id, const fs::path& file)
                 TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
                 settings_->cleanFillerWords() ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
         }
-        if (const auto event = recordingEvent(id))
+        if (const auto event = recording_->recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);
         auto transcripts = library_->transcriptByRecording();
         transcripts[id] = turns;
@@ -215,7 +216,7 @@ std::optional<std::string> AppState::transcriptionPrompt(const Uuid& recordingID
     // Taken before the attendees join the glossary.
     std::string prompt = library_->personalDictionary().whisperInitialPrompt(kGlossaryBudget);
     std::vector<std::string> names;
-    if (const auto event = recordingEvent(recordingID)) {
+    if (const auto event = recording_->recordingEvent(recordingID)) {
         for (const auto& name : event->attendeeNames)
             if (!name.empty())
                 names.push_back(name);

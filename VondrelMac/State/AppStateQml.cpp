@@ -5,7 +5,6 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
-#include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Environment/QmlForms.h"
@@ -32,26 +31,10 @@ AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
     return QmlSingletonInstances::instance<AppState>(engine);
 }
 
-QVariantList AppState::liveSuggestionsForQml() const
-{
-    QVariantList list;
-    for (const auto& s : live_.suggestions)
-        list << QVariantMap{{"id", QString::fromStdString(s.id.toString())}, {"icon", QString::fromStdString(s.icon)},
-            {"category", QString::fromStdString(s.category)}, {"text", QString::fromStdString(s.text)},
-            {"timestamp", QString::fromStdString(s.timestamp)}};
-    return list;
-}
-
 QString AppState::transcribingRecordingIDText() const { return optionalID(processing_.transcribingRecordingID); }
 QString AppState::transcriptionStatusText() const { return optionalText(processing_.transcriptionStatus); }
 QString AppState::modelDownloadStatusText() const { return optionalText(processing_.modelDownloadStatus); }
 QString AppState::renamingRecordingIDText() const { return optionalID(processing_.renamingRecordingID); }
-QString AppState::captureModeRaw() const { return toQString(rawValue(recording_.captureMode)); }
-
-void AppState::setCaptureModeRaw(const QString& raw)
-{
-    applyRawValue(raw, fromRawValue<CaptureMode>, [this](auto value) { setCaptureMode(value); });
-}
 
 QVariantList AppState::recipesForQml() const
 {
@@ -87,14 +70,6 @@ QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.
 
 QString AppState::chatInputText() const { return QString::fromStdString(knowledge_.chatInput); }
 void AppState::setChatInputText(const QString& text) { setChatInput(text.toStdString()); }
-
-QVariantList AppState::audioLevelsForQml() const
-{
-    QVariantList list;
-    for (float level : live_.audioLevels)
-        list << level;
-    return list;
-}
 
 QString AppState::chatScopeRaw() const { return toQString(rawValue(knowledge_.chatScope)); }
 

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
@@ -208,7 +209,7 @@ std::vector<int64_t> AppState::identifySpeakers(
 void AppState::nameSpeakersFromAttendees(
     const platform::Uuid& recordingID, std::vector<TranscriptTurn>& turns, const std::vector<std::string>& attendeeNames)
 {
-    const auto mode = recording_.captureMode == CaptureMode::systemAudio ? SpeakerNameMapper::CaptureMode::systemAudio
+    const auto mode = recording_->captureMode() == CaptureMode::systemAudio ? SpeakerNameMapper::CaptureMode::systemAudio
                                                                 : SpeakerNameMapper::CaptureMode::mic;
     // The account's full name as the environment reports it: the program's
     // is the system's, and tests choose their own.

@@ -39,6 +39,11 @@ TestCase {
               check: () => AppState.library.folders.length === 1 && AppState.library.folders[0].name === "Clients"
                   && AppState.library.allRecordings.count === 0,
               undo: () => {} },
+            { tag: "recording", area: "recording", signal: "captureModeChanged",
+              act: () => AppState.recording.captureMode = "systemAudio",
+              check: () => AppState.recording.captureMode === "systemAudio" && !AppState.recording.isRecording
+                  && AppState.recording.liveSuggestions.count === 0 && AppState.recording.audioLevels.length === 30,
+              undo: () => AppState.recording.captureMode = "mic" },
         ]
     }
 
