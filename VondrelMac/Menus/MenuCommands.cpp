@@ -142,9 +142,9 @@ MenuCommands::MenuCommands(
         ++revision_;
         emit changed();
     };
-    connect(&state_, &AppState::isRecordingChanged, this, bump);
+    connect(&state_.recording(), &RecordingArea::isRecordingChanged, this, bump);
     connect(&state_.library(), &LibraryArea::activeRecordingIDChanged, this, bump);
-    connect(&state_, &AppState::captureModeChanged, this, bump);
+    connect(&state_.recording(), &RecordingArea::captureModeChanged, this, bump);
     connect(&state_.settings(), &SettingsArea::cleanFillerWordsChanged, this, bump);
     connect(&state_.settings(), &SettingsArea::themeModeChanged, this, bump);
     if (updates_)
@@ -168,7 +168,7 @@ QVariantList MenuCommands::menus() const
 QString MenuCommands::title(const QString& id) const
 {
     if (id == "toggleRecording")
-        return state_.isRecording() ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
+        return state_.recording().isRecording() ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
     if (id == "toggleTheme")
         return state_.settings().themeMode() == ThemeMode::dark ? QStringLiteral("Switch to Light Mode")
                                                      : QStringLiteral("Switch to Dark Mode");
@@ -186,7 +186,7 @@ bool MenuCommands::isEnabled(const QString& id) const
     if (id == "exportAudio" || id == "exportMarkdown" || id == "exportPDF")
         return state_.library().activeRecordingID().has_value();
     if (id == "pauseResume")
-        return state_.isRecording();
+        return state_.recording().isRecording();
     if (id == "checkForUpdates")
         return updates_ && updates_->canCheckForUpdates();
     return true;
@@ -200,9 +200,9 @@ bool MenuCommands::isCheckable(const QString& id) const
 bool MenuCommands::isChecked(const QString& id) const
 {
     if (id == "microphone")
-        return state_.captureMode() == CaptureMode::mic;
+        return state_.recording().captureMode() == CaptureMode::mic;
     if (id == "systemAudio")
-        return state_.captureMode() == CaptureMode::systemAudio;
+        return state_.recording().captureMode() == CaptureMode::systemAudio;
     if (id == "cleanFillerWords")
         return state_.settings().cleanFillerWords();
     return false;
@@ -226,10 +226,10 @@ void MenuCommands::trigger(const QString& id)
         // Recording starts or stops after the menu has closed.
         {"newRecording",
             [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(
-                                                 &a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
+                                                 &a, [&a] { a.recording().toggleRecording(); }, Qt::QueuedConnection); }},
         {"toggleRecording",
             [](MenuCommands&, AppState& a) { QMetaObject::invokeMethod(
-                                                 &a, [&a] { a.toggleRecording(); }, Qt::QueuedConnection); }},
+                                                 &a, [&a] { a.recording().toggleRecording(); }, Qt::QueuedConnection); }},
         {"importAudio", [](MenuCommands&, AppState& a) { a.processing().importAudioFile(); }},
         {"importFolder", [](MenuCommands&, AppState& a) { a.processing().importAudioFolder(); }},
         {"exportAudio",
@@ -259,9 +259,9 @@ void MenuCommands::trigger(const QString& id)
         {"toggleOfflineMode", [](MenuCommands&, AppState& a) { a.settings().toggleOfflineMode(); }},
         {"toggleTheme", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleTheme); }},
         {"resetOnboarding", [](MenuCommands&, AppState& a) { a.onboarding().resetOnboarding(); }},
-        {"pauseResume", [](MenuCommands&, AppState& a) { a.togglePause(); }},
-        {"microphone", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::mic); }},
-        {"systemAudio", [](MenuCommands&, AppState& a) { a.setCaptureMode(CaptureMode::systemAudio); }},
+        {"pauseResume", [](MenuCommands&, AppState& a) { a.recording().togglePause(); }},
+        {"microphone", [](MenuCommands&, AppState& a) { a.recording().setCaptureMode(CaptureMode::mic); }},
+        {"systemAudio", [](MenuCommands&, AppState& a) { a.recording().setCaptureMode(CaptureMode::systemAudio); }},
         {"cleanFillerWords", [](MenuCommands&, AppState& a) { a.settings().setCleanFillerWords(!a.settings().cleanFillerWords()); }},
         {"deleteRecording", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::deleteRecording); }},
         {"help", [](MenuCommands&, AppState&) {}},

@@ -8,12 +8,11 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
-#include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
-#include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
@@ -23,7 +22,6 @@
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
-#include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/AI/TextGenerationBackend.h"
@@ -57,12 +55,12 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 AppState::~AppState()
 {
     calendarRefreshTask_ = {};
-    recording_.elapsedTimerTask = {};
+    recording_->stopElapsedTimer();
     playback_.reset();
     // Starts and stops under way end first; the recording still running is
     // completed and saved.
     background_->cancelAll();
-    finishRecordingAtQuit();
+    recording_->finishRecordingAtQuit();
     processing_.reset();
     // The library saves notes typed in the last two seconds as it goes; it
     // goes first, while the state it reports to is whole.
@@ -91,7 +89,7 @@ void AppState::makeAreas()
             chats.erase(id);
             knowledge_->setChatByRecording(std::move(chats));
         }
-        recording_.events.erase(id);
+        recording_->setRecordingEvent(id, std::nullopt);
     });
     connect(library_.get(), &LibraryArea::recordingDeleted, this, [this](const Uuid& id) {
         if (environment_->retrievalIndexing)
@@ -140,14 +138,35 @@ void AppState::readSettings()
             knowledge_->backfillRAGIndex();
     });
 
-    makeCaptureServices();
     // Processing: the steps after a recording, and folder imports.
     ProcessingArea::Neighbours processingNeighbours;
-    processingNeighbours.recordingEvent = [this](const Uuid& id) { return recordingEvent(id); };
+    processingNeighbours.recordingEvent = [this](const Uuid& id) { return recording_->recordingEvent(id); };
     processingNeighbours.indexRecordingForRAG = [this](IndexJob job) { knowledge_->indexRecordingForRAG(std::move(job)); };
-    processingNeighbours.captureMode = [this] { return recording_.captureMode; };
+    processingNeighbours.captureMode = [this] { return recording_->captureMode(); };
     processing_ = std::make_unique<ProcessingArea>(areaServices(), *library_, *settings_, *ai_, std::move(processingNeighbours), this);
-    makeLiveServices();
+
+    // The recording: a stopped file goes on to processing.
+    RecordingArea::Neighbours recordingNeighbours;
+    recordingNeighbours.finalizeRecordingEntry = [this](const Uuid& id, const std::filesystem::path& file) {
+        processing_->finalizeRecordingEntry(id, file);
+    };
+    recordingNeighbours.processRecording = [this](const Uuid& id, const std::filesystem::path& file, RecordingMode mode) {
+        processing_->processRecording(id, file, mode);
+    };
+    recordingNeighbours.transcriptionEngine = [this]() -> std::shared_ptr<TranscriptionEngine> { return processing_->whisper(); };
+    recordingNeighbours.transcriptionModelLoaded = [this] { return processing_->whisperLoaded(); };
+    recordingNeighbours.loadTranscriptionModel = [this](std::function<void()> then) {
+        processing_->loadTranscriptionModel(std::move(then));
+    };
+    recordingNeighbours.setModelDownloadStatus = [this](std::optional<std::string> status) {
+        processing_->setModelDownloadStatus(std::move(status));
+    };
+    recordingNeighbours.currentCalendarEvent = [this](platform::Date at) { return currentCalendarEvent(at); };
+    recordingNeighbours.removeDiscardedRecording = [this](const Uuid& id) {
+        library_->deleteRecordingFile(id);
+        library_->removeRecording(id, false);
+    };
+    recording_ = std::make_unique<RecordingArea>(areaServices(), *library_, *settings_, *ai_, std::move(recordingNeighbours), this);
     const auto calendarSource = environment_->makeCalendarSource();
     calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
 
@@ -175,30 +194,6 @@ NetworkActivityStore* AppState::networkActivityLog() const
 
 // ---- Plain published properties ------------------------------------------------------------
 
-void AppState::setIsRecording(bool value) { assign(this, recording_.isRecording, value, &AppState::isRecordingChanged); }
-void AppState::setIsPaused(bool value) { assign(this, recording_.isPaused, value, &AppState::isPausedChanged); }
-
-void AppState::setRecordingElapsedSeconds(int64_t value)
-{
-    assign(this, recording_.elapsedSeconds, value, &AppState::recordingElapsedSecondsChanged);
-}
-
-void AppState::setCurrentLiveSpeakerID(int64_t value)
-{
-    assign(this, live_.currentSpeakerID, value, &AppState::currentLiveSpeakerIDChanged);
-}
-
-void AppState::setLiveSuggestions(std::vector<LiveSuggestion> value)
-{
-    assign(this, live_.suggestions, std::move(value), &AppState::liveSuggestionsChanged);
-}
-
-void AppState::setIsGeneratingSuggestions(bool value)
-{
-    assign(this, live_.isGeneratingSuggestions, value, &AppState::isGeneratingSuggestionsChanged);
-}
-
-void AppState::setCaptureMode(CaptureMode value) { assign(this, recording_.captureMode, value, &AppState::captureModeChanged); }
 
 void AppState::setActiveBrief(std::optional<MeetingBrief> value)
 {
@@ -225,14 +220,6 @@ void AppState::setAutoRecordEventID(std::optional<std::string> value)
     assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
 }
 
-
-void AppState::setAudioLevels(std::vector<float> value)
-{
-    // The meter draws the last 30 levels.
-    if (value.size() > 30)
-        value.erase(value.begin(), value.end() - 30);
-    assign(this, live_.audioLevels, std::move(value), &AppState::audioLevelsChanged);
-}
 
 
 // ---- Operations of later subsystems that the menus reach -----------------------------------

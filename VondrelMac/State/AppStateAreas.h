@@ -8,6 +8,7 @@
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/State/AppState.h"

@@ -1,4 +1,5 @@
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/AI/URLOpening.h"
@@ -239,7 +240,7 @@ void AppState::startCalendarLoop()
 
 void AppState::checkAutoRecord()
 {
-    if (!calendar_.autoRecordEventID || recording_.isRecording)
+    if (!calendar_.autoRecordEventID || recording_->isRecording())
         return;
     const auto marked = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(),
         [this](const CalendarEvent& event) { return event.id == *calendar_.autoRecordEventID; });
@@ -253,7 +254,7 @@ void AppState::checkAutoRecord()
         return;
     const CalendarEvent event = *marked;
     setAutoRecordEventID(std::nullopt);
-    startRecording(event);
+    recording_->startRecording(event);
 }
 
 void AppState::toggleAutoRecord(const QString& eventID)
@@ -266,7 +267,7 @@ void AppState::toggleAutoRecord(const QString& eventID)
 
 void AppState::checkMeetingPopup()
 {
-    if (recording_.isRecording)
+    if (recording_->isRecording())
         return;
     const auto now = environment_->clock->wallNow();
     const auto due = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(), [this, now](const CalendarEvent& event) {
@@ -302,7 +303,7 @@ void AppState::showMeetingPopup(const CalendarEvent& event)
         event,
         [self, event] {
             if (self)
-                self->startRecording(event);
+                self->recording().startRecording(event);
         },
         [self, event] {
             if (self)

@@ -5,7 +5,6 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
-#include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppStateInternals.h"
@@ -31,23 +30,6 @@ AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
     return QmlSingletonInstances::instance<AppState>(engine);
 }
 
-QVariantList AppState::liveSuggestionsForQml() const
-{
-    QVariantList list;
-    for (const auto& s : live_.suggestions)
-        list << QVariantMap{{"id", QString::fromStdString(s.id.toString())}, {"icon", QString::fromStdString(s.icon)},
-            {"category", QString::fromStdString(s.category)}, {"text", QString::fromStdString(s.text)},
-            {"timestamp", QString::fromStdString(s.timestamp)}};
-    return list;
-}
-
-QString AppState::captureModeRaw() const { return toQString(rawValue(recording_.captureMode)); }
-
-void AppState::setCaptureModeRaw(const QString& raw)
-{
-    applyRawValue(raw, fromRawValue<CaptureMode>, [this](auto value) { setCaptureMode(value); });
-}
-
 QString AppState::calendarBannerPhaseText() const
 {
     if (!calendar_.bannerPhase)
@@ -65,13 +47,5 @@ QStringList AppState::enabledCalendarIDsForQml() const
 }
 
 QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.autoRecordEventID); }
-
-QVariantList AppState::audioLevelsForQml() const
-{
-    QVariantList list;
-    for (float level : live_.audioLevels)
-        list << level;
-    return list;
-}
 
 } // namespace vondrel

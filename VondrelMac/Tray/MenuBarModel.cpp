@@ -8,6 +8,7 @@
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 
 #include <QPointer>
 
@@ -43,9 +44,9 @@ MenuBarModel::MenuBarModel(AppState& state, std::shared_ptr<platform::Clock> clo
     , state_(state)
     , tick_(clock->wallNow())
 {
-    for (auto signal : {&AppState::isRecordingChanged, &AppState::recordingElapsedSecondsChanged,
-             &AppState::upcomingEventsChanged})
-        connect(&state_, signal, this, &MenuBarModel::changed);
+    connect(&state_, &AppState::upcomingEventsChanged, this, &MenuBarModel::changed);
+    for (auto signal : {&RecordingArea::isRecordingChanged, &RecordingArea::recordingElapsedSecondsChanged})
+        connect(&state_.recording(), signal, this, &MenuBarModel::changed);
     for (auto signal : {&LibraryArea::allRecordingsChanged, &LibraryArea::activeRecordingIDChanged})
         connect(&state_.library(), signal, this, &MenuBarModel::changed);
     QPointer<MenuBarModel> self(this);
@@ -107,14 +108,14 @@ std::optional<std::string> MenuBarModel::activeRecordingTitle() const
 
 QString MenuBarModel::labelKind() const
 {
-    if (state_.isRecording())
+    if (state_.recording().isRecording())
         return QStringLiteral("recording");
     return labelEvent(state_.upcomingEvents(), tick_) ? QStringLiteral("countdown") : QStringLiteral("idle");
 }
 
 QString MenuBarModel::labelText() const
 {
-    if (state_.isRecording()) {
+    if (state_.recording().isRecording()) {
         const auto title = activeRecordingTitle();
         return elapsedText() + (title ? " " + QString::fromStdString(*title) : QString());
     }
@@ -137,12 +138,12 @@ bool MenuBarModel::countdownBold() const
 
 QString MenuBarModel::elapsedText() const
 {
-    return QString::fromStdString(elapsedText(state_.recordingElapsedSeconds()));
+    return QString::fromStdString(elapsedText(state_.recording().recordingElapsedSeconds()));
 }
 
 QString MenuBarModel::panelSection() const
 {
-    if (state_.isRecording())
+    if (state_.recording().isRecording())
         return QStringLiteral("recording");
     return panelEvent(state_.upcomingEvents(), tick_) ? QStringLiteral("meeting") : QStringLiteral("idle");
 }
@@ -184,18 +185,18 @@ bool MenuBarModel::meetingHasLink() const
 
 void MenuBarModel::quickRecord()
 {
-    state_.toggleRecording();
+    state_.recording().toggleRecording();
 }
 
 void MenuBarModel::stopRecording()
 {
-    state_.toggleRecording();
+    state_.recording().toggleRecording();
 }
 
 void MenuBarModel::startRecording()
 {
     if (const auto event = panelEvent(state_.upcomingEvents(), tick_))
-        state_.startRecording(*event);
+        state_.recording().startRecording(*event);
 }
 
 void MenuBarModel::joinMeeting()

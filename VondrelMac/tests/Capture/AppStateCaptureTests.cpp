@@ -54,29 +54,29 @@ protected:
 TEST_F(AppStateCapture, RecordsTheMicrophoneAndTheSystemAudioIntoTheRecordingsFolder)
 {
     const auto start = platform::parseIso8601("2024-03-14T09:05:07Z").value();
-    EXPECT_EQ(state->stopCapture(), std::nullopt);
+    EXPECT_EQ(state->recording().stopCapture(), std::nullopt);
 
-    state->setCaptureMode(CaptureMode::mic);
-    auto micFile = state->startCapture("Weekly Sync", start);
+    state->recording().setCaptureMode(CaptureMode::mic);
+    auto micFile = state->recording().startCapture("Weekly Sync", start);
     EXPECT_EQ(micFile, folder / "Recordings/2024-03-14T09-05-07Z-weekly-sync.wav");
-    EXPECT_EQ(state->activeCapture(), &state->micCapture());
-    EXPECT_THROW(state->startCapture("Weekly Sync", start), AudioCaptureError);
+    EXPECT_EQ(state->recording().activeCapture(), &state->recording().micCapture());
+    EXPECT_THROW(state->recording().startCapture("Weekly Sync", start), AudioCaptureError);
     // A busy machine can take longer than any fixed pause to deliver the first buffer.
-    EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return state->micCapture().framesWritten() > 0; }, 20s));
-    EXPECT_EQ(state->stopCapture(), micFile);
-    EXPECT_EQ(state->activeCapture(), nullptr);
+    EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return state->recording().micCapture().framesWritten() > 0; }, 20s));
+    EXPECT_EQ(state->recording().stopCapture(), micFile);
+    EXPECT_EQ(state->recording().activeCapture(), nullptr);
     platform::AudioFile mic(micFile);
     EXPECT_EQ(mic.format(), (platform::AudioFormat{48000, 1}));
     EXPECT_GT(mic.frameCount(), 0);
 
     platform::writeAudioFile(folder / "chime.wav", platform::testsupport::tone(660, 0.8, 48000, 0.4f, 2), {"pcm_f32le"});
-    state->setCaptureMode(CaptureMode::systemAudio);
-    auto systemFile = state->startCapture("Weekly Sync", start);
+    state->recording().setCaptureMode(CaptureMode::systemAudio);
+    auto systemFile = state->recording().startCapture("Weekly Sync", start);
     EXPECT_EQ(systemFile, folder / "Recordings/2024-03-14T09-05-07Z-weekly-sync-2.wav");
-    EXPECT_EQ(state->activeCapture(), &state->systemCapture());
+    EXPECT_EQ(state->recording().activeCapture(), &state->recording().systemCapture());
     waitFor(play("vondrel_test_output", folder / "chime.wav"));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(state->stopCapture(), systemFile);
+    EXPECT_EQ(state->recording().stopCapture(), systemFile);
     platform::AudioFile system(systemFile);
     EXPECT_EQ(system.format(), (platform::AudioFormat{48000, 1}));
     EXPECT_EQ(system.codecName(), "pcm_f32le");
@@ -88,9 +88,9 @@ TEST_F(AppStateCapture, RecordsTheMicrophoneAndTheSystemAudioIntoTheRecordingsFo
 TEST_F(AppStateCapture, ACaptureThatBreaksOffIsStoppedAndReported)
 {
     int deviceChanges = 0;
-    QObject::connect(state.get(), &AppState::inputDevicesChanged, [&] { ++deviceChanges; });
+    QObject::connect(&state->recording(), &RecordingArea::inputDevicesChanged, [&] { ++deviceChanges; });
     std::vector<std::pair<QString, QString>> interruptions;
-    QObject::connect(state.get(), &AppState::captureInterrupted,
+    QObject::connect(&state->recording(), &RecordingArea::captureInterrupted,
         [&](const QString& file, const QString& reason) { interruptions.emplace_back(file, reason); });
     Module source(*this, {"module-sine-source", "source_name=vondrel_state_input", "frequency=700"});
     std::optional<uint32_t> id;
@@ -99,24 +99,24 @@ TEST_F(AppStateCapture, ACaptureThatBreaksOffIsStoppedAndReported)
             if (input.name == "vondrel_state_input")
                 id = input.index;
         }
-        const auto& devices = state->audioDevices().inputDevices();
+        const auto& devices = state->recording().audioDevices().inputDevices();
         return id && std::any_of(devices.begin(), devices.end(), [&](const auto& device) { return device.id == *id; });
     }));
     EXPECT_GE(deviceChanges, 1);
-    state->audioDevices().setSelectedDeviceID(id);
+    state->recording().audioDevices().setSelectedDeviceID(id);
 
-    state->setCaptureMode(CaptureMode::mic);
-    auto file = state->startCapture("Stand-up", platform::parseIso8601("2024-03-14T10:00:00Z").value());
+    state->recording().setCaptureMode(CaptureMode::mic);
+    auto file = state->recording().startCapture("Stand-up", platform::parseIso8601("2024-03-14T10:00:00Z").value());
     std::this_thread::sleep_for(300ms);
     source.unload();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->activeCapture() == nullptr; }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->recording().activeCapture() == nullptr; }));
     EXPECT_EQ(state->sheets().alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->sheets().alertMessage().value_or("");
     ASSERT_EQ(interruptions.size(), 1u);
     EXPECT_EQ(interruptions.front().first.toStdString(), file.string());
     EXPECT_FALSE(interruptions.front().second.isEmpty());
     platform::AudioFile recorded(file);
     // The input's own rate, and what it played until it went.
-    EXPECT_EQ(recorded.format().sampleRate, state->micCapture().sampleRate());
+    EXPECT_EQ(recorded.format().sampleRate, state->recording().micCapture().sampleRate());
     EXPECT_NEAR(platform::testsupport::toneFrequency(
                     recorded.read(0, recorded.frameCount()).channel(0), recorded.format().sampleRate),
         700, 2);
@@ -132,17 +132,17 @@ TEST_F(AppStateCapture, APausedRecordingWritesNothingUntilItResumes)
     reference.server = options_;
     platform::AudioCaptureStream offer(reference, [&](const platform::AudioBuffer& buffer) { offered += buffer.frameCount(); });
     std::atomic<int64_t> handedOn{0};
-    state->micCapture().setOnLiveSamples([&](const platform::AudioBuffer& buffer) { handedOn += buffer.frameCount(); });
+    state->recording().micCapture().setOnLiveSamples([&](const platform::AudioBuffer& buffer) { handedOn += buffer.frameCount(); });
 
-    state->setCaptureMode(CaptureMode::mic);
-    state->setIsRecording(true);
-    const auto file = state->startCapture("Paused", platform::parseIso8601("2024-03-14T11:00:00Z").value());
+    state->recording().setCaptureMode(CaptureMode::mic);
+    state->recording().setIsRecording(true);
+    const auto file = state->recording().startCapture("Paused", platform::parseIso8601("2024-03-14T11:00:00Z").value());
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return handedOn >= 48000; }));
 
-    state->togglePause();
-    ASSERT_TRUE(state->isPaused());
-    EXPECT_TRUE(state->micCapture().isPaused());
-    EXPECT_TRUE(state->systemCapture().isPaused()) << "both sources pause together";
+    state->recording().togglePause();
+    ASSERT_TRUE(state->recording().isPaused());
+    EXPECT_TRUE(state->recording().micCapture().isPaused());
+    EXPECT_TRUE(state->recording().systemCapture().isPaused()) << "both sources pause together";
     std::this_thread::sleep_for(300ms); // a buffer in flight may still land
     const int64_t handedOnAtPause = handedOn;
     const int64_t offeredAtPause = offered;
@@ -151,18 +151,18 @@ TEST_F(AppStateCapture, APausedRecordingWritesNothingUntilItResumes)
         << "no audio came while paused";
     EXPECT_EQ(handedOn, handedOnAtPause) << "audio was taken while paused";
 
-    state->togglePause();
-    EXPECT_FALSE(state->micCapture().isPaused());
-    EXPECT_FALSE(state->systemCapture().isPaused());
+    state->recording().togglePause();
+    EXPECT_FALSE(state->recording().micCapture().isPaused());
+    EXPECT_FALSE(state->recording().systemCapture().isPaused());
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return handedOn > handedOnAtPause; })) << "the recording did not resume";
 
-    state->togglePause();
-    EXPECT_EQ(state->stopCapture(), file);
+    state->recording().togglePause();
+    EXPECT_EQ(state->recording().stopCapture(), file);
     offer.stop();
     platform::AudioFile recorded(file);
     EXPECT_EQ(recorded.frameCount(), handedOn) << "the file holds what was taken, without the paused stretch";
 
-    state->startCapture("Next", platform::parseIso8601("2024-03-14T12:00:00Z").value());
-    EXPECT_FALSE(state->micCapture().isPaused()) << "a recording stopped while paused leaves the next one unpaused";
-    state->stopCapture();
+    state->recording().startCapture("Next", platform::parseIso8601("2024-03-14T12:00:00Z").value());
+    EXPECT_FALSE(state->recording().micCapture().isPaused()) << "a recording stopped while paused leaves the next one unpaused";
+    state->recording().stopCapture();
 }

@@ -84,7 +84,7 @@ TEST_F(MenuCommandsTest, EnablingFollowsTheSelectedRecordingTheRecordingAndTheUp
     state->library().setActiveRecordingID(platform::Uuid::random());
     for (const char* id : {"exportAudio", "exportMarkdown", "exportPDF"})
         EXPECT_TRUE(commands->isEnabled(id)) << id;
-    state->setIsRecording(true);
+    state->recording().setIsRecording(true);
     EXPECT_TRUE(commands->isEnabled("pauseResume"));
     EXPECT_EQ(commands->title("pauseResume"), "Pause / Resume");
 
@@ -103,7 +103,7 @@ TEST_F(MenuCommandsTest, DisabledItemsDoNothing)
     commands->trigger("exportAudio");
     commands->trigger("pauseResume");
     EXPECT_FALSE(state->sheets().alertMessage());
-    EXPECT_FALSE(state->isPaused());
+    EXPECT_FALSE(state->recording().isPaused());
 }
 
 TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
@@ -179,7 +179,7 @@ TEST_F(MenuCommandsTest, ItemsThatPostNotificationsToTheWindow)
 TEST_F(MenuCommandsTest, TitlesAndCheckMarksFollowTheState)
 {
     EXPECT_EQ(commands->title("toggleRecording"), "Start Recording");
-    state->setIsRecording(true);
+    state->recording().setIsRecording(true);
     EXPECT_EQ(commands->title("toggleRecording"), "Stop Recording");
 
     for (auto mode : {ThemeMode::system, ThemeMode::light}) {
@@ -192,7 +192,7 @@ TEST_F(MenuCommandsTest, TitlesAndCheckMarksFollowTheState)
     EXPECT_TRUE(commands->isChecked("microphone"));
     EXPECT_FALSE(commands->isChecked("systemAudio"));
     commands->trigger("microphone");
-    EXPECT_EQ(state->captureMode(), CaptureMode::mic);
+    EXPECT_EQ(state->recording().captureMode(), CaptureMode::mic);
     commands->trigger("systemAudio");
     EXPECT_TRUE(commands->isChecked("systemAudio"));
     EXPECT_FALSE(commands->isChecked("microphone"));
@@ -210,17 +210,17 @@ TEST_F(MenuCommandsTest, TitlesAndCheckMarksFollowTheState)
 TEST_F(MenuCommandsTest, RecordingItemsReachTheStateAfterTheMenuCloses)
 {
     commands->trigger("newRecording");
-    EXPECT_FALSE(state->isStartingOrStopping()) << "nothing happens inside the menu action";
+    EXPECT_FALSE(state->recording().isStartingOrStopping()) << "nothing happens inside the menu action";
     QCoreApplication::processEvents();
-    EXPECT_TRUE(state->isStartingOrStopping()) << "the item begins a recording";
+    EXPECT_TRUE(state->recording().isStartingOrStopping()) << "the item begins a recording";
     EXPECT_EQ(state->library().allRecordings().size(), 1u);
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isStartingOrStopping(); }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->recording().isStartingOrStopping(); }));
 
-    state->setIsRecording(true);
+    state->recording().setIsRecording(true);
     commands->trigger("pauseResume");
-    EXPECT_TRUE(state->isPaused());
+    EXPECT_TRUE(state->recording().isPaused());
     commands->trigger("pauseResume");
-    EXPECT_FALSE(state->isPaused());
+    EXPECT_FALSE(state->recording().isPaused());
 }
 
 TEST_F(MenuCommandsTest, AboutQuitAndEditItemsAreSignalsForTheWindow)

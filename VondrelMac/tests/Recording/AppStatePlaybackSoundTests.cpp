@@ -118,7 +118,7 @@ TEST_F(AppStatePlaybackSound, PlaysAProcessedRecording)
 {
     engine->segments = {{0.0, 1.0, "Hello there.", 0.9}};
     start();
-    const auto id = *state->liveRecordingID;
+    const auto id = *state->recording().liveRecordingID();
     std::this_thread::sleep_for(1500ms);
     stop();
     ASSERT_EQ(state->library().activeRecordingID(), id);

@@ -49,19 +49,19 @@ protected:
         AppStateTest::TearDown();
     }
 
-    bool settled() const { return !state->isStartingOrStopping(); }
+    bool settled() const { return !state->recording().isStartingOrStopping(); }
 
     void start(std::optional<CalendarEvent> calendarEvent = std::nullopt)
     {
-        state->beginRecording(std::move(calendarEvent));
+        state->recording().beginRecording(std::move(calendarEvent));
         ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return settled(); }));
-        ASSERT_TRUE(state->isRecording()) << state->sheets().alertMessage().value_or("");
+        ASSERT_TRUE(state->recording().isRecording()) << state->sheets().alertMessage().value_or("");
     }
 
     void stop()
     {
-        state->stopRecording();
-        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return settled() && !state->isRecording(); }));
+        state->recording().stopRecording();
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
         drain();
     }
 
@@ -96,16 +96,16 @@ protected:
     {
         const auto recorded = [&] {
             return platform::secondsSinceReferenceDate(clock->wallNow())
-                - platform::secondsSinceReferenceDate(*state->recordingStartedAt) - state->totalPausedDuration;
+                - platform::secondsSinceReferenceDate(*state->recording().recordingStartedAt()) - state->recording().totalPausedDuration();
         };
-        for (int round = 0; state->recordingElapsedSeconds() < target; ++round) {
-            ASSERT_LT(round, 1000) << "stuck at " << state->recordingElapsedSeconds();
+        for (int round = 0; state->recording().recordingElapsedSeconds() < target; ++round) {
+            ASSERT_LT(round, 1000) << "stuck at " << state->recording().recordingElapsedSeconds();
             if (recorded() < static_cast<double>(target)) {
                 ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return clock->sleepers() >= 1; }));
                 clock->advance(std::chrono::seconds(1));
             }
-            const auto before = state->recordingElapsedSeconds();
-            vondrel::testsupport::turnEventLoopUntil([&] { return state->recordingElapsedSeconds() > before; }, std::chrono::milliseconds(20));
+            const auto before = state->recording().recordingElapsedSeconds();
+            vondrel::testsupport::turnEventLoopUntil([&] { return state->recording().recordingElapsedSeconds() > before; }, std::chrono::milliseconds(20));
         }
     }
 

@@ -32,7 +32,7 @@ TEST_F(AppStateRecording, TheNewEntryTakesTitleSourceAndPreviewFromTheEvent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title + " / " + c.preview);
-        state->setCaptureMode(c.mode);
+        state->recording().setCaptureMode(c.mode);
         start(c.calendarEvent);
         const RecordingDisplay entry = state->library().allRecordings().front();
         EXPECT_EQ(entry.title, c.title);
@@ -42,10 +42,10 @@ TEST_F(AppStateRecording, TheNewEntryTakesTitleSourceAndPreviewFromTheEvent)
         EXPECT_EQ(entry.durationLabel, "Recording…");
         EXPECT_EQ(entry.date, clock->wallNow());
         EXPECT_EQ(state->library().activeRecordingID(), entry.id);
-        EXPECT_EQ(state->liveRecordingID, entry.id);
-        EXPECT_EQ(state->activeCapture(), c.mode == CaptureMode::mic ? static_cast<SoundServerCapture*>(&state->micCapture())
-                                                                     : static_cast<SoundServerCapture*>(&state->systemCapture()));
-        EXPECT_EQ(state->recordingEvent(entry.id), c.calendarEvent);
+        EXPECT_EQ(state->recording().liveRecordingID(), entry.id);
+        EXPECT_EQ(state->recording().activeCapture(), c.mode == CaptureMode::mic ? static_cast<SoundServerCapture*>(&state->recording().micCapture())
+                                                                     : static_cast<SoundServerCapture*>(&state->recording().systemCapture()));
+        EXPECT_EQ(state->recording().recordingEvent(entry.id), c.calendarEvent);
         EXPECT_FALSE(state->library().speakerNamesByRecording().contains(entry.id)) << "no names by attendee position";
         const fs::path file = state->library().recordingURLByDisplay().at(entry.id);
         EXPECT_EQ(file.parent_path(), recordingsFolder());
@@ -72,97 +72,97 @@ TEST_F(AppStateRecording, AFailedStartLeavesNoTraceAndGivesTheModesHint)
     soundServer.timeout = 500ms;
     state = makeState();
     for (const auto& c : cases) {
-        state->setCaptureMode(c.mode);
+        state->recording().setCaptureMode(c.mode);
         state->sheets().setAlertMessage(std::nullopt);
-        state->toggleRecording();
+        state->recording().toggleRecording();
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
         const std::string alert = state->sheets().alertMessage().value_or("");
         EXPECT_EQ(alert.rfind("Couldn't start recording: ", 0), 0u) << alert;
         EXPECT_TRUE(alert.ends_with("\n\n" + c.hint)) << alert;
-        EXPECT_FALSE(state->isRecording());
+        EXPECT_FALSE(state->recording().isRecording());
         EXPECT_TRUE(state->library().allRecordings().empty());
         EXPECT_TRUE(state->library().recordingURLByDisplay().empty());
         EXPECT_TRUE(state->library().transcriptByRecording().empty());
         EXPECT_EQ(state->library().activeRecordingID(), std::nullopt);
-        EXPECT_EQ(state->liveRecordingID, std::nullopt);
-        EXPECT_EQ(state->activeCapture(), nullptr);
+        EXPECT_EQ(state->recording().liveRecordingID(), std::nullopt);
+        EXPECT_EQ(state->recording().activeCapture(), nullptr);
     }
     EXPECT_FALSE(fs::exists(libraryFile())) << "a failed start saves nothing";
 }
 
 TEST_F(AppStateRecording, RequestsDuringAStartOrAStopAreIgnored)
 {
-    state->toggleRecording();
-    state->toggleRecording();
+    state->recording().toggleRecording();
+    state->recording().toggleRecording();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
-    EXPECT_TRUE(state->isRecording());
+    EXPECT_TRUE(state->recording().isRecording());
     EXPECT_EQ(state->library().allRecordings().size(), 1u);
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return fs::exists(libraryFile()); })) << "saved at the start";
 
-    state->toggleRecording();
-    state->toggleRecording();
+    state->recording().toggleRecording();
+    state->recording().toggleRecording();
     CalendarEvent calendarEvent = test::meetingWith({"Ana"}, {});
-    state->startRecording(calendarEvent);
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->isRecording(); }));
+    state->recording().startRecording(calendarEvent);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
     drain();
     EXPECT_EQ(state->library().allRecordings().size(), 1u) << "no second capture";
     EXPECT_EQ(processedFiles().size(), 1u) << "the file is processed once";
 
-    state->startRecording(calendarEvent);
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && state->isRecording(); }));
+    state->recording().startRecording(calendarEvent);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && state->recording().isRecording(); }));
     EXPECT_EQ(state->library().allRecordings().front().title, "Weekly Sync");
-    state->startRecording(calendarEvent);
+    state->recording().startRecording(calendarEvent);
     EXPECT_EQ(state->library().allRecordings().size(), 2u) << "the calendar starts nothing while recording";
     stop();
 }
 
 TEST_F(AppStateRecording, PausedTimeIsLeftOutOfTheElapsedTime)
 {
-    state->togglePause();
-    EXPECT_FALSE(state->isPaused()) << "nothing to pause while idle";
+    state->recording().togglePause();
+    EXPECT_FALSE(state->recording().isPaused()) << "nothing to pause while idle";
     start();
     tickUntil(20);
     for (int pause = 0; pause < 2; ++pause) {
-        state->togglePause();
-        EXPECT_TRUE(state->micCapture().isPaused());
-        const auto frozen = state->recordingElapsedSeconds();
+        state->recording().togglePause();
+        EXPECT_TRUE(state->recording().micCapture().isPaused());
+        const auto frozen = state->recording().recordingElapsedSeconds();
         clock->advance(10s);
         QCoreApplication::processEvents();
-        EXPECT_EQ(state->recordingElapsedSeconds(), frozen) << "no tick while paused";
-        state->togglePause();
+        EXPECT_EQ(state->recording().recordingElapsedSeconds(), frozen) << "no tick while paused";
+        state->recording().togglePause();
         tickUntil(30 + 10 * pause);
     }
-    EXPECT_EQ(state->recordingElapsedSeconds(), 40);
-    EXPECT_DOUBLE_EQ(state->totalPausedDuration, 20.0);
+    EXPECT_EQ(state->recording().recordingElapsedSeconds(), 40);
+    EXPECT_DOUBLE_EQ(state->recording().totalPausedDuration(), 20.0);
 
-    state->togglePause();
+    state->recording().togglePause();
     stop();
-    EXPECT_FALSE(state->isPaused());
-    EXPECT_FALSE(state->micCapture().isPaused());
-    EXPECT_FALSE(state->systemCapture().isPaused());
-    EXPECT_EQ(state->recordingElapsedSeconds(), 40) << "the last value stays";
-    EXPECT_FALSE(state->recordingSession().elapsedTimerTask.isValid());
+    EXPECT_FALSE(state->recording().isPaused());
+    EXPECT_FALSE(state->recording().micCapture().isPaused());
+    EXPECT_FALSE(state->recording().systemCapture().isPaused());
+    EXPECT_EQ(state->recording().recordingElapsedSeconds(), 40) << "the last value stays";
+    EXPECT_FALSE(state->recording().isElapsedTimerRunning());
 }
 
 TEST_F(AppStateRecording, TheStopHandsTheFileToProcessing)
 {
     engine->segments = {{0.0, 1.5, "Hello there.", 0.9}};
     start();
-    const auto id = *state->liveRecordingID;
+    const auto id = *state->recording().liveRecordingID();
     std::this_thread::sleep_for(500ms);
     stop();
-    EXPECT_EQ(state->activeCapture(), nullptr);
-    EXPECT_EQ(state->liveRecordingID, std::nullopt);
-    EXPECT_EQ(state->currentLiveSpeakerID(), 0);
-    EXPECT_TRUE(state->liveSuggestions().empty());
+    EXPECT_EQ(state->recording().activeCapture(), nullptr);
+    EXPECT_EQ(state->recording().liveRecordingID(), std::nullopt);
+    EXPECT_EQ(state->recording().currentLiveSpeakerID(), 0);
+    EXPECT_TRUE(state->recording().liveSuggestions().empty());
     ASSERT_EQ(processedFiles().size(), 1u);
     EXPECT_EQ(processedFiles()[0].file, state->library().recordingURLByDisplay().at(id));
     EXPECT_EQ(state->library().allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
     ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
     EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "Hello there.");
 
-    state->stopRecording();
-    EXPECT_FALSE(state->isStartingOrStopping()) << "a stop while idle does nothing";
+    state->recording().stopRecording();
+    EXPECT_FALSE(state->recording().isStartingOrStopping()) << "a stop while idle does nothing";
     EXPECT_EQ(processedFiles().size(), 1u);
 }
 
@@ -174,15 +174,15 @@ TEST_F(AppStateRecording, ACaptureThatBreaksOffEndsTheRecordingAsAStop)
         for (const auto& input : platform::listAudioInputSources(soundServer))
             if (input.name == "vondrel_lifecycle_input")
                 id = input.index;
-        const auto& devices = state->audioDevices().inputDevices();
+        const auto& devices = state->recording().audioDevices().inputDevices();
         return id && std::any_of(devices.begin(), devices.end(), [&](const auto& device) { return device.id == *id; });
     }));
-    state->audioDevices().setSelectedDeviceID(id);
+    state->recording().audioDevices().setSelectedDeviceID(id);
     start();
-    const auto recordingID = *state->liveRecordingID;
+    const auto recordingID = *state->recording().liveRecordingID();
     std::this_thread::sleep_for(300ms);
     source.unload();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isRecording() && settled(); }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->recording().isRecording() && settled(); }));
     drain();
     EXPECT_EQ(state->sheets().alertMessage().value_or("").rfind("Recording stopped: ", 0), 0u) << state->sheets().alertMessage().value_or("");
     ASSERT_EQ(processedFiles().size(), 1u) << "the file is processed";
@@ -193,22 +193,22 @@ TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
 {
     const auto kept = platform::Uuid::random();
     start();
-    const auto id = *state->liveRecordingID;
+    const auto id = *state->recording().liveRecordingID();
     const fs::path file = state->library().recordingURLByDisplay().at(id);
     state->library().setActiveRecordingID(kept);
-    state->togglePause();
-    state->discardRecording();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isRecording() && settled(); }));
+    state->recording().togglePause();
+    state->recording().discardRecording();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->recording().isRecording() && settled(); }));
     drain();
     state->library().finishSavingLibrary();
 
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(state->isPaused());
-    EXPECT_FALSE(state->micCapture().isPaused());
+    EXPECT_FALSE(state->recording().isPaused());
+    EXPECT_FALSE(state->recording().micCapture().isPaused());
     EXPECT_TRUE(state->library().allRecordings().empty());
     EXPECT_FALSE(state->library().transcriptByRecording().contains(id));
     EXPECT_EQ(state->library().activeRecordingID(), kept) << "another selection stays";
-    EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
+    EXPECT_EQ(state->recording().audioLevels(), std::vector<float>(30, 0.0f));
     EXPECT_TRUE(processedFiles().empty()) << "nothing is processed";
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
 
@@ -222,7 +222,7 @@ TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
 TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
 {
     start();
-    const auto id = *state->liveRecordingID;
+    const auto id = *state->recording().liveRecordingID();
     const fs::path file = state->library().recordingURLByDisplay().at(id);
     std::this_thread::sleep_for(500ms);
     state.reset();

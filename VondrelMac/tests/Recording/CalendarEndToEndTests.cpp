@@ -113,7 +113,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     };
     const auto secondsToStart = [&] { return std::chrono::duration<double>(start - clock->wallNow()).count(); };
     std::optional<double> briefAt, popupAt;
-    while (!state->isRecording() && secondsToStart() > -120) {
+    while (!state->recording().isRecording() && secondsToStart() > -120) {
         pass(2 + (state->meetingPopupPanel() && state->meetingPopupPanel()->isShown() ? 1 : 0));
         if (HasFatalFailure())
             return;
@@ -123,14 +123,14 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         if (!popupAt && popups > 0)
             popupAt = toStart;
         if (toStart > 30) {
-            EXPECT_FALSE(state->isRecording() || state->isStartingOrStopping()) << toStart << " s ahead";
+            EXPECT_FALSE(state->recording().isRecording() || state->recording().isStartingOrStopping()) << toStart << " s ahead";
             EXPECT_EQ(state->autoRecordEventID(), listed.id) << toStart << " s ahead";
             EXPECT_EQ(tooltip(), std::to_string(static_cast<int>(std::ceil(toStart / 60))) + "m Weekly Planning");
         }
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
     }
     EXPECT_EQ(secondsToStart(), -29.0) << "recorded from the first pass at or after start − 30 s";
-    ASSERT_TRUE(state->isRecording()) << state->sheets().alertMessage().value_or("");
+    ASSERT_TRUE(state->recording().isRecording()) << state->sheets().alertMessage().value_or("");
     EXPECT_EQ(state->autoRecordEventID(), std::nullopt);
 
     ASSERT_TRUE(briefAt);
@@ -159,7 +159,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
 
     // What the sound server's microphone gave lies in the recording's file.
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
-        const auto& levels = state->audioLevels();
+        const auto& levels = state->recording().audioLevels();
         return std::any_of(levels.begin(), levels.end(), [](float level) { return level > 0; });
     }, 20s)) << "no sound from the test server's microphone";
     stop();

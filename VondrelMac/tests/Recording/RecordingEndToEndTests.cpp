@@ -95,7 +95,7 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     state->library().setLearnedSpeakers({LearnedSpeaker{"Ana", 3, clock->wallNow()}, LearnedSpeaker{"Bo", 1, clock->wallNow()}});
 
     start();
-    const auto id = *state->liveRecordingID;
+    const auto id = *state->recording().liveRecordingID();
     const auto liveTurns = [&] {
         auto it = state->library().transcriptByRecording().find(id);
         return it == state->library().transcriptByRecording().end() ? std::vector<TranscriptTurn>{} : it->second;
@@ -123,7 +123,7 @@ TEST_F(AppStateRecording, AMeetingGoesFromTheMicrophoneToNotesAndBackFromTheLibr
     ASSERT_FALSE(live->reported().empty()) << "live speaker detection reported no slot";
     EXPECT_EQ(live->reported().back(), 0) << "the one voice holds the first slot";
     // Every window brings several turns, enough to ask for suggestions.
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isGeneratingSuggestions(); }));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->recording().isGeneratingSuggestions(); }));
     const size_t suggestionRequests = api.requestCount();
     EXPECT_GE(suggestionRequests, 1u);
     api.script({{200, test::AnthropicStandIn::textReply("Budget Planning")},

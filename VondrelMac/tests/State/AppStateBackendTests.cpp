@@ -439,13 +439,13 @@ TEST_F(AppStateBackend, RetrievalStoresAreMadeOnceAndAnUnreadableFileLeavesThemE
 TEST_F(AppStateBackend, PauseKeepsTheTimeSpentPaused)
 {
     auto state = makeState();
-    state->togglePause();
-    EXPECT_FALSE(state->isPaused()) << "nothing to pause without a recording";
-    state->setIsRecording(true);
-    state->togglePause();
-    EXPECT_TRUE(state->isPaused());
+    state->recording().togglePause();
+    EXPECT_FALSE(state->recording().isPaused()) << "nothing to pause without a recording";
+    state->recording().setIsRecording(true);
+    state->recording().togglePause();
+    EXPECT_TRUE(state->recording().isPaused());
     clock->advance(std::chrono::seconds(90));
-    state->togglePause();
-    EXPECT_FALSE(state->isPaused());
-    EXPECT_DOUBLE_EQ(state->totalPausedDuration, 90.0);
+    state->recording().togglePause();
+    EXPECT_FALSE(state->recording().isPaused());
+    EXPECT_DOUBLE_EQ(state->recording().totalPausedDuration(), 90.0);
 }

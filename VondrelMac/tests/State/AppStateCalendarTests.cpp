@@ -255,11 +255,11 @@ TEST_F(AppStateCalendar, MarkedMeetingStartsOnAPassAtOrAfterThirtySecondsAheadAn
     EXPECT_EQ(state->meetingPopupPanel(), nullptr);
 
     // 20 s ahead while recording: neither a start nor a popup, and the mark stays.
-    state->setIsRecording(true);
+    state->recording().setIsRecording(true);
     pass(*state, std::chrono::seconds(60), false);
     EXPECT_EQ(state->autoRecordEventID(), "work/m");
     EXPECT_TRUE(state->shownPopupEventIDs.empty());
-    state->setIsRecording(false);
+    state->recording().setIsRecording(false);
 
     // 40 s after the start: the running meeting starts (the mark goes) and
     // pops up; the all-day event never does.
@@ -277,11 +277,11 @@ TEST_F(AppStateCalendar, MarkStartsAMeetingAlreadyRunningButNotOneThatEnded)
     for (const auto& [mark, starts] : std::vector<std::pair<std::string, bool>>{{"work/late", true}, {"work/over", false}}) {
         auto state = makeState();
         launch(*state);
-        state->setIsRecording(true);
+        state->recording().setIsRecording(true);
         state->setAutoRecordEventID(mark);
         state->checkAutoRecord();
         EXPECT_EQ(state->autoRecordEventID(), mark) << "nothing while recording";
-        state->setIsRecording(false);
+        state->recording().setIsRecording(false);
         state->checkAutoRecord();
         EXPECT_EQ(state->autoRecordEventID().has_value(), !starts) << mark;
         state->waitForBackgroundWork(std::chrono::seconds(20));

@@ -73,8 +73,8 @@ protected:
         entry.title = "Stand-up";
         entry.date = clock->wallNow();
         state.library().setAllRecordings({entry});
-        state.liveRecordingID = id;
-        state.setIsRecording(true);
+        state.recording().setLiveRecordingID(id);
+        state.recording().setIsRecording(true);
         return id;
     }
 
@@ -97,11 +97,11 @@ std::vector<float> constantSamples(size_t count, float value)
 TEST_F(AppStateLive, EachBufferIsMixedMeasuredAndHandedToBothConsumers)
 {
     auto state = makeState();
-    state->setCaptureMode(CaptureMode::systemAudio);
+    state->recording().setCaptureMode(CaptureMode::systemAudio);
     const Uuid id = recordInProgress(*state);
-    state->startLiveTranscription(engine, id);
-    EXPECT_FALSE(state->micCapture().onLiveSamples()) << "only the chosen source feeds the live path";
-    const auto live = state->systemCapture().onLiveSamples();
+    state->recording().startLiveTranscription(engine, id);
+    EXPECT_FALSE(state->recording().micCapture().onLiveSamples()) << "only the chosen source feeds the live path";
+    const auto live = state->recording().systemCapture().onLiveSamples();
     ASSERT_TRUE(live);
 
     struct Case {
@@ -117,8 +117,8 @@ TEST_F(AppStateLive, EachBufferIsMixedMeasuredAndHandedToBothConsumers)
     };
     for (const auto& c : cases)
         live(c.buffer);
-    ASSERT_TRUE(settle([&] { return state->audioLevels().back() != 0.0F; }));
-    const auto& levels = state->audioLevels();
+    ASSERT_TRUE(settle([&] { return state->recording().audioLevels().back() != 0.0F; }));
+    const auto& levels = state->recording().audioLevels();
     ASSERT_EQ(levels.size(), 30u);
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_NEAR(levels[levels.size() - std::size(cases) + i], cases[i].level, 1e-6) << i;
@@ -136,13 +136,13 @@ TEST_F(AppStateLive, EachBufferIsMixedMeasuredAndHandedToBothConsumers)
 TEST_F(AppStateLive, TheLevelListKeepsTheNewestThirty)
 {
     auto state = makeState();
-    EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0F));
+    EXPECT_EQ(state->recording().audioLevels(), std::vector<float>(30, 0.0F));
     for (int i = 1; i <= 31; ++i)
-        state->applyAudioLevels(static_cast<float>(i) / 100);
-    ASSERT_EQ(state->audioLevels().size(), 30u);
-    EXPECT_FLOAT_EQ(state->audioLevels().front(), 0.02F);
-    EXPECT_FLOAT_EQ(state->audioLevels().back(), 0.31F);
-    EXPECT_EQ(AppState::audioLevel({}), 0.0F);
+        state->recording().applyAudioLevels(static_cast<float>(i) / 100);
+    ASSERT_EQ(state->recording().audioLevels().size(), 30u);
+    EXPECT_FLOAT_EQ(state->recording().audioLevels().front(), 0.02F);
+    EXPECT_FLOAT_EQ(state->recording().audioLevels().back(), 0.31F);
+    EXPECT_EQ(RecordingArea::audioLevel({}), 0.0F);
 }
 
 TEST_F(AppStateLive, NumberedBuffersFromACaptureThreadReachBothConsumersInOrder)
@@ -150,11 +150,11 @@ TEST_F(AppStateLive, NumberedBuffersFromACaptureThreadReachBothConsumersInOrder)
     engine->reply = [](size_t, const WindowEngine::Window&) { return std::vector<TranscribedSegment>{said(1.0, "hi")}; };
     speakers->slot = 2;
     auto state = makeState();
-    state->setCaptureMode(CaptureMode::systemAudio);
+    state->recording().setCaptureMode(CaptureMode::systemAudio);
     state->settings().setTranscriptionLanguage(TranscriptionLanguage::automatic);
     const Uuid id = recordInProgress(*state);
-    state->startLiveTranscription(engine, id);
-    const auto live = state->systemCapture().onLiveSamples();
+    state->recording().startLiveTranscription(engine, id);
+    const auto live = state->recording().systemCapture().onLiveSamples();
 
     // 12 s of 10 ms buffers, each filled with its number, as fast as they come.
     constexpr int kBuffers = 1200;
@@ -166,7 +166,7 @@ TEST_F(AppStateLive, NumberedBuffersFromACaptureThreadReachBothConsumersInOrder)
     // The stop takes one window: the two whole ones start first.
     for (int i = 0; i < 30000 && engine->seen().size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    state->liveTranscriber()->finish();
+    state->recording().liveTranscriber()->finish();
     speakers->waitUntilIdle();
 
     std::vector<float> transcribed;
@@ -191,7 +191,7 @@ TEST_F(AppStateLive, NumberedBuffersFromACaptureThreadReachBothConsumersInOrder)
     EXPECT_EQ(turns[0].startSec, 1.0);
     EXPECT_EQ(turns[1].startSec, 6.0);
     EXPECT_EQ(turns[2].startSec, 11.0);
-    EXPECT_EQ(state->currentLiveSpeakerID(), 2);
+    EXPECT_EQ(state->recording().currentLiveSpeakerID(), 2);
     EXPECT_TRUE(fs::is_empty(liveFolder()));
 }
 
@@ -207,15 +207,15 @@ TEST_F(AppStateLive, TranscriberRateAndLanguageFollowTheSettings)
     for (const Case& c : {Case{CaptureMode::systemAudio, TranscriptionLanguage::automatic, std::nullopt},
              Case{CaptureMode::systemAudio, TranscriptionLanguage::german, "de"},
              Case{CaptureMode::mic, TranscriptionLanguage::english, "en"}}) {
-        state->setCaptureMode(c.mode);
+        state->recording().setCaptureMode(c.mode);
         state->settings().setTranscriptionLanguage(c.language);
-        state->startLiveTranscription(engine, id);
-        const auto transcriber = state->liveTranscriber();
+        state->recording().startLiveTranscription(engine, id);
+        const auto transcriber = state->recording().liveTranscriber();
         ASSERT_TRUE(transcriber);
         EXPECT_EQ(transcriber->language(), c.code);
         EXPECT_EQ(transcriber->sampleRate(),
-            c.mode == CaptureMode::systemAudio ? MacSystemAudioCapture::rate : state->micCapture().sampleRate());
-        state->tearDownLiveState();
+            c.mode == CaptureMode::systemAudio ? MacSystemAudioCapture::rate : state->recording().micCapture().sampleRate());
+        state->recording().tearDownLiveState();
     }
 }
 
@@ -223,8 +223,8 @@ TEST_F(AppStateLive, LiveTurnsCarryTheLiveSpeakerAndRoundedTimestamps)
 {
     auto state = makeState();
     const Uuid id = recordInProgress(*state);
-    state->applyLiveSpeaker(2);
-    state->applyLiveSegments({said(59.5, "one"), said(59.4, "two"), said(3725, "three")}, id);
+    state->recording().applyLiveSpeaker(2);
+    state->recording().applyLiveSegments({said(59.5, "one"), said(59.4, "two"), said(3725, "three")}, id);
     const auto& turns = state->library().transcriptByRecording().at(id);
     ASSERT_EQ(turns.size(), 3u);
     const char* stamps[] = {"01:00", "00:59", "62:05"};
@@ -239,7 +239,7 @@ TEST_F(AppStateLive, LiveTurnsCarryTheLiveSpeakerAndRoundedTimestamps)
 
     // A late window of a recording no longer in the library stores nothing.
     const Uuid discarded = Uuid::random();
-    state->applyLiveSegments({said(1, "orphan")}, discarded);
+    state->recording().applyLiveSegments({said(1, "orphan")}, discarded);
     EXPECT_EQ(state->library().transcriptByRecording().count(discarded), 0u);
 }
 
@@ -284,21 +284,21 @@ TEST_F(AppStateLive, TheModelLoadsOnceAndIsTriedAgainAfterAFailure)
 TEST_F(AppStateLive, LiveTranscriptionStartsAfterTheLoadOnlyForTheSameRecording)
 {
     auto state = makeState();
-    state->setCaptureMode(CaptureMode::systemAudio);
+    state->recording().setCaptureMode(CaptureMode::systemAudio);
     const Uuid id = recordInProgress(*state);
-    state->beginLiveTranscription(id);
-    EXPECT_FALSE(state->liveTranscriber()) << "the model loads first";
+    state->recording().beginLiveTranscription(id);
+    EXPECT_FALSE(state->recording().liveTranscriber()) << "the model loads first";
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    EXPECT_TRUE(state->liveTranscriber());
-    EXPECT_TRUE(state->systemCapture().onLiveSamples());
+    EXPECT_TRUE(state->recording().liveTranscriber());
+    EXPECT_TRUE(state->recording().systemCapture().onLiveSamples());
 
-    state->tearDownLiveState();
+    state->recording().tearDownLiveState();
     state->settings().setTranscriptionLanguage(TranscriptionLanguage::french); // the model loads again
-    state->beginLiveTranscription(id);
-    state->liveRecordingID = Uuid::random(); // another recording by the time the load ends
+    state->recording().beginLiveTranscription(id);
+    state->recording().setLiveRecordingID(Uuid::random()); // another recording by the time the load ends
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    EXPECT_FALSE(state->liveTranscriber());
-    EXPECT_FALSE(state->systemCapture().onLiveSamples());
+    EXPECT_FALSE(state->recording().liveTranscriber());
+    EXPECT_FALSE(state->recording().systemCapture().onLiveSamples());
 }
 
 TEST_F(AppStateLive, SpeakerModelStatusIsMirroredUntilLoadingEnds)
@@ -317,7 +317,7 @@ TEST_F(AppStateLive, SpeakerModelStatusIsMirroredUntilLoadingEnds)
     streamingDiarizer = speakers;
     auto state = makeState();
 
-    state->prepareLiveSpeakerDetection();
+    state->recording().prepareLiveSpeakerDetection();
     ASSERT_TRUE(waitForSleepers(1));
     ASSERT_TRUE(settle([&] { return state->processing().modelDownloadStatus() == "Preparing live speaker detection…"; }));
 
@@ -339,13 +339,13 @@ TEST_F(AppStateLive, FinishingTranscribesTheRestBeforeTheStopGoesOn)
 {
     engine->reply = [](size_t, const WindowEngine::Window&) { return std::vector<TranscribedSegment>{said(0.5, "bye")}; };
     auto state = makeState();
-    state->setCaptureMode(CaptureMode::systemAudio);
+    state->recording().setCaptureMode(CaptureMode::systemAudio);
     const Uuid id = recordInProgress(*state);
-    state->startLiveTranscription(engine, id);
-    state->systemCapture().onLiveSamples()(platform::AudioBuffer::mono(48000, constantSamples(96000, 0.1F)));
+    state->recording().startLiveTranscription(engine, id);
+    state->recording().systemCapture().onLiveSamples()(platform::AudioBuffer::mono(48000, constantSamples(96000, 0.1F)));
 
     std::optional<size_t> turnsWhenDone;
-    state->finishLiveTranscription([&] { turnsWhenDone = state->library().transcriptByRecording().at(id).size(); });
+    state->recording().finishLiveTranscription([&] { turnsWhenDone = state->library().transcriptByRecording().at(id).size(); });
     EXPECT_FALSE(turnsWhenDone) << "the caller's thread does not wait";
     ASSERT_TRUE(settle([&] { return turnsWhenDone.has_value(); }));
     EXPECT_EQ(*turnsWhenDone, 1u);
@@ -353,8 +353,8 @@ TEST_F(AppStateLive, FinishingTranscribesTheRestBeforeTheStopGoesOn)
     EXPECT_TRUE(fs::is_empty(liveFolder()));
 
     bool ranAtOnce = false;
-    state->tearDownLiveState();
-    state->finishLiveTranscription([&] { ranAtOnce = true; });
+    state->recording().tearDownLiveState();
+    state->recording().finishLiveTranscription([&] { ranAtOnce = true; });
     EXPECT_TRUE(ranAtOnce) << "no transcriber: nothing to wait for";
 }
 
@@ -362,21 +362,21 @@ TEST_F(AppStateLive, TearingDownClearsTheLivePath)
 {
     auto state = makeState();
     const Uuid id = recordInProgress(*state);
-    state->startLiveTranscription(engine, id);
-    state->applyLiveSpeaker(3);
-    state->setLiveSuggestions({{Uuid::random(), "lightbulb.fill", "Key Point", "Ship it", "09:00"}});
-    state->live().lastSuggestionTurnCount = 8;
-    state->applyAudioLevels(0.7F);
+    state->recording().startLiveTranscription(engine, id);
+    state->recording().applyLiveSpeaker(3);
+    state->recording().setLiveSuggestions({{Uuid::random(), "lightbulb.fill", "Key Point", "Ship it", "09:00"}});
+    state->recording().setLastSuggestionTurnCount(8);
+    state->recording().applyAudioLevels(0.7F);
 
-    state->tearDownLiveState();
-    EXPECT_FALSE(state->micCapture().onLiveSamples());
-    EXPECT_FALSE(state->systemCapture().onLiveSamples());
-    EXPECT_FALSE(state->liveTranscriber());
-    EXPECT_EQ(state->currentLiveSpeakerID(), 0);
-    EXPECT_TRUE(state->liveSuggestions().empty());
-    EXPECT_EQ(state->live().lastSuggestionTurnCount, 0);
-    EXPECT_EQ(state->audioLevels().back(), 0.7F) << "the meter keeps its last values";
-    EXPECT_EQ(state->liveRecordingID, id);
+    state->recording().tearDownLiveState();
+    EXPECT_FALSE(state->recording().micCapture().onLiveSamples());
+    EXPECT_FALSE(state->recording().systemCapture().onLiveSamples());
+    EXPECT_FALSE(state->recording().liveTranscriber());
+    EXPECT_EQ(state->recording().currentLiveSpeakerID(), 0);
+    EXPECT_TRUE(state->recording().liveSuggestions().empty());
+    EXPECT_EQ(state->recording().lastSuggestionTurnCount(), 0);
+    EXPECT_EQ(state->recording().audioLevels().back(), 0.7F) << "the meter keeps its last values";
+    EXPECT_EQ(state->recording().liveRecordingID(), id);
 }
 
 // ---- Live suggestions -------------------------------------------------------------------
@@ -386,14 +386,14 @@ TEST_F(AppStateLive, SuggestionsAreAskedForEveryFourNewTurns)
     provider->reply = "KEY POINTS:\n- Ship on Friday\nQUESTIONS:\n  - Who tests it?\t\n- \n";
     auto state = makeState();
     const Uuid id = recordInProgress(*state);
-    state->applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c")}, id);
+    state->recording().applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c")}, id);
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
     EXPECT_TRUE(provider->requestsSoFar().empty()) << "3 turns";
 
-    state->applyLiveSegments({said(3, "d")}, id);
-    EXPECT_TRUE(state->isGeneratingSuggestions());
+    state->recording().applyLiveSegments({said(3, "d")}, id);
+    EXPECT_TRUE(state->recording().isGeneratingSuggestions());
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    ASSERT_TRUE(settle([&] { return !state->isGeneratingSuggestions(); }));
+    ASSERT_TRUE(settle([&] { return !state->recording().isGeneratingSuggestions(); }));
     auto requests = provider->requestsSoFar();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].prompt, "Analyze the transcript.");
@@ -401,21 +401,21 @@ TEST_F(AppStateLive, SuggestionsAreAskedForEveryFourNewTurns)
     EXPECT_TRUE(requests[0].system.ends_with("TRANSCRIPT:\nSpeaker 1: a\nSpeaker 1: b\nSpeaker 1: c\nSpeaker 1: d"))
         << requests[0].system;
     // The reply is parsed (its rules have tests of their own) and published.
-    const auto& suggestions = state->liveSuggestions();
+    const auto& suggestions = state->recording().liveSuggestions();
     ASSERT_EQ(suggestions.size(), 2u);
     EXPECT_EQ(suggestions[0].text + " / " + suggestions[1].text, "Ship on Friday / Who tests it?");
-    EXPECT_EQ(state->live().lastSuggestionTurnCount, 4);
+    EXPECT_EQ(state->recording().lastSuggestionTurnCount(), 4);
 
     // The next request comes at 8 turns, and a reply without insights keeps the list.
     provider->reply = "KEY POINTS:\n- No notable insights yet.";
-    state->applyLiveSegments({said(4, "e"), said(5, "f"), said(6, "g")}, id);
+    state->recording().applyLiveSegments({said(4, "e"), said(5, "f"), said(6, "g")}, id);
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
     EXPECT_EQ(provider->requestsSoFar().size(), 1u);
-    state->applyLiveSegments({said(7, "h")}, id);
+    state->recording().applyLiveSegments({said(7, "h")}, id);
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    ASSERT_TRUE(settle([&] { return !state->isGeneratingSuggestions(); }));
+    ASSERT_TRUE(settle([&] { return !state->recording().isGeneratingSuggestions(); }));
     EXPECT_EQ(provider->requestsSoFar().size(), 2u);
-    EXPECT_EQ(state->liveSuggestions().size(), 2u);
+    EXPECT_EQ(state->recording().liveSuggestions().size(), 2u);
 }
 
 TEST_F(AppStateLive, OfflineOnlyALocalModelIsAsked)
@@ -425,17 +425,17 @@ TEST_F(AppStateLive, OfflineOnlyALocalModelIsAsked)
     const Uuid id = recordInProgress(*state);
     state->settings().setOfflineMode(true);
     state->settings().setAISummaryModel(AISummaryModel::haiku);
-    state->applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
-    EXPECT_FALSE(state->isGeneratingSuggestions());
-    EXPECT_EQ(state->live().lastSuggestionTurnCount, 0);
+    state->recording().applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
+    EXPECT_FALSE(state->recording().isGeneratingSuggestions());
+    EXPECT_EQ(state->recording().lastSuggestionTurnCount(), 0);
 
     state->settings().setAISummaryModel(AISummaryModel::localFast);
-    state->applyLiveSegments({said(4, "e")}, id);
+    state->recording().applyLiveSegments({said(4, "e")}, id);
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    ASSERT_TRUE(settle([&] { return !state->isGeneratingSuggestions(); }));
+    ASSERT_TRUE(settle([&] { return !state->recording().isGeneratingSuggestions(); }));
     EXPECT_EQ(provider->requestsSoFar().size(), 1u);
-    ASSERT_EQ(state->liveSuggestions().size(), 1u);
-    EXPECT_EQ(state->liveSuggestions()[0].icon, "checkmark.circle.fill");
+    ASSERT_EQ(state->recording().liveSuggestions().size(), 1u);
+    EXPECT_EQ(state->recording().liveSuggestions()[0].icon, "checkmark.circle.fill");
 }
 
 TEST_F(AppStateLive, AFailedRequestPrintsOneLineAndShowsNoAlert)
@@ -444,13 +444,13 @@ TEST_F(AppStateLive, AFailedRequestPrintsOneLineAndShowsNoAlert)
     auto state = makeState();
     const Uuid id = recordInProgress(*state);
     testing::internal::CaptureStdout();
-    state->applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
+    state->recording().applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    ASSERT_TRUE(settle([&] { return !state->isGeneratingSuggestions(); }));
+    ASSERT_TRUE(settle([&] { return !state->recording().isGeneratingSuggestions(); }));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[LiveAI] Suggestion generation failed: server went away\n");
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
-    EXPECT_EQ(state->live().lastSuggestionTurnCount, 4) << "the next attempt waits for 4 more turns";
+    EXPECT_EQ(state->recording().lastSuggestionTurnCount(), 4) << "the next attempt waits for 4 more turns";
 }
 
 TEST_F(AppStateLive, AReplyAfterTheStopChangesNothing)
@@ -460,14 +460,14 @@ TEST_F(AppStateLive, AReplyAfterTheStopChangesNothing)
     provider->reply = "KEY POINTS:\n- Too late";
     auto state = makeState();
     const Uuid id = recordInProgress(*state);
-    state->applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
+    state->recording().applyLiveSegments({said(0, "a"), said(1, "b"), said(2, "c"), said(3, "d")}, id);
     ASSERT_TRUE(settle([&] { return provider->requestsSoFar().size() == 1; }));
 
-    state->tearDownLiveState();
-    state->setIsRecording(false);
-    state->liveRecordingID.reset();
+    state->recording().tearDownLiveState();
+    state->recording().setIsRecording(false);
+    state->recording().setLiveRecordingID(std::nullopt);
     release.set_value();
     ASSERT_TRUE(state->waitForBackgroundWork(kLiveWait));
-    ASSERT_TRUE(settle([&] { return !state->isGeneratingSuggestions(); }));
-    EXPECT_TRUE(state->liveSuggestions().empty());
+    ASSERT_TRUE(settle([&] { return !state->recording().isGeneratingSuggestions(); }));
+    EXPECT_TRUE(state->recording().liveSuggestions().empty());
 }

@@ -171,7 +171,7 @@ TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendee
         const auto id = platform::Uuid::random();
         state->library().setPersonalDictionary(PersonalDictionary{c.glossary});
         if (c.attendees)
-            state->setRecordingEvent(id, test::meetingWith(*c.attendees));
+            state->recording().setRecordingEvent(id, test::meetingWith(*c.attendees));
         EXPECT_EQ(state->processing().transcriptionPrompt(id), c.prompt);
         const auto& terms = state->library().personalDictionary().terms;
         for (const auto& name : c.attendees.value_or(std::vector<std::string>{})) {

@@ -27,8 +27,8 @@ TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOffli
     EXPECT_TRUE(state->settings().cleanFillerWords());
     EXPECT_EQ(state->settings().themeMode(), ThemeMode::system);
     EXPECT_EQ(state->settings().userName(), "Dana");
-    EXPECT_EQ(state->audioLevels(), std::vector<float>(30, 0.0f));
-    EXPECT_EQ(state->captureMode(), CaptureMode::mic);
+    EXPECT_EQ(state->recording().audioLevels(), std::vector<float>(30, 0.0f));
+    EXPECT_EQ(state->recording().captureMode(), CaptureMode::mic);
     EXPECT_EQ(state->knowledge().chatScope(), ChatScope::thisMeeting);
     // The offline diarizer is made at start; its models load on first need.
     EXPECT_EQ(state->processing().zerrantDiarizer(), zerrantDiarizer);
@@ -230,8 +230,8 @@ TEST_F(AppStateSettings, InputDeviceChangesReachTheStatesObservers)
     auto state = makeState();
     QObject devices;
     int redraws = 0;
-    QObject::connect(state.get(), &AppState::inputDevicesChanged, [&] { ++redraws; });
-    state->forwardInputDeviceChanges(&devices, &QObject::objectNameChanged);
+    QObject::connect(&state->recording(), &RecordingArea::inputDevicesChanged, [&] { ++redraws; });
+    state->recording().forwardInputDeviceChanges(&devices, &QObject::objectNameChanged);
     devices.setObjectName("list changed");
     EXPECT_EQ(redraws, 1);
 }

@@ -78,8 +78,8 @@ TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
     const RecordingDisplay running{platform::Uuid::random(), "Budget review", RecordingSource::macSystem, "", "", std::nullopt,
         {}, clock->wallNow()};
     state->library().setAllRecordings({running});
-    state->setIsRecording(true);
-    state->setRecordingElapsedSeconds(3725);
+    state->recording().setIsRecording(true);
+    state->recording().setRecordingElapsedSeconds(3725);
     EXPECT_EQ(model.labelKind(), "recording");
     EXPECT_EQ(model.labelText(), "62:05");
     EXPECT_EQ(model.recordingTitle(), "");

@@ -74,14 +74,14 @@ TestCase {
     function test_4_inputSourceCheckMarksFollowTheState() {
         const microphone = menuItem(4, "microphone")
         const system = menuItem(4, "systemAudio")
-        AppState.captureMode = "mic"
+        AppState.recording.captureMode = "mic"
         verify(microphone.checked && !system.checked)
         system.triggered()
-        compare(AppState.captureMode, "systemAudio")
+        compare(AppState.recording.captureMode, "systemAudio")
         verify(system.checked && !microphone.checked)
         microphone.triggered()
         microphone.triggered()
-        compare(AppState.captureMode, "mic")
+        compare(AppState.recording.captureMode, "mic")
         verify(microphone.checked)
     }
 

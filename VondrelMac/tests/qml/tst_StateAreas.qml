@@ -55,6 +55,11 @@ TestCase {
                   && AppState.knowledge.chatInput === "Who owns the budget?" && AppState.knowledge.chatMessages.count === 0
                   && AppState.knowledge.recipes.count === 0,
               undo: () => { AppState.knowledge.chatScope = "This Meeting"; AppState.knowledge.chatInput = "" } },
+            { tag: "recording", area: "recording", signal: "captureModeChanged",
+              act: () => AppState.recording.captureMode = "systemAudio",
+              check: () => AppState.recording.captureMode === "systemAudio" && !AppState.recording.isRecording
+                  && AppState.recording.liveSuggestions.count === 0 && AppState.recording.audioLevels.length === 30,
+              undo: () => AppState.recording.captureMode = "mic" },
         ]
     }
 

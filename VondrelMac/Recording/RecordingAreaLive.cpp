@@ -1,9 +1,8 @@
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
-#include "Platform/Concurrency/CancellationError.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
@@ -15,7 +14,6 @@
 #include "VondrelMac/Pipeline/LiveTranscriber.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +29,7 @@ constexpr auto kStatusMirrorInterval = std::chrono::milliseconds(500);
 
 } // namespace
 
-void AppState::makeLiveServices()
-{
-    live_.streamingDiarizer = environment_->makeStreamingDiarizer();
-}
-
-float AppState::audioLevel(const std::vector<float>& mono)
+float RecordingArea::audioLevel(const std::vector<float>& mono)
 {
     if (mono.empty())
         return 0;
@@ -54,17 +47,17 @@ float AppState::audioLevel(const std::vector<float>& mono)
 // speaker detection and reports its level. Live turns are stored under
 // `recordingID` with recording times, also when this runs after a model
 // load. A transcriber set before is dropped unfinished.
-void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engine, const Uuid& recordingID)
+void RecordingArea::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engine, const Uuid& recordingID)
 {
-    SoundServerCapture* source = recording_.micCapture.get();
-    double sampleRate = recording_.micCapture->sampleRate();
-    if (recording_.captureMode == CaptureMode::systemAudio) {
-        source = recording_.systemCapture.get();
+    SoundServerCapture* source = session_.micCapture.get();
+    double sampleRate = session_.micCapture->sampleRate();
+    if (session_.captureMode == CaptureMode::systemAudio) {
+        source = session_.systemCapture.get();
         sampleRate = MacSystemAudioCapture::rate;
     }
     std::optional<std::string> language;
-    if (settings_->transcriptionLanguage() != TranscriptionLanguage::automatic)
-        language = std::string(rawValue(settings_->transcriptionLanguage()));
+    if (settings_.transcriptionLanguage() != TranscriptionLanguage::automatic)
+        language = std::string(rawValue(settings_.transcriptionLanguage()));
 
     auto transcriber = std::make_shared<LiveTranscriber>(std::move(engine), sampleRate,
         LiveTranscriber::defaultChunkInterval, language,
@@ -73,7 +66,7 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
                 applyLiveSegments(segments, recordingID);
             });
         },
-        LiveTranscriber::Options{environment_->liveTemporaryFolder});
+        LiveTranscriber::Options{services_.environment.liveTemporaryFolder});
     live_.transcriber = transcriber;
 
     // On the stream's thread: mix, measure and queue; everything else runs
@@ -89,7 +82,7 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
         diarizer->submit(std::move(mono), sampleRate, [this, recordingID](int64_t slot) {
             runOnMainThread(this, [this, recordingID, slot] {
                 // A slot of a recording that has ended is stale.
-                if (liveRecordingID == recordingID)
+                if (liveRecordingID_ == recordingID)
                     applyLiveSpeaker(slot);
             });
         });
@@ -97,42 +90,44 @@ void AppState::startLiveTranscription(std::shared_ptr<TranscriptionEngine> engin
     });
 }
 
-void AppState::beginLiveTranscription(const Uuid& recordingID)
+void RecordingArea::beginLiveTranscription(const Uuid& recordingID)
 {
-    if (processing_->whisperLoaded()) {
-        if (processing_->whisper())
-            startLiveTranscription(processing_->whisper(), recordingID);
+    if (neighbours_.transcriptionModelLoaded()) {
+        if (auto engine = neighbours_.transcriptionEngine())
+            startLiveTranscription(std::move(engine), recordingID);
         return;
     }
-    processing_->loadTranscriptionModel([this, recordingID] {
-        if (recording_.isRecording && liveRecordingID == recordingID && processing_->whisper())
-            startLiveTranscription(processing_->whisper(), recordingID);
+    neighbours_.loadTranscriptionModel([this, recordingID] {
+        if (!session_.isRecording || liveRecordingID_ != recordingID)
+            return;
+        if (auto engine = neighbours_.transcriptionEngine())
+            startLiveTranscription(std::move(engine), recordingID);
     });
 }
 
-void AppState::applyLiveSegments(const std::vector<TranscribedSegment>& segments, const Uuid& recordingID)
+void RecordingArea::applyLiveSegments(const std::vector<TranscribedSegment>& segments, const Uuid& recordingID)
 {
     // A window that ends after its recording was discarded leaves nothing behind.
-    const auto& recordings = library_->allRecordings();
+    const auto& recordings = library_.allRecordings();
     if (std::none_of(recordings.begin(), recordings.end(),
             [&](const RecordingDisplay& recording) { return recording.id == recordingID; }))
         return;
-    auto transcripts = library_->transcriptByRecording();
+    auto transcripts = library_.transcriptByRecording();
     auto& turns = transcripts[recordingID];
     const int64_t speaker = live_.currentSpeakerID;
     for (const auto& segment : segments)
         turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
             TranscriptTurn::timestampFor(segment.startSec), segment.startSec, segment.text, true});
-    library_->setTranscriptByRecording(std::move(transcripts));
+    library_.setTranscriptByRecording(std::move(transcripts));
     generateLiveSuggestionsIfDue();
 }
 
-void AppState::applyLiveSpeaker(int64_t slot)
+void RecordingArea::applyLiveSpeaker(int64_t slot)
 {
     setCurrentLiveSpeakerID(slot);
 }
 
-void AppState::applyAudioLevels(float level)
+void RecordingArea::applyAudioLevels(float level)
 {
     std::vector<float> levels = live_.audioLevels;
     levels.push_back(level);
@@ -141,27 +136,27 @@ void AppState::applyAudioLevels(float level)
     setAudioLevels(std::move(levels));
 }
 
-void AppState::prepareLiveSpeakerDetection()
+void RecordingArea::prepareLiveSpeakerDetection()
 {
     auto diarizer = live_.streamingDiarizer;
     diarizer->prepare();
-    background_->start("Live speaker model status", [this, diarizer] {
+    services_.background.start("Live speaker model status", [this, diarizer] {
         while (diarizer->isDownloading()) {
-            runOnMainThread(this, [this, status = diarizer->statusMessage()] { processing_->setModelDownloadStatus(status); });
-            environment_->clock->sleepFor(kStatusMirrorInterval);
+            runOnMainThread(this, [this, status = diarizer->statusMessage()] { neighbours_.setModelDownloadStatus(status); });
+            services_.environment.clock->sleepFor(kStatusMirrorInterval);
         }
-        runOnMainThread(this, [this] { processing_->setModelDownloadStatus(std::nullopt); });
+        runOnMainThread(this, [this] { neighbours_.setModelDownloadStatus(std::nullopt); });
     });
 }
 
-void AppState::finishLiveTranscription(std::function<void()> then)
+void RecordingArea::finishLiveTranscription(std::function<void()> then)
 {
     if (!live_.transcriber) {
         if (then)
             then();
         return;
     }
-    background_->start("Finishing live transcription", [this, transcriber = live_.transcriber, then = std::move(then)] {
+    services_.background.start("Finishing live transcription", [this, transcriber = live_.transcriber, then = std::move(then)] {
         transcriber->finish();
         // Queued behind the last window's turns.
         runOnMainThread(this, [then] {
@@ -177,14 +172,14 @@ void AppState::finishLiveTranscription(std::function<void()> then)
 // speaker detection reset for the next recording, the live speaker set to
 // 0 and the live suggestions cancelled and cleared. Leaves liveRecordingID
 // and audioLevels alone.
-void AppState::tearDownLiveState()
+void RecordingArea::tearDownLiveState()
 {
-    recording_.micCapture->setOnLiveSamples({});
-    recording_.systemCapture->setOnLiveSamples({});
+    session_.micCapture->setOnLiveSamples({});
+    session_.systemCapture->setOnLiveSamples({});
     // An unfinished transcriber waits for its window in flight to notice the
     // cancellation: not on this thread.
     if (auto transcriber = std::exchange(live_.transcriber, nullptr))
-        background_->start("Ending live transcription", [transcriber = std::move(transcriber)]() mutable {
+        services_.background.start("Ending live transcription", [transcriber = std::move(transcriber)]() mutable {
             transcriber.reset();
         });
     live_.streamingDiarizer->resetStream();

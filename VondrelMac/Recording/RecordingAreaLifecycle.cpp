@@ -1,8 +1,7 @@
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
-#include "VondrelMac/Sheets/SheetsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
@@ -16,8 +15,9 @@
 #include "VondrelMac/Capture/RecordingFileURL.h"
 #include "VondrelMac/Pipeline/LiveTranscriber.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +25,21 @@
 namespace vondrel {
 
 namespace fs = std::filesystem;
-using appstate::cancelTask;
-using appstate::logger;
-using appstate::seconds;
+using areas::cancelTask;
 using platform::Uuid;
 
 namespace {
+
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "Recording");
+    return value;
+}
+
+double seconds(platform::Date date)
+{
+    return platform::secondsSinceReferenceDate(date);
+}
 
 std::string joinedFirstThree(const std::vector<std::string>& items)
 {
@@ -62,20 +71,20 @@ std::string permissionHint(CaptureMode mode)
 
 // ---- Starting ------------------------------------------------------------------------------
 
-void AppState::toggleRecording()
+void RecordingArea::toggleRecording()
 {
-    if (recording_.lifecycleBusy)
+    if (session_.lifecycleBusy)
         return;
-    if (recording_.isRecording) {
+    if (session_.isRecording) {
         stopRecording();
     } else {
         beginRecording(std::nullopt);
     }
 }
 
-void AppState::startRecording(const CalendarEvent& event)
+void RecordingArea::startRecording(const CalendarEvent& event)
 {
-    if (recording_.isRecording || recording_.lifecycleBusy)
+    if (session_.isRecording || session_.lifecycleBusy)
         return;
     beginRecording(event);
 }
@@ -84,36 +93,36 @@ void AppState::startRecording(const CalendarEvent& event)
 // background work; the live path follows once it runs. A failed start
 // removes the entry again and explains itself in alertMessage. Callers
 // check isRecording and isStartingOrStopping themselves.
-void AppState::beginRecording(std::optional<CalendarEvent> event)
+void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
 {
-    const platform::Date startedAt = environment_->clock->wallNow();
+    const platform::Date startedAt = services_.environment.clock->wallNow();
     if (!event)
-        event = currentCalendarEvent(startedAt);
+        event = neighbours_.currentCalendarEvent(startedAt);
     const std::string title = event ? event->title : "Recording " + formatClockTime(startedAt);
     const std::string clockTime = formatClockTime(startedAt);
     const Uuid id = Uuid::random();
-    const fs::path file = recordingFileURL(library_->recordingsDirectory(), title, startedAt);
+    const fs::path file = recordingFileURL(library_.recordingsDirectory(), title, startedAt);
 
-    auto recordings = library_->allRecordings();
+    auto recordings = library_.allRecordings();
     recordings.insert(recordings.begin(),
-        RecordingDisplay{id, title, recording_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
+        RecordingDisplay{id, title, session_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
             clockTime, "Recording…", previewFor(event), {"M"}, startedAt});
-    library_->setAllRecordings(std::move(recordings));
-    library_->setActiveRecordingID(id);
-    auto urls = library_->recordingURLByDisplay();
+    library_.setAllRecordings(std::move(recordings));
+    library_.setActiveRecordingID(id);
+    auto urls = library_.recordingURLByDisplay();
     urls[id] = file;
-    library_->setRecordingURLByDisplay(std::move(urls));
-    auto transcripts = library_->transcriptByRecording();
+    library_.setRecordingURLByDisplay(std::move(urls));
+    auto transcripts = library_.transcriptByRecording();
     transcripts[id] = {};
-    library_->setTranscriptByRecording(std::move(transcripts));
-    liveRecordingID = id;
+    library_.setTranscriptByRecording(std::move(transcripts));
+    liveRecordingID_ = id;
     // The attendees name the speakers once the recording is transcribed;
     // until then the recording has no names.
     setRecordingEvent(id, event);
 
     SoundServerCapture* source = prepareCaptureSource();
-    recording_.lifecycleBusy = true;
-    background_->start("Starting " + id.toString(), [this, id, source, file, startedAt] {
+    session_.lifecycleBusy = true;
+    services_.background.start("Starting " + id.toString(), [this, id, source, file, startedAt] {
         std::optional<std::string> failure;
         try {
             source->start(file);
@@ -128,119 +137,114 @@ void AppState::beginRecording(std::optional<CalendarEvent> event)
     });
 }
 
-void AppState::finishStart(const Uuid& id, SoundServerCapture* source, platform::Date startedAt,
+void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, platform::Date startedAt,
     const std::optional<std::string>& failure)
 {
-    recording_.lifecycleBusy = false;
+    session_.lifecycleBusy = false;
     if (failure) {
-        auto recordings = library_->allRecordings();
+        auto recordings = library_.allRecordings();
         std::erase_if(recordings, [&](const RecordingDisplay& recording) { return recording.id == id; });
-        library_->setAllRecordings(std::move(recordings));
-        auto urls = library_->recordingURLByDisplay();
+        library_.setAllRecordings(std::move(recordings));
+        auto urls = library_.recordingURLByDisplay();
         urls.erase(id);
-        library_->setRecordingURLByDisplay(std::move(urls));
-        auto transcripts = library_->transcriptByRecording();
+        library_.setRecordingURLByDisplay(std::move(urls));
+        auto transcripts = library_.transcriptByRecording();
         transcripts.erase(id);
-        library_->setTranscriptByRecording(std::move(transcripts));
-        auto names = library_->speakerNamesByRecording();
+        library_.setTranscriptByRecording(std::move(transcripts));
+        auto names = library_.speakerNamesByRecording();
         names.erase(id);
-        library_->setSpeakerNamesByRecording(std::move(names));
-        recording_.events.erase(id);
-        if (library_->activeRecordingID() == id)
-            library_->setActiveRecordingID(std::nullopt);
-        liveRecordingID.reset();
+        library_.setSpeakerNamesByRecording(std::move(names));
+        session_.events.erase(id);
+        if (library_.activeRecordingID() == id)
+            library_.setActiveRecordingID(std::nullopt);
+        liveRecordingID_.reset();
         tearDownLiveState();
-        sheets_->setAlertMessage("Couldn't start recording: " + *failure + "\n\n" + permissionHint(recording_.captureMode));
+        services_.alert("Couldn't start recording: " + *failure + "\n\n" + permissionHint(session_.captureMode));
         return;
     }
-    recording_.activeCapture = source;
+    session_.activeCapture = source;
     // The source never writes over a file: it may have chosen another name.
     if (const auto& written = source->currentURL()) {
-        auto urls = library_->recordingURLByDisplay();
+        auto urls = library_.recordingURLByDisplay();
         urls[id] = *written;
-        library_->setRecordingURLByDisplay(std::move(urls));
+        library_.setRecordingURLByDisplay(std::move(urls));
     }
     setIsRecording(true);
     setIsPaused(false);
-    pausedAt.reset();
-    totalPausedDuration = 0;
-    recordingStartedAt = startedAt;
+    pausedAt_.reset();
+    totalPausedDuration_ = 0;
+    recordingStartedAt_ = startedAt;
     setRecordingElapsedSeconds(0);
     startElapsedTimer();
     beginLiveTranscription(id);
     prepareLiveSpeakerDetection();
     // A crash from here on leaves the entry listed with its file.
-    library_->save();
+    library_.save();
 }
 
 // ---- Elapsed time --------------------------------------------------------------------------
 
-void AppState::replaceTask(platform::Task& member, std::function<void(QPointer<AppState>)> operation)
+void RecordingArea::startElapsedTimer()
 {
-    areas::replaceTask(member, *background_, this, std::move(operation));
-}
-
-void AppState::startElapsedTimer()
-{
-    replaceTask(recording_.elapsedTimerTask, [clock = environment_->clock](QPointer<AppState> state) {
+    areas::replaceTask<RecordingArea>(session_.elapsedTimerTask, services_.background, this, [clock = services_.environment.clock](QPointer<RecordingArea> state) {
         // Whole seconds from the start or resume, however long a tick took.
         for (auto next = clock->now() + std::chrono::seconds(1);; next += std::chrono::seconds(1)) {
             clock->sleepUntil(next);
             if (!state)
                 return;
             callOnMainThread(state.data(), [state] {
-                if (!state || !state->recordingStartedAt)
+                if (!state || !state->recordingStartedAt_)
                     return;
-                const double elapsed = seconds(state->environment_->clock->wallNow()) - seconds(*state->recordingStartedAt)
-                    - state->totalPausedDuration;
+                const double elapsed = seconds(state->services_.environment.clock->wallNow()) - seconds(*state->recordingStartedAt_)
+                    - state->totalPausedDuration_;
                 state->setRecordingElapsedSeconds(std::max<int64_t>(0, static_cast<int64_t>(std::trunc(elapsed))));
             });
         }
     });
 }
 
-void AppState::togglePause()
+void RecordingArea::togglePause()
 {
-    if (!recording_.isRecording)
+    if (!session_.isRecording)
         return;
-    const auto now = environment_->clock->wallNow();
-    const bool paused = !recording_.isPaused;
+    const auto now = services_.environment.clock->wallNow();
+    const bool paused = !session_.isPaused;
     setIsPaused(paused);
     setCapturesPaused(paused);
     if (paused) {
-        pausedAt = now;
-        cancelTask(recording_.elapsedTimerTask, *background_);
+        pausedAt_ = now;
+        cancelTask(session_.elapsedTimerTask, services_.background);
         return;
     }
-    if (pausedAt) {
-        totalPausedDuration += seconds(now) - seconds(*pausedAt);
-        pausedAt.reset();
+    if (pausedAt_) {
+        totalPausedDuration_ += seconds(now) - seconds(*pausedAt_);
+        pausedAt_.reset();
     }
     startElapsedTimer();
 }
 
 // ---- Stopping and discarding ---------------------------------------------------------------
 
-void AppState::stopRecording()
+void RecordingArea::stopRecording()
 {
     endRecording(false, std::nullopt);
 }
 
-void AppState::discardRecording()
+void RecordingArea::discardRecording()
 {
     endRecording(true, std::nullopt);
 }
 
-void AppState::endRecording(bool discard, std::optional<std::string> interruption)
+void RecordingArea::endRecording(bool discard, std::optional<std::string> interruption)
 {
-    if (!recording_.activeCapture || recording_.lifecycleBusy)
+    if (!session_.activeCapture || session_.lifecycleBusy)
         return;
-    recording_.lifecycleBusy = true;
-    SoundServerCapture* source = recording_.activeCapture;
+    session_.lifecycleBusy = true;
+    SoundServerCapture* source = session_.activeCapture;
     // A discarded recording's last window would be dropped anyway: its
     // transcriber is not finished.
     std::shared_ptr<LiveTranscriber> transcriber = discard ? nullptr : live_.transcriber;
-    background_->start(discard ? "Discarding the recording" : "Stopping the recording",
+    services_.background.start(discard ? "Discarding the recording" : "Stopping the recording",
         [this, source, transcriber, discard, interruption = std::move(interruption)] {
             std::optional<std::string> stopFailure;
             try {
@@ -258,48 +262,52 @@ void AppState::endRecording(bool discard, std::optional<std::string> interruptio
         });
 }
 
-void AppState::finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
+void RecordingArea::finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
     const std::optional<std::string>& interruption)
 {
-    recording_.lifecycleBusy = false;
+    session_.lifecycleBusy = false;
     if (stopFailure && !discard)
-        sheets_->setAlertMessage("Stop failed: " + *stopFailure);
+        services_.alert("Stop failed: " + *stopFailure);
     tearDownLiveState();
     setIsRecording(false);
     setIsPaused(false);
     setCapturesPaused(false);
-    cancelTask(recording_.elapsedTimerTask, *background_);
+    cancelTask(session_.elapsedTimerTask, services_.background);
     const std::optional<fs::path> file = source->currentURL();
-    recording_.activeCapture = nullptr;
-    const auto id = std::exchange(liveRecordingID, std::nullopt);
+    session_.activeCapture = nullptr;
+    const auto id = std::exchange(liveRecordingID_, std::nullopt);
 
     if (discard) {
         if (id) {
-            library_->deleteRecordingFile(*id);
-            library_->removeRecording(*id, false);
-            if (library_->activeRecordingID() == id)
-                library_->setActiveRecordingID(std::nullopt);
+            neighbours_.removeDiscardedRecording(*id);
+            if (library_.activeRecordingID() == id)
+                library_.setActiveRecordingID(std::nullopt);
         }
         setAudioLevels(std::vector<float>(30, 0.0f));
-        library_->save();
+        library_.save();
         return;
     }
     std::error_code missing;
     if (id && file && fs::exists(*file, missing)) {
-        processing_->finalizeRecordingEntry(*id, *file);
-        processing_->processRecording(*id, *file, settings_->recordingMode());
+        neighbours_.finalizeRecordingEntry(*id, *file);
+        neighbours_.processRecording(*id, *file, settings_.recordingMode());
     }
     if (interruption) {
-        sheets_->setAlertMessage("Recording stopped: " + *interruption);
+        services_.alert("Recording stopped: " + *interruption);
         emit captureInterrupted(file ? QString::fromStdString(file->string()) : QString(), QString::fromStdString(*interruption));
     }
 }
 
-void AppState::finishRecordingAtQuit()
+void RecordingArea::stopElapsedTimer()
+{
+    session_.elapsedTimerTask = {};
+}
+
+void RecordingArea::finishRecordingAtQuit()
 {
     // Whatever a start or stop cut short by the quit left running.
-    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(recording_.micCapture.get()),
-             static_cast<SoundServerCapture*>(recording_.systemCapture.get())}) {
+    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(session_.micCapture.get()),
+             static_cast<SoundServerCapture*>(session_.systemCapture.get())}) {
         if (!source->isCapturing())
             continue;
         try {
@@ -309,30 +317,30 @@ void AppState::finishRecordingAtQuit()
         }
     }
     tearDownLiveState();
-    SoundServerCapture* source = std::exchange(recording_.activeCapture, nullptr);
-    const auto id = std::exchange(liveRecordingID, std::nullopt);
+    SoundServerCapture* source = std::exchange(session_.activeCapture, nullptr);
+    const auto id = std::exchange(liveRecordingID_, std::nullopt);
     if (!source || !id)
         return;
     // Completed and saved, not processed: the user finds it in the library.
     std::error_code missing;
     if (const auto& file = source->currentURL(); file && fs::exists(*file, missing))
-        processing_->finalizeRecordingEntry(*id, *file);
-    library_->save();
-    library_->finishSavingLibrary();
+        neighbours_.finalizeRecordingEntry(*id, *file);
+    library_.save();
+    library_.finishSavingLibrary();
 }
 
-std::optional<CalendarEvent> AppState::recordingEvent(const Uuid& recordingID) const
+std::optional<CalendarEvent> RecordingArea::recordingEvent(const Uuid& recordingID) const
 {
-    auto it = recording_.events.find(recordingID);
-    return it == recording_.events.end() ? std::nullopt : std::optional(it->second);
+    auto it = session_.events.find(recordingID);
+    return it == session_.events.end() ? std::nullopt : std::optional(it->second);
 }
 
-void AppState::setRecordingEvent(const Uuid& recordingID, std::optional<CalendarEvent> event)
+void RecordingArea::setRecordingEvent(const Uuid& recordingID, std::optional<CalendarEvent> event)
 {
     if (event) {
-        recording_.events[recordingID] = std::move(*event);
+        session_.events[recordingID] = std::move(*event);
     } else {
-        recording_.events.erase(recordingID);
+        session_.events.erase(recordingID);
     }
 }
 

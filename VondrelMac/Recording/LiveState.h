@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Concurrency/CancellationToken.h"
+#include "VondrelMac/Records/LiveSuggestion.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,6 @@ namespace vondrel {
 
 class LiveTranscriber;
 class StreamingDiarizer;
-struct LiveSuggestion;
 
 // Live transcription, speaker detection and insights of the running recording.
 struct LiveState {

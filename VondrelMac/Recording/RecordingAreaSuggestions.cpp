@@ -1,4 +1,4 @@
-#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
@@ -31,31 +31,31 @@ void reportFailure(const std::exception& error)
 
 } // namespace
 
-void AppState::generateLiveSuggestionsIfDue()
+void RecordingArea::generateLiveSuggestionsIfDue()
 {
     // The recording in progress, whichever one is selected.
-    if (!recording_.isRecording || !liveRecordingID)
+    if (!session_.isRecording || !liveRecordingID_)
         return;
-    const auto& transcripts = library_->transcriptByRecording();
-    const auto found = transcripts.find(*liveRecordingID);
+    const auto& transcripts = library_.transcriptByRecording();
+    const auto found = transcripts.find(*liveRecordingID_);
     if (found == transcripts.end())
         return;
     const auto& turns = found->second;
     if (turns.size() < static_cast<size_t>(live_.lastSuggestionTurnCount) + kTurnsPerRequest || live_.isGeneratingSuggestions)
         return;
     // A cloud model is not asked while offline.
-    if (settings_->isOfflineMode() && !isLocal(settings_->aiSummaryModel()))
+    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
         return;
     live_.lastSuggestionTurnCount = static_cast<int64_t>(turns.size());
     setIsGeneratingSuggestions(true);
-    generateLiveSuggestions(turns, *liveRecordingID);
+    generateLiveSuggestions(turns, *liveRecordingID_);
 }
 
-void AppState::generateLiveSuggestions(std::vector<TranscriptTurn> turns, Uuid recordingID)
+void RecordingArea::generateLiveSuggestions(std::vector<TranscriptTurn> turns, Uuid recordingID)
 {
     std::shared_ptr<TextGenerationProvider> provider;
     try {
-        provider = ai_->activeLLMClient();
+        provider = ai_.activeLLMClient();
     } catch (const std::exception& error) {
         reportFailure(error);
         setIsGeneratingSuggestions(false);
@@ -72,7 +72,7 @@ void AppState::generateLiveSuggestions(std::vector<TranscriptTurn> turns, Uuid r
 
     platform::CancellationToken request;
     live_.suggestionRequest = request;
-    background_->start("Live suggestions",
+    services_.background.start("Live suggestions",
         [this, provider = std::move(provider), system = std::move(system), request, recordingID]() mutable {
             // The stop cancels the request; so does the state going.
             auto link = platform::currentCancellationToken().onCancel([request]() mutable { request.cancel(); });
@@ -81,14 +81,14 @@ void AppState::generateLiveSuggestions(std::vector<TranscriptTurn> turns, Uuid r
                 platform::ScopedCancellationToken scope(request);
                 try {
                     const std::string reply = provider->generate(system, "Analyze the transcript.", kMaxReplyTokens);
-                    parsed = parseLiveSuggestions(reply, environment_->clock->wallNow());
+                    parsed = parseLiveSuggestions(reply, services_.environment.clock->wallNow());
                 } catch (const std::exception& error) {
                     reportFailure(error);
                 }
             }
             runOnMainThread(this, [this, parsed = std::move(parsed), request, recordingID] {
                 // A reply for a recording that has stopped changes nothing.
-                if (parsed && !parsed->empty() && !request.isCancelled() && liveRecordingID == recordingID)
+                if (parsed && !parsed->empty() && !request.isCancelled() && liveRecordingID_ == recordingID)
                     setLiveSuggestions(*parsed);
                 setIsGeneratingSuggestions(false);
             });

@@ -31,7 +31,7 @@ struct RecordingSessionState {
     std::unique_ptr<MacSystemAudioCapture> systemCapture;
     // One of the two above while a recording runs.
     SoundServerCapture* activeCapture = nullptr;
-    // A child of the state.
+    // A child of the area.
     AudioDeviceManager* audioDevices = nullptr;
     platform::Task elapsedTimerTask;
 };
