@@ -1,6 +1,5 @@
 #include "VondrelMac/State/AppState.h"
 
-#include "VondrelCore/Calendar/CalendarObserver.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Records/PersonDisplay.h"
@@ -15,6 +14,11 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/RAGAssembler.h"
+#include "VondrelMac/State/RAGIndexing.h"
+#include "VondrelMac/Tray/MenuBarModel.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
@@ -57,7 +61,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 
 AppState::~AppState()
 {
-    calendarRefreshTask_ = {};
+    calendar_->stopCalendarLoop();
     recording_.elapsedTimerTask = {};
     playback_.reset();
     // Starts and stops under way end first; the recording still running is
@@ -122,7 +126,20 @@ void AppState::readSettings()
     processing_.zerrantDiarizer = environment_->makeZerrantDiarizer();
     makeLiveServices();
     const auto calendarSource = environment_->makeCalendarSource();
-    calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
+
+    // The calendar: its loop starts recordings and its briefs search the index.
+    CalendarArea::Neighbours calendarNeighbours;
+    calendarNeighbours.isRecording = [this] { return recording_.isRecording; };
+    calendarNeighbours.startRecording = [this](const CalendarEvent& event) { startRecording(event); };
+    calendarNeighbours.indexSearch = [this]() -> CalendarArea::IndexSearch {
+        return [index = ragIndex()](std::string_view query, int64_t topK, size_t chunksPerSource) {
+            index.embeddingService->loadModel();
+            return RAGAssembler::retrieve(
+                query, *index.embeddingService, *index.vectorStore, *index.chunkStore, topK, chunksPerSource);
+        };
+    };
+    calendar_ = std::make_unique<CalendarArea>(
+        areaServices(), *library_, *ai_, calendarSource, std::move(calendarNeighbours), this);
 
     OnboardingArea::Neighbours neighbours;
     neighbours.recordingsDirectory = [this] { return library_->recordingsDirectory(); };
@@ -136,7 +153,7 @@ void AppState::readSettings()
         processing_.whisper.reset();
         processing_.whisperLoaded = false;
     };
-    neighbours.startCalendar = [this] { loadCalendarsAtLaunch(); };
+    neighbours.startCalendar = [this] { calendar_->loadCalendarsAtLaunch(); };
     onboarding_ = std::make_unique<OnboardingArea>(areaServices(), *settings_, *ai_, calendarSource, std::move(neighbours), this);
 
     // What follows the settings.
@@ -225,31 +242,6 @@ void AppState::setActiveRecipeID(std::optional<Uuid> value)
     assign(this, knowledge_.activeRecipeID, value, &AppState::activeRecipeIDChanged);
 }
 
-void AppState::setActiveBrief(std::optional<MeetingBrief> value)
-{
-    assign(this, calendar_.activeBrief, std::move(value), &AppState::activeBriefChanged);
-}
-
-void AppState::setIsGeneratingBrief(bool value)
-{
-    assign(this, calendar_.isGeneratingBrief, value, &AppState::isGeneratingBriefChanged);
-}
-
-void AppState::setCalendarAuthorized(bool value)
-{
-    assign(this, calendar_.authorized, value, &AppState::calendarAuthorizedChanged);
-}
-
-void AppState::setCalendarBannerPhase(std::optional<CalendarBannerPhase> value)
-{
-    assign(this, calendar_.bannerPhase, value, &AppState::calendarBannerPhaseChanged);
-}
-
-void AppState::setAutoRecordEventID(std::optional<std::string> value)
-{
-    assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
-}
-
 void AppState::setIsEnhancing(bool value) { assign(this, knowledge_.isEnhancing, value, &AppState::isEnhancingChanged); }
 void AppState::setIsDraftingEmail(bool value) { assign(this, knowledge_.isDraftingEmail, value, &AppState::isDraftingEmailChanged); }
 
@@ -285,9 +277,16 @@ void AppState::startUp()
     mergeBuiltInRecipes();
     if (!onboarding_->hasCompletedOnboarding())
         return;
-    loadCalendarsAtLaunch();
+    calendar_->loadCalendarsAtLaunch();
     ai_->loadAPIKeys();
     ai_->restoreActiveModel();
+}
+
+MenuBarModel* AppState::menuBar()
+{
+    if (!menuBar_)
+        menuBar_ = new MenuBarModel(*this, environment_->clock, this);
+    return menuBar_;
 }
 
 bool AppState::waitForBackgroundWork(std::chrono::milliseconds timeout)

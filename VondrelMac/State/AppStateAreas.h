@@ -3,6 +3,7 @@
 // The state with every area's object, for code that reaches several areas.
 
 #include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"

@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
@@ -52,7 +53,7 @@ void AppState::draftFollowUpEmail()
     }
     // The calendar event at the meeting's time names the recipients; without
     // one the message goes out unaddressed.
-    const auto event = currentCalendarEvent(recording->date);
+    const auto event = calendar_->currentCalendarEvent(recording->date);
     std::vector<std::string> attendees = event ? plainMailAddresses(event->attendeeEmails) : std::vector<std::string>{};
 
     setIsDraftingEmail(true);

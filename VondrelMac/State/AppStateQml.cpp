@@ -67,24 +67,6 @@ QVariantList AppState::recipesForQml() const
 QString AppState::recipeOutputText() const { return optionalText(knowledge_.recipeOutput); }
 QString AppState::activeRecipeIDText() const { return optionalID(knowledge_.activeRecipeID); }
 
-QString AppState::calendarBannerPhaseText() const
-{
-    if (!calendar_.bannerPhase)
-        return {};
-    return *calendar_.bannerPhase == CalendarBannerPhase::ask ? QStringLiteral("ask") : QStringLiteral("pick");
-}
-
-QStringList AppState::enabledCalendarIDsForQml() const
-{
-    QStringList list;
-    if (calendar_.enabledIDs)
-        for (const auto& id : *calendar_.enabledIDs)
-            list << QString::fromStdString(id);
-    return list;
-}
-
-QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.autoRecordEventID); }
-
 QString AppState::chatInputText() const { return QString::fromStdString(knowledge_.chatInput); }
 void AppState::setChatInputText(const QString& text) { setChatInput(text.toStdString()); }
 

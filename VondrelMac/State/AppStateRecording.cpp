@@ -1,5 +1,6 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 
@@ -87,7 +88,7 @@ void AppState::beginRecording(std::optional<CalendarEvent> event)
 {
     const platform::Date startedAt = environment_->clock->wallNow();
     if (!event)
-        event = currentCalendarEvent(startedAt);
+        event = calendar_->currentCalendarEvent(startedAt);
     const std::string title = event ? event->title : "Recording " + formatClockTime(startedAt);
     const std::string clockTime = formatClockTime(startedAt);
     const Uuid id = Uuid::random();

@@ -39,6 +39,12 @@ TestCase {
               check: () => AppState.library.folders.length === 1 && AppState.library.folders[0].name === "Clients"
                   && AppState.library.allRecordings.count === 0,
               undo: () => {} },
+            { tag: "calendar", area: "calendar", signal: "autoRecordEventIDChanged",
+              act: () => AppState.calendar.toggleAutoRecord("work/sync"),
+              check: () => AppState.calendar.autoRecordEventID === "work/sync"
+                  && AppState.calendar.upcomingEvents.count === 0 && AppState.calendar.availableCalendars.count === 0
+                  && !AppState.calendar.hasActiveBrief && AppState.calendar.meetingPopup === null,
+              undo: () => AppState.calendar.toggleAutoRecord("work/sync") },
         ]
     }
 
