@@ -24,6 +24,10 @@ CalendarArea::CalendarArea(AreaServices services, LibraryArea& library, AIArea& 
     , upcomingEventList_(new CalendarEventListModel(this))
     , calendarList_(new CalendarListModel(this))
 {
+    // The list models follow the values they show.
+    connect(this, &CalendarArea::upcomingEventsChanged, this, [this] { upcomingEventList_->setEvents(upcomingEvents_); });
+    connect(this, &CalendarArea::availableCalendarsChanged, this, [this] { calendarList_->setCalendars(availableCalendars_); });
+    connect(this, &CalendarArea::enabledCalendarIDsChanged, this, [this] { calendarList_->setEnabledIDs(enabledIDs_); });
 }
 
 CalendarArea::~CalendarArea() = default;
@@ -48,7 +52,6 @@ void CalendarArea::setEnabledCalendarIDs(std::optional<std::set<std::string>> va
         settings.setStringArray(SettingsKeys::enabledCalendarIDs, std::vector<std::string>(enabledIDs_->begin(), enabledIDs_->end()));
     else
         settings.remove(SettingsKeys::enabledCalendarIDs);
-    calendarList_->setEnabledIDs(enabledIDs_);
     emit enabledCalendarIDsChanged();
 }
 
@@ -73,20 +76,12 @@ void CalendarArea::toggleAutoRecord(const QString& eventID)
 
 void CalendarArea::setUpcomingEvents(std::vector<CalendarEvent> value)
 {
-    if (upcomingEvents_ == value)
-        return;
-    upcomingEvents_ = std::move(value);
-    upcomingEventList_->setEvents(upcomingEvents_);
-    emit upcomingEventsChanged();
+    assign(this, upcomingEvents_, std::move(value), &CalendarArea::upcomingEventsChanged);
 }
 
 void CalendarArea::setAvailableCalendars(std::vector<CalendarInfo> value)
 {
-    if (availableCalendars_ == value)
-        return;
-    availableCalendars_ = std::move(value);
-    calendarList_->setCalendars(availableCalendars_);
-    emit availableCalendarsChanged();
+    assign(this, availableCalendars_, std::move(value), &CalendarArea::availableCalendarsChanged);
 }
 
 void CalendarArea::setActiveBrief(std::optional<MeetingBrief> value)
