@@ -1,6 +1,5 @@
 #include "VondrelMac/State/AppState.h"
 
-#include "VondrelCore/Calendar/CalendarObserver.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Records/PersonDisplay.h"
@@ -13,6 +12,11 @@
 #include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Recording/RecordingArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/RAGAssembler.h"
+#include "VondrelMac/Knowledge/RAGIndexing.h"
+#include "VondrelMac/Tray/MenuBarModel.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
@@ -54,7 +58,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
 
 AppState::~AppState()
 {
-    calendarRefreshTask_ = {};
+    calendar_->stopCalendarLoop();
     recording_->stopElapsedTimer();
     playback_.reset();
     // Starts and stops under way end first; the recording still running is
@@ -130,7 +134,7 @@ void AppState::readSettings()
     // Knowledge: chat, recipes, e-mail, exports and the retrieval index over the library.
     KnowledgeArea::Neighbours knowledgeNeighbours;
     knowledgeNeighbours.hasUsableTranscript = [this](const Uuid& id) { return processing_->hasUsableTranscript(id); };
-    knowledgeNeighbours.calendarEventAt = [this](platform::Date at) { return currentCalendarEvent(at); };
+    knowledgeNeighbours.calendarEventAt = [this](platform::Date at) { return calendar_->currentCalendarEvent(at); };
     knowledge_ = std::make_unique<KnowledgeArea>(areaServices(), *library_, *ai_, *settings_, std::move(knowledgeNeighbours), this);
     connect(library_.get(), &LibraryArea::loaded, this, [this] {
         knowledge_->mergeBuiltInRecipes();
@@ -161,21 +165,34 @@ void AppState::readSettings()
     recordingNeighbours.setModelDownloadStatus = [this](std::optional<std::string> status) {
         processing_->setModelDownloadStatus(std::move(status));
     };
-    recordingNeighbours.currentCalendarEvent = [this](platform::Date at) { return currentCalendarEvent(at); };
+    recordingNeighbours.currentCalendarEvent = [this](platform::Date at) { return calendar_->currentCalendarEvent(at); };
     recordingNeighbours.removeDiscardedRecording = [this](const Uuid& id) {
         library_->deleteRecordingFile(id);
         library_->removeRecording(id, false);
     };
     recording_ = std::make_unique<RecordingArea>(areaServices(), *library_, *settings_, *ai_, std::move(recordingNeighbours), this);
     const auto calendarSource = environment_->makeCalendarSource();
-    calendar_.observer = std::make_shared<CalendarObserver>(calendarSource);
+
+    // The calendar: its loop starts recordings and its briefs search the index.
+    CalendarArea::Neighbours calendarNeighbours;
+    calendarNeighbours.isRecording = [this] { return recording_->isRecording(); };
+    calendarNeighbours.startRecording = [this](const CalendarEvent& event) { recording_->startRecording(event); };
+    calendarNeighbours.indexSearch = [this]() -> CalendarArea::IndexSearch {
+        return [index = knowledge_->ragIndex()](std::string_view query, int64_t topK, size_t chunksPerSource) {
+            index.embeddingService->loadModel();
+            return RAGAssembler::retrieve(
+                query, *index.embeddingService, *index.vectorStore, *index.chunkStore, topK, chunksPerSource);
+        };
+    };
+    calendar_ = std::make_unique<CalendarArea>(
+        areaServices(), *library_, *ai_, calendarSource, std::move(calendarNeighbours), this);
 
     OnboardingArea::Neighbours neighbours;
     neighbours.recordingsDirectory = [this] { return library_->recordingsDirectory(); };
     neighbours.followRecordingsFolder = [this] { library_->followRecordingsFolder(); };
     neighbours.transcriptionEngine = [this] { return processing_->transcriptionEngine(); };
     neighbours.forgetTranscriptionEngine = [this] { processing_->forgetTranscriptionEngine(); };
-    neighbours.startCalendar = [this] { loadCalendarsAtLaunch(); };
+    neighbours.startCalendar = [this] { calendar_->loadCalendarsAtLaunch(); };
     onboarding_ = std::make_unique<OnboardingArea>(areaServices(), *settings_, *ai_, calendarSource, std::move(neighbours), this);
 
     // What follows the settings.
@@ -195,31 +212,6 @@ NetworkActivityStore* AppState::networkActivityLog() const
 // ---- Plain published properties ------------------------------------------------------------
 
 
-void AppState::setActiveBrief(std::optional<MeetingBrief> value)
-{
-    assign(this, calendar_.activeBrief, std::move(value), &AppState::activeBriefChanged);
-}
-
-void AppState::setIsGeneratingBrief(bool value)
-{
-    assign(this, calendar_.isGeneratingBrief, value, &AppState::isGeneratingBriefChanged);
-}
-
-void AppState::setCalendarAuthorized(bool value)
-{
-    assign(this, calendar_.authorized, value, &AppState::calendarAuthorizedChanged);
-}
-
-void AppState::setCalendarBannerPhase(std::optional<CalendarBannerPhase> value)
-{
-    assign(this, calendar_.bannerPhase, value, &AppState::calendarBannerPhaseChanged);
-}
-
-void AppState::setAutoRecordEventID(std::optional<std::string> value)
-{
-    assign(this, calendar_.autoRecordEventID, std::move(value), &AppState::autoRecordEventIDChanged);
-}
-
 
 
 // ---- Operations of later subsystems that the menus reach -----------------------------------
@@ -236,9 +228,16 @@ void AppState::startUp()
     knowledge_->mergeBuiltInRecipes();
     if (!onboarding_->hasCompletedOnboarding())
         return;
-    loadCalendarsAtLaunch();
+    calendar_->loadCalendarsAtLaunch();
     ai_->loadAPIKeys();
     ai_->restoreActiveModel();
+}
+
+MenuBarModel* AppState::menuBar()
+{
+    if (!menuBar_)
+        menuBar_ = new MenuBarModel(*this, environment_->clock, this);
+    return menuBar_;
 }
 
 bool AppState::waitForBackgroundWork(std::chrono::milliseconds timeout)

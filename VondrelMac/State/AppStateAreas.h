@@ -4,6 +4,7 @@
 
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Knowledge/KnowledgeArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"

@@ -30,22 +30,5 @@ AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
     return QmlSingletonInstances::instance<AppState>(engine);
 }
 
-QString AppState::calendarBannerPhaseText() const
-{
-    if (!calendar_.bannerPhase)
-        return {};
-    return *calendar_.bannerPhase == CalendarBannerPhase::ask ? QStringLiteral("ask") : QStringLiteral("pick");
-}
-
-QStringList AppState::enabledCalendarIDsForQml() const
-{
-    QStringList list;
-    if (calendar_.enabledIDs)
-        for (const auto& id : *calendar_.enabledIDs)
-            list << QString::fromStdString(id);
-    return list;
-}
-
-QString AppState::autoRecordEventIDText() const { return optionalText(calendar_.autoRecordEventID); }
 
 } // namespace vondrel

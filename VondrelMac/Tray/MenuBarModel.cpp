@@ -4,6 +4,7 @@
 #include "VondrelCore/AI/AIText.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Threading/MainThread.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
 #include "VondrelMac/Calendar/MeetingLabels.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/State/AppState.h"
@@ -44,7 +45,7 @@ MenuBarModel::MenuBarModel(AppState& state, std::shared_ptr<platform::Clock> clo
     , state_(state)
     , tick_(clock->wallNow())
 {
-    connect(&state_, &AppState::upcomingEventsChanged, this, &MenuBarModel::changed);
+    connect(&state_.calendar(), &CalendarArea::upcomingEventsChanged, this, &MenuBarModel::changed);
     for (auto signal : {&RecordingArea::isRecordingChanged, &RecordingArea::recordingElapsedSecondsChanged})
         connect(&state_.recording(), signal, this, &MenuBarModel::changed);
     for (auto signal : {&LibraryArea::allRecordingsChanged, &LibraryArea::activeRecordingIDChanged})
@@ -110,7 +111,7 @@ QString MenuBarModel::labelKind() const
 {
     if (state_.recording().isRecording())
         return QStringLiteral("recording");
-    return labelEvent(state_.upcomingEvents(), tick_) ? QStringLiteral("countdown") : QStringLiteral("idle");
+    return labelEvent(state_.calendar().upcomingEvents(), tick_) ? QStringLiteral("countdown") : QStringLiteral("idle");
 }
 
 QString MenuBarModel::labelText() const
@@ -119,20 +120,20 @@ QString MenuBarModel::labelText() const
         const auto title = activeRecordingTitle();
         return elapsedText() + (title ? " " + QString::fromStdString(*title) : QString());
     }
-    if (const auto event = labelEvent(state_.upcomingEvents(), tick_))
+    if (const auto event = labelEvent(state_.calendar().upcomingEvents(), tick_))
         return QStringLiteral("%1m %2").arg(minutesUntilStart(*event, tick_)).arg(QString::fromStdString(event->title));
     return QStringLiteral("Vondrel");
 }
 
 int MenuBarModel::minutesForQml() const
 {
-    const auto event = labelEvent(state_.upcomingEvents(), tick_);
+    const auto event = labelEvent(state_.calendar().upcomingEvents(), tick_);
     return event ? static_cast<int>(minutesUntilStart(*event, tick_)) : 0;
 }
 
 bool MenuBarModel::countdownBold() const
 {
-    const auto event = labelEvent(state_.upcomingEvents(), tick_);
+    const auto event = labelEvent(state_.calendar().upcomingEvents(), tick_);
     return event && minutesUntilStart(*event, tick_) < boldBelowMinutes;
 }
 
@@ -145,7 +146,7 @@ QString MenuBarModel::panelSection() const
 {
     if (state_.recording().isRecording())
         return QStringLiteral("recording");
-    return panelEvent(state_.upcomingEvents(), tick_) ? QStringLiteral("meeting") : QStringLiteral("idle");
+    return panelEvent(state_.calendar().upcomingEvents(), tick_) ? QStringLiteral("meeting") : QStringLiteral("idle");
 }
 
 QString MenuBarModel::recordingTitle() const
@@ -155,31 +156,31 @@ QString MenuBarModel::recordingTitle() const
 
 QString MenuBarModel::meetingTitle() const
 {
-    const auto event = panelEvent(state_.upcomingEvents(), tick_);
+    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
     return event ? QString::fromStdString(event->title) : QString();
 }
 
 QString MenuBarModel::meetingTimeRange() const
 {
-    const auto event = panelEvent(state_.upcomingEvents(), tick_);
+    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
     return event ? QString::fromStdString(MeetingLabels::timeRangeText(*event)) : QString();
 }
 
 QString MenuBarModel::meetingService() const
 {
-    const auto event = panelEvent(state_.upcomingEvents(), tick_);
+    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
     return event ? qml::optionalText(MeetingLabels::serviceName(event->meetingURL, MeetingLabels::TeamsHosts::joinLinkHosts)) : QString();
 }
 
 QString MenuBarModel::meetingAttendees() const
 {
-    const auto event = panelEvent(state_.upcomingEvents(), tick_);
+    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
     return event ? QString::fromStdString(aitext::joined(event->attendeeNames, ", ")) : QString();
 }
 
 bool MenuBarModel::meetingHasLink() const
 {
-    const auto event = panelEvent(state_.upcomingEvents(), tick_);
+    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
     return event && event->hasMeetingLink();
 }
 
@@ -195,14 +196,14 @@ void MenuBarModel::stopRecording()
 
 void MenuBarModel::startRecording()
 {
-    if (const auto event = panelEvent(state_.upcomingEvents(), tick_))
+    if (const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_))
         state_.recording().startRecording(*event);
 }
 
 void MenuBarModel::joinMeeting()
 {
-    if (const auto event = panelEvent(state_.upcomingEvents(), tick_))
-        state_.openMeetingLink(*event);
+    if (const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_))
+        state_.calendar().openMeetingLink(*event);
 }
 
 } // namespace vondrel

@@ -82,9 +82,9 @@ ApplicationWindow {
     Loader {
         id: meetingPopupLoader
         readonly property bool isDark: window.isDark
-        active: AppState.meetingPopup !== null
+        active: AppState.calendar.meetingPopup !== null
         sourceComponent: MeetingPopupWindow {
-            panel: AppState.meetingPopup
+            panel: AppState.calendar.meetingPopup
         }
         onLoaded: item.isDark = Qt.binding(() => meetingPopupLoader.isDark)
     }

@@ -74,11 +74,11 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     state->library().setSpeakerNamesByRecording({{earlier.id, {{0, "Ana Ruiz"}, {1, "Bo Lind"}}}});
 
     int passes = 0;
-    QObject::connect(state.get(), &AppState::calendarPassFinished, [&] { ++passes; });
+    QObject::connect(&state->calendar(), &CalendarArea::calendarPassFinished, [&] { ++passes; });
     int popups = 0;
-    QObject::connect(state.get(), &AppState::meetingPopupPanelChanged, [&] {
+    QObject::connect(&state->calendar(), &CalendarArea::meetingPopupPanelChanged, [&] {
         // Made before its first show, so every show is counted.
-        QObject::connect(state->meetingPopupPanel(), &MeetingPopupPanel::eventChanged, [&] { ++popups; });
+        QObject::connect(state->calendar().meetingPopupPanel(), &MeetingPopupPanel::eventChanged, [&] { ++popups; });
     });
     MenuBarExtra tray;
     tray.follow(state->menuBar(), nullptr);
@@ -88,18 +88,18 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         return testsupport::turnEventLoopUntil([&] { return state->menuBar()->tick() == clock->wallNow(); });
     };
 
-    state->loadCalendarsAtLaunch();
+    state->calendar().loadCalendarsAtLaunch();
     ASSERT_TRUE(state->waitForBackgroundWork(10s));
-    ASSERT_TRUE(state->isCalendarLoopRunning());
-    ASSERT_EQ(state->upcomingEvents().size(), 1u);
-    const CalendarEvent listed = state->upcomingEvents().front();
+    ASSERT_TRUE(state->calendar().isCalendarLoopRunning());
+    ASSERT_EQ(state->calendar().upcomingEvents().size(), 1u);
+    const CalendarEvent listed = state->calendar().upcomingEvents().front();
     EXPECT_EQ(listed.id, "work.ics/planning-42/" + platform::icsUtcText(start));
     EXPECT_EQ(listed.title, "Weekly Planning");
     EXPECT_EQ(listed.startDate, start) << "local time of the file's VTIMEZONE";
     EXPECT_EQ(listed.endDate, start + 45min);
     EXPECT_EQ(listed.meetingURL, kLink);
     EXPECT_EQ(listed.attendeeNames, (std::vector<std::string>{"Ana Ruiz", "Bo Lind"}));
-    state->setAutoRecordEventID(listed.id);
+    state->calendar().setAutoRecordEventID(listed.id);
     EXPECT_EQ(tooltip(), "13m Weekly Planning");
 
     // Each pass: the loop and the tray's ticker asleep (and the popup's
@@ -114,41 +114,41 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
     const auto secondsToStart = [&] { return std::chrono::duration<double>(start - clock->wallNow()).count(); };
     std::optional<double> briefAt, popupAt;
     while (!state->recording().isRecording() && secondsToStart() > -120) {
-        pass(2 + (state->meetingPopupPanel() && state->meetingPopupPanel()->isShown() ? 1 : 0));
+        pass(2 + (state->calendar().meetingPopupPanel() && state->calendar().meetingPopupPanel()->isShown() ? 1 : 0));
         if (HasFatalFailure())
             return;
         const double toStart = secondsToStart();
-        if (!briefAt && (state->isGeneratingBrief() || state->activeBrief()))
+        if (!briefAt && (state->calendar().isGeneratingBrief() || state->calendar().activeBrief()))
             briefAt = toStart;
         if (!popupAt && popups > 0)
             popupAt = toStart;
         if (toStart > 30) {
             EXPECT_FALSE(state->recording().isRecording() || state->recording().isStartingOrStopping()) << toStart << " s ahead";
-            EXPECT_EQ(state->autoRecordEventID(), listed.id) << toStart << " s ahead";
+            EXPECT_EQ(state->calendar().autoRecordEventID(), listed.id) << toStart << " s ahead";
             EXPECT_EQ(tooltip(), std::to_string(static_cast<int>(std::ceil(toStart / 60))) + "m Weekly Planning");
         }
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
     }
     EXPECT_EQ(secondsToStart(), -29.0) << "recorded from the first pass at or after start − 30 s";
     ASSERT_TRUE(state->recording().isRecording()) << state->sheets().alertMessage().value_or("");
-    EXPECT_EQ(state->autoRecordEventID(), std::nullopt);
+    EXPECT_EQ(state->calendar().autoRecordEventID(), std::nullopt);
 
     ASSERT_TRUE(briefAt);
     EXPECT_GE(*briefAt, 0);
     EXPECT_LE(*briefAt, 120);
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isGeneratingBrief(); }, 20s));
-    ASSERT_TRUE(state->activeBrief());
-    EXPECT_EQ(state->activeBrief()->meetingTitle, "Weekly Planning");
-    EXPECT_EQ(state->activeBrief()->content, "LAST TIME:\nAna owes the budget.");
-    EXPECT_EQ(state->activeBrief()->pastMeetingTitles, std::vector<std::string>{"Roadmap review"});
-    EXPECT_EQ(state->calendar().briefGeneratedForEventID, listed.id);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->calendar().isGeneratingBrief(); }, 20s));
+    ASSERT_TRUE(state->calendar().activeBrief());
+    EXPECT_EQ(state->calendar().activeBrief()->meetingTitle, "Weekly Planning");
+    EXPECT_EQ(state->calendar().activeBrief()->content, "LAST TIME:\nAna owes the budget.");
+    EXPECT_EQ(state->calendar().activeBrief()->pastMeetingTitles, std::vector<std::string>{"Roadmap review"});
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID(), listed.id);
     EXPECT_EQ(api.requestCount(), 1u);
 
     ASSERT_TRUE(popupAt);
     EXPECT_LT(std::abs(*popupAt), 60);
     EXPECT_EQ(popups, 1);
-    ASSERT_TRUE(state->meetingPopupPanel()->event());
-    EXPECT_EQ(state->meetingPopupPanel()->event()->id, listed.id);
+    ASSERT_TRUE(state->calendar().meetingPopupPanel()->event());
+    EXPECT_EQ(state->calendar().meetingPopupPanel()->event()->id, listed.id);
 
     // Recording, titled after the meeting; the tray shows the time it runs.
     const auto id = *state->library().activeRecordingID();

@@ -191,7 +191,7 @@ TEST_F(AppStateBackend, StartUpLoadsKeysRaisesTheBannerAndRestoresTheCloudEntry)
     EXPECT_FALSE(fs::exists(folder / "support" / "anthropic-key.txt"));
     EXPECT_FALSE(state->ai().useLocalModel());
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    EXPECT_EQ(state->enabledCalendarIDs(), (std::set<std::string>{"work"}));
+    EXPECT_EQ(state->calendar().enabledCalendarIDs(), (std::set<std::string>{"work"}));
 }
 
 TEST_F(AppStateBackend, StartUpBeforeOnboardingTouchesNoKeys)

@@ -51,7 +51,7 @@ protected:
     std::string run(AppState& state, const CalendarEvent& event)
     {
         testing::internal::CaptureStdout();
-        state.generatePreMeetingBrief(event);
+        state.calendar().generatePreMeetingBrief(event);
         EXPECT_TRUE(state.waitForBackgroundWork(std::chrono::seconds(20)));
         return testing::internal::GetCapturedStdout();
     }
@@ -70,16 +70,16 @@ TEST_F(AppStateBrief, BriefIsTheProvidersAnswerAboutEarlierMeetingsWithTheAttend
     auto state = makeBriefState();
     EXPECT_EQ(run(*state, sync()), "");
 
-    ASSERT_TRUE(state->activeBrief());
-    const MeetingBrief& made = *state->activeBrief();
+    ASSERT_TRUE(state->calendar().activeBrief());
+    const MeetingBrief& made = *state->calendar().activeBrief();
     EXPECT_EQ(made.content, answer);
     EXPECT_EQ(made.meetingTitle, "Weekly sync");
     EXPECT_EQ(made.attendees, (std::vector<std::string>{"Ana", "Bo"}));
     EXPECT_EQ(made.pastMeetingCount, 1);
     EXPECT_EQ(made.pastMeetingTitles, std::vector<std::string>{"Roadmap"});
     EXPECT_EQ(made.generatedAt, clock->wallNow());
-    EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync");
-    EXPECT_FALSE(state->isGeneratingBrief());
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID(), "work/sync");
+    EXPECT_FALSE(state->calendar().isGeneratingBrief());
 
     ASSERT_EQ(api.requestCount(), 1u);
     const Json body = api.lastBody();
@@ -93,10 +93,10 @@ TEST_F(AppStateBrief, BriefIsTheProvidersAnswerAboutEarlierMeetingsWithTheAttend
         EXPECT_NE(prompt.find(part), std::string::npos) << part << "\nnot in\n" << prompt;
 
     // Once per event, whatever came of it.
-    const auto first = state->activeBrief();
+    const auto first = state->calendar().activeBrief();
     EXPECT_EQ(run(*state, sync()), "");
     EXPECT_EQ(api.requestCount(), 1u);
-    EXPECT_EQ(state->activeBrief(), first);
+    EXPECT_EQ(state->calendar().activeBrief(), first);
 }
 
 TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
@@ -129,12 +129,12 @@ TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
         const std::string printed = run(*state, sync(c.attendees));
         EXPECT_EQ(printed.substr(0, std::string(c.printed).size()), c.printed) << c.name;
         EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), *c.printed ? 1 : 0) << c.name;
-        ASSERT_TRUE(state->activeBrief()) << c.name;
-        EXPECT_EQ(state->activeBrief()->content, c.notice) << c.name;
-        EXPECT_EQ(state->activeBrief()->pastMeetingCount, 0) << c.name;
-        EXPECT_TRUE(state->activeBrief()->pastMeetingTitles.empty()) << c.name;
-        EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync") << c.name;
-        EXPECT_FALSE(state->isGeneratingBrief()) << c.name;
+        ASSERT_TRUE(state->calendar().activeBrief()) << c.name;
+        EXPECT_EQ(state->calendar().activeBrief()->content, c.notice) << c.name;
+        EXPECT_EQ(state->calendar().activeBrief()->pastMeetingCount, 0) << c.name;
+        EXPECT_TRUE(state->calendar().activeBrief()->pastMeetingTitles.empty()) << c.name;
+        EXPECT_EQ(state->calendar().briefGeneratedForEventID(), "work/sync") << c.name;
+        EXPECT_FALSE(state->calendar().isGeneratingBrief()) << c.name;
         EXPECT_EQ(api.requestCount() - before, c.requests) << c.name;
     }
 }
@@ -152,15 +152,15 @@ TEST_F(AppStateBrief, CallWhileGeneratingIsDropped)
     };
     api.reply({200, AnthropicStandIn::textReply("LAST TIME:\nFine.")});
     auto state = makeBriefState();
-    state->generatePreMeetingBrief(sync());
+    state->calendar().generatePreMeetingBrief(sync());
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] {
         std::lock_guard lock(mutex);
         return arrived;
     }));
-    EXPECT_TRUE(state->isGeneratingBrief());
+    EXPECT_TRUE(state->calendar().isGeneratingBrief());
     auto other = sync();
     other.id = "work/other";
-    state->generatePreMeetingBrief(other);
+    state->calendar().generatePreMeetingBrief(other);
     {
         std::lock_guard lock(mutex);
         release = true;
@@ -168,9 +168,9 @@ TEST_F(AppStateBrief, CallWhileGeneratingIsDropped)
     }
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
     EXPECT_EQ(api.requestCount(), 1u);
-    EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync");
-    ASSERT_TRUE(state->activeBrief());
-    EXPECT_EQ(state->activeBrief()->content, "LAST TIME:\nFine.");
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID(), "work/sync");
+    ASSERT_TRUE(state->calendar().activeBrief());
+    EXPECT_EQ(state->calendar().activeBrief()->content, "LAST TIME:\nFine.");
 }
 
 TEST_F(AppStateBrief, UnloadableEmbeddingModelFallsBackToPeopleMatches)
@@ -186,8 +186,8 @@ TEST_F(AppStateBrief, UnloadableEmbeddingModelFallsBackToPeopleMatches)
     const std::string printed = run(*state, sync());
     EXPECT_EQ(printed.rfind("[Brief] RAG search failed (falling back to attendee-only): ", 0), 0u) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
-    ASSERT_TRUE(state->activeBrief());
-    EXPECT_EQ(state->activeBrief()->pastMeetingTitles, std::vector<std::string>{"Roadmap"});
+    ASSERT_TRUE(state->calendar().activeBrief());
+    EXPECT_EQ(state->calendar().activeBrief()->pastMeetingTitles, std::vector<std::string>{"Roadmap"});
 }
 
 TEST_F(AppStateBrief, LoopStartsTheBriefTwoMinutesAheadWithoutWaitingForIt)
@@ -209,20 +209,20 @@ TEST_F(AppStateBrief, LoopStartsTheBriefTwoMinutesAheadWithoutWaitingForIt)
     launch(*state);
 
     pass(*state);
-    EXPECT_FALSE(state->isGeneratingBrief()) << "185 s ahead at start-up, 125 s after the first pass";
+    EXPECT_FALSE(state->calendar().isGeneratingBrief()) << "185 s ahead at start-up, 125 s after the first pass";
     pass(*state, std::chrono::seconds(60), false);
-    EXPECT_TRUE(state->isGeneratingBrief());
+    EXPECT_TRUE(state->calendar().isGeneratingBrief());
     // The model has not answered; the next pass comes all the same.
     pass(*state, std::chrono::seconds(60), false);
-    EXPECT_TRUE(state->isGeneratingBrief());
+    EXPECT_TRUE(state->calendar().isGeneratingBrief());
     {
         std::lock_guard lock(mutex);
         release = true;
         changed.notify_all();
     }
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->isGeneratingBrief(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(state->calendar().briefGeneratedForEventID, "work/sync");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->calendar().isGeneratingBrief(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID(), "work/sync");
     EXPECT_EQ(api.requestCount(), 1u);
-    ASSERT_TRUE(state->activeBrief());
-    EXPECT_EQ(state->activeBrief()->meetingTitle, "Weekly sync");
+    ASSERT_TRUE(state->calendar().activeBrief());
+    EXPECT_EQ(state->calendar().activeBrief()->meetingTitle, "Weekly sync");
 }

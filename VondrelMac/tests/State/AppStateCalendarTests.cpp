@@ -28,8 +28,8 @@ TEST_F(AppStateCalendar, CurrentEventPrefersTimedEventsWithinFiveMinutesOrRunnin
         {"all-day alone still counts", {event("vacation", -36000, 86400, true)}, "vacation"},
     };
     for (const auto& c : cases) {
-        state->setUpcomingEvents(c.events);
-        const auto current = state->currentCalendarEvent(clock->wallNow());
+        state->calendar().setUpcomingEvents(c.events);
+        const auto current = state->calendar().currentCalendarEvent(clock->wallNow());
         EXPECT_EQ(current ? std::optional(current->id) : std::nullopt, c.expected) << c.name;
     }
 }
@@ -55,14 +55,14 @@ TEST_F(AppStateCalendar, StartUpFollowsThePermission)
         source->status = c.status;
         auto state = makeState();
         launch(*state);
-        EXPECT_EQ(state->calendarAuthorized(), c.authorized) << name;
-        EXPECT_EQ(state->calendarBannerPhase(), c.banner) << name;
-        EXPECT_EQ(state->isCalendarLoopRunning(), c.authorized) << name;
-        EXPECT_EQ(ids(state->upcomingEvents()), c.authorized ? std::vector<std::string>{"sync"} : std::vector<std::string>{})
+        EXPECT_EQ(state->calendar().calendarAuthorized(), c.authorized) << name;
+        EXPECT_EQ(state->calendar().calendarBannerPhase(), c.banner) << name;
+        EXPECT_EQ(state->calendar().isCalendarLoopRunning(), c.authorized) << name;
+        EXPECT_EQ(ids(state->calendar().upcomingEvents()), c.authorized ? std::vector<std::string>{"sync"} : std::vector<std::string>{})
             << name;
-        EXPECT_EQ(state->availableCalendars().size(), c.authorized ? 1u : 0u) << name;
+        EXPECT_EQ(state->calendar().availableCalendars().size(), c.authorized ? 1u : 0u) << name;
         // No stored choice: the query covers every calendar.
-        EXPECT_FALSE(state->enabledCalendarIDs()) << name;
+        EXPECT_FALSE(state->calendar().enabledCalendarIDs()) << name;
         EXPECT_FALSE(settings->contains("Vondrel.enabledCalendarIDs")) << name;
     }
     EXPECT_EQ(source->queries(), 1u);
@@ -77,7 +77,7 @@ TEST_F(AppStateCalendar, StoredSelectionRestrictsTheQuery)
     launch(*state);
     ASSERT_EQ(source->queries(), 1u);
     EXPECT_EQ(source->queriedIDs.front(), std::set<std::string>{"home"});
-    EXPECT_EQ(state->enabledCalendarIDs(), std::set<std::string>{"home"});
+    EXPECT_EQ(state->calendar().enabledCalendarIDs(), std::set<std::string>{"home"});
 }
 
 TEST_F(AppStateCalendar, GrantPicksEveryCalendarAndWaitsForTheConfirmation)
@@ -87,27 +87,27 @@ TEST_F(AppStateCalendar, GrantPicksEveryCalendarAndWaitsForTheConfirmation)
     source->set({event("work/sync", 600)});
     auto state = makeState();
     launch(*state);
-    ASSERT_EQ(state->calendarBannerPhase(), CalendarBannerPhase::ask);
+    ASSERT_EQ(state->calendar().calendarBannerPhase(), CalendarBannerPhase::ask);
 
-    state->requestCalendarAccess();
+    state->calendar().requestCalendarAccess();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    EXPECT_TRUE(state->calendarAuthorized());
-    EXPECT_EQ(state->calendarBannerPhase(), CalendarBannerPhase::pick);
+    EXPECT_TRUE(state->calendar().calendarAuthorized());
+    EXPECT_EQ(state->calendar().calendarBannerPhase(), CalendarBannerPhase::pick);
     const std::set<std::string> all{"home", "work"};
-    EXPECT_EQ(state->enabledCalendarIDs(), all);
+    EXPECT_EQ(state->calendar().enabledCalendarIDs(), all);
     auto stored = settings->stringArray("Vondrel.enabledCalendarIDs");
     ASSERT_TRUE(stored);
     EXPECT_EQ(std::set<std::string>(stored->begin(), stored->end()), all);
     EXPECT_EQ(source->queries(), 0u);
-    EXPECT_TRUE(state->upcomingEvents().empty());
-    EXPECT_FALSE(state->isCalendarLoopRunning());
+    EXPECT_TRUE(state->calendar().upcomingEvents().empty());
+    EXPECT_FALSE(state->calendar().isCalendarLoopRunning());
 
-    state->finishCalendarSelection();
+    state->calendar().finishCalendarSelection();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    EXPECT_EQ(state->calendarBannerPhase(), std::nullopt);
-    EXPECT_EQ(ids(state->upcomingEvents()), std::vector<std::string>{"work/sync"});
+    EXPECT_EQ(state->calendar().calendarBannerPhase(), std::nullopt);
+    EXPECT_EQ(ids(state->calendar().upcomingEvents()), std::vector<std::string>{"work/sync"});
     EXPECT_EQ(source->queriedIDs.back(), all);
-    EXPECT_TRUE(state->isCalendarLoopRunning());
+    EXPECT_TRUE(state->calendar().isCalendarLoopRunning());
 }
 
 TEST_F(AppStateCalendar, RefusedOrFailedRequestClosesTheBanner)
@@ -118,13 +118,13 @@ TEST_F(AppStateCalendar, RefusedOrFailedRequestClosesTheBanner)
         source->requestFails = fails;
         auto state = makeState();
         launch(*state);
-        state->requestCalendarAccess();
+        state->calendar().requestCalendarAccess();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-        EXPECT_FALSE(state->calendarAuthorized()) << fails;
-        EXPECT_EQ(state->calendarBannerPhase(), std::nullopt) << fails;
-        EXPECT_FALSE(state->enabledCalendarIDs()) << fails;
+        EXPECT_FALSE(state->calendar().calendarAuthorized()) << fails;
+        EXPECT_EQ(state->calendar().calendarBannerPhase(), std::nullopt) << fails;
+        EXPECT_FALSE(state->calendar().enabledCalendarIDs()) << fails;
         // Without access the refresh does nothing.
-        state->refreshCalendarEvents();
+        state->calendar().refreshCalendarEvents();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
         EXPECT_EQ(source->queries(), 0u) << fails;
     }
@@ -136,10 +136,10 @@ TEST_F(AppStateCalendar, TogglesStoreTheSelectionAndRefresh)
     source->set({event("work/sync", 600)});
     auto state = makeState();
     launch(*state);
-    EXPECT_EQ(state->upcomingEvents().size(), 1u);
+    EXPECT_EQ(state->calendar().upcomingEvents().size(), 1u);
 
     const auto toggle = [&](const char* id) {
-        state->toggleCalendar(id);
+        state->calendar().toggleCalendar(id);
         EXPECT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
         auto stored = settings->stringArray("Vondrel.enabledCalendarIDs");
         EXPECT_TRUE(stored);
@@ -148,17 +148,17 @@ TEST_F(AppStateCalendar, TogglesStoreTheSelectionAndRefresh)
     // With no choice yet, switching one off keeps all the others.
     EXPECT_EQ(toggle("work"), (std::set<std::string>{"home", "team"}));
     EXPECT_EQ(source->queriedIDs.back(), (std::set<std::string>{"home", "team"}));
-    EXPECT_TRUE(state->upcomingEvents().empty());
+    EXPECT_TRUE(state->calendar().upcomingEvents().empty());
     EXPECT_EQ(toggle("work"), (std::set<std::string>{"home", "team", "work"}));
-    EXPECT_EQ(state->upcomingEvents().size(), 1u);
+    EXPECT_EQ(state->calendar().upcomingEvents().size(), 1u);
     EXPECT_EQ(toggle("home"), (std::set<std::string>{"team", "work"}));
 
-    state->setEnabledCalendarIDs(std::set<std::string>{});
+    state->calendar().setEnabledCalendarIDs(std::set<std::string>{});
     EXPECT_EQ(settings->stringArray("Vondrel.enabledCalendarIDs"), std::vector<std::string>{});
-    state->refreshCalendarEvents();
+    state->calendar().refreshCalendarEvents();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
     EXPECT_EQ(source->queriedIDs.back(), std::set<std::string>{});
-    EXPECT_TRUE(state->upcomingEvents().empty());
+    EXPECT_TRUE(state->calendar().upcomingEvents().empty());
 }
 
 TEST_F(AppStateCalendar, LaterRefreshWinsAndPopupMemoryFollowsTheList)
@@ -167,34 +167,34 @@ TEST_F(AppStateCalendar, LaterRefreshWinsAndPopupMemoryFollowsTheList)
     auto state = makeState();
     launch(*state);
     // Sorted by start; equal starts keep the source's order.
-    EXPECT_EQ(ids(state->upcomingEvents()), (std::vector<std::string>{"a", "b", "c"}));
-    state->shownPopupEventIDs = {"a", "b", "gone"};
+    EXPECT_EQ(ids(state->calendar().upcomingEvents()), (std::vector<std::string>{"a", "b", "c"}));
+    state->calendar().setShownPopupEventIDs({"a", "b", "gone"});
 
     // The first refresh answers late with the old list.
     source->heldQuery = 2;
-    state->refreshCalendarEvents();
+    state->calendar().refreshCalendarEvents();
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return source->queries() == 2; }));
     source->set({event("b", 900)});
-    state->refreshCalendarEvents();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->upcomingEvents().size() == 1; }));
+    state->calendar().refreshCalendarEvents();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->calendar().upcomingEvents().size() == 1; }));
     source->setGate(true);
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    EXPECT_EQ(ids(state->upcomingEvents()), std::vector<std::string>{"b"});
-    EXPECT_EQ(state->shownPopupEventIDs, std::set<std::string>{"b"});
+    EXPECT_EQ(ids(state->calendar().upcomingEvents()), std::vector<std::string>{"b"});
+    EXPECT_EQ(state->calendar().shownPopupEventIDs(), std::set<std::string>{"b"});
 
     // A failed query lists nothing and forgets every popup.
     source->queryFails = true;
-    state->refreshCalendarEvents();
+    state->calendar().refreshCalendarEvents();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
-    EXPECT_TRUE(state->upcomingEvents().empty());
-    EXPECT_TRUE(state->shownPopupEventIDs.empty());
+    EXPECT_TRUE(state->calendar().upcomingEvents().empty());
+    EXPECT_TRUE(state->calendar().shownPopupEventIDs().empty());
 }
 
 TEST_F(AppStateCalendar, LoopRefreshesEveryMinuteOnTheClock)
 {
     auto state = makeState();
     launch(*state);
-    ASSERT_TRUE(state->isCalendarLoopRunning());
+    ASSERT_TRUE(state->calendar().isCalendarLoopRunning());
     EXPECT_EQ(source->queries(), 1u);
 
     // Nothing happens before the minute is up.
@@ -206,10 +206,10 @@ TEST_F(AppStateCalendar, LoopRefreshesEveryMinuteOnTheClock)
 
     pass(*state, std::chrono::seconds(1));
     EXPECT_EQ(source->queries(), 2u);
-    EXPECT_EQ(ids(state->upcomingEvents()), std::vector<std::string>{"sync"});
+    EXPECT_EQ(ids(state->calendar().upcomingEvents()), std::vector<std::string>{"sync"});
 
     // A new start replaces the loop: one sleeper, and passes go on.
-    state->startCalendarLoop();
+    state->calendar().startCalendarLoop();
     ASSERT_TRUE(waitForSleepers(1));
     EXPECT_EQ(clock->sleepers(), 1);
     pass(*state);
@@ -232,12 +232,12 @@ TEST_F(AppStateCalendar, AutoRecordButtonMarksOneEventAtATime)
     };
     auto state = makeState();
     for (const Case& c : cases) {
-        state->setAutoRecordEventID(c.before);
+        state->calendar().setAutoRecordEventID(c.before);
         int changes = 0;
-        const auto connection = QObject::connect(state.get(), &AppState::autoRecordEventIDChanged, [&] { ++changes; });
-        QMetaObject::invokeMethod(state.get(), "toggleAutoRecord", Q_ARG(QString, c.toggled));
+        const auto connection = QObject::connect(&state->calendar(), &CalendarArea::autoRecordEventIDChanged, [&] { ++changes; });
+        QMetaObject::invokeMethod(&state->calendar(), "toggleAutoRecord", Q_ARG(QString, c.toggled));
         QObject::disconnect(connection);
-        EXPECT_EQ(state->autoRecordEventID(), c.after) << c.name;
+        EXPECT_EQ(state->calendar().autoRecordEventID(), c.after) << c.name;
         EXPECT_EQ(changes, c.before == c.after ? 0 : 1) << c.name;
     }
 }
@@ -247,28 +247,28 @@ TEST_F(AppStateCalendar, MarkedMeetingStartsOnAPassAtOrAfterThirtySecondsAheadAn
     source->set({event("work/m", 140), event("home/day", -3600, 86400, true)});
     auto state = makeState();
     launch(*state);
-    state->setAutoRecordEventID("work/m");
+    state->calendar().setAutoRecordEventID("work/m");
 
     // 80 s ahead: left for a later pass.
     pass(*state, std::chrono::seconds(60), false);
-    EXPECT_EQ(state->autoRecordEventID(), "work/m");
-    EXPECT_EQ(state->meetingPopupPanel(), nullptr);
+    EXPECT_EQ(state->calendar().autoRecordEventID(), "work/m");
+    EXPECT_EQ(state->calendar().meetingPopupPanel(), nullptr);
 
     // 20 s ahead while recording: neither a start nor a popup, and the mark stays.
     state->recording().setIsRecording(true);
     pass(*state, std::chrono::seconds(60), false);
-    EXPECT_EQ(state->autoRecordEventID(), "work/m");
-    EXPECT_TRUE(state->shownPopupEventIDs.empty());
+    EXPECT_EQ(state->calendar().autoRecordEventID(), "work/m");
+    EXPECT_TRUE(state->calendar().shownPopupEventIDs().empty());
     state->recording().setIsRecording(false);
 
     // 40 s after the start: the running meeting starts (the mark goes) and
     // pops up; the all-day event never does.
     pass(*state, std::chrono::seconds(60), false);
-    EXPECT_EQ(state->autoRecordEventID(), std::nullopt);
-    ASSERT_NE(state->meetingPopupPanel(), nullptr);
-    EXPECT_EQ(state->shownPopupEventIDs, std::set<std::string>{"work/m"});
-    ASSERT_TRUE(state->meetingPopupPanel()->event());
-    EXPECT_EQ(state->meetingPopupPanel()->event()->id, "work/m");
+    EXPECT_EQ(state->calendar().autoRecordEventID(), std::nullopt);
+    ASSERT_NE(state->calendar().meetingPopupPanel(), nullptr);
+    EXPECT_EQ(state->calendar().shownPopupEventIDs(), std::set<std::string>{"work/m"});
+    ASSERT_TRUE(state->calendar().meetingPopupPanel()->event());
+    EXPECT_EQ(state->calendar().meetingPopupPanel()->event()->id, "work/m");
 }
 
 TEST_F(AppStateCalendar, MarkStartsAMeetingAlreadyRunningButNotOneThatEnded)
@@ -278,12 +278,12 @@ TEST_F(AppStateCalendar, MarkStartsAMeetingAlreadyRunningButNotOneThatEnded)
         auto state = makeState();
         launch(*state);
         state->recording().setIsRecording(true);
-        state->setAutoRecordEventID(mark);
-        state->checkAutoRecord();
-        EXPECT_EQ(state->autoRecordEventID(), mark) << "nothing while recording";
+        state->calendar().setAutoRecordEventID(mark);
+        state->calendar().checkAutoRecord();
+        EXPECT_EQ(state->calendar().autoRecordEventID(), mark) << "nothing while recording";
         state->recording().setIsRecording(false);
-        state->checkAutoRecord();
-        EXPECT_EQ(state->autoRecordEventID().has_value(), !starts) << mark;
+        state->calendar().checkAutoRecord();
+        EXPECT_EQ(state->calendar().autoRecordEventID().has_value(), !starts) << mark;
         state->waitForBackgroundWork(std::chrono::seconds(20));
     }
 }

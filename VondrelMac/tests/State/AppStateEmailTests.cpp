@@ -184,7 +184,7 @@ TEST_F(AppStateEmail, TheCalendarEventAtTheMeetingsTimeAddressesItWithItsPlainAd
         {"ana@example.com", "eve@example.com?bcc=spy@evil.example", "bo@example.com", "x@example.com,spy@evil.example",
             "eve@example.com%0ABcc:spy@evil.example", "Eve <eve@example.com>"},
         {"Ana", "Eve", "Bo", "X", "Eve", "Eve"}, std::nullopt};
-    state->setUpcomingEvents({elsewhere, sync});
+    state->calendar().setUpcomingEvents({elsewhere, sync});
 
     state->knowledge().draftFollowUpEmail();
     ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));

@@ -172,17 +172,17 @@ TEST_F(AppStateSettings, AssigningTheSameValueStillRunsTheEffects)
 TEST_F(AppStateSettings, EnabledCalendarsAreStoredAsAListOrRemoved)
 {
     auto state = makeState();
-    state->loadEnabledCalendarIDs();
-    EXPECT_EQ(state->enabledCalendarIDs(), std::nullopt);
+    state->calendar().loadEnabledCalendarIDs();
+    EXPECT_EQ(state->calendar().enabledCalendarIDs(), std::nullopt);
 
-    state->setEnabledCalendarIDs(std::set<std::string>{});
+    state->calendar().setEnabledCalendarIDs(std::set<std::string>{});
     EXPECT_EQ(settings->stringArray("Vondrel.enabledCalendarIDs"), std::vector<std::string>{});
-    state->setEnabledCalendarIDs(std::set<std::string>{"work", "home"});
+    state->calendar().setEnabledCalendarIDs(std::set<std::string>{"work", "home"});
     auto fresh = makeState();
-    fresh->loadEnabledCalendarIDs();
-    EXPECT_EQ(fresh->enabledCalendarIDs(), (std::set<std::string>{"home", "work"}));
+    fresh->calendar().loadEnabledCalendarIDs();
+    EXPECT_EQ(fresh->calendar().enabledCalendarIDs(), (std::set<std::string>{"home", "work"}));
 
-    state->setEnabledCalendarIDs(std::nullopt);
+    state->calendar().setEnabledCalendarIDs(std::nullopt);
     EXPECT_FALSE(settings->contains("Vondrel.enabledCalendarIDs"));
 }
 

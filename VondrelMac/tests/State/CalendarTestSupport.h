@@ -35,8 +35,8 @@ protected:
     // Starts the calendar as the launch does and waits for it to settle.
     void launch(AppState& state)
     {
-        QObject::connect(&state, &AppState::calendarPassFinished, [this] { ++passes; });
-        state.loadCalendarsAtLaunch();
+        QObject::connect(&state.calendar(), &CalendarArea::calendarPassFinished, [this] { ++passes; });
+        state.calendar().loadCalendarsAtLaunch();
         ASSERT_TRUE(state.waitForBackgroundWork(std::chrono::seconds(10)));
     }
 

@@ -56,7 +56,7 @@ TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
     sync.title = "Weekly sync";
     sync.attendeeNames = {"Ana", "Bo"};
     sync.meetingURL = "https://teams.microsoft.com/l/meetup-join/1";
-    state->setUpcomingEvents({sync});
+    state->calendar().setUpcomingEvents({sync});
     EXPECT_EQ(model.labelText(), "5m Weekly sync");
     EXPECT_FALSE(model.countdownBold());
     EXPECT_EQ(model.panelSection(), "meeting");
@@ -111,7 +111,7 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
     {
         auto state = makeState();
         MenuBarModel model(*state, clock);
-        state->setUpcomingEvents({sync});
+        state->calendar().setUpcomingEvents({sync});
         model.joinMeeting();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
         EXPECT_EQ(opener->urlsSoFar(), std::vector<std::string>{"https://zoom.us/j/42"});
@@ -133,7 +133,7 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
         SCOPED_TRACE(c.name);
         auto state = makeState();
         MenuBarModel model(*state, clock);
-        state->setUpcomingEvents(c.events);
+        state->calendar().setUpcomingEvents(c.events);
         (model.*c.action)();
         ASSERT_EQ(state->library().allRecordings().size(), 1u);
         EXPECT_TRUE(state->library().allRecordings().front().title.starts_with(c.titlePrefix)) << state->library().allRecordings().front().title;

@@ -60,6 +60,12 @@ TestCase {
               check: () => AppState.recording.captureMode === "systemAudio" && !AppState.recording.isRecording
                   && AppState.recording.liveSuggestions.count === 0 && AppState.recording.audioLevels.length === 30,
               undo: () => AppState.recording.captureMode = "mic" },
+            { tag: "calendar", area: "calendar", signal: "autoRecordEventIDChanged",
+              act: () => AppState.calendar.toggleAutoRecord("work/sync"),
+              check: () => AppState.calendar.autoRecordEventID === "work/sync"
+                  && AppState.calendar.upcomingEvents.count === 0 && AppState.calendar.availableCalendars.count === 0
+                  && !AppState.calendar.hasActiveBrief && AppState.calendar.meetingPopup === null,
+              undo: () => AppState.calendar.toggleAutoRecord("work/sync") },
         ]
     }
 

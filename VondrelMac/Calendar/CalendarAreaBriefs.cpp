@@ -1,7 +1,4 @@
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/Knowledge/KnowledgeArea.h"
-#include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/DateText.h"
@@ -9,14 +6,13 @@
 #include "VondrelCore/AI/PromptTemplates.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelCore/Retrieval/EmbeddingService.h"
-#include "VondrelCore/Retrieval/RAGAssembler.h"
 #include "VondrelCore/Support/PrintLine.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Calendar/MeetingBriefGenerator.h"
+#include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Knowledge/RAGIndexing.h"
+#include "VondrelMac/Library/LibraryArea.h"
 
 #include <QStringList>
 
@@ -53,28 +49,27 @@ std::vector<platform::Uuid> citedRecordings(const RAGContext& context)
 // on) in background work and stores it in activeBrief, or a notice when
 // there is nothing to go on or generation fails. Once per event; a call
 // while another brief is being made is dropped.
-void AppState::generatePreMeetingBrief(const CalendarEvent& event)
+void CalendarArea::generatePreMeetingBrief(const CalendarEvent& event)
 {
-    if (calendar_.briefGeneratedForEventID == event.id || calendar_.isGeneratingBrief)
+    if (briefGeneratedForEventID_ == event.id || isGeneratingBrief_)
         return;
     setIsGeneratingBrief(true);
     if (event.attendeeNames.empty()) {
         storeBrief(event, std::string(brief::noAttendeesNotice), {});
         return;
     }
-    auto candidates = brief::peopleAndTitleCandidates(event, library_->allRecordings(), library_->speakerNamesByRecording());
-    std::optional<RAGIndexing::Index> index;
-    if (environment_->retrievalIndexing)
-        index = knowledge_->ragIndex();
+    auto candidates = brief::peopleAndTitleCandidates(event, library_.allRecordings(), library_.speakerNamesByRecording());
+    IndexSearch search;
+    if (services_.environment.retrievalIndexing)
+        search = neighbours_.indexSearch();
 
-    background_->start("Preparing the brief for " + event.title,
-        [this, event, candidates = std::move(candidates), index = std::move(index)]() mutable {
+    services_.background.start("Preparing the brief for " + event.title,
+        [this, event, candidates = std::move(candidates), search = std::move(search)]() mutable {
             std::vector<platform::Uuid> retrieved;
-            if (index) {
+            if (search) {
                 try {
-                    index->embeddingService->loadModel();
-                    retrieved = citedRecordings(RAGAssembler::retrieve(brief::retrievalQuery(event), *index->embeddingService,
-                        *index->vectorStore, *index->chunkStore, brief::retrievalTopK, brief::retrievalChunksPerSource));
+                    retrieved = citedRecordings(
+                        search(brief::retrievalQuery(event), brief::retrievalTopK, brief::retrievalChunksPerSource));
                 } catch (const platform::CancellationError&) {
                     throw;
                 } catch (const std::exception& error) {
@@ -84,7 +79,7 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
 
             // The library as it stands after the retrieval.
             const auto request = callOnMainThread(this, [&]() -> std::optional<BriefRequest> {
-                brief::addTopicMatches(candidates, retrieved, library_->allRecordings());
+                brief::addTopicMatches(candidates, retrieved, library_.allRecordings());
                 if (candidates.size() > brief::maxMeetings)
                     candidates.resize(brief::maxMeetings);
                 if (candidates.empty()) {
@@ -94,15 +89,15 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
                 BriefRequest made;
                 for (const auto& candidate : candidates)
                     made.titles.push_back(candidate.first.title);
-                const std::string past = brief::pastMeetingsText(candidates, library_->transcriptByRecording(),
-                    library_->speakerNamesByRecording(), library_->notesByRecording(),
+                const std::string past = brief::pastMeetingsText(candidates, library_.transcriptByRecording(),
+                    library_.speakerNamesByRecording(), library_.notesByRecording(),
                     [](platform::Date date) { return platform::formatDate(date, platform::DateStyle::medium); });
                 made.prompt = PromptTemplates::fill(PromptTemplates::meetingBrief,
                     {{"MEETING_TITLE", event.title}, {"ATTENDEES", aitext::joined(event.attendeeNames, ", ")},
-                        {"TODAY", platform::formatDate(environment_->clock->wallNow(), platform::DateStyle::full)},
+                        {"TODAY", platform::formatDate(services_.environment.clock->wallNow(), platform::DateStyle::full)},
                         {"PAST_MEETINGS", past}});
                 try {
-                    made.provider = ai_->activeLLMClient();
+                    made.provider = ai_.activeLLMClient();
                 } catch (const std::exception& error) {
                     printLine(std::string("[Brief] Generation failed: ") + error.what());
                     storeBrief(event, std::string(brief::failureNotice), {});
@@ -128,36 +123,36 @@ void AppState::generatePreMeetingBrief(const CalendarEvent& event)
         });
 }
 
-void AppState::storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles)
+void CalendarArea::storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles)
 {
     MeetingBrief made;
     made.id = platform::Uuid::random();
     made.meetingTitle = event.title;
     made.attendees = event.attendeeNames;
-    made.generatedAt = environment_->clock->wallNow();
+    made.generatedAt = services_.environment.clock->wallNow();
     made.content = std::move(content);
     made.pastMeetingCount = static_cast<int64_t>(pastMeetingTitles.size());
     made.pastMeetingTitles = std::move(pastMeetingTitles);
     setActiveBrief(std::move(made));
-    calendar_.briefGeneratedForEventID = event.id;
+    briefGeneratedForEventID_ = event.id;
     setIsGeneratingBrief(false);
 }
 
-QVariantMap AppState::activeBriefForQml() const
+QVariantMap CalendarArea::activeBriefForQml() const
 {
-    if (!calendar_.activeBrief)
+    if (!activeBrief_)
         return {};
     QStringList attendees, titles;
-    for (const auto& name : calendar_.activeBrief->attendees)
+    for (const auto& name : activeBrief_->attendees)
         attendees << QString::fromStdString(name);
-    for (const auto& title : calendar_.activeBrief->pastMeetingTitles)
+    for (const auto& title : activeBrief_->pastMeetingTitles)
         titles << QString::fromStdString(title);
-    return {{QStringLiteral("meetingTitle"), QString::fromStdString(calendar_.activeBrief->meetingTitle)},
+    return {{QStringLiteral("meetingTitle"), QString::fromStdString(activeBrief_->meetingTitle)},
         {QStringLiteral("attendees"), attendees},
         {QStringLiteral("secondsSinceGenerated"),
-            std::chrono::duration<double>(environment_->clock->wallNow() - calendar_.activeBrief->generatedAt).count()},
-        {QStringLiteral("content"), QString::fromStdString(calendar_.activeBrief->content)},
-        {QStringLiteral("pastMeetingCount"), static_cast<qint64>(calendar_.activeBrief->pastMeetingCount)},
+            std::chrono::duration<double>(services_.environment.clock->wallNow() - activeBrief_->generatedAt).count()},
+        {QStringLiteral("content"), QString::fromStdString(activeBrief_->content)},
+        {QStringLiteral("pastMeetingCount"), static_cast<qint64>(activeBrief_->pastMeetingCount)},
         {QStringLiteral("pastMeetingTitles"), titles}};
 }
 

@@ -1,15 +1,14 @@
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/Recording/RecordingArea.h"
+#include "VondrelMac/Calendar/CalendarArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Log/Logger.h"
 #include "VondrelCore/AI/URLOpening.h"
 #include "VondrelCore/Calendar/CalendarObserver.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
 #include "VondrelMac/Popup/MeetingPopupPanel.h"
-#include "VondrelMac/Tray/MenuBarModel.h"
 
 #include <QPointer>
 
@@ -18,10 +17,15 @@
 
 namespace vondrel {
 
-using appstate::assign;
-using appstate::logger;
+using areas::assign;
 
 namespace {
+
+const platform::Logger& logger()
+{
+    static const platform::Logger value(logSubsystem, "Calendar");
+    return value;
+}
 
 constexpr double kEventWindow = 43200;
 constexpr auto kLoopPause = std::chrono::seconds(60);
@@ -64,26 +68,16 @@ std::vector<CalendarInfo> fetchCalendars(const CalendarObserver& observer)
 
 } // namespace
 
-// ---- Published calendar state --------------------------------------------------------------
+// ---- The current event -------------------------------------------------------------------
 
-void AppState::setUpcomingEvents(std::vector<CalendarEvent> value)
-{
-    assign(this, calendar_.upcomingEvents, std::move(value), &AppState::upcomingEventsChanged);
-}
-
-void AppState::setAvailableCalendars(std::vector<CalendarInfo> value)
-{
-    assign(this, calendar_.availableCalendars, std::move(value), &AppState::availableCalendarsChanged);
-}
-
-std::optional<CalendarEvent> AppState::currentCalendarEvent(platform::Date at) const
+std::optional<CalendarEvent> CalendarArea::currentCalendarEvent(platform::Date at) const
 {
     const auto isCurrent = [at](const CalendarEvent& event) {
         return std::abs(secondsBetween(at, event.startDate)) < kCurrentEventTolerance
             || (event.startDate <= at && at <= event.endDate);
     };
     const CalendarEvent* allDay = nullptr;
-    for (const CalendarEvent& event : calendar_.upcomingEvents) {
+    for (const CalendarEvent& event : upcomingEvents_) {
         if (!isCurrent(event))
             continue;
         if (!event.isAllDay)
@@ -98,9 +92,9 @@ std::optional<CalendarEvent> AppState::currentCalendarEvent(platform::Date at) c
 
 // ---- Permission, calendars and the enabled set ---------------------------------------------
 
-void AppState::loadCalendarsAtLaunch()
+void CalendarArea::loadCalendarsAtLaunch()
 {
-    background_->start("Loading the calendars", [this, observer = calendar_.observer] {
+    services_.background.start("Loading the calendars", [this, observer = observer_] {
         const CalendarAuthorization status = observer->authorizationStatus();
         if (status == CalendarAuthorization::notDetermined) {
             callOnMainThread(this, [this] { setCalendarBannerPhase(CalendarBannerPhase::ask); });
@@ -114,7 +108,7 @@ void AppState::loadCalendarsAtLaunch()
         const auto [refresh, ids] = callOnMainThread(this, [this, &calendars] {
             setAvailableCalendars(std::move(calendars));
             loadEnabledCalendarIDs();
-            return std::pair(++calendar_.refreshesStarted, calendar_.enabledIDs);
+            return std::pair(++refreshesStarted_, enabledIDs_);
         });
         auto events = fetchEvents(*observer, ids);
         callOnMainThread(this, [this, refresh, &events] {
@@ -124,9 +118,9 @@ void AppState::loadCalendarsAtLaunch()
     });
 }
 
-void AppState::requestCalendarAccess()
+void CalendarArea::requestCalendarAccess()
 {
-    background_->start("Asking for calendar access", [this, observer = calendar_.observer] {
+    services_.background.start("Asking for calendar access", [this, observer = observer_] {
         bool granted = false;
         try {
             granted = observer->requestAccess();
@@ -150,14 +144,14 @@ void AppState::requestCalendarAccess()
     });
 }
 
-void AppState::finishCalendarSelection()
+void CalendarArea::finishCalendarSelection()
 {
     setCalendarBannerPhase(std::nullopt);
-    setEnabledCalendarIDs(calendar_.enabledIDs);
-    if (!calendar_.authorized)
+    setEnabledCalendarIDs(enabledIDs_);
+    if (!authorized_)
         return;
-    const uint64_t refresh = ++calendar_.refreshesStarted;
-    background_->start("Refreshing calendar events", [this, observer = calendar_.observer, ids = calendar_.enabledIDs, refresh] {
+    const uint64_t refresh = ++refreshesStarted_;
+    services_.background.start("Refreshing calendar events", [this, observer = observer_, ids = enabledIDs_, refresh] {
         auto events = fetchEvents(*observer, ids);
         callOnMainThread(this, [this, refresh, &events] {
             listCalendarEvents(refresh, std::move(events));
@@ -166,16 +160,16 @@ void AppState::finishCalendarSelection()
     });
 }
 
-void AppState::toggleCalendar(const QString& calendarID)
+void CalendarArea::toggleCalendar(const QString& calendarID)
 {
     const std::string id = calendarID.toStdString();
     std::set<std::string> ids;
-    if (!calendar_.enabledIDs) {
-        for (const CalendarInfo& calendar : calendar_.availableCalendars)
+    if (!enabledIDs_) {
+        for (const CalendarInfo& calendar : availableCalendars_)
             if (calendar.id != id)
                 ids.insert(calendar.id);
     } else {
-        ids = *calendar_.enabledIDs;
+        ids = *enabledIDs_;
         if (!ids.erase(id))
             ids.insert(id);
     }
@@ -185,40 +179,39 @@ void AppState::toggleCalendar(const QString& calendarID)
 
 // ---- Refresh and the monitoring loop -------------------------------------------------------
 
-void AppState::refreshCalendarEvents()
+void CalendarArea::refreshCalendarEvents()
 {
-    if (!calendar_.authorized)
+    if (!authorized_)
         return;
-    const uint64_t refresh = ++calendar_.refreshesStarted;
-    background_->start("Refreshing calendar events", [this, observer = calendar_.observer, ids = calendar_.enabledIDs, refresh] {
+    const uint64_t refresh = ++refreshesStarted_;
+    services_.background.start("Refreshing calendar events", [this, observer = observer_, ids = enabledIDs_, refresh] {
         auto events = fetchEvents(*observer, ids);
         callOnMainThread(this, [this, refresh, &events] { listCalendarEvents(refresh, std::move(events)); });
     });
 }
 
-void AppState::listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events)
+void CalendarArea::listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events)
 {
     // A refresh that finishes after a later one would list stale events.
-    if (refresh < calendar_.refreshListed)
+    if (refresh < refreshListed_)
         return;
-    calendar_.refreshListed = refresh;
-    std::erase_if(shownPopupEventIDs, [&events](const std::string& id) {
+    refreshListed_ = refresh;
+    std::erase_if(shownPopupEventIDs_, [&events](const std::string& id) {
         return std::none_of(events.begin(), events.end(), [&id](const CalendarEvent& event) { return event.id == id; });
     });
     setUpcomingEvents(std::move(events));
 }
 
-void AppState::startCalendarLoop()
+void CalendarArea::startCalendarLoop()
 {
     // Replacing the task cancels the old loop and waits for it; its pause
     // and its hops to this thread both end at once on cancellation.
     calendarRefreshTask_ = platform::Task(
-        [this, observer = calendar_.observer, clock = environment_->clock] {
+        [this, observer = observer_, clock = services_.environment.clock] {
             for (;;) {
                 clock->sleepFor(kLoopPause);
                 const auto [refresh, ids, authorized] = callOnMainThread(this, [this] {
-                    return std::tuple(calendar_.authorized ? ++calendar_.refreshesStarted : 0, calendar_.enabledIDs,
-                        calendar_.authorized);
+                    return std::tuple(authorized_ ? ++refreshesStarted_ : 0, enabledIDs_, authorized_);
                 });
                 std::optional<std::vector<CalendarEvent>> events;
                 if (authorized)
@@ -236,74 +229,71 @@ void AppState::startCalendarLoop()
         "Calendar loop");
 }
 
+void CalendarArea::stopCalendarLoop()
+{
+    calendarRefreshTask_ = {};
+}
+
 // ---- The checks of a pass ------------------------------------------------------------------
 
-void AppState::checkAutoRecord()
+void CalendarArea::checkAutoRecord()
 {
-    if (!calendar_.autoRecordEventID || recording_->isRecording())
+    if (!autoRecordEventID_ || neighbours_.isRecording())
         return;
-    const auto marked = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(),
-        [this](const CalendarEvent& event) { return event.id == *calendar_.autoRecordEventID; });
-    if (marked == calendar_.upcomingEvents.end())
+    const auto marked = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(),
+        [this](const CalendarEvent& event) { return event.id == *autoRecordEventID_; });
+    if (marked == upcomingEvents_.end())
         return;
-    const double startsIn = secondsBetween(environment_->clock->wallNow(), marked->startDate);
-    const double endsIn = secondsBetween(environment_->clock->wallNow(), marked->endDate);
+    const double startsIn = secondsBetween(services_.environment.clock->wallNow(), marked->startDate);
+    const double endsIn = secondsBetween(services_.environment.clock->wallNow(), marked->endDate);
     // Passes are a minute apart, so one that misses the minute around the
     // start still catches a meeting that runs.
     if (startsIn > kAutoRecordLead || (endsIn <= 0 && std::abs(startsIn) >= kAutoRecordLead))
         return;
     const CalendarEvent event = *marked;
     setAutoRecordEventID(std::nullopt);
-    recording_->startRecording(event);
+    neighbours_.startRecording(event);
 }
 
-void AppState::toggleAutoRecord(const QString& eventID)
+void CalendarArea::checkMeetingPopup()
 {
-    if (eventID.isEmpty())
+    if (neighbours_.isRecording())
         return;
-    const std::string id = eventID.toStdString();
-    setAutoRecordEventID(calendar_.autoRecordEventID == id ? std::nullopt : std::optional(id));
-}
-
-void AppState::checkMeetingPopup()
-{
-    if (recording_->isRecording())
-        return;
-    const auto now = environment_->clock->wallNow();
-    const auto due = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(), [this, now](const CalendarEvent& event) {
+    const auto now = services_.environment.clock->wallNow();
+    const auto due = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [this, now](const CalendarEvent& event) {
         return !event.isAllDay && std::abs(secondsBetween(now, event.startDate)) < kPopupTolerance
-            && !shownPopupEventIDs.contains(event.id);
+            && !shownPopupEventIDs_.contains(event.id);
     });
-    if (due == calendar_.upcomingEvents.end())
+    if (due == upcomingEvents_.end())
         return;
-    shownPopupEventIDs.insert(due->id);
+    shownPopupEventIDs_.insert(due->id);
     showMeetingPopup(*due);
 }
 
-void AppState::checkPreMeetingBrief()
+void CalendarArea::checkPreMeetingBrief()
 {
-    const auto now = environment_->clock->wallNow();
-    const auto due = std::find_if(calendar_.upcomingEvents.begin(), calendar_.upcomingEvents.end(), [now](const CalendarEvent& event) {
+    const auto now = services_.environment.clock->wallNow();
+    const auto due = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [now](const CalendarEvent& event) {
         const double startsIn = secondsBetween(now, event.startDate);
         return !event.isAllDay && startsIn >= 0 && startsIn <= kBriefLead;
     });
-    if (due == calendar_.upcomingEvents.end() || calendar_.briefGeneratedForEventID == due->id)
+    if (due == upcomingEvents_.end() || briefGeneratedForEventID_ == due->id)
         return;
     generatePreMeetingBrief(*due);
 }
 
-void AppState::showMeetingPopup(const CalendarEvent& event)
+void CalendarArea::showMeetingPopup(const CalendarEvent& event)
 {
-    if (!calendar_.meetingPopupPanel) {
-        calendar_.meetingPopupPanel = new MeetingPopupPanel(environment_->clock, this);
+    if (!meetingPopupPanel_) {
+        meetingPopupPanel_ = new MeetingPopupPanel(services_.environment.clock, this);
         emit meetingPopupPanelChanged();
     }
-    QPointer<AppState> self(this);
-    calendar_.meetingPopupPanel->show(
+    QPointer<CalendarArea> self(this);
+    meetingPopupPanel_->show(
         event,
         [self, event] {
             if (self)
-                self->recording().startRecording(event);
+                self->neighbours_.startRecording(event);
         },
         [self, event] {
             if (self)
@@ -312,19 +302,12 @@ void AppState::showMeetingPopup(const CalendarEvent& event)
         [] {});
 }
 
-MenuBarModel* AppState::menuBar()
-{
-    if (!calendar_.menuBar)
-        calendar_.menuBar = new MenuBarModel(*this, environment_->clock, this);
-    return calendar_.menuBar;
-}
-
-void AppState::openMeetingLink(const CalendarEvent& event)
+void CalendarArea::openMeetingLink(const CalendarEvent& event)
 {
     if (!event.meetingURL)
         return;
     const std::string url = *event.meetingURL;
-    background_->start("Opening a meeting link", [opener = environment_->urlOpener, url] {
+    services_.background.start("Opening a meeting link", [opener = services_.environment.urlOpener, url] {
         if (!opener->open(url))
             logger().info("No application took the meeting link");
     });
