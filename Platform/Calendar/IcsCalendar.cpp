@@ -36,7 +36,6 @@ const Logger& logger()
 constexpr std::uintmax_t maxFileBytes = 16 * 1024 * 1024;
 constexpr std::size_t maxLineBytes = 64 * 1024;
 constexpr int maxRuleSteps = 20000;
-constexpr int zoneRuleTrials = 24;
 constexpr int maxZoneParts = 100;
 
 // Thrown inside the reader when a step budget is spent.
@@ -342,7 +341,34 @@ std::optional<std::int64_t> fixedStepSeconds(const icalrecurrencetype& rule)
 // Why a VTIMEZONE is not handed to the library, if it is not: the library
 // expands every change of a zone from its first year on, so a rule that
 // repeats every minute never finishes.
-std::optional<std::string> hostileZoneReason(icalcomponent* zone, IcsStepBudget& budget)
+// The number of set entries of a BY part (0 for none).
+template <size_t size>
+int byCount(const short (&values)[size])
+{
+    int count = 0;
+    while (count < static_cast<int>(size) && values[count] != ICAL_RECURRENCE_ARRAY_MAX)
+        ++count;
+    return count;
+}
+
+// At most how many times a year a monthly or yearly rule starts.
+int startsPerYearBound(const icalrecurrencetype& rule)
+{
+    const auto orOne = [](int count) { return count == 0 ? 1 : count; };
+    const int months = rule.freq == ICAL_MONTHLY_RECURRENCE ? 12 : orOne(byCount(rule.by_month));
+    // A weekday without a position is every such day of the month.
+    int weekdays = 0;
+    for (int i = 0; i < byCount(rule.by_day); ++i)
+        weekdays += icalrecurrencetype_day_position(rule.by_day[i]) == 0 ? 5 : 1;
+    int days = orOne(byCount(rule.by_month_day));
+    if (weekdays > 0)
+        days = byCount(rule.by_month_day) > 0 ? std::min(days, weekdays) : weekdays;
+    const int yearDays = byCount(rule.by_year_day) + 12 * byCount(rule.by_week_no) * 7;
+    const int perDay = orOne(byCount(rule.by_hour)) * orOne(byCount(rule.by_minute)) * orOne(byCount(rule.by_second));
+    return std::max(months * days, yearDays) * perDay;
+}
+
+std::optional<std::string> hostileZoneReason(icalcomponent* zone)
 {
     int parts = 0;
     for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
@@ -354,26 +380,11 @@ std::optional<std::string> hostileZoneReason(icalcomponent* zone, IcsStepBudget&
             const icalrecurrencetype rule = icalproperty_get_rrule(property);
             if (rule.freq != ICAL_MONTHLY_RECURRENCE && rule.freq != ICAL_YEARLY_RECURRENCE)
                 return std::string("its rules repeat more often than monthly");
-            // BY parts can make a yearly rule repeat daily: the first starts
-            // show it, as the pattern repeats every year.
-            std::unique_ptr<icalrecur_iterator, IteratorDeleter> iterator(
-                icalrecur_iterator_new(rule, icalcomponent_get_dtstart(part)));
-            // A rule that never matches costs the library a long search:
-            // as for events, it counts against the file's budget.
-            if (!iterator) {
-                budget.take(maxRuleSteps);
-                return std::string("its rules cannot be followed");
-            }
-            std::optional<std::int64_t> previous;
-            for (int trial = 0; trial < zoneRuleTrials; ++trial) {
-                const icaltimetype next = icalrecur_iterator_next(iterator.get());
-                if (icaltime_is_null_time(next))
-                    break;
-                const std::int64_t at = wallSeconds(next);
-                if (previous && at - *previous < 27 * 86400)
-                    return std::string("its rules repeat more often than monthly");
-                previous = at;
-            }
+            // BY parts can make a yearly rule repeat daily; an upper bound of
+            // the starts per year shows it without asking the library to step
+            // the rule (which for some rules searches for a long time).
+            if (startsPerYearBound(rule) > 12)
+                return std::string("its rules repeat more often than monthly");
         }
     }
     return std::nullopt;
@@ -387,7 +398,7 @@ void dropHostileZones(icalcomponent* calendar, IcsStepBudget& budget)
     for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); zone;
          zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
         const std::optional<std::string> reason
-            = budget.ranOut() ? std::optional<std::string>("the file's recurrence budget is spent") : hostileZoneReason(zone, budget);
+            = budget.ranOut() ? std::optional<std::string>("the file's recurrence budget is spent") : hostileZoneReason(zone);
         if (reason) {
             logger().warning("Ignored the time zone ", textOf(zone, ICAL_TZID_PROPERTY).value_or("(no TZID)"),
                              " of a calendar file: ", *reason, "; its TZID resolves through the system zone database");
