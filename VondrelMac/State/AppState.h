@@ -70,23 +70,14 @@ struct TranscribedSegment;
 struct SearchResult;
 struct TranscriptTurn;
 
-// The application's single state object: it makes the areas (settings,
-// sheets, AI, onboarding, playback: objects of their own, each in its folder)
-// and wires them, and still holds the library, processing,
-// knowledge and calendar areas itself. Lives on the GUI thread for the whole
-// process; background work reaches it only through the GUI thread.
-//
-// Every published property has a C++ accessor and a NOTIFY signal; QML sees
-// simple values directly, enumerations as their raw values, optional texts
-// as text that is empty when absent, optional ids as upper-case UUID text
-// (empty when absent), the recordings as a list model, and other lists as
-// lists of maps. QML reaches the state as the singleton AppState of the
-// VondrelMac module: the instance the program provided to its engine.
-//
-// The areas still held here keep their state in a record each (ProcessingState,
-// CalendarState, …) and their definitions in a file each: AppState.cpp
-// (construction, plain properties), AppStateProcessing.cpp, AppStateCalendar.cpp,
-// … and AppStateQml.cpp (the forms QML sees).
+// The application's single state object: it makes one object per area of
+// the state (library, recording, processing, knowledge, calendar, AI,
+// settings, onboarding, playback, sheets; each in its own folder), wires
+// them to each other and runs start-up and quit. QML reaches the state as the
+// singleton AppState of the VondrelMac module (the instance the program
+// provided to its engine) and each area as a constant property of it. Lives
+// on the GUI thread for the whole process; background work reaches it only
+// through the GUI thread.
 class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
