@@ -20,11 +20,21 @@
 #include <cstdio>
 #include <mutex>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vondrel {
 
 namespace {
 
+// The offline diarizer runs at about a quarter of real time on an ordinary
+// machine: a long recording gets at least its own length.
 constexpr auto kDiarizationTimeout = std::chrono::seconds(300);
+
+std::chrono::seconds diarizationTimeout(double audioLength)
+{
+    return std::max(kDiarizationTimeout, std::chrono::seconds(static_cast<int64_t>(std::ceil(audioLength))));
+}
 
 // The offline diarization against its timeout. The first outcome decides;
 // the diarization runs as background work of its own, so a run that is slow
@@ -125,8 +135,8 @@ std::string formatted(const char* format, double value)
 } // namespace
 
 // One speaker number per (start, end) segment of the file's transcript:
-// the offline diarizer's turns mapped by overlap, raced against a 300 s
-// timeout on the environment's clock; the basic diarizer when its models
+// the offline diarizer's turns mapped by overlap, raced against a timeout on
+// the environment's clock (300 s, or the audio's length when longer); the basic diarizer when its models
 // fail to prepare (then for every later call of the process), when it
 // fails, or at once on the timeout (the diarization is cancelled and a
 // late result dropped). Keeps transcriptionStatus up to date. Blocks:
@@ -183,9 +193,12 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
                 }
                 race->leaveDiarization();
             });
-        platform::Task timeout([race, clock = services_.environment.clock] {
-            clock->sleepFor(kDiarizationTimeout);
-            race->fail(std::make_exception_ptr(DiarizationError::inferenceFailed("Diarization timed out after 5 minutes")));
+        const auto limit = diarizationTimeout(audioLength);
+        platform::Task timeout([race, clock = services_.environment.clock, limit] {
+            clock->sleepFor(limit);
+            const int64_t minutes = (limit.count() + 59) / 60;
+            race->fail(std::make_exception_ptr(
+                DiarizationError::inferenceFailed("Diarization timed out after " + std::to_string(minutes) + " minutes")));
         });
         const auto turns = race->outcome();
         return SpeakerAssignment::assignSpeakers(turns, segments);

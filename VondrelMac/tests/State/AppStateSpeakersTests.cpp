@@ -176,6 +176,28 @@ TEST_F(AppStateSpeakers, TheTimeoutCancelsTheDiarizationAndFallsBackAtOnce)
     }
 }
 
+TEST_F(AppStateSpeakers, ALongRecordingGetsAtLeastItsOwnLengthBeforeTheTimeout)
+{
+    auto slow = std::make_shared<FakeZerrantDiarizer>();
+    zerrantDiarizer = slow;
+    startState();
+    slow->turns = {{0, 20, 3}};
+    slow->hold = true;
+    // Twenty minutes of audio: five minutes would cut it off on an ordinary machine.
+    const Spans twentyMinutes{{0.5, 600.0}, {600.5, 1199.5}};
+    identify(twentyMinutes, [&] {
+        ASSERT_TRUE(waitForSleepers(1));
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return slow->callCount() == 1; }));
+        clock->advance(std::chrono::seconds(1199));
+        EXPECT_EQ(clock->sleepers(), 1) << "still waiting at 1199 s";
+        clock->advance(std::chrono::seconds(1));
+    });
+    EXPECT_EQ(fallbackLines("Diarization timed out after 20 minutes"), 1u);
+    slow->release.cancel();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return slow->cancellations() == 1; }));
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(5)));
+}
+
 TEST_F(AppStateSpeakers, AttendeeNamesComeBeforeLearnedOnesAndReachTheLibraryFile)
 {
     const Uuid named = Uuid::random();
