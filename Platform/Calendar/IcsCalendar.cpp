@@ -1,14 +1,13 @@
 #include "Platform/Calendar/IcsCalendar.h"
 
+#include "Platform/Calendar/IcsLogger.h"
 #include "Platform/Calendar/IcsStepBudget.h"
-#include "Platform/Log/LogSubsystem.h"
-#include "Platform/Log/Logger.h"
-#include "Platform/Text/UnicodeText.h"
+#include "Platform/Calendar/IcsText.h"
+#include "Platform/Calendar/IcsZoneScreen.h"
 
 #include <libical/ical.h>
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -24,19 +23,13 @@ namespace {
 using TimePoint = IcsCalendar::TimePoint;
 using Window = IcsCalendar::Window;
 
-const Logger& logger()
-{
-    static const Logger value(logSubsystem, "Calendar");
-    return value;
-}
+using ics::logger;
 
-// A hostile file must not stall its reader: larger files and longer lines
-// are refused, a rule is followed for at most this many steps (and the
-// file's and the read's budgets), a zone's rules are tried this many times.
+// A hostile file must not stall its reader: larger files are refused, a
+// rule is followed for at most this many steps (and the file's and the
+// read's budgets).
 constexpr std::uintmax_t maxFileBytes = 16 * 1024 * 1024;
-constexpr std::size_t maxLineBytes = 64 * 1024;
 constexpr int maxRuleSteps = 20000;
-constexpr int maxZoneParts = 100;
 
 // Thrown inside the reader when a step budget is spent.
 struct BudgetSpent {
@@ -338,79 +331,6 @@ std::optional<std::int64_t> fixedStepSeconds(const icalrecurrencetype& rule)
     }
 }
 
-// Why a VTIMEZONE is not handed to the library, if it is not: the library
-// expands every change of a zone from its first year on, so a rule that
-// repeats every minute never finishes.
-// The number of set entries of a BY part (0 for none).
-template <size_t size>
-int byCount(const short (&values)[size])
-{
-    int count = 0;
-    while (count < static_cast<int>(size) && values[count] != ICAL_RECURRENCE_ARRAY_MAX)
-        ++count;
-    return count;
-}
-
-// At most how many times a year a monthly or yearly rule starts.
-int startsPerYearBound(const icalrecurrencetype& rule)
-{
-    const auto orOne = [](int count) { return count == 0 ? 1 : count; };
-    const int months = rule.freq == ICAL_MONTHLY_RECURRENCE ? 12 : orOne(byCount(rule.by_month));
-    // A weekday without a position is every such day of the month.
-    int weekdays = 0;
-    for (int i = 0; i < byCount(rule.by_day); ++i)
-        weekdays += icalrecurrencetype_day_position(rule.by_day[i]) == 0 ? 5 : 1;
-    int days = orOne(byCount(rule.by_month_day));
-    if (weekdays > 0)
-        days = byCount(rule.by_month_day) > 0 ? std::min(days, weekdays) : weekdays;
-    const int yearDays = byCount(rule.by_year_day) + 12 * byCount(rule.by_week_no) * 7;
-    const int perDay = orOne(byCount(rule.by_hour)) * orOne(byCount(rule.by_minute)) * orOne(byCount(rule.by_second));
-    return std::max(months * days, yearDays) * perDay;
-}
-
-std::optional<std::string> hostileZoneReason(icalcomponent* zone)
-{
-    int parts = 0;
-    for (icalcomponent* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part;
-         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
-        if (++parts > maxZoneParts)
-            return "it has more than " + std::to_string(maxZoneParts) + " STANDARD and DAYLIGHT parts";
-        for (icalproperty* property = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); property;
-             property = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(property);
-            if (rule.freq != ICAL_MONTHLY_RECURRENCE && rule.freq != ICAL_YEARLY_RECURRENCE)
-                return std::string("its rules repeat more often than monthly");
-            // BY parts can make a yearly rule repeat daily; an upper bound of
-            // the starts per year shows it without asking the library to step
-            // the rule (which for some rules searches for a long time).
-            if (startsPerYearBound(rule) > 12)
-                return std::string("its rules repeat more often than monthly");
-        }
-    }
-    return std::nullopt;
-}
-
-// Drops the calendar's hostile zones before anything asks the library for
-// an offset in them.
-void dropHostileZones(icalcomponent* calendar, IcsStepBudget& budget)
-{
-    std::vector<icalcomponent*> dropped;
-    for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); zone;
-         zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-        const std::optional<std::string> reason
-            = budget.ranOut() ? std::optional<std::string>("the file's recurrence budget is spent") : hostileZoneReason(zone);
-        if (reason) {
-            logger().warning("Ignored the time zone ", textOf(zone, ICAL_TZID_PROPERTY).value_or("(no TZID)"),
-                             " of a calendar file: ", *reason, "; its TZID resolves through the system zone database");
-            dropped.push_back(zone);
-        }
-    }
-    for (icalcomponent* zone : dropped) {
-        icalcomponent_remove_component(calendar, zone);
-        icalcomponent_free(zone);
-    }
-}
-
 class CalendarReader {
 public:
     CalendarReader(icalcomponent* calendar, const Window& window, IcsStepBudget& fileBudget, IcsCalendar& result)
@@ -611,53 +531,6 @@ std::mutex& libraryMutex()
     return value;
 }
 
-void refuseLongLines(std::string_view text)
-{
-    std::size_t number = 1;
-    for (std::size_t lineStart = 0; lineStart < text.size(); ++number) {
-        const std::size_t end = std::min(text.find('\n', lineStart), text.size());
-        if (end - lineStart > maxLineBytes)
-            throw IcsCalendarError("The calendar file has a line longer than " + std::to_string(maxLineBytes / 1024)
-                                   + " KiB (line " + std::to_string(number) + ")");
-        lineStart = end + 1;
-    }
-}
-
-// The library's own string reader looks for the next line end from its
-// position on every chunk it hands out, which takes quadratic time on a long
-// line; this one looks only within the chunk.
-struct LineSource {
-    std::string_view text;
-    std::size_t position = 0;
-};
-
-char* nextChunk(char* out, std::size_t size, void* data)
-{
-    LineSource& source = *static_cast<LineSource*>(data);
-    if (source.position >= source.text.size() || size < 2)
-        return nullptr;
-    const char* begin = source.text.data() + source.position;
-    std::size_t length = std::min(source.text.size() - source.position, size - 1);
-    if (const void* newline = std::memchr(begin, '\n', length))
-        length = static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
-    std::memcpy(out, begin, length);
-    out[length] = '\0';
-    source.position += length;
-    return out;
-}
-
-icalcomponent* parseComponents(std::string_view text)
-{
-    icalparser* parser = icalparser_new();
-    if (!parser)
-        return nullptr;
-    LineSource source{text};
-    icalparser_set_gen_data(parser, &source);
-    icalcomponent* root = icalparser_parse(parser, nextChunk);
-    icalparser_free(parser);
-    return root;
-}
-
 } // namespace
 
 std::string icsUtcText(IcsCalendar::TimePoint point)
@@ -672,16 +545,12 @@ std::string icsUtcText(IcsCalendar::TimePoint point)
 
 IcsCalendar IcsCalendar::parse(std::string_view text, const Window& window)
 {
-    // Titles and names must be text; the library reads up to a NUL.
-    std::string sane = replacingIllFormedUtf8(text);
-    for (std::size_t at = sane.find('\0'); at != std::string::npos; at = sane.find('\0', at))
-        sane.replace(at, 1, "\xEF\xBF\xBD");
-    refuseLongLines(sane);
+    const std::string sane = ics::saneText(text);
 
     // The library's zone cache and error state are process-wide.
     const std::lock_guard lock(libraryMutex());
     icalerror_set_errors_are_fatal(0);
-    ComponentPointer root(parseComponents(sane));
+    ComponentPointer root(ics::parseComponents(sane));
     if (!root)
         throw IcsCalendarError("The calendar file holds no calendar");
     std::vector<icalcomponent*> calendars;
@@ -701,7 +570,7 @@ IcsCalendar IcsCalendar::parse(std::string_view text, const Window& window)
     result.appleColor = propertyNamed(calendars.front(), "X-APPLE-CALENDAR-COLOR");
     IcsStepBudget fileBudget(window.maxStepsPerFile);
     for (icalcomponent* calendar : calendars) {
-        dropHostileZones(calendar, fileBudget);
+        ics::dropHostileZones(calendar, fileBudget);
         CalendarReader(calendar, window, fileBudget, result).read();
     }
     return result;
