@@ -27,7 +27,7 @@
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/State/AppStateInternals.h"
+#include "VondrelCore/Qml/QmlSingletonInstances.h"
 #include "VondrelMac/AI/TextGenerationBackend.h"
 
 #include "Platform/Net/Url.h"
@@ -36,10 +36,16 @@
 
 namespace vondrel {
 
-using appstate::assign;
 using platform::Uuid;
 
 // ---- Construction --------------------------------------------------------------------------
+
+static_assert(!std::is_default_constructible_v<AppState>, "QML would make its own state rather than call create()");
+
+AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingletonInstances::instance<AppState>(engine);
+}
 
 AppState::AppState(QObject* parent)
     : AppState(AppStateEnvironment{}, parent)
