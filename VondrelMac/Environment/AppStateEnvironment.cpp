@@ -10,6 +10,7 @@
 #include "VondrelMac/Playback/QtAudioPlayer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Support/AccountName.h"
+#include "VondrelCore/Whisper/QuarlekEngine.h"
 
 namespace vondrel {
 
@@ -37,16 +38,16 @@ void AppStateEnvironment::completeWithDefaults()
             return std::make_shared<LocalInferenceServer>(std::move(options));
         };
     }
-    if (!makeWhisper)
-        makeWhisper = [] { return std::make_shared<QuarlekEngine>(); };
+    if (!makeTranscriptionEngine)
+        makeTranscriptionEngine = [] { return std::make_shared<QuarlekEngine>(); };
     if (!makeEmbeddingService)
         makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
     if (!makeCalendarSource)
         makeCalendarSource = [settings = settings, clock = clock] { return std::make_shared<IcsCalendarSource>(settings, clock); };
     if (!urlOpener)
         urlOpener = std::make_shared<SystemURLOpener>();
-    if (!makeZerrantDiarizer)
-        makeZerrantDiarizer = [] { return std::make_shared<ZerrantDiarizer>(); };
+    if (!makeDiarizationEngine)
+        makeDiarizationEngine = [] { return std::make_shared<ZerrantDiarizer>(); };
     if (!makeStreamingDiarizer)
         makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
     if (!retrievalFolder)

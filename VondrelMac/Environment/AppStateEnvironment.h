@@ -6,7 +6,6 @@
 #include "VondrelCore/AI/URLOpening.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
-#include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
@@ -25,7 +24,8 @@ namespace vondrel {
 class StreamingDiarizer;
 class CalendarEventSource;
 class URLOpening;
-class ZerrantDiarizer;
+class DiarizationEngine;
+class TranscriptionEngine;
 
 // What the application state is built on. Every member left empty gets the
 // program's own: the user's settings file, the Secret Service, the process
@@ -40,7 +40,8 @@ struct AppStateEnvironment {
     std::shared_ptr<platform::Clock> clock;
     std::function<std::shared_ptr<LocalModelManager>()> makeLocalModelManager;
     std::function<std::shared_ptr<LocalInferenceServer>()> makeLocalInferenceServer;
-    std::function<std::shared_ptr<QuarlekEngine>()> makeWhisper;
+    // The Whisper recogniser behind the engine protocol, made on first need.
+    std::function<std::shared_ptr<TranscriptionEngine>()> makeTranscriptionEngine;
     // The retrieval index's embedding service for a model source (a folder
     // or a Hub id).
     std::function<std::shared_ptr<EmbeddingService>(const std::string& modelSource)> makeEmbeddingService;
@@ -51,7 +52,7 @@ struct AppStateEnvironment {
     // e-mail's mailto: link).
     std::shared_ptr<URLOpening> urlOpener;
     // The offline diarizer adapter, made once at start.
-    std::function<std::shared_ptr<ZerrantDiarizer>()> makeZerrantDiarizer;
+    std::function<std::shared_ptr<DiarizationEngine>()> makeDiarizationEngine;
     // The live speaker detection adapter, made once at start.
     std::function<std::shared_ptr<StreamingDiarizer>()> makeStreamingDiarizer;
     // Where live transcription writes its window files (default: the

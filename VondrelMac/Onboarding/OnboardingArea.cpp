@@ -9,7 +9,7 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelCore/Whisper/QuarlekEngine.h"
+#include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/AI/TextGenerationBackend.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"

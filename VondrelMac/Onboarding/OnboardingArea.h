@@ -16,7 +16,7 @@ namespace vondrel {
 class AIArea;
 class CalendarEventSource;
 class OnboardingFlow;
-class QuarlekEngine;
+class TranscriptionEngine;
 class SettingsArea;
 
 // The first-run flow: its choices, the models it prepares while it shows
@@ -37,7 +37,7 @@ public:
         // A folder that already holds a library brings it along.
         std::function<void()> followRecordingsFolder;
         // The transcription engine, made on first use.
-        std::function<std::shared_ptr<QuarlekEngine>()> transcriptionEngine;
+        std::function<std::shared_ptr<TranscriptionEngine>()> transcriptionEngine;
         // Drops the engine, so that the next transcription loads the chosen model afresh.
         std::function<void()> forgetTranscriptionEngine;
         // Starts the calendar as at launch.

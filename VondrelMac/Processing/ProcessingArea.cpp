@@ -6,8 +6,8 @@
 #include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThread.h"
-#include "VondrelCore/Whisper/QuarlekEngine.h"
-#include "VondrelMac/Diarization/ZerrantDiarizer.h"
+#include "VondrelCore/Engines/DiarizationEngine.h"
+#include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Import/BatchImport.h"
@@ -27,7 +27,7 @@ ProcessingArea::ProcessingArea(
     , settings_(settings)
     , ai_(ai)
     , neighbours_(std::move(neighbours))
-    , zerrantDiarizer_(services_.environment.makeZerrantDiarizer())
+    , diarizationEngine_(services_.environment.makeDiarizationEngine())
     , batchQueueModel_(new BatchQueueModel(this))
 {
     importer_ = std::make_unique<BatchImport>(
@@ -100,10 +100,10 @@ QString ProcessingArea::renamingRecordingIDText() const { return qml::optionalID
 
 // ---- The Whisper engine --------------------------------------------------------------------
 
-const std::shared_ptr<QuarlekEngine>& ProcessingArea::transcriptionEngine()
+const std::shared_ptr<TranscriptionEngine>& ProcessingArea::transcriptionEngine()
 {
     if (!whisper_)
-        whisper_ = services_.environment.makeWhisper();
+        whisper_ = services_.environment.makeTranscriptionEngine();
     return whisper_;
 }
 

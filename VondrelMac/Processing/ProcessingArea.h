@@ -29,9 +29,9 @@ class AIArea;
 class BatchImport;
 class BatchQueueModel;
 class LibraryArea;
-class QuarlekEngine;
 class SettingsArea;
-class ZerrantDiarizer;
+class DiarizationEngine;
+class TranscriptionEngine;
 struct BatchItem;
 struct TranscriptTurn;
 namespace NaiveDiarizer {
@@ -90,9 +90,9 @@ public:
 
     // ---- Engines --------------------------------------------------------------------
     // The Whisper engine; none until first needed.
-    const std::shared_ptr<QuarlekEngine>& whisper() const { return whisper_; }
+    const std::shared_ptr<TranscriptionEngine>& whisper() const { return whisper_; }
     // The Whisper engine, made when there is none yet.
-    const std::shared_ptr<QuarlekEngine>& transcriptionEngine();
+    const std::shared_ptr<TranscriptionEngine>& transcriptionEngine();
     // Drops the engine: the next use makes and loads a new one.
     void forgetTranscriptionEngine();
     bool whisperLoaded() const { return whisperLoaded_; }
@@ -103,7 +103,7 @@ public:
     // worked or not (whisperLoaded() tells).
     void loadTranscriptionModel(std::function<void()> then = {});
     // The offline diarizer, made with the area; its models load on first need.
-    const std::shared_ptr<ZerrantDiarizer>& zerrantDiarizer() const { return zerrantDiarizer_; }
+    const std::shared_ptr<DiarizationEngine>& diarizationEngine() const { return diarizationEngine_; }
     bool zerrantDiarizerReady() const { return zerrantDiarizerReady_; }
     void setZerrantDiarizerReady(bool value);
     // Its models failed to prepare: the basic diarizer serves for the rest of the process.
@@ -222,9 +222,9 @@ private:
     std::optional<platform::Uuid> renamingRecordingID_;
     bool isEnhancing_ = false;
 
-    std::shared_ptr<QuarlekEngine> whisper_;
+    std::shared_ptr<TranscriptionEngine> whisper_;
     bool whisperLoaded_ = false;
-    std::shared_ptr<ZerrantDiarizer> zerrantDiarizer_;
+    std::shared_ptr<DiarizationEngine> diarizationEngine_;
     bool zerrantDiarizerReady_ = false;
     bool zerrantDiarizerFailed_ = false;
 

@@ -149,10 +149,13 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
         bool failed;
         bool ready;
         bool offline;
-        std::shared_ptr<ZerrantDiarizer> diarizer;
+        std::shared_ptr<DiarizationEngine> diarizer;
     };
     const auto start = callOnMainThread(
-        this, [this] { return Start{zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), zerrantDiarizer_}; });
+        this, [this] { return Start{zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_}; });
+    // The speech library's adapter loads its models first and reports its
+    // progress; any other engine just diarizes.
+    const auto zerrant = std::dynamic_pointer_cast<ZerrantDiarizer>(start.diarizer);
     const auto status = [this](std::string text) {
         callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
     };
@@ -167,7 +170,8 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
     try {
         if (preparing) {
             status(start.offline ? "Loading cached speaker models…" : "Loading speaker models…");
-            start.diarizer->prepareModels();
+            if (zerrant)
+                zerrant->prepareModels();
             preparing = false;
             callOnMainThread(this, [this] { setZerrantDiarizerReady(true); });
         }
@@ -176,18 +180,20 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
 
         auto race = std::make_shared<DiarizationRace>();
         services_.background.start("Diarizing " + fileURL.filename().string(),
-            [this, race, diarizer = start.diarizer, fileURL] {
+            [this, race, diarizer = start.diarizer, zerrant, fileURL] {
                 race->enterDiarization(platform::currentCancellationToken());
-                try {
-                    race->succeed(diarizer->diarize(fileURL, std::nullopt, std::nullopt, [this, race](int64_t done, int64_t total) {
-                        const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
-                        // A report of a run that already lost would overwrite the fallback's status.
-                        race->whileUndecided([&] {
-                            runOnMainThread(this, [this, percent] {
-                                setTranscriptionStatus("Identifying speakers… " + std::to_string(percent) + "%");
-                            });
+                const auto progress = [this, race](int64_t done, int64_t total) {
+                    const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
+                    // A report of a run that already lost would overwrite the fallback's status.
+                    race->whileUndecided([&] {
+                        runOnMainThread(this, [this, percent] {
+                            setTranscriptionStatus("Identifying speakers… " + std::to_string(percent) + "%");
                         });
-                    }));
+                    });
+                };
+                try {
+                    race->succeed(zerrant ? zerrant->diarize(fileURL, std::nullopt, std::nullopt, progress)
+                                          : diarizer->diarize(fileURL, std::nullopt, std::nullopt));
                 } catch (...) {
                     race->fail(std::current_exception());
                 }

@@ -10,7 +10,7 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelCore/Whisper/QuarlekEngine.h"
+#include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Pipeline/UsableTranscript.h"
@@ -128,13 +128,13 @@ void ProcessingArea::dropAudioKeepingTranscript(const Uuid& id, const fs::path& 
 bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
 {
     struct Start {
-        std::shared_ptr<QuarlekEngine> engine;
+        std::shared_ptr<TranscriptionEngine> engine;
         std::optional<std::string> modelToLoad;
     };
     auto start = callOnMainThread(this, [&] {
         setTranscribingRecordingID(id);
         if (!whisper_)
-            whisper_ = services_.environment.makeWhisper();
+            whisper_ = services_.environment.makeTranscriptionEngine();
         Start result{whisper_, std::nullopt};
         if (!whisperLoaded_) {
             setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")

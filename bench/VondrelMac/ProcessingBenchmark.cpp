@@ -45,6 +45,7 @@
 #include "VondrelCore/Retrieval/BertTextEmbedder.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/State/AppStateAreas.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
@@ -311,7 +312,7 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
     environment.keyOptions.supportFolder = scratch / "support";
     environment.accountFullName = [] { return std::string("Dana Scully"); };
     environment.clock = std::make_shared<NoTimeoutClock>();
-    environment.makeWhisper = [recogniser] {
+    environment.makeTranscriptionEngine = [recogniser] {
         return std::make_shared<QuarlekEngine>([recogniser](const std::string&) {
             return quarlek::Quarlek::create(quarlek::QuarlekConfig{
                 .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});

@@ -36,7 +36,7 @@ protected:
         environment.retrievalFolder = folder / "support";
         environment.makeLocalModelManager = [] { return std::make_shared<test::FakeModelManager>(); };
         environment.makeLocalInferenceServer = [] { return std::make_shared<test::FakeServer>(); };
-        environment.makeWhisper = [] { return std::make_shared<test::FakeWhisper>(); };
+        environment.makeTranscriptionEngine = [] { return std::make_shared<test::FakeWhisper>(); };
         environment.soundServer = options_;
         state = std::make_unique<AppState>(std::move(environment));
     }

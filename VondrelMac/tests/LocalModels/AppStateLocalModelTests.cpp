@@ -47,7 +47,7 @@ protected:
             options.freeDiskBytes = [](const fs::path&) { return std::optional<uint64_t>(uint64_t(40) << 30); };
             return std::make_shared<LocalModelManager>(options);
         };
-        environment.makeWhisper = [this] { return whisper; };
+        environment.makeTranscriptionEngine = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
         return std::make_unique<AppState>(std::move(environment));
     }

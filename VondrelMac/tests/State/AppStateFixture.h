@@ -5,6 +5,7 @@
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Audio/AudioFile.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
+#include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "Platform/Concurrency/CancellationError.h"
@@ -359,8 +360,8 @@ protected:
         environment.clock = clock;
         environment.makeLocalModelManager = [this] { return manager; };
         environment.makeLocalInferenceServer = [this] { return server; };
-        environment.makeWhisper = [this] { return whisper; };
-        environment.makeZerrantDiarizer = [this] { return zerrantDiarizer; };
+        environment.makeTranscriptionEngine = [this] { return whisper; };
+        environment.makeDiarizationEngine = [this] { return zerrantDiarizer; };
         environment.makeStreamingDiarizer = [this] { return streamingDiarizer; };
         environment.liveTemporaryFolder = liveFolder();
         environment.makeCalendarSource = makeCalendarSource;

@@ -31,7 +31,7 @@ TEST_F(AppStateSettings, EmptyStoreGivesTheDefaultsAndWritesOnlyLanguageAndOffli
     EXPECT_EQ(state->recording().captureMode(), CaptureMode::mic);
     EXPECT_EQ(state->knowledge().chatScope(), ChatScope::thisMeeting);
     // The offline diarizer is made at start; its models load on first need.
-    EXPECT_EQ(state->processing().zerrantDiarizer(), zerrantDiarizer);
+    EXPECT_EQ(state->processing().diarizationEngine(), zerrantDiarizer);
     EXPECT_FALSE(zerrantDiarizer->modelsReady());
     EXPECT_FALSE(state->processing().zerrantDiarizerReady());
     EXPECT_FALSE(state->processing().zerrantDiarizerFailed());
