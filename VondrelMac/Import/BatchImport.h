@@ -74,6 +74,9 @@ public:
     void run(RunID run, Steps& steps, QObject* context);
 
 private:
+    // The panel's tests put the queue in states a run passes through.
+    friend class BatchTestSupport;
+
     bool owns(RunID run) const { return run == owner_; }
     bool isCancelled(RunID run) const { return !owns(run) || ownerCancelled_; }
     // Changes the item at `index` for its run only.

@@ -206,6 +206,7 @@ signals:
     void zerrantDiarizerFailedChanged();
 
 private:
+    friend class BatchTestSupport;
     static const platform::Logger& logger();
     void setIsBatchProcessing(bool value);
     void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);

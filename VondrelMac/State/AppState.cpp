@@ -241,8 +241,28 @@ void AppState::startUp()
 
 MenuBarModel* AppState::menuBar()
 {
-    if (!menuBar_)
-        menuBar_ = new MenuBarModel(*this, environment_->clock, this);
+    if (menuBar_)
+        return menuBar_;
+    // The tray shows the calendar's next meeting and the running recording, and starts or stops one.
+    menuBar_ = new MenuBarModel(
+        {
+            .upcomingEvents = [this]() -> const std::vector<CalendarEvent>& { return calendar_->upcomingEvents(); },
+            .isRecording = [this] { return recording_->isRecording(); },
+            .recordingElapsedSeconds = [this] { return recording_->recordingElapsedSeconds(); },
+            .activeRecordingTitle = [this]() -> std::optional<std::string> {
+                const auto active = library_->activeRecording();
+                return active ? std::optional(active->title) : std::nullopt;
+            },
+            .toggleRecording = [this] { recording_->toggleRecording(); },
+            .startRecording = [this](const CalendarEvent& event) { recording_->startRecording(event); },
+            .openMeetingLink = [this](const CalendarEvent& event) { calendar_->openMeetingLink(event); },
+        },
+        environment_->clock, this);
+    connect(calendar_.get(), &CalendarArea::upcomingEventsChanged, menuBar_, &MenuBarModel::changed);
+    for (auto signal : {&RecordingArea::isRecordingChanged, &RecordingArea::recordingElapsedSecondsChanged})
+        connect(recording_.get(), signal, menuBar_, &MenuBarModel::changed);
+    for (auto signal : {&LibraryArea::allRecordingsChanged, &LibraryArea::activeRecordingIDChanged})
+        connect(library_.get(), signal, menuBar_, &MenuBarModel::changed);
     return menuBar_;
 }
 

@@ -4,12 +4,8 @@
 #include "VondrelCore/AI/AIText.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Threading/MainThread.h"
-#include "VondrelMac/Calendar/CalendarArea.h"
 #include "VondrelMac/Calendar/MeetingLabels.h"
 #include "VondrelMac/Environment/QmlForms.h"
-#include "VondrelMac/State/AppState.h"
-#include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Recording/RecordingArea.h"
 
 #include <QPointer>
 
@@ -40,16 +36,11 @@ std::optional<CalendarEvent> firstTimedEvent(
 
 } // namespace
 
-MenuBarModel::MenuBarModel(AppState& state, std::shared_ptr<platform::Clock> clock, QObject* parent)
+MenuBarModel::MenuBarModel(Neighbours neighbours, std::shared_ptr<platform::Clock> clock, QObject* parent)
     : QObject(parent)
-    , state_(state)
+    , neighbours_(std::move(neighbours))
     , tick_(clock->wallNow())
 {
-    connect(&state_.calendar(), &CalendarArea::upcomingEventsChanged, this, &MenuBarModel::changed);
-    for (auto signal : {&RecordingArea::isRecordingChanged, &RecordingArea::recordingElapsedSecondsChanged})
-        connect(&state_.recording(), signal, this, &MenuBarModel::changed);
-    for (auto signal : {&LibraryArea::allRecordingsChanged, &LibraryArea::activeRecordingIDChanged})
-        connect(&state_.library(), signal, this, &MenuBarModel::changed);
     QPointer<MenuBarModel> self(this);
     ticker_ = platform::Task(
         [self, clock] {
@@ -96,114 +87,103 @@ std::string MenuBarModel::elapsedText(int64_t seconds)
     return buffer;
 }
 
-std::optional<std::string> MenuBarModel::activeRecordingTitle() const
-{
-    const auto& id = state_.library().activeRecordingID();
-    if (!id)
-        return std::nullopt;
-    for (const RecordingDisplay& recording : state_.library().allRecordings())
-        if (recording.id == *id)
-            return recording.title;
-    return std::nullopt;
-}
-
 QString MenuBarModel::labelKind() const
 {
-    if (state_.recording().isRecording())
+    if (neighbours_.isRecording())
         return QStringLiteral("recording");
-    return labelEvent(state_.calendar().upcomingEvents(), tick_) ? QStringLiteral("countdown") : QStringLiteral("idle");
+    return labelEvent(neighbours_.upcomingEvents(), tick_) ? QStringLiteral("countdown") : QStringLiteral("idle");
 }
 
 QString MenuBarModel::labelText() const
 {
-    if (state_.recording().isRecording()) {
-        const auto title = activeRecordingTitle();
+    if (neighbours_.isRecording()) {
+        const auto title = neighbours_.activeRecordingTitle();
         return elapsedText() + (title ? " " + QString::fromStdString(*title) : QString());
     }
-    if (const auto event = labelEvent(state_.calendar().upcomingEvents(), tick_))
+    if (const auto event = labelEvent(neighbours_.upcomingEvents(), tick_))
         return QStringLiteral("%1m %2").arg(minutesUntilStart(*event, tick_)).arg(QString::fromStdString(event->title));
     return QStringLiteral("Vondrel");
 }
 
 int MenuBarModel::minutesForQml() const
 {
-    const auto event = labelEvent(state_.calendar().upcomingEvents(), tick_);
+    const auto event = labelEvent(neighbours_.upcomingEvents(), tick_);
     return event ? static_cast<int>(minutesUntilStart(*event, tick_)) : 0;
 }
 
 bool MenuBarModel::countdownBold() const
 {
-    const auto event = labelEvent(state_.calendar().upcomingEvents(), tick_);
+    const auto event = labelEvent(neighbours_.upcomingEvents(), tick_);
     return event && minutesUntilStart(*event, tick_) < boldBelowMinutes;
 }
 
 QString MenuBarModel::elapsedText() const
 {
-    return QString::fromStdString(elapsedText(state_.recording().recordingElapsedSeconds()));
+    return QString::fromStdString(elapsedText(neighbours_.recordingElapsedSeconds()));
 }
 
 QString MenuBarModel::panelSection() const
 {
-    if (state_.recording().isRecording())
+    if (neighbours_.isRecording())
         return QStringLiteral("recording");
-    return panelEvent(state_.calendar().upcomingEvents(), tick_) ? QStringLiteral("meeting") : QStringLiteral("idle");
+    return panelEvent(neighbours_.upcomingEvents(), tick_) ? QStringLiteral("meeting") : QStringLiteral("idle");
 }
 
 QString MenuBarModel::recordingTitle() const
 {
-    return qml::optionalText(activeRecordingTitle());
+    return qml::optionalText(neighbours_.activeRecordingTitle());
 }
 
 QString MenuBarModel::meetingTitle() const
 {
-    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
+    const auto event = panelEvent(neighbours_.upcomingEvents(), tick_);
     return event ? QString::fromStdString(event->title) : QString();
 }
 
 QString MenuBarModel::meetingTimeRange() const
 {
-    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
+    const auto event = panelEvent(neighbours_.upcomingEvents(), tick_);
     return event ? QString::fromStdString(MeetingLabels::timeRangeText(*event)) : QString();
 }
 
 QString MenuBarModel::meetingService() const
 {
-    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
+    const auto event = panelEvent(neighbours_.upcomingEvents(), tick_);
     return event ? qml::optionalText(MeetingLabels::serviceName(event->meetingURL, MeetingLabels::TeamsHosts::joinLinkHosts)) : QString();
 }
 
 QString MenuBarModel::meetingAttendees() const
 {
-    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
+    const auto event = panelEvent(neighbours_.upcomingEvents(), tick_);
     return event ? QString::fromStdString(aitext::joined(event->attendeeNames, ", ")) : QString();
 }
 
 bool MenuBarModel::meetingHasLink() const
 {
-    const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_);
+    const auto event = panelEvent(neighbours_.upcomingEvents(), tick_);
     return event && event->hasMeetingLink();
 }
 
 void MenuBarModel::quickRecord()
 {
-    state_.recording().toggleRecording();
+    neighbours_.toggleRecording();
 }
 
 void MenuBarModel::stopRecording()
 {
-    state_.recording().toggleRecording();
+    neighbours_.toggleRecording();
 }
 
 void MenuBarModel::startRecording()
 {
-    if (const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_))
-        state_.recording().startRecording(*event);
+    if (const auto event = panelEvent(neighbours_.upcomingEvents(), tick_))
+        neighbours_.startRecording(*event);
 }
 
 void MenuBarModel::joinMeeting()
 {
-    if (const auto event = panelEvent(state_.calendar().upcomingEvents(), tick_))
-        state_.calendar().openMeetingLink(*event);
+    if (const auto event = panelEvent(neighbours_.upcomingEvents(), tick_))
+        neighbours_.openMeetingLink(*event);
 }
 
 } // namespace vondrel

@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,13 +18,11 @@
 
 namespace vondrel {
 
-class AppState;
-
 // What the tray icon and its panel show: the running recording, the next
 // meeting, or nothing due. The label counts down to a meeting starting in
 // the next 30 minutes; the panel shows one starting in the next 2 hours.
 // Calendar arithmetic uses `tick`, renewed every 15 s on the state's clock.
-// Lives on the GUI thread; every button calls the application state.
+// Lives on the GUI thread; every button calls the area that owns the action.
 class MenuBarModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,8 +51,21 @@ public:
     static constexpr double labelHorizon = 1800;
     static constexpr int64_t boldBelowMinutes = 5;
 
+    // What the tray reads and calls of the calendar, recording and library
+    // areas. Whoever wires it also emits `changed` when those values change.
+    struct Neighbours {
+        std::function<const std::vector<CalendarEvent>&()> upcomingEvents;
+        std::function<bool()> isRecording;
+        std::function<int64_t()> recordingElapsedSeconds;
+        // The title of the selected recording; none when nothing is selected.
+        std::function<std::optional<std::string>()> activeRecordingTitle;
+        std::function<void()> toggleRecording;
+        std::function<void(const CalendarEvent&)> startRecording;
+        std::function<void(const CalendarEvent&)> openMeetingLink;
+    };
+
     // Ticks from the clock's present on.
-    MenuBarModel(AppState& state, std::shared_ptr<platform::Clock> clock, QObject* parent = nullptr);
+    MenuBarModel(Neighbours neighbours, std::shared_ptr<platform::Clock> clock, QObject* parent = nullptr);
     ~MenuBarModel() override;
 
     platform::Date tick() const { return tick_; }
@@ -90,9 +102,7 @@ signals:
     void changed();
 
 private:
-    std::optional<std::string> activeRecordingTitle() const;
-
-    AppState& state_;
+    Neighbours neighbours_;
     platform::Date tick_;
     platform::Task ticker_;
 };

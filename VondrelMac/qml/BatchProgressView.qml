@@ -12,17 +12,16 @@ import VondrelMac
 Rectangle {
     id: panel
 
-    // What the panel shows and calls: batchQueue (a BatchQueueModel),
-    // isBatchFinished, showBatchProgress, cancelBatch() and clearBatchQueue().
-    // Tests hand in a stand-in.
-    property var batch: AppState.processing
+    // What the panel shows and calls: the queue, whether it is finished, the
+    // flag that shows the panel, cancelBatch() and clearBatchQueue().
+    property ProcessingArea batch: AppState.processing
     property bool isDark: false
 
     readonly property BatchQueueModel queue: batch ? batch.batchQueue : null
     readonly property int itemCount: queue ? queue.count : 0
     readonly property int finishedCount: queue ? queue.finishedCount : 0
     readonly property real progress: itemCount === 0 ? 0 : finishedCount / itemCount
-    readonly property bool isFinished: batch ? batch.isBatchFinished === true : false
+    readonly property bool isFinished: batch ? batch.isBatchFinished : false
 
     readonly property color mutedInk: isDark ? VondrelColors.nightInkMuted : VondrelColors.inkMuted
     readonly property color deepFill: isDark ? VondrelColors.nightCard : VondrelColors.paperDeep

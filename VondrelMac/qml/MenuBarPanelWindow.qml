@@ -6,8 +6,7 @@ import VondrelMac
 Window {
     id: window
 
-    // The tray's MenuBarModel (a stand-in in tests).
-    property var model: null
+    property MenuBarModel model: null
 
     width: 280
     height: view.implicitHeight

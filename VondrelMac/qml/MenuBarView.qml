@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import VondrelCore
+import VondrelMac
 
 // The tray panel: the running recording, the next meeting, or a note that
 // nothing is coming, each with its buttons. Everything comes from `model`;
@@ -8,8 +9,7 @@ import VondrelCore
 Rectangle {
     id: panel
 
-    // The tray's MenuBarModel, or anything with its properties and actions.
-    property var model: null
+    property MenuBarModel model: null
 
     width: 280
     implicitHeight: content.implicitHeight

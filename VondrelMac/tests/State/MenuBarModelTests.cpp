@@ -47,7 +47,7 @@ TEST_F(MenuBar, WindowsOfThePanelAndTheLabel)
 TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
 {
     auto state = makeState();
-    MenuBarModel model(*state, clock);
+    MenuBarModel& model = *state->menuBar();
     EXPECT_EQ(model.labelText(), "Vondrel");
     EXPECT_EQ(model.labelKind(), "idle");
     EXPECT_EQ(model.panelSection(), "idle");
@@ -88,6 +88,30 @@ TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
     EXPECT_EQ(model.panelSection(), "recording");
 }
 
+// The state forwards every change the tray shows to its one signal.
+TEST_F(MenuBar, AreaChangesReachTheTray)
+{
+    auto state = makeState();
+    MenuBarModel& model = *state->menuBar();
+    int changes = 0;
+    QObject::connect(&model, &MenuBarModel::changed, [&] { ++changes; });
+    const RecordingDisplay recording{platform::Uuid::random(), "Budget review", RecordingSource::macSystem, "", "", std::nullopt,
+        {}, clock->wallNow()};
+    const std::vector<std::pair<const char*, std::function<void()>>> changesSeen{
+        {"upcoming events", [&] { state->calendar().setUpcomingEvents({event("sync", 600)}); }},
+        {"recording", [&] { state->recording().setIsRecording(true); }},
+        {"elapsed", [&] { state->recording().setRecordingElapsedSeconds(12); }},
+        {"recordings", [&] { state->library().setAllRecordings({recording}); }},
+        {"selection", [&] { state->library().setActiveRecordingID(recording.id); }},
+    };
+    for (const auto& [name, change] : changesSeen) {
+        changes = 0;
+        change();
+        EXPECT_GE(changes, 1) << name;
+    }
+    EXPECT_EQ(model.labelText(), "0:12 Budget review");
+}
+
 TEST_F(MenuBar, ButtonsReachTheStateOperations)
 {
     auto opener = std::make_shared<CapturedURLOpener>();
@@ -99,7 +123,7 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
     // Without a meeting in the panel, start and join have nothing to act on.
     {
         auto state = makeState();
-        MenuBarModel model(*state, clock);
+        MenuBarModel& model = *state->menuBar();
         model.startRecording();
         model.joinMeeting();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
@@ -110,7 +134,7 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
     // Join opens the shown meeting's link and records nothing.
     {
         auto state = makeState();
-        MenuBarModel model(*state, clock);
+        MenuBarModel& model = *state->menuBar();
         state->calendar().setUpcomingEvents({sync});
         model.joinMeeting();
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
@@ -132,7 +156,7 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto state = makeState();
-        MenuBarModel model(*state, clock);
+        MenuBarModel& model = *state->menuBar();
         state->calendar().setUpcomingEvents(c.events);
         (model.*c.action)();
         ASSERT_EQ(state->library().allRecordings().size(), 1u);

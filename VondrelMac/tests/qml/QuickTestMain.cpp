@@ -4,8 +4,11 @@
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/State/AppState.h"
+#include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
+#include "VondrelMac/tests/qml/TrayTestSupport.h"
 
 #include <QFile>
 #include <QUrl>
@@ -105,6 +108,10 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
         popups_ = std::make_unique<PopupTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("popups"), popups_.get());
+        batches_ = std::make_unique<vondrel::BatchTestSupport>(program_->appState().processing());
+        engine->rootContext()->setContextProperty(QStringLiteral("batches"), batches_.get());
+        trays_ = std::make_unique<TrayTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("trays"), trays_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -112,9 +119,11 @@ public slots:
     }
     void cleanupTestCase()
     {
+        batches_.reset();
         program_.reset();
         networkLogs_.reset();
         popups_.reset();
+        trays_.reset();
         gallery_.reset();
     }
 
@@ -123,6 +132,8 @@ private:
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
     std::unique_ptr<PopupTestSupport> popups_;
+    std::unique_ptr<TrayTestSupport> trays_;
+    std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<GallerySupport> gallery_;
 };
 

@@ -11,23 +11,6 @@ TestCase {
     width: 460
     height: 560
 
-    // Stands in for the program's state: the batch queue and the two calls,
-    // which it records in order.
-    Component {
-        id: fakeBatchComponent
-        QtObject {
-            property BatchQueueModel batchQueue: BatchQueueModel {}
-            readonly property bool isBatchFinished: batchQueue.count > 0 && batchQueue.finishedCount === batchQueue.count
-            property bool showBatchProgress: true
-            property var calls: []
-            function cancelBatch() { calls = calls.concat(["cancelBatch"]) }
-            function clearBatchQueue() {
-                calls = calls.concat([showBatchProgress ? "clearBatchQueue while shown" : "clearBatchQueue"])
-                batchQueue.items = []
-            }
-        }
-    }
-
     Component {
         id: panelComponent
         BatchProgressView {}
@@ -55,10 +38,10 @@ TestCase {
             errorMessage: errorMessage || "" }
     }
 
+    // The program's processing area with `queue` as a run left it.
     function makeBatch(queue) {
-        const batch = createTemporaryObject(fakeBatchComponent, testCase)
-        batch.batchQueue.items = queue
-        return batch
+        batches.setQueue(queue)
+        return AppState.processing
     }
 
     function makePanel(queue, isDark) {
@@ -137,30 +120,30 @@ TestCase {
 
     function test_cancelTurnsIntoDoneByItself() {
         const panel = makePanel([entry(1, "a.wav", "done"), entry(2, "b.wav", "transcribing"), entry(3, "c.wav", "pending")])
-        const batch = panel.batch
         compare(buttonText(panel), "Cancel")
         mouseClick(findChild(panel, "batchButton"))
-        compare(batch.calls, ["cancelBatch"])
 
-        // The cancelled batch fails what was queued; the running item ends later.
-        batch.batchQueue.items = [entry(1, "a.wav", "done"), entry(2, "b.wav", "transcribing"), entry(3, "c.wav", "error", "Cancelled")]
+        // The cancelled batch fails what was queued at once; the running item ends later.
+        compare(batches.reports(), ["queue 3"])
+        compare(lines(panel).map(line => findChild(line, "statusText").text), ["Done", "Transcribing\u2026", "Cancelled"])
         compare(buttonText(panel), "Cancel")
         compare(findChild(panel, "batchCount").text, "2/3")
-        batch.batchQueue.items = [entry(1, "a.wav", "done"), entry(2, "b.wav", "error", "Cancelled"), entry(3, "c.wav", "error", "Cancelled")]
+        batches.setQueue([entry(1, "a.wav", "done"), entry(2, "b.wav", "error", "Cancelled"), entry(3, "c.wav", "error", "Cancelled")])
         compare(buttonText(panel), "Done")
         compare(findChild(panel, "batchCount").text, "3/3")
-        compare(batch.calls, ["cancelBatch"])
+        compare(batches.reports(), [])
         compare(lines(panel).map(line => findChild(line, "statusText").text), ["Done", "Cancelled", "Cancelled"])
     }
 
     function test_doneHidesThePanelThenEmptiesTheQueue() {
+        AppState.processing.showBatchProgress = true
         const panel = makePanel([entry(1, "a.wav", "done"), entry(2, "b.wav", "error")])
         const batch = panel.batch
         compare(buttonText(panel), "Done")
         mouseClick(findChild(panel, "batchButton"))
         compare(batch.showBatchProgress, false)
         compare(batch.batchQueue.count, 0)
-        compare(batch.calls, ["clearBatchQueue"])
+        compare(batches.reports(), ["hidden", "queue 0"])
         // An empty queue is no finished batch.
         compare(findChild(panel, "batchCount").text, "0/0")
         compare(buttonText(panel), "Cancel")

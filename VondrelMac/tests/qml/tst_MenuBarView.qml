@@ -7,34 +7,14 @@ TestCase {
     name: "MenuBarView"
     when: windowShown
 
-    // Stands in for the tray's model: what it shows is set by the test, and
-    // each action is written down.
-    Component {
-        id: fakeModelComponent
-        QtObject {
-            property string panelSection: "idle"
-            property string recordingTitle: ""
-            property string elapsedText: "62:05"
-            property string meetingTitle: "Weekly sync"
-            property string meetingTimeRange: "9:00 AM \u2013 9:30 AM"
-            property string meetingService: ""
-            property string meetingAttendees: ""
-            property bool meetingHasLink: false
-            property var calls: []
-            function quickRecord() { calls = calls.concat(["quickRecord"]) }
-            function stopRecording() { calls = calls.concat(["stopRecording"]) }
-            function startRecording() { calls = calls.concat(["startRecording"]) }
-            function joinMeeting() { calls = calls.concat(["joinMeeting"]) }
-        }
-    }
-
     Component {
         id: windowComponent
         MenuBarPanelWindow {}
     }
 
-    function openPanel(state) {
-        const model = createTemporaryObject(fakeModelComponent, testCase, state)
+    // The tray's model over a world the test sets (see TrayTestSupport).
+    function openPanel(world) {
+        const model = trays.make(world)
         const window = createTemporaryObject(windowComponent, testCase, { model: model })
         verify(window)
         window.show()
@@ -48,19 +28,22 @@ TestCase {
 
     function test_oneSectionAtATime_data() {
         return [
-            { tag: "recording", state: { panelSection: "recording" }, section: "recordingSection" },
-            { tag: "meeting", state: { panelSection: "meeting" }, section: "meetingSection" },
-            { tag: "idle", state: { panelSection: "idle" }, section: "idleSection" },
+            { tag: "recording", world: { recording: true }, section: "recordingSection" },
+            // A recording wins over a meeting.
+            { tag: "recording in a meeting", world: { recording: true, meeting: true }, section: "recordingSection" },
+            { tag: "meeting", world: { meeting: true }, section: "meetingSection" },
+            { tag: "idle", world: {}, section: "idleSection" },
         ]
     }
     function test_oneSectionAtATime(data) {
-        const window = openPanel(data.state)
+        const window = openPanel(data.world)
         compare(shownSections(window), [data.section])
         compare(window.width, 280)
         // The window is as tall as the section it shows.
         const section = findChild(window.contentItem, data.section)
         compare(window.height, section.height)
-        verify(gallery.save(window.contentItem, "tray-panel-" + data.tag))
+        if (data.tag !== "recording in a meeting")
+            verify(gallery.save(window.contentItem, "tray-panel-" + data.tag))
     }
 
     function test_recordingSection_data() {
@@ -70,57 +53,63 @@ TestCase {
         ]
     }
     function test_recordingSection(data) {
-        const window = openPanel({ panelSection: "recording", recordingTitle: data.title })
+        const window = openPanel({ recording: true, recordingTitle: data.title })
         compare(findChild(window.contentItem, "recordingTitle").text, data.heading)
         compare(findChild(window.contentItem, "elapsed").text, "62:05")
     }
 
     function test_meetingSection_data() {
         return [
-            { tag: "bare", service: "", attendees: "", link: false },
-            { tag: "full", service: "Teams", attendees: "Ana, Bo", link: true },
+            { tag: "bare", link: "", service: "", attendees: [] },
+            { tag: "full", link: "https://teams.microsoft.com/l/meetup-join/1", service: "Teams", attendees: ["Ana", "Bo"] },
         ]
     }
     function test_meetingSection(data) {
-        const window = openPanel({ panelSection: "meeting", meetingService: data.service,
-            meetingAttendees: data.attendees, meetingHasLink: data.link })
+        const window = openPanel({ meeting: true, link: data.link, attendees: data.attendees })
         const item = name => findChild(window.contentItem, name)
         compare(item("meetingTitle").text, "Weekly sync")
         compare(item("meetingTimeRange").text, "9:00 AM \u2013 9:30 AM")
         compare(item("serviceDot").visible, data.service !== "")
         compare(item("meetingService").visible, data.service !== "")
-        compare(item("attendees").visible, data.attendees !== "")
-        compare(item("attendeeNames").text, data.attendees)
+        compare(item("meetingService").text, data.service)
+        compare(item("attendees").visible, data.attendees.length > 0)
+        compare(item("attendeeNames").text, data.attendees.join(", "))
         // Start Recording has the row to itself unless there is a link to join.
-        compare(item("joinButton").visible, data.link)
-        compare(item("startButton").width, data.link ? (256 - 8) / 2 : 256)
+        const link = data.link !== ""
+        compare(item("joinButton").visible, link)
+        compare(item("startButton").width, link ? (256 - 8) / 2 : 256)
     }
 
     // Every button calls its action once and leaves the panel open.
     function test_actions_data() {
+        const link = "https://zoom.us/j/42"
         return [
-            { tag: "quick record", section: "idle", button: "quickRecordButton", call: "quickRecord" },
-            { tag: "start recording", section: "meeting", button: "startButton", call: "startRecording" },
-            { tag: "join meeting", section: "meeting", button: "joinButton", call: "joinMeeting" },
-            { tag: "stop recording", section: "recording", button: "stopButton", call: "stopRecording" },
+            { tag: "quick record", world: {}, section: "idle", button: "quickRecordButton", call: "toggleRecording" },
+            { tag: "start recording", world: { meeting: true, link: link }, section: "meeting", button: "startButton",
+              call: "startRecording Weekly sync" },
+            { tag: "join meeting", world: { meeting: true, link: link }, section: "meeting", button: "joinButton",
+              call: "openMeetingLink " + link },
+            { tag: "stop recording", world: { recording: true }, section: "recording", button: "stopButton",
+              call: "toggleRecording" },
         ]
     }
     function test_actions(data) {
-        const window = openPanel({ panelSection: data.section, meetingHasLink: true })
+        const window = openPanel(data.world)
         mouseClick(findChild(window.contentItem, data.button))
-        compare(window.model.calls, [data.call])
+        compare(trays.calls(window.model), [data.call])
         verify(window.visible)
         compare(shownSections(window), [data.section + "Section"])
     }
 
     function test_returnStartsTheShownMeeting() {
-        const window = openPanel({ panelSection: "meeting" })
+        const window = openPanel({ meeting: true })
         window.requestActivate()
         tryCompare(window, "active", true)
         keyClick(Qt.Key_Return)
-        compare(window.model.calls, ["startRecording"])
-        window.model.panelSection = "idle"
+        compare(trays.calls(window.model), ["startRecording Weekly sync"])
+        trays.change(window.model, {})
+        compare(shownSections(window), ["idleSection"])
         keyClick(Qt.Key_Return)
-        compare(window.model.calls, ["startRecording"])
+        compare(trays.calls(window.model), ["startRecording Weekly sync"])
     }
 }

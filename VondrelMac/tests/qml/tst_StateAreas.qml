@@ -29,10 +29,14 @@ TestCase {
               act: () => AppState.playback.togglePlayback(),
               check: () => !AppState.playback.isPlaying && AppState.sheets.alertMessage.indexOf("sample data") >= 0,
               undo: () => AppState.sheets.alertMessage = "" },
-            // This test's program has not been through the first run yet.
+            // This test's program has not been through the first run yet. Starting
+            // the flow over selects the recordings folder set in this test's
+            // settings (a temporary one), which finishing keeps.
             { tag: "onboarding", area: "onboarding", signal: "hasCompletedOnboardingChanged",
-              act: () => AppState.onboarding.finishOnboarding(),
-              check: () => AppState.onboarding.hasCompletedOnboarding && AppState.onboarding.flow !== null,
+              act: () => { AppState.onboarding.resetOnboarding(); AppState.onboarding.finishOnboarding() },
+              check: () => AppState.onboarding.hasCompletedOnboarding && AppState.onboarding.flow !== null
+                  && AppState.onboarding.flow.selectedStoragePath.endsWith("/Recordings")
+                  && AppState.onboarding.flow.selectedStoragePath.indexOf("/Documents/") < 0,
               undo: () => {} },
             // The program's library may already hold folders: look for this one by name.
             { tag: "library", area: "library", signal: "foldersChanged",
