@@ -21,7 +21,8 @@ namespace vondrel {
 // step. Called on the GUI thread it runs `work` at once. Throws what `work`
 // throws, and CancellationError when the current task is cancelled or
 // `context` is destroyed before `work` ran (the GUI thread never waits for a
-// task that waits for it).
+// task that waits for it). Once it throws, `work` never runs: it may refer
+// to the caller's stack.
 template <typename Work>
 auto callOnMainThread(QObject* context, Work work) -> std::invoke_result_t<Work>
 {
@@ -34,6 +35,11 @@ auto callOnMainThread(QObject* context, Work work) -> std::invoke_result_t<Work>
         std::condition_variable changed;
         bool done = false;
         bool abandoned = false;
+        // The work has begun on the GUI thread.
+        bool running = false;
+        // The waiter left on cancellation: the work, which may refer to its
+        // stack, must not run any more.
+        bool withdrawn = false;
         std::exception_ptr error;
         std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
     };
@@ -60,6 +66,12 @@ auto callOnMainThread(QObject* context, Work work) -> std::invoke_result_t<Work>
     };
     auto guard = std::make_shared<DropGuard>(state);
     runOnMainThread(context, [state, guard, work = std::move(work)]() mutable {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->withdrawn)
+                return;
+            state->running = true;
+        }
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();
@@ -82,8 +94,13 @@ auto callOnMainThread(QObject* context, Work work) -> std::invoke_result_t<Work>
     });
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&] { return state->done || state->abandoned || token.isCancelled(); });
-    if (!state->done)
+    // Work that has begun ends before the references it holds go.
+    if (state->running)
+        state->changed.wait(lock, [&] { return state->done; });
+    if (!state->done) {
+        state->withdrawn = true;
         throw platform::CancellationError();
+    }
     if (state->error)
         std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<Result>)

@@ -25,6 +25,7 @@ const platform::Logger& batchImportLogger()
 constexpr const char* kFolderError = "Folder error";
 constexpr const char* kCopyFailed = "Copy failed";
 constexpr const char* kCancelled = "Cancelled";
+constexpr const char* kNoUsableTranscript = "no usable transcript";
 
 } // namespace
 
@@ -157,12 +158,13 @@ void BatchImport::run(RunID run, Steps& steps, QObject* context)
         });
         if (!usable)
             break;
+        std::optional<std::string> whyNoNotes = kNoUsableTranscript;
         if (*usable)
-            steps.generateNotes(recordingID);
+            whyNoNotes = steps.generateNotes(recordingID);
 
         callOnMainThread(context, [&] {
             update(run, index, [](BatchItem& item) { item.status = Status::done; });
-            steps.finishEntry(recordingID, steps.hasUsableTranscript(recordingID));
+            steps.finishEntry(recordingID, steps.hasUsableTranscript(recordingID), whyNoNotes);
             steps.save();
         });
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,15 @@ public:
         virtual platform::Uuid listEntry(const std::filesystem::path& copy, const std::string& fileName) = 0;
         virtual void save() = 0;
         virtual bool hasUsableTranscript(const platform::Uuid& recordingID) = 0;
-        // The entry's final preview and date once its file is done.
-        virtual void finishEntry(const platform::Uuid& recordingID, bool usable) = 0;
+        // The entry's final preview and date once its file is done: whether
+        // its transcript is usable, and why it has no notes (none when they
+        // were stored).
+        virtual void finishEntry(
+            const platform::Uuid& recordingID, bool usable, const std::optional<std::string>& whyNoNotes) = 0;
         // Off the GUI thread; both block until done and report their own failures.
         virtual void transcribe(const platform::Uuid& recordingID, const std::filesystem::path& copy) = 0;
-        virtual void generateNotes(const platform::Uuid& recordingID) = 0;
+        // None when the notes were stored, else why not.
+        virtual std::optional<std::string> generateNotes(const platform::Uuid& recordingID) = 0;
     };
 
     using RunID = uint64_t;

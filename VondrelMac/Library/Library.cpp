@@ -5,6 +5,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -120,6 +121,7 @@ void Library::save()
     if (follow(folder))
         return;
 
+    dropOrphanEntries();
     const bool setAsideFirst = unreadableFile_ == LibraryFile::location(folder);
     unreadableFile_.reset();
     // The snapshot shares the parts: nothing is copied or encoded here.
@@ -201,6 +203,7 @@ void Library::finishLoad(const fs::path& folder, std::optional<LibraryContents> 
         return;
     unreadableFile_.reset();
     replace(std::move(*read));
+    dropOrphanEntries();
     emit loaded();
 }
 
@@ -230,6 +233,34 @@ void Library::replace(LibraryContents read)
     replaceIfRead(&S::speakerConfidence, read.speakerConfidence, Part::speakerConfidence);
     replaceIfRead(&S::folders, read.folders, Part::folders);
     replaceIfRead(&S::folderAssignments, read.folderAssignments, Part::folderAssignments);
+}
+
+template <typename Value>
+void Library::dropOrphanEntries(
+    LibrarySnapshot::Shared<std::map<platform::Uuid, Value>> LibrarySnapshot::*part, Part name, const std::set<platform::Uuid>& listed)
+{
+    const auto& current = parts_.*part;
+    const auto orphan = [&](const auto& entry) { return !listed.contains(entry.first); };
+    // Looked for first: a part without orphans stays shared with the last snapshot.
+    if (!current || std::none_of(current->begin(), current->end(), orphan))
+        return;
+    auto kept = *current;
+    std::erase_if(kept, orphan);
+    replacePart(part, std::move(kept), name);
+}
+
+void Library::dropOrphanEntries()
+{
+    std::set<platform::Uuid> listed;
+    for (const auto& recording : *parts_.recordings)
+        listed.insert(recording.id);
+    using S = LibrarySnapshot;
+    dropOrphanEntries(&S::recordingURLs, Part::recordingURLs, listed);
+    dropOrphanEntries(&S::notes, Part::notes, listed);
+    dropOrphanEntries(&S::transcripts, Part::transcripts, listed);
+    dropOrphanEntries(&S::speakerNames, Part::speakerNames, listed);
+    dropOrphanEntries(&S::speakerConfidence, Part::speakerConfidence, listed);
+    dropOrphanEntries(&S::folderAssignments, Part::folderAssignments, listed);
 }
 
 void Library::scheduleSave()

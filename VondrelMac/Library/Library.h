@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -82,13 +83,15 @@ public:
     // unreadable file found by the last load is set aside first. When the
     // write is done, saved() is emitted; a failure is printed, kept in
     // saveError() and, for the first of a run of failures, alerted; the next
-    // save retries.
+    // save retries. Map entries of recordings no longer listed are dropped
+    // first, in memory too.
     void save();
     // Waits until every save asked for is written or failed, and announces
     // the outcomes.
     void finishSaving();
     // Replaces the contents with the library file's (the optional parts the
-    // file lacks stay as they are). No file changes nothing; an unreadable
+    // file lacks stay as they are), without map entries of recordings the
+    // file does not list. No file changes nothing; an unreadable
     // one changes nothing, is alerted and is set aside before the next save.
     void load();
     // As load(), but a file of `backgroundFrom` bytes or more is read and
@@ -111,7 +114,8 @@ public:
     const std::optional<std::string>& saveError() const { return saveError_; }
 
 signals:
-    // A load replaced this part with a different value.
+    // A load, or the pruning before a save, replaced this part with a
+    // different value.
     void partReplaced(vondrel::Library::Part part);
     // A load replaced the contents (after its partReplaced signals).
     void loaded();
@@ -124,6 +128,12 @@ signals:
 private:
     bool follow(const std::filesystem::path& folder);
     void replace(LibraryContents read);
+    // Drops the entries of the per-recording maps whose recording is not
+    // listed, so that nothing of a deleted recording stays in the file.
+    void dropOrphanEntries();
+    template <typename Value>
+    void dropOrphanEntries(LibrarySnapshot::Shared<std::map<platform::Uuid, Value>> LibrarySnapshot::*part, Part name,
+        const std::set<platform::Uuid>& listed);
     template <typename Value>
     void replacePart(LibrarySnapshot::Shared<Value> LibrarySnapshot::*part, Value read, Part name);
     void reportSaveFailure(const std::string& description);

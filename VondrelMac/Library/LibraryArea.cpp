@@ -159,6 +159,12 @@ void LibraryArea::setActiveRecordingID(std::optional<Uuid> value)
     areas::assign(this, activeRecordingID_, value, &LibraryArea::activeRecordingIDChanged);
 }
 
+bool LibraryArea::hasRecording(const Uuid& id) const
+{
+    const auto& recordings = allRecordings();
+    return std::any_of(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+}
+
 std::optional<RecordingDisplay> LibraryArea::activeRecording() const
 {
     if (!activeRecordingID_)

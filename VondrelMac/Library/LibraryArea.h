@@ -86,6 +86,8 @@ public:
     // ---- Selection and what the sheets edit ---------------------------------------
     const std::optional<platform::Uuid>& activeRecordingID() const { return activeRecordingID_; }
     void setActiveRecordingID(std::optional<platform::Uuid> value);
+    // The library lists the recording (it was not deleted meanwhile).
+    bool hasRecording(const platform::Uuid& id) const;
     // The selected recording; none when nothing is selected or it is gone.
     std::optional<RecordingDisplay> activeRecording() const;
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
@@ -137,8 +139,8 @@ public:
     Q_INVOKABLE void deleteRecording(const QString& id);
     // Only a file inside the recordings folder is removed.
     void deleteRecordingFile(const platform::Uuid& id);
-    // The entry and its maps (the speaker confidence too when asked); a
-    // folder assignment stays. No save.
+    // The entry and its maps (the speaker confidence too when asked); what
+    // is left of it (a folder assignment) goes with the next save. No save.
     void removeRecording(const platform::Uuid& id, bool alsoChatAndConfidence);
 
     // ---- Folders (saved with the library) -------------------------------------------

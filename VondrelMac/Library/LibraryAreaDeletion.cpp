@@ -27,8 +27,9 @@ Map without(Map map, const Uuid& id)
 } // namespace
 
 // Removes the recording everywhere: what holds it lets go first, then its
-// audio file (only inside the recordings folder), entry and maps (a folder
-// assignment stays); what indexes it hears of it, and the library saves.
+// audio file (only inside the recordings folder), entry and maps; what
+// indexes or processes it hears of it, and the library saves (which drops
+// its folder assignment too).
 void LibraryArea::deleteRecording(const Uuid& id)
 {
     emit recordingDeleting(id);

@@ -11,6 +11,7 @@
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Import/BatchImport.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/BatchQueueModel.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
@@ -39,6 +40,8 @@ ProcessingArea::ProcessingArea(
     // The tier and the language pick the model: the next transcription loads the new one.
     connect(&settings_, &SettingsArea::transcriptionTierChanged, this, [this] { whisperLoaded_ = false; });
     connect(&settings_, &SettingsArea::transcriptionLanguageChanged, this, [this] { whisperLoaded_ = false; });
+    // A recording that goes (deleted or discarded) stops what runs for it.
+    connect(&library_, &LibraryArea::recordingRemoved, this, [this](const Uuid& id) { jobs_.cancel(id); });
 }
 
 ProcessingArea::~ProcessingArea() = default;

@@ -5,6 +5,8 @@
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelMac/Capture/CaptureMode.h"
 #include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Processing/RecordingJobs.h"
+#include "VondrelMac/Processing/RecordingProcessor.h"
 #include "VondrelMac/Records/IndexJob.h"
 
 #include <QObject>
@@ -116,13 +118,17 @@ public:
     void finalizeRecordingEntry(const platform::Uuid& id, const std::filesystem::path& file);
     // The steps after a stop, in order, in background work: transcription,
     // selection, the transcribe-only deletion, a save, then title (when
-    // asked for) and notes when the transcript is usable.
+    // asked for) and notes when the transcript is usable. One job that the
+    // recording's deletion cancels: nothing of it is stored or sent after.
     void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
         bool suggestsTitle = true);
-    // Transcribes the file into the recording's transcript; blocking, so off
-    // the GUI thread. Never throws but CancellationError; saves nothing; false
-    // on failure, leaving the stored transcript as it was.
+    // Transcribes the file into the recording's transcript as one job that
+    // the recording's deletion cancels; blocking, so off the GUI thread.
+    // Never throws but CancellationError; saves nothing; false on failure
+    // (the stored transcript stays as it was) or when the recording went.
     bool transcribeRecording(const platform::Uuid& id, const std::filesystem::path& file);
+    // Work under way for recordings, which their deletion cancels.
+    const RecordingJobs& recordingJobs() const { return jobs_; }
     // The glossary, then "Meeting with …." of the attendees of the event the
     // recording started with (who join the glossary); none when both are
     // empty.
@@ -151,6 +157,9 @@ public:
     // none is given); failures go to the alert. Blocks as suggestTitle does;
     // off the GUI thread it waits while other notes are being made.
     void enhanceNotes(std::optional<platform::Uuid> id);
+    // enhanceNotes off the GUI thread: none when the notes were stored, else
+    // why not (what was alerted, or that the recording went).
+    std::optional<std::string> generateNotes(std::optional<platform::Uuid> id);
     // Selects the recording, then generates its notes; dropped while notes
     // are being made.
     void requestNotesRegeneration(const platform::Uuid& recordingID);
@@ -210,6 +219,21 @@ private:
     static const platform::Logger& logger();
     void setIsBatchProcessing(bool value);
     void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
+    struct Job;
+    // GUI thread: what processing the recording needs, and its job; none when
+    // the recording is gone.
+    std::optional<Job> beginProcessing(const platform::Uuid& id, const std::filesystem::path& file);
+    // Off the GUI thread: the recording's processing as one job, the outcome
+    // applied (after a stop: with the selection and a save), then `next`
+    // within the job when the transcript is usable. False when the
+    // transcription failed or the recording went.
+    bool processAsJob(const platform::Uuid& id, const std::filesystem::path& file, std::optional<RecordingMode> afterStop,
+        const std::function<void()>& next);
+    // GUI thread: stores what the processor found, unless the recording is
+    // gone; gives whether its transcript is usable.
+    bool applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop);
+    // Posts the end of a job to the GUI thread.
+    void endJob(const platform::Uuid& id, const platform::CancellationToken& job);
 
     AreaServices services_;
     LibraryArea& library_;
@@ -223,6 +247,7 @@ private:
     std::optional<platform::Uuid> renamingRecordingID_;
     bool isEnhancing_ = false;
 
+    RecordingJobs jobs_;
     std::shared_ptr<TranscriptionEngine> whisper_;
     bool whisperLoaded_ = false;
     std::shared_ptr<DiarizationEngine> diarizationEngine_;

@@ -29,6 +29,7 @@ constexpr const char* kImportPreview = "Imported audio \u2014 transcribing\u2026
 constexpr const char* kBatchPreview = "Batch import \u2014 processing\u2026";
 constexpr const char* kBatchSummarized = "Transcribed and summarized";
 constexpr const char* kBatchUnusable = "Transcription produced no usable output";
+const std::string kBatchNotSummarized = "Transcribed, not summarized: ";
 constexpr const char* kNoSupportedFiles = "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.";
 
 // The text a failed copy or folder creation is reported with.
@@ -102,7 +103,7 @@ public:
     }
     void save() override { library_.save(); }
     bool hasUsableTranscript(const Uuid& id) override { return processing_.hasUsableTranscript(id); }
-    void finishEntry(const Uuid& id, bool usable) override
+    void finishEntry(const Uuid& id, bool usable, const std::optional<std::string>& whyNoNotes) override
     {
         auto recordings = library_.allRecordings();
         const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
@@ -110,11 +111,12 @@ public:
             return;
         entry->source = RecordingSource::upload;
         entry->date = clock_->wallNow();
-        entry->preview = usable ? kBatchSummarized : kBatchUnusable;
+        // Summarized only when notes were stored; otherwise the entry says why not.
+        entry->preview = !usable ? kBatchUnusable : whyNoNotes ? kBatchNotSummarized + *whyNoNotes : kBatchSummarized;
         library_.setAllRecordings(std::move(recordings));
     }
     void transcribe(const Uuid& id, const fs::path& copy) override { processing_.transcribeRecording(id, copy); }
-    void generateNotes(const Uuid& id) override { processing_.enhanceNotes(id); }
+    std::optional<std::string> generateNotes(const Uuid& id) override { return processing_.generateNotes(id); }
 
 private:
     ProcessingArea& processing_;

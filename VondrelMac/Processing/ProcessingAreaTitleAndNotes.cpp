@@ -5,6 +5,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Log/Logger.h"
 #include "VondrelCore/AI/EnhanceService.h"
 #include "VondrelCore/AI/PromptTemplates.h"
 #include "VondrelCore/AI/TextGenerationProvider.h"
@@ -30,6 +31,7 @@ constexpr const char* kNotesTemplateName = "General meeting";
 constexpr const char* kNotesTemplateStructure = "### Decisions\n### Action items\n### Open questions";
 // How often work waiting for its notes turn looks again.
 constexpr auto kNotesTurnPoll = std::chrono::milliseconds(50);
+constexpr const char* kRecordingGone = "The recording was deleted.";
 
 } // namespace
 
@@ -115,15 +117,31 @@ void ProcessingArea::enhanceNotes(std::optional<platform::Uuid> id)
         // A request from the user while notes are being made is dropped.
         if (isEnhancing_)
             return;
-        services_.background.start("Generating notes", [this, id] { enhanceNotes(id); });
+        services_.background.start("Generating notes", [this, id] { generateNotes(id); });
         return;
     }
+    generateNotes(id);
+}
+
+// The request is read, and the notes stored, only while the library lists
+// the recording; its deletion cancels the generation in flight.
+std::optional<std::string> ProcessingArea::generateNotes(std::optional<platform::Uuid> id)
+{
     struct Request {
         platform::Uuid target;
         std::string rawNotes;
         std::string transcript;
         std::shared_ptr<TextGenerationProvider> provider;
         std::vector<std::string> dictionary;
+        platform::CancellationToken job;
+    };
+    // Why no notes were asked for; alerted unless the recording went.
+    std::string refusal;
+    const auto refuse = [&](std::string why, bool alert = true) -> std::optional<Request> {
+        if (alert)
+            services_.alert(why);
+        refusal = std::move(why);
+        return std::nullopt;
     };
     // Work that reaches its notes step while other notes are being made
     // waits its turn rather than losing its notes.
@@ -132,63 +150,94 @@ void ProcessingArea::enhanceNotes(std::optional<platform::Uuid> id)
     do {
         if (busy)
             platform::Clock::system()->sleepFor(kNotesTurnPoll);
-        request = callOnMainThread(this, [this, id, &busy]() -> std::optional<Request> {
+        request = callOnMainThread(this, [&]() -> std::optional<Request> {
             busy = isEnhancing_;
             if (busy)
                 return std::nullopt;
             const auto target = id ? id : library_.activeRecordingID();
             if (!target)
-                return std::nullopt;
-            if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel())) {
-                services_.alert("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
-                return std::nullopt;
-            }
-            Request request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}};
+                return refuse("No recording is selected.", false);
+            if (!library_.hasRecording(*target))
+                return refuse(kRecordingGone, false);
+            if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
+                return refuse("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
+            Request request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}};
             if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())
                 request.rawNotes = notes->second.typed;
-            if (!hasUsableTranscript(*target)) {
-                services_.alert("No usable transcript for this recording — only silence was detected. Try recording again "
-                                         "with the microphone closer.");
-                return std::nullopt;
-            }
-            setIsEnhancing(true);
+            if (!hasUsableTranscript(*target))
+                return refuse("No usable transcript for this recording — only silence was detected. Try recording again "
+                              "with the microphone closer.");
             try {
                 request.provider = ai_.activeLLMClient();
             } catch (const std::exception& error) {
-                services_.alert(std::string("Enhance failed: ") + error.what());
-                setIsEnhancing(false);
-                return std::nullopt;
+                return refuse(std::string("Enhance failed: ") + error.what());
             }
+            setIsEnhancing(true);
             for (const auto& person : library_.samplePeople())
                 request.dictionary.push_back(person.name);
+            request.job = jobs_.begin(*target);
             return request;
         });
     } while (busy);
     if (!request)
-        return;
-    std::string failure;
-    try {
-        auto notes = EnhanceService::enhance(*request->provider, request->rawNotes, request->transcript,
-            kNotesTemplateName, kNotesTemplateStructure, request->dictionary);
-        // The service answers a too-short transcript with this sentence
-        // rather than an error; stored, it would replace real notes.
-        if (notes.markdown == EnhanceService::notEnoughContent)
-            throw std::runtime_error(EnhanceService::notEnoughContent);
-        callOnMainThread(this, [this, &request, &notes] {
-            library_.applyEnhancedNotes(notes.markdown, request->target);
-            setIsEnhancing(false);
-        });
-        return;
-    } catch (const platform::CancellationError&) {
-        runOnMainThread(this, [this] { setIsEnhancing(false); });
-        throw;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    callOnMainThread(this, [this, &failure] {
-        services_.alert("Enhance failed: " + failure);
+        return refusal;
+
+    // Until a step on the GUI thread settles the request, leaving (on a
+    // cancellation) queues the end of it, so that it also runs then.
+    bool settled = false;
+    const auto settle = [&] {
+        settled = true;
         setIsEnhancing(false);
+        jobs_.end(request->target, request->job);
+    };
+    struct Unsettled {
+        ProcessingArea& area;
+        const Request& request;
+        const bool& settled;
+        ~Unsettled()
+        {
+            if (!settled)
+                runOnMainThread(&area, [&area = area, target = request.target, job = request.job] {
+                    area.setIsEnhancing(false);
+                    area.jobs_.end(target, job);
+                });
+        }
+    } unsettled{*this, *request, settled};
+
+    std::optional<std::string> whyNot;
+    const bool ran = RecordingJobs::within(request->job, [&] {
+        try {
+            auto notes = EnhanceService::enhance(*request->provider, request->rawNotes, request->transcript,
+                kNotesTemplateName, kNotesTemplateStructure, request->dictionary);
+            // The service answers a too-short transcript with this sentence
+            // rather than an error; stored, it would replace real notes.
+            if (notes.markdown == EnhanceService::notEnoughContent)
+                throw std::runtime_error(EnhanceService::notEnoughContent);
+            whyNot = callOnMainThread(this, [&]() -> std::optional<std::string> {
+                settle();
+                // Looked up again: the recording may have gone while the model answered.
+                if (!library_.hasRecording(request->target)) {
+                    logger().info("Vondrel: dropped the notes of ", request->target.toString(), ", which was deleted");
+                    return kRecordingGone;
+                }
+                library_.applyEnhancedNotes(notes.markdown, request->target);
+                return std::nullopt;
+            });
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            whyNot = std::string("Enhance failed: ") + error.what();
+            callOnMainThread(this, [&] {
+                settle();
+                if (library_.hasRecording(request->target))
+                    services_.alert(*whyNot);
+            });
+        }
     });
+    if (ran)
+        return whyNot;
+    logger().info("Vondrel: stopped the notes of ", request->target.toString(), ", which was deleted");
+    return kRecordingGone;
 }
 
 } // namespace vondrel

@@ -3,14 +3,12 @@
 #include "VondrelMac/Settings/SettingsArea.h"
 
 #include "Platform/Concurrency/CancellationError.h"
-#include "VondrelCore/Cleanup/FillerWordCleaner.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Pipeline/UsableTranscript.h"
@@ -22,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace vondrel {
 
@@ -71,24 +68,143 @@ void ProcessingArea::finalizeRecordingEntry(const Uuid& id, const fs::path& file
 
 // ---- The processing task -------------------------------------------------------------------
 
+struct ProcessingArea::Job {
+    RecordingProcessor::Request request;
+    // Cancelled when the recording is deleted.
+    platform::CancellationToken token;
+};
+
 void ProcessingArea::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
 {
     services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
-        const bool transcribed = transcribeRecording(id, file);
-        const bool usable = callOnMainThread(this, [&] {
-            library_.setActiveRecordingID(id);
-            if (mode == RecordingMode::transcribeOnly && transcribed && hasUsableTranscript(id))
-                dropAudioKeepingTranscript(id, file);
-            else
-                library_.save();
-            return hasUsableTranscript(id);
+        processAsJob(id, file, mode, [this, id, suggestsTitle] {
+            if (suggestsTitle)
+                suggestTitle(id);
+            enhanceNotes(id);
         });
-        if (!usable)
-            return;
-        if (suggestsTitle)
-            suggestTitle(id);
-        enhanceNotes(id);
     });
+}
+
+bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
+{
+    return processAsJob(id, file, std::nullopt, {});
+}
+
+bool ProcessingArea::processAsJob(
+    const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop, const std::function<void()>& next)
+{
+    auto job = callOnMainThread(this, [&] { return beginProcessing(id, file); });
+    if (!job)
+        return false;
+    struct End {
+        ProcessingArea& area;
+        const Uuid& id;
+        const platform::CancellationToken& token;
+        ~End() { area.endJob(id, token); }
+    } end{*this, id, job->token};
+
+    const RecordingProcessor processor({
+        [this](std::string text) {
+            // Posted in order with the outcome, which clears it.
+            if (isMainThread())
+                setTranscriptionStatus(std::move(text));
+            else
+                runOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
+        },
+        [this](const fs::path& audio, const std::vector<NaiveDiarizer::TimeRange>& spans) { return identifySpeakers(audio, spans); },
+    });
+    bool transcribed = false;
+    const bool ran = RecordingJobs::within(job->token, [&] {
+        const auto outcome = processor.run(job->request);
+        transcribed = !outcome.failure;
+        const bool usable = callOnMainThread(this, [&] {
+            // Settings changed meanwhile want another model next time.
+            if (outcome.loadedModel && job->request.engine == whisper_
+                && *outcome.loadedModel == whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage()))
+                whisperLoaded_ = true;
+            return applyOutcome(outcome, afterStop);
+        });
+        if (usable && next)
+            next();
+    });
+    if (!ran) {
+        logger().info("Vondrel: stopped processing ", id.toString(), ", which was deleted");
+        runOnMainThread(this, [this, id] {
+            if (transcribingRecordingID_ == id) {
+                setTranscriptionStatus(std::nullopt);
+                setTranscribingRecordingID(std::nullopt);
+            }
+        });
+    }
+    return ran && transcribed;
+}
+
+std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& id, const fs::path& file)
+{
+    if (!library_.hasRecording(id)) {
+        logger().info("Vondrel: ", id.toString(), " was deleted before its processing began");
+        return std::nullopt;
+    }
+    setTranscribingRecordingID(id);
+    Job job{{id, file, transcriptionEngine(), std::nullopt, transcriptionPrompt(id), std::nullopt, settings_.cleanFillerWords()},
+        jobs_.begin(id)};
+    if (!whisperLoaded_) {
+        setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
+                                                         : "Downloading transcription model (one-time, ~"
+                    + modelDownloadSize(settings_.transcriptionTier()) + ")…");
+        job.request.modelToLoad = whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage());
+    }
+    // "auto" is no language: the recogniser detects it.
+    if (settings_.transcriptionLanguage() != TranscriptionLanguage::automatic)
+        job.request.language = std::string(rawValue(settings_.transcriptionLanguage()));
+    return job;
+}
+
+void ProcessingArea::endJob(const Uuid& id, const platform::CancellationToken& job)
+{
+    runOnMainThread(this, [this, id, job] { jobs_.end(id, job); });
+}
+
+// Stores the transcript, the speakers' names (attendees, else learned ones)
+// and starts the indexing, all in this one step and only while the library
+// still lists the recording: a recording deleted meanwhile gets nothing back.
+// A failed transcription is reported and leaves the stored (live)
+// transcript as it was.
+bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop)
+{
+    const Uuid& id = outcome.id;
+    if (transcribingRecordingID_ == id) {
+        setTranscriptionStatus(std::nullopt);
+        setTranscribingRecordingID(std::nullopt);
+    }
+    if (!library_.hasRecording(id)) {
+        logger().info("Vondrel: dropped the transcript of ", id.toString(), ", which was deleted");
+        return false;
+    }
+    if (outcome.failure) {
+        services_.alert("Transcription failed: " + *outcome.failure);
+    } else {
+        auto turns = outcome.turns;
+        if (const auto event = neighbours_.recordingEvent(id))
+            nameSpeakersFromAttendees(id, turns, event->attendeeNames);
+        auto transcripts = library_.transcriptByRecording();
+        transcripts[id] = turns;
+        library_.setTranscriptByRecording(std::move(transcripts));
+        applyLearnedSpeakers(id, outcome.speakerCount);
+        if (services_.environment.retrievalIndexing) {
+            const auto& recordings = library_.allRecordings();
+            auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+            neighbours_.indexRecordingForRAG({id, entry->title, entry->date, std::move(turns)});
+        }
+    }
+    if (afterStop) {
+        library_.setActiveRecordingID(id);
+        if (*afterStop == RecordingMode::transcribeOnly && !outcome.failure && hasUsableTranscript(id))
+            dropAudioKeepingTranscript(id, outcome.file);
+        else
+            library_.save();
+    }
+    return hasUsableTranscript(id);
 }
 
 void ProcessingArea::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)
@@ -118,97 +234,6 @@ void ProcessingArea::dropAudioKeepingTranscript(const Uuid& id, const fs::path& 
 }
 
 // ---- Transcription -------------------------------------------------------------------------
-
-// Blocking; call it off the GUI thread (on it, it blocks the interface).
-// Loads the model when needed, transcribes, identifies and names the
-// speakers, stores the transcript and starts its indexing. Reports its
-// failures (alertMessage) and never throws but CancellationError; saves
-// nothing. A failure leaves the stored (live) transcript as it was and
-// gives false.
-bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
-{
-    struct Start {
-        std::shared_ptr<TranscriptionEngine> engine;
-        std::optional<std::string> modelToLoad;
-    };
-    auto start = callOnMainThread(this, [&] {
-        setTranscribingRecordingID(id);
-        if (!whisper_)
-            whisper_ = services_.environment.makeTranscriptionEngine();
-        Start result{whisper_, std::nullopt};
-        if (!whisperLoaded_) {
-            setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
-                                                  : "Downloading transcription model (one-time, ~"
-                        + modelDownloadSize(settings_.transcriptionTier()) + ")…");
-            result.modelToLoad = whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage());
-        }
-        return result;
-    });
-
-    std::vector<TranscribedSegment> segments;
-    try {
-        if (start.modelToLoad) {
-            start.engine->loadModel(*start.modelToLoad);
-            callOnMainThread(this, [&] {
-                // Settings changed meanwhile want another model next time.
-                if (start.engine == whisper_ && *start.modelToLoad == whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage()))
-                    whisperLoaded_ = true;
-            });
-        }
-        std::optional<std::string> prompt;
-        std::optional<std::string> language;
-        callOnMainThread(this, [&] {
-            setTranscriptionStatus("Transcribing…");
-            prompt = transcriptionPrompt(id);
-            // "auto" is no language: the recogniser detects it.
-            if (settings_.transcriptionLanguage() != TranscriptionLanguage::automatic)
-                language = std::string(rawValue(settings_.transcriptionLanguage()));
-        });
-        segments = start.engine->transcribe(file, prompt, language);
-    } catch (const platform::CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        callOnMainThread(this, [&] {
-            setTranscriptionStatus(std::nullopt);
-            services_.alert(std::string("Transcription failed: ") + error.what());
-            setTranscribingRecordingID(std::nullopt);
-        });
-        return false;
-    }
-
-    callOnMainThread(this, [&] { setTranscriptionStatus("Identifying speakers…"); });
-    std::vector<NaiveDiarizer::TimeRange> spans;
-    spans.reserve(segments.size());
-    for (const auto& segment : segments)
-        spans.push_back({segment.startSec, segment.endSec});
-    const std::vector<int64_t> speakers = identifySpeakers(file, spans);
-
-    callOnMainThread(this, [&] {
-        std::vector<TranscriptTurn> turns;
-        turns.reserve(segments.size());
-        for (size_t i = 0; i < segments.size(); ++i) {
-            const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
-            turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
-                TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
-                settings_.cleanFillerWords() ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
-        }
-        if (const auto event = neighbours_.recordingEvent(id))
-            nameSpeakersFromAttendees(id, turns, event->attendeeNames);
-        auto transcripts = library_.transcriptByRecording();
-        transcripts[id] = turns;
-        library_.setTranscriptByRecording(std::move(transcripts));
-        applyLearnedSpeakers(id, static_cast<int64_t>(std::set<int64_t>(speakers.begin(), speakers.end()).size()));
-        if (services_.environment.retrievalIndexing) {
-            const auto& recordings = library_.allRecordings();
-            auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
-            if (entry != recordings.end())
-                neighbours_.indexRecordingForRAG({id, entry->title, entry->date, turns});
-        }
-        setTranscriptionStatus(std::nullopt);
-        setTranscribingRecordingID(std::nullopt);
-    });
-    return true;
-}
 
 std::optional<std::string> ProcessingArea::transcriptionPrompt(const Uuid& recordingID)
 {

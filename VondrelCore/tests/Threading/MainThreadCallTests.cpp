@@ -65,6 +65,8 @@ TEST(MainThreadCall, AWaitingTaskIsCancelledWhenItsOwnerGoesAway)
     }
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(ran);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ran) << "nor once the GUI thread turns: the work may refer to the task's stack, gone by then";
 
     BackgroundTasks tasks;
     std::atomic<bool> dropped{false};

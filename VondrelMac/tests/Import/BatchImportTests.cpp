@@ -53,13 +53,19 @@ public:
         std::lock_guard lock(mutex_);
         return !silent.contains(names_.at(id));
     }
-    void finishEntry(const Uuid& id, bool usable) override
+    void finishEntry(const Uuid& id, bool usable, const std::optional<std::string>& whyNoNotes) override
     {
         std::lock_guard lock(mutex_);
-        log.push_back("finish " + names_.at(id) + (usable ? " usable" : " unusable"));
+        log.push_back("finish " + names_.at(id) + (usable ? " usable" : " unusable") + (whyNoNotes ? ", no notes: " + *whyNoNotes : ""));
     }
     void transcribe(const Uuid& id, const fs::path&) override { step("transcribe", id); }
-    void generateNotes(const Uuid& id) override { step("notes", id); }
+    std::optional<std::string> generateNotes(const Uuid& id) override
+    {
+        step("notes", id);
+        std::lock_guard lock(mutex_);
+        const auto refusal = refusals.find(names_.at(id));
+        return refusal == refusals.end() ? std::nullopt : std::optional(refusal->second);
+    }
 
     // Holds `step` ("transcribe" or "notes") of the file until released.
     void hold(const std::string& step, const std::string& fileName)
@@ -85,6 +91,8 @@ public:
     }
 
     std::set<std::string> silent;
+    // Why a file's notes are not stored; by file name.
+    std::map<std::string, std::string> refusals;
     std::map<std::string, std::vector<fs::path>> copies;
     std::vector<std::string> log;
 
@@ -182,6 +190,7 @@ TEST_F(BatchImportTest, EachFileIsCopiedListedTranscribedAndSummarisedInTurn)
 {
     const auto files = sources({"a.wav", "b.mp3", "quiet.m4a"});
     steps.silent = {"quiet.m4a"};
+    steps.refusals = {{"b.mp3", "Enhance failed: overloaded"}};
     batch.replaceQueue(files);
     EXPECT_EQ(statuses(), std::vector<Status>(3, Status::pending));
     EXPECT_FALSE(batch.isFinished());
@@ -199,8 +208,9 @@ TEST_F(BatchImportTest, EachFileIsCopiedListedTranscribedAndSummarisedInTurn)
     // after each file.
     EXPECT_EQ(steps.logged(), (std::vector<std::string>{"list a.wav", "transcribe a.wav", "save", "notes a.wav",
                                   "finish a.wav usable", "save", "list b.mp3", "transcribe b.mp3", "save", "notes b.mp3",
-                                  "finish b.mp3 usable", "save", "list quiet.m4a", "transcribe quiet.m4a", "save",
-                                  "finish quiet.m4a unusable", "save"}));
+                                  "finish b.mp3 usable, no notes: Enhance failed: overloaded", "save", "list quiet.m4a",
+                                  "transcribe quiet.m4a", "save", "finish quiet.m4a unusable, no notes: no usable transcript",
+                                  "save"}));
     for (size_t i = 0; i < files.size(); ++i) {
         const auto& item = batch.queue()[i];
         ASSERT_EQ(steps.copies[item.fileName].size(), 1U);

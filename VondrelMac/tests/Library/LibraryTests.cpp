@@ -171,7 +171,10 @@ TEST_F(LibraryTest, ASaveErrorLastsUntilASaveSucceedsAndIsAlertedOncePerRun)
 
 TEST_F(LibraryTest, AScheduledSaveWaitsForTheLastOfABurstAndRunsWhenTheLibraryGoes)
 {
-    const auto id = Uuid::random();
+    // A listed recording's notes: a save drops those of others.
+    const auto entry = test::recordingTitled("Notes");
+    const auto id = entry.id;
+    library->set(&LibrarySnapshot::recordings, std::vector<RecordingDisplay>{entry});
     library->set(&LibrarySnapshot::notes, {{id, {"h", std::nullopt, std::nullopt}}});
     library->scheduleSave();
     ASSERT_TRUE(clock->waitForSleepers(1));

@@ -323,7 +323,9 @@ TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOr
     addMeeting(*state, selected, {});
     state->library().setActiveRecordingID(selected.id);
     std::vector<QVariantList> panels;
-    QObject::connect(&state->processing(), &ProcessingArea::batchQueueChanged, [&] { panels.push_back(panelRows(*state)); });
+    // Disconnected with the test's locals, before the state goes.
+    QObject receiver;
+    QObject::connect(&state->processing(), &ProcessingArea::batchQueueChanged, &receiver, [&] { panels.push_back(panelRows(*state)); });
     engine->hold("A");
 
     state->processing().importAudioFolder(sources());
@@ -403,7 +405,10 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("3"); }));
     // The old run saves when its transcription returns, then stops.
     int saves = 0;
-    QObject::connect(&state->library(), &LibraryArea::librarySaved, [&] { ++saves; });
+    // The state outlives this test's locals and announces its last saves as
+    // it goes: the connection must go with `saves`.
+    QObject receiver;
+    QObject::connect(&state->library(), &LibraryArea::librarySaved, &receiver, [&] { ++saves; });
     engine->release("1");
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return saves > 0; }));
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::transcribing, Status::pending, Status::pending, Status::pending}))
@@ -431,4 +436,119 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     EXPECT_EQ(transcribed, (std::vector<std::string>{"1.wav", "3.wav", "4.wav", "6.wav"}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"6", "4", "3", "1"})) << "the old run's file stays listed";
     EXPECT_FALSE(state->library().notesByRecording().contains(state->library().allRecordings().front().id)) << "no notes once cancelled";
+}
+
+TEST_F(AppStateImport, ARecordingDeletedWhileItIsProcessedLeavesNothingAndSendsNothing)
+{
+    enum class During { transcription, notes };
+    struct Case {
+        const char* name;
+        During during;
+        // Prompts the model was sent: none once the deletion came first.
+        size_t prompts;
+    };
+    const Case cases[] = {{"transcription", During::transcription, 0}, {"notes", During::notes, 1}};
+    const auto kept = audio(sources() / "kept.wav");
+    state->processing().importAudioFile(kept);
+    ASSERT_TRUE(idle());
+    const Uuid keptID = state->library().allRecordings().front().id;
+    const size_t promptsBefore = model->callsSoFar().size();
+    model->holdAnswers = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = audio(sources() / (std::string(c.name) + ".wav"));
+        const size_t promptsAtStart = model->callsSoFar().size();
+        if (c.during == During::transcription)
+            engine->hold(c.name);
+        state->processing().importAudioFile(source);
+        const Uuid id = state->library().allRecordings().front().id;
+        if (c.during == During::transcription)
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting(c.name); }));
+        else
+            ASSERT_TRUE(model->waitForCalls(promptsAtStart + 1));
+
+        state->library().deleteRecording(id);
+        if (c.during == During::transcription)
+            engine->release(c.name);
+        else
+            model->release();
+        ASSERT_TRUE(idle());
+        state->library().finishSavingLibrary();
+
+        EXPECT_EQ(model->callsSoFar().size() - promptsAtStart, c.prompts) << "its transcript went to the model";
+        EXPECT_FALSE(state->library().transcriptByRecording().contains(id));
+        EXPECT_FALSE(state->library().notesByRecording().contains(id));
+        EXPECT_FALSE(state->library().speakerNamesByRecording().contains(id));
+        EXPECT_FALSE(state->processing().isEnhancing());
+        EXPECT_EQ(state->processing().transcribingRecordingID(), std::nullopt);
+        EXPECT_EQ(state->processing().recordingJobs().running(), 0U) << "every job ended";
+        EXPECT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
+        EXPECT_EQ(platform::readFile(libraryFile()).find(id.toString()), std::string::npos) << "the library file names it";
+
+        auto reader = makeState();
+        reader->library().load();
+        ASSERT_EQ(reader->library().allRecordings().size(), 1U);
+        EXPECT_EQ(reader->library().allRecordings().front().id, keptID);
+        EXPECT_FALSE(reader->library().transcriptByRecording().contains(id));
+        EXPECT_FALSE(reader->library().notesByRecording().contains(id));
+    }
+    EXPECT_EQ(model->callsSoFar().size() - promptsBefore, 1U) << "only the notes request in flight was sent";
+    EXPECT_TRUE(state->library().notesByRecording().contains(keptID)) << "the other recording keeps its notes";
+}
+
+TEST_F(AppStateImport, TwoDroppedFilesMeetingAtTheNotesStepBothGetNotes)
+{
+    model->holdAnswers = true;
+    const auto a = audio(sources() / "a.wav");
+    const auto b = audio(sources() / "b.wav");
+    state->processing().importDroppedFiles(std::vector<fs::path>{a, b});
+    // One generation runs; the other processing waits its turn behind it.
+    ASSERT_TRUE(model->waitForCalls(1));
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->transcribed().size() == 2; }));
+    model->release();
+    ASSERT_TRUE(model->waitForCalls(2));
+    model->release();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(model->callsSoFar().size(), 2U);
+    ASSERT_EQ(state->library().allRecordings().size(), 2U);
+    for (const auto& recording : state->library().allRecordings()) {
+        SCOPED_TRACE(recording.title);
+        ASSERT_TRUE(state->library().notesByRecording().contains(recording.id));
+        EXPECT_EQ(state->library().notesByRecording().at(recording.id).enhanced, "## Notes\n- Ship Friday");
+    }
+    EXPECT_FALSE(state->sheets().alertMessage());
+}
+
+TEST_F(AppStateImport, ABatchFileSaysSummarizedOnlyWhenItsNotesWereStored)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> arrange;
+        const char* preview;
+        bool notes;
+    };
+    const Case cases[] = {
+        {"stored", [](AppState&) {}, "Transcribed and summarized", true},
+        {"silent", [](AppState&) {}, "Transcription produced no usable output", false},
+        {"failed", [this](AppState&) { model->failure = "the model is overloaded"; },
+            "Transcribed, not summarized: Enhance failed: the model is overloaded", false},
+        {"no provider", [](AppState& s) { s.settings().setAISummaryModel(AISummaryModel::gpt4o); },
+            "Transcribed, not summarized: Enhance failed: Add your OpenAI API key in Settings to use ChatGPT for summaries.",
+            false},
+    };
+    engine->silent = {"silent"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->settings().setAISummaryModel(AISummaryModel::localBest);
+        model->failure.reset();
+        c.arrange(*state);
+        audio(sources() / c.name / (std::string(c.name) + ".wav"));
+        state->processing().importAudioFolder(sources() / c.name);
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }, kWait));
+        ASSERT_TRUE(idle());
+        const auto& item = state->processing().batchQueue().front();
+        EXPECT_EQ(item.status, Status::done);
+        EXPECT_EQ(entry(*item.recordingID).preview, c.preview);
+        EXPECT_EQ(state->library().notesByRecording().contains(*item.recordingID), c.notes);
+    }
 }

@@ -28,13 +28,15 @@ std::vector<std::string> names(const std::vector<Recipe>& recipes)
 const std::vector<std::string> kBuiltInNames = {
     "Meeting Summary", "Action Items", "Customer Discovery", "Sprint Retro", "1:1 Follow-up", "Key Decisions"};
 
-// Counts the library saves of a state.
+// Counts the library saves of a state, while it lives (the state announces
+// its last saves as it goes).
 struct SaveCounter {
     explicit SaveCounter(AppState& state)
     {
-        QObject::connect(&state.library(), &LibraryArea::librarySaved, [this] { ++count; });
+        QObject::connect(&state.library(), &LibraryArea::librarySaved, &receiver, [this] { ++count; });
     }
     int count = 0;
+    QObject receiver;
 };
 
 } // namespace
@@ -165,7 +167,10 @@ TEST_F(AppStateLibrary, ABurstOfNotesEditsSavesOnceTwoSecondsAfterTheLastEdit)
     auto state = makeState();
     state->startUp();
     SaveCounter saves(*state);
-    const auto id = Uuid::random();
+    // Notes of a listed recording: a save drops those of others.
+    const auto entry = recordingTitled("Notes");
+    state->library().setAllRecordings({entry});
+    const auto id = entry.id;
     state->library().setNotesByRecording({{id, {"", std::string("ai"), std::string("orig")}}});
 
     state->library().updateTypedNotes("h", id);
@@ -280,10 +285,12 @@ TEST_F(AppStateLibrary, FolderOperations)
 
 TEST_F(AppStateLibrary, NotesTypedJustBeforeQuittingAreSaved)
 {
-    const auto id = Uuid::random();
+    const auto entry = recordingTitled("Last meeting");
+    const auto id = entry.id;
     {
         auto state = makeState();
         state->startUp();
+        state->library().setAllRecordings({entry});
         state->library().updateTypedNotes("last words", id);
         ASSERT_TRUE(clock->waitForSleepers(1));
     }
@@ -389,4 +396,57 @@ TEST_F(AppStateLibrary, ChangesMadeWhileASlowSaveIsWritingAllReachTheFile)
     ASSERT_EQ(read->transcripts.at(meeting.id).size(), 2u);
     EXPECT_EQ(read->transcripts.at(meeting.id)[0].text, "Let's start/begin.");
     EXPECT_EQ(read->speakerNames.at(meeting.id), (SpeakerMap<std::string>{{0, "Ann"}, {1, "Bo"}}));
+}
+
+TEST_F(AppStateLibrary, EntriesOfRecordingsNotListedLeaveTheFileOnLoadAndSave)
+{
+    const auto listed = recordingTitled("Listed");
+    const Uuid orphan = Uuid::random();
+    const Uuid folderID = Uuid::random();
+    LibraryContents contents;
+    contents.recordings = {listed};
+    for (const auto& id : {listed.id, orphan}) {
+        contents.recordingURLs[id] = recordingsFolder() / (id.toString() + ".wav");
+        contents.notes[id] = NotesContent{"typed", "enhanced", "enhanced"};
+        contents.transcripts[id] = {{Uuid::random(), "Speaker 1", 0, "00:00", 0, "Hello there.", false}};
+        contents.speakerNames[id] = {{0, "Ana"}};
+    }
+    contents.speakerConfidence = std::map<Uuid, SpeakerMap<double>>{{listed.id, {{0, 0.9}}}, {orphan, {{0, 0.8}}}};
+    contents.folders = std::vector<RecordingFolder>{{folderID, "Work", "folder", "blue", platform::dateFromSecondsSinceReferenceDate(5)}};
+    contents.folderAssignments = std::map<Uuid, Uuid>{{listed.id, folderID}, {orphan, folderID}};
+    LibraryFile::write(recordingsFolder(), contents);
+
+    auto state = makeState();
+    state->library().load();
+    const auto& library = state->library();
+    ASSERT_EQ(library.allRecordings().size(), 1U);
+    const auto keys = [](const auto& map) {
+        std::vector<Uuid> result;
+        for (const auto& entry : map)
+            result.push_back(entry.first);
+        return result;
+    };
+    const std::vector<Uuid> only{listed.id};
+    EXPECT_EQ(keys(library.recordingURLByDisplay()), only);
+    EXPECT_EQ(keys(library.notesByRecording()), only);
+    EXPECT_EQ(keys(library.transcriptByRecording()), only);
+    EXPECT_EQ(keys(library.speakerNamesByRecording()), only);
+    EXPECT_EQ(keys(library.speakerConfidenceByRecording()), only);
+    EXPECT_EQ(keys(library.folderAssignments()), only);
+    EXPECT_EQ(library.folders().size(), 1U);
+
+    state->library().save();
+    state->library().finishSavingLibrary();
+    const std::string saved = platform::readFile(libraryFile());
+    EXPECT_EQ(saved.find(orphan.toString()), std::string::npos) << "the saved file still names it";
+    EXPECT_NE(saved.find(listed.id.toString()), std::string::npos);
+
+    // Entries a change leaves behind go with the next save too.
+    auto notes = state->library().notesByRecording();
+    notes[orphan] = NotesContent{"typed later", std::nullopt, std::nullopt};
+    state->library().setNotesByRecording(std::move(notes));
+    state->library().save();
+    state->library().finishSavingLibrary();
+    EXPECT_FALSE(state->library().notesByRecording().contains(orphan));
+    EXPECT_EQ(platform::readFile(libraryFile()).find(orphan.toString()), std::string::npos);
 }

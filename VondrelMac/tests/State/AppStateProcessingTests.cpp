@@ -88,7 +88,8 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     state->settings().setTranscriptionTier(TranscriptionTier::fast);
     state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
     std::vector<std::optional<std::string>> statuses;
-    QObject::connect(&state->processing(), &ProcessingArea::transcriptionStatusChanged, [&] { statuses.push_back(state->processing().transcriptionStatus()); });
+    QObject receiver;
+    QObject::connect(&state->processing(), &ProcessingArea::transcriptionStatusChanged, &receiver, [&] { statuses.push_back(state->processing().transcriptionStatus()); });
 
     EXPECT_TRUE(state->processing().transcribeRecording(id, file));
 
@@ -282,7 +283,7 @@ TEST_F(AppStateProcessing, ProcessingStoresTheTranscriptInTheLibraryFile)
     EXPECT_TRUE(fs::exists(file));
 }
 
-TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
+TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhere)
 {
     const auto file = recordingsFolder() / "gone.wav";
     const auto id = recording(1, file);
@@ -322,7 +323,9 @@ TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhereButItsFolder)
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->library().allRecordings().size() == 1; }));
     EXPECT_FALSE(reader->library().transcriptByRecording().contains(id));
     EXPECT_FALSE(reader->library().speakerNamesByRecording().contains(id));
-    EXPECT_EQ(reader->library().folderAssignments().at(id), folderID) << "a folder assignment stays";
+    EXPECT_FALSE(reader->library().folderAssignments().contains(id)) << "nor its folder assignment";
+    ASSERT_EQ(reader->library().folders().size(), 1u) << "the folder stays";
+    EXPECT_EQ(reader->library().folders().front().id, folderID);
 }
 
 TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)

@@ -1,0 +1,56 @@
+#include "VondrelMac/Processing/RecordingProcessor.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Values/Uuid.h"
+#include "VondrelCore/Cleanup/FillerWordCleaner.h"
+#include "VondrelCore/Diarization/NaiveDiarizer.h"
+#include "VondrelCore/Engines/TranscriptionEngine.h"
+
+#include <set>
+
+namespace vondrel {
+
+RecordingProcessor::RecordingProcessor(Steps steps)
+    : steps_(std::move(steps))
+{
+}
+
+RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) const
+{
+    Outcome outcome{request.id, request.file, std::nullopt, std::nullopt, {}, 0};
+    std::vector<TranscribedSegment> segments;
+    try {
+        if (request.modelToLoad) {
+            request.engine->loadModel(*request.modelToLoad);
+            outcome.loadedModel = request.modelToLoad;
+        }
+        steps_.showStatus("Transcribing…");
+        segments = request.engine->transcribe(request.file, request.prompt, request.language);
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        outcome.failure = error.what();
+        return outcome;
+    }
+    platform::checkCancellation();
+
+    steps_.showStatus("Identifying speakers…");
+    std::vector<NaiveDiarizer::TimeRange> spans;
+    spans.reserve(segments.size());
+    for (const auto& segment : segments)
+        spans.push_back({segment.startSec, segment.endSec});
+    const std::vector<int64_t> speakers = steps_.identifySpeakers(request.file, spans);
+
+    outcome.turns.reserve(segments.size());
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
+        outcome.turns.push_back({platform::Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+            TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
+            request.cleanFillerWords ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
+    }
+    outcome.speakerCount = static_cast<int64_t>(std::set<int64_t>(speakers.begin(), speakers.end()).size());
+    return outcome;
+}
+
+} // namespace vondrel
