@@ -301,7 +301,7 @@ TEST_F(AppStateProcessing, TranscribeOnlyDoesNotWaitForTheLibraryWriteBeforeDrop
 
         state->processing().processRecording(id, file, RecordingMode::transcribeOnly);
         ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(40)));
-        EXPECT_GE(entered, 1);
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return entered >= 1; })) << "the save was handed to the writer";
         EXPECT_EQ(finished, 0) << "the processing's GUI-thread step returned while the library was being written";
         EXPECT_TRUE(fs::exists(file)) << "the audio waits for the save";
         EXPECT_FALSE(state->library().recordingURLByDisplay().contains(id));
