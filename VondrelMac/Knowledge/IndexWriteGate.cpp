@@ -10,7 +10,7 @@ IndexWriteGate::Run::Run(IndexWriteGate& gate, const platform::Uuid& recordingID
     , outer_(platform::currentCancellationToken().onCancel([token = token_]() mutable { token.cancel(); }))
     , scope_(token_)
 {
-    std::lock_guard lock(gate_.mutex_);
+    std::lock_guard lock(gate_.stateMutex_);
     if (gate_.withdrawn_.contains(recordingID_))
         token_.cancel();
     gate_.running_.emplace(recordingID_, token_);
@@ -18,7 +18,7 @@ IndexWriteGate::Run::Run(IndexWriteGate& gate, const platform::Uuid& recordingID
 
 IndexWriteGate::Run::~Run()
 {
-    std::lock_guard lock(gate_.mutex_);
+    std::lock_guard lock(gate_.stateMutex_);
     const auto [first, last] = gate_.running_.equal_range(recordingID_);
     for (auto it = first; it != last; ++it) {
         if (it->second == token_) {
@@ -38,7 +38,7 @@ void IndexWriteGate::withdraw(const platform::Uuid& recordingID)
 {
     std::vector<platform::CancellationToken> runs;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(stateMutex_);
         withdrawn_.insert(recordingID);
         const auto [first, last] = running_.equal_range(recordingID);
         for (auto it = first; it != last; ++it)
@@ -51,14 +51,18 @@ void IndexWriteGate::withdraw(const platform::Uuid& recordingID)
 
 bool IndexWriteGate::isWithdrawn(const platform::Uuid& recordingID) const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return withdrawn_.contains(recordingID);
 }
 
 bool IndexWriteGate::write(const platform::Uuid& recordingID, const std::function<void()>& write)
 {
-    std::lock_guard lock(mutex_);
-    if (withdrawn_.contains(recordingID))
+    // Refused without waiting when withdrawn already; checked again in the
+    // write's turn, so that a removal after the check waits for this write.
+    if (isWithdrawn(recordingID))
+        return false;
+    std::lock_guard turn(turnMutex_);
+    if (isWithdrawn(recordingID))
         return false;
     write();
     return true;
@@ -66,8 +70,9 @@ bool IndexWriteGate::write(const platform::Uuid& recordingID, const std::functio
 
 void IndexWriteGate::remove(const platform::Uuid& recordingID, const std::function<void()>& removal)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard turn(turnMutex_);
     removal();
+    std::lock_guard lock(stateMutex_);
     removed_.insert(recordingID);
     forgetIfDone(recordingID);
 }

@@ -46,6 +46,8 @@ Library::Library(std::function<fs::path()> recordingsFolder, std::shared_ptr<pla
 
 Library::~Library()
 {
+    awaitingSubmission_.clear();
+    awaitingOutcome_.clear();
     // A load that has not finished leaves the file as it is.
     loadTask_.join();
     delayTask_.cancel();
@@ -80,13 +82,20 @@ void Library::announceOutcomes()
         for (int save = 0; save < outcome.saves; ++save) {
             if (outcome.error) {
                 reportSaveFailure(*outcome.error);
-                continue;
+            } else {
+                if (saveError_) {
+                    saveError_.reset();
+                    emit saveErrorChanged();
+                }
+                emit saved();
             }
-            if (saveError_) {
-                saveError_.reset();
-                emit saveErrorChanged();
-            }
-            emit saved();
+            auto [first, last] = awaitingOutcome_.equal_range(++announcedSaves_);
+            std::vector<SaveOutcome> continuations;
+            for (auto it = first; it != last; ++it)
+                continuations.push_back(std::move(it->second));
+            awaitingOutcome_.erase(first, last);
+            for (auto& then : continuations)
+                then(outcome.error);
         }
     }
 }
@@ -127,6 +136,23 @@ void Library::save()
     // The snapshot shares the parts: nothing is copied or encoded here.
     writer_.submit({folder, parts_, setAsideFirst, clock_->wallNow()});
     mirroredFolder_ = folder;
+    ++submittedSaves_;
+    for (auto& then : std::exchange(awaitingSubmission_, {}))
+        awaitingOutcome_.emplace(submittedSaves_, std::move(then));
+}
+
+void Library::saveThen(SaveOutcome then)
+{
+    awaitingSubmission_.push_back(std::move(then));
+    save();
+    // A save waiting for the load keeps its continuations for later.
+    if (loading_ || awaitingSubmission_.empty())
+        return;
+    // The folder's library was read instead: nothing was written.
+    for (auto& unsaved : std::exchange(awaitingSubmission_, {}))
+        runOnMainThread(this, [unsaved = std::move(unsaved), folder = recordingsFolder_()] {
+            unsaved("The library in " + folder.string() + " was read instead of saved over.");
+        });
 }
 
 void Library::reportSaveFailure(const std::string& description)

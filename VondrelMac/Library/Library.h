@@ -11,11 +11,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Clock;
@@ -86,6 +88,15 @@ public:
     // save retries. Map entries of recordings no longer listed are dropped
     // first, in memory too.
     void save();
+    // How a save ended: none when written, otherwise why not.
+    using SaveOutcome = std::function<void(std::optional<std::string> error)>;
+    // As save(), and `then` runs on the GUI thread once that save is written
+    // or has failed (after the save's own announcements), without waiting
+    // here. A save that waits for a load runs `then` when it is made after
+    // the load; one that reads a library found in the folder instead of
+    // writing counts as failed. A save still unfinished when the library
+    // goes drops `then`, as what it would touch may be gone.
+    void saveThen(SaveOutcome then);
     // Waits until every save asked for is written or failed, and announces
     // the outcomes.
     void finishSaving();
@@ -162,6 +173,14 @@ private:
     // What the writer reported and the GUI thread has not announced yet.
     std::mutex outcomesMutex_;
     std::deque<LibraryWriter::Outcome> outcomes_;
+    // Saves handed to the writer and saves announced, counted alike, so that
+    // a continuation finds the announcement of its own save.
+    uint64_t submittedSaves_ = 0;
+    uint64_t announcedSaves_ = 0;
+    // Continuations waiting for the next save handed to the writer, and
+    // those waiting for the announcement of the numbered save.
+    std::vector<SaveOutcome> awaitingSubmission_;
+    std::multimap<uint64_t, SaveOutcome> awaitingOutcome_;
     // Last, so that it stops before what it reports to goes.
     LibraryWriter writer_;
 };

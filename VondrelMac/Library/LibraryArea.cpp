@@ -79,7 +79,10 @@ LibraryArea::LibraryArea(AreaServices services, QObject* parent)
     connect(this, &LibraryArea::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings()); });
 }
 
-LibraryArea::~LibraryArea() = default;
+LibraryArea::~LibraryArea()
+{
+    store_->finishSaving();
+}
 
 // ---- The parts -----------------------------------------------------------------------------
 
@@ -351,6 +354,7 @@ bool LibraryArea::followRecordingsFolder() { return store_->followRecordingsFold
 // thread; failures are reported (standard output, librarySaveError and, for
 // the first of a run of failures, an alert) and the next change retries.
 void LibraryArea::save() { store_->save(); }
+void LibraryArea::saveThen(std::function<void(std::optional<std::string> error)> then) { store_->saveThen(std::move(then)); }
 void LibraryArea::finishSavingLibrary() { store_->finishSaving(); }
 void LibraryArea::load() { store_->startLoading(); }
 void LibraryArea::scheduleNotesSave() { store_->scheduleSave(); }

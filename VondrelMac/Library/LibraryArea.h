@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,7 +57,8 @@ public:
     using ByRecording = std::map<platform::Uuid, Value>;
 
     explicit LibraryArea(AreaServices services, QObject* parent = nullptr);
-    // Saves what is still to be saved and waits for it.
+    // Saves what is still to be saved and waits for it; what waits for a
+    // save's outcome runs before the area's parts go.
     ~LibraryArea() override;
 
     // ---- The parts ----------------------------------------------------------------
@@ -167,6 +169,9 @@ public:
     // Has the whole library written in the background and returns at once;
     // librarySaved follows. Failures are reported and the next change retries.
     void save();
+    // As save(), then `then` on the GUI thread once this save is written
+    // (no error) or has failed (why), after the failure was reported.
+    void saveThen(std::function<void(std::optional<std::string> error)> then);
     // Waits for every save asked for and announces how each went.
     void finishSavingLibrary();
     // Reads the library file and replaces the library with it; an unreadable

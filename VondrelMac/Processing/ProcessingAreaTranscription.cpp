@@ -217,20 +217,32 @@ void ProcessingArea::dropAudioKeepingTranscript(const Uuid& id, const fs::path& 
         return;
     }
     auto urls = library_.recordingURLByDisplay();
-    const auto removed = urls.extract(id);
-    library_.setRecordingURLByDisplay(urls);
-    library_.save();
-    // The audio goes only once the library no longer lists it: after a
-    // failed save the file and its entry stay.
-    library_.finishSavingLibrary();
-    if (library_.librarySaveError()) {
-        if (removed)
-            urls.insert({id, removed.mapped()});
-        library_.setRecordingURLByDisplay(std::move(urls));
-        return;
-    }
-    std::error_code ignored;
-    fs::remove(file, ignored);
+    auto removed = urls.extract(id);
+    library_.setRecordingURLByDisplay(std::move(urls));
+    // The audio goes only once a saved library no longer lists it, and the
+    // GUI thread does not wait for the write: after a failed save the file
+    // and its entry stay.
+    std::optional<fs::path> listed;
+    if (removed)
+        listed = std::move(removed.mapped());
+    library_.saveThen([&library = library_, id, file, listed](const std::optional<std::string>& error) {
+        const auto& recordings = library.allRecordings();
+        const bool deleted = std::none_of(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+        auto urls = library.recordingURLByDisplay();
+        if (error && !deleted) {
+            if (listed && !urls.contains(id)) {
+                urls.emplace(id, *listed);
+                library.setRecordingURLByDisplay(std::move(urls));
+            }
+            return;
+        }
+        // Listed again meanwhile: the next save writes it, so it stays.
+        if (urls.contains(id) && urls.at(id) == file)
+            return;
+        // Saved without it, or its recording deleted meanwhile.
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    });
 }
 
 // ---- Transcription -------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 
 #include "../Support/PeakMemory.h"
+#include "../Support/RandomVector.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,11 +24,12 @@
 #include <vector>
 
 using namespace vondrel;
+using vondrel::bench::randomVector;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kDimension = 384;
+constexpr size_t kDimension = vondrel::bench::kEmbeddingDimension;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -45,15 +47,6 @@ double medianSeconds(int runs, Work&& work)
     }
     std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
     return times[size_t(runs / 2)];
-}
-
-std::vector<float> randomVector(std::mt19937& random)
-{
-    std::normal_distribution<float> normal;
-    std::vector<float> vector(kDimension);
-    for (float& x : vector)
-        x = normal(random);
-    return vector;
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
+#include "bench/Support/ScratchFolders.h"
 #include "bench/Support/Timing.h"
 
 #include "Platform/Concurrency/AvailableProcessors.h"
@@ -405,10 +406,7 @@ int main(int argc, char** argv)
     platform::TemporaryFolder scratch("vondrel-processing-bench-");
     // The program's folders live in the scratch folder: the diarizer finds
     // its models under the application support folder there.
-    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    vondrel::bench::useScratchFolders(scratch.path());
     QApplication application(argc, argv);
     // The program's own log lines, for a look at what a run does.
     std::optional<platform::ScopedLogSink> log;

@@ -233,3 +233,73 @@ TEST_F(LibraryTest, ASmallFileOrNoneLoadsAtOnce)
     EXPECT_FALSE(library->isLoading());
     EXPECT_EQ(library->contents().recordings, file.recordings);
 }
+
+TEST_F(LibraryTest, ASaveContinuationRunsOnceItsOwnSaveIsAnnounced)
+{
+    // What each continuation heard, and how many saves and alerts had been
+    // announced when it ran.
+    struct Heard {
+        std::string name;
+        std::optional<std::string> error;
+        int savesBefore;
+        size_t alertsBefore;
+    };
+    std::vector<Heard> heard;
+    const auto continuation = [&](std::string name) {
+        return [&, name](std::optional<std::string> error) { heard.push_back({name, std::move(error), saves, alerts.size()}); };
+    };
+
+    library->saveThen(continuation("first"));
+    library->save();
+    library->saveThen(continuation("third"));
+    EXPECT_TRUE(heard.empty()) << "nothing runs before the writes are announced";
+    library->finishSaving();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].name, "first");
+    EXPECT_EQ(heard[0].error, std::nullopt);
+    EXPECT_GE(heard[0].savesBefore, 1) << "after its own save's announcement";
+    EXPECT_EQ(heard[1].name, "third");
+    EXPECT_EQ(heard[1].savesBefore, 3) << "a save covered by a later snapshot is its own save still";
+
+    heard.clear();
+    platform::writeFileAtomically(folder / "Blocked", "in the way");
+    recordingsFolder = folder / "Blocked";
+    library->saveThen(continuation("failed"));
+    library->finishSaving();
+    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(heard[0].error);
+    EXPECT_EQ(heard[0].error, library->saveError());
+    EXPECT_EQ(heard[0].alertsBefore, 1u) << "the failure is reported first";
+
+    // A save that waits for a load runs its continuation after the load.
+    heard.clear();
+    recordingsFolder = folder / "Loaded";
+    LibraryContents file;
+    file.recordings = {test::recordingTitled("From the file")};
+    LibraryFile::write(recordingsFolder, file);
+    library->startLoading(1);
+    ASSERT_TRUE(library->isLoading());
+    library->saveThen(continuation("after the load"));
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return !library->isLoading(); }));
+    library->finishSaving();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].error, std::nullopt);
+    EXPECT_EQ(heard[0].savesBefore, 4);
+
+    // A folder holding a library not mirrored yet is read, not written.
+    heard.clear();
+    recordingsFolder = folder / "Other";
+    LibraryFile::write(recordingsFolder, file);
+    library->saveThen(continuation("read instead"));
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return !heard.empty(); }));
+    EXPECT_TRUE(heard[0].error);
+    EXPECT_EQ(saves, 4);
+
+    // One still unfinished when the library goes is dropped.
+    heard.clear();
+    library->saveThen(continuation("dropped"));
+    library.reset();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(fs::exists(LibraryFile::location(recordingsFolder))) << "the save itself is still written";
+}

@@ -7,8 +7,11 @@
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Retrieval/VectorStore.h"
 #include "VondrelCore/Testing/KeywordEmbedder.h"
+#include "VondrelMac/Knowledge/RAGIndexing.h"
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -150,4 +153,43 @@ TEST_F(AppStateIndexing, ADeleteDuringIndexingLeavesNothingStoredForTheRecording
             EXPECT_EQ(embedder->entered, 2) << "the run stopped at its next text";
         }
     }
+}
+
+TEST_F(AppStateIndexing, ADeleteDuringAnIndexSaveReturnsAtOnceAndTheRemovalFollowsTheSave)
+{
+    auto state = makeState();
+    const Uuid kept = Uuid::random();
+    const Uuid deleted = Uuid::random();
+    for (const Uuid& id : {kept, deleted})
+        state->knowledge().indexRecordingForRAG({id, "Meeting", {}, turnsSaying(3)});
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    ASSERT_EQ(recordingsInFiles(), (std::set{kept, deleted}));
+
+    // Another recording's save holds the index, as a run's save of a large
+    // index does, until released.
+    const auto index = state->knowledge().ragIndex();
+    platform::CancellationToken saving;
+    platform::CancellationToken release;
+    std::atomic<bool> saved = false;
+    std::thread save([&] {
+        index.gate->write(kept, [&] {
+            saving.cancel();
+            // Bounded, so that a delete that waits fails instead of hanging.
+            release.waitFor(std::chrono::seconds(30));
+            index.vectorStore->save(support() / "vectors.bin");
+            index.chunkStore->save(support() / "chunks.json");
+            saved = true;
+        });
+    });
+    ASSERT_TRUE(saving.waitFor(std::chrono::seconds(10)));
+
+    state->library().deleteRecording(deleted);
+    EXPECT_FALSE(saved) << "the delete returned while the save was still held";
+    EXPECT_EQ(recordingsInFiles(), (std::set{kept, deleted})) << "the removal waits for the save under way";
+
+    release.cancel();
+    save.join();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_EQ(recordingsInFiles(), std::set{kept});
+    EXPECT_FALSE(index.gate->isWithdrawn(deleted)) << "forgotten once removed";
 }

@@ -263,6 +263,60 @@ TEST_F(AppStateProcessing, TranscribeOnlyDropsTheAudioOnlyWhenTheTranscriptIsSaf
     EXPECT_EQ(reader->library().recordingURLByDisplay().size(), cases.size() - 1) << "only the usable one lost its file";
 }
 
+TEST_F(AppStateProcessing, TranscribeOnlyDoesNotWaitForTheLibraryWriteBeforeDroppingTheAudio)
+{
+    struct Case {
+        const char* name;
+        bool saveFails;
+    };
+    // Library writes wait until released, then succeed or fail.
+    std::atomic<bool> held{false};
+    std::atomic<bool> failSaves{false};
+    std::atomic<int> entered{0};
+    std::atomic<int> finished{0};
+    platform::CancellationToken release;
+    libraryFileWrite = [&](LibraryEncoder& encoder, const LibrarySnapshot& snapshot, const fs::path& folder) {
+        ++entered;
+        // Bounded, so that a GUI thread waiting for the write fails the
+        // test instead of hanging it.
+        if (held)
+            release.waitFor(std::chrono::seconds(30));
+        ++finished;
+        if (failSaves)
+            throw std::runtime_error("disk full");
+        LibraryWriter::writeFile(encoder, snapshot, folder);
+    };
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    engine->segments = {{0, 1.5, "We ship on Friday.", 0.9}};
+    for (const auto& c : {Case{"written", false}, Case{"failed", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        const auto id = recording(2, file);
+        state->library().finishSavingLibrary();
+        release = platform::CancellationToken();
+        entered = 0;
+        finished = 0;
+        held = true;
+        failSaves = c.saveFails;
+
+        state->processing().processRecording(id, file, RecordingMode::transcribeOnly);
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(40)));
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return entered >= 1; })) << "the save was handed to the writer";
+        EXPECT_EQ(finished, 0) << "the processing's GUI-thread step returned while the library was being written";
+        EXPECT_TRUE(fs::exists(file)) << "the audio waits for the save";
+        EXPECT_FALSE(state->library().recordingURLByDisplay().contains(id));
+
+        held = false;
+        release.cancel();
+        state->library().finishSavingLibrary();
+        EXPECT_EQ(fs::exists(file), c.saveFails);
+        EXPECT_EQ(state->library().recordingURLByDisplay().contains(id), c.saveFails) << "the entry follows the file";
+        EXPECT_EQ(state->library().librarySaveError().has_value(), c.saveFails) << "a failed save is reported";
+        failSaves = false;
+    }
+}
+
 TEST_F(AppStateProcessing, ProcessingStoresTheTranscriptInTheLibraryFile)
 {
     const auto file = recordingsFolder() / "saved.wav";
