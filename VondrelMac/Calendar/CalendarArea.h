@@ -103,8 +103,9 @@ public:
     const std::vector<CalendarEvent>& upcomingEvents() const { return upcomingEvents_; }
     void setUpcomingEvents(std::vector<CalendarEvent> value);
     // The listed event a recording at `at` belongs to: the first that starts
-    // less than 5 minutes from `at` or runs at it. An all-day event counts
-    // only when no timed one does, so a day off never names a recording.
+    // less than 5 minutes from `at` or runs at it, in list order. All-day
+    // events count like the others: starting at midnight, one that spans
+    // `at` comes before any timed meeting.
     std::optional<CalendarEvent> currentCalendarEvent(platform::Date at) const;
     const std::vector<CalendarInfo>& availableCalendars() const { return availableCalendars_; }
     void setAvailableCalendars(std::vector<CalendarInfo> value);
