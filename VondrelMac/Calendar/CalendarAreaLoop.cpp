@@ -242,8 +242,10 @@ void CalendarArea::checkAutoRecord()
     if (startsIn > kAutoRecordLead || (endsIn <= 0 && std::abs(startsIn) >= kAutoRecordLead))
         return;
     const CalendarEvent event = *marked;
-    setAutoRecordEventID(std::nullopt);
-    neighbours_.startRecording(event);
+    // A start or a stop under way refuses the meeting: the mark waits for
+    // the next pass rather than going with nothing recorded.
+    if (neighbours_.startRecording(event))
+        setAutoRecordEventID(std::nullopt);
 }
 
 void CalendarArea::checkMeetingPopup()
