@@ -67,8 +67,8 @@ public:
         // A recording is running.
         std::function<bool()> isRecording;
         // Starts a recording for the event; nothing while one runs or a
-        // start or a stop is under way.
-        std::function<void(const CalendarEvent&)> startRecording;
+        // start or a stop is under way. Says whether it began one.
+        std::function<bool(const CalendarEvent&)> startRecording;
         // The retrieval index as a search, taken on the GUI thread when
         // retrieval indexing is on.
         std::function<IndexSearch()> indexSearch;
@@ -103,8 +103,9 @@ public:
     const std::vector<CalendarEvent>& upcomingEvents() const { return upcomingEvents_; }
     void setUpcomingEvents(std::vector<CalendarEvent> value);
     // The listed event a recording at `at` belongs to: the first that starts
-    // less than 5 minutes from `at` or runs at it. An all-day event counts
-    // only when no timed one does, so a day off never names a recording.
+    // less than 5 minutes from `at` or runs at it, in list order. All-day
+    // events count like the others: starting at midnight, one that spans
+    // `at` comes before any timed meeting.
     std::optional<CalendarEvent> currentCalendarEvent(platform::Date at) const;
     const std::vector<CalendarInfo>& availableCalendars() const { return availableCalendars_; }
     void setAvailableCalendars(std::vector<CalendarInfo> value);
@@ -135,7 +136,8 @@ public:
     // Starts the brief of the first timed meeting starting within 120 s;
     // the brief runs on its own, the pass does not wait for it.
     void checkPreMeetingBrief();
-    // Starts the marked meeting from 30 s before its start until its end.
+    // Starts the marked meeting from 30 s before its start until its end;
+    // the mark goes only with a recording that began.
     void checkAutoRecord();
     // One popup per event, for the first timed meeting starting less than
     // 60 s from now; none while recording.

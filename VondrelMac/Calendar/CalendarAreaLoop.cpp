@@ -72,22 +72,13 @@ std::vector<CalendarInfo> fetchCalendars(const CalendarObserver& observer)
 
 std::optional<CalendarEvent> CalendarArea::currentCalendarEvent(platform::Date at) const
 {
-    const auto isCurrent = [at](const CalendarEvent& event) {
+    const auto current = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [at](const CalendarEvent& event) {
         return std::abs(secondsBetween(at, event.startDate)) < kCurrentEventTolerance
             || (event.startDate <= at && at <= event.endDate);
-    };
-    const CalendarEvent* allDay = nullptr;
-    for (const CalendarEvent& event : upcomingEvents_) {
-        if (!isCurrent(event))
-            continue;
-        if (!event.isAllDay)
-            return event;
-        if (!allDay)
-            allDay = &event;
-    }
-    if (allDay)
-        return *allDay;
-    return std::nullopt;
+    });
+    if (current == upcomingEvents_.end())
+        return std::nullopt;
+    return *current;
 }
 
 // ---- Permission, calendars and the enabled set ---------------------------------------------
@@ -251,8 +242,10 @@ void CalendarArea::checkAutoRecord()
     if (startsIn > kAutoRecordLead || (endsIn <= 0 && std::abs(startsIn) >= kAutoRecordLead))
         return;
     const CalendarEvent event = *marked;
-    setAutoRecordEventID(std::nullopt);
-    neighbours_.startRecording(event);
+    // A start or a stop under way refuses the meeting: the mark waits for
+    // the next pass rather than going with nothing recorded.
+    if (neighbours_.startRecording(event))
+        setAutoRecordEventID(std::nullopt);
 }
 
 void CalendarArea::checkMeetingPopup()

@@ -113,7 +113,8 @@ public:
     // isStartingOrStopping themselves.
     void beginRecording(std::optional<CalendarEvent> event);
     // The calendar's start: nothing while recording or starting or stopping.
-    void startRecording(const CalendarEvent& event);
+    // Says whether it began one.
+    bool startRecording(const CalendarEvent& event);
     // Stops the source and finishes the live transcriber in background work,
     // then tears the live state down and hands an existing file to
     // processing. A failing stop is reported and still processes the file.

@@ -82,11 +82,12 @@ void RecordingArea::toggleRecording()
     }
 }
 
-void RecordingArea::startRecording(const CalendarEvent& event)
+bool RecordingArea::startRecording(const CalendarEvent& event)
 {
     if (session_.isRecording || session_.lifecycleBusy)
-        return;
+        return false;
     beginRecording(event);
+    return true;
 }
 
 // Makes the library entry, then starts the capture mode's source in

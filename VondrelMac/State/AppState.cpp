@@ -182,7 +182,7 @@ void AppState::readSettings()
     // The calendar: its loop starts recordings and its briefs search the index.
     CalendarArea::Neighbours calendarNeighbours;
     calendarNeighbours.isRecording = [this] { return recording_->isRecording(); };
-    calendarNeighbours.startRecording = [this](const CalendarEvent& event) { recording_->startRecording(event); };
+    calendarNeighbours.startRecording = [this](const CalendarEvent& event) { return recording_->startRecording(event); };
     calendarNeighbours.indexSearch = [this]() -> CalendarArea::IndexSearch {
         return [index = knowledge_->ragIndex()](std::string_view query, int64_t topK, size_t chunksPerSource) {
             index.embeddingService->loadModel();

@@ -102,16 +102,16 @@ TEST_F(AppStateRecording, RequestsDuringAStartOrAStopAreIgnored)
     state->recording().toggleRecording();
     state->recording().toggleRecording();
     CalendarEvent calendarEvent = test::meetingWith({"Ana"}, {});
-    state->recording().startRecording(calendarEvent);
+    EXPECT_FALSE(state->recording().startRecording(calendarEvent)) << "a stop is under way";
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
     drain();
     EXPECT_EQ(state->library().allRecordings().size(), 1u) << "no second capture";
     EXPECT_EQ(processedFiles().size(), 1u) << "the file is processed once";
 
-    state->recording().startRecording(calendarEvent);
+    EXPECT_TRUE(state->recording().startRecording(calendarEvent));
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && state->recording().isRecording(); }));
     EXPECT_EQ(state->library().allRecordings().front().title, "Weekly Sync");
-    state->recording().startRecording(calendarEvent);
+    EXPECT_FALSE(state->recording().startRecording(calendarEvent));
     EXPECT_EQ(state->library().allRecordings().size(), 2u) << "the calendar starts nothing while recording";
     stop();
 }

@@ -7,7 +7,7 @@ using namespace vondrel::test;
 
 using AppStateCalendar = CalendarStateTest;
 
-TEST_F(AppStateCalendar, CurrentEventPrefersTimedEventsWithinFiveMinutesOrRunning)
+TEST_F(AppStateCalendar, CurrentEventIsTheFirstListedWithinFiveMinutesOrRunning)
 {
     auto state = makeState();
     struct Case {
@@ -15,6 +15,8 @@ TEST_F(AppStateCalendar, CurrentEventPrefersTimedEventsWithinFiveMinutesOrRunnin
         std::vector<CalendarEvent> events;
         std::optional<std::string> expected;
     };
+    // Listed as a refresh lists them: by start. An all-day event starts at
+    // midnight, 10 hours before the test clock's now in these cases.
     const std::vector<Case> cases{
         {"nothing listed", {}, std::nullopt},
         {"starts in 299 s", {event("soon", 299)}, "soon"},
@@ -23,9 +25,15 @@ TEST_F(AppStateCalendar, CurrentEventPrefersTimedEventsWithinFiveMinutesOrRunnin
         {"ended 300 s ago after starting 400 s ago", {event("over", -400, 100)}, std::nullopt},
         {"in progress for an hour", {event("long", -3600, 7200)}, "long"},
         {"ends exactly now", {event("edge", -3600, 3600)}, "edge"},
-        {"first of two in order", {event("a", -60), event("b", 60)}, "a"},
-        {"timed wins over an earlier all-day", {event("vacation", -36000, 86400, true), event("sync", 120)}, "sync"},
-        {"all-day alone still counts", {event("vacation", -36000, 86400, true)}, "vacation"},
+        {"timed only, the later one qualifying", {event("past", -7200, 600), event("sync", 120)}, "sync"},
+        {"all-day only", {event("vacation", -36000, 86400, true)}, "vacation"},
+        {"all-day of tomorrow", {event("tomorrow", 50400, 86400, true)}, std::nullopt},
+        {"all-day spanning now before a timed meeting",
+            {event("vacation", -36000, 86400, true), event("sync", 120)}, "vacation"},
+        {"a timed meeting before an all-day one of tomorrow",
+            {event("sync", 120), event("tomorrow", 50400, 86400, true)}, "sync"},
+        {"overlapping timed: the one running comes first", {event("a", -600, 1800), event("b", 60)}, "a"},
+        {"overlapping timed: both about to start", {event("a", -60), event("b", 60)}, "a"},
     };
     for (const auto& c : cases) {
         state->calendar().setUpcomingEvents(c.events);
