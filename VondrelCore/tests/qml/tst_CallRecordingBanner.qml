@@ -75,11 +75,11 @@ TestCase {
         verify(Qt.colorEqual(skip.background.color, data.card))
         const record = findChild(banner, "recordButton")
         verify(Qt.colorEqual(record.contentItem.color, "white"))
-        // Widths follow the labels; only the height is fixed.
+        // Widths follow the labels (the row rounds them to whole points); only the height is fixed.
         compare(skip.height, 32)
         compare(record.height, 32)
-        compare(skip.width, skip.contentItem.implicitWidth + 28)
-        compare(record.width, record.contentItem.implicitWidth + 32)
+        fuzzyCompare(skip.width, skip.contentItem.implicitWidth + 28, 0.5)
+        fuzzyCompare(record.width, record.contentItem.implicitWidth + 32, 0.5)
         verify(skip.contentItem.implicitWidth > 10)
 
         waitForRendering(stage)
