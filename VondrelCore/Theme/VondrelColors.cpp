@@ -57,4 +57,9 @@ QColor VondrelColors::fromHex(const QString& hex)
     return colorFromHex(hex.toStdString());
 }
 
+QColor VondrelColors::fromHexLenient(const QString& hex)
+{
+    return lenientColorFromHex(hex.toStdString());
+}
+
 } // namespace vondrel

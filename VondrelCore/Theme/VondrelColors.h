@@ -96,6 +96,8 @@ public:
 
     // A colour from a hex string, by the rules of colorFromHex.
     Q_INVOKABLE static QColor fromHex(const QString& hex);
+    // A colour from a hex string, by the forgiving rules of lenientColorFromHex.
+    Q_INVOKABLE static QColor fromHexLenient(const QString& hex);
 
     // `color` at `opacity` (0 to 1), as the design's translucent tints are made.
     Q_INVOKABLE static QColor withOpacity(QColor color, qreal opacity);
