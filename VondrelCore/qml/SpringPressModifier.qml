@@ -4,7 +4,7 @@ import VondrelCore
 // Press feedback for any item: placed inside it, it shrinks the item to 0.97
 // about its centre and drops it one point while the pointer is held down on
 // it, and springs back on release. It only watches the pointer, so the item's
-// own clicks and taps still run. It takes over the item's scale and transform.
+// own clicks and taps still run. It takes over the item's scale.
 Item {
     id: modifier
 
@@ -27,8 +27,10 @@ Item {
 
     Translate { id: drop; y: modifier.shownDrop }
 
+    // Added to the item's own transforms, after any it has.
     Component.onCompleted: {
         if (parent)
-            parent.transform = [drop]
+            // The item's transform list takes push() like an array.
+            parent.transform.push(drop) // qmllint disable type
     }
 }

@@ -44,6 +44,7 @@ TestCase {
                 property alias press: press
                 property alias pressed: pressed
                 property alias quiet: quiet
+                property alias springy: springy
                 property alias card: card
                 property alias badges: badges
                 property alias labels: labels
@@ -58,6 +59,14 @@ TestCase {
                 Cell {
                     dark: scheme.modelData
                     QuietButton { id: quiet; x: 16; y: 16; text: "Import"; icon.name: "folder"; isDark: scheme.modelData }
+                }
+                Cell {
+                    dark: scheme.modelData
+                    QuietButton {
+                        id: springy
+                        x: 16; y: 16; text: "Hold me"; icon.name: "record.circle"; isDark: scheme.modelData
+                        SpringPressModifier {}
+                    }
                 }
                 Cell {
                     dark: scheme.modelData
@@ -150,6 +159,11 @@ TestCase {
             hoverOver(row.card)
             shoot(row.card, "riso-card-hover", dark, Qt.point(16 + 170, 16 + 40),
                   dark ? VondrelColors.nightCard : "white")
+            // Held down: the spring press shrinks it about its centre.
+            mousePress(row.springy)
+            tryVerify(() => Math.abs(row.springy.scale - 0.97) < 0.005, 3000, "held")
+            shoot(row.springy, "spring-press-held", dark)
+            mouseRelease(row.springy)
             mouseMove(testCase, testCase.width - 2, testCase.height - 2)
         }
         shots.save(sheet, "controls")

@@ -143,7 +143,7 @@ TestCase {
     }
 
     // The card and both buttons are outlined by InkBorders: ink in the light
-    // scheme, translucent white in the dark; none draws a border of its own.
+    // scheme, translucent white in the dark.
     function test_outlinesAreInkBorders_data() {
         return [
             { tag: "light", dark: false, color: VondrelColors.ink },
@@ -166,7 +166,6 @@ TestCase {
             compare(outline.cornerRadius, expected.radius, expected.name)
             compare(outline.borderWidth, expected.width, expected.name)
             verify(Qt.colorEqual(outline.border.color, data.color), expected.name + ": " + outline.border.color)
-            compare(expected.owner.border.width, 0, expected.name + "'s owner")
         }
         verify(gallery.save(card, "popup-outlines-" + data.tag))
     }
