@@ -20,6 +20,11 @@ std::string lowercased(std::string_view text)
     return utf8(unicode(text).toLower(icu::Locale::getRoot()));
 }
 
+std::string uppercased(std::string_view text)
+{
+    return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
+}
+
 std::string uppercasingFirstLetter(std::string_view text)
 {
     auto value = unicode(text);

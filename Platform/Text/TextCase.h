@@ -10,6 +10,8 @@ namespace platform {
 
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 std::string lowercased(std::string_view text);
+// Full upper-case mapping, so one letter may become several ("ß" to "SS").
+std::string uppercased(std::string_view text);
 // The text with its first character upper-cased when it is a lower-case
 // letter; nothing else changes.
 std::string uppercasingFirstLetter(std::string_view text);

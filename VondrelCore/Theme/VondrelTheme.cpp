@@ -1,5 +1,6 @@
 #include "VondrelCore/Theme/VondrelTheme.h"
 
+#include "VondrelCore/Theme/SourceKind.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 
 namespace vondrel {
@@ -68,12 +69,14 @@ QColor VondrelTheme::speakerColor(qint64 index)
 
 QColor VondrelTheme::sourceColor(const QString& kind)
 {
-    const QString key = kind.toLower();
-    if (key == u"memo" || key == u"voice")
+    switch (sourceKindOf(kind)) {
+    case SourceKind::Memo:
         return VondrelColors::violet();
-    if (key == u"inbox" || key == u"email")
+    case SourceKind::Inbox:
         return VondrelColors::mustard();
-    // "call", "zoom", "meet", "teams" and anything unknown.
+    case SourceKind::Call:
+        break;
+    }
     return VondrelColors::tomato();
 }
 

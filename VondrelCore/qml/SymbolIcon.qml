@@ -1,6 +1,9 @@
 import QtQuick
+import VondrelCore
 
-// The symbols the screens draw, painted so they need no icon theme:
+// The one way to draw a symbol name. Most names map to the desktop icon
+// theme's symbolic icons (SymbolImage, recoloured at the asked size); these
+// are painted here so they need no icon theme:
 // "arrow.up.circle.fill" (an upward arrow in a filled circle),
 // "bubble.left.and.text.bubble.right" (two speech bubbles facing each other,
 // the right one with lines of text), the shields of the network screen and
@@ -11,17 +14,28 @@ import QtQuick
 // "airplane", "eye", "hand.raised.fill", "arrow.triangle.2.circlepath") and
 // the badge's "cpu" and "list.bullet.rectangle", and the batch import's
 // "doc.on.doc", "waveform", "sparkles" and "checkmark.circle.fill". Any other
-// name draws a plain ring, so that every symbol keeps its place.
+// name draws a plain ring, so that every symbol keeps its place, and logs a
+// warning naming it.
 Canvas {
     id: icon
 
     property string name
     property color color: "black"
+    // Whether the name is drawn from the icon theme rather than painted here.
+    readonly property bool themed: themeImage.available
+    property string warnedName
 
     implicitWidth: 22
     implicitHeight: 22
     onColorChanged: requestPaint()
     onNameChanged: requestPaint()
+
+    SymbolImage {
+        id: themeImage
+        anchors.fill: parent
+        name: icon.name
+        color: icon.color
+    }
 
     function bubble(ctx, x, y, w, h, tailOnLeft) {
         const r = h * 0.3
@@ -112,7 +126,9 @@ Canvas {
         const w = width, h = height
         ctx.fillStyle = icon.color
         ctx.strokeStyle = icon.color
-        if (name === "arrow.up.circle.fill") {
+        if (themeImage.available) {
+            return
+        } else if (name === "arrow.up.circle.fill") {
             ctx.beginPath()
             ctx.arc(w / 2, h / 2, Math.min(w, h) / 2, 0, 2 * Math.PI)
             ctx.fill()
@@ -413,6 +429,10 @@ Canvas {
             ctx.beginPath()
             ctx.arc(w / 2, h / 2, Math.min(w, h) * 0.4, 0, 2 * Math.PI)
             ctx.stroke()
+            if (name !== "" && name !== warnedName) {
+                warnedName = name
+                console.warn("SymbolIcon: no drawing for the symbol name \"" + name + "\"")
+            }
         }
     }
 }

@@ -19,8 +19,6 @@ Rectangle {
 
     color: isDark ? VondrelColors.nightSurface : VondrelColors.paper
     radius: 14
-    border.color: VondrelColors.ink
-    border.width: 2
 
     // Anywhere on the card that is not a button.
     MouseArea {
@@ -120,8 +118,7 @@ Rectangle {
                 height: recordLabel.implicitHeight + 18
                 radius: 10
                 color: VondrelColors.tomato
-                border.color: VondrelColors.ink
-                border.width: 1.5
+                InkBorder { objectName: "recordOutline"; cornerRadius: 10; borderWidth: 1.5; isDark: card.isDark }
                 Text {
                     id: recordLabel
                     anchors.centerIn: parent
@@ -139,8 +136,7 @@ Rectangle {
                 height: joinLabel.implicitHeight + 18
                 radius: 10
                 color: card.chipFill
-                border.color: VondrelColors.ink
-                border.width: 1.5
+                InkBorder { objectName: "joinOutline"; cornerRadius: 10; borderWidth: 1.5; isDark: card.isDark }
                 Text {
                     id: joinLabel
                     anchors.centerIn: parent
@@ -158,5 +154,12 @@ Rectangle {
             font: VondrelFonts.mono(10, 1)
             color: card.muted
         }
+    }
+
+    InkBorder {
+        objectName: "cardOutline"
+        cornerRadius: 14
+        borderWidth: 2
+        isDark: card.isDark
     }
 }

@@ -84,6 +84,18 @@ TEST(TextCase, FoldsMapsAndTrimsByUnicodeRules)
         "\xC3\xA0"
         "bc");
 
+    const std::pair<std::string, std::string> upper[] = {
+        {"Up next", "UP NEXT"},
+        {"stra\xC3\x9F"
+         "e",
+            "STRASSE"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},
+        {"\xEF\xAC\x81le", "FILE"}, // the "fi" ligature is two letters upper-cased
+        {"", ""},
+    };
+    for (const auto& [text, expected] : upper)
+        EXPECT_EQ(uppercased(text), expected) << text;
+
     const std::pair<std::string, std::string> firstLetters[] = {
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},
         {"already Upper", "Already Upper"},

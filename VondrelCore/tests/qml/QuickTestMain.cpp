@@ -5,10 +5,14 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest/quicktest.h>
 
+#include "SymbolSources.h"
+
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(VondrelCorePlugin)
 
-// Finds the compiled-in modules and tells the tests where the gallery
-// pictures go.
+// Finds the compiled-in modules, tells the tests where the gallery
+// pictures go and which symbol names the modules' QML uses.
 class GallerySetup : public QObject {
     Q_OBJECT
 
@@ -19,7 +23,13 @@ public slots:
         const QString folder = QStringLiteral(VONDREL_GALLERY_DIR);
         QDir().mkpath(folder);
         engine->rootContext()->setContextProperty(QStringLiteral("galleryFolder"), folder);
+        symbols_ = std::make_unique<SymbolSources>(
+            QStringList{QStringLiteral(VONDREL_CORE_QML_DIR), QStringLiteral(VONDREL_MAC_QML_DIR)});
+        engine->rootContext()->setContextProperty(QStringLiteral("symbolSources"), symbols_.get());
     }
+
+private:
+    std::unique_ptr<SymbolSources> symbols_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_core_qml, GallerySetup)

@@ -141,4 +141,32 @@ TestCase {
             compare(popups.calls(action), action === data.action ? 1 : 0, action)
         compare(card.panel.shown, data.staysShown)
     }
+
+    // The card and both buttons are outlined by InkBorders: ink in the light
+    // scheme, translucent white in the dark.
+    function test_outlinesAreInkBorders_data() {
+        return [
+            { tag: "light", dark: false, color: VondrelColors.ink },
+            { tag: "dark", dark: true, color: VondrelColors.nightDivider },
+        ]
+    }
+    function test_outlinesAreInkBorders(data) {
+        const card = makeCard([], "https://zoom.us/j/1")
+        card.isDark = data.dark
+        const outlines = [
+            { name: "cardOutline", owner: card, radius: 14, width: 2 },
+            { name: "recordOutline", owner: findChild(card, "recordButton"), radius: 10, width: 1.5 },
+            { name: "joinOutline", owner: findChild(card, "joinButton"), radius: 10, width: 1.5 },
+        ]
+        for (const expected of outlines) {
+            const outline = findChild(card, expected.name)
+            verify(outline, expected.name)
+            compare(outline.parent, expected.owner, expected.name)
+            compare(outline.isDark, data.dark, expected.name)
+            compare(outline.cornerRadius, expected.radius, expected.name)
+            compare(outline.borderWidth, expected.width, expected.name)
+            verify(Qt.colorEqual(outline.border.color, data.color), expected.name + ": " + outline.border.color)
+        }
+        verify(gallery.save(card, "popup-outlines-" + data.tag))
+    }
 }
