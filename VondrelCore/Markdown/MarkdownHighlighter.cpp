@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QQuickTextDocument>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -45,27 +46,32 @@ QTextCharFormat colorFormat(const QColor& color)
 // nothing from the text's end on, and nothing empty.
 class LayerList {
 public:
-    explicit LayerList(int64_t textLength) : textLength_(textLength) { }
+    LayerList(MarkdownHighlighter::Styling& styling, int64_t textLength) : styling_(styling), textLength_(textLength) { }
 
-    void add(TextRange range, const QTextCharFormat& format)
+    int look(const QTextCharFormat& format)
+    {
+        styling_.looks.push_back(format);
+        return static_cast<int>(styling_.looks.size()) - 1;
+    }
+
+    void add(TextRange range, int look)
     {
         if (range.location < 0 || range.location >= textLength_)
             return;
         range.length = std::min(range.length, textLength_ - range.location);
         if (range.length >= 1)
-            layers.push_back({range, format});
+            styling_.layers.push_back({range, look});
     }
 
     // The marks before and after a delimited span's content.
-    void addMarks(const DelimitedRange& span, const QTextCharFormat& format)
+    void addMarks(const DelimitedRange& span, int look)
     {
-        add({span.fullRange.location, span.contentRange.location - span.fullRange.location}, format);
-        add({span.contentRange.end(), span.fullRange.end() - span.contentRange.end()}, format);
+        add({span.fullRange.location, span.contentRange.location - span.fullRange.location}, look);
+        add({span.contentRange.end(), span.fullRange.end() - span.contentRange.end()}, look);
     }
 
-    std::vector<MarkdownHighlighter::Layer> layers;
-
 private:
+    MarkdownHighlighter::Styling& styling_;
     int64_t textLength_;
 };
 
@@ -87,7 +93,7 @@ MarkdownHighlighter::Styling MarkdownHighlighter::styling(const QString& text, c
     styling.base.setFont(style.font);
     styling.base.setForeground(style.textColor);
     const std::u16string_view source = utf16(text);
-    LayerList list(text.size());
+    LayerList list(styling, text.size());
 
     const qreal baseSize = VondrelFonts::designSize(style.font);
     const bool realBold = hasBoldFace(style.font);
@@ -97,46 +103,54 @@ MarkdownHighlighter::Styling MarkdownHighlighter::styling(const QString& text, c
     code.setWeight(QFont::Normal);
     QTextCharFormat codeFormat = fontFormat(code);
     codeFormat.setBackground(style.codeBackground);
-    styling.codeBlock = codeFormat;
-    const QTextCharFormat muted = colorFormat(style.mutedColor);
+    const int codeLook = list.look(codeFormat);
+    styling.codeBlockLook = codeLook;
+    const int muted = list.look(colorFormat(style.mutedColor));
 
+    std::map<int, int> headingLooks;
     for (const HeaderRange& heading : MarkdownPatterns::headerRanges(source)) {
-        const auto size = style.headingSizes.find(heading.level);
-        QTextCharFormat format = fontFormat(boldFont(style.font, realBold,
-            size != style.headingSizes.end() ? size->second : baseSize));
-        format.setForeground(style.textColor);
-        list.add(heading.fullRange, format);
+        auto look = headingLooks.find(heading.level);
+        if (look == headingLooks.end()) {
+            const auto size = style.headingSizes.find(heading.level);
+            QTextCharFormat format = fontFormat(boldFont(style.font, realBold,
+                size != style.headingSizes.end() ? size->second : baseSize));
+            format.setForeground(style.textColor);
+            look = headingLooks.emplace(heading.level, list.look(format)).first;
+        }
+        list.add(heading.fullRange, look->second);
         list.add({heading.fullRange.location, heading.contentRange.location - heading.fullRange.location}, muted);
     }
     for (const DelimitedRange& block : MarkdownPatterns::codeBlockRanges(source)) {
-        list.add(block.fullRange, codeFormat);
+        list.add(block.fullRange, codeLook);
         styling.codeBlocks.push_back(block.fullRange);
     }
     for (const DelimitedRange& span : MarkdownPatterns::inlineCodeRanges(source)) {
-        list.add(span.contentRange, codeFormat);
+        list.add(span.contentRange, codeLook);
         list.add({span.fullRange.location, 1}, muted);
         list.add({span.fullRange.end() - 1, 1}, muted);
     }
-    const QTextCharFormat bold = fontFormat(boldFont(style.font, realBold, baseSize));
+    const int bold = list.look(fontFormat(boldFont(style.font, realBold, baseSize)));
     for (const DelimitedRange& span : MarkdownPatterns::boldRanges(source)) {
         list.add(span.contentRange, bold);
         list.addMarks(span, muted);
     }
-    const QTextCharFormat italicFormat = fontFormat(italic);
+    const int italicLook = list.look(fontFormat(italic));
     for (const DelimitedRange& span : MarkdownPatterns::italicRanges(source)) {
-        list.add(span.contentRange, italicFormat);
+        list.add(span.contentRange, italicLook);
         list.addMarks(span, muted);
     }
     QTextCharFormat struck;
     struck.setFontStrikeOut(true);
+    const int struckLook = list.look(struck);
     for (const DelimitedRange& span : MarkdownPatterns::strikethroughRanges(source)) {
-        list.add(span.contentRange, struck);
+        list.add(span.contentRange, struckLook);
         list.addMarks(span, muted);
     }
     QTextCharFormat link = colorFormat(style.accentColor);
     link.setFontUnderline(true);
+    const int linkLook = list.look(link);
     for (const LinkRange& found : MarkdownPatterns::linkRanges(source)) {
-        list.add(found.textRange, link);
+        list.add(found.textRange, linkLook);
         list.add({found.fullRange.location, found.textRange.location - found.fullRange.location}, muted);
         list.add({found.textRange.end(), found.urlRange.location - found.textRange.end()}, muted);
         list.add(found.urlRange, muted);
@@ -145,8 +159,6 @@ MarkdownHighlighter::Styling MarkdownHighlighter::styling(const QString& text, c
     for (const auto& markers : {MarkdownPatterns::bulletMarkerRanges(source), MarkdownPatterns::numberedMarkerRanges(source)})
         for (const TextRange& marker : markers)
             list.add(marker, muted);
-
-    styling.layers = std::move(list.layers);
     return styling;
 }
 
@@ -163,8 +175,12 @@ std::vector<QList<QTextLayout::FormatRange>> MarkdownHighlighter::lineFormats(co
                 reaching[static_cast<size_t>(line - lines.begin())].push_back(&layer);
     }
 
+    // Pieces under the same looks in the same order share one merged format.
+    std::map<std::vector<int>, QTextCharFormat> merged;
     std::vector<QList<QTextLayout::FormatRange>> formats(lines.size());
     std::vector<int64_t> cuts;
+    std::vector<int> looks;
+    std::vector<int> previousLooks;
     for (size_t index = 0; index < lines.size(); ++index) {
         const TextRange& line = lines[index];
         if (line.length <= 0)
@@ -181,15 +197,23 @@ std::vector<QList<QTextLayout::FormatRange>> MarkdownHighlighter::lineFormats(co
         QList<QTextLayout::FormatRange>& pieces = formats[index];
         for (size_t cut = 0; cut + 1 < cuts.size(); ++cut) {
             const TextRange piece{cuts[cut], cuts[cut + 1] - cuts[cut]};
-            QTextCharFormat format = styling.base;
+            looks.clear();
             for (const Layer* layer : reaching[index])
                 if (layer->range.location <= piece.location && layer->range.end() >= piece.end())
-                    format.merge(layer->format);
-            const int start = static_cast<int>(piece.location - line.location);
-            if (!pieces.isEmpty() && pieces.back().format == format)
+                    looks.push_back(layer->look);
+            if (!pieces.isEmpty() && looks == previousLooks) {
                 pieces.back().length += static_cast<int>(piece.length);
-            else
-                pieces.append({start, static_cast<int>(piece.length), format});
+                continue;
+            }
+            auto format = merged.find(looks);
+            if (format == merged.end()) {
+                QTextCharFormat made = styling.base;
+                for (int look : looks)
+                    made.merge(styling.looks[static_cast<size_t>(look)]);
+                format = merged.emplace(looks, made).first;
+            }
+            pieces.append({static_cast<int>(piece.location - line.location), static_cast<int>(piece.length), format->second});
+            previousLooks = looks;
         }
     }
     return formats;
@@ -274,41 +298,46 @@ void MarkdownHighlighter::restyle()
         lines.push_back({block.position(), block.length() - 1});
 
     const Styling styled = styling(text, style_);
-    pendingFormats_ = lineFormats(styled, lines);
-    pendingInCode_.assign(lines.size(), false);
-    auto block = styled.codeBlocks.begin();
-    for (size_t index = 0; index < lines.size(); ++index) {
-        while (block != styled.codeBlocks.end() && block->end() <= lines[index].location)
-            ++block;
-        pendingInCode_[index] = block != styled.codeBlocks.end() && block->location <= lines[index].location;
-    }
+    const std::vector<QList<QTextLayout::FormatRange>> formats = lineFormats(styled, lines);
 
-    restyling_ = true;
-    rehighlight();
-    restyling_ = false;
-    pendingFormats_.clear();
-    pendingInCode_.clear();
+    // The formats go onto the blocks' layouts directly and the changed span
+    // is laid out again once, as one batch: the base class's own whole
+    // highlight would lay the rest of the document out again after each line.
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    auto codeBlock = styled.codeBlocks.begin();
+    size_t index = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next(), ++index) {
+        while (codeBlock != styled.codeBlocks.end() && codeBlock->end() <= lines[index].location)
+            ++codeBlock;
+        auto* fresh = new MarkdownBlockStyle;
+        fresh->text = block.text();
+        fresh->formats = formats[index];
+        fresh->edited = style_.editedLines.count(static_cast<int>(index)) > 0;
+        fresh->inCodeBlock = codeBlock != styled.codeBlocks.end() && codeBlock->location <= lines[index].location;
+        if (block.layout()->formats() != fresh->formats) {
+            block.layout()->setFormats(fresh->formats);
+            if (dirtyFrom < 0)
+                dirtyFrom = block.position();
+            dirtyTo = block.position() + block.length();
+        }
+        block.setUserData(fresh);
+    }
+    if (dirtyFrom >= 0) {
+        // An edit block that edits nothing: closing it tells the views of
+        // the document (a text field) that its look changed, as the base
+        // class's own highlight does.
+        QTextCursor batch(document);
+        batch.beginEditBlock();
+        document->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+        batch.endEditBlock();
+    }
     ++restyleCount_;
     emit restyled();
 }
 
 void MarkdownHighlighter::highlightBlock(const QString& text)
 {
-    const QTextBlock block = currentBlock();
-    if (restyling_) {
-        const auto number = static_cast<size_t>(block.blockNumber());
-        if (number >= pendingFormats_.size())
-            return;
-        auto* fresh = new MarkdownBlockStyle;
-        fresh->text = text;
-        fresh->formats = pendingFormats_[number];
-        fresh->edited = style_.editedLines.count(static_cast<int>(number)) > 0;
-        fresh->inCodeBlock = pendingInCode_[number];
-        for (const QTextLayout::FormatRange& range : fresh->formats)
-            setFormat(range.start, range.length, range.format);
-        setCurrentBlockUserData(fresh);
-        return;
-    }
     const auto* stored = static_cast<const MarkdownBlockStyle*>(currentBlockUserData());
     if (stored && stored->text == text) {
         for (const QTextLayout::FormatRange& range : stored->formats)
@@ -324,7 +353,7 @@ void MarkdownHighlighter::styleAlone(const QString& text, bool edited, bool inCo
 {
     Styling styled = styling(text, style_);
     if (inCodeBlock)
-        styled.layers.insert(styled.layers.begin(), Layer{{0, text.size()}, styled.codeBlock});
+        styled.layers.insert(styled.layers.begin(), Layer{{0, text.size()}, styled.codeBlockLook});
     auto* fresh = new MarkdownBlockStyle;
     fresh->text = text;
     fresh->formats = lineFormats(styled, {{0, text.size()}}).front();

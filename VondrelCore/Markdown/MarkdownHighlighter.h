@@ -25,8 +25,9 @@ namespace vondrel {
 // or the undo history. It also marks the lines the caller lists as edited,
 // for EditedLineBars to draw.
 //
-// A whole-document restyle runs only when restyle() is called. A line edited
-// since is styled on its own until then (a fenced code block's line keeps the
+// A whole-document restyle runs only when restyle() is called, and lays out
+// again only the span whose styles changed, once. A line edited since is
+// styled on its own until then (a fenced code block's line keeps the
 // code look); a change of many lines at once is left plain for the restyle
 // that follows it.
 class MarkdownHighlighter : public QSyntaxHighlighter {
@@ -55,11 +56,11 @@ public:
         std::set<int> editedLines; // zero-based, the text split at line feeds
     };
 
-    // One step's format over a range of the whole text. Later layers win
+    // One step's look over a range of the whole text. Later layers win
     // where they set the same property on the same characters.
     struct Layer {
         TextRange range;
-        QTextCharFormat format;
+        int look; // index into Styling::looks
     };
 
     // Every layer of a whole text, in the order the steps apply them, and
@@ -67,7 +68,8 @@ public:
     // layer: it lies under all of them.
     struct Styling {
         QTextCharFormat base;
-        QTextCharFormat codeBlock; // the look of a fenced block's lines
+        std::vector<QTextCharFormat> looks;
+        int codeBlockLook = -1; // the look of a fenced block's lines
         std::vector<Layer> layers;
         std::vector<TextRange> codeBlocks;
     };
@@ -138,10 +140,6 @@ private:
     QQuickTextDocument* textDocument_ = nullptr;
     Style style_;
     int restyleCount_ = 0;
-    // During restyle(): each block's formats, marks, by block number.
-    bool restyling_ = false;
-    std::vector<QList<QTextLayout::FormatRange>> pendingFormats_;
-    std::vector<bool> pendingInCode_;
     // Lines the latest document change touched.
     int changedLines_ = 0;
     QMetaObject::Connection changeConnection_;

@@ -98,25 +98,34 @@ void expectLook(const QTextDocument& document, const CharLook& look, const std::
     const QTextCharFormat format = formatAt(document, look.at);
     const QFont font = format.font();
     const std::string where = name + " at " + std::to_string(look.at);
-    if (look.color)
+    if (look.color) {
         EXPECT_EQ(format.foreground().color(), *look.color) << where;
-    if (look.size)
+    }
+    if (look.size) {
         EXPECT_DOUBLE_EQ(VondrelFonts::designSize(font), *look.size) << where;
-    if (look.bold)
+    }
+    if (look.bold) {
         EXPECT_EQ(font.weight() >= QFont::Bold, *look.bold) << where;
-    if (look.italic)
+    }
+    if (look.italic) {
         EXPECT_EQ(font.italic(), *look.italic) << where;
-    if (look.mono)
+    }
+    if (look.mono) {
         EXPECT_EQ(QFontInfo(font).fixedPitch(), *look.mono) << where;
-    if (look.background)
+    }
+    if (look.background) {
         EXPECT_EQ(format.background().style() == Qt::NoBrush ? QColor() : format.background().color(), *look.background)
             << where;
-    if (look.underline)
+    }
+    if (look.underline) {
         EXPECT_EQ(format.fontUnderline(), *look.underline) << where;
-    if (look.struck)
+    }
+    if (look.struck) {
         EXPECT_EQ(format.fontStrikeOut(), *look.struck) << where;
-    if (look.family)
+    }
+    if (look.family) {
         EXPECT_EQ(QFontInfo(font).family(), *look.family) << where;
+    }
 }
 
 } // namespace
