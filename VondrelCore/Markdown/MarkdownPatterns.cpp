@@ -23,6 +23,8 @@ constexpr std::string_view kHeader = "^(#{1,3})[ \t]+(.+)$";
 constexpr std::string_view kLink = "\\[([^\\]]+)\\]\\(([^)]+)\\)";
 constexpr std::string_view kBulletLine = "^[ \t]*[-*][ \t]+.+$";
 constexpr std::string_view kNumberedLine = "^[ \t]*\\d+\\.[ \t]+.+$";
+constexpr std::string_view kBulletMarker = "^[ \t]*[-*][ \t]";
+constexpr std::string_view kNumberedMarker = "^[ \t]*\\d+\\.[ \t]";
 
 // One match: the whole match at [0], then each capture group; a group that
 // took no part in the match has no range.
@@ -143,6 +145,16 @@ std::vector<TextRange> bulletLineRanges(std::u16string_view text)
 std::vector<TextRange> numberedLineRanges(std::u16string_view text)
 {
     return lineRanges(text, kNumberedLine);
+}
+
+std::vector<TextRange> bulletMarkerRanges(std::u16string_view text)
+{
+    return lineRanges(text, kBulletMarker);
+}
+
+std::vector<TextRange> numberedMarkerRanges(std::u16string_view text)
+{
+    return lineRanges(text, kNumberedMarker);
 }
 
 std::set<int64_t> editedLineIndices(std::u16string_view baseline, std::u16string_view current)

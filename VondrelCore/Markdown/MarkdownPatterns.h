@@ -25,6 +25,12 @@ std::vector<LinkRange> linkRanges(std::u16string_view text);
 std::vector<TextRange> bulletLineRanges(std::u16string_view text);
 std::vector<TextRange> numberedLineRanges(std::u16string_view text);
 
+// The marker at the start of a list item: the line's leading blanks, the
+// bullet ("-" or "*") or the number and its dot, and the one blank after it.
+// Unlike the line scans above they need no text after the blank.
+std::vector<TextRange> bulletMarkerRanges(std::u16string_view text);
+std::vector<TextRange> numberedMarkerRanges(std::u16string_view text);
+
 // Indexes of the lines of `current` (split at line feeds) that differ from the
 // line at the same index of `baseline`, or that `baseline` lacks. Lines are
 // compared by position only and as Unicode strings (canonically equivalent

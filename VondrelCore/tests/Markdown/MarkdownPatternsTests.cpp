@@ -73,6 +73,8 @@ const Scan header = scan(&MarkdownPatterns::headerRanges);
 const Scan inlineLink = scan(&MarkdownPatterns::linkRanges);
 const Scan bullet = scan(&MarkdownPatterns::bulletLineRanges);
 const Scan numbered = scan(&MarkdownPatterns::numberedLineRanges);
+const Scan bulletMarker = scan(&MarkdownPatterns::bulletMarkerRanges);
+const Scan numberedMarker = scan(&MarkdownPatterns::numberedMarkerRanges);
 
 } // namespace
 
@@ -112,6 +114,10 @@ TEST(MarkdownPatterns, ScansFindTheirSyntaxInUtf16Units)
         {"bullet lines", bullet, u"- one\n  * two\n\t- three\n-four\n- ", {{0, 5}, {6, 7}, {14, 8}}},
         {"bullet lines with CRLF", bullet, u"- a\r\n- b", {{0, 3}, {5, 3}}},
         {"numbered lines", numbered, u"1. one\n 12.\ttwo\n3.three\n4. ", {{0, 6}, {7, 8}}},
+        {"bullet markers take one blank", bulletMarker, u"- one\n  *  two\n\t- \n-four\n x - y", {{0, 2}, {6, 4}, {15, 3}}},
+        {"bullet marker needs no text after it", bulletMarker, u"- ", {{0, 2}}},
+        {"numbered markers", numberedMarker, u"12. one\n 3.\ttwo\n4.five\n5 . x\n6. ", {{0, 4}, {8, 4}, {29, 3}}},
+        {"a numbered marker is no bullet", bulletMarker, u"1. - x", {}},
         {"empty text", bold, u"", {}},
     };
     for (const auto& c : cases)
