@@ -143,9 +143,10 @@ TEST_F(EngineSetupTest, PrewarmAndLoadFollowTheConfiguration)
         std::copy_if(log.lines.begin(), log.lines.end(), std::back_inserter(steps),
             [](const std::string& line) { return line.ends_with("models..."); });
         EXPECT_EQ(steps, c.lines);
-        if (c.prewarm && c.load != false)
+        if (c.prewarm && c.load != false) {
             EXPECT_GE(engine->currentTimings().modelLoading, engine->currentTimings().prewarmLoadTime)
                 << "the prewarm counts into the loading time";
+        }
     }
 }
 

@@ -291,8 +291,9 @@ TEST(TranscribeTask, CancellationStopsTheRunAtTheNextCheck)
         };
         EXPECT_THROW(task->run(toneSamples(56000), TinyTranscription::plainOptions(), callback), platform::CancellationError) << c.name;
         EXPECT_EQ(task->timings.totalLogmelRuns, c.logmelRuns) << c.name << ": the second window never reaches the mel stage";
-        if (c.decodingWindows)
+        if (c.decodingWindows) {
             EXPECT_EQ(task->timings.totalDecodingWindows, *c.decodingWindows) << c.name;
+        }
     }
 }
 
