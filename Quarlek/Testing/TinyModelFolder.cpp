@@ -13,7 +13,9 @@ namespace quarlek::testsupport {
 
 DecoderTestModel TinyModelFolder::scriptedDecoder()
 {
-    const auto& special = whisperTestTokenizer()->specialTokens();
+    // The tokenizer owns its special tokens: keep it alive while they are read.
+    const auto tokenizer = whisperTestTokenizer();
+    const auto& special = tokenizer->specialTokens();
     auto time = [&](double seconds) { return special.timeTokenBegin + int64_t(std::lround(seconds / 0.02)); };
     // Position p gives the token fed at p + 1; the prompt fills 0 to 3.
     return {.script = {0, 0, 0, kHelloToken, kWorldToken, time(0.8), time(1.0), kHelloToken, time(1.5), special.endToken}};

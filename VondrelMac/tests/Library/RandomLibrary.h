@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Values/Date.h"
 #include "VondrelMac/Library/LibraryContents.h"
 
 #include <cmath>
@@ -44,7 +45,15 @@ public:
         }
     }
 
-    platform::Date date() { return platform::dateFromSecondsSinceReferenceDate(number()); }
+    // The clock ends in 2262: a number past it is folded back into range, so
+    // a date never overflows while its encoding still meets large values.
+    platform::Date date()
+    {
+        double seconds = number();
+        if (!platform::isRepresentableDate(seconds + double(platform::kReferenceDateSinceUnixEpoch.count())))
+            seconds = std::fmod(seconds, 8e9);
+        return platform::dateFromSecondsSinceReferenceDate(seconds);
+    }
 
     std::filesystem::path audioPath()
     {
