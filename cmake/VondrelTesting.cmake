@@ -123,13 +123,19 @@ function(vondrel_check_test_sources)
   endif()
 endfunction()
 
-# vondrel_add_qmllint_test(<QML module target> LABEL <module>)
+# vondrel_add_qmllint_test(<QML module target> LABEL <module> [LENIENT_IMPORTS <file>...])
 # Lints the module's QML files against the QML modules of the build (and
-# Qt's own); any warning fails the test.
+# Qt's own); any warning fails the test. LENIENT_IMPORTS files import a Qt
+# module whose type descriptions Debian leaves out: a second test lints them
+# with import failures as notes, every other check still a warning.
 function(vondrel_add_qmllint_test target)
-  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LENIENT_IMPORTS" ${ARGN})
   get_target_property(files ${target} QT_QML_LINT_FILES)
   get_target_property(source_dir ${target} SOURCE_DIR)
+  if(ARG_LENIENT_IMPORTS)
+    list(TRANSFORM ARG_LENIENT_IMPORTS PREPEND "${source_dir}/")
+    list(REMOVE_ITEM files ${ARG_LENIENT_IMPORTS})
+  endif()
   get_target_property(output_dir ${target} QT_QML_MODULE_OUTPUT_DIRECTORY)
   get_target_property(target_path ${target} QT_QML_MODULE_TARGET_PATH)
   string(REGEX REPLACE "/${target_path}$" "" import_root "${output_dir}")
@@ -137,4 +143,11 @@ function(vondrel_add_qmllint_test target)
     COMMAND $<TARGET_FILE:Qt6::qmllint> -I ${import_root} ${files}
     WORKING_DIRECTORY ${source_dir})
   set_tests_properties(${target}_qmllint PROPERTIES LABELS ${ARG_LABEL} FAIL_REGULAR_EXPRESSION "Warning:")
+  if(ARG_LENIENT_IMPORTS)
+    add_test(NAME ${target}_qmllint_lenient_imports
+      COMMAND $<TARGET_FILE:Qt6::qmllint> --import info -I ${import_root} ${ARG_LENIENT_IMPORTS}
+      WORKING_DIRECTORY ${source_dir})
+    set_tests_properties(${target}_qmllint_lenient_imports PROPERTIES LABELS ${ARG_LABEL}
+      FAIL_REGULAR_EXPRESSION "Warning:")
+  endif()
 endfunction()

@@ -16,4 +16,13 @@ std::string whisperModelName(TranscriptionTier tier, TranscriptionLanguage langu
     return "openai_whisper-large-v3-v20240930_turbo_632MB";
 }
 
+TranscriptionTier recommendedTranscriptionTier(int64_t totalRAMGB)
+{
+    if (totalRAMGB > 15)
+        return TranscriptionTier::best;
+    if (totalRAMGB > 7)
+        return TranscriptionTier::balanced;
+    return TranscriptionTier::fast;
+}
+
 } // namespace vondrel

@@ -3,6 +3,7 @@
 #include "VondrelCore/Support/RawValues.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,9 @@ inline constexpr std::string_view defaultsKey = "vondrel.transcriptionTier";
 // The Whisper model folder for a tier and a language: only English selects an
 // English-only model, and the largest tier has none.
 std::string whisperModelName(TranscriptionTier tier, TranscriptionLanguage language);
+
+// The tier a machine with this much memory (whole gigabytes) is offered
+// first: best above 15, fast at 7 or less, balanced between.
+TranscriptionTier recommendedTranscriptionTier(int64_t totalRAMGB);
 
 } // namespace vondrel

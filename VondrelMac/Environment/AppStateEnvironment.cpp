@@ -5,7 +5,9 @@
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelCore/AI/SystemURLOpener.h"
 #include "VondrelCore/Calendar/IcsCalendarSource.h"
+#include "VondrelMac/Environment/DesktopFileRevealer.h"
 #include "VondrelMac/Environment/FileDialogSavePanel.h"
+#include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Playback/QtAudioPlayer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
@@ -58,6 +60,13 @@ void AppStateEnvironment::completeWithDefaults()
         savePanel = std::make_shared<FileDialogSavePanel>();
     if (!makeAudioPlayer)
         makeAudioPlayer = [](const std::filesystem::path& file) { return std::make_unique<QtAudioPlayer>(file); };
+    // The main window's desktop facilities.
+    if (!fileRevealer)
+        fileRevealer = std::make_shared<DesktopFileRevealer>();
+    if (!makeSystemColorScheme)
+        makeSystemColorScheme = [] { return std::make_unique<SystemColorScheme>(); };
+    if (!detectHardware)
+        detectHardware = &MacHardwareInfo::detect;
 }
 
 std::string AppStateEnvironment::systemAccountFullName()

@@ -12,6 +12,8 @@
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Playback/PlaybackController.h"
 #include "VondrelMac/Environment/SavePanel.h"
+#include "VondrelMac/Environment/FileRevealer.h"
+#include "VondrelMac/LocalModels/MacHardwareInfo.h"
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@ class CalendarEventSource;
 class URLOpening;
 class DiarizationEngine;
 class TranscriptionEngine;
+class SystemColorScheme;
 
 // What the application state is built on. Every member left empty gets the
 // program's own: the user's settings file, the Secret Service, the process
@@ -77,6 +80,12 @@ struct AppStateEnvironment {
     // Opens the meeting page's audio player on a file (default: Qt
     // Multimedia on the default output).
     PlaybackController::PlayerFactory makeAudioPlayer;
+    // The main window's desktop facilities: "Show in File Manager", the
+    // desktop's colour preference for the System theme (default: the
+    // settings portal) and this computer's facts for the first-run picks.
+    std::shared_ptr<FileRevealer> fileRevealer;
+    std::function<std::unique_ptr<SystemColorScheme>()> makeSystemColorScheme;
+    std::function<MacHardwareInfo()> detectHardware;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

@@ -4,6 +4,7 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <sstream>
@@ -13,7 +14,16 @@ namespace vondrel {
 SettingsArea::SettingsArea(AreaServices services, QObject* parent)
     : QObject(parent)
     , services_(std::move(services))
+    , systemColorScheme_(services_.environment.makeSystemColorScheme())
 {
+    connect(systemColorScheme_.get(), &SystemColorScheme::isDarkChanged, this, &SettingsArea::systemIsDarkChanged);
+}
+
+SettingsArea::~SettingsArea() = default;
+
+bool SettingsArea::systemIsDark() const
+{
+    return systemColorScheme_->isDark();
 }
 
 void SettingsArea::load(const std::string& accountFullName)

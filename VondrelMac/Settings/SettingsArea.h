@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 namespace vondrel {
 
 // The user's settings: each assignment is written to the settings store, also when nothing changes.
+class SystemColorScheme;
+
 class SettingsArea : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,9 +39,12 @@ class SettingsArea : public QObject {
     Q_PROPERTY(QString aiSummaryModel READ aiSummaryModelRaw WRITE setAISummaryModelRaw NOTIFY aiSummaryModelChanged)
     Q_PROPERTY(bool cleanFillerWords READ cleanFillerWords WRITE setCleanFillerWords NOTIFY cleanFillerWordsChanged)
     Q_PROPERTY(QString recordingMode READ recordingModeRaw WRITE setRecordingModeRaw NOTIFY recordingModeChanged)
+    // The desktop's preference, which the System theme follows.
+    Q_PROPERTY(bool systemIsDark READ systemIsDark NOTIFY systemIsDarkChanged)
 
 public:
     SettingsArea(AreaServices services, QObject* parent = nullptr);
+    ~SettingsArea() override;
 
     // Reads the stored values; the language and the offline switch are
     // written back. A user name never set is the first word of the
@@ -89,6 +95,7 @@ public:
     void setRecordingMode(RecordingMode value);
     QString recordingModeRaw() const;
     void setRecordingModeRaw(const QString& text);
+    bool systemIsDark() const;
 
 signals:
     void isOfflineModeChanged();
@@ -102,6 +109,7 @@ signals:
     void aiSummaryModelChanged();
     void cleanFillerWordsChanged();
     void recordingModeChanged();
+    void systemIsDarkChanged();
 
 private:
     using Signal = void (SettingsArea::*)();
@@ -122,6 +130,7 @@ private:
     AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
     bool cleanFillerWords_ = true;
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
+    std::unique_ptr<SystemColorScheme> systemColorScheme_;
 };
 
 } // namespace vondrel

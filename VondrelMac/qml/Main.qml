@@ -24,12 +24,9 @@ ApplicationWindow {
     palette.buttonText: window.theme.text
 
     readonly property bool isDark: AppState.settings.themeMode === "Night"
-        || (AppState.settings.themeMode === "System" && systemPalette.window.hslLightness < 0.5)
+        || (AppState.settings.themeMode === "System" && AppState.settings.systemIsDark)
     readonly property VondrelTheme theme: VondrelTheme {
         scheme: window.isDark ? VondrelTheme.Dark : VondrelTheme.Light
-    }
-    SystemPalette {
-        id: systemPalette
     }
 
     readonly property alias aboutDialog: aboutDialog

@@ -2,6 +2,8 @@
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
+#include "VondrelCore/Testing/FakeSettingsPortal.h"
+#include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/State/AppState.h"
@@ -10,6 +12,7 @@
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 
@@ -82,6 +85,27 @@ private:
     std::map<std::string, std::unique_ptr<platform::LoopbackServer>> remoteHosts_;
 };
 
+// The desktop's settings portal the System theme follows, under a bus name
+// of this process alone (parallel test programs never see it).
+class PortalTestSupport : public QObject {
+    Q_OBJECT
+public:
+    static QString service() { return QStringLiteral("org.vondrel.test.Portal.p%1").arg(QCoreApplication::applicationPid()); }
+
+    Q_INVOKABLE bool start(uint colorScheme)
+    {
+        portal_.reset();
+        portal_ = std::make_unique<vondrel::testsupport::FakeSettingsPortal>(
+            vondrel::testsupport::FakeSettingsPortal::Options{service(), colorScheme, true});
+        return portal_->isRegistered();
+    }
+    Q_INVOKABLE void setColorScheme(uint value) { portal_->setColorScheme(value); }
+    Q_INVOKABLE void stop() { portal_.reset(); }
+
+private:
+    std::unique_ptr<vondrel::testsupport::FakeSettingsPortal> portal_;
+};
+
 // Gives every test's engine a program of its own over a private settings
 // file, key store and recordings folder.
 class Setup : public QObject {
@@ -102,6 +126,7 @@ public slots:
         environment.accountFullName = [] { return std::string("Dana Scully"); };
         environment.retrievalFolder = root / "support";
         environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
+        environment.makeSystemColorScheme = [] { return std::make_unique<vondrel::SystemColorScheme>(PortalTestSupport::service()); };
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
         program_->exposeTo(*engine);
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
@@ -110,6 +135,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("popups"), popups_.get());
         batches_ = std::make_unique<vondrel::BatchTestSupport>(program_->appState().processing());
         engine->rootContext()->setContextProperty(QStringLiteral("batches"), batches_.get());
+        portals_ = std::make_unique<PortalTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("portals"), portals_.get());
         trays_ = std::make_unique<TrayTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("trays"), trays_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
@@ -125,6 +152,7 @@ public slots:
         popups_.reset();
         trays_.reset();
         gallery_.reset();
+        portals_.reset();
     }
 
 private:
@@ -135,6 +163,7 @@ private:
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<GallerySupport> gallery_;
+    std::unique_ptr<PortalTestSupport> portals_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

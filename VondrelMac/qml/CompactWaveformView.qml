@@ -1,0 +1,7 @@
+import QtQuick
+import VondrelMac
+
+// The recording bar's row of input levels, 80 high.
+WaveformCanvas {
+    compact: true
+}
