@@ -118,4 +118,18 @@ QHash<int, QByteArray> IdentifiedRowsModel::roleNames() const
     return {{ItemRole, "item"}};
 }
 
+QVariant IdentifiedRowsModel::fieldData(const QModelIndex& index, int role, const QHash<int, QByteArray>& fields) const
+{
+    if (auto it = fields.find(role); it != fields.end())
+        return IdentifiedRowsModel::data(index, ItemRole).toMap().value(QString::fromLatin1(it.value()));
+    return IdentifiedRowsModel::data(index, role);
+}
+
+QHash<int, QByteArray> IdentifiedRowsModel::roleNamesWith(const QHash<int, QByteArray>& fields) const
+{
+    auto names = IdentifiedRowsModel::roleNames();
+    names.insert(fields);
+    return names;
+}
+
 } // namespace vondrel

@@ -38,6 +38,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+protected:
+    // For a subclass that shows each key of its items as a role of its own
+    // (`fields`: role to key): the item's value under the role's key, and
+    // the base's role names with the fields'.
+    QVariant fieldData(const QModelIndex& index, int role, const QHash<int, QByteArray>& fields) const;
+    QHash<int, QByteArray> roleNamesWith(const QHash<int, QByteArray>& fields) const;
+
 signals:
     void itemsChanged();
     void idKeyChanged();

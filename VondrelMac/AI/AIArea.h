@@ -32,6 +32,8 @@ class AIArea : public QObject {
     Q_MOC_INCLUDE("VondrelMac/LocalModels/LocalModelManager.h")
     Q_PROPERTY(bool useLocalModel READ useLocalModel NOTIFY useLocalModelChanged)
     Q_PROPERTY(QString localModelStatus READ localModelStatusText NOTIFY localModelStatusChanged)
+    // A status is present, also an empty one (the pill then shows its spinner alone).
+    Q_PROPERTY(bool hasLocalModelStatus READ hasLocalModelStatus NOTIFY localModelStatusChanged)
     Q_PROPERTY(bool showAPIKeyBanner READ showAPIKeyBanner WRITE setShowAPIKeyBanner NOTIFY showAPIKeyBannerChanged)
     Q_PROPERTY(QString apiKeyInput READ apiKeyInputText WRITE setAPIKeyInputText NOTIFY apiKeyInputChanged)
     Q_PROPERTY(QString openaiAPIKeyInput READ openaiAPIKeyInputText WRITE setOpenAIAPIKeyInputText NOTIFY openaiAPIKeyInputChanged)
@@ -70,6 +72,7 @@ public:
     void setUseLocalModel(bool value);
     const std::optional<std::string>& localModelStatus() const;
     void setLocalModelStatus(std::optional<std::string> value);
+    bool hasLocalModelStatus() const { return localModelStatus().has_value(); }
     // The provider every AI feature sends its prompt to; throws BackendError.
     std::shared_ptr<TextGenerationProvider> activeLLMClient();
     // The cached cloud objects (created by activeLLMClient(), dropped by a

@@ -153,6 +153,9 @@ public:
     const std::optional<MeetingBrief>& activeBrief() const { return activeBrief_; }
     bool hasActiveBrief() const { return activeBrief_.has_value(); }
     void setActiveBrief(std::optional<MeetingBrief> value);
+    // The brief card's dismiss button: the brief goes; the event keeps its
+    // "made once" mark, so it is not made again.
+    Q_INVOKABLE void dismissBrief() { setActiveBrief(std::nullopt); }
     bool isGeneratingBrief() const { return isGeneratingBrief_; }
     void setIsGeneratingBrief(bool value);
     // The event whose brief was made last: a brief is made once per event.

@@ -2,10 +2,22 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace vondrel {
 
 namespace {
+
+// Each role's name, which is also the key of the row's item.
+const QHash<int, QByteArray>& fieldRoles()
+{
+    using M = CalendarEventListModel;
+    static const QHash<int, QByteArray> roles = {{M::IdRole, "id"}, {M::TitleRole, "title"},
+        {M::StartDateRole, "startDate"}, {M::EndDateRole, "endDate"}, {M::IsAllDayRole, "isAllDay"},
+        {M::AttendeeNamesRole, "attendeeNames"}, {M::AttendeeEmailsRole, "attendeeEmails"},
+        {M::MeetingURLRole, "meetingURL"}, {M::HasMeetingLinkRole, "hasMeetingLink"}};
+    return roles;
+}
 
 QDateTime dateTime(CalendarEvent::TimePoint date)
 {
@@ -21,49 +33,34 @@ QStringList texts(const std::vector<std::string>& values)
     return out;
 }
 
+QVariantMap item(const CalendarEvent& event)
+{
+    return {{"id", QString::fromStdString(event.id)}, {"title", QString::fromStdString(event.title)},
+        {"startDate", dateTime(event.startDate)}, {"endDate", dateTime(event.endDate)}, {"isAllDay", event.isAllDay},
+        {"attendeeNames", texts(event.attendeeNames)}, {"attendeeEmails", texts(event.attendeeEmails)},
+        {"meetingURL", QString::fromStdString(event.meetingURL.value_or(std::string()))},
+        {"hasMeetingLink", event.hasMeetingLink()}};
+}
+
 } // namespace
 
 void CalendarEventListModel::setEvents(const std::vector<CalendarEvent>& events)
 {
-    if (events == events_)
-        return;
-    const int before = rowCount();
-    beginResetModel();
-    events_ = events;
-    endResetModel();
-    if (rowCount() != before)
-        emit countChanged();
-}
-
-int CalendarEventListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(events_.size());
+    QVariantList items;
+    items.reserve(static_cast<qsizetype>(events.size()));
+    for (const auto& event : events)
+        items << item(event);
+    setItems(items);
 }
 
 QVariant CalendarEventListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const CalendarEvent& event = events_[static_cast<size_t>(index.row())];
-    switch (role) {
-    case IdRole: return QString::fromStdString(event.id);
-    case TitleRole: return QString::fromStdString(event.title);
-    case StartDateRole: return dateTime(event.startDate);
-    case EndDateRole: return dateTime(event.endDate);
-    case IsAllDayRole: return event.isAllDay;
-    case AttendeeNamesRole: return texts(event.attendeeNames);
-    case AttendeeEmailsRole: return texts(event.attendeeEmails);
-    case MeetingURLRole: return QString::fromStdString(event.meetingURL.value_or(std::string()));
-    case HasMeetingLinkRole: return event.hasMeetingLink();
-    default: return {};
-    }
+    return fieldData(index, role, fieldRoles());
 }
 
 QHash<int, QByteArray> CalendarEventListModel::roleNames() const
 {
-    return {{IdRole, "id"}, {TitleRole, "title"}, {StartDateRole, "startDate"}, {EndDateRole, "endDate"},
-        {IsAllDayRole, "isAllDay"}, {AttendeeNamesRole, "attendeeNames"}, {AttendeeEmailsRole, "attendeeEmails"},
-        {MeetingURLRole, "meetingURL"}, {HasMeetingLinkRole, "hasMeetingLink"}};
+    return roleNamesWith(fieldRoles());
 }
 
 } // namespace vondrel

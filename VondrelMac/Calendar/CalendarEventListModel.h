@@ -1,8 +1,8 @@
 #pragma once
 
 #include "VondrelCore/Calendar/CalendarEvent.h"
+#include "VondrelCore/Panes/IdentifiedRowsModel.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -10,17 +10,19 @@
 namespace vondrel {
 
 // The upcoming events as a list model, one row per event in the calendar's
-// order (by start), with a role per field the screens show. Dates are local
-// date-times; an absent join link is empty text.
-class CalendarEventListModel : public QAbstractListModel {
+// order (by start), with a role per field the screens show. An update
+// changes only what changed: rows are inserted, removed and moved by event
+// id, and an event changed in place announces its own row alone. Dates are
+// local date-times; an absent join link is empty text.
+// (The base is named in full so that QML's type tools find it.)
+class CalendarEventListModel : public vondrel::IdentifiedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The upcoming events belong to the calendar")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
-        IdRole = Qt::UserRole + 1,
+        IdRole = ItemRole + 1,
         TitleRole,
         StartDateRole,
         EndDateRole,
@@ -31,20 +33,12 @@ public:
         HasMeetingLinkRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using IdentifiedRowsModel::IdentifiedRowsModel;
 
-    // The list is rebuilt when the events differ from those shown.
     void setEvents(const std::vector<CalendarEvent>& events);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
-
-private:
-    std::vector<CalendarEvent> events_;
 };
 
 } // namespace vondrel

@@ -59,9 +59,10 @@ void setPart(LibraryArea& area, Library& library, LibrarySnapshot::Shared<Value>
 
 } // namespace
 
-LibraryArea::LibraryArea(AreaServices services, QObject* parent)
+LibraryArea::LibraryArea(AreaServices services, Neighbours neighbours, QObject* parent)
     : QObject(parent)
     , services_(std::move(services))
+    , neighbours_(std::move(neighbours))
 {
     AppStateEnvironment& environment = services_.environment;
     store_ = std::make_unique<Library>(
@@ -392,5 +393,10 @@ QVariantList LibraryArea::learnedSpeakersForQml() const
 }
 
 QString LibraryArea::librarySaveErrorText() const { return qml::optionalText(librarySaveError()); }
+
+QString LibraryArea::renameTargetLabelText() const
+{
+    return renameTarget_ ? QString::fromStdString(renameTarget_->currentLabel) : QString();
+}
 
 } // namespace vondrel

@@ -51,12 +51,22 @@ class LibraryArea : public QObject {
     Q_PROPERTY(QVariantList learnedSpeakers READ learnedSpeakersForQml NOTIFY learnedSpeakersChanged)
     Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
     Q_PROPERTY(bool isLoadingLibrary READ isLoadingLibrary NOTIFY isLoadingLibraryChanged)
+    // The speaker the rename sheet names: its local id (-1 without a target) and the label it shows now.
+    Q_PROPERTY(bool hasRenameTarget READ hasRenameTarget NOTIFY renameTargetChanged)
+    Q_PROPERTY(qint64 renameTargetSpeakerID READ renameTargetSpeakerID NOTIFY renameTargetChanged)
+    Q_PROPERTY(QString renameTargetLabel READ renameTargetLabelText NOTIFY renameTargetChanged)
 
 public:
     template <typename Value>
     using ByRecording = std::map<platform::Uuid, Value>;
 
-    explicit LibraryArea(AreaServices services, QObject* parent = nullptr);
+    // What the library asks of the areas that use its recordings.
+    struct Neighbours {
+        // The recording is being recorded or transcribed: its file is in use.
+        std::function<bool(const platform::Uuid&)> isRecordingInUse;
+    };
+
+    LibraryArea(AreaServices services, Neighbours neighbours, QObject* parent = nullptr);
     // Saves what is still to be saved and waits for it; what waits for a
     // save's outcome runs before the area's parts go.
     ~LibraryArea() override;
@@ -94,6 +104,10 @@ public:
     std::optional<RecordingDisplay> activeRecording() const;
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
     void setRenameTarget(std::optional<SpeakerRenameTarget> value);
+    bool hasRenameTarget() const { return renameTarget_.has_value(); }
+    qint64 renameTargetSpeakerID() const { return renameTarget_ ? renameTarget_->speakerLocalID : -1; }
+    // The sheet's cancel and its dismissal.
+    Q_INVOKABLE void clearRenameTarget() { setRenameTarget(std::nullopt); }
     const std::vector<PersonDisplay>& samplePeople() const;
     void setSamplePeople(std::vector<PersonDisplay> value);
 
@@ -119,6 +133,8 @@ public:
     // words newly typed into it.
     // Opens the rename sheet on the turn's speaker in the active recording.
     void beginRenameSpeaker(const TranscriptTurn& turn);
+    // The same for the speaker with that id and label (a turn's fields).
+    Q_INVOKABLE void beginRenameSpeaker(qint64 speakerLocalID, const QString& speakerLabel);
     // Blank removes the speaker's name; closes the sheet.
     Q_INVOKABLE void renameSpeaker(const QString& name);
     // Relabels every turn of `from` as `into` and drops `from`'s name.
@@ -137,8 +153,13 @@ public:
     // Removes the recording, its file (only inside the recordings folder), its
     // entry and maps, then saves. recordingDeleting comes first (whoever holds
     // the recording lets go), recordingRemoved and recordingDeleted after.
-    void deleteRecording(const platform::Uuid& id);
-    Q_INVOKABLE void deleteRecording(const QString& id);
+    // A recording being recorded or transcribed is kept and the alert says
+    // why; false then.
+    bool deleteRecording(const platform::Uuid& id);
+    Q_INVOKABLE bool deleteRecording(const QString& id);
+    // Not being recorded or transcribed now.
+    bool canDeleteRecording(const platform::Uuid& id) const;
+    Q_INVOKABLE bool canDeleteRecording(const QString& id) const;
     // Only a file inside the recordings folder is removed.
     void deleteRecordingFile(const platform::Uuid& id);
     // The entry and its maps (the speaker confidence too when asked); what
@@ -194,6 +215,7 @@ public:
     QStringList personalDictionaryTermsForQml() const;
     QVariantList learnedSpeakersForQml() const;
     QString librarySaveErrorText() const;
+    QString renameTargetLabelText() const;
 
 signals:
     void allRecordingsChanged();
@@ -228,6 +250,7 @@ private:
     void recordLearnedSpeaker(const std::string& name);
 
     AreaServices services_;
+    Neighbours neighbours_;
     std::unique_ptr<Library> store_;
     std::optional<platform::Uuid> activeRecordingID_;
     std::optional<SpeakerRenameTarget> renameTarget_;

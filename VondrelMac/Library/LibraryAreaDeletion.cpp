@@ -30,8 +30,16 @@ Map without(Map map, const Uuid& id)
 // audio file (only inside the recordings folder), entry and maps; what
 // indexes or processes it hears of it, and the library saves (which drops
 // its folder assignment too).
-void LibraryArea::deleteRecording(const Uuid& id)
+bool LibraryArea::deleteRecording(const Uuid& id)
 {
+    // Its file would go from under the writer or the transcriber.
+    if (!canDeleteRecording(id)) {
+        const auto& recordings = allRecordings();
+        const auto entry = std::ranges::find(recordings, id, &RecordingDisplay::id);
+        const std::string title = entry == recordings.end() ? std::string("The recording") : "\u201C" + entry->title + "\u201D";
+        services_.alert(title + " is still being recorded or transcribed. Delete it once it is finished.");
+        return false;
+    }
     emit recordingDeleting(id);
     deleteRecordingFile(id);
     removeRecording(id, true);
@@ -39,12 +47,24 @@ void LibraryArea::deleteRecording(const Uuid& id)
     if (activeRecordingID_ == id)
         setActiveRecordingID(std::nullopt);
     save();
+    return true;
 }
 
-void LibraryArea::deleteRecording(const QString& id)
+bool LibraryArea::deleteRecording(const QString& id)
 {
-    if (const auto uuid = Uuid::fromString(id.toStdString()))
-        deleteRecording(*uuid);
+    const auto uuid = Uuid::fromString(id.toStdString());
+    return uuid && deleteRecording(*uuid);
+}
+
+bool LibraryArea::canDeleteRecording(const Uuid& id) const
+{
+    return !neighbours_.isRecordingInUse || !neighbours_.isRecordingInUse(id);
+}
+
+bool LibraryArea::canDeleteRecording(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    return !uuid || canDeleteRecording(*uuid);
 }
 
 void LibraryArea::deleteRecordingFile(const Uuid& id)

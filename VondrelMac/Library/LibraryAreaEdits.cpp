@@ -55,14 +55,19 @@ bool worthLearning(const std::string& piece)
 
 void LibraryArea::beginRenameSpeaker(const TranscriptTurn& turn)
 {
+    beginRenameSpeaker(turn.speakerLocalID, QString::fromStdString(turn.speakerLabel));
+}
+
+void LibraryArea::beginRenameSpeaker(qint64 speakerLocalID, const QString& speakerLabel)
+{
     if (!activeRecordingID())
         return;
-    std::string label = turn.speakerLabel;
+    std::string label = speakerLabel.toStdString();
     const auto& names = speakerNamesByRecording();
     if (const auto map = names.find(*activeRecordingID()); map != names.end())
-        if (const auto name = map->second.find(turn.speakerLocalID); name != map->second.end())
+        if (const auto name = map->second.find(speakerLocalID); name != map->second.end())
             label = name->second;
-    setRenameTarget(SpeakerRenameTarget{*activeRecordingID(), turn.speakerLocalID, label});
+    setRenameTarget(SpeakerRenameTarget{*activeRecordingID(), speakerLocalID, label});
 }
 
 void LibraryArea::renameSpeaker(const QString& text)

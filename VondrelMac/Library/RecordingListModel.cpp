@@ -46,16 +46,12 @@ void RecordingListModel::setRecordings(const std::vector<RecordingDisplay>& reco
 
 QVariant RecordingListModel::data(const QModelIndex& index, int role) const
 {
-    if (auto it = fieldRoles().find(role); it != fieldRoles().end())
-        return IdentifiedRowsModel::data(index, ItemRole).toMap().value(QString::fromLatin1(it.value()));
-    return IdentifiedRowsModel::data(index, role);
+    return fieldData(index, role, fieldRoles());
 }
 
 QHash<int, QByteArray> RecordingListModel::roleNames() const
 {
-    auto names = IdentifiedRowsModel::roleNames();
-    names.insert(fieldRoles());
-    return names;
+    return roleNamesWith(fieldRoles());
 }
 
 } // namespace vondrel

@@ -126,8 +126,7 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
 const std::set<QString>& MenuCommands::itemsAwaitingScreens()
 {
     static const std::set<QString> items = {"settings", "find", "aiModels", "showTranscript", "showChat",
-        "commandPalette", "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
-        "keyboardShortcuts"};
+        "commandPalette", "recipes", "learnedSpeakers", "mcpServer", "help", "keyboardShortcuts"};
     return items;
 }
 

@@ -87,7 +87,12 @@ void AppState::makeAreas()
     sheets_ = std::make_unique<SheetsArea>(this);
     const AreaServices services = areaServices();
     settings_ = std::make_unique<SettingsArea>(services, this);
-    library_ = std::make_unique<LibraryArea>(services, this);
+    // A recording still being written or transcribed is not deleted.
+    LibraryArea::Neighbours libraryNeighbours;
+    libraryNeighbours.isRecordingInUse = [this](const Uuid& id) {
+        return (recording_ && recording_->liveRecordingID() == id) || (processing_ && processing_->transcribingRecordingID() == id);
+    };
+    library_ = std::make_unique<LibraryArea>(services, std::move(libraryNeighbours), this);
     // What a deletion or a discard asks of the other areas.
     connect(library_.get(), &LibraryArea::recordingDeleting, this, [this](const Uuid& id) {
         if (library_->activeRecordingID() == id)

@@ -17,11 +17,8 @@ Item {
     // The window's colours, for the chosen scheme.
     required property VondrelTheme theme
 
-    // The interface zoom: view state, not stored between launches.
-    property real zoomLevel: 1.0
-    readonly property real zoomStep: 0.1
-    readonly property real zoomMin: 0.7
-    readonly property real zoomMax: 1.5
+    // The window's view state, handed to every view.
+    readonly property MainWindowState windowState: MainWindowState {}
 
     Component.onCompleted: AppState.startUp()
 
@@ -29,11 +26,11 @@ Item {
         target: NotificationCenter
         function onPosted(name: string) {
             if (name === "vondrelZoomIn")
-                root.zoomLevel = Math.min(root.zoomLevel + root.zoomStep, root.zoomMax)
+                root.windowState.zoomIn()
             else if (name === "vondrelZoomOut")
-                root.zoomLevel = Math.max(root.zoomLevel - root.zoomStep, root.zoomMin)
+                root.windowState.zoomOut()
             else if (name === "vondrelZoomReset")
-                root.zoomLevel = 1.0
+                root.windowState.resetZoom()
             else if (name === "vondrelToggleTheme")
                 AppState.settings.themeMode = AppState.settings.themeMode === "Night" ? "Day" : "Night"
         }
@@ -67,7 +64,7 @@ Item {
         id: mainLayout
         objectName: "mainLayout"
         visible: AppState.onboarding.hasCompletedOnboarding
-        VondrelZoom.factor: root.zoomLevel
+        VondrelZoom.factor: root.windowState.zoomLevel
         anchors.fill: parent
         anchors.margins: 24
         spacing: 12

@@ -111,8 +111,7 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
     state->library().setActiveRecordingID(platform::Uuid::random());
     const bool offline = state->settings().isOfflineMode();
     for (const char* id : {"settings", "find", "aiModels", "showTranscript", "showChat", "commandPalette",
-             "recipes", "learnedSpeakers", "mcpServer", "deleteRecording", "help",
-             "keyboardShortcuts"}) {
+             "recipes", "learnedSpeakers", "mcpServer", "help", "keyboardShortcuts"}) {
         EXPECT_FALSE(commands->isEnabled(id)) << id;
         commands->trigger(id);
     }
@@ -122,8 +121,14 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
 
     // The window answers these itself, with no screen of their own.
     for (const char* id :
-        {"zoomIn", "zoomOut", "zoomReset", "toggleTheme", "toggleOfflineMode", "networkActivity", "about", "quit"})
+        {"zoomIn", "zoomOut", "zoomReset", "toggleTheme", "toggleOfflineMode", "networkActivity", "about", "quit",
+            "deleteRecording"})
         EXPECT_TRUE(commands->isEnabled(id)) << id;
+    // The window asks before anything is deleted: the menu only tells it to.
+    const auto recordings = state->library().allRecordings().size();
+    commands->trigger("deleteRecording");
+    EXPECT_EQ(posted, QStringList{"vondrelDeleteRecording"});
+    EXPECT_EQ(state->library().allRecordings().size(), recordings);
 }
 
 TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)

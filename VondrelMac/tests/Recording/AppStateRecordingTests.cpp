@@ -219,6 +219,35 @@ TEST_F(AppStateRecording, ADiscardRemovesTheRecordingAndItsFile)
     EXPECT_TRUE(reader->library().recordingURLByDisplay().empty());
 }
 
+// The writer still writes the file: the recording stays until it stops,
+// paused or not, and can be deleted once it is done with.
+TEST_F(AppStateRecording, TheRecordingInProgressIsNotDeleted)
+{
+    start();
+    const auto id = *state->recording().liveRecordingID();
+    const fs::path file = state->library().recordingURLByDisplay().at(id);
+    const std::string title = state->library().allRecordings().front().title;
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        if (paused)
+            state->recording().togglePause();
+        state->sheets().setAlertMessage(std::nullopt);
+        EXPECT_FALSE(state->library().deleteRecording(id));
+        EXPECT_EQ(state->sheets().alertMessage(),
+            "\u201C" + title + "\u201D is still being recorded or transcribed. Delete it once it is finished.");
+        EXPECT_TRUE(state->library().hasRecording(id));
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_TRUE(state->recording().isRecording());
+    }
+    state->sheets().setAlertMessage(std::nullopt);
+    stop();
+    drain();
+    ASSERT_TRUE(state->library().canDeleteRecording(id)) << "processed and done with";
+    EXPECT_TRUE(state->library().deleteRecording(id));
+    EXPECT_FALSE(state->library().hasRecording(id));
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
 {
     start();

@@ -438,62 +438,65 @@ TEST_F(AppStateImport, ASecondFolderCancellingAndMissingSourcesDuringARun)
     EXPECT_FALSE(state->library().notesByRecording().contains(state->library().allRecordings().front().id)) << "no notes once cancelled";
 }
 
-TEST_F(AppStateImport, ARecordingDeletedWhileItIsProcessedLeavesNothingAndSendsNothing)
+// Past its transcription a recording may go while its notes are made: the
+// answer in flight is dropped and nothing of it comes back.
+TEST_F(AppStateImport, ARecordingDeletedWhileItsNotesAreMadeLeavesNothingAndSendsNothing)
 {
-    enum class During { transcription, notes };
-    struct Case {
-        const char* name;
-        During during;
-        // Prompts the model was sent: none once the deletion came first.
-        size_t prompts;
-    };
-    const Case cases[] = {{"transcription", During::transcription, 0}, {"notes", During::notes, 1}};
     const auto kept = audio(sources() / "kept.wav");
     state->processing().importAudioFile(kept);
     ASSERT_TRUE(idle());
     const Uuid keptID = state->library().allRecordings().front().id;
     const size_t promptsBefore = model->callsSoFar().size();
     model->holdAnswers = true;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto source = audio(sources() / (std::string(c.name) + ".wav"));
-        const size_t promptsAtStart = model->callsSoFar().size();
-        if (c.during == During::transcription)
-            engine->hold(c.name);
-        state->processing().importAudioFile(source);
-        const Uuid id = state->library().allRecordings().front().id;
-        if (c.during == During::transcription)
-            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting(c.name); }));
-        else
-            ASSERT_TRUE(model->waitForCalls(promptsAtStart + 1));
+    state->processing().importAudioFile(audio(sources() / "notes.wav"));
+    const Uuid id = state->library().allRecordings().front().id;
+    ASSERT_TRUE(model->waitForCalls(promptsBefore + 1));
 
-        state->library().deleteRecording(id);
-        if (c.during == During::transcription)
-            engine->release(c.name);
-        else
-            model->release();
-        ASSERT_TRUE(idle());
-        state->library().finishSavingLibrary();
+    EXPECT_TRUE(state->library().deleteRecording(id));
+    model->release();
+    ASSERT_TRUE(idle());
+    state->library().finishSavingLibrary();
 
-        EXPECT_EQ(model->callsSoFar().size() - promptsAtStart, c.prompts) << "its transcript went to the model";
-        EXPECT_FALSE(state->library().transcriptByRecording().contains(id));
-        EXPECT_FALSE(state->library().notesByRecording().contains(id));
-        EXPECT_FALSE(state->library().speakerNamesByRecording().contains(id));
-        EXPECT_FALSE(state->processing().isEnhancing());
-        EXPECT_EQ(state->processing().transcribingRecordingID(), std::nullopt);
-        EXPECT_EQ(state->processing().recordingJobs().running(), 0U) << "every job ended";
-        EXPECT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
-        EXPECT_EQ(platform::readFile(libraryFile()).find(id.toString()), std::string::npos) << "the library file names it";
-
-        auto reader = makeState();
-        reader->library().load();
-        ASSERT_EQ(reader->library().allRecordings().size(), 1U);
-        EXPECT_EQ(reader->library().allRecordings().front().id, keptID);
-        EXPECT_FALSE(reader->library().transcriptByRecording().contains(id));
-        EXPECT_FALSE(reader->library().notesByRecording().contains(id));
-    }
     EXPECT_EQ(model->callsSoFar().size() - promptsBefore, 1U) << "only the notes request in flight was sent";
+    EXPECT_FALSE(state->library().transcriptByRecording().contains(id));
+    EXPECT_FALSE(state->library().notesByRecording().contains(id));
+    EXPECT_FALSE(state->library().speakerNamesByRecording().contains(id));
+    EXPECT_FALSE(state->processing().isEnhancing());
+    EXPECT_EQ(state->processing().transcribingRecordingID(), std::nullopt);
+    EXPECT_EQ(state->processing().recordingJobs().running(), 0U) << "every job ended";
+    EXPECT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
+    EXPECT_EQ(platform::readFile(libraryFile()).find(id.toString()), std::string::npos) << "the library file names it";
+
+    auto reader = makeState();
+    reader->library().load();
+    ASSERT_EQ(reader->library().allRecordings().size(), 1U);
+    EXPECT_EQ(reader->library().allRecordings().front().id, keptID);
     EXPECT_TRUE(state->library().notesByRecording().contains(keptID)) << "the other recording keeps its notes";
+}
+
+// Its file is being read: the recording stays, says why, and is
+// transcribed as if nobody had asked.
+TEST_F(AppStateImport, ARecordingBeingTranscribedIsNotDeleted)
+{
+    const auto source = audio(sources() / "held.wav");
+    engine->hold("held");
+    state->processing().importAudioFile(source);
+    const Uuid id = state->library().allRecordings().front().id;
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return engine->isWaiting("held"); }));
+    const auto file = state->library().recordingURLByDisplay().at(id);
+    EXPECT_FALSE(state->library().canDeleteRecording(id));
+
+    EXPECT_FALSE(state->library().deleteRecording(QString::fromStdString(id.toString())));
+    EXPECT_EQ(state->sheets().alertMessage(),
+        "\u201C" + entry(id).title + "\u201D is still being recorded or transcribed. Delete it once it is finished.");
+    EXPECT_TRUE(state->library().hasRecording(id));
+    EXPECT_TRUE(fs::exists(file));
+
+    engine->release("held");
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(state->library().canDeleteRecording(id));
+    ASSERT_TRUE(state->library().transcriptByRecording().contains(id));
+    EXPECT_FALSE(state->library().transcriptByRecording().at(id).empty()) << "its transcription went on";
 }
 
 TEST_F(AppStateImport, TwoDroppedFilesMeetingAtTheNotesStepBothGetNotes)

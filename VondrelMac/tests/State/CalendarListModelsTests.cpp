@@ -59,13 +59,12 @@ protected:
 
 TEST_F(CalendarListModels, UpcomingEventsFollowTheCalendarWithARolePerField)
 {
-    QSignalSpy resets(events, &QAbstractItemModel::modelReset);
     QSignalSpy counts(events, &CalendarEventListModel::countChanged);
     auto sync = event("work/sync", 1709000000, "https://meet.example.com/abc");
     sync.isAllDay = true;
     state->calendar().setUpcomingEvents({sync, event("work/retro", 1709003600)});
     ASSERT_EQ(events->rowCount(), 2);
-    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(events->count(), 2);
     EXPECT_EQ(counts.count(), 1);
 
     const std::map<QByteArray, QVariant> expected = {
@@ -83,16 +82,56 @@ TEST_F(CalendarListModels, UpcomingEventsFollowTheCalendarWithARolePerField)
         EXPECT_EQ(roleValue(*events, 0, name.constData()), value) << name.toStdString();
     EXPECT_EQ(roleValue(*events, 1, "meetingURL"), QString()) << "no link is empty text";
     EXPECT_EQ(roleValue(*events, 1, "hasMeetingLink"), false);
-
-    // The same list again changes nothing; a new one replaces the rows.
-    state->calendar().setUpcomingEvents(state->calendar().upcomingEvents());
-    EXPECT_EQ(resets.count(), 1);
-    state->calendar().setUpcomingEvents({event("work/retro", 1709003600)});
-    EXPECT_EQ(resets.count(), 2);
-    EXPECT_EQ(counts.count(), 2);
-    EXPECT_EQ(roleValue(*events, 0, "id"), "work/retro");
     state->calendar().setUpcomingEvents({});
     EXPECT_EQ(events->rowCount(), 0);
+    EXPECT_EQ(counts.count(), 2);
+}
+
+// Rows are kept by event id: a list view keeps its delegates when the
+// minute loop hands over a list that differs in one event.
+TEST_F(CalendarListModels, UpcomingEventsChangeOnlyTheRowsThatChanged)
+{
+    const auto standup = event("work/standup", 1709000000);
+    const auto retro = event("work/retro", 1709003600);
+    const auto review = event("work/review", 1709007200);
+    state->calendar().setUpcomingEvents({standup, retro, review});
+
+    struct Change {
+        const char* name;
+        std::vector<CalendarEvent> next;
+        int inserted, removed, changed;
+        // The row whose change is announced; -1 when none.
+        int changedRow;
+    };
+    auto renamed = retro;
+    renamed.title = "Retro (moved)";
+    const auto planning = event("work/planning", 1709010800);
+    const Change changes[] = {
+        {"the same list", {standup, retro, review}, 0, 0, 0, -1},
+        {"one event renamed", {standup, renamed, review}, 0, 0, 1, 1},
+        {"one event over", {renamed, review}, 0, 1, 0, -1},
+        {"one event added", {renamed, review, planning}, 1, 0, 0, -1},
+    };
+    QSignalSpy resets(events, &QAbstractItemModel::modelReset);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy inserted(events, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(events, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(events, &QAbstractItemModel::dataChanged);
+        state->calendar().setUpcomingEvents(c.next);
+        EXPECT_EQ(inserted.count(), c.inserted);
+        EXPECT_EQ(removed.count(), c.removed);
+        ASSERT_EQ(changed.count(), c.changed);
+        if (c.changedRow >= 0)
+            EXPECT_EQ(changed.front().at(0).toModelIndex().row(), c.changedRow);
+        ASSERT_EQ(events->rowCount(), static_cast<int>(c.next.size()));
+        for (int row = 0; row < events->rowCount(); ++row) {
+            const auto& want = c.next[static_cast<size_t>(row)];
+            EXPECT_EQ(roleValue(*events, row, "id"), QString::fromStdString(want.id));
+            EXPECT_EQ(roleValue(*events, row, "title"), QString::fromStdString(want.title));
+        }
+    }
+    EXPECT_EQ(resets.count(), 0) << "no update rebuilt the list";
 }
 
 TEST_F(CalendarListModels, AvailableCalendarsShowWhichAreEnabled)

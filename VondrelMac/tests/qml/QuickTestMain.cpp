@@ -11,6 +11,7 @@
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
+#include "VondrelMac/tests/qml/WindowStateTestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -139,6 +140,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("portals"), portals_.get());
         trays_ = std::make_unique<TrayTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("trays"), trays_.get());
+        windowStates_ = std::make_unique<vondrel::WindowStateTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("windowStates"), windowStates_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -147,6 +150,7 @@ public slots:
     void cleanupTestCase()
     {
         batches_.reset();
+        windowStates_.reset();
         program_.reset();
         networkLogs_.reset();
         popups_.reset();
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<PopupTestSupport> popups_;
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
+    std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };

@@ -95,8 +95,9 @@ TestCase {
 
     function test_5a_itemsWithoutTheirScreenAreDisabled() {
         for (const [menu, id] of [[0, "settings"], [2, "find"], [3, "showTranscript"], [3, "commandPalette"],
-                                  [3, "recipes"], [4, "deleteRecording"], [5, "help"]])
+                                  [3, "recipes"], [5, "help"]])
             verify(!menuItem(menu, id).enabled, id)
+        verify(menuItem(4, "deleteRecording").enabled)
         verify(menuItem(3, "zoomIn").enabled)
         verify(menuItem(3, "toggleTheme").enabled)
     }
@@ -104,23 +105,26 @@ TestCase {
     function test_5b_zoomStepsWithinItsBoundsAndScalesTheMainLayout() {
         AppState.onboarding.finishOnboarding()
         const view = window.contentView
+        const windowState = view.windowState
         const greeting = findChild(view, "greeting")
-        compare(view.zoomLevel, 1.0)
+        compare(windowState.zoomLevel, 1.0)
         const designSize = VondrelFonts.designSize(greeting.font)
         for (const expected of [0.9, 0.8, 0.7, 0.7]) {
             MenuCommands.trigger("zoomOut")
-            fuzzyCompare(view.zoomLevel, expected, 1e-9)
+            fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
         }
+        verify(windowState.zoomLevel === 0.7, "the clamp gives the limit itself")
         fuzzyCompare(VondrelFonts.designSize(greeting.font), designSize * 0.7, 1e-6)
         MenuCommands.trigger("zoomReset")
-        compare(view.zoomLevel, 1.0)
+        compare(windowState.zoomLevel, 1.0)
         for (const expected of [1.1, 1.2, 1.3, 1.4, 1.5, 1.5, 1.5]) {
             MenuCommands.trigger("zoomIn")
-            fuzzyCompare(view.zoomLevel, expected, 1e-9)
+            fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
         }
-        fuzzyCompare(findChild(view, "mainLayout").VondrelZoom.factor, 1.5, 1e-9)
+        verify(windowState.zoomLevel === 1.5, "the clamp gives the limit itself")
+        verify(findChild(view, "mainLayout").VondrelZoom.factor === 1.5)
         MenuCommands.trigger("zoomReset")
-        compare(view.zoomLevel, 1.0)
+        compare(windowState.zoomLevel, 1.0)
         AppState.onboarding.resetOnboarding()
     }
 

@@ -68,13 +68,36 @@ TestCase {
               act: () => AppState.calendar.toggleAutoRecord("work/sync"),
               check: () => AppState.calendar.autoRecordEventID === "work/sync"
                   && AppState.calendar.upcomingEvents.count === 0 && AppState.calendar.availableCalendars.count === 0
+                  && AppState.calendar.upcomingEvents.items === undefined
                   && !AppState.calendar.hasActiveBrief && AppState.calendar.meetingPopup === null,
               undo: () => AppState.calendar.toggleAutoRecord("work/sync") },
+            // The members the main window reaches.
+            { tag: "calendar brief", area: "calendar", signal: "activeBriefChanged",
+              setup: () => windowStates.showBrief("Weekly sync"),
+              act: () => AppState.calendar.dismissBrief(),
+              check: () => !AppState.calendar.hasActiveBrief,
+              undo: () => {} },
+            { tag: "library rename target", area: "library", signal: "renameTargetChanged",
+              setup: () => AppState.library.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E",
+              act: () => AppState.library.beginRenameSpeaker(1, "Speaker 2"),
+              check: () => AppState.library.hasRenameTarget && AppState.library.renameTargetSpeakerID === 1
+                  && AppState.library.renameTargetLabel === "Speaker 2",
+              undo: () => { AppState.library.clearRenameTarget(); AppState.library.activeRecordingID = ""
+                            verify(!AppState.library.hasRenameTarget && AppState.library.renameTargetSpeakerID === -1
+                                   && AppState.library.renameTargetLabel === "") } },
+            // An empty status is a status: the pill shows its spinner alone.
+            { tag: "ai local model status", area: "ai", signal: "localModelStatusChanged",
+              act: () => windowStates.setLocalModelStatus(""),
+              check: () => AppState.ai.hasLocalModelStatus && AppState.ai.localModelStatus === "",
+              undo: () => { windowStates.setLocalModelStatus(undefined); verify(!AppState.ai.hasLocalModelStatus) } },
         ]
     }
 
     function test_area(data) {
-        verify(AppState[data.tag] !== null && AppState[data.tag] !== undefined, "AppState." + data.tag)
+        const area = data.tag.split(" ")[0]
+        verify(AppState[area] !== null && AppState[area] !== undefined, "AppState." + area)
+        if (data.setup)
+            data.setup()
         spy.target = null
         spy.signalName = data.signal
         spy.target = AppState[data.area]
