@@ -70,7 +70,11 @@ TranscriptionResults Quarlek::transcribe(const std::string& audioPath, const std
 TranscriptionResults Quarlek::transcribe(const std::vector<float>& audioArray, const std::optional<DecodingOptions>& decodeOptions,
     const TranscriptionCallback& callback, const SegmentDiscoveryCallback& segmentCallback)
 {
-    const int64_t windowSamples = featureExtractor_->windowSamples().value_or(Constants::defaultWindowSamples);
+    // Another run may be loading the feature extractor's model right now.
+    const int64_t windowSamples = [&] {
+        const std::lock_guard lock(loadMutex_);
+        return featureExtractor_->windowSamples().value_or(Constants::defaultWindowSamples);
+    }();
     // Exactly one window is decoded whole.
     const bool chunked = int64_t(audioArray.size()) > windowSamples && decodeOptions
         && decodeOptions->chunkingStrategy == ChunkingStrategy::vad;

@@ -63,8 +63,6 @@ public:
     // Requests for one file of the repository at revision main.
     size_t fileRequests(const std::string& repo, const std::string& path) const;
 
-    LoopbackServer server;
-
 private:
     struct File {
         std::string path;
@@ -83,6 +81,11 @@ private:
     std::atomic<int> listingStatus_{200};
     std::atomic<int> fileStatus_{200};
     std::atomic<bool> listingHtml_{false};
+
+public:
+    // Declared last, so it goes first: its handlers, still running on its
+    // threads until it stops, read the members above.
+    LoopbackServer server;
 };
 
 } // namespace platform::testsupport

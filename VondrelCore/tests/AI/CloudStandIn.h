@@ -63,7 +63,6 @@ public:
     // The body of the last request, parsed.
     platform::Json lastBody() const { return platform::parseJson(server.requests().back().body); }
 
-    platform::LoopbackServer server;
     // Runs on the server's thread before each reply (a test holds replies here).
     std::function<void()> beforeReply;
 
@@ -71,6 +70,10 @@ private:
     std::mutex mutex_;
     std::vector<ScriptedReply> script_;
     size_t next_ = 0;
+
+public:
+    // Declared last, so it stops before the members its handlers read go.
+    platform::LoopbackServer server;
 };
 
 // The Anthropic API on its real host.

@@ -48,13 +48,16 @@ TEST(MainThreadCall, AWaitingTaskIsCancelledWhenItsOwnerGoesAway)
 {
     testsupport::application();
     auto context = std::make_unique<QObject>();
+    // The tasks take the owner's address once, before they start: the main
+    // thread resets the pointer while a task may still be running.
+    QObject* const owner = context.get();
     std::atomic<bool> cancelled{false};
     std::atomic<bool> ran{false};
     {
         BackgroundTasks tasks;
-        tasks.start("waits for the GUI thread", [&] {
+        tasks.start("waits for the GUI thread", [&, owner] {
             try {
-                callOnMainThread(context.get(), [&] { ran = true; });
+                callOnMainThread(owner, [&] { ran = true; });
             } catch (const platform::CancellationError&) {
                 cancelled = true;
             }
@@ -70,9 +73,9 @@ TEST(MainThreadCall, AWaitingTaskIsCancelledWhenItsOwnerGoesAway)
 
     BackgroundTasks tasks;
     std::atomic<bool> dropped{false};
-    tasks.start("context destroyed", [&] {
+    tasks.start("context destroyed", [&, owner] {
         try {
-            callOnMainThread(context.get(), [] {});
+            callOnMainThread(owner, [] {});
         } catch (const platform::CancellationError&) {
             dropped = true;
         }
