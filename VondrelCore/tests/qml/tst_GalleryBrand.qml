@@ -103,14 +103,10 @@ TestCase {
         cache: false
     }
 
-    // Renders `item` on its own into the gallery folder.
-    function saved(item, name: string): string {
-        const path = galleryFolder + "/" + name + ".png"
-        let done = null
-        item.grabToImage(result => done = result.saveToFile(path))
-        tryVerify(() => done !== null, 5000, "grab " + name)
-        verify(done, "save " + path)
-        return path
+    // Renders items on their own into the gallery folder.
+    GalleryShots {
+        id: shots
+        test: testCase
     }
 
     function readBack(path: string) {
@@ -126,14 +122,14 @@ TestCase {
         for (const [row, scheme] of [[lightRow, "light"], [darkRow, "dark"]]) {
             const back = row.theme.background
             // A bar of the shadowed mark, the same in both themes.
-            const mark = readBack(saved(row.markCell, "brand-mark-" + scheme))
+            const mark = readBack(shots.save(row.markCell, "brand-mark-" + scheme))
             verify(PixelChecks.near(mark.pixel(2, 2), back), scheme + " mark cell " + mark.pixel(2, 2))
             verify(PixelChecks.near(mark.pixel(20 + Math.floor(19 * 40 / 64), 20 + 48 * 40 / 64), VondrelColors.tomato),
                    scheme + " first bar")
             verify(PixelChecks.near(mark.pixel(20 + Math.floor(45 * 40 / 64), 20 + 48 * 40 / 64), VondrelColors.violet),
                    scheme + " third bar")
 
-            const mesh = readBack(saved(row.meshCell, "brand-mesh-" + scheme))
+            const mesh = readBack(shots.save(row.meshCell, "brand-mesh-" + scheme))
             // 300 wide: the tomato blob's centre is at (60, 0.35 W - 0.1 H).
             const centre = mesh.pixel(60, Math.round(0.35 * 300 - 0.1 * 300))
             const lighter = centre.r + centre.g + centre.b > back.r + back.g + back.b
@@ -141,10 +137,10 @@ TestCase {
 
             for (const [cell, file] of [[row.greetingCell, "greeting"], [row.cardCell, "dictionary-card"],
                                         [row.bannerCell, "call-banner"]]) {
-                const picture = readBack(saved(cell, "brand-" + file + "-" + scheme))
+                const picture = readBack(shots.save(cell, "brand-" + file + "-" + scheme))
                 verify(PixelChecks.near(picture.pixel(2, 2), back), scheme + " " + file + " " + picture.pixel(2, 2))
             }
         }
-        saved(gallery, "brand-gallery")
+        shots.save(gallery, "brand-gallery")
     }
 }

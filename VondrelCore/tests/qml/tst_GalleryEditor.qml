@@ -51,6 +51,11 @@ TestCase {
         visible: false
     }
 
+    GalleryShots {
+        id: shots
+        test: testCase
+    }
+
     function test_editorInBothSchemes() {
         for (const editor of [lightEditor, darkEditor]) {
             // Lines 2 and 3 were changed since the notes were written.
@@ -60,11 +65,7 @@ TestCase {
         waitForRendering(darkEditor)
         for (const [editor, scheme, background] of [[lightEditor, "light", VondrelColors.lightBackgroundAlt],
                                                     [darkEditor, "dark", VondrelColors.nightSurface]]) {
-            const path = galleryFolder + "/editor-" + scheme + ".png"
-            let saved = null
-            editor.grabToImage(result => saved = result.saveToFile(path))
-            tryVerify(() => saved !== null, 5000, "grab " + scheme)
-            verify(saved, "save " + path)
+            const path = shots.save(editor, "editor-" + scheme)
 
             reader.source = ""
             reader.source = "file://" + path
