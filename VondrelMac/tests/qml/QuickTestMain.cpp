@@ -10,6 +10,7 @@
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
+#include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
 
@@ -142,6 +143,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("trays"), trays_.get());
         windowStates_ = std::make_unique<vondrel::WindowStateTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("windowStates"), windowStates_.get());
+        recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -151,6 +154,7 @@ public slots:
     {
         batches_.reset();
         windowStates_.reset();
+        recordings_.reset();
         program_.reset();
         networkLogs_.reset();
         popups_.reset();
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
+    std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };
