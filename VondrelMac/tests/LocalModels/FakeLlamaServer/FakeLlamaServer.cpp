@@ -48,7 +48,9 @@ std::string fileText(const std::string& path)
 
 void writeFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".tmp";
+    // Each process its own temporary: two servers of one test may write the
+    // same record at once, and a shared name would rename a half-written file.
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
     std::ofstream(temporary, std::ios::binary) << text;
     std::rename(temporary.c_str(), path.c_str());
 }
