@@ -17,6 +17,8 @@
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Records/RecordingFolder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -364,6 +366,36 @@ void LibraryArea::scheduleNotesSave() { store_->scheduleSave(); }
 
 QString LibraryArea::activeRecordingIDText() const { return qml::optionalID(activeRecordingID_); }
 void LibraryArea::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }
+
+bool LibraryArea::hasRecording(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    return uuid && hasRecording(*uuid);
+}
+
+QString LibraryArea::recordingTitle(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    if (!uuid)
+        return {};
+    const auto& all = allRecordings();
+    const auto found = std::ranges::find(all, *uuid, &RecordingDisplay::id);
+    return found == all.end() ? QString() : QString::fromStdString(found->title);
+}
+
+QVariantList LibraryArea::transcriptTurns(const QString& recordingID) const
+{
+    QVariantList list;
+    const auto uuid = Uuid::fromString(recordingID.toStdString());
+    if (!uuid)
+        return list;
+    for (const auto& turn : transcriptWithSpeakerNames(*uuid)) {
+        std::string json;
+        appendJson(json, turn);
+        list << QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().toVariantMap();
+    }
+    return list;
+}
 
 QVariantList LibraryArea::foldersForQml() const
 {

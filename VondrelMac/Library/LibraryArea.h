@@ -100,6 +100,7 @@ public:
     void setActiveRecordingID(std::optional<platform::Uuid> value);
     // The library lists the recording (it was not deleted meanwhile).
     bool hasRecording(const platform::Uuid& id) const;
+    Q_INVOKABLE bool hasRecording(const QString& id) const;
     // The selected recording; none when nothing is selected or it is gone.
     std::optional<RecordingDisplay> activeRecording() const;
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
@@ -216,6 +217,10 @@ public:
     QVariantList learnedSpeakersForQml() const;
     QString librarySaveErrorText() const;
     QString renameTargetLabelText() const;
+    // The listed recording's title; empty when the library does not list it.
+    Q_INVOKABLE QString recordingTitle(const QString& id) const;
+    // transcriptWithSpeakerNames as plain objects with TranscriptTurn's JSON keys.
+    Q_INVOKABLE QVariantList transcriptTurns(const QString& recordingID) const;
 
 signals:
     void allRecordingsChanged();

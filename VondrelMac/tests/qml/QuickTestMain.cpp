@@ -9,6 +9,7 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
+#include "VondrelMac/tests/qml/LayoutTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
@@ -128,6 +129,7 @@ public slots:
         environment.retrievalFolder = root / "support";
         environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
         environment.makeSystemColorScheme = [] { return std::make_unique<vondrel::SystemColorScheme>(PortalTestSupport::service()); };
+        const auto settings = environment.settings;
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
         program_->exposeTo(*engine);
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
@@ -142,6 +144,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("trays"), trays_.get());
         windowStates_ = std::make_unique<vondrel::WindowStateTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("windowStates"), windowStates_.get());
+        layouts_ = std::make_unique<vondrel::LayoutTestSupport>(program_->appState(), settings);
+        engine->rootContext()->setContextProperty(QStringLiteral("layouts"), layouts_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -151,6 +155,7 @@ public slots:
     {
         batches_.reset();
         windowStates_.reset();
+        layouts_.reset();
         program_.reset();
         networkLogs_.reset();
         popups_.reset();
@@ -167,6 +172,7 @@ private:
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
+    std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };

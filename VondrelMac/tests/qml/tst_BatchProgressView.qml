@@ -232,6 +232,7 @@ TestCase {
     // The window shows the panel while the program asks for it.
     function test_contentViewShowsThePanelWhileAskedTo() {
         AppState.processing.showBatchProgress = false
+        AppState.onboarding.finishOnboarding()
         const view = createTemporaryObject(contentViewComponent, testCase)
         const panel = findChild(view, "batchProgress")
         verify(panel.batch === AppState.processing)
@@ -243,5 +244,6 @@ TestCase {
         compare(panel.x + panel.width, view.width - 24)
         AppState.processing.showBatchProgress = false
         tryCompare(panel, "visible", false)
+        AppState.onboarding.resetOnboarding()
     }
 }

@@ -162,12 +162,13 @@ TestCase {
     }
 
     function test_8_networkActivityPageOpensFromTheMenuAndGoesBack() {
+        AppState.onboarding.finishOnboarding()
         const page = findChild(window.contentItem, "networkActivityPage")
         verify(page)
-        verify(!page.active)
+        verify(!page.shown)
         MenuCommands.trigger("networkActivity")
-        tryCompare(page, "status", Loader.Ready)
-        const view = page.item.children[1]
+        tryVerify(() => page.view !== null)
+        const view = page.view
         compare(view.store, AppState.networkLog)
         compare(view.isOfflineMode, AppState.settings.isOfflineMode)
         const offline = AppState.settings.isOfflineMode
@@ -175,9 +176,10 @@ TestCase {
         compare(AppState.settings.isOfflineMode, !offline)
         compare(view.isOfflineMode, !offline, "the page follows the state's flag")
         AppState.settings.toggleOfflineMode()
-        mouseClick(findChild(page.item, "networkActivityBack"))
+        mouseClick(findChild(page, "pageBackButton"))
         compare(AppState.sheets.showNetworkActivity, false)
-        verify(!page.active)
+        verify(!page.shown)
+        AppState.onboarding.resetOnboarding()
     }
 
     // Answers the export's save panel with a file of the test's folder.
@@ -200,12 +202,13 @@ TestCase {
         // Records reach the store through the GUI thread's queue.
         tryCompare(log, "todayRequestCount", before + 2)
 
+        AppState.onboarding.finishOnboarding()
         const item = menuItem(3, "networkActivity")
         compare(item.text, "Network Activity")
         item.triggered()
         const page = findChild(window.contentItem, "networkActivityPage")
-        tryCompare(page, "status", Loader.Ready)
-        const view = page.item.children[1]
+        tryVerify(() => page.view !== null)
+        const view = page.view
         const list = findChild(view, "entryList")
         tryVerify(function() { return list.visible && list.count >= 2 })
         const listed = []
@@ -229,7 +232,8 @@ TestCase {
         compare(openai.bodyHash, "44f8354494a5ba03ba1792a8d3e9c534c47a9181980fde7a3f44b06ef2ae7c7f") // SHA-256 of the 1000 bytes
         compare(file.entries[0].host, "api.anthropic.com", "newest first")
 
-        mouseClick(findChild(page.item, "networkActivityBack"))
+        mouseClick(findChild(page, "pageBackButton"))
         compare(AppState.sheets.showNetworkActivity, false)
+        AppState.onboarding.resetOnboarding()
     }
 }
