@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import VondrelCore
 import VondrelMac
@@ -91,6 +89,9 @@ Item {
         }
     }
 
+    // Qt 6.4 cannot bind a Loader's component to this file's ids, so the
+    // components reach them unqualified.
+    // qmllint disable unqualified
     Loader {
         id: onboardingSlot
         objectName: "onboardingSlot"
@@ -115,4 +116,5 @@ Item {
         // Once per process: the state ignores later calls.
         onLoaded: AppState.startUp()
     }
+    // qmllint enable unqualified
 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import VondrelCore
@@ -54,6 +52,9 @@ Rectangle {
             spacing: 0
 
             // The main column: the home page, or the recording's page.
+            // Qt 6.4 cannot bind a Loader's component to this file's ids, so
+            // the components reach them unqualified.
+            // qmllint disable unqualified
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -95,6 +96,8 @@ Rectangle {
                     }
                 }
             }
+
+            // qmllint enable unqualified
 
             // Built from the id alone: it stands also for an id the library
             // does not list.

@@ -82,6 +82,7 @@ Item {
             objectName: "networkActivityView"
             store: AppState.networkLog
             isOfflineMode: AppState.settings.isOfflineMode
+            isDark: layout.theme.isDark // qmllint disable unqualified
             toggleOfflineModeHandler: function() { AppState.settings.toggleOfflineMode() }
         }
         onBack: AppState.sheets.showNetworkActivity = false

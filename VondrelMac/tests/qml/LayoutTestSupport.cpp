@@ -69,9 +69,17 @@ QString LayoutTestSupport::addRecordingToLibraryFile(const QString& title)
     return QString::fromStdString(id.toString());
 }
 
-bool LayoutTestSupport::audioFileExists(const QString& id) const
+QString LayoutTestSupport::audioFile(const QString& id) const
 {
-    return std::filesystem::exists(state_.library().recordingsDirectory() / (id.toStdString() + ".wav"));
+    const auto uuid = platform::Uuid::fromString(id.toStdString());
+    const auto& files = state_.library().recordingURLByDisplay();
+    const auto found = uuid ? files.find(*uuid) : files.end();
+    return found == files.end() ? QString() : QString::fromStdString(found->second.string());
+}
+
+bool LayoutTestSupport::fileExists(const QString& path) const
+{
+    return !path.isEmpty() && std::filesystem::exists(path.toStdString());
 }
 
 QStringList LayoutTestSupport::libraryFileRecordingIDs() const

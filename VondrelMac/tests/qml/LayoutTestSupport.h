@@ -25,7 +25,9 @@ public:
     Q_INVOKABLE QString addRecording(const QString& title);
     // Adds a recording with that title to the library file on disk only.
     Q_INVOKABLE QString addRecordingToLibraryFile(const QString& title);
-    Q_INVOKABLE bool audioFileExists(const QString& id) const;
+    // The recording's audio file as the library lists it; empty when none.
+    Q_INVOKABLE QString audioFile(const QString& id) const;
+    Q_INVOKABLE bool fileExists(const QString& path) const;
     // The ids the library file lists now (what a restart would load).
     Q_INVOKABLE QStringList libraryFileRecordingIDs() const;
     // The settings file's value for the key; empty when it holds none.

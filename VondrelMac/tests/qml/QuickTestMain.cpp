@@ -10,6 +10,9 @@
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
+#include "VondrelMac/tests/qml/RecordingTestSupport.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
@@ -130,8 +133,21 @@ public slots:
         environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
         environment.makeSystemColorScheme = [] { return std::make_unique<vondrel::SystemColorScheme>(PortalTestSupport::service()); };
         const auto settings = environment.settings;
+        // Recordings run on the test sound server's sine microphone, with a
+        // recogniser that answers one line and no speaker models to fetch.
+        if (const char* server = std::getenv("VONDREL_TEST_SOUND_SERVER"); server && *server)
+            environment.soundServer.server = server;
+        const auto whisper = std::make_shared<vondrel::test::TranscribingWhisper>();
+        whisper->segments = {{0, 1, "We agreed on the budget.", 0.9}};
+        environment.makeTranscriptionEngine = [whisper] { return whisper; };
+        environment.makeStreamingDiarizer = [] { return std::make_shared<vondrel::test::FakeStreamingDiarizer>(); };
+        environment.liveTemporaryFolder = root / "live";
+        std::filesystem::create_directories(root / "live");
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
+        program_->appState().processing().setZerrantDiarizerFailed(true);
         program_->exposeTo(*engine);
+        recordings_ = std::make_unique<vondrel::RecordingTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
         popups_ = std::make_unique<PopupTestSupport>();
@@ -157,6 +173,7 @@ public slots:
         windowStates_.reset();
         layouts_.reset();
         program_.reset();
+        recordings_.reset();
         networkLogs_.reset();
         popups_.reset();
         trays_.reset();
@@ -173,6 +190,7 @@ private:
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
     std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
+    std::unique_ptr<vondrel::RecordingTestSupport> recordings_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };

@@ -134,7 +134,7 @@ TestCase {
         MenuCommands.trigger("deleteRecording")
         compare(windowState.deleteTargetID, id)
         verify(AppState.library.hasRecording(id), "asking deletes nothing")
-        verify(layouts.audioFileExists(id))
+        verify(layouts.fileExists(layouts.audioFile(id)))
         windowState.deleteTargetID = ""
         windowState.returnHome()
     }
