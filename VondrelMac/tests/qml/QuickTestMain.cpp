@@ -9,6 +9,7 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
+#include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
@@ -128,7 +129,12 @@ public slots:
         environment.retrievalFolder = root / "support";
         environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
         environment.makeSystemColorScheme = [] { return std::make_unique<vondrel::SystemColorScheme>(PortalTestSupport::service()); };
+        headers_ = std::make_unique<vondrel::HeaderTestSupport>();
+        environment.fileRevealer = headers_->fileRevealer();
+        environment.savePanel = headers_->savePanel();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
+        headers_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("headers"), headers_.get());
         program_->exposeTo(*engine);
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
@@ -152,6 +158,7 @@ public slots:
         batches_.reset();
         windowStates_.reset();
         program_.reset();
+        headers_.reset();
         networkLogs_.reset();
         popups_.reset();
         trays_.reset();
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
+    std::unique_ptr<vondrel::HeaderTestSupport> headers_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };
