@@ -48,8 +48,8 @@ TestCase {
 
     function cleanup() {
         headers.reset()
-        AppState.sheets.showNetworkActivity = false
-        AppState.sheets.showModelHub = false
+        for (const flag of ["showModelHub", "showNetworkActivity", "showMCPConfig", "showSettings", "showRecipeSheet"])
+            AppState.sheets[flag] = false
         AppState.sheets.alertMessage = ""
     }
 
@@ -238,6 +238,39 @@ TestCase {
         mouseClick(part(menu.contentItem, "menuNetworkActivity"))
         verify(AppState.sheets.showNetworkActivity)
         tryCompare(menu, "visible", false)
+    }
+
+    // What each item changes, run through its triggered signal: items whose
+    // screens are missing cannot be clicked yet.
+    function test_itemActions_data() {
+        return [
+            { tag: "more: AI Models", page: false, item: "menuAIModels", flag: () => AppState.sheets.showModelHub },
+            { tag: "more: Network Activity", page: false, item: "menuNetworkActivity", flag: () => AppState.sheets.showNetworkActivity },
+            { tag: "more: MCP Server", page: false, item: "menuMCPServer", flag: () => AppState.sheets.showMCPConfig },
+            { tag: "more: Settings", page: false, item: "menuSettings", flag: () => AppState.sheets.showSettings },
+            { tag: "page: Search", page: true, item: "menuSearch", flag: (s) => s.showSearch && !s.showCommandPalette },
+            { tag: "page: AI Models", page: true, item: "menuAIModels", flag: () => AppState.sheets.showModelHub },
+            { tag: "page: Recipes", page: true, item: "menuRecipes", flag: () => AppState.sheets.showRecipeSheet },
+        ]
+    }
+    function test_itemActions(data) {
+        const host = makeHost()
+        const other = headers.addRecording("Other", false)
+        const id = headers.addRecording("Standup", false)
+        AppState.library.activeRecordingID = other
+        host.windowState.detailRecordingID = data.page ? id : ""
+        const menu = openMenu(host, data.page ? "recordingActionsButton" : "headerMenuButton")
+        verify(!data.flag(host.windowState))
+        // The recipe sheet opens on the page's recording.
+        let activeWhenRecipesOpened = ""
+        const watch = (() => { if (AppState.sheets.showRecipeSheet) activeWhenRecipesOpened = AppState.library.activeRecordingID })
+        AppState.sheets.showRecipeSheetChanged.connect(watch)
+        part(menu.contentItem, data.item).triggered()
+        AppState.sheets.showRecipeSheetChanged.disconnect(watch)
+        verify(data.flag(host.windowState))
+        compare(AppState.library.activeRecordingID, data.item === "menuRecipes" ? id : other)
+        if (data.item === "menuRecipes")
+            compare(activeWhenRecipesOpened, id)
     }
 
     function test_recordingMenuListsTheFileOnlyWithItsEntry_data() {
