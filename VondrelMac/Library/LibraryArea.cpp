@@ -362,6 +362,34 @@ void LibraryArea::finishSavingLibrary() { store_->finishSaving(); }
 void LibraryArea::load() { store_->startLoading(); }
 void LibraryArea::scheduleNotesSave() { store_->scheduleSave(); }
 
+// ---- What the main window's header asks of a recording ---------------------------------------
+
+QVariant LibraryArea::recordingTitle(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    if (!uuid)
+        return {};
+    const auto& recordings = allRecordings();
+    const auto it = std::ranges::find(recordings, *uuid, &RecordingDisplay::id);
+    return it == recordings.end() ? QVariant() : QVariant(QString::fromStdString(it->title));
+}
+
+bool LibraryArea::hasRecordingFile(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    return uuid && recordingURLByDisplay().contains(*uuid);
+}
+
+void LibraryArea::revealRecordingFile(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    if (!uuid)
+        return;
+    const auto it = recordingURLByDisplay().find(*uuid);
+    if (it != recordingURLByDisplay().end() && services_.environment.fileRevealer)
+        services_.environment.fileRevealer->reveal(it->second);
+}
+
 // ---- QML forms -----------------------------------------------------------------------------
 
 QString LibraryArea::activeRecordingIDText() const { return qml::optionalID(activeRecordingID_); }
@@ -371,16 +399,6 @@ bool LibraryArea::hasRecording(const QString& id) const
 {
     const auto uuid = Uuid::fromString(id.toStdString());
     return uuid && hasRecording(*uuid);
-}
-
-QString LibraryArea::recordingTitle(const QString& id) const
-{
-    const auto uuid = Uuid::fromString(id.toStdString());
-    if (!uuid)
-        return {};
-    const auto& all = allRecordings();
-    const auto found = std::ranges::find(all, *uuid, &RecordingDisplay::id);
-    return found == all.end() ? QString() : QString::fromStdString(found->title);
 }
 
 QVariantList LibraryArea::transcriptTurns(const QString& recordingID) const

@@ -36,12 +36,14 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 14 + 28
 
-            Item {
-                objectName: "headerBarSlot"
+            HeaderBar {
+                objectName: "headerBar"
                 x: 20
                 y: 14
                 width: parent.width - 40
                 height: 28
+                windowState: detail.windowState
+                theme: detail.theme
             }
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import VondrelCore
 import VondrelMac
 
@@ -34,12 +33,11 @@ TransitionSlot {
         width: page.width - 40
         height: 28
 
-        Button {
+        BackButton {
             objectName: "pageBackButton"
             anchors.verticalCenter: parent.verticalCenter
-            text: "Back"
-            flat: true
-            Accessible.name: "Back"
+            theme: page.theme
+            zoom: page.zoom
             onClicked: page.back()
         }
     }

@@ -29,7 +29,9 @@ Item {
         visible: !layout.isCompact && !layout.pageCovers
         color: layout.theme.background
 
-        // The sidebar stands only while no recording's page is open.
+        // The sidebar stands only while no recording's page is open. Its
+        // screen comes with the sidebar's own work; the host already answers
+        // its record and settings actions, and the filter is the window's.
         TransitionSlot {
             id: sidebarHost
             objectName: "sidebarHost"
@@ -37,6 +39,14 @@ Item {
             height: parent.height
             shown: layout.windowState.detailRecordingID === ""
             edge: Qt.LeftEdge
+
+            function record() {
+                AppState.recording.toggleRecording()
+            }
+
+            function openSettings() {
+                AppState.sheets.showSettings = true
+            }
 
             Loader {
                 id: sidebarSlot

@@ -24,7 +24,7 @@ ColumnLayout {
         Layout.topMargin: 24
         Layout.bottomMargin: 16
         elide: Text.ElideRight
-        text: meeting.libraryRevision >= 0 ? AppState.library.recordingTitle(meeting.recordingID) : ""
+        text: meeting.libraryRevision >= 0 ? AppState.library.recordingTitle(meeting.recordingID) ?? "" : ""
         font: VondrelFonts.serif(26, meeting.VondrelZoom.factor)
         color: meeting.theme.text
     }

@@ -13,6 +13,7 @@
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
+#include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
@@ -143,8 +144,13 @@ public slots:
         environment.makeStreamingDiarizer = [] { return std::make_shared<vondrel::test::FakeStreamingDiarizer>(); };
         environment.liveTemporaryFolder = root / "live";
         std::filesystem::create_directories(root / "live");
+        headers_ = std::make_unique<vondrel::HeaderTestSupport>();
+        environment.fileRevealer = headers_->fileRevealer();
+        environment.savePanel = headers_->savePanel();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
         program_->appState().processing().setZerrantDiarizerFailed(true);
+        headers_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("headers"), headers_.get());
         program_->exposeTo(*engine);
         recordings_ = std::make_unique<vondrel::RecordingTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
@@ -174,6 +180,7 @@ public slots:
         layouts_.reset();
         program_.reset();
         recordings_.reset();
+        headers_.reset();
         networkLogs_.reset();
         popups_.reset();
         trays_.reset();
@@ -191,6 +198,7 @@ private:
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
     std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
     std::unique_ptr<vondrel::RecordingTestSupport> recordings_;
+    std::unique_ptr<vondrel::HeaderTestSupport> headers_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };

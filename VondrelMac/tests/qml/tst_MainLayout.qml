@@ -204,7 +204,7 @@ TestCase {
     function test_pagesHeaderRowIsInsetLikeTheWindowHeader() {
         AppState.sheets.showNetworkActivity = true
         const header = findChild(part("networkActivityPage"), "pageHeader")
-        const slot = part("headerBarSlot")
+        const slot = part("headerBar")
         for (const row of [header, slot]) {
             compare([row.x, row.y, row.height], [20, 14, 28])
             compare(row.width, layout().width - 40)
@@ -252,6 +252,20 @@ TestCase {
         hub.saveAPIKey("sk-ant-test-key")
         verify(AppState.ai.hasAPIKey)
         verify(AppState.sheets.showModelHub, "a stored key keeps the hub open")
+    }
+
+    function test_sidebarHostComesAndGoesWithTheMeetingPageAndOpensSettings() {
+        const host = part("sidebarHost")
+        const id = layouts.addRecording("Planning")
+        verify(host.shown)
+        windowState.detailRecordingID = id
+        verify(!host.shown)
+        tryCompare(host, "visible", false)
+        windowState.returnHome()
+        tryCompare(host, "opacity", 1)
+        host.openSettings()
+        verify(AppState.sheets.showSettings)
+        AppState.sheets.showSettings = false
     }
 
     function test_detailRouting_data() {

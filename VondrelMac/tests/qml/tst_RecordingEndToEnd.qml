@@ -76,10 +76,15 @@ TestCase {
         compare(part("meetingTitle").text, title)
         verify(part("meetingTranscript").isLive)
         tryCompare(part("transcriptPanel"), "width", 440)
-        windowState.returnHome()
+        // Back: home, with the header's capsule counting.
+        mouseClick(part("headerBackButton"))
+        compare(windowState.detailRecordingID, "")
         tryCompare(part("homeColumn"), "opacity", 1)
-        const counted = AppState.recording.recordingElapsedSeconds
-        tryVerify(() => AppState.recording.recordingElapsedSeconds > counted, 5000, "still counting at home")
+        const capsule = part("recordingStatusCapsule")
+        tryCompare(capsule, "visible", true)
+        const label = findChild(capsule, "capsuleLabel")
+        const shown = label.text
+        tryVerify(() => label.text !== shown, 5000, "the capsule counts: " + shown)
 
         // The menu stops it; processing gives it its transcript.
         MenuCommands.trigger("toggleRecording")
