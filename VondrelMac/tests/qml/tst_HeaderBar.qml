@@ -144,6 +144,17 @@ TestCase {
         tryCompare(part(host, "headerBreadcrumb"), "visible", false)
     }
 
+    function test_libraryLookupsFindNothingForIdsItDoesNotList_data() {
+        return [{ tag: "empty", id: "" }, { tag: "not an id", id: "standup" }, { tag: "not listed", id: testCase.missingID }]
+    }
+    function test_libraryLookupsFindNothingForIdsItDoesNotList(data) {
+        headers.addRecording("Standup", true)
+        compare(AppState.library.recordingTitle(data.id), undefined)
+        verify(!AppState.library.hasRecordingFile(data.id))
+        AppState.library.revealRecordingFile(data.id)
+        compare(headers.revealedFiles(), [])
+    }
+
     function test_capsuleShowsTheElapsedTimeAndThePause_data() {
         return [
             { tag: "2:05 paused", seconds: 125, paused: true, text: "2:05 paused" },
