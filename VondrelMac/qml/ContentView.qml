@@ -16,6 +16,11 @@ Item {
     // The window's view state, handed to every view.
     readonly property MainWindowState windowState: MainWindowState {}
     readonly property bool showsMainLayout: AppState.onboarding.hasCompletedOnboarding
+    // The main layout's zoom, easing out to each new level.
+    property real displayedZoom: windowState.zoomLevel
+    Behavior on displayedZoom {
+        NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
+    }
 
     Connections {
         target: NotificationCenter
@@ -109,7 +114,7 @@ Item {
         anchors.fill: parent
         active: root.showsMainLayout
         sourceComponent: MainLayout {
-            VondrelZoom.factor: root.windowState.zoomLevel
+            VondrelZoom.factor: root.displayedZoom
             windowState: root.windowState
             theme: root.theme
         }

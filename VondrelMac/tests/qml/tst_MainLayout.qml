@@ -67,7 +67,7 @@ TestCase {
 
     function test_onboardingStaysAtZoomOneWhileTheMainLayoutZooms() {
         MenuCommands.trigger("zoomIn")
-        compare(layout().VondrelZoom.factor, windowState.zoomLevel)
+        tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel)
         AppState.onboarding.resetOnboarding()
         tryVerify(() => findChild(view, "onboardingSlot").item !== null)
         compare(findChild(view, "onboardingSlot").item.VondrelZoom.factor, 1.0)
@@ -99,7 +99,9 @@ TestCase {
         for (const [command, expected] of [["zoomIn", 1.1], ["zoomIn", 1.2], ["zoomOut", 1.1], ["zoomReset", 1.0]]) {
             MenuCommands.trigger(command)
             fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
-            compare(layout().VondrelZoom.factor, windowState.zoomLevel)
+            // The layout eases there rather than jumping.
+            verify(layout().VondrelZoom.factor !== windowState.zoomLevel)
+            tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel)
         }
     }
 

@@ -114,7 +114,8 @@ TestCase {
             fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
         }
         verify(windowState.zoomLevel === 0.7, "the clamp gives the limit itself")
-        fuzzyCompare(VondrelFonts.designSize(greeting.font), designSize * 0.7, 1e-6)
+        // The layout eases to the new level.
+        tryVerify(() => Math.abs(VondrelFonts.designSize(greeting.font) - designSize * 0.7) < 1e-6)
         MenuCommands.trigger("zoomReset")
         compare(windowState.zoomLevel, 1.0)
         for (const expected of [1.1, 1.2, 1.3, 1.4, 1.5, 1.5, 1.5]) {
@@ -122,7 +123,7 @@ TestCase {
             fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
         }
         verify(windowState.zoomLevel === 1.5, "the clamp gives the limit itself")
-        verify(findChild(view, "mainLayout").VondrelZoom.factor === 1.5)
+        tryVerify(() => findChild(view, "mainLayout").VondrelZoom.factor === 1.5)
         MenuCommands.trigger("zoomReset")
         compare(windowState.zoomLevel, 1.0)
         AppState.onboarding.resetOnboarding()
