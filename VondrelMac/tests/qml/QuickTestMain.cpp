@@ -11,6 +11,7 @@
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
+#include "VondrelMac/tests/qml/RecorderTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
 
@@ -148,6 +149,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("trays"), trays_.get());
         windowStates_ = std::make_unique<vondrel::WindowStateTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("windowStates"), windowStates_.get());
+        recorders_ = std::make_unique<vondrel::RecorderTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("recorders"), recorders_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -157,6 +160,7 @@ public slots:
     {
         batches_.reset();
         windowStates_.reset();
+        recorders_.reset();
         program_.reset();
         headers_.reset();
         networkLogs_.reset();
@@ -175,6 +179,7 @@ private:
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
+    std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };
