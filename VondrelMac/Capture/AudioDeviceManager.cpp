@@ -123,9 +123,20 @@ QVariant AudioDeviceManager::selectedDeviceIDValue() const
 
 void AudioDeviceManager::setSelectedDeviceIDValue(const QVariant& id)
 {
+    setSelectedDeviceID(deviceIDFrom(id));
+}
+
+std::optional<uint32_t> AudioDeviceManager::deviceIDFrom(const QVariant& id)
+{
     bool ok = false;
     auto value = id.toUInt(&ok);
-    setSelectedDeviceID(id.isValid() && !id.isNull() && ok ? std::optional<uint32_t>(value) : std::nullopt);
+    return id.isValid() && !id.isNull() && ok ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+AudioInputDevice AudioDeviceManager::deviceFrom(const QVariantMap& map)
+{
+    return {deviceIDFrom(map.value(QStringLiteral("id"))).value_or(0), map.value(QStringLiteral("name")).toString().toStdString(),
+        map.value(QStringLiteral("isDefault")).toBool()};
 }
 
 QVariantMap AudioDeviceManager::selectedDeviceMap() const

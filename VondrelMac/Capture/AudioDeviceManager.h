@@ -52,6 +52,11 @@ public:
     void setSelectedDeviceIDValue(const QVariant& id);
     QVariantMap selectedDeviceMap() const;
 
+    // The QML forms read back: a number is an id, anything else none; a map
+    // as inputDevices lists them.
+    static std::optional<uint32_t> deviceIDFrom(const QVariant& id);
+    static AudioInputDevice deviceFrom(const QVariantMap& map);
+
 signals:
     void inputDevicesChanged();
     void selectedDeviceIDChanged();

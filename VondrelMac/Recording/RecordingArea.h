@@ -60,6 +60,9 @@ class RecordingArea : public QObject {
     // The input-device list and the picker's choice.
     Q_PROPERTY(vondrel::AudioDeviceManager* audioDevices READ audioDevicesObject CONSTANT)
     Q_PROPERTY(QVariantList audioLevels READ audioLevelsForQml NOTIFY audioLevelsChanged)
+    // Whether system audio can be recorded (the permission resolver's
+    // screen-recording answer); read again by refreshSystemAudioAvailable().
+    Q_PROPERTY(bool systemAudioAvailable READ systemAudioAvailable NOTIFY systemAudioAvailableChanged)
 
 public:
     // What the recording asks of the areas that are not objects of their own yet.
@@ -213,6 +216,12 @@ public:
     void setCaptureModeRaw(const QString& raw);
     QVariantList audioLevelsForQml() const;
 
+    // ---- System audio (RecordingAreaCapture.cpp) -----------------------------------
+    // Asked of the sound server on first use, then kept until a refresh.
+    bool systemAudioAvailable();
+    // Asks again, e.g. as the source picker opens.
+    Q_INVOKABLE void refreshSystemAudioAvailable();
+
 signals:
     void isRecordingChanged();
     void isPausedChanged();
@@ -226,6 +235,7 @@ signals:
     void inputDevicesChanged();
     // The active capture broke off and was stopped; its file is complete.
     void captureInterrupted(const QString& file, const QString& reason);
+    void systemAudioAvailableChanged();
 
 private:
     void makeCaptureServices();
@@ -254,6 +264,7 @@ private:
     RecordingSessionState session_;
     // A child of the area.
     LiveSuggestionListModel* liveSuggestionList_ = nullptr;
+    std::optional<bool> systemAudioAvailable_;
 };
 
 } // namespace vondrel

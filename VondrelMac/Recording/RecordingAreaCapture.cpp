@@ -5,6 +5,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Capture/AudioDeviceManager.h"
 #include "VondrelMac/Capture/MacMicCapture.h"
+#include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Capture/RecordingFileURL.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
@@ -79,6 +80,24 @@ void RecordingArea::setCapturesPaused(bool paused)
     // together pauses as one.
     session_.micCapture->setPaused(paused);
     session_.systemCapture->setPaused(paused);
+}
+
+bool RecordingArea::systemAudioAvailable()
+{
+    if (!systemAudioAvailable_)
+        refreshSystemAudioAvailable();
+    return systemAudioAvailable_.value_or(false);
+}
+
+void RecordingArea::refreshSystemAudioAvailable()
+{
+    const bool available = MacPermissionResolver(services_.environment.soundServer).screenRecordingStatus() == PermissionStatus::granted;
+    if (systemAudioAvailable_ == available)
+        return;
+    const bool known = systemAudioAvailable_.has_value();
+    systemAudioAvailable_ = available;
+    if (known)
+        emit systemAudioAvailableChanged();
 }
 
 } // namespace vondrel

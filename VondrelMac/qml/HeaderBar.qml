@@ -98,11 +98,13 @@ Item {
             Layout.fillWidth: true
         }
 
-        // The audio source picker's place, until the picker lands.
-        Item {
-            objectName: "headerPickerSlot"
+        // Its choices go straight to the recording area.
+        AudioSourcePicker {
+            objectName: "headerAudioSourcePicker"
             visible: !header.pageOpen
             Layout.alignment: Qt.AlignVCenter
+            theme: header.theme
+            isCompact: false
         }
 
         T.AbstractButton {

@@ -75,9 +75,11 @@ Item {
         visible: layout.isCompact && !layout.pageCovers
         color: layout.theme.background
 
-        Item {
-            objectName: "compactRecorderSlot"
+        CompactRecorder {
+            objectName: "compactRecorder"
             anchors.fill: parent
+            windowState: layout.windowState
+            theme: layout.theme
         }
     }
 

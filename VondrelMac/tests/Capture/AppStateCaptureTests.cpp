@@ -10,6 +10,7 @@
 #include "VondrelMac/Capture/AudioDeviceManager.h"
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
+#include "VondrelMac/ContentView/AudioSourceRules.h"
 
 #include <atomic>
 #include <thread>
@@ -165,4 +166,44 @@ TEST_F(AppStateCapture, APausedRecordingWritesNothingUntilItResumes)
     state->recording().startCapture("Next", platform::parseIso8601("2024-03-14T12:00:00Z").value());
     EXPECT_FALSE(state->recording().micCapture().isPaused()) << "a recording stopped while paused leaves the next one unpaused";
     state->recording().stopCapture();
+}
+
+TEST_F(AppStateCapture, TheSourcePickerListsTheSineMicrophoneAndAClickOnItRecordsItsTone)
+{
+    std::optional<platform::AudioInputSource> sine;
+    for (const auto& input : platform::listAudioInputSources(options_)) {
+        if (input.name == "vondrel_test_microphone")
+            sine = input;
+    }
+    ASSERT_TRUE(sine.has_value());
+    auto& devices = state->recording().audioDevices();
+    auto listed = [&] {
+        const auto& inputs = devices.inputDevices();
+        auto found = std::find_if(inputs.begin(), inputs.end(), [&](const auto& device) { return device.id == sine->index; });
+        return found == inputs.end() ? std::optional<AudioInputDevice>() : *found;
+    };
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return listed().has_value(); }));
+    EXPECT_TRUE(state->recording().systemAudioAvailable()) << "the test output's monitor is there";
+
+    // Chosen before, then system audio: a click on its row chooses it again
+    // rather than returning to the default input.
+    devices.setSelectedDeviceID(sine->index);
+    state->recording().setCaptureMode(CaptureMode::systemAudio);
+    EXPECT_FALSE(AudioSourceRules::isMicrophoneSelected(CaptureMode::systemAudio, *listed(), devices.selectedDeviceID()));
+    const auto next = AudioSourceRules::deviceAfterMicrophoneClick(state->recording().captureMode(), sine->index, devices.selectedDeviceID());
+    state->recording().setCaptureMode(CaptureMode::mic);
+    devices.setSelectedDeviceID(next);
+    EXPECT_EQ(devices.selectedDeviceID(), sine->index);
+    EXPECT_TRUE(AudioSourceRules::isMicrophoneSelected(CaptureMode::mic, *listed(), devices.selectedDeviceID()));
+    EXPECT_EQ(AudioSourceRules::deviceLine(CaptureMode::mic, devices.inputDevices(), devices.selectedDeviceID()),
+        AudioSourceRules::shortDeviceName(listed()->name));
+
+    const auto file = state->recording().startCapture("Picked", platform::parseIso8601("2024-03-14T13:00:00Z").value());
+    EXPECT_EQ(state->recording().activeCapture(), &state->recording().micCapture());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->recording().micCapture().framesWritten() >= 60000; }, 20s));
+    EXPECT_EQ(state->recording().stopCapture(), file);
+    platform::AudioFile recorded(file);
+    ASSERT_GE(recorded.frameCount(), 48000);
+    const auto rate = recorded.format().sampleRate;
+    EXPECT_NEAR(platform::testsupport::toneFrequency(recorded.read(0, recorded.frameCount()).channel(0).subspan(0, 48000), rate), 440, 1);
 }

@@ -72,7 +72,7 @@ void HeaderTestSupport::removeRecordingFile(const QString& id)
 
 void HeaderTestSupport::reset()
 {
-    setRecording({}, false, 0);
+    setLiveRecording({});
     setTranscribing({});
     LibraryArea& library = state_->library();
     for (const auto& id : std::exchange(added_, {})) {
@@ -84,13 +84,9 @@ void HeaderTestSupport::reset()
     chooser_->requests.clear();
 }
 
-void HeaderTestSupport::setRecording(const QString& id, bool paused, qint64 elapsedSeconds)
+void HeaderTestSupport::setLiveRecording(const QString& id)
 {
-    RecordingArea& recording = state_->recording();
-    recording.setLiveRecordingID(Uuid::fromString(id.toStdString()));
-    recording.setRecordingElapsedSeconds(elapsedSeconds);
-    recording.setIsPaused(paused);
-    recording.setIsRecording(!id.isEmpty());
+    state_->recording().setLiveRecordingID(Uuid::fromString(id.toStdString()));
 }
 
 void HeaderTestSupport::setTranscribing(const QString& id)

@@ -12,8 +12,9 @@ class AppState;
 class FileRevealer;
 class SavePanel;
 
-// The header bar's tests: puts recordings and a running recording into the
-// program's state, and stands in for the desktop's file manager and the
+// The header bar's tests: puts recordings into the program's state, names
+// the one being recorded or transcribed (what the recording bar shows comes
+// from RecorderTestSupport), and stands in for the desktop's file manager and the
 // exports' save chooser, writing down what they were asked. The chooser
 // always answers as if cancelled.
 class HeaderTestSupport : public QObject {
@@ -32,11 +33,11 @@ public:
     // returns its id.
     Q_INVOKABLE QString addRecording(const QString& title, bool withFile);
     Q_INVOKABLE void removeRecordingFile(const QString& id);
-    // Removes every recording added here and ends the running recording and
-    // transcription set here.
+    // Removes every recording added here and forgets the recording and
+    // transcription in progress.
     Q_INVOKABLE void reset();
-    // A recording in progress (`id` names it; empty: none) or none.
-    Q_INVOKABLE void setRecording(const QString& id, bool paused, qint64 elapsedSeconds);
+    // The recording in progress or being transcribed; empty: none.
+    Q_INVOKABLE void setLiveRecording(const QString& id);
     Q_INVOKABLE void setTranscribing(const QString& id);
 
     // The files shown in the file manager, in order.

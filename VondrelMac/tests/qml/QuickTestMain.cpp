@@ -15,6 +15,7 @@
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
+#include "VondrelMac/tests/qml/RecorderTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
 
@@ -168,6 +169,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("windowStates"), windowStates_.get());
         layouts_ = std::make_unique<vondrel::LayoutTestSupport>(program_->appState(), settings);
         engine->rootContext()->setContextProperty(QStringLiteral("layouts"), layouts_.get());
+        recorders_ = std::make_unique<vondrel::RecorderTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("recorders"), recorders_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -178,6 +181,7 @@ public slots:
         batches_.reset();
         windowStates_.reset();
         layouts_.reset();
+        recorders_.reset();
         program_.reset();
         recordings_.reset();
         headers_.reset();
@@ -199,6 +203,7 @@ private:
     std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
     std::unique_ptr<vondrel::RecordingTestSupport> recordings_;
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
+    std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };

@@ -47,6 +47,7 @@ TestCase {
     }
 
     function cleanup() {
+        recorders.showIdle()
         headers.reset()
         for (const flag of ["showModelHub", "showNetworkActivity", "showMCPConfig", "showSettings", "showRecipeSheet"])
             AppState.sheets[flag] = false
@@ -101,14 +102,16 @@ TestCase {
     function test_leadingAndTrailingFollowThePageAndTheRecording(data) {
         const id = headers.addRecording("Standup", true)
         if (data.recording)
-            headers.setRecording(headers.addRecording("Live", false), false, 65)
+            recorders.showRecording(false, 65, [])
         const host = makeHost()
         host.windowState.detailRecordingID = data.page ? id : ""
         compare(part(host, "headerBackButton").visible, data.back)
         compare(part(host, "recordingStatusCapsule").visible, data.capsule)
-        for (const name of ["headerPickerSlot", "headerSearchButton", "headerMenuButton"])
+        for (const name of ["headerAudioSourcePicker", "headerSearchButton", "headerMenuButton"])
             compare(part(host, name).visible, data.home, name)
         compare(part(host, "recordingActionsButton").visible, !data.home)
+        compare(part(host, "headerAudioSourcePicker").isCompact, false)
+        verify(part(host, "headerAudioSourcePicker").appliesChoices)
         compare(part(host, "headerMenuButton").Accessible.name, "More")
         compare(part(host, "recordingActionsButton").Accessible.name, "Recording actions")
         compare(part(host, "headerBackButton").Accessible.name, "Back")
@@ -164,7 +167,7 @@ TestCase {
         ]
     }
     function test_capsuleShowsTheElapsedTimeAndThePause(data) {
-        headers.setRecording(headers.addRecording("Live", false), data.paused, data.seconds)
+        recorders.showRecording(data.paused, data.seconds, [])
         const host = makeHost()
         const label = part(host, "capsuleLabel")
         compare(label.text, data.text)
@@ -178,22 +181,21 @@ TestCase {
     }
 
     function test_capsuleCountsOnAndResumes() {
-        const live = headers.addRecording("Live", false)
-        headers.setRecording(live, true, 125)
+        recorders.showRecording(true, 125, [])
         const host = makeHost()
         const label = part(host, "capsuleLabel")
         compare(label.text, "2:05 paused")
-        headers.setRecording(live, false, 126)
+        recorders.showRecording(false, 126, [])
         compare(label.text, "2:06")
         compare(label.color, host.theme.textSecondary)
         verify(part(host, "recordingDot").active)
-        headers.setRecording("", false, 0)
+        recorders.showIdle()
         verify(!part(host, "recordingStatusCapsule").visible)
     }
 
     function test_zoomGrowsBackBreadcrumbAndCapsuleButNotSearch() {
         const id = headers.addRecording("Standup", false)
-        headers.setRecording(headers.addRecording("Live", false), false, 5)
+        recorders.showRecording(false, 5, [])
         const host = makeHost()
         host.windowState.detailRecordingID = id
         host.windowState.detailTitleHidden = true
@@ -373,15 +375,17 @@ TestCase {
         const item = part(menu.contentItem, "menuDeleteRecording")
         verify(item.enabled)
         const inUse = data.same ? id : other
-        if (data.use === "record")
-            headers.setRecording(inUse, false, 3)
-        else
+        if (data.use === "record") {
+            headers.setLiveRecording(inUse)
+            recorders.showRecording(false, 3, [])
+        } else
             headers.setTranscribing(inUse)
         compare(item.enabled, data.enabled)
         mouseClick(item)
         compare(host.windowState.deleteTargetID, data.enabled ? id : "")
         // Once finished it may go.
-        headers.setRecording("", false, 0)
+        headers.setLiveRecording("")
+        recorders.showIdle()
         headers.setTranscribing("")
         verify(item.enabled)
     }
@@ -396,7 +400,7 @@ TestCase {
     function test_galleryHeaderStates(data) {
         const id = headers.addRecording("Weekly design review", true)
         if (data.state !== "home-idle")
-            headers.setRecording(headers.addRecording("Live", false), data.state === "home-paused", 125)
+            recorders.showRecording(data.state === "home-paused", 125, [])
         const host = makeHost()
         host.theme.scheme = data.scheme
         if (data.state === "page-breadcrumb") {

@@ -342,5 +342,10 @@ TestCase {
         tryCompare(part("networkActivityPage"), "opacity", 1)
         waitForRendering(window.contentItem)
         verify(gallery.save(part("networkActivityPage"), "page-header-" + data.tag))
+        AppState.sheets.showNetworkActivity = false
+        setWidth(420)
+        tryCompare(part("compactLayout"), "visible", true)
+        waitForRendering(window.contentItem)
+        verify(gallery.save(layout(), "compact-recorder-in-window-" + data.tag))
     }
 }

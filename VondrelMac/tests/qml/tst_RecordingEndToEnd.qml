@@ -53,11 +53,14 @@ TestCase {
         // Narrow: the compact recorder starts the recording and its time counts.
         window.width = 420
         tryCompare(part("compactLayout"), "visible", true)
-        AppState.recording.toggleRecording()
+        mouseClick(part("compactRecordButton"))
         tryCompare(AppState.recording, "isRecording", true, 15000, AppState.sheets.alertMessage)
         const id = AppState.library.activeRecordingID
         verify(id !== "")
-        tryVerify(() => AppState.recording.recordingElapsedSeconds >= 1, 5000, "the time counts")
+        const elapsed = part("compactElapsed")
+        tryVerify(() => AppState.recording.recordingElapsedSeconds >= 1
+                  && elapsed.text === MainWindowRules.elapsedTimeLabel(AppState.recording.recordingElapsedSeconds),
+                  5000, "the time counts: " + elapsed.text)
         compare(windowState.detailRecordingID, id, "its page opened as it started")
 
         // Asked to delete while it runs: refused at once, nothing asked.
