@@ -151,46 +151,28 @@ Item {
         }
     }
 
-    Item {
-        objectName: "modalsSlot"
+    MainWindowModals {
+        objectName: "mainWindowModals"
         anchors.fill: parent
+        windowState: layout.windowState
+        theme: layout.theme
     }
 
-    TransitionSlot {
-        objectName: "dropOverlay"
+    // Made only while files are dragged over the window.
+    Loader {
+        objectName: "dropOverlaySlot"
         anchors.fill: parent
-        shown: layout.windowState.isDragOver
-        duration: 200
-
-        Item {
-            objectName: "dropOverlaySlot"
-            anchors.centerIn: parent
+        active: layout.windowState.isDragOver
+        sourceComponent: DropOverlay {
+            theme: layout.theme // qmllint disable unqualified
         }
     }
 
-    Item {
-        objectName: "statusOverlaysSlot"
+    StatusOverlays {
+        objectName: "statusOverlays"
         anchors.fill: parent
-
-        // A folder import's progress floats over the window's bottom right
-        // corner while it is wanted; it rises and fades in, and sinks and
-        // fades out.
-        BatchProgressView {
-            id: batchProgress
-            objectName: "batchProgress"
-            readonly property bool shown: AppState.processing.showBatchProgress
-            isDark: layout.theme.isDark
-            x: layout.width - width - 24
-            y: shown ? layout.height - height - 24 : layout.height - height / 2
-            opacity: shown ? 1 : 0
-            visible: opacity > 0
-            Behavior on y {
-                NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
-            }
-            Behavior on opacity {
-                NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
-            }
-        }
+        windowState: layout.windowState
+        theme: layout.theme
     }
 
     // Files dropped on the window are imported; the state keeps the audio

@@ -340,16 +340,15 @@ Rectangle {
         }
     }
 
-    Dialog {
+    AlertDialog {
         id: exportAlert
         objectName: "exportAlert"
-        anchors.centerIn: parent
-        modal: true
-        title: "Export failed"
-        visible: view.exportError !== ""
-        standardButtons: Dialog.Ok
-        onClosed: view.exportError = ""
-        Label { text: view.exportError; wrapMode: Text.Wrap }
+        theme: viewTheme
+        title: qsTr("Export failed")
+        message: view.exportError
+        shown: view.exportError !== ""
+        onAcceptChosen: view.exportError = ""
+        onDismissed: view.exportError = ""
     }
 
     component FilterEaseOut: ColorAnimation {

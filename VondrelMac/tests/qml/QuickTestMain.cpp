@@ -16,6 +16,7 @@
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
+#include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
 
@@ -153,8 +154,8 @@ public slots:
         headers_->attach(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("headers"), headers_.get());
         program_->exposeTo(*engine);
-        recordings_ = std::make_unique<vondrel::RecordingTestSupport>();
-        engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
+        soundServer_ = std::make_unique<vondrel::RecordingTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("soundServer"), soundServer_.get());
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
         popups_ = std::make_unique<PopupTestSupport>();
@@ -171,6 +172,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("layouts"), layouts_.get());
         recorders_ = std::make_unique<vondrel::RecorderTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recorders"), recorders_.get());
+        recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -182,8 +185,9 @@ public slots:
         windowStates_.reset();
         layouts_.reset();
         recorders_.reset();
-        program_.reset();
         recordings_.reset();
+        program_.reset();
+        soundServer_.reset();
         headers_.reset();
         networkLogs_.reset();
         popups_.reset();
@@ -201,9 +205,10 @@ private:
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
     std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
-    std::unique_ptr<vondrel::RecordingTestSupport> recordings_;
+    std::unique_ptr<vondrel::RecordingTestSupport> soundServer_;
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
     std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
+    std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };

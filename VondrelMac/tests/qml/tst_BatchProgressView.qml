@@ -240,8 +240,8 @@ TestCase {
         AppState.processing.showBatchProgress = true
         tryCompare(panel, "opacity", 1)
         verify(panel.visible)
-        tryCompare(panel, "y", view.height - panel.height - 24)
-        compare(panel.x + panel.width, view.width - 24)
+        tryCompare(panel, "x", view.width - panel.width - 20)
+        compare(panel.y + panel.height, view.height - 20)
         AppState.processing.showBatchProgress = false
         tryCompare(panel, "visible", false)
         AppState.onboarding.resetOnboarding()

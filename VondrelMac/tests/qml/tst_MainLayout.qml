@@ -135,9 +135,13 @@ TestCase {
         windowState.detailRecordingID = id
         MenuCommands.trigger("deleteRecording")
         compare(windowState.deleteTargetID, id)
+        const alert = part("deleteRecordingAlert")
+        tryCompare(alert, "opened", true)
         verify(AppState.library.hasRecording(id), "asking deletes nothing")
         verify(layouts.fileExists(layouts.audioFile(id)))
-        windowState.deleteTargetID = ""
+        mouseClick(findChild(alert.contentItem, "alertCancelButton"))
+        compare(windowState.deleteTargetID, "")
+        verify(AppState.library.hasRecording(id))
         windowState.returnHome()
     }
 
@@ -232,8 +236,10 @@ TestCase {
         tryCompare(palette, "opacity", 1)
         verify(isStackedAbove(palette, part("modelHubPage")))
         AppState.sheets.alertMessage = "The model is ready."
-        tryCompare(window.alertDialog, "opened", true)
-        window.alertDialog.close()
+        const alert = part("headsUpAlert")
+        tryCompare(alert, "opened", true)
+        verify(isStackedAbove(part("mainWindowModals"), part("modelHubPage")))
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
         tryCompare(AppState.sheets, "alertMessage", "")
         windowState.showCommandPalette = false
     }
@@ -321,10 +327,12 @@ TestCase {
         const dragged = createTemporaryObject(dragComponent, window.contentItem, { x: 300, y: 300 })
         dragged.Drag.active = true
         tryCompare(windowState, "isDragOver", true)
-        verify(part("dropOverlay").shown)
+        const slot = part("dropOverlaySlot")
+        verify(slot.item, "the overlay shows")
+        compare(slot.item.objectName, "dropOverlay")
         dragged.x = -1000
         tryCompare(windowState, "isDragOver", false)
-        tryCompare(part("dropOverlay"), "visible", false)
+        compare(slot.item, null)
         dragged.Drag.active = false
     }
 

@@ -65,9 +65,14 @@ TestCase {
         verify(exportAudio.enabled)
         exportAudio.triggered()
         compare(AppState.sheets.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
-        tryCompare(window.alertDialog, "visible", true)
-        window.alertDialog.close()
+        // The alerts belong to the main layout.
+        AppState.onboarding.finishOnboarding()
+        tryVerify(() => findChild(window.contentView, "headsUpAlert") !== null)
+        const alert = findChild(window.contentView, "headsUpAlert")
+        tryCompare(alert, "opened", true)
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
         tryCompare(AppState.sheets, "alertMessage", "")
+        AppState.onboarding.resetOnboarding()
         AppState.library.activeRecordingID = ""
     }
 

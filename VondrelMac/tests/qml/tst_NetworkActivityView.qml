@@ -13,6 +13,11 @@ TestCase {
 
     VondrelTheme { id: lightTheme; scheme: VondrelTheme.Light }
 
+    // A broken binding, a binding loop or a missing name shows as a warning.
+    function init() {
+        failOnWarning(/.*/)
+    }
+
     Component {
         id: viewComponent
         NetworkActivityView {
@@ -264,7 +269,13 @@ TestCase {
         // A write that fails says so.
         fakeChooser.answer = networkLogs.fileUrl("export.json/inside.json") // under a plain file
         mouseClick(findChild(view, "exportButton"))
-        tryCompare(findChild(view, "exportAlert"), "visible", true)
+        const alert = findChild(view, "exportAlert")
+        tryCompare(alert, "opened", true)
         verify(view.exportError !== "")
+        compare(alert.title, "Export failed")
+        compare(findChild(alert.contentItem, "alertMessage").text, view.exportError)
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
+        compare(view.exportError, "")
+        tryCompare(alert, "visible", false)
     }
 }

@@ -22,7 +22,7 @@ TestCase {
     }
 
     function cleanup() {
-        recordings.releaseSoundServer()
+        soundServer.releaseSoundServer()
         if (window)
             window.destroy()
         window = null
@@ -39,7 +39,7 @@ TestCase {
     }
 
     function test_aRecordingFromTheNarrowWindowToItsDeletion() {
-        if (!recordings.takeSoundServer())
+        if (!soundServer.takeSoundServer())
             skip("no test sound server (tools/test starts one)")
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
@@ -99,11 +99,13 @@ TestCase {
 
         // On its page the delete command asks; deleting removes entry and file.
         windowState.detailRecordingID = id
+        tryCompare(part("meetingColumn"), "opacity", 1)
         MenuCommands.trigger("deleteRecording")
-        compare(windowState.deleteTargetID, id)
-        windowState.detailRecordingID = ""
-        AppState.library.deleteRecording(id)
-        windowState.deleteTargetID = ""
+        const alert = part("deleteRecordingAlert")
+        tryCompare(alert, "opened", true)
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
+        compare(windowState.deleteTargetID, "")
+        compare(windowState.detailRecordingID, "", "the page closed")
         verify(!AppState.library.hasRecording(id))
         verify(!layouts.fileExists(file))
         tryVerify(() => layouts.libraryFileRecordingIDs().indexOf(id) < 0, 5000, "gone from the library file too")

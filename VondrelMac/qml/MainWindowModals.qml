@@ -1,0 +1,127 @@
+import QtQuick
+import VondrelCore
+import VondrelMac
+
+// The main window's sheets and alerts, laid over the whole window. Each opens
+// while its value in the state says so and writes that value back however it
+// closes. Sheets and alerts stand over everything of the page; the alerts
+// over the sheets.
+Item {
+    id: modals
+
+    required property MainWindowState windowState
+    required property VondrelTheme theme
+
+    readonly property alias renameSheet: renameSheet
+    readonly property alias mcpConfigSheet: mcpConfigSheet
+    readonly property alias settingsSheet: settingsSheet
+    readonly property alias recipeSheet: recipeSheet
+    readonly property alias speakerManagerSheet: speakerManagerSheet
+    readonly property alias headsUpAlert: headsUpAlert
+    readonly property alias deleteRecordingAlert: deleteRecordingAlert
+
+    function cancelDeleteRecording() {
+        windowState.deleteTargetID = ""
+    }
+
+    // The open page closes before the recording goes, so the two changes
+    // animate as one. A recording the library refuses to delete (still being
+    // recorded or transcribed) keeps its page; the library says why.
+    function confirmDeleteRecording() {
+        const id = windowState.deleteTargetID
+        if (id === "")
+            return
+        if (windowState.detailRecordingID === id && AppState.library.canDeleteRecording(id))
+            windowState.returnHome()
+        AppState.library.deleteRecording(id)
+        windowState.deleteTargetID = ""
+    }
+
+    ModalSheet {
+        id: renameSheet
+        objectName: "renameSpeakerSheet"
+        theme: modals.theme
+        shown: AppState.library.hasRenameTarget
+        onDismissed: AppState.library.clearRenameTarget()
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: renameSheet.visible
+            // Made in this file's context, so it reaches the window's ids.
+            sourceComponent: RenameSpeakerSheet {
+                theme: modals.theme // qmllint disable unqualified
+                zoom: modals.windowState.zoomLevel // qmllint disable unqualified
+                // Taken once as the sheet opens: the save clears the target
+                // while the sheet still shows.
+                Component.onCompleted: {
+                    currentLabel = AppState.library.renameTargetLabel
+                    draftName = RenameSpeakerRules.initialName(currentLabel)
+                }
+                onSaved: name => AppState.library.renameSpeaker(name)
+                onCancelled: AppState.library.clearRenameTarget()
+            }
+        }
+    }
+
+    // The four screens of these sheets fill their slots in later work.
+    ModalSheet {
+        id: mcpConfigSheet
+        objectName: "mcpConfigSheet"
+        theme: modals.theme
+        shown: AppState.sheets.showMCPConfig
+        onDismissed: AppState.sheets.showMCPConfig = false
+        Loader { anchors.fill: parent; focus: true; active: mcpConfigSheet.visible }
+    }
+    ModalSheet {
+        id: settingsSheet
+        objectName: "settingsSheet"
+        theme: modals.theme
+        sheetWidth: 680
+        sheetHeight: 560
+        shown: AppState.sheets.showSettings
+        onDismissed: AppState.sheets.showSettings = false
+        Loader { anchors.fill: parent; focus: true; active: settingsSheet.visible }
+    }
+    ModalSheet {
+        id: recipeSheet
+        objectName: "recipeSheet"
+        theme: modals.theme
+        shown: AppState.sheets.showRecipeSheet
+        onDismissed: AppState.sheets.showRecipeSheet = false
+        Loader { anchors.fill: parent; focus: true; active: recipeSheet.visible }
+    }
+    ModalSheet {
+        id: speakerManagerSheet
+        objectName: "speakerManagerSheet"
+        theme: modals.theme
+        shown: AppState.sheets.showSpeakerManager
+        onDismissed: AppState.sheets.showSpeakerManager = false
+        Loader { anchors.fill: parent; focus: true; active: speakerManagerSheet.visible }
+    }
+
+    AlertDialog {
+        id: headsUpAlert
+        objectName: "headsUpAlert"
+        theme: modals.theme
+        title: qsTr("Heads up")
+        message: AppState.sheets.alertMessage
+        shown: AppState.sheets.alertMessage !== ""
+        onAcceptChosen: AppState.sheets.alertMessage = ""
+        onDismissed: AppState.sheets.alertMessage = ""
+    }
+
+    AlertDialog {
+        id: deleteRecordingAlert
+        objectName: "deleteRecordingAlert"
+        theme: modals.theme
+        title: qsTr("Delete Recording")
+        message: qsTr("This will permanently delete the recording, transcript, notes, and audio file. This action cannot be undone.")
+        cancelText: qsTr("Cancel")
+        acceptText: qsTr("Delete")
+        isDestructive: true
+        shown: modals.windowState.deleteTargetID !== ""
+        onAcceptChosen: modals.confirmDeleteRecording()
+        onCancelChosen: modals.cancelDeleteRecording()
+        onDismissed: modals.cancelDeleteRecording()
+    }
+}
