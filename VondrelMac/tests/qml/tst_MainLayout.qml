@@ -351,6 +351,7 @@ TestCase {
         waitForRendering(window.contentItem)
         verify(gallery.save(part("networkActivityPage"), "page-header-" + data.tag))
         AppState.sheets.showNetworkActivity = false
+        tryCompare(part("networkActivityPage"), "visible", false)
         setWidth(420)
         tryCompare(part("compactLayout"), "visible", true)
         waitForRendering(window.contentItem)
