@@ -76,10 +76,12 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/VondrelTestSuites.cmake\")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# vondrel_add_quick_test(<target> LABEL <module> FOLDER <qml test folder> LIBS ...)
+# vondrel_add_quick_test(<target> LABEL <module> FOLDER <qml test folder> LIBS ... [SOUND_SERVER])
 # The folder holds the tst_*.qml files and the program's C++ set-up.
+# SOUND_SERVER: as for vondrel_add_gtest, the program takes the test sound
+# server, one test at a time.
 function(vondrel_add_quick_test target)
-  cmake_parse_arguments(ARG "" "LABEL;FOLDER" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SOUND_SERVER" "LABEL;FOLDER" "LIBS" ${ARGN})
   cmake_path(ABSOLUTE_PATH ARG_FOLDER BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
   vondrel_sources(sources ${ARG_FOLDER})
   vondrel_claim_test_sources(${target} ${sources})
@@ -89,6 +91,9 @@ function(vondrel_add_quick_test target)
   target_compile_definitions(${target} PRIVATE QUICK_TEST_SOURCE_DIR="${ARG_FOLDER}")
   add_test(NAME ${target} COMMAND ${target} -input ${ARG_FOLDER})
   set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_SOUND_SERVER)
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK vondrel_test_sound_server)
+  endif()
 endfunction()
 
 # Each test source belongs to exactly one test program.

@@ -87,7 +87,7 @@ public:
     void activateLocalModel(const std::string& modelID);
     // Makes the catalogue's cloud entry the active one (stopping a running
     // local server first, in the background).
-    void activateCloudModel();
+    Q_INVOKABLE void activateCloudModel();
     void deactivateLocalModel();
     // Start-up: the model the user chose last, cloud or local.
     void restoreActiveModel();

@@ -17,6 +17,8 @@
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Records/RecordingFolder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -360,10 +362,58 @@ void LibraryArea::finishSavingLibrary() { store_->finishSaving(); }
 void LibraryArea::load() { store_->startLoading(); }
 void LibraryArea::scheduleNotesSave() { store_->scheduleSave(); }
 
+// ---- What the main window's header asks of a recording ---------------------------------------
+
+QVariant LibraryArea::recordingTitle(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    if (!uuid)
+        return {};
+    const auto& recordings = allRecordings();
+    const auto it = std::ranges::find(recordings, *uuid, &RecordingDisplay::id);
+    return it == recordings.end() ? QVariant() : QVariant(QString::fromStdString(it->title));
+}
+
+bool LibraryArea::hasRecordingFile(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    return uuid && recordingURLByDisplay().contains(*uuid);
+}
+
+void LibraryArea::revealRecordingFile(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    if (!uuid)
+        return;
+    const auto it = recordingURLByDisplay().find(*uuid);
+    if (it != recordingURLByDisplay().end() && services_.environment.fileRevealer)
+        services_.environment.fileRevealer->reveal(it->second);
+}
+
 // ---- QML forms -----------------------------------------------------------------------------
 
 QString LibraryArea::activeRecordingIDText() const { return qml::optionalID(activeRecordingID_); }
 void LibraryArea::setActiveRecordingIDText(const QString& text) { setActiveRecordingID(Uuid::fromString(text.toStdString())); }
+
+bool LibraryArea::hasRecording(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    return uuid && hasRecording(*uuid);
+}
+
+QVariantList LibraryArea::transcriptTurns(const QString& recordingID) const
+{
+    QVariantList list;
+    const auto uuid = Uuid::fromString(recordingID.toStdString());
+    if (!uuid)
+        return list;
+    for (const auto& turn : transcriptWithSpeakerNames(*uuid)) {
+        std::string json;
+        appendJson(json, turn);
+        list << QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().toVariantMap();
+    }
+    return list;
+}
 
 QVariantList LibraryArea::foldersForQml() const
 {

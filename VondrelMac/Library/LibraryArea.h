@@ -100,6 +100,7 @@ public:
     void setActiveRecordingID(std::optional<platform::Uuid> value);
     // The library lists the recording (it was not deleted meanwhile).
     bool hasRecording(const platform::Uuid& id) const;
+    Q_INVOKABLE bool hasRecording(const QString& id) const;
     // The selected recording; none when nothing is selected or it is gone.
     std::optional<RecordingDisplay> activeRecording() const;
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
@@ -166,6 +167,16 @@ public:
     // is left of it (a folder assignment) goes with the next save. No save.
     void removeRecording(const platform::Uuid& id, bool alsoChatAndConfidence);
 
+    // ---- What the main window's header asks of a recording ------------------------
+    // The recording's title; none (undefined in QML) when the library does
+    // not list it. allRecordingsChanged tells when to ask again.
+    Q_INVOKABLE QVariant recordingTitle(const QString& id) const;
+    // The recording has an audio file entry.
+    Q_INVOKABLE bool hasRecordingFile(const QString& id) const;
+    // Shows the recording's audio file in the file manager, looked up now;
+    // nothing when the entry has gone.
+    Q_INVOKABLE void revealRecordingFile(const QString& id) const;
+
     // ---- Folders (saved with the library) -------------------------------------------
     Q_INVOKABLE void createFolder(const QString& name, const QString& icon, const QString& color);
     Q_INVOKABLE void renameFolder(const QString& id, const QString& name);
@@ -216,6 +227,8 @@ public:
     QVariantList learnedSpeakersForQml() const;
     QString librarySaveErrorText() const;
     QString renameTargetLabelText() const;
+    // transcriptWithSpeakerNames as plain objects with TranscriptTurn's JSON keys.
+    Q_INVOKABLE QVariantList transcriptTurns(const QString& recordingID) const;
 
 signals:
     void allRecordingsChanged();

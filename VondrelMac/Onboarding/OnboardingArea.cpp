@@ -148,4 +148,9 @@ void OnboardingArea::resetOnboarding()
     setHasCompletedOnboarding(false);
 }
 
+OnboardingGateForm OnboardingArea::gateInputs() const
+{
+    return {OnboardingGateInputs::make(LocalModelManager::builtInCatalog(), services_.environment.detectHardware())};
+}
+
 } // namespace vondrel

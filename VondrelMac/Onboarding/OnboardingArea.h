@@ -2,6 +2,7 @@
 
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Onboarding/OnboardingGateForm.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -57,6 +58,8 @@ public:
     // both in the background while the flow shows their progress.
     void applyDefaultModelSettings(TranscriptionTier tier, const std::string& localModelID);
     Q_INVOKABLE void resetOnboarding();
+    // The first-run view's inputs for this computer, detected afresh.
+    Q_INVOKABLE vondrel::OnboardingGateForm gateInputs() const;
 
 signals:
     void hasCompletedOnboardingChanged();

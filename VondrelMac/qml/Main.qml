@@ -4,9 +4,9 @@ import QtQuick.Window
 import VondrelCore
 import VondrelMac
 
-// The main window: the menus, their key sequences, the About panel, the
-// alert of the application state and the root view. While onboarding is not
-// finished the window is fixed at the first-run size. Its colours follow the
+// The main window: the menus, their key sequences, the About panel and the
+// root view, whose main layout holds the sheets and alerts. While onboarding
+// is not finished the window is fixed at the first-run size. Its colours follow the
 // theme setting: Day and Night choose the scheme, System the desktop's.
 ApplicationWindow {
     id: window
@@ -30,7 +30,6 @@ ApplicationWindow {
     }
 
     readonly property alias aboutDialog: aboutDialog
-    readonly property alias alertDialog: alertDialog
     readonly property alias contentView: contentView
     readonly property bool isOnboarding: !AppState.onboarding.hasCompletedOnboarding
     // The rules apply once the window has settled, after the change.
@@ -95,22 +94,5 @@ ApplicationWindow {
     AboutDialog {
         id: aboutDialog
         anchors.centerIn: parent
-    }
-
-    Dialog {
-        id: alertDialog
-        objectName: "alertDialog"
-        anchors.centerIn: parent
-        modal: true
-        title: "Vondrel"
-        visible: AppState.sheets.alertMessage !== ""
-        standardButtons: Dialog.Ok
-        width: Math.min(window.width - 40, 420)
-        contentItem: Label {
-            objectName: "alertText"
-            text: AppState.sheets.alertMessage
-            wrapMode: Text.Wrap
-        }
-        onClosed: AppState.sheets.alertMessage = ""
     }
 }

@@ -3,6 +3,9 @@
 #include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/App/VondrelMacApp.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/Records/Recipe.h"
 
@@ -57,7 +60,7 @@ TEST_F(VondrelMacAppTest, StartUpWiresTheInterceptorAndStartsTheUpdaterLast)
     EXPECT_EQ(NetworkInterceptor::activityStore(), nullptr) << "the interceptor holds the store weakly";
 }
 
-TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndRunsTheStartUp)
+TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndStartsUpWithTheMainLayout)
 {
     auto program = makeProgram();
     auto previous = qInstallMessageHandler(collect);
@@ -70,10 +73,15 @@ TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndRunsTheStartUp)
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->title(), "Vondrel");
         EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(program->appState().hasStartedUp());
-        EXPECT_EQ(program->appState().library().recipes().size(), 6u);
+        EXPECT_FALSE(program->appState().hasStartedUp()) << "the first-run page shows; the main layout is not built";
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return window->minimumSize() == QSize(720, 640); }));
         EXPECT_EQ(window->maximumSize(), QSize(720, 640));
+        // Finishing keeps the test's recordings folder.
+        auto& state = program->appState();
+        state.onboarding().flow().setSelectedStorageURL(state.library().recordingsDirectory());
+        state.onboarding().finishOnboarding();
+        EXPECT_TRUE(state.hasStartedUp());
+        EXPECT_EQ(state.library().recipes().size(), 6u);
         QCoreApplication::processEvents();
     }
     qInstallMessageHandler(previous);

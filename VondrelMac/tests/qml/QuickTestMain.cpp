@@ -9,6 +9,11 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
+#include "VondrelMac/tests/qml/LayoutTestSupport.h"
+#include "VondrelMac/tests/qml/RecordingTestSupport.h"
+#include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
+#include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
@@ -130,8 +135,27 @@ public slots:
         environment.retrievalFolder = root / "support";
         environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
         environment.makeSystemColorScheme = [] { return std::make_unique<vondrel::SystemColorScheme>(PortalTestSupport::service()); };
+        const auto settings = environment.settings;
+        // Recordings run on the test sound server's sine microphone, with a
+        // recogniser that answers one line and no speaker models to fetch.
+        if (const char* server = std::getenv("VONDREL_TEST_SOUND_SERVER"); server && *server)
+            environment.soundServer.server = server;
+        const auto whisper = std::make_shared<vondrel::test::TranscribingWhisper>();
+        whisper->segments = {{0, 1, "We agreed on the budget.", 0.9}};
+        environment.makeTranscriptionEngine = [whisper] { return whisper; };
+        environment.makeStreamingDiarizer = [] { return std::make_shared<vondrel::test::FakeStreamingDiarizer>(); };
+        environment.liveTemporaryFolder = root / "live";
+        std::filesystem::create_directories(root / "live");
+        headers_ = std::make_unique<vondrel::HeaderTestSupport>();
+        environment.fileRevealer = headers_->fileRevealer();
+        environment.savePanel = headers_->savePanel();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
+        program_->appState().processing().setZerrantDiarizerFailed(true);
+        headers_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("headers"), headers_.get());
         program_->exposeTo(*engine);
+        soundServer_ = std::make_unique<vondrel::RecordingTestSupport>();
+        engine->rootContext()->setContextProperty(QStringLiteral("soundServer"), soundServer_.get());
         networkLogs_ = std::make_unique<NetworkLogTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("networkLogs"), networkLogs_.get());
         popups_ = std::make_unique<PopupTestSupport>();
@@ -144,6 +168,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("trays"), trays_.get());
         windowStates_ = std::make_unique<vondrel::WindowStateTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("windowStates"), windowStates_.get());
+        layouts_ = std::make_unique<vondrel::LayoutTestSupport>(program_->appState(), settings);
+        engine->rootContext()->setContextProperty(QStringLiteral("layouts"), layouts_.get());
         recorders_ = std::make_unique<vondrel::RecorderTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recorders"), recorders_.get());
         recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
@@ -157,9 +183,12 @@ public slots:
     {
         batches_.reset();
         windowStates_.reset();
+        layouts_.reset();
         recorders_.reset();
         recordings_.reset();
         program_.reset();
+        soundServer_.reset();
+        headers_.reset();
         networkLogs_.reset();
         popups_.reset();
         trays_.reset();
@@ -175,6 +204,9 @@ private:
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
+    std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
+    std::unique_ptr<vondrel::RecordingTestSupport> soundServer_;
+    std::unique_ptr<vondrel::HeaderTestSupport> headers_;
     std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
     std::unique_ptr<GallerySupport> gallery_;

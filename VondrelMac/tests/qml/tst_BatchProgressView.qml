@@ -232,6 +232,7 @@ TestCase {
     // The window shows the panel while the program asks for it.
     function test_contentViewShowsThePanelWhileAskedTo() {
         AppState.processing.showBatchProgress = false
+        AppState.onboarding.finishOnboarding()
         const view = createTemporaryObject(contentViewComponent, testCase)
         const panel = findChild(view, "batchProgress")
         verify(panel.batch === AppState.processing)
@@ -239,9 +240,10 @@ TestCase {
         AppState.processing.showBatchProgress = true
         tryCompare(panel, "opacity", 1)
         verify(panel.visible)
-        tryCompare(panel, "y", view.height - panel.height - 24)
-        compare(panel.x + panel.width, view.width - 24)
+        tryCompare(panel, "x", view.width - panel.width - 20)
+        compare(panel.y + panel.height, view.height - 20)
         AppState.processing.showBatchProgress = false
         tryCompare(panel, "visible", false)
+        AppState.onboarding.resetOnboarding()
     }
 }

@@ -65,9 +65,14 @@ TestCase {
         verify(exportAudio.enabled)
         exportAudio.triggered()
         compare(AppState.sheets.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
-        tryCompare(window.alertDialog, "visible", true)
-        window.alertDialog.close()
+        // The alerts belong to the main layout.
+        AppState.onboarding.finishOnboarding()
+        tryVerify(() => findChild(window.contentView, "headsUpAlert") !== null)
+        const alert = findChild(window.contentView, "headsUpAlert")
+        tryCompare(alert, "opened", true)
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
         tryCompare(AppState.sheets, "alertMessage", "")
+        AppState.onboarding.resetOnboarding()
         AppState.library.activeRecordingID = ""
     }
 
@@ -114,7 +119,8 @@ TestCase {
             fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
         }
         verify(windowState.zoomLevel === 0.7, "the clamp gives the limit itself")
-        fuzzyCompare(VondrelFonts.designSize(greeting.font), designSize * 0.7, 1e-6)
+        // The layout eases to the new level.
+        tryVerify(() => Math.abs(VondrelFonts.designSize(greeting.font) - designSize * 0.7) < 1e-6)
         MenuCommands.trigger("zoomReset")
         compare(windowState.zoomLevel, 1.0)
         for (const expected of [1.1, 1.2, 1.3, 1.4, 1.5, 1.5, 1.5]) {
@@ -122,7 +128,7 @@ TestCase {
             fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
         }
         verify(windowState.zoomLevel === 1.5, "the clamp gives the limit itself")
-        verify(findChild(view, "mainLayout").VondrelZoom.factor === 1.5)
+        tryVerify(() => findChild(view, "mainLayout").VondrelZoom.factor === 1.5)
         MenuCommands.trigger("zoomReset")
         compare(windowState.zoomLevel, 1.0)
         AppState.onboarding.resetOnboarding()
@@ -162,12 +168,13 @@ TestCase {
     }
 
     function test_8_networkActivityPageOpensFromTheMenuAndGoesBack() {
+        AppState.onboarding.finishOnboarding()
         const page = findChild(window.contentItem, "networkActivityPage")
         verify(page)
-        verify(!page.active)
+        verify(!page.shown)
         MenuCommands.trigger("networkActivity")
-        tryCompare(page, "status", Loader.Ready)
-        const view = page.item.children[1]
+        tryVerify(() => page.view !== null)
+        const view = page.view
         compare(view.store, AppState.networkLog)
         compare(view.isOfflineMode, AppState.settings.isOfflineMode)
         const offline = AppState.settings.isOfflineMode
@@ -175,9 +182,10 @@ TestCase {
         compare(AppState.settings.isOfflineMode, !offline)
         compare(view.isOfflineMode, !offline, "the page follows the state's flag")
         AppState.settings.toggleOfflineMode()
-        mouseClick(findChild(page.item, "networkActivityBack"))
+        mouseClick(findChild(page, "pageBackButton"))
         compare(AppState.sheets.showNetworkActivity, false)
-        verify(!page.active)
+        verify(!page.shown)
+        AppState.onboarding.resetOnboarding()
     }
 
     // Answers the export's save panel with a file of the test's folder.
@@ -200,12 +208,13 @@ TestCase {
         // Records reach the store through the GUI thread's queue.
         tryCompare(log, "todayRequestCount", before + 2)
 
+        AppState.onboarding.finishOnboarding()
         const item = menuItem(3, "networkActivity")
         compare(item.text, "Network Activity")
         item.triggered()
         const page = findChild(window.contentItem, "networkActivityPage")
-        tryCompare(page, "status", Loader.Ready)
-        const view = page.item.children[1]
+        tryVerify(() => page.view !== null)
+        const view = page.view
         const list = findChild(view, "entryList")
         tryVerify(function() { return list.visible && list.count >= 2 })
         const listed = []
@@ -229,7 +238,8 @@ TestCase {
         compare(openai.bodyHash, "44f8354494a5ba03ba1792a8d3e9c534c47a9181980fde7a3f44b06ef2ae7c7f") // SHA-256 of the 1000 bytes
         compare(file.entries[0].host, "api.anthropic.com", "newest first")
 
-        mouseClick(findChild(page.item, "networkActivityBack"))
+        mouseClick(findChild(page, "pageBackButton"))
         compare(AppState.sheets.showNetworkActivity, false)
+        AppState.onboarding.resetOnboarding()
     }
 }

@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Layouts
+import VondrelCore
+import VondrelMac
+
+// The regular layout's detail column: the header row over the detail
+// content, which routes the window state to the home page or a recording's
+// page with the transcript panel and the chat column beside it.
+Rectangle {
+    id: detail
+
+    required property MainWindowState windowState
+    required property VondrelTheme theme
+
+    // Counts the library's changes, so that what is looked up by id follows them.
+    property int libraryRevision: 0
+    // An id the library does not list routes as none.
+    readonly property bool showsMeeting: windowState.detailRecordingID !== ""
+        && libraryRevision >= 0 && AppState.library.hasRecording(windowState.detailRecordingID)
+
+    color: theme.background
+
+    Connections {
+        target: AppState.library
+        function onAllRecordingsChanged() { ++detail.libraryRevision }
+        function onTranscriptByRecordingChanged() { ++detail.libraryRevision }
+        function onSpeakerNamesByRecordingChanged() { ++detail.libraryRevision }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The header row: 20 points in on both sides, 28 high, 14 below the top.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 14 + 28
+
+            HeaderBar {
+                objectName: "headerBar"
+                x: 20
+                y: 14
+                width: parent.width - 40
+                height: 28
+                windowState: detail.windowState
+                theme: detail.theme
+            }
+        }
+
+        RowLayout {
+            objectName: "detailContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // The main column: the home page, or the recording's page.
+            // Qt 6.4 cannot bind a Loader's component to this file's ids, so
+            // the components reach them unqualified.
+            // qmllint disable unqualified
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+
+                TransitionSlot {
+                    objectName: "homeColumn"
+                    anchors.fill: parent
+                    shown: !detail.showsMeeting
+                    edge: Qt.LeftEdge
+
+                    Loader {
+                        objectName: "homeSlot"
+                        anchors.fill: parent
+                        anchors.leftMargin: 56
+                        anchors.rightMargin: 56
+                        anchors.topMargin: 40
+                        sourceComponent: RecordingsListHome {
+                            windowState: detail.windowState
+                            theme: detail.theme
+                        }
+                    }
+                }
+                TransitionSlot {
+                    objectName: "meetingColumn"
+                    anchors.fill: parent
+                    shown: detail.showsMeeting
+                    edge: Qt.RightEdge
+
+                    Loader {
+                        objectName: "meetingPageSlot"
+                        anchors.fill: parent
+                        active: detail.showsMeeting
+                        sourceComponent: MeetingColumn {
+                            theme: detail.theme
+                            recordingID: detail.windowState.detailRecordingID
+                            libraryRevision: detail.libraryRevision
+                        }
+                    }
+                }
+            }
+
+            // qmllint enable unqualified
+
+            // Built from the id alone: it stands also for an id the library
+            // does not list.
+            SideColumn {
+                objectName: "transcriptPanel"
+                shown: detail.windowState.showTranscriptPanel && detail.windowState.detailRecordingID !== ""
+                columnWidth: 440
+                color: detail.theme.background
+                ruleColor: Qt.rgba(detail.theme.text.r, detail.theme.text.g, detail.theme.text.b, 0.1)
+
+                Loader {
+                    objectName: "transcriptPanelSlot"
+                    anchors.fill: parent
+                }
+            }
+
+            SideColumn {
+                objectName: "chatColumn"
+                shown: detail.windowState.chatMode === "sidebar" && detail.windowState.inlineChatExpanded
+                    && detail.showsMeeting
+                columnWidth: 360
+                color: detail.theme.surfaceAlt
+                ruleColor: VondrelColors.divider
+
+                Loader {
+                    objectName: "chatColumnSlot"
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+}

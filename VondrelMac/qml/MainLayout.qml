@@ -1,0 +1,192 @@
+import QtQuick
+import VondrelCore
+import VondrelMac
+
+// The main window once onboarding is finished: one page of four (the model
+// hub, the network activity, the compact recorder below 500 points, else the
+// sidebar and the detail column), and over it, in this order, the search,
+// the command palette and the shortcuts overlays, the sheets and alerts, the
+// drop overlay and the status overlays. Files dropped anywhere are imported.
+Item {
+    id: layout
+    objectName: "mainLayout"
+
+    required property MainWindowState windowState
+    required property VondrelTheme theme
+
+    readonly property bool isCompact: MainWindowRules.isCompact(width)
+    // The first that holds wins.
+    readonly property string page: AppState.sheets.showModelHub ? "modelHub"
+        : AppState.sheets.showNetworkActivity ? "networkActivity"
+        : isCompact ? "compact" : "regular"
+    // A full-window page covers the window completely once it has come in.
+    readonly property bool pageCovers: (modelHubPage.shown && modelHubPage.opacity === 1)
+        || (networkActivityPage.shown && networkActivityPage.opacity === 1)
+
+    Rectangle {
+        objectName: "regularLayout"
+        anchors.fill: parent
+        visible: !layout.isCompact && !layout.pageCovers
+        color: layout.theme.background
+
+        // The sidebar stands only while no recording's page is open. Its
+        // screen comes with the sidebar's own work; the host already answers
+        // its record and settings actions, and the filter is the window's.
+        TransitionSlot {
+            id: sidebarHost
+            objectName: "sidebarHost"
+            width: sidebarSlot.item ? (sidebarSlot.item as Item).implicitWidth : 0
+            height: parent.height
+            shown: layout.windowState.detailRecordingID === ""
+            edge: Qt.LeftEdge
+
+            function record() {
+                AppState.recording.toggleRecording()
+            }
+
+            function openSettings() {
+                AppState.sheets.showSettings = true
+            }
+
+            Loader {
+                id: sidebarSlot
+                objectName: "sidebarSlot"
+                anchors.fill: parent
+            }
+        }
+
+        DetailColumn {
+            objectName: "detailColumn"
+            x: sidebarHost.shown ? sidebarHost.width : 0
+            width: parent.width - x
+            height: parent.height
+            windowState: layout.windowState
+            theme: layout.theme
+
+            Behavior on x {
+                NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "compactLayout"
+        anchors.fill: parent
+        visible: layout.isCompact && !layout.pageCovers
+        color: layout.theme.background
+
+        CompactRecorder {
+            objectName: "compactRecorder"
+            anchors.fill: parent
+            windowState: layout.windowState
+            theme: layout.theme
+        }
+    }
+
+    FullWindowPage {
+        id: networkActivityPage
+        objectName: "networkActivityPage"
+        anchors.fill: parent
+        theme: layout.theme
+        zoom: layout.windowState.zoomLevel
+        shown: layout.page === "networkActivity"
+        content: NetworkActivityView {
+            objectName: "networkActivityView"
+            store: AppState.networkLog
+            isOfflineMode: AppState.settings.isOfflineMode
+            isDark: layout.theme.isDark // qmllint disable unqualified
+            toggleOfflineModeHandler: function() { AppState.settings.toggleOfflineMode() }
+        }
+        onBack: AppState.sheets.showNetworkActivity = false
+    }
+
+    ModelHubPage {
+        id: modelHubPage
+        objectName: "modelHubPage"
+        anchors.fill: parent
+        theme: layout.theme
+        zoom: layout.windowState.zoomLevel
+        shown: layout.page === "modelHub"
+    }
+
+    // The search stays away from compact windows; its flag is kept for
+    // when the window widens.
+    TransitionSlot {
+        objectName: "searchOverlay"
+        anchors.fill: parent
+        shown: layout.windowState.showSearch && !layout.isCompact
+        duration: 250
+
+        Loader {
+            objectName: "searchOverlaySlot"
+            anchors.centerIn: parent
+        }
+    }
+
+    TransitionSlot {
+        objectName: "commandPaletteOverlay"
+        anchors.fill: parent
+        shown: layout.windowState.showCommandPalette
+        hiddenScale: 0.96
+        duration: 150
+        easingType: Easing.OutQuad
+
+        Loader {
+            objectName: "commandPaletteSlot"
+            anchors.centerIn: parent
+        }
+    }
+
+    TransitionSlot {
+        objectName: "shortcutsOverlay"
+        anchors.fill: parent
+        shown: layout.windowState.showShortcutsOverlay
+        hiddenScale: 0.96
+        duration: 150
+        easingType: Easing.OutQuad
+
+        Loader {
+            objectName: "shortcutsOverlaySlot"
+            anchors.centerIn: parent
+        }
+    }
+
+    MainWindowModals {
+        objectName: "mainWindowModals"
+        anchors.fill: parent
+        windowState: layout.windowState
+        theme: layout.theme
+    }
+
+    // Made only while files are dragged over the window.
+    Loader {
+        objectName: "dropOverlaySlot"
+        anchors.fill: parent
+        active: layout.windowState.isDragOver
+        sourceComponent: DropOverlay {
+            theme: layout.theme // qmllint disable unqualified
+        }
+    }
+
+    StatusOverlays {
+        objectName: "statusOverlays"
+        anchors.fill: parent
+        windowState: layout.windowState
+        theme: layout.theme
+    }
+
+    // Files dropped on the window are imported; the state keeps the audio
+    // among them and says so when there is none.
+    DropArea {
+        objectName: "importDropArea"
+        anchors.fill: parent
+        onEntered: layout.windowState.isDragOver = true
+        onExited: layout.windowState.isDragOver = false
+        onDropped: (drop) => {
+            layout.windowState.isDragOver = false
+            if (drop.hasUrls)
+                AppState.processing.importDroppedFiles(drop.urls)
+            drop.acceptProposedAction()
+        }
+    }
+}

@@ -1,0 +1,360 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import VondrelCore
+import VondrelMac
+
+// The main window's root and layout on the program's state: the gate, the
+// menus' commands, the start of a recording, the page switch, the routing
+// of the detail column, the overlays' order and the drop target.
+TestCase {
+    id: testCase
+    name: "MainLayout"
+    when: windowShown
+
+    property ApplicationWindow window: null
+    readonly property Item view: window ? window.contentView : null
+    readonly property MainWindowState windowState: view ? view.windowState : null
+
+    function makeWindow() {
+        const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window !== null)
+        waitForRendering(window.contentItem)
+    }
+
+    function init() {
+        // Offscreen windows cannot pass size limits on; anything else fails.
+        failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
+        makeWindow()
+        AppState.onboarding.finishOnboarding()
+        tryVerify(() => layout() !== null)
+        setWidth(900)
+    }
+
+    function cleanup() {
+        AppState.sheets.alertMessage = ""
+        AppState.sheets.showModelHub = false
+        AppState.sheets.showNetworkActivity = false
+        AppState.settings.themeMode = "System"
+        if (window)
+            window.destroy()
+        window = null
+    }
+
+    function layout() {
+        return findChild(view, "mainLayout")
+    }
+
+    function part(name) {
+        const found = findChild(layout(), name)
+        verify(found, name)
+        return found
+    }
+
+    function setWidth(width) {
+        window.width = width
+        tryCompare(layout(), "width", width)
+    }
+
+    // `upper` is drawn over `lower`: a later child of their common parent.
+    function isStackedAbove(upper, lower) {
+        const children = upper.parent.children
+        verify(lower.parent === upper.parent)
+        return Array.prototype.indexOf.call(children, upper) > Array.prototype.indexOf.call(children, lower)
+    }
+
+    function test_onboardingStaysAtZoomOneWhileTheMainLayoutZooms() {
+        MenuCommands.trigger("zoomIn")
+        tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel)
+        AppState.onboarding.resetOnboarding()
+        tryVerify(() => findChild(view, "onboardingSlot").item !== null)
+        compare(findChild(view, "onboardingSlot").item.VondrelZoom.factor, 1.0)
+        MenuCommands.trigger("zoomReset")
+        AppState.onboarding.finishOnboarding()
+    }
+
+    // The commands whose screens have not come yet are disabled in the menus,
+    // so their notifications are posted as the menus would post them.
+    function test_menuCommand_data() {
+        return [
+            { tag: "search", notification: "vondrelToggleSearch", flag: "showSearch" },
+            { tag: "transcript", notification: "vondrelToggleTranscript", flag: "showTranscriptPanel" },
+            { tag: "chat", notification: "vondrelToggleChat", flag: "inlineChatExpanded" },
+            { tag: "shortcuts", notification: "vondrelToggleShortcuts", flag: "showShortcutsOverlay" },
+            { tag: "command palette", notification: "vondrelToggleCommandPalette", flag: "showCommandPalette" },
+        ]
+    }
+
+    function test_menuCommand(data) {
+        compare(windowState[data.flag], false)
+        NotificationCenter.post(data.notification)
+        compare(windowState[data.flag], true)
+        NotificationCenter.post(data.notification)
+        compare(windowState[data.flag], false)
+    }
+
+    function test_zoomCommandsThroughTheMenus() {
+        for (const [command, expected] of [["zoomIn", 1.1], ["zoomIn", 1.2], ["zoomOut", 1.1], ["zoomReset", 1.0]]) {
+            MenuCommands.trigger(command)
+            fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
+            // The layout eases there rather than jumping.
+            verify(layout().VondrelZoom.factor !== windowState.zoomLevel)
+            tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel)
+        }
+    }
+
+    function test_paletteQueryIsEmptiedOnlyOnOpening() {
+        windowState.commandPaletteQuery = "budget"
+        NotificationCenter.post("vondrelToggleCommandPalette")
+        compare(windowState.commandPaletteQuery, "")
+        windowState.commandPaletteQuery = "roadmap"
+        NotificationCenter.post("vondrelToggleCommandPalette")
+        verify(!windowState.showCommandPalette)
+        compare(windowState.commandPaletteQuery, "roadmap", "closing keeps what was typed")
+        NotificationCenter.post("vondrelToggleCommandPalette")
+        compare(windowState.commandPaletteQuery, "")
+    }
+
+    function test_themeCommandAlternatesAndIsStored() {
+        AppState.settings.themeMode = "System"
+        for (const expected of ["Night", "Day", "Night"]) {
+            MenuCommands.trigger("toggleTheme")
+            compare(AppState.settings.themeMode, expected)
+            compare(layouts.storedSetting("vondrel.themeMode"), expected)
+        }
+    }
+
+    function test_deleteCommandAsksAboutTheShownRecordingOnly() {
+        const id = layouts.addRecording("Budget review")
+        verify(MenuCommands.isEnabled("deleteRecording"))
+        MenuCommands.trigger("deleteRecording")
+        compare(windowState.deleteTargetID, "", "no page: nothing to ask about")
+        compare(AppState.sheets.alertMessage, "")
+        windowState.detailRecordingID = id
+        MenuCommands.trigger("deleteRecording")
+        compare(windowState.deleteTargetID, id)
+        const alert = part("deleteRecordingAlert")
+        tryCompare(alert, "opened", true)
+        verify(AppState.library.hasRecording(id), "asking deletes nothing")
+        verify(layouts.fileExists(layouts.audioFile(id)))
+        mouseClick(findChild(alert.contentItem, "alertCancelButton"))
+        compare(windowState.deleteTargetID, "")
+        verify(AppState.library.hasRecording(id))
+        windowState.returnHome()
+    }
+
+    function test_recordingStartOpensItsPage_data() {
+        return [
+            { tag: "from home", active: true, before: "" },
+            { tag: "from another page", active: true, before: "other" },
+            { tag: "no active recording", active: false, before: "other" },
+        ]
+    }
+
+    function test_recordingStartOpensItsPage(data) {
+        const started = layouts.addRecording("Started now")
+        const other = layouts.addRecording("Earlier meeting")
+        windowState.detailRecordingID = data.before === "other" ? other : ""
+        AppState.library.activeRecordingID = data.active ? started : ""
+        layouts.announceRecording(true)
+        compare(windowState.detailRecordingID, data.active ? started : other)
+        compare(windowState.showTranscriptPanel, data.active)
+        if (data.active) {
+            tryCompare(part("meetingTitle"), "text", "Started now")
+            tryCompare(part("transcriptPanel"), "width", 440)
+        }
+        // A stop leaves the page as it is.
+        windowState.showTranscriptPanel = false
+        layouts.announceRecording(false)
+        compare(windowState.detailRecordingID, data.active ? started : other)
+        compare(windowState.showTranscriptPanel, false)
+        windowState.returnHome()
+        AppState.library.activeRecordingID = ""
+    }
+
+    function test_compactBelow500Points_data() {
+        return [
+            { tag: "499", width: 499, compact: true },
+            { tag: "500", width: 500, compact: false },
+        ]
+    }
+
+    function test_compactBelow500Points(data) {
+        setWidth(data.width)
+        compare(layout().isCompact, data.compact)
+        compare(part("compactLayout").visible, data.compact)
+        compare(part("regularLayout").visible, !data.compact)
+    }
+
+    function test_hubPageOverNetworkPageAndBackRevealsNetwork() {
+        const hub = part("modelHubPage")
+        const network = part("networkActivityPage")
+        AppState.sheets.showNetworkActivity = true
+        AppState.sheets.showModelHub = true
+        tryCompare(hub, "opacity", 1)
+        verify(!network.shown)
+        tryCompare(part("regularLayout"), "visible", false)
+        mouseClick(findChild(hub, "pageBackButton"))
+        compare(AppState.sheets.showModelHub, false)
+        verify(network.shown)
+        tryCompare(hub, "visible", false)
+        tryCompare(network, "opacity", 1)
+        compare(network.view.objectName, "networkActivityView")
+        mouseClick(findChild(network, "pageBackButton"))
+        compare(AppState.sheets.showNetworkActivity, false)
+        tryCompare(part("regularLayout"), "visible", true)
+    }
+
+    function test_pagesHeaderRowIsInsetLikeTheWindowHeader() {
+        AppState.sheets.showNetworkActivity = true
+        const header = findChild(part("networkActivityPage"), "pageHeader")
+        const slot = part("headerBar")
+        for (const row of [header, slot]) {
+            compare([row.x, row.y, row.height], [20, 14, 28])
+            compare(row.width, layout().width - 40)
+        }
+    }
+
+    function test_searchHiddenWhileCompactAndBackWhenWide() {
+        windowState.showSearch = true
+        const search = part("searchOverlay")
+        verify(search.shown)
+        setWidth(499)
+        verify(!search.shown)
+        verify(windowState.showSearch, "the flag is kept")
+        setWidth(500)
+        verify(search.shown)
+        windowState.showSearch = false
+    }
+
+    function test_paletteAndAlertsOverTheHub() {
+        AppState.sheets.showModelHub = true
+        windowState.showCommandPalette = true
+        const palette = part("commandPaletteOverlay")
+        tryCompare(palette, "opacity", 1)
+        verify(isStackedAbove(palette, part("modelHubPage")))
+        AppState.sheets.alertMessage = "The model is ready."
+        const alert = part("headsUpAlert")
+        tryCompare(alert, "opened", true)
+        verify(isStackedAbove(part("mainWindowModals"), part("modelHubPage")))
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
+        tryCompare(AppState.sheets, "alertMessage", "")
+        windowState.showCommandPalette = false
+    }
+
+    function test_emptyAndRealKeysFromTheHub() {
+        AppState.sheets.showModelHub = true
+        const hub = part("modelHubPage")
+        AppState.ai.apiKeyInput = "half typed"
+        AppState.ai.showAPIKeyBanner = false
+        const hadKey = AppState.ai.hasAPIKey
+        hub.saveAPIKey("")
+        verify(AppState.ai.showAPIKeyBanner, "the key card opens")
+        compare(AppState.ai.apiKeyInput, "")
+        compare(AppState.ai.hasAPIKey, hadKey, "nothing is stored")
+        verify(!AppState.sheets.showModelHub, "the hub goes so that the card is seen")
+
+        AppState.sheets.showModelHub = true
+        hub.saveAPIKey("sk-ant-test-key")
+        verify(AppState.ai.hasAPIKey)
+        verify(AppState.sheets.showModelHub, "a stored key keeps the hub open")
+    }
+
+    function test_sidebarHostComesAndGoesWithTheMeetingPageAndOpensSettings() {
+        const host = part("sidebarHost")
+        const id = layouts.addRecording("Planning")
+        verify(host.shown)
+        windowState.detailRecordingID = id
+        verify(!host.shown)
+        tryCompare(host, "visible", false)
+        windowState.returnHome()
+        tryCompare(host, "opacity", 1)
+        host.openSettings()
+        verify(AppState.sheets.showSettings)
+        AppState.sheets.showSettings = false
+    }
+
+    function test_detailRouting_data() {
+        return [
+            { tag: "home", page: "none", transcript: false, mode: "bottom", expanded: false,
+              meeting: false, panel: false, chat: false },
+            { tag: "meeting", page: "listed", transcript: false, mode: "bottom", expanded: true,
+              meeting: true, panel: false, chat: false },
+            { tag: "meeting with transcript", page: "listed", transcript: true, mode: "full", expanded: false,
+              meeting: true, panel: true, chat: false },
+            { tag: "chat column", page: "listed", transcript: false, mode: "sidebar", expanded: true,
+              meeting: true, panel: false, chat: true },
+            { tag: "sidebar mode collapsed", page: "listed", transcript: false, mode: "sidebar", expanded: false,
+              meeting: true, panel: false, chat: false },
+            { tag: "unlisted id routes home, panel stays", page: "unlisted", transcript: true, mode: "sidebar",
+              expanded: true, meeting: false, panel: true, chat: false },
+        ]
+    }
+
+    function test_detailRouting(data) {
+        const id = layouts.addRecording("Design review")
+        windowState.detailRecordingID = data.page === "listed" ? id
+            : data.page === "unlisted" ? "6F9619FF-8B86-D011-B42D-00C04FC964FF" : ""
+        windowState.showTranscriptPanel = data.transcript
+        windowState.chatMode = data.mode
+        windowState.inlineChatExpanded = data.expanded
+        tryCompare(part("meetingColumn"), "opacity", data.meeting ? 1 : 0)
+        tryCompare(part("homeColumn"), "opacity", data.meeting ? 0 : 1)
+        tryCompare(part("transcriptPanel"), "width", data.panel ? 440 : 0)
+        tryCompare(part("chatColumn"), "width", data.chat ? 360 : 0)
+        compare(part("sidebarHost").shown, data.page === "none")
+        if (data.meeting) {
+            compare(part("meetingTitle").text, "Design review")
+            compare(part("meetingTranscript").turns.map(turn => turn.text), ["We start with the budget."])
+        }
+        windowState.returnHome()
+        windowState.chatMode = "bottom"
+    }
+
+    Component {
+        id: dragComponent
+        Rectangle {
+            width: 20
+            height: 20
+            Drag.hotSpot.x: 10
+            Drag.hotSpot.y: 10
+        }
+    }
+
+    function test_dragOverTheWindowShowsTheDropOverlay() {
+        const dragged = createTemporaryObject(dragComponent, window.contentItem, { x: 300, y: 300 })
+        dragged.Drag.active = true
+        tryCompare(windowState, "isDragOver", true)
+        const slot = part("dropOverlaySlot")
+        verify(slot.item, "the overlay shows")
+        compare(slot.item.objectName, "dropOverlay")
+        dragged.x = -1000
+        tryCompare(windowState, "isDragOver", false)
+        compare(slot.item, null)
+        dragged.Drag.active = false
+    }
+
+    function test_galleryRegularLayoutAndPageHeader_data() {
+        return [{ tag: "light", theme: "Day" }, { tag: "dark", theme: "Night" }]
+    }
+
+    function test_galleryRegularLayoutAndPageHeader(data) {
+        AppState.settings.themeMode = data.theme
+        window.height = 640
+        layouts.addRecording("Weekly sync")
+        waitForRendering(window.contentItem)
+        verify(gallery.save(layout(), "main-layout-home-" + data.tag))
+        AppState.sheets.showNetworkActivity = true
+        tryCompare(part("networkActivityPage"), "opacity", 1)
+        waitForRendering(window.contentItem)
+        verify(gallery.save(part("networkActivityPage"), "page-header-" + data.tag))
+        AppState.sheets.showNetworkActivity = false
+        tryCompare(part("networkActivityPage"), "visible", false)
+        setWidth(420)
+        tryCompare(part("compactLayout"), "visible", true)
+        waitForRendering(window.contentItem)
+        verify(gallery.save(layout(), "compact-recorder-in-window-" + data.tag))
+    }
+}

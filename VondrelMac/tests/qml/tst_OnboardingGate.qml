@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import VondrelCore
+import VondrelMac
+
+// The window's gate on a program of its own that has not started up yet:
+// the first-run page until onboarding is finished, then the main layout,
+// whose first showing starts the program once.
+TestCase {
+    name: "OnboardingGate"
+    when: windowShown
+
+    property ApplicationWindow window: null
+
+    function makeWindow() {
+        const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window !== null)
+        waitForRendering(window.contentItem)
+    }
+
+    function init() {
+        // Offscreen windows cannot pass size limits on; anything else fails.
+        failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
+    }
+
+    function cleanup() {
+        window.destroy()
+        window = null
+    }
+
+    function test_gateSwitchesWithoutARestartAndStartsUpOnce() {
+        const onFile = layouts.addRecordingToLibraryFile("On file")
+        makeWindow()
+        verify(findChild(window.contentView, "onboardingSlot").item, "the first-run page shows")
+        compare(findChild(window.contentView, "mainLayout"), null)
+        compare(AppState.library.allRecordings.count, 0, "nothing is loaded before the main layout shows")
+        compare(AppState.knowledge.recipes.count, 0)
+        const inputs = findChild(window.contentView, "onboardingSlot").item.gateInputs
+        verify(inputs.localModelIDs.length > 0)
+        verify(["fast", "balanced", "best"].indexOf(inputs.recommendedTranscriptionTier) >= 0)
+        verify(inputs.recommendedModelID !== "")
+
+        mouseClick(findChild(window.contentView, "finishOnboarding"))
+        tryVerify(() => findChild(window.contentView, "mainLayout") !== null)
+        verify(!findChild(window.contentView, "onboardingSlot").item, "the first-run page is gone")
+        compare(AppState.library.allRecordings.count, 1, "the start-up loaded the library")
+        verify(AppState.library.hasRecording(onFile))
+        verify(AppState.knowledge.recipes.count > 0, "and merged the built-in recipes")
+
+        // A second showing does not load the file over what is in memory.
+        const inMemory = layouts.addRecording("Not saved yet")
+        layouts.addRecordingToLibraryFile("Added to the file")
+        AppState.onboarding.resetOnboarding()
+        tryVerify(() => findChild(window.contentView, "mainLayout") === null)
+        AppState.onboarding.finishOnboarding()
+        tryVerify(() => findChild(window.contentView, "mainLayout") !== null)
+        compare(AppState.library.allRecordings.count, 2)
+        verify(AppState.library.hasRecording(inMemory))
+    }
+
+}
