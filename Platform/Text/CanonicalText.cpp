@@ -1,8 +1,8 @@
 #include "Platform/Text/CanonicalText.h"
 
+#include "Platform/Text/IcuNormalizers.h"
 #include "Platform/Text/IcuString.h"
 
-#include <unicode/normalizer2.h>
 
 namespace platform {
 
@@ -13,10 +13,10 @@ namespace {
 
 bool equalComposed(const icu::UnicodeString& a, const icu::UnicodeString& b)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
+    const icu::Normalizer2* nfc = icutext::normalizers().nfc;
+    if (!nfc)
         return false;
+    UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString left = nfc->normalize(a, status);
     const icu::UnicodeString right = nfc->normalize(b, status);
     return U_SUCCESS(status) && left == right;
@@ -38,10 +38,10 @@ bool canonicallyEqual(std::u16string_view a, std::u16string_view b)
 std::string composed(std::string_view text)
 {
     const icu::UnicodeString value = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
+    const icu::Normalizer2* nfc = icutext::normalizers().nfc;
+    if (!nfc)
         return utf8(value);
+    UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString normal = nfc->normalize(value, status);
     return utf8(U_FAILURE(status) ? value : normal);
 }

@@ -34,6 +34,10 @@ FakeSettingsPortal::~FakeSettingsPortal()
     connection_.unregisterService(options_.service);
     connection_.unregisterObject(kPath);
     QDBusConnection::disconnectFromBus(connectionName_);
+    // Qt's D-Bus thread tears the connection down later and would walk our
+    // signals' connections while this object is being destroyed; cut them
+    // while we are still whole.
+    disconnect(this, nullptr, nullptr, nullptr);
 }
 
 void FakeSettingsPortal::setColorScheme(uint value)

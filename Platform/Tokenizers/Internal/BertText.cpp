@@ -1,9 +1,9 @@
 #include "Platform/Tokenizers/Internal/BertText.h"
 
+#include "Platform/Text/IcuNormalizers.h"
 #include "Platform/Text/IcuString.h"
 #include "Platform/Text/TextCase.h"
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -80,8 +80,7 @@ std::string BertNormalizer::normalize(std::string_view text) const
     }
     if (normalization.stripAccents) {
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-        if (U_SUCCESS(status)) {
+        if (const icu::Normalizer2* nfd = icutext::normalizers().nfd) {
             const icu::UnicodeString decomposed = nfd->normalize(unicodeText, status);
             if (U_SUCCESS(status)) {
                 icu::UnicodeString stripped;

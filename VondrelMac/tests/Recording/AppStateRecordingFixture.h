@@ -3,6 +3,7 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Audio/Testing/SoundServerTest.h"
+#include "Platform/Testing/SanitizerSlowdown.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -79,9 +80,10 @@ protected:
 
     // Waits for the background work, moving the test clock for the work
     // that waits on it (the live model's status, the title's highlight).
+    // About 20 s, longer under a sanitizer.
     void drain()
     {
-        for (int round = 0; round < 400; ++round) {
+        for (int round = 0; round < 400 * platform::testsupport::sanitizerSlowdown; ++round) {
             if (state->waitForBackgroundWork(std::chrono::milliseconds(50)))
                 return;
             clock->advance(std::chrono::milliseconds(500));
