@@ -94,13 +94,16 @@ bool MainWindowRules::recordingHasSpeakerNamed(const QString& recordingID, const
 
 bool MainWindowRules::recordingHasSpeakerNamed(const platform::Uuid& recordingID, std::string_view name) const
 {
-    if (!library_)
-        return false;
-    const auto& transcripts = library_->transcriptByRecording();
+    return library_ && recordingHasSpeakerNamed(*library_, recordingID, name);
+}
+
+bool MainWindowRules::recordingHasSpeakerNamed(const LibraryArea& library, const platform::Uuid& recordingID, std::string_view name)
+{
+    const auto& transcripts = library.transcriptByRecording();
     const auto transcript = transcripts.find(recordingID);
     if (transcript == transcripts.end())
         return false;
-    const auto& allNames = library_->speakerNamesByRecording();
+    const auto& allNames = library.speakerNamesByRecording();
     const auto names = allNames.find(recordingID);
     return std::ranges::any_of(transcript->second, [&](const TranscriptTurn& turn) {
         if (names != allNames.end())

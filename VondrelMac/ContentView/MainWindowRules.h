@@ -88,6 +88,8 @@ public:
     // else the turn's label. A recording without a transcript has none.
     Q_INVOKABLE bool recordingHasSpeakerNamed(const QString& recordingID, const QString& name) const;
     bool recordingHasSpeakerNamed(const platform::Uuid& recordingID, std::string_view name) const;
+    // The same test over `library` (the recordings filter has no rules object).
+    static bool recordingHasSpeakerNamed(const LibraryArea& library, const platform::Uuid& recordingID, std::string_view name);
 
 private:
     QPointer<const LibraryArea> library_;

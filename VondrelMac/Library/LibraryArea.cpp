@@ -329,12 +329,16 @@ void LibraryArea::assignRecording(const QString& recordingID, const QString& fol
 std::vector<RecordingDisplay> LibraryArea::recordings(const Uuid& folderID) const
 {
     std::vector<RecordingDisplay> result;
-    for (const auto& recording : allRecordings()) {
-        auto it = folderAssignments().find(recording.id);
-        if (it != folderAssignments().end() && it->second == folderID)
+    for (const auto& recording : allRecordings())
+        if (isInFolder(recording.id, folderID))
             result.push_back(recording);
-    }
     return result;
+}
+
+bool LibraryArea::isInFolder(const Uuid& recordingID, const Uuid& folderID) const
+{
+    const auto it = folderAssignments().find(recordingID);
+    return it != folderAssignments().end() && it->second == folderID;
 }
 
 // ---- The library file ----------------------------------------------------------------------

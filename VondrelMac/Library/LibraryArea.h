@@ -187,6 +187,7 @@ public:
     Q_INVOKABLE void assignRecording(const QString& recordingID, const QString& folderID);
     void assignRecording(const platform::Uuid& recordingID, const std::optional<platform::Uuid>& folderID);
     std::vector<RecordingDisplay> recordings(const platform::Uuid& folderID) const;
+    bool isInFolder(const platform::Uuid& recordingID, const platform::Uuid& folderID) const;
 
     // ---- The library file -------------------------------------------------------------
     // The recordings folder as it is set now.
