@@ -123,6 +123,16 @@ void appendValue(std::string& out, const T& value)
     }
 }
 
+// What omittedWhenEmpty leaves out: an empty list or map, or false.
+template <typename T>
+bool isEmptyValue(const T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return !value;
+    else
+        return value.empty();
+}
+
 template <typename T>
 struct PlainCoding;
 template <typename T>
@@ -171,7 +181,7 @@ struct JsonField {
         return JsonField<Record, Member, Coding, Make, omitEmpty>{key, member, coding, make};
     }
 
-    // An empty value (list, map) writes no key either.
+    // An empty value (list, map, false) writes no key either.
     constexpr auto omittedWhenEmpty() const
     {
         return JsonField<Record, Member, Coding, Fallback, true>{key, member, coding, fallback};
@@ -201,7 +211,7 @@ struct JsonField {
         if (!value)
             return;
         if constexpr (omitEmpty)
-            if (value->empty())
+            if (detail::isEmptyValue(*value))
                 return;
         if (!first)
             out += ',';
@@ -269,7 +279,7 @@ private:
     void write(Json& object, const Value& value) const
     {
         if constexpr (omitEmpty)
-            if (value.empty())
+            if (detail::isEmptyValue(value))
                 return;
         object[key] = coding.encode(value);
     }

@@ -20,6 +20,7 @@ constexpr platform::JsonFields kRecordingDisplayFields{
     jsonField("speakerInitials", &RecordingDisplay::speakerInitials)
         .whenAbsent([] { return std::vector<std::string>{}; }),
     jsonField("date", &RecordingDisplay::date).whenAbsent([] { return std::chrono::system_clock::now(); }),
+    jsonField("titledByUser", &RecordingDisplay::titledByUser).omittedWhenEmpty().whenAbsent([] { return false; }),
 };
 
 } // namespace

@@ -24,6 +24,8 @@ struct RecordingDisplay {
     std::optional<std::string> preview;
     std::vector<std::string> speakerInitials;
     platform::Date date;
+    // The user typed the title: no suggestion replaces it.
+    bool titledByUser = false;
 
     bool operator==(const RecordingDisplay&) const = default;
 };
@@ -33,7 +35,8 @@ void to_json(platform::Json& json, const RecordingDisplay& recording);
 // The text of writeJson(to_json), written straight into `out`.
 void appendJson(std::string& out, const RecordingDisplay& recording);
 // Tolerant of entries written before some fields existed: "preview",
-// "speakerInitials" and "date" may be missing (a missing date reads as now).
+// "speakerInitials", "date" and "titledByUser" may be missing (a missing date
+// reads as now). "titledByUser" is written only when set.
 // Throws platform::JsonError.
 void from_json(const platform::Json& json, RecordingDisplay& recording);
 // from_json's rules over a document read in one pass.

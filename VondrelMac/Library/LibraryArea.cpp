@@ -247,6 +247,25 @@ void LibraryArea::applyTitle(size_t position, const RecordingDisplay& recording,
     setAllRecordings(std::move(recordings));
 }
 
+void LibraryArea::renameRecording(const Uuid& id, const std::string& title)
+{
+    const auto trimmed = QString::fromStdString(title).trimmed().toStdString();
+    auto recordings = allRecordings();
+    const auto at = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+    if (trimmed.empty() || at == recordings.end() || at->title == trimmed)
+        return;
+    at->title = trimmed;
+    at->titledByUser = true;
+    setAllRecordings(std::move(recordings));
+    save();
+}
+
+void LibraryArea::renameRecording(const QString& id, const QString& title)
+{
+    if (const auto uuid = Uuid::fromString(id.toStdString()))
+        renameRecording(*uuid, title.toStdString());
+}
+
 void LibraryArea::updateTypedNotes(const std::string& text, const Uuid& recordingID)
 {
     auto notes = notesByRecording();

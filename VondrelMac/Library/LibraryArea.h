@@ -125,6 +125,10 @@ public:
     // Retitles the entry of `recording`, looked up by id (`position` is where
     // the caller saw it); a recording deleted meanwhile is skipped. No save.
     void applyTitle(size_t position, const RecordingDisplay& recording, const std::string& title);
+    // The user's title, trimmed, marked as typed so that no suggestion
+    // replaces it; saves. Empty or unchanged text changes nothing.
+    Q_INVOKABLE void renameRecording(const QString& id, const QString& title);
+    void renameRecording(const platform::Uuid& id, const std::string& title);
     void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
     void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
 

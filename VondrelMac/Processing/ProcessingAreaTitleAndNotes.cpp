@@ -35,7 +35,7 @@ constexpr const char* kRecordingGone = "The recording was deleted.";
 
 } // namespace
 
-// Replaces a default "Recording …" title with one the active text model
+// Replaces a default "Recording …" title the user did not type with one the active text model
 // suggests from the transcript, then keeps renamingRecordingID for 0.6 s
 // on the environment's clock. Fails silently. Blocks until done when
 // called from background work (the processing task); called on the GUI
@@ -57,7 +57,7 @@ void ProcessingArea::suggestTitle(const platform::Uuid& id)
         const auto entry = std::find_if(
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
         // Only a default title is replaced: an event's or the user's stays.
-        if (entry == recordings.end() || !entry->title.starts_with(kDefaultTitlePrefix))
+        if (entry == recordings.end() || entry->titledByUser || !entry->title.starts_with(kDefaultTitlePrefix))
             return std::nullopt;
         Request request{library_.transcriptForPrompt(id), nullptr};
         if (request.transcript.empty())
@@ -88,16 +88,22 @@ void ProcessingArea::suggestTitle(const platform::Uuid& id)
         stopRenaming();
         return;
     }
-    callOnMainThread(this, [this, id, &title] {
-        // Looked up again: the entry may have gone while the model answered.
+    const bool applied = callOnMainThread(this, [this, id, &title] {
+        // Looked up again: the entry may have gone, or the user renamed it,
+        // while the model answered.
         const auto& recordings = library_.allRecordings();
         const auto entry = std::find_if(
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
-        if (entry == recordings.end())
-            return;
+        if (entry == recordings.end() || entry->titledByUser)
+            return false;
         library_.applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), *title);
         library_.save();
+        return true;
     });
+    if (!applied) {
+        stopRenaming();
+        return;
+    }
     try {
         services_.environment.clock->sleepFor(kRenamingShownFor);
     } catch (const platform::CancellationError&) {

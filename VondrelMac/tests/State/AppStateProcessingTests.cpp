@@ -337,6 +337,25 @@ TEST_F(AppStateProcessing, ProcessingStoresTheTranscriptInTheLibraryFile)
     EXPECT_TRUE(fs::exists(file));
 }
 
+TEST_F(AppStateProcessing, ATypedTitleOutlastsProcessing)
+{
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    scripted->answers = {"Budget review"};
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    const auto file = recordingsFolder() / "standup.wav";
+    const auto id = recording(3, file);
+    state->library().renameRecording(QString::fromStdString(id.toString()), "Recording of the stand-up");
+    engine->segments = {{0.0, 1.0, "We agreed to ship the budget review on Friday.", 0.9}};
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    ASSERT_TRUE(state->processing().hasUsableTranscript(id));
+    EXPECT_EQ(state->library().allRecordings().front().title, "Recording of the stand-up");
+    for (const auto& request : scripted->requestsSoFar())
+        EXPECT_NE(request.prompt, "Suggest a title.") << "no title asked for";
+}
+
 TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhere)
 {
     const auto file = recordingsFolder() / "gone.wav";

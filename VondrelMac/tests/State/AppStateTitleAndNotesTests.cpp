@@ -1,4 +1,4 @@
-#include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
 
 #include "VondrelCore/AI/PromptTemplates.h"
 #include "VondrelCore/Records/NotesContent.h"
@@ -115,6 +115,76 @@ TEST_F(AppStateTitleAndNotes, TitlesThatStayAsTheyWere)
         EXPECT_EQ(scripted->requestsSoFar().size(), c.requests);
         EXPECT_FALSE(state->sheets().alertMessage());
     }
+}
+
+TEST_F(AppStateTitleAndNotes, ARenameStoresTheTrimmedTitleAndKeepsItFromSuggestions)
+{
+    struct Case {
+        const char* name;
+        QString id;
+        QString typed;
+        std::string title;
+        bool titledByUser;
+    };
+    const QString ours = QString::fromStdString(id.toString());
+    const Case cases[] = {
+        {"spaces and a line break around it", ours, "  Hiring plan \n", "Hiring plan", true},
+        {"a typed title that begins like a default one", ours, "Recording of the stand-up", "Recording of the stand-up", true},
+        {"empty text", ours, "", "Recording 9:41 AM", false},
+        {"blanks only", ours, " \t\n ", "Recording 9:41 AM", false},
+        {"the title it has", ours, " Recording 9:41 AM ", "Recording 9:41 AM", false},
+        {"a recording the library lacks", QString::fromStdString(Uuid::random().toString()), "Hiring plan", "Recording 9:41 AM", false},
+        {"no id", "", "Hiring plan", "Recording 9:41 AM", false},
+    };
+    scripted->answers = {"Budget review"};
+    const auto original = state->library().allRecordings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->library().setAllRecordings(original);
+        state->library().save();
+        scripted->requests.clear();
+        state->library().renameRecording(c.id, c.typed);
+        EXPECT_EQ(titleIn(*state), c.title);
+        EXPECT_EQ(state->library().allRecordings().at(0).titledByUser, c.titledByUser);
+
+        // After a restart the title and its mark are still there, and the
+        // processing's title step leaves a typed title alone.
+        auto restarted = reloaded();
+        ASSERT_EQ(restarted->library().allRecordings().size(), 1u);
+        EXPECT_EQ(titleIn(*restarted), c.title);
+        EXPECT_EQ(restarted->library().allRecordings().at(0).titledByUser, c.titledByUser);
+        restarted->processing().suggestTitle(id);
+        if (!c.titledByUser) {
+            ASSERT_TRUE(waitForSleepers(1));
+            clock->advance(std::chrono::milliseconds(600));
+        }
+        ASSERT_TRUE(restarted->waitForBackgroundWork(kWait));
+        EXPECT_EQ(titleIn(*restarted), c.titledByUser ? c.title : "Budget review");
+        EXPECT_EQ(scripted->requestsSoFar().size(), c.titledByUser ? 0u : 1u);
+    }
+}
+
+TEST_F(AppStateTitleAndNotes, AnAnswerArrivingAfterARenameIsDropped)
+{
+    auto held = std::make_shared<ScriptedModel>();
+    held->setState(ServerState::running("held"));
+    held->holdAnswers = true;
+    held->answer = [](const ScriptedModel::Call&) { return std::string("Budget review"); };
+    server = held;
+    state = makeState();
+    state->library().setAllRecordings({{id, "Recording 9:41 AM", RecordingSource::iosMic, "9:41 AM", "2m 0s", std::nullopt, {},
+        platform::dateFromSecondsSinceReferenceDate(700000000)}});
+    state->library().setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
+
+    state->processing().suggestTitle(id);
+    ASSERT_TRUE(held->waitForCalls(1));
+    EXPECT_EQ(state->processing().renamingRecordingID(), id);
+    state->library().renameRecording(QString::fromStdString(id.toString()), " Recording of the stand-up ");
+    held->release();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(titleIn(*state), "Recording of the stand-up");
+    EXPECT_FALSE(state->processing().renamingRecordingID());
+    EXPECT_EQ(titleIn(*reloaded()), "Recording of the stand-up");
 }
 
 TEST_F(AppStateTitleAndNotes, NotesAreStoredBesideTheTypedOnes)
