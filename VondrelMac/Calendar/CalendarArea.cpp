@@ -9,6 +9,8 @@
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Popup/MeetingPopupPanel.h"
 
+#include <algorithm>
+
 namespace vondrel {
 
 using areas::assign;
@@ -28,6 +30,8 @@ CalendarArea::CalendarArea(AreaServices services, LibraryArea& library, AIArea& 
     connect(this, &CalendarArea::upcomingEventsChanged, this, [this] { upcomingEventList_->setEvents(upcomingEvents_); });
     connect(this, &CalendarArea::availableCalendarsChanged, this, [this] { calendarList_->setCalendars(availableCalendars_); });
     connect(this, &CalendarArea::enabledCalendarIDsChanged, this, [this] { calendarList_->setEnabledIDs(enabledIDs_); });
+    connect(this, &CalendarArea::availableCalendarsChanged, this, &CalendarArea::allCalendarsSelectedChanged);
+    connect(this, &CalendarArea::enabledCalendarIDsChanged, this, &CalendarArea::allCalendarsSelectedChanged);
 }
 
 CalendarArea::~CalendarArea() = default;
@@ -82,6 +86,13 @@ void CalendarArea::setUpcomingEvents(std::vector<CalendarEvent> value)
 void CalendarArea::setAvailableCalendars(std::vector<CalendarInfo> value)
 {
     assign(this, availableCalendars_, std::move(value), &CalendarArea::availableCalendarsChanged);
+}
+
+const CalendarEvent* CalendarArea::upcomingEvent(const QString& eventID) const
+{
+    const std::string id = eventID.toStdString();
+    const auto found = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(), [&](const auto& e) { return e.id == id; });
+    return found == upcomingEvents_.end() ? nullptr : &*found;
 }
 
 void CalendarArea::setActiveBrief(std::optional<MeetingBrief> value)

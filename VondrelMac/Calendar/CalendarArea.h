@@ -52,6 +52,8 @@ class CalendarArea : public QObject {
     // Follow upcomingEvents() and availableCalendars() row by row.
     Q_PROPERTY(vondrel::CalendarEventListModel* upcomingEvents READ upcomingEventList CONSTANT)
     Q_PROPERTY(vondrel::CalendarListModel* availableCalendars READ calendarList CONSTANT)
+    // Decides between the pick card's "Deselect All" and "Select All".
+    Q_PROPERTY(bool allCalendarsSelected READ allCalendarsSelected NOTIFY allCalendarsSelectedChanged)
     Q_PROPERTY(QVariantMap activeBrief READ activeBriefForQml NOTIFY activeBriefChanged)
     Q_PROPERTY(bool hasActiveBrief READ hasActiveBrief NOTIFY activeBriefChanged)
     Q_PROPERTY(bool isGeneratingBrief READ isGeneratingBrief NOTIFY isGeneratingBriefChanged)
@@ -121,6 +123,20 @@ public:
     Q_INVOKABLE void finishCalendarSelection();
     // Switches one calendar on or off and fetches again.
     Q_INVOKABLE void toggleCalendar(const QString& calendarID);
+    // Every listed calendar is enabled. Compares ids, not counts: a stored id
+    // of a calendar that is gone must not stand in for an unchecked one.
+    bool allCalendarsSelected() const;
+    // Select All (every listed id) or Deselect All (an empty set, which is
+    // stored, unlike none). Stores only; the next refresh follows it.
+    Q_INVOKABLE void setAllCalendarsEnabled(bool enabled);
+    // The card's close button. In the pick phase it finishes the selection
+    // as Done does, so granted access lists meetings now rather than after
+    // a restart; in the ask phase it only hides the card, which comes back
+    // at the next launch.
+    Q_INVOKABLE void closeCalendarCard();
+    // Starts a recording for the listed event `eventID`; nothing for an id
+    // that is not listed. Says whether it began one.
+    Q_INVOKABLE bool startRecording(const QString& eventID);
     // Fetches the events in background work and lists them on the GUI
     // thread; a failed query lists none. Of overlapping refreshes the one
     // started last wins. Nothing without access.
@@ -163,6 +179,8 @@ public:
     // Builds the brief of `event` in background work and stores it in
     // activeBrief. Once per event; dropped while another brief is being made.
     void generatePreMeetingBrief(const CalendarEvent& event);
+    // The same for the listed event `eventID`; nothing for an id that is not listed.
+    Q_INVOKABLE void generatePreMeetingBrief(const QString& eventID);
 
     // ---- QML forms ------------------------------------------------------------------------
     QString calendarBannerPhaseText() const;
@@ -184,10 +202,12 @@ signals:
     void activeBriefChanged();
     void isGeneratingBriefChanged();
     void meetingPopupPanelChanged();
+    void allCalendarsSelectedChanged();
     // A pass of the calendar loop has run its checks (tests observe it).
     void calendarPassFinished();
 
 private:
+    const CalendarEvent* upcomingEvent(const QString& eventID) const;
     void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);
     void storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles);
 

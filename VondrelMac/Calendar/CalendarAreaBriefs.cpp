@@ -156,4 +156,10 @@ QVariantMap CalendarArea::activeBriefForQml() const
         {QStringLiteral("pastMeetingTitles"), titles}};
 }
 
+void CalendarArea::generatePreMeetingBrief(const QString& eventID)
+{
+    if (const CalendarEvent* event = upcomingEvent(eventID))
+        generatePreMeetingBrief(*event);
+}
+
 } // namespace vondrel

@@ -168,6 +168,37 @@ void CalendarArea::toggleCalendar(const QString& calendarID)
     refreshCalendarEvents();
 }
 
+bool CalendarArea::allCalendarsSelected() const
+{
+    if (!enabledIDs_)
+        return true;
+    return std::all_of(availableCalendars_.begin(), availableCalendars_.end(),
+        [this](const CalendarInfo& calendar) { return enabledIDs_->contains(calendar.id); });
+}
+
+void CalendarArea::setAllCalendarsEnabled(bool enabled)
+{
+    std::set<std::string> ids;
+    if (enabled)
+        for (const CalendarInfo& calendar : availableCalendars_)
+            ids.insert(calendar.id);
+    setEnabledCalendarIDs(std::move(ids));
+}
+
+void CalendarArea::closeCalendarCard()
+{
+    if (bannerPhase_ == CalendarBannerPhase::pick)
+        finishCalendarSelection();
+    else
+        setCalendarBannerPhase(std::nullopt);
+}
+
+bool CalendarArea::startRecording(const QString& eventID)
+{
+    const CalendarEvent* event = upcomingEvent(eventID);
+    return event && neighbours_.startRecording(*event);
+}
+
 // ---- Refresh and the monitoring loop -------------------------------------------------------
 
 void CalendarArea::refreshCalendarEvents()

@@ -1,6 +1,6 @@
 #include "VondrelMac/Calendar/CalendarListModel.h"
 
-#include <QColor>
+#include "VondrelCore/Theme/VondrelColors.h"
 
 namespace vondrel {
 
@@ -38,7 +38,8 @@ QVariant CalendarListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case IdRole: return QString::fromStdString(calendar.id);
     case TitleRole: return QString::fromStdString(calendar.title);
-    case ColorRole: return QColor(QString::fromStdString(calendar.colorHex));
+    // Leniently: a source's colour text that holds no hex digits is black.
+    case ColorRole: return VondrelColors::fromHexLenient(QString::fromStdString(calendar.colorHex));
     case EnabledRole: return !enabledIDs_ || enabledIDs_->contains(calendar.id);
     default: return {};
     }
