@@ -149,12 +149,6 @@ TEST(MainWindowRules, ElapsedTimeShowsMinutesAndTwoDigitSeconds)
 
 namespace {
 
-TranscriptTurn turn(int64_t speaker, std::string label = {})
-{
-    return TranscriptTurn{Uuid::random(), label.empty() ? TranscriptTurn::speakerLabelFor(speaker) : std::move(label),
-        speaker, "00:00", 0, "Hello.", false};
-}
-
 class MainWindowPersonTest : public AppStateTest {};
 
 } // namespace
@@ -166,8 +160,8 @@ TEST_F(MainWindowPersonTest, ASpeakerIsNamedByItsStoredNameElseByItsLabel)
     const Uuid unnamed = Uuid::random();
     const Uuid untranscribed = Uuid::random();
     state->library().setTranscriptByRecording({
-        {named, {turn(0), turn(1), turn(0)}},
-        {unnamed, {turn(0), turn(2, "Ana")}},
+        {named, {helloTurn(0), helloTurn(1), helloTurn(0)}},
+        {unnamed, {helloTurn(0), helloTurn(2, "Ana")}},
     });
     // "José" stored composed, asked for with a combining accent below.
     state->library().setSpeakerNamesByRecording({

@@ -13,12 +13,6 @@ using platform::Uuid;
 
 namespace {
 
-TranscriptTurn turn(int64_t speaker, std::string label = {})
-{
-    return TranscriptTurn{Uuid::random(), label.empty() ? TranscriptTurn::speakerLabelFor(speaker) : std::move(label),
-        speaker, "00:00", 0, "Hello.", false};
-}
-
 RecordingDisplay recording(std::string title, RecordingSource source)
 {
     return RecordingDisplay{Uuid::random(), std::move(title), source, "9:05 AM", "1:00", std::nullopt, {}, platform::Date{}};
@@ -39,9 +33,9 @@ protected:
         library.setAllRecordings({upload, phone, memo, call});
         library.setFolderAssignments({{upload.id, folder}, {phone.id, folder}, {memo.id, otherFolder}});
         library.setTranscriptByRecording({
-            {call.id, {turn(0), turn(1)}},
-            {memo.id, {turn(0, "Ana")}},
-            {phone.id, {turn(0, "Ana"), turn(1)}},
+            {call.id, {helloTurn(0), helloTurn(1)}},
+            {memo.id, {helloTurn(0, "Ana")}},
+            {phone.id, {helloTurn(0, "Ana"), helloTurn(1)}},
         });
         library.setSpeakerNamesByRecording({
             {call.id, {{1, "Ana"}}},
@@ -206,7 +200,7 @@ TEST_F(RecordingFilterTest, OnlyTheFiltersInputsRecomputeIt)
     };
     const Step steps[] = {
         {"speaker names", [&] { state->library().setSpeakerNamesByRecording({{call.id, {{0, "Bea"}}}}); }, {"call"}},
-        {"transcripts", [&] { state->library().setTranscriptByRecording({{call.id, {turn(0)}}, {phone.id, {turn(3, "Bea")}}}); }, {"phone", "call"}},
+        {"transcripts", [&] { state->library().setTranscriptByRecording({{call.id, {helloTurn(0)}}, {phone.id, {helloTurn(3, "Bea")}}}); }, {"phone", "call"}},
         {"the library", [&] { state->library().setAllRecordings({call, phone}); }, {"call", "phone"}},
         {"folder assignments", [&] { state->library().setFolderAssignments({}); }, {"call", "phone"}},
         {"the filter", [&] { model.setFilter(SidebarFilter::calls); }, {"call"}},

@@ -5,6 +5,7 @@
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Audio/AudioFile.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
@@ -332,6 +333,13 @@ inline RecordingDisplay recordingTitled(const std::string& title)
 {
     return {platform::Uuid::random(), title, RecordingSource::iosMic, "9:05 AM", "1m 0s", std::nullopt, {"A"},
         platform::dateFromSecondsSinceReferenceDate(100)};
+}
+
+// A turn saying "Hello." by this speaker, under its generic label unless one is given.
+inline TranscriptTurn helloTurn(int64_t speaker, std::string label = {})
+{
+    return TranscriptTurn{platform::Uuid::random(),
+        label.empty() ? TranscriptTurn::speakerLabelFor(speaker) : std::move(label), speaker, "00:00", 0, "Hello.", false};
 }
 
 // An application state over a settings file, key store, environment and
