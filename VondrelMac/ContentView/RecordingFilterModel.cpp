@@ -9,21 +9,54 @@
 
 namespace vondrel {
 
-RecordingFilterModel::RecordingFilterModel(LibraryArea& library, QObject* parent)
+RecordingFilterModel::RecordingFilterModel(QObject* parent)
     : QSortFilterProxyModel(parent)
-    , library_(&library)
 {
     // Rows stay in the library's order.
     setDynamicSortFilter(false);
-    setSourceModel(library.recordingList());
-    for (auto changed : {&LibraryArea::allRecordingsChanged, &LibraryArea::folderAssignmentsChanged,
-             &LibraryArea::transcriptByRecordingChanged, &LibraryArea::speakerNamesByRecordingChanged})
-        connect(&library, changed, this, &RecordingFilterModel::recompute);
     for (auto rowsMoved : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, rowsMoved, this, &RecordingFilterModel::announceCount);
     connect(this, &QAbstractItemModel::modelReset, this, &RecordingFilterModel::announceCount);
     connect(this, &QAbstractItemModel::layoutChanged, this, &RecordingFilterModel::announceCount);
-    lastCount_ = rowCount();
+}
+
+RecordingFilterModel::RecordingFilterModel(LibraryArea& library, QObject* parent)
+    : RecordingFilterModel(parent)
+{
+    setLibrary(&library);
+}
+
+void RecordingFilterModel::setLibrary(LibraryArea* library)
+{
+    if (library == library_)
+        return;
+    for (auto& connection : libraryConnections_)
+        disconnect(connection);
+    library_ = library;
+    if (library) {
+        int next = 0;
+        for (auto changed : {&LibraryArea::allRecordingsChanged, &LibraryArea::folderAssignmentsChanged,
+                 &LibraryArea::transcriptByRecordingChanged, &LibraryArea::speakerNamesByRecordingChanged})
+            libraryConnections_[next++] = connect(library, changed, this, &RecordingFilterModel::recompute);
+    }
+    setSourceModel(library ? library->recordingList() : nullptr);
+    emit libraryChanged();
+    recompute();
+}
+
+QString RecordingFilterModel::filterName() const
+{
+    return QString::fromStdString(std::string(rawValue(filter_)));
+}
+
+void RecordingFilterModel::setFilterName(const QString& rawFilter)
+{
+    setFilter(rawFilter, value_);
+}
+
+void RecordingFilterModel::setFilterValue(const QString& value)
+{
+    setFilter(filter_, value);
 }
 
 void RecordingFilterModel::setFilter(SidebarFilter filter, const QString& value)
@@ -33,6 +66,7 @@ void RecordingFilterModel::setFilter(SidebarFilter filter, const QString& value)
     filter_ = filter;
     value_ = value;
     valueText_ = value.toStdString();
+    emit filterChanged();
     recompute();
 }
 
@@ -58,7 +92,10 @@ bool RecordingFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& so
         sourceModel()->index(sourceRow, 0, sourceParent).data(RecordingListModel::IdRole).toString().toStdString());
     if (!id)
         return false;
+    // The source follows the library row by row; search only if they differ.
     const auto& recordings = library_->allRecordings();
+    if (sourceRow >= 0 && std::size_t(sourceRow) < recordings.size() && recordings[std::size_t(sourceRow)].id == *id)
+        return admits(recordings[std::size_t(sourceRow)], filter_, valueText_, *library_);
     const auto recording = std::ranges::find(recordings, *id, &RecordingDisplay::id);
     return recording != recordings.end() && admits(*recording, filter_, valueText_, *library_);
 }

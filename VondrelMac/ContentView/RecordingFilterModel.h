@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace vondrel {
 
@@ -15,15 +16,29 @@ class LibraryArea;
 // again when the filter, the recordings, the folder assignments, the
 // transcripts or the speaker names change, and on nothing else: while a
 // recording runs other parts of the state change many times a second.
+// QML makes one per list and gives it the library and the window's filter.
 class RecordingFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("VondrelMac/Library/LibraryArea.h")
+    Q_PROPERTY(vondrel::LibraryArea* library READ library WRITE setLibrary NOTIFY libraryChanged)
+    // One of MainWindowRules.sidebarFilters; an unknown name is refused.
+    Q_PROPERTY(QString filterName READ filterName WRITE setFilterName NOTIFY filterChanged)
+    Q_PROPERTY(QString filterValue READ filterValue WRITE setFilterValue NOTIFY filterChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
+    explicit RecordingFilterModel(QObject* parent = nullptr);
     explicit RecordingFilterModel(LibraryArea& library, QObject* parent = nullptr);
+
+    LibraryArea* library() const { return library_; }
+    void setLibrary(LibraryArea* library);
 
     SidebarFilter filter() const { return filter_; }
     const QString& filterValue() const { return value_; }
+    QString filterName() const;
+    void setFilterName(const QString& rawFilter);
+    void setFilterValue(const QString& value);
     // `value`: the folder's id or the person's name (see admits()).
     void setFilter(SidebarFilter filter, const QString& value = {});
     // The filter by its raw value; an unknown one changes nothing.
@@ -36,6 +51,8 @@ public:
     int recomputations() const { return recomputations_; }
 
 signals:
+    void libraryChanged();
+    void filterChanged();
     void countChanged();
 
 protected:
@@ -46,6 +63,7 @@ private:
     void announceCount();
 
     QPointer<LibraryArea> library_;
+    QMetaObject::Connection libraryConnections_[4];
     SidebarFilter filter_ = SidebarFilter::all;
     QString value_;
     std::string valueText_;

@@ -106,6 +106,26 @@ TEST_F(RecordingFilterTest, EachFilterAdmitsItsSourcesInLibraryOrder)
     EXPECT_EQ(model.filter(), SidebarFilter::calls);
 }
 
+TEST_F(RecordingFilterTest, AModelMadeByQmlTakesItsLibraryAndFilterAsProperties)
+{
+    RecordingFilterModel model;
+    EXPECT_EQ(model.count(), 0) << "no library, no rows";
+    QSignalSpy filterChanges(&model, &RecordingFilterModel::filterChanged);
+    model.setFilterName(QStringLiteral("person"));
+    model.setFilterValue(QStringLiteral("Ana"));
+    model.setFilterName(QStringLiteral("nobody"));
+    EXPECT_EQ(model.filterName(), QStringLiteral("person")) << "an unknown name is refused";
+    EXPECT_EQ(filterChanges.count(), 2);
+
+    model.setLibrary(&state->library());
+    EXPECT_EQ(rows(model), (Titles{"phone", "call"}));
+    model.setLibrary(nullptr);
+    EXPECT_EQ(model.count(), 0);
+    const int recomputations = model.recomputations();
+    state->library().setAllRecordings({call});
+    EXPECT_EQ(model.recomputations(), recomputations) << "a library handed back no longer feeds the model";
+}
+
 TEST_F(RecordingFilterTest, APersonIsFoundByStoredNameElseByLabelAndNeverWithoutATranscript)
 {
     struct Case {
