@@ -276,4 +276,10 @@ bool AppState::waitForBackgroundWork(std::chrono::milliseconds timeout)
     return background_->waitUntilIdle(timeout);
 }
 
+QDateTime AppState::now() const
+{
+    const auto since = environment_->clock->wallNow().time_since_epoch();
+    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
 } // namespace vondrel

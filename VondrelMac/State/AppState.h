@@ -8,6 +8,7 @@
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -192,6 +193,9 @@ public:
 
 
     // ---- QML forms ----------------------------------------------------------------
+    // The wall time of the state's clock: what the screens show as "now"
+    // (tests fix it through the environment).
+    Q_INVOKABLE QDateTime now() const;
 
 signals:
 

@@ -6,6 +6,7 @@
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/tests/qml/WallClockTestSupport.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
@@ -25,11 +26,13 @@
 #include <QUrl>
 
 #include <QQmlContext>
+#include <QLocale>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest/quicktest.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -118,6 +121,16 @@ private:
 // file, key store and recordings folder.
 class Setup : public QObject {
     Q_OBJECT
+public:
+    // Made before the application: dates and times read one fixed zone and
+    // one locale on every machine (Qt and the date formatter both know it).
+    Setup()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -132,6 +145,8 @@ public slots:
         environment.keyOptions.environment = [](const char*) { return std::optional<std::string>(); };
         environment.keyOptions.supportFolder = root / "support";
         environment.accountFullName = [] { return std::string("Dana Scully"); };
+        clocks_ = std::make_unique<vondrel::WallClockTestSupport>();
+        environment.clock = clocks_->clock();
         environment.retrievalFolder = root / "support";
         environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
         environment.makeSystemColorScheme = [] { return std::make_unique<vondrel::SystemColorScheme>(PortalTestSupport::service()); };
@@ -174,6 +189,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("recorders"), recorders_.get());
         recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("clocks"), clocks_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -194,10 +210,12 @@ public slots:
         trays_.reset();
         gallery_.reset();
         portals_.reset();
+        clocks_.reset();
     }
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<vondrel::WallClockTestSupport> clocks_;
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
     std::unique_ptr<PopupTestSupport> popups_;
