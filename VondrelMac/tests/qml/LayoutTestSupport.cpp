@@ -1,7 +1,5 @@
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
 
-#include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Library/LibraryContents.h"
@@ -10,24 +8,13 @@
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/State/AppState.h"
+#include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 
 #include <QStringList>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 
 namespace vondrel {
-
-namespace {
-
-RecordingDisplay entry(const platform::Uuid& id, const QString& title)
-{
-    return {id, title.toStdString(), RecordingSource::macSystem, "9:41 AM", "0:05", std::nullopt, {},
-        std::chrono::system_clock::now()};
-}
-
-} // namespace
 
 LayoutTestSupport::LayoutTestSupport(AppState& state, std::shared_ptr<SettingsStore> settings, QObject* parent)
     : QObject(parent)
@@ -39,42 +26,14 @@ LayoutTestSupport::LayoutTestSupport(AppState& state, std::shared_ptr<SettingsSt
     state_.onboarding().flow().setSelectedStorageURL(state_.library().recordingsDirectory());
 }
 
-QString LayoutTestSupport::addRecording(const QString& title)
-{
-    auto& library = state_.library();
-    const auto id = platform::Uuid::random();
-    const auto file = library.recordingsDirectory() / (id.toString() + ".wav");
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << "RIFF";
-    auto urls = library.recordingURLByDisplay();
-    urls[id] = file;
-    library.setRecordingURLByDisplay(std::move(urls));
-    auto transcripts = library.transcriptByRecording();
-    transcripts[id] = {{platform::Uuid::random(), TranscriptTurn::speakerLabelFor(0), 0, TranscriptTurn::timestampFor(1), 1,
-        "We start with the budget.", false}};
-    library.setTranscriptByRecording(std::move(transcripts));
-    auto recordings = library.allRecordings();
-    recordings.insert(recordings.begin(), entry(id, title));
-    library.setAllRecordings(std::move(recordings));
-    return QString::fromStdString(id.toString());
-}
-
 QString LayoutTestSupport::addRecordingToLibraryFile(const QString& title)
 {
     const auto folder = state_.library().recordingsDirectory();
     auto contents = LibraryFile::read(folder).value_or(LibraryContents{});
     const auto id = platform::Uuid::random();
-    contents.recordings.push_back(entry(id, title));
+    contents.recordings.push_back(RecordingsTestSupport::entry(id, title));
     LibraryFile::write(folder, contents);
     return QString::fromStdString(id.toString());
-}
-
-QString LayoutTestSupport::audioFile(const QString& id) const
-{
-    const auto uuid = platform::Uuid::fromString(id.toStdString());
-    const auto& files = state_.library().recordingURLByDisplay();
-    const auto found = uuid ? files.find(*uuid) : files.end();
-    return found == files.end() ? QString() : QString::fromStdString(found->second.string());
 }
 
 bool LayoutTestSupport::fileExists(const QString& path) const

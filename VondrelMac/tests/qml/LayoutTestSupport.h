@@ -11,22 +11,17 @@ namespace vondrel {
 class AppState;
 class SettingsStore;
 
-// Recordings for the main window's tests: listed in the program's library
-// with an audio file in the recordings folder, or written into the library
-// file alone, and what a test checks of them on disk. Finishing onboarding
-// keeps the test's recordings folder.
+// Recordings for the main window's tests written into the library file
+// alone (RecordingsTestSupport lists them in the program), and what a test
+// checks of them on disk. Finishing onboarding keeps the test's recordings
+// folder.
 class LayoutTestSupport : public QObject {
     Q_OBJECT
 public:
     LayoutTestSupport(AppState& state, std::shared_ptr<SettingsStore> settings, QObject* parent = nullptr);
 
-    // A recording with that title and one transcript turn, listed first, not
-    // saved; returns its id.
-    Q_INVOKABLE QString addRecording(const QString& title);
     // Adds a recording with that title to the library file on disk only.
     Q_INVOKABLE QString addRecordingToLibraryFile(const QString& title);
-    // The recording's audio file as the library lists it; empty when none.
-    Q_INVOKABLE QString audioFile(const QString& id) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
     // The ids the library file lists now (what a restart would load).
     Q_INVOKABLE QStringList libraryFileRecordingIDs() const;

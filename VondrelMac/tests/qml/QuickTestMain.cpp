@@ -166,7 +166,6 @@ public slots:
         environment.savePanel = headers_->savePanel();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
         program_->appState().processing().setZerrantDiarizerFailed(true);
-        headers_->attach(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("headers"), headers_.get());
         program_->exposeTo(*engine);
         soundServer_ = std::make_unique<vondrel::RecordingTestSupport>();

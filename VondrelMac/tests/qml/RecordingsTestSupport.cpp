@@ -1,13 +1,15 @@
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 
-#include "Platform/Values/Date.h"
-#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/State/AppState.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace vondrel {
 
@@ -20,28 +22,46 @@ RecordingsTestSupport::RecordingsTestSupport(AppState& state, QObject* parent)
 {
 }
 
+RecordingDisplay RecordingsTestSupport::entry(const Uuid& id, const QString& title)
+{
+    return {id, title.toStdString(), RecordingSource::macSystem, "9:41 AM", "0:05", std::nullopt, {},
+        std::chrono::system_clock::now()};
+}
+
 fs::path RecordingsTestSupport::fileOf(const QString& id) const
 {
     return state_.library().recordingsDirectory() / (id.toStdString() + ".wav");
 }
 
-QString RecordingsTestSupport::add(const QString& title)
+QString RecordingsTestSupport::addRecording(const QString& title, bool withFile)
 {
     auto& library = state_.library();
-    const RecordingDisplay entry{Uuid::random(), title.toStdString(), RecordingSource::macSystem, "9:05 AM", "1m 0s",
-        std::nullopt, {"A"}, platform::dateFromSecondsSinceReferenceDate(100)};
-    const QString id = QString::fromStdString(entry.id.toString());
-    const fs::path file = fileOf(id);
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << "RIFF";
-
+    const RecordingDisplay recording = entry(Uuid::random(), title);
+    const QString id = QString::fromStdString(recording.id.toString());
+    if (withFile) {
+        const fs::path file = fileOf(id);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << "RIFF";
+        auto files = library.recordingURLByDisplay();
+        files[recording.id] = file;
+        library.setRecordingURLByDisplay(std::move(files));
+    }
     auto recordings = library.allRecordings();
-    recordings.insert(recordings.begin(), entry);
+    recordings.insert(recordings.begin(), recording);
     library.setAllRecordings(std::move(recordings));
-    auto files = library.recordingURLByDisplay();
-    files[entry.id] = file;
-    library.setRecordingURLByDisplay(std::move(files));
+    added_ << id;
     return id;
+}
+
+void RecordingsTestSupport::addTranscriptTurn(const QString& id, const QString& text)
+{
+    auto& library = state_.library();
+    auto transcripts = library.transcriptByRecording();
+    auto& turns = transcripts[Uuid::fromString(id.toStdString()).value()];
+    const int index = int(turns.size());
+    turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(0), 0, TranscriptTurn::timestampFor(index + 1),
+        double(index + 1), text.toStdString(), false});
+    library.setTranscriptByRecording(std::move(transcripts));
 }
 
 bool RecordingsTestSupport::isListed(const QString& id) const
@@ -55,9 +75,43 @@ bool RecordingsTestSupport::hasFile(const QString& id) const
     return fs::exists(fileOf(id));
 }
 
+QString RecordingsTestSupport::audioFile(const QString& id) const
+{
+    const auto uuid = Uuid::fromString(id.toStdString());
+    const auto& files = state_.library().recordingURLByDisplay();
+    const auto found = uuid ? files.find(*uuid) : files.end();
+    return found == files.end() ? QString() : QString::fromStdString(found->second.string());
+}
+
+void RecordingsTestSupport::removeRecordingFile(const QString& id)
+{
+    LibraryArea& library = state_.library();
+    auto files = library.recordingURLByDisplay();
+    files.erase(Uuid::fromString(id.toStdString()).value());
+    library.setRecordingURLByDisplay(std::move(files));
+}
+
 void RecordingsTestSupport::setBeingRecorded(const QString& id)
 {
     state_.recording().setLiveRecordingID(Uuid::fromString(id.toStdString()));
+}
+
+void RecordingsTestSupport::setTranscribing(const QString& id)
+{
+    state_.processing().setTranscribingRecordingID(Uuid::fromString(id.toStdString()));
+}
+
+void RecordingsTestSupport::reset()
+{
+    setBeingRecorded({});
+    setTranscribing({});
+    LibraryArea& library = state_.library();
+    for (const auto& id : std::exchange(added_, {})) {
+        library.removeRecording(Uuid::fromString(id.toStdString()).value(), true);
+        std::error_code ignored;
+        fs::remove(fileOf(id), ignored);
+    }
+    library.setActiveRecordingID(std::nullopt);
 }
 
 } // namespace vondrel

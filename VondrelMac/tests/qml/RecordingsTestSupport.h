@@ -1,7 +1,10 @@
 #pragma once
 
+#include "VondrelCore/Records/RecordingDisplay.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 
@@ -10,25 +13,40 @@ namespace vondrel {
 class AppState;
 
 // Puts recordings into the program's library for the window's tests: an
-// entry with an audio file in the recordings folder, and the recording that
-// counts as being recorded.
+// entry with an audio file in the recordings folder, its transcript, and the
+// recording that counts as being recorded or transcribed.
 class RecordingsTestSupport : public QObject {
     Q_OBJECT
 public:
     explicit RecordingsTestSupport(AppState& state, QObject* parent = nullptr);
 
-    // A new entry titled `title` with a small file; returns its id.
-    Q_INVOKABLE QString add(const QString& title);
+    // The library entry the tests list under that id and title.
+    static RecordingDisplay entry(const platform::Uuid& id, const QString& title);
+
+    // A new entry titled `title`, listed first, not saved; with a small audio
+    // file in the recordings folder when `withFile`. Returns its id.
+    Q_INVOKABLE QString addRecording(const QString& title, bool withFile);
+    // Appends a turn saying `text` to the recording's transcript.
+    Q_INVOKABLE void addTranscriptTurn(const QString& id, const QString& text);
     Q_INVOKABLE bool isListed(const QString& id) const;
-    // The audio file add() wrote is still on disk.
+    // The audio file addRecording() wrote is still on disk.
     Q_INVOKABLE bool hasFile(const QString& id) const;
-    // The recording being recorded now; "" for none.
+    // The recording's audio file as the library lists it; empty when none.
+    Q_INVOKABLE QString audioFile(const QString& id) const;
+    // The library forgets the recording's audio file; the entry stays.
+    Q_INVOKABLE void removeRecordingFile(const QString& id);
+    // The recording being recorded or transcribed now; "" for none.
     Q_INVOKABLE void setBeingRecorded(const QString& id);
+    Q_INVOKABLE void setTranscribing(const QString& id);
+    // Removes every recording added here with its file, and forgets the
+    // recording, transcription and active recording.
+    Q_INVOKABLE void reset();
 
 private:
     std::filesystem::path fileOf(const QString& id) const;
 
     AppState& state_;
+    QStringList added_;
 };
 
 } // namespace vondrel

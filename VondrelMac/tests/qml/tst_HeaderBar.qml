@@ -48,6 +48,7 @@ TestCase {
 
     function cleanup() {
         recorders.showIdle()
+        recordings.reset()
         headers.reset()
         for (const flag of ["showModelHub", "showNetworkActivity", "showMCPConfig", "showSettings", "showRecipeSheet"])
             AppState.sheets[flag] = false
@@ -100,7 +101,7 @@ TestCase {
         ]
     }
     function test_leadingAndTrailingFollowThePageAndTheRecording(data) {
-        const id = headers.addRecording("Standup", true)
+        const id = recordings.addRecording("Standup", true)
         if (data.recording)
             recorders.showRecording(false, 65, [])
         const host = makeHost()
@@ -125,7 +126,7 @@ TestCase {
         ]
     }
     function test_breadcrumbOnlyWithTheTitleHiddenAndTheRecordingListed(data) {
-        const id = headers.addRecording("Q3 <b>review</b>", false)
+        const id = recordings.addRecording("Q3 <b>review</b>", false)
         const host = makeHost()
         host.windowState.detailRecordingID = data.listed ? id : testCase.missingID
         host.windowState.detailTitleHidden = data.hidden
@@ -137,12 +138,12 @@ TestCase {
     }
 
     function test_breadcrumbLeavesWithItsRecording() {
-        const id = headers.addRecording("Standup", false)
+        const id = recordings.addRecording("Standup", false)
         const host = makeHost()
         host.windowState.detailRecordingID = id
         host.windowState.detailTitleHidden = true
         verify(host.header.showsBreadcrumb)
-        headers.reset()
+        recordings.reset()
         verify(!host.header.showsBreadcrumb, "the title is looked up again when the library changes")
         tryCompare(part(host, "headerBreadcrumb"), "visible", false)
     }
@@ -151,7 +152,7 @@ TestCase {
         return [{ tag: "empty", id: "" }, { tag: "not an id", id: "standup" }, { tag: "not listed", id: testCase.missingID }]
     }
     function test_libraryLookupsFindNothingForIdsItDoesNotList(data) {
-        headers.addRecording("Standup", true)
+        recordings.addRecording("Standup", true)
         compare(AppState.library.recordingTitle(data.id), undefined)
         verify(!AppState.library.hasRecordingFile(data.id))
         AppState.library.revealRecordingFile(data.id)
@@ -194,7 +195,7 @@ TestCase {
     }
 
     function test_zoomGrowsBackBreadcrumbAndCapsuleButNotSearch() {
-        const id = headers.addRecording("Standup", false)
+        const id = recordings.addRecording("Standup", false)
         recorders.showRecording(false, 5, [])
         const host = makeHost()
         host.windowState.detailRecordingID = id
@@ -209,7 +210,7 @@ TestCase {
     }
 
     function test_backGoesHome() {
-        const id = headers.addRecording("Standup", false)
+        const id = recordings.addRecording("Standup", false)
         const host = makeHost()
         const s = host.windowState
         Object.assign(s, { detailRecordingID: id, showTranscriptPanel: true, inlineChatExpanded: true,
@@ -268,8 +269,8 @@ TestCase {
     }
     function test_itemActions(data) {
         const host = makeHost()
-        const other = headers.addRecording("Other", false)
-        const id = headers.addRecording("Standup", false)
+        const other = recordings.addRecording("Other", false)
+        const id = recordings.addRecording("Standup", false)
         AppState.library.activeRecordingID = other
         host.windowState.detailRecordingID = data.page ? id : ""
         const menu = openMenu(host, data.page ? "recordingActionsButton" : "headerMenuButton")
@@ -296,7 +297,7 @@ TestCase {
     }
     function test_recordingMenuListsTheFileOnlyWithItsEntry(data) {
         const host = makeHost()
-        host.windowState.detailRecordingID = headers.addRecording("Standup", data.file)
+        host.windowState.detailRecordingID = recordings.addRecording("Standup", data.file)
         const menu = openMenu(host, "recordingActionsButton")
         compare(entries(menu), data.items)
         const commands = { menuSearch: "find", menuAIModels: "aiModels", menuRecipes: "recipes" }
@@ -308,20 +309,22 @@ TestCase {
 
     function test_showInFileManagerRevealsTheFileStillListed_data() {
         return [
-            { tag: "listed", removed: false, revealed: ["/recordings/Standup.wav"] },
-            { tag: "entry gone after opening", removed: true, revealed: [] },
+            { tag: "listed", removed: false },
+            { tag: "entry gone after opening", removed: true },
         ]
     }
     function test_showInFileManagerRevealsTheFileStillListed(data) {
         const host = makeHost()
-        const id = headers.addRecording("Standup", true)
-        headers.addRecording("Other", true)
+        const id = recordings.addRecording("Standup", true)
+        recordings.addRecording("Other", true)
         host.windowState.detailRecordingID = id
+        const file = recordings.audioFile(id)
+        verify(file.endsWith(".wav"), file)
         const menu = openMenu(host, "recordingActionsButton")
         if (data.removed)
-            headers.removeRecordingFile(id)
+            recordings.removeRecordingFile(id)
         mouseClick(part(menu.contentItem, "menuShowInFileManager"))
-        compare(headers.revealedFiles(), data.revealed)
+        compare(headers.revealedFiles(), data.removed ? [] : [file])
         compare(AppState.sheets.alertMessage, "")
     }
 
@@ -333,8 +336,8 @@ TestCase {
     }
     function test_exportsMakeThePageActiveAlsoWhenCancelled(data) {
         const host = makeHost()
-        const a = headers.addRecording("Meeting A", false)
-        const b = headers.addRecording("Meeting B", false)
+        const a = recordings.addRecording("Meeting A", false)
+        const b = recordings.addRecording("Meeting B", false)
         AppState.library.activeRecordingID = a
         host.windowState.detailRecordingID = b
         const menu = openMenu(host, "recordingActionsButton")
@@ -348,7 +351,7 @@ TestCase {
 
     function test_deleteAsksForTheRecording() {
         const host = makeHost()
-        const id = headers.addRecording("Standup", true)
+        const id = recordings.addRecording("Standup", true)
         host.windowState.detailRecordingID = id
         const menu = openMenu(host, "recordingActionsButton")
         const item = part(menu.contentItem, "menuDeleteRecording")
@@ -368,25 +371,25 @@ TestCase {
     }
     function test_deleteIsDisabledForTheRecordingInUse(data) {
         const host = makeHost()
-        const id = headers.addRecording("Live", true)
-        const other = headers.addRecording("Other", false)
+        const id = recordings.addRecording("Live", true)
+        const other = recordings.addRecording("Other", false)
         host.windowState.detailRecordingID = id
         const menu = openMenu(host, "recordingActionsButton")
         const item = part(menu.contentItem, "menuDeleteRecording")
         verify(item.enabled)
         const inUse = data.same ? id : other
         if (data.use === "record") {
-            headers.setLiveRecording(inUse)
+            recordings.setBeingRecorded(inUse)
             recorders.showRecording(false, 3, [])
         } else
-            headers.setTranscribing(inUse)
+            recordings.setTranscribing(inUse)
         compare(item.enabled, data.enabled)
         mouseClick(item)
         compare(host.windowState.deleteTargetID, data.enabled ? id : "")
         // Once finished it may go.
-        headers.setLiveRecording("")
+        recordings.setBeingRecorded("")
         recorders.showIdle()
-        headers.setTranscribing("")
+        recordings.setTranscribing("")
         verify(item.enabled)
     }
 
@@ -398,7 +401,7 @@ TestCase {
         return rows
     }
     function test_galleryHeaderStates(data) {
-        const id = headers.addRecording("Weekly design review", true)
+        const id = recordings.addRecording("Weekly design review", true)
         if (data.state !== "home-idle")
             recorders.showRecording(data.state === "home-paused", 125, [])
         const host = makeHost()

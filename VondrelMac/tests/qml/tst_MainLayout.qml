@@ -127,7 +127,7 @@ TestCase {
     }
 
     function test_deleteCommandAsksAboutTheShownRecordingOnly() {
-        const id = layouts.addRecording("Budget review")
+        const id = recordings.addRecording("Budget review", true)
         verify(MenuCommands.isEnabled("deleteRecording"))
         MenuCommands.trigger("deleteRecording")
         compare(windowState.deleteTargetID, "", "no page: nothing to ask about")
@@ -138,7 +138,7 @@ TestCase {
         const alert = part("deleteRecordingAlert")
         tryCompare(alert, "opened", true)
         verify(AppState.library.hasRecording(id), "asking deletes nothing")
-        verify(layouts.fileExists(layouts.audioFile(id)))
+        verify(layouts.fileExists(recordings.audioFile(id)))
         mouseClick(findChild(alert.contentItem, "alertCancelButton"))
         compare(windowState.deleteTargetID, "")
         verify(AppState.library.hasRecording(id))
@@ -154,8 +154,8 @@ TestCase {
     }
 
     function test_recordingStartOpensItsPage(data) {
-        const started = layouts.addRecording("Started now")
-        const other = layouts.addRecording("Earlier meeting")
+        const started = recordings.addRecording("Started now", true)
+        const other = recordings.addRecording("Earlier meeting", true)
         windowState.detailRecordingID = data.before === "other" ? other : ""
         AppState.library.activeRecordingID = data.active ? started : ""
         layouts.announceRecording(true)
@@ -264,7 +264,7 @@ TestCase {
 
     function test_sidebarHostComesAndGoesWithTheMeetingPageAndOpensSettings() {
         const host = part("sidebarHost")
-        const id = layouts.addRecording("Planning")
+        const id = recordings.addRecording("Planning", true)
         verify(host.shown)
         windowState.detailRecordingID = id
         verify(!host.shown)
@@ -294,7 +294,8 @@ TestCase {
     }
 
     function test_detailRouting(data) {
-        const id = layouts.addRecording("Design review")
+        const id = recordings.addRecording("Design review", true)
+        recordings.addTranscriptTurn(id, "We start with the budget.")
         windowState.detailRecordingID = data.page === "listed" ? id
             : data.page === "unlisted" ? "6F9619FF-8B86-D011-B42D-00C04FC964FF" : ""
         windowState.showTranscriptPanel = data.transcript
@@ -343,7 +344,7 @@ TestCase {
     function test_galleryRegularLayoutAndPageHeader(data) {
         AppState.settings.themeMode = data.theme
         window.height = 640
-        layouts.addRecording("Weekly sync")
+        recordings.addRecording("Weekly sync", true)
         waitForRendering(window.contentItem)
         verify(gallery.save(layout(), "main-layout-home-" + data.tag))
         AppState.sheets.showNetworkActivity = true

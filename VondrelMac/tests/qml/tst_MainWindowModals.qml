@@ -351,7 +351,7 @@ TestCase {
 
     function test_deleteConfirmed(data) {
         const window = makeWindow()
-        const ids = { open: recordings.add("Standup"), other: recordings.add("Retro") }
+        const ids = { open: recordings.addRecording("Standup", true), other: recordings.addRecording("Retro", true) }
         window.windowState.detailRecordingID = ids.open
         window.windowState.showTranscriptPanel = true
         const target = ids[data.target]
@@ -381,7 +381,7 @@ TestCase {
 
     function test_deleteNotConfirmed(data) {
         const window = makeWindow()
-        const id = recordings.add("Standup")
+        const id = recordings.addRecording("Standup", true)
         window.windowState.detailRecordingID = id
         const alert = askToDelete(window, id)
         data.close(alert)
@@ -395,7 +395,7 @@ TestCase {
 
     function test_deleteButtonsCancelThenDelete() {
         const window = makeWindow()
-        const alert = askToDelete(window, recordings.add("Standup"))
+        const alert = askToDelete(window, recordings.addRecording("Standup", true))
         const cancel = findChild(alert.contentItem, "alertCancelButton")
         const remove = findChild(alert.contentItem, "alertAcceptButton")
         compare([cancel.text, remove.text], ["Cancel", "Delete"])
@@ -407,7 +407,7 @@ TestCase {
     // library's alert says why.
     function test_deleteOfTheRecordingInProgressIsRefused() {
         const window = makeWindow()
-        const id = recordings.add("Standup")
+        const id = recordings.addRecording("Standup", true)
         window.windowState.detailRecordingID = id
         recordings.setBeingRecorded(id)
         const alert = askToDelete(window, id)
@@ -442,7 +442,7 @@ TestCase {
         AppState.sheets.alertMessage = ""
         closed(window.modals.headsUpAlert)
 
-        askToDelete(window, recordings.add("Standup"))
+        askToDelete(window, recordings.addRecording("Standup", true))
         waitForRendering(window)
         verify(gallery.save(window, "delete-recording-alert-" + data.tag))
         window.windowState.deleteTargetID = ""

@@ -51,7 +51,7 @@ TestCase {
         verify(AppState.knowledge.recipes.count > 0, "and merged the built-in recipes")
 
         // A second showing does not load the file over what is in memory.
-        const inMemory = layouts.addRecording("Not saved yet")
+        const inMemory = recordings.addRecording("Not saved yet", true)
         layouts.addRecordingToLibraryFile("Added to the file")
         AppState.onboarding.resetOnboarding()
         tryVerify(() => findChild(window.contentView, "mainLayout") === null)

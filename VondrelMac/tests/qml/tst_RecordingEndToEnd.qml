@@ -94,7 +94,7 @@ TestCase {
         tryCompare(AppState.recording, "isRecording", false, 15000)
         tryVerify(() => AppState.library.canDeleteRecording(id) && AppState.library.transcriptTurns(id).length > 0, 30000,
                   "processed")
-        const file = layouts.audioFile(id)
+        const file = recordings.audioFile(id)
         verify(layouts.fileExists(file), file)
 
         // On its page the delete command asks; deleting removes entry and file.
