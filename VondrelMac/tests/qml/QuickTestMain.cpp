@@ -6,6 +6,7 @@
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/tests/qml/CalendarFilesTestSupport.h"
 #include "VondrelMac/tests/qml/WallClockTestSupport.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
@@ -147,6 +148,8 @@ public slots:
         environment.accountFullName = [] { return std::string("Dana Scully"); };
         clocks_ = std::make_unique<vondrel::WallClockTestSupport>();
         environment.clock = clocks_->clock();
+        // Never the user's own calendars folder.
+        calendarFiles_ = std::make_unique<vondrel::CalendarFilesTestSupport>(environment.settings, root / "Calendars", clocks_->clock());
         environment.retrievalFolder = root / "support";
         environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
         environment.makeSystemColorScheme = [] { return std::make_unique<vondrel::SystemColorScheme>(PortalTestSupport::service()); };
@@ -189,6 +192,7 @@ public slots:
         recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("clocks"), clocks_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("calendarFiles"), calendarFiles_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -209,12 +213,14 @@ public slots:
         trays_.reset();
         gallery_.reset();
         portals_.reset();
+        calendarFiles_.reset();
         clocks_.reset();
     }
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<vondrel::WallClockTestSupport> clocks_;
+    std::unique_ptr<vondrel::CalendarFilesTestSupport> calendarFiles_;
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
     std::unique_ptr<PopupTestSupport> popups_;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <filesystem>
+#include <memory>
+
+namespace platform {
+class Clock;
+}
+
+namespace vondrel {
+
+class SettingsStore;
+
+// The .ics calendars folder of the window's tests: writes calendars whose
+// events start relative to the program's clock, and forgets the consent.
+class CalendarFilesTestSupport : public QObject {
+    Q_OBJECT
+public:
+    // Points the program's settings at `folder`.
+    CalendarFilesTestSupport(std::shared_ptr<SettingsStore> settings, std::filesystem::path folder,
+                             std::shared_ptr<platform::Clock> clock);
+
+    // One calendar file `<id>.ics` (its id in the program). `color` "" writes
+    // none. Each event is a map: uid, title, start (seconds from now),
+    // minutes (default 30), allDay, attendees (e-mail addresses), url, rrule.
+    Q_INVOKABLE void writeCalendar(const QString& id, const QString& title, const QString& color, const QVariantList& events);
+    // No calendars and no consent: the card asks again.
+    Q_INVOKABLE void reset();
+    // The consent "Allow" records, without the card.
+    Q_INVOKABLE void consent();
+
+private:
+    std::shared_ptr<SettingsStore> settings_;
+    std::filesystem::path folder_;
+    std::shared_ptr<platform::Clock> clock_;
+};
+
+} // namespace vondrel
