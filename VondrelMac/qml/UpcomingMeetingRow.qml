@@ -43,8 +43,8 @@ T.AbstractButton {
     rightPadding: 12
     topPadding: 8
     bottomPadding: 8
-    implicitWidth: implicitContentWidth + leftPadding + rightPadding
-    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    implicitWidth: body.implicitWidth + leftPadding + rightPadding
+    implicitHeight: body.implicitHeight + topPadding + bottomPadding
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: tip
@@ -65,7 +65,14 @@ T.AbstractButton {
         border.color: row.startingSoon ? row.tinted(row.accent, 0.2) : row.theme.hairline
     }
 
-    contentItem: Item {
+    // A plain child rather than the deferred content item, so the parts
+    // can name each other.
+    Item {
+        id: body
+        x: row.leftPadding
+        y: row.topPadding
+        width: row.availableWidth
+        height: row.availableHeight
         // From the parts' own sizes, never from the title's given width.
         implicitWidth: 58 + 6 + titleText.implicitWidth + trailing.implicitWidth + 3 * content.spacing
         implicitHeight: content.implicitHeight
