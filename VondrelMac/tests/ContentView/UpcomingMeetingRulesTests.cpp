@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 using namespace vondrel;
-using Rules = UpcomingMeetingRules;
 
 namespace {
 
 // Sets the default locale for one test and puts the previous one back.
-class ScopedLocale {
+class ScopedDefaultLocale {
 public:
-    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~ScopedLocale() { QLocale::setDefault(previous_); }
+    explicit ScopedDefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedDefaultLocale() { QLocale::setDefault(previous_); }
 
 private:
     QLocale previous_;
@@ -39,9 +38,9 @@ TEST(UpcomingMeetingRules, StartingSoonIsFromNowToFiveMinutesAheadBothEndsInclud
         {"tomorrow", 86'400'000, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Rules::startsSoon(now.addMSecs(c.startInMs), now), c.soon) << c.name;
-    EXPECT_FALSE(Rules::startsSoon(QDateTime(), now)) << "no start";
-    EXPECT_FALSE(Rules::startsSoon(now, QDateTime())) << "no now";
+        EXPECT_EQ(UpcomingMeetingRules::startsSoon(now.addMSecs(c.startInMs), now), c.soon) << c.name;
+    EXPECT_FALSE(UpcomingMeetingRules::startsSoon(QDateTime(), now)) << "no start";
+    EXPECT_FALSE(UpcomingMeetingRules::startsSoon(now, QDateTime())) << "no now";
 }
 
 TEST(UpcomingMeetingRules, ClockTimesUseTwelveHoursInEveryLocale)
@@ -59,10 +58,10 @@ TEST(UpcomingMeetingRules, ClockTimesUseTwelveHoursInEveryLocale)
         {QLocale(QLocale::German, QLocale::Germany), QTime(17, 45), "5:45 PM"},
     };
     for (const auto& c : cases) {
-        ScopedLocale scoped(c.locale);
-        EXPECT_EQ(Rules::clockTime(QDateTime(QDate(2026, 3, 5), c.time)), c.text) << c.locale.name().toStdString();
+        ScopedDefaultLocale scoped(c.locale);
+        EXPECT_EQ(UpcomingMeetingRules::clockTime(QDateTime(QDate(2026, 3, 5), c.time)), c.text) << c.locale.name().toStdString();
     }
-    EXPECT_EQ(Rules::clockTime(QDateTime()), "");
+    EXPECT_EQ(UpcomingMeetingRules::clockTime(QDateTime()), "");
 }
 
 TEST(UpcomingMeetingRules, AttendeeLineNamesTheFirstThreeInOrder)
@@ -77,6 +76,6 @@ TEST(UpcomingMeetingRules, AttendeeLineNamesTheFirstThreeInOrder)
         {{"e@x.org", "d@x.org", "c@x.org", "b@x.org", "a@x.org"}, "e@x.org, d@x.org, c@x.org"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Rules::attendeeLine(c.emails), c.line) << c.emails.join(' ').toStdString();
-    EXPECT_EQ(Rules::shownMeetings(), 3);
+        EXPECT_EQ(UpcomingMeetingRules::attendeeLine(c.emails), c.line) << c.emails.join(' ').toStdString();
+    EXPECT_EQ(UpcomingMeetingRules::shownMeetings(), 3);
 }
