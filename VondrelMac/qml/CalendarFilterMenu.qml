@@ -49,6 +49,7 @@ T.AbstractButton {
             color: button.theme.textTertiary
         }
         Text {
+            objectName: "calendarFilterLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             font: VondrelFonts.sans(10, Font.Normal, button.windowState.zoomLevel)

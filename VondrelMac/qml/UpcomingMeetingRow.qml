@@ -192,6 +192,7 @@ T.AbstractButton {
                     contentItem: Row {
                         spacing: 3
                         SymbolIcon {
+                            objectName: "briefSymbol"
                             anchors.verticalCenter: parent.verticalCenter
                             width: 10
                             height: 10
@@ -199,6 +200,7 @@ T.AbstractButton {
                             color: VondrelColors.lightAccent
                         }
                         Text {
+                            objectName: "briefLabel"
                             anchors.verticalCenter: parent.verticalCenter
                             text: briefButton.text
                             font: VondrelFonts.sans(9, Font.DemiBold, row.zoom)

@@ -164,6 +164,29 @@ TestCase {
         tryCompare(row, "startingSoon", true)
     }
 
+    // Texts grow with the window's zoom; symbols keep their size.
+    function test_zoomScalesTheTexts() {
+        connect([{ uid: "sync", title: "Sync", startIn: 900, emails: ["ana@example.com"] }])
+        const host = makeHost()
+        const row = rows(host)[0]
+        const texts = [
+            { item: part(host, "upcomingLabel"), size: 10 },
+            { item: part(host, "calendarFilterLabel"), size: 10 },
+            { item: part(row, "upcomingStart"), size: 11 },
+            { item: part(row, "upcomingEnd"), size: 11 },
+            { item: part(row, "upcomingTitle"), size: 13 },
+            { item: part(row, "upcomingAttendees"), size: 10 },
+            { item: part(row, "briefLabel"), size: 9 },
+        ]
+        for (const zoom of [1, 1.5]) {
+            host.windowState.zoomLevel = zoom
+            for (const text of texts)
+                fuzzyCompare(VondrelFonts.designSize(text.item.font), text.size * zoom, 1e-6, text.item.objectName)
+            compare(part(row, "briefSymbol").width, 10)
+            compare(part(row, "autoRecordSymbol").width, 10)
+        }
+    }
+
     function test_attendees_data() {
         return [
             { tag: "none", emails: [], line: "" },
