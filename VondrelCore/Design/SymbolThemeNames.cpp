@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 97> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 100> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
@@ -32,6 +32,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 97> table{{
     {"chevron.left", "go-previous"},
     {"chevron.right", "go-next"},
     {"chevron.up", "pan-up"},
+    {"clock.badge.checkmark.fill", "alarm"},
     {"dial.medium.fill", "power-profile-balanced"},
     {"display", "video-display"},
     {"doc.badge.plus", "document-new"},
@@ -39,6 +40,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 97> table{{
     {"doc.richtext", "x-office-document"},
     {"doc.text", "text-x-generic"},
     {"doc.text.fill", "text-x-generic"},
+    {"doc.text.magnifyingglass", "document-print-preview"},
     {"ellipsis", "view-more-horizontal"},
     {"ellipsis.circle", "view-more-horizontal"},
     {"envelope", "mail-unread"},
@@ -64,6 +66,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 97> table{{
     {"keyboard", "input-keyboard"},
     {"laptopcomputer", "computer"},
     {"line.3.horizontal", "open-menu"},
+    {"line.3.horizontal.decrease", "view-sort-descending"},
     {"link", "insert-link"},
     {"list.bullet", "view-list-bullet"},
     {"list.number", "view-list-ordered"},

@@ -5,15 +5,69 @@
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QVariantMap>
 
 #include <chrono>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace vondrel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+TimePoint secondsFrom(TimePoint now, double seconds)
+{
+    return now + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::vector<std::string> texts(const QVariant& value)
+{
+    std::vector<std::string> out;
+    for (const QString& text : value.toStringList())
+        out.push_back(text.toStdString());
+    return out;
+}
+
+std::string dateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
+
+// One event as a VEVENT, its times from `now`.
+std::string vevent(const QVariantMap& event, TimePoint now)
+{
+    std::string text = "BEGIN:VEVENT\r\nUID:" + event.value("uid").toString().toStdString() + "\r\nSUMMARY:"
+        + event.value("title").toString().toStdString() + "\r\n";
+    if (event.value("allDay").toBool()) {
+        const QDate today = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()).date();
+        text += "DTSTART;VALUE=DATE:" + dateText(today) + "\r\nDTEND;VALUE=DATE:" + dateText(today.addDays(1)) + "\r\n";
+    } else {
+        const TimePoint start = secondsFrom(now, event.value("startIn").toDouble());
+        const double minutes = event.value("minutes", 30).toDouble();
+        text += "DTSTART:" + platform::icsUtcText(start) + "\r\nDTEND:" + platform::icsUtcText(secondsFrom(start, minutes * 60))
+            + "\r\n";
+    }
+    const auto emails = texts(event.value("emails"));
+    const auto names = texts(event.value("names"));
+    for (size_t i = 0; i < emails.size(); ++i)
+        text += "ATTENDEE" + (i < names.size() ? ";CN=" + names[i] : std::string()) + ":mailto:" + emails[i] + "\r\n";
+    if (const QString url = event.value("url").toString(); !url.isEmpty())
+        text += "URL:" + url.toStdString() + "\r\n";
+    if (const QString rule = event.value("rule").toString(); !rule.isEmpty())
+        text += "RRULE:" + rule.toStdString() + "\r\n";
+    return text + "END:VEVENT\r\n";
+}
+
+} // namespace
+
 
 CalendarFilesTestSupport::CalendarFilesTestSupport(std::shared_ptr<SettingsStore> settings, fs::path folder,
                                                    std::shared_ptr<platform::Clock> clock)
@@ -26,33 +80,14 @@ CalendarFilesTestSupport::CalendarFilesTestSupport(std::shared_ptr<SettingsStore
 
 void CalendarFilesTestSupport::writeCalendar(const QString& id, const QString& title, const QString& color, const QVariantList& events)
 {
-    using namespace std::chrono;
     fs::create_directories(folder_);
-    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//vondrel tests//EN\r\nX-WR-CALNAME:" + title.toStdString() + "\r\n";
+    const auto now = clock_->wallNow();
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Vondrel tests//EN\r\nX-WR-CALNAME:" + title.toStdString() + "\r\n";
     if (!color.isEmpty())
-        text += "COLOR:" + color.toStdString() + "\r\n";
-    for (const QVariant& value : events) {
-        const QVariantMap event = value.toMap();
-        const auto start = time_point_cast<seconds>(clock_->wallNow()) + seconds(event.value("start").toLongLong());
-        const auto length = minutes(event.value("minutes", 30).toInt());
-        text += "BEGIN:VEVENT\r\nUID:" + event.value("uid").toString().toStdString() + "\r\nSUMMARY:" + event.value("title").toString().toStdString() + "\r\n";
-        if (event.value("allDay").toBool()) {
-            const QDate day = QDateTime::fromSecsSinceEpoch(start.time_since_epoch().count()).date();
-            text += "DTSTART;VALUE=DATE:" + day.toString("yyyyMMdd").toStdString() + "\r\nDTEND;VALUE=DATE:"
-                + day.addDays(1).toString("yyyyMMdd").toStdString() + "\r\n";
-        } else {
-            text += "DTSTART:" + platform::icsUtcText(start) + "\r\nDTEND:" + platform::icsUtcText(start + length) + "\r\n";
-        }
-        for (const QString& attendee : event.value("attendees").toStringList())
-            text += "ATTENDEE:mailto:" + attendee.toStdString() + "\r\n";
-        if (const QString url = event.value("url").toString(); !url.isEmpty())
-            text += "URL:" + url.toStdString() + "\r\n";
-        if (const QString rule = event.value("rrule").toString(); !rule.isEmpty())
-            text += "RRULE:" + rule.toStdString() + "\r\n";
-        text += "END:VEVENT\r\n";
-    }
-    text += "END:VCALENDAR\r\n";
-    std::ofstream(folder_ / (id.toStdString() + ".ics"), std::ios::binary) << text;
+        text += "X-APPLE-CALENDAR-COLOR:" + color.toStdString() + "\r\n";
+    for (const QVariant& event : events)
+        text += vevent(event.toMap(), now);
+    std::ofstream(folder_ / (id.toStdString() + ".ics"), std::ios::binary) << text << "END:VCALENDAR\r\n";
 }
 
 void CalendarFilesTestSupport::reset()

@@ -24,9 +24,10 @@ public:
     CalendarFilesTestSupport(std::shared_ptr<SettingsStore> settings, std::filesystem::path folder,
                              std::shared_ptr<platform::Clock> clock);
 
-    // One calendar file `<id>.ics` (its id in the program). `color` "" writes
-    // none. Each event is a map: uid, title, start (seconds from now),
-    // minutes (default 30), allDay, attendees (e-mail addresses), url, rrule.
+    // One calendar file `<id>.ics` (title, "#RRGGBB" colour, "" for none).
+    // Each event is a map: uid, title, startIn (seconds from the clock's
+    // now), minutes (default 30), allDay (today's date), emails, names
+    // (common names by position), url, rule (an RRULE value).
     Q_INVOKABLE void writeCalendar(const QString& id, const QString& title, const QString& color, const QVariantList& events);
     // No calendars and no consent: the card asks again.
     Q_INVOKABLE void reset();

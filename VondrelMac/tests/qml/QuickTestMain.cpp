@@ -20,6 +20,7 @@
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
+#include "VondrelMac/tests/qml/UpcomingTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
 
 #include <QCoreApplication>
@@ -193,6 +194,9 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("clocks"), clocks_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("calendarFiles"), calendarFiles_.get());
+        // The upcoming meetings' calendars and brief provider.
+        upcoming_ = std::make_unique<vondrel::UpcomingTestSupport>(program_->appState(), settings, root / "Calendars");
+        engine->rootContext()->setContextProperty(QStringLiteral("upcoming"), upcoming_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -205,6 +209,7 @@ public slots:
         layouts_.reset();
         recorders_.reset();
         recordings_.reset();
+        upcoming_.reset();
         program_.reset();
         soundServer_.reset();
         headers_.reset();
@@ -232,6 +237,7 @@ private:
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
     std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
+    std::unique_ptr<vondrel::UpcomingTestSupport> upcoming_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };
