@@ -17,6 +17,7 @@
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
+#include "VondrelMac/tests/qml/RecordingCardTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
@@ -161,6 +162,9 @@ public slots:
         environment.makeStreamingDiarizer = [] { return std::make_shared<vondrel::test::FakeStreamingDiarizer>(); };
         environment.liveTemporaryFolder = root / "live";
         std::filesystem::create_directories(root / "live");
+        // The library cards' tests hold title suggestions in this local model.
+        cards_ = std::make_unique<vondrel::RecordingCardTestSupport>();
+        environment.makeLocalInferenceServer = [server = cards_->localServer()] { return server; };
         headers_ = std::make_unique<vondrel::HeaderTestSupport>();
         environment.fileRevealer = headers_->fileRevealer();
         environment.savePanel = headers_->savePanel();
@@ -189,6 +193,8 @@ public slots:
         recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("clocks"), clocks_.get());
+        cards_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("cards"), cards_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -201,6 +207,8 @@ public slots:
         layouts_.reset();
         recorders_.reset();
         recordings_.reset();
+        // Lets held title suggestions answer before the program waits for them.
+        cards_.reset();
         program_.reset();
         soundServer_.reset();
         headers_.reset();
@@ -227,6 +235,7 @@ private:
     std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
     std::unique_ptr<GallerySupport> gallery_;
+    std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
 };
 
