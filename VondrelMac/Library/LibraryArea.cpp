@@ -448,6 +448,14 @@ QVariantList LibraryArea::foldersForQml() const
     return list;
 }
 
+QVariantMap LibraryArea::folderAssignmentsForQml() const
+{
+    QVariantMap map;
+    for (const auto& [recording, folder] : folderAssignments())
+        map.insert(QString::fromStdString(recording.toString()), QString::fromStdString(folder.toString()));
+    return map;
+}
+
 QStringList LibraryArea::personalDictionaryTermsForQml() const
 {
     QStringList list;

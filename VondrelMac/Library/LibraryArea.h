@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
@@ -47,6 +48,8 @@ class LibraryArea : public QObject {
     Q_PROPERTY(vondrel::RecordingListModel* allRecordings READ recordingList CONSTANT)
     Q_PROPERTY(QString activeRecordingID READ activeRecordingIDText WRITE setActiveRecordingIDText NOTIFY activeRecordingIDChanged)
     Q_PROPERTY(QVariantList folders READ foldersForQml NOTIFY foldersChanged)
+    // The folder of each recording in one: recording id to folder id.
+    Q_PROPERTY(QVariantMap folderAssignments READ folderAssignmentsForQml NOTIFY folderAssignmentsChanged)
     Q_PROPERTY(QStringList personalDictionaryTerms READ personalDictionaryTermsForQml NOTIFY personalDictionaryChanged)
     Q_PROPERTY(QVariantList learnedSpeakers READ learnedSpeakersForQml NOTIFY learnedSpeakersChanged)
     Q_PROPERTY(QString librarySaveError READ librarySaveErrorText NOTIFY librarySaveErrorChanged)
@@ -228,6 +231,7 @@ public:
     QString activeRecordingIDText() const;
     void setActiveRecordingIDText(const QString& text);
     QVariantList foldersForQml() const;
+    QVariantMap folderAssignmentsForQml() const;
     QStringList personalDictionaryTermsForQml() const;
     QVariantList learnedSpeakersForQml() const;
     QString librarySaveErrorText() const;

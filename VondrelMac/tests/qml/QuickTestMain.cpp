@@ -18,6 +18,7 @@
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
+#include "VondrelMac/tests/qml/RecordingCardTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/UpcomingTestSupport.h"
@@ -165,6 +166,9 @@ public slots:
         environment.makeStreamingDiarizer = [] { return std::make_shared<vondrel::test::FakeStreamingDiarizer>(); };
         environment.liveTemporaryFolder = root / "live";
         std::filesystem::create_directories(root / "live");
+        // The library cards' tests hold title suggestions in this local model.
+        cards_ = std::make_unique<vondrel::RecordingCardTestSupport>();
+        environment.makeLocalInferenceServer = [server = cards_->localServer()] { return server; };
         headers_ = std::make_unique<vondrel::HeaderTestSupport>();
         environment.fileRevealer = headers_->fileRevealer();
         environment.savePanel = headers_->savePanel();
@@ -197,6 +201,8 @@ public slots:
         // The upcoming meetings' calendars and brief provider.
         upcoming_ = std::make_unique<vondrel::UpcomingTestSupport>(program_->appState(), settings, root / "Calendars");
         engine->rootContext()->setContextProperty(QStringLiteral("upcoming"), upcoming_.get());
+        cards_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("cards"), cards_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -210,6 +216,8 @@ public slots:
         recorders_.reset();
         recordings_.reset();
         upcoming_.reset();
+        // Lets held title suggestions answer before the program waits for them.
+        cards_.reset();
         program_.reset();
         soundServer_.reset();
         headers_.reset();
@@ -239,6 +247,7 @@ private:
     std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
     std::unique_ptr<vondrel::UpcomingTestSupport> upcoming_;
     std::unique_ptr<GallerySupport> gallery_;
+    std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
 };
 

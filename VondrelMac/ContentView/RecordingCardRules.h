@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace vondrel {
+
+// What a library card shows of its recording: the source's word and shadow
+// colour, and the line saying what is being done with it now. Sources are
+// RecordingSource's raw values.
+class RecordingCardRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // "call" for system audio, "memo" for every other source.
+    Q_INVOKABLE static QString sourceWord(const QString& source);
+    // Tomato for system audio, violet for the microphone, mint for a phone
+    // call, mustard for an import; an unknown source is tomato.
+    Q_INVOKABLE static QColor shadowColor(const QString& source);
+    // "Transcribing…" while the recording is being transcribed (this wins),
+    // "Generating summary…" while notes are made for it as the active
+    // recording, else empty. Empty ids name no recording.
+    Q_INVOKABLE static QString statusText(const QString& recordingID, const QString& transcribingID, bool isEnhancing,
+        const QString& activeID);
+};
+
+} // namespace vondrel
