@@ -264,7 +264,7 @@ TestCase {
     // another event's brief asks again.
     function test_briefIsAskedOncePerEvent() {
         upcoming.startBriefProvider()
-        const earlier = recordings.add("Budget review of February")
+        const earlier = recordings.addRecording("Budget review of February", true)
         connect([
             { uid: "budget", title: "Budget review", startIn: 1800, emails: ["ana@example.com"], names: ["Ana"] },
             { uid: "plan", title: "Budget review follow-up", startIn: 3600, emails: ["bo@example.com"], names: ["Bo"] },
