@@ -9,6 +9,7 @@
 #include "VondrelMac/tests/qml/WallClockTestSupport.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
+#include "VondrelMac/tests/qml/CardsTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
@@ -141,7 +142,9 @@ public slots:
         vondrel::AppStateEnvironment environment;
         environment.settings = std::make_shared<vondrel::SettingsStore>(root / "settings.conf");
         environment.settings->setString("vondrel.recordingsStoragePath", (root / "Recordings").string());
-        environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
+        // The home cards' tests switch the key store (empty, failing, the Secret Service).
+        cards_ = std::make_unique<vondrel::CardsTestSupport>();
+        environment.keyStore = cards_->keyStore();
         environment.keyOptions.environment = [](const char*) { return std::optional<std::string>(); };
         environment.keyOptions.supportFolder = root / "support";
         environment.accountFullName = [] { return std::string("Dana Scully"); };
@@ -190,6 +193,8 @@ public slots:
         recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("clocks"), clocks_.get());
+        cards_->attach(program_->appState(), settings, clocks_->clock());
+        engine->rootContext()->setContextProperty(QStringLiteral("cards"), cards_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -202,6 +207,7 @@ public slots:
         layouts_.reset();
         recorders_.reset();
         recordings_.reset();
+        cards_.reset();
         program_.reset();
         soundServer_.reset();
         headers_.reset();
@@ -227,6 +233,7 @@ private:
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
     std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
+    std::unique_ptr<vondrel::CardsTestSupport> cards_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<PortalTestSupport> portals_;
 };
