@@ -47,6 +47,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 14
             SymbolIcon {
+                objectName: "apiKeyKeySymbol"
                 implicitWidth: 18
                 implicitHeight: 18
                 name: "key.fill"

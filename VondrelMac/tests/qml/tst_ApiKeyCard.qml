@@ -241,6 +241,18 @@ TestCase {
         verify(keys.hasAPIKey)
     }
 
+    // Text follows the zoom; the symbols and the close button do not.
+    function test_zoom() {
+        const card = makeCard("sonnet")
+        card.windowState.zoomLevel = 1.5
+        compare(VondrelFonts.designSize(part(card, "apiKeyTitle").font), 19.5)
+        compare(VondrelFonts.designSize(part(card, "apiKeyNote").font), 16.5)
+        compare(VondrelFonts.designSize(part(card, "apiKeyField").font), 18)
+        compare(VondrelFonts.designSize(findChild(part(card, "apiKeySaveButton"), "smallButtonLabel").font), 18)
+        compare(part(card, "apiKeyKeySymbol").width, 18)
+        compare(part(card, "apiKeyCloseButton").width, 24)
+    }
+
     function test_gallery_data() {
         return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
     }
