@@ -15,7 +15,7 @@ import VondrelCore
 // the badge's "cpu" and "list.bullet.rectangle", and the batch import's
 // "doc.on.doc", "waveform", "sparkles" and "checkmark.circle.fill". Any other
 // name draws a plain ring, so that every symbol keeps its place, and logs a
-// warning naming it.
+// warning naming it; "circle" is that ring on purpose.
 Canvas {
     id: icon
 
@@ -429,7 +429,7 @@ Canvas {
             ctx.beginPath()
             ctx.arc(w / 2, h / 2, Math.min(w, h) * 0.4, 0, 2 * Math.PI)
             ctx.stroke()
-            if (name !== "" && name !== warnedName) {
+            if (name !== "" && name !== "circle" && name !== warnedName) {
                 warnedName = name
                 console.warn("SymbolIcon: no drawing for the symbol name \"" + name + "\"")
             }

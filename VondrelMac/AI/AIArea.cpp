@@ -141,6 +141,14 @@ void AIArea::beginAPIKeyEntry()
     setShowAPIKeyBanner(true);
 }
 
+bool AIArea::isBlankKey(const QString& typed) { return ApiKeyStore::trimmed(typed.toStdString()).empty(); }
+
+bool AIArea::keyCardServesOpenAI(const QString& summaryModel)
+{
+    const auto model = platform::fromRawValue<AISummaryModel>(summaryModel.toStdString());
+    return model && isOpenAI(*model);
+}
+
 // ---- QML forms -----------------------------------------------------------------------------
 
 QString AIArea::localModelStatusText() const { return qml::optionalText(localModelStatus()); }

@@ -63,6 +63,10 @@ public:
     Q_INVOKABLE void saveAPIKey();
     Q_INVOKABLE void saveOpenAIKey();
     Q_INVOKABLE void beginAPIKeyEntry();
+    // The key card: Save waits for a key the store would keep, and the card
+    // asks for OpenAI's key exactly for the OpenAI summary models (raw value).
+    Q_INVOKABLE static bool isBlankKey(const QString& typed);
+    Q_INVOKABLE static bool keyCardServesOpenAI(const QString& summaryModel);
 
     // ---- Models and the text-generation backend ---------------------------------------------
     LocalModelManager& localModelManager() { return *localModelManager_; }

@@ -10,6 +10,7 @@
 #include "VondrelMac/tests/qml/WallClockTestSupport.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
+#include "VondrelMac/tests/qml/CardsTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
@@ -144,7 +145,9 @@ public slots:
         vondrel::AppStateEnvironment environment;
         environment.settings = std::make_shared<vondrel::SettingsStore>(root / "settings.conf");
         environment.settings->setString("vondrel.recordingsStoragePath", (root / "Recordings").string());
-        environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
+        // The home cards' tests switch the key store (empty, failing, the Secret Service).
+        keyCards_ = std::make_unique<vondrel::CardsTestSupport>();
+        environment.keyStore = keyCards_->keyStore();
         environment.keyOptions.environment = [](const char*) { return std::optional<std::string>(); };
         environment.keyOptions.supportFolder = root / "support";
         environment.accountFullName = [] { return std::string("Dana Scully"); };
@@ -203,6 +206,9 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("upcoming"), upcoming_.get());
         cards_->attach(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("cards"), cards_.get());
+        // The API-key and calendar cards' key store and keyring.
+        keyCards_->attach(program_->appState(), settings, clocks_->clock());
+        engine->rootContext()->setContextProperty(QStringLiteral("keyCards"), keyCards_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -218,6 +224,7 @@ public slots:
         upcoming_.reset();
         // Lets held title suggestions answer before the program waits for them.
         cards_.reset();
+        keyCards_.reset();
         program_.reset();
         soundServer_.reset();
         headers_.reset();
@@ -246,6 +253,7 @@ private:
     std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
     std::unique_ptr<vondrel::UpcomingTestSupport> upcoming_;
+    std::unique_ptr<vondrel::CardsTestSupport> keyCards_;
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
