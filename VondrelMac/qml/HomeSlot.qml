@@ -8,7 +8,7 @@ Item {
     property bool shown: false
     property real bottomPadding: 20
     property alias sourceComponent: loader.sourceComponent
-    readonly property Item item: loader.item
+    readonly property alias item: loader.item
 
     visible: shown
     implicitHeight: shown ? loader.height + bottomPadding : 0

@@ -267,8 +267,8 @@ TestCase {
         AppState.onboarding.finishOnboarding()
         AppState.recording.captureMode = "mic"
         const page = makePage()
-        // The recording is made here: memos are phone and imported ones.
-        page.windowState.sidebarFilter = "memos"
+        // A microphone recording is a memo: the calls filter hides it.
+        page.windowState.sidebarFilter = "calls"
         mouseClick(part(part(page, "emptyLibrary"), "emptyRecordButton"))
         tryCompare(AppState.recording, "isRecording", true, 15000, AppState.sheets.alertMessage)
         const id = AppState.library.activeRecordingID
