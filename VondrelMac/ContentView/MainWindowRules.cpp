@@ -1,6 +1,7 @@
 #include "VondrelMac/ContentView/MainWindowRules.h"
 
 #include "Platform/Text/CanonicalText.h"
+#include "Platform/Text/DateText.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/ContentView/ChatMode.h"
 #include "VondrelMac/ContentView/SidebarFilter.h"
@@ -84,6 +85,16 @@ QString MainWindowRules::elapsedTimeLabel(qint64 seconds)
 {
     const qint64 s = std::max<qint64>(0, seconds);
     return QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+}
+
+QString MainWindowRules::homeDateText(const QDateTime& now)
+{
+    return QString::fromStdString(homeDateText(platform::dateFromMillisecondsSince1970(double(now.toMSecsSinceEpoch())), {}));
+}
+
+std::string MainWindowRules::homeDateText(platform::Date now, std::string_view locale)
+{
+    return platform::formatDate(now, "MMMM d, yyyy", locale);
 }
 
 bool MainWindowRules::recordingHasSpeakerNamed(const QString& recordingID, const QString& name) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class QJSEngine;
@@ -83,6 +86,12 @@ public:
 
     // "m:ss" with the minutes counting on past an hour; a negative count shows 0:00.
     Q_INVOKABLE static QString elapsedTimeLabel(qint64 seconds);
+
+    // The home screen's date line: "March 5, 2026", the day of `now` in the
+    // local time zone, in the user's locale.
+    Q_INVOKABLE static QString homeDateText(const QDateTime& now);
+    // The same in `locale` (an ICU name; empty for the user's).
+    static std::string homeDateText(platform::Date now, std::string_view locale);
 
     // Whether a speaker of the recording is called `name`: its stored name,
     // else the turn's label. A recording without a transcript has none.

@@ -6,6 +6,7 @@
 #include "VondrelCore/AI/SystemURLOpener.h"
 #include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelMac/Environment/DesktopFileRevealer.h"
+#include "VondrelMac/Environment/FileDialogOpenPanel.h"
 #include "VondrelMac/Environment/FileDialogSavePanel.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
@@ -28,6 +29,8 @@ void AppStateEnvironment::completeWithDefaults()
         clock = platform::Clock::system();
     if (!libraryFileWrite)
         libraryFileWrite = LibraryWriter::writeFile;
+    if (!libraryFileRead)
+        libraryFileRead = LibraryFile::read;
     if (!makeLocalModelManager)
         makeLocalModelManager = [] { return std::make_shared<LocalModelManager>(); };
     if (!makeLocalInferenceServer) {
@@ -58,6 +61,8 @@ void AppStateEnvironment::completeWithDefaults()
         networkLogFile = NetworkActivityStore::defaultFile();
     if (!savePanel)
         savePanel = std::make_shared<FileDialogSavePanel>();
+    if (!openPanel)
+        openPanel = std::make_shared<FileDialogOpenPanel>();
     if (!makeAudioPlayer)
         makeAudioPlayer = [](const std::filesystem::path& file) { return std::make_unique<QtAudioPlayer>(file); };
     // The main window's desktop facilities.

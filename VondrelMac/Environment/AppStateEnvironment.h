@@ -7,10 +7,12 @@
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Playback/PlaybackController.h"
+#include "VondrelMac/Environment/OpenPanel.h"
 #include "VondrelMac/Environment/SavePanel.h"
 #include "VondrelMac/Environment/FileRevealer.h"
 #include "VondrelMac/LocalModels/MacHardwareInfo.h"
@@ -73,10 +75,15 @@ struct AppStateEnvironment {
     bool retrievalIndexing = false;
     // What writes the library file on the library's writer thread.
     LibraryWriter::FileWrite libraryFileWrite;
+    // What reads the library file, on a worker thread for a large one (tests
+    // hold a load there).
+    LibraryFile::Reader libraryFileRead;
     // The network activity log's database file.
     std::optional<std::filesystem::path> networkLogFile;
     // Where exports are saved: the desktop's save dialog in the program.
     std::shared_ptr<SavePanel> savePanel;
+    // Where imports come from: the desktop's open dialog in the program.
+    std::shared_ptr<OpenPanel> openPanel;
     // Opens the meeting page's audio player on a file (default: Qt
     // Multimedia on the default output).
     PlaybackController::PlayerFactory makeAudioPlayer;

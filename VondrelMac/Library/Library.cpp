@@ -20,10 +20,11 @@ constexpr auto kScheduledSaveDelay = std::chrono::seconds(2);
 } // namespace
 
 Library::Library(std::function<fs::path()> recordingsFolder, std::shared_ptr<platform::Clock> clock,
-    LibraryWriter::FileWrite write, QObject* parent)
+    LibraryWriter::FileWrite write, LibraryFile::Reader read, QObject* parent)
     : QObject(parent)
     , recordingsFolder_(std::move(recordingsFolder))
     , clock_(std::move(clock))
+    , read_(std::move(read))
     , writer_(
           [this](LibraryWriter::Outcome outcome) {
               {
@@ -173,7 +174,7 @@ void Library::load()
     const fs::path folder = recordingsFolder_();
     mirroredFolder_ = folder;
     try {
-        finishLoad(folder, LibraryFile::read(folder), std::nullopt);
+        finishLoad(folder, read_(folder), std::nullopt);
     } catch (const LibraryFileError& error) {
         finishLoad(folder, std::nullopt, std::string(error.what()));
     }
@@ -198,7 +199,7 @@ void Library::startLoading(uintmax_t backgroundFrom)
             std::optional<LibraryContents> read;
             std::optional<std::string> error;
             try {
-                read = LibraryFile::read(folder);
+                read = read_(folder);
             } catch (const LibraryFileError& failure) {
                 error = failure.what();
             }

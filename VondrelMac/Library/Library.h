@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/Task.h"
 #include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Library/LibrarySnapshot.h"
 #include "VondrelMac/Library/LibraryWriter.h"
 
@@ -55,9 +56,11 @@ public:
 
     // `recordingsFolder` says where the library file belongs; it is asked
     // afresh at every load and save, so that a changed folder is noticed.
-    // `write` puts a snapshot into the file (tests slow it down).
+    // `write` puts a snapshot into the file (tests slow it down); `read`
+    // reads the file (tests hold a load).
     Library(std::function<std::filesystem::path()> recordingsFolder, std::shared_ptr<platform::Clock> clock,
-        LibraryWriter::FileWrite write = LibraryWriter::writeFile, QObject* parent = nullptr);
+        LibraryWriter::FileWrite write = LibraryWriter::writeFile, LibraryFile::Reader read = LibraryFile::read,
+        QObject* parent = nullptr);
     // Runs a scheduled save that has not run yet and waits for the last save,
     // so that the last edits before the program ends are kept.
     ~Library() override;
@@ -167,6 +170,7 @@ private:
     uint64_t scheduledGeneration_ = 0;
     bool savePending_ = false;
     platform::Task delayTask_;
+    LibraryFile::Reader read_;
     bool loading_ = false;
     bool saveAfterLoading_ = false;
     platform::Task loadTask_;

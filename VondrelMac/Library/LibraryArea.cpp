@@ -69,7 +69,7 @@ LibraryArea::LibraryArea(AreaServices services, Neighbours neighbours, QObject* 
     AppStateEnvironment& environment = services_.environment;
     store_ = std::make_unique<Library>(
         [settings = environment.settings] { return RecordingsFolder::resolve(*settings); }, environment.clock,
-        environment.libraryFileWrite);
+        environment.libraryFileWrite, environment.libraryFileRead);
     connect(store_.get(), &Library::partReplaced, this, [this](Library::Part part) { announce(*this, part); });
     connect(store_.get(), &Library::loaded, this, &LibraryArea::loaded);
     connect(store_.get(), &Library::saved, this, &LibraryArea::librarySaved);
@@ -383,6 +383,7 @@ void LibraryArea::save() { store_->save(); }
 void LibraryArea::saveThen(std::function<void(std::optional<std::string> error)> then) { store_->saveThen(std::move(then)); }
 void LibraryArea::finishSavingLibrary() { store_->finishSaving(); }
 void LibraryArea::load() { store_->startLoading(); }
+void LibraryArea::load(uintmax_t backgroundFrom) { store_->startLoading(backgroundFrom); }
 void LibraryArea::scheduleNotesSave() { store_->scheduleSave(); }
 
 // ---- What the main window's header asks of a recording ---------------------------------------

@@ -218,6 +218,9 @@ public:
     // file changes nothing, is reported and is set aside before the next save.
     // A large file is read off the GUI thread while isLoadingLibrary holds.
     void load();
+    // As load(), with files of `backgroundFrom` bytes or more read off the
+    // GUI thread (tests load a small file so).
+    void load(uintmax_t backgroundFrom);
     // Saves 2 seconds after the last of a burst of notes edits (and, when
     // that has not happened yet, when the area goes at quit).
     void scheduleNotesSave();

@@ -3,6 +3,7 @@
 #include "VondrelMac/Library/LibraryContents.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,8 @@ void write(const std::filesystem::path& folder, const LibraryContents& contents)
 // Nothing when the folder holds no library file; throws LibraryFileError when
 // it cannot be read or decoded.
 std::optional<LibraryContents> read(const std::filesystem::path& folder);
+// read() or what a test puts in its place.
+using Reader = std::function<std::optional<LibraryContents>(const std::filesystem::path& folder)>;
 
 // Moves an unreadable library file out of the way, to
 // "vondrel-data.json.unreadable-<UTC time>", so that no save replaces it.

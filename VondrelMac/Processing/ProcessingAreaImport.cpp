@@ -10,10 +10,6 @@
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
-#include <QMimeDatabase>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,35 +34,6 @@ std::string reason(const fs::filesystem_error& error)
     return error.code().message();
 }
 
-// A modal chooser with a line of explanation under the file list; none when
-// cancelled.
-std::optional<fs::path> choose(const QString& title, const QString& message, QFileDialog::FileMode mode, const QString& filter)
-{
-    QFileDialog dialog(nullptr, title);
-    // The desktop's own dialog has no room for the explanation.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(mode);
-    if (mode == QFileDialog::Directory)
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!filter.isEmpty())
-        dialog.setNameFilter(filter);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(new QLabel(message, &dialog), grid->rowCount(), 0, 1, grid->columnCount());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return fs::path(dialog.selectedFiles().front().toStdString());
-}
-
-// Every file name pattern of the audio types the system knows.
-QString audioFilter()
-{
-    QStringList patterns;
-    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
-        if (type.name().startsWith(QStringLiteral("audio/")))
-            patterns += type.globPatterns();
-    patterns.removeDuplicates();
-    return QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
 
 // Lists a copy in the recordings folder as a new entry at the top; no save.
 Uuid listImport(LibraryArea& library, const fs::path& copy, const std::string& fileName, const char* preview, platform::Date now)
@@ -130,8 +97,8 @@ private:
 
 void ProcessingArea::importAudioFile()
 {
-    const auto file = choose(QStringLiteral("Import Audio Recording"), QStringLiteral("Choose an audio file to transcribe and summarize"),
-        QFileDialog::ExistingFile, audioFilter());
+    const auto file = services_.environment.openPanel->choose(
+        {"Import Audio Recording", "Choose an audio file to transcribe and summarize", false});
     if (file)
         importAudioFile(*file);
 }
@@ -202,8 +169,8 @@ void ProcessingArea::addImportedRecording(const fs::path& copy, const std::strin
 
 void ProcessingArea::importAudioFolder()
 {
-    const auto folder = choose(QStringLiteral("Import Folder of Audio Files"),
-        QStringLiteral("Choose a folder containing audio files to batch transcribe and summarize"), QFileDialog::Directory, {});
+    const auto folder = services_.environment.openPanel->choose(
+        {"Import Folder of Audio Files", "Choose a folder containing audio files to batch transcribe and summarize", true});
     if (folder)
         importAudioFolder(*folder);
 }

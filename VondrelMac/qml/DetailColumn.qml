@@ -68,13 +68,12 @@ Rectangle {
                     shown: !detail.showsMeeting
                     edge: Qt.LeftEdge
 
+                    // The home screen pads its own column, so that it
+                    // scrolls under the top edge with its scroll bar at the side.
                     Loader {
                         objectName: "homeSlot"
                         anchors.fill: parent
-                        anchors.leftMargin: 56
-                        anchors.rightMargin: 56
-                        anchors.topMargin: 40
-                        sourceComponent: RecordingsListHome {
+                        sourceComponent: HomeScreen {
                             windowState: detail.windowState
                             theme: detail.theme
                         }

@@ -6,6 +6,8 @@
 #include "VondrelMac/ContentView/SidebarFilter.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 
 using namespace vondrel;
@@ -145,6 +147,35 @@ TEST(MainWindowRules, ElapsedTimeShowsMinutesAndTwoDigitSeconds)
         {0, "0:00"}, {59, "0:59"}, {60, "1:00"}, {65, "1:05"}, {3600, "60:00"}, {3725, "62:05"}, {-4, "0:00"}};
     for (const auto& [seconds, label] : cases)
         EXPECT_EQ(Rules::elapsedTimeLabel(seconds), label) << seconds;
+}
+
+// Times are given in UTC and read in Berlin, where the day turns an hour
+// (two in summer) before it does in UTC.
+TEST(MainWindowRules, TheHomeDateIsTheLocalDayWrittenOutInTheLocale)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    struct Case {
+        double secondsSince1970;
+        const char* locale;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1772712000, "en_US", "March 5, 2026"}, // 12:00 UTC
+        {1772665200, "en_US", "March 5, 2026"}, // 23:00 UTC the day before: midnight in Berlin
+        {1772661600, "en_US", "March 4, 2026"}, // 22:00 UTC the day before
+        {1798156800, "en_US", "December 25, 2026"},
+        {1772712000, "de_DE", "M\u00e4rz 5, 2026"},
+    };
+    std::vector<std::string> texts;
+    for (const auto& c : cases)
+        texts.push_back(Rules::homeDateText(platform::dateFromSecondsSince1970(c.secondsSince1970), c.locale));
+    saved ? setenv("TZ", previous.c_str(), 1) : unsetenv("TZ");
+    tzset();
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], cases[i].expected) << cases[i].secondsSince1970 << " " << cases[i].locale;
 }
 
 namespace {

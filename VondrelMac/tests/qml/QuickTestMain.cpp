@@ -17,6 +17,7 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
+#include "VondrelMac/tests/qml/HomeTestSupport.h"
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingCardTestSupport.h"
@@ -175,7 +176,14 @@ public slots:
         headers_ = std::make_unique<vondrel::HeaderTestSupport>();
         environment.fileRevealer = headers_->fileRevealer();
         environment.savePanel = headers_->savePanel();
+        // The home screen's tests hold a library load on its worker thread
+        // and answer the import chooser.
+        homes_ = std::make_unique<vondrel::HomeTestSupport>();
+        environment.libraryFileRead = homes_->libraryFileRead();
+        environment.openPanel = homes_->openPanel();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
+        homes_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("homes"), homes_.get());
         program_->appState().processing().setZerrantDiarizerFailed(true);
         engine->rootContext()->setContextProperty(QStringLiteral("headers"), headers_.get());
         program_->exposeTo(*engine);
@@ -225,6 +233,7 @@ public slots:
         // Lets held title suggestions answer before the program waits for them.
         cards_.reset();
         keyCards_.reset();
+        homes_.reset();
         program_.reset();
         soundServer_.reset();
         headers_.reset();
@@ -241,6 +250,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<vondrel::WallClockTestSupport> clocks_;
     std::unique_ptr<vondrel::CalendarFilesTestSupport> calendarFiles_;
+    std::unique_ptr<vondrel::HomeTestSupport> homes_;
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
     std::unique_ptr<PopupTestSupport> popups_;

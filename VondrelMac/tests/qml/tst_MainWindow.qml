@@ -111,16 +111,17 @@ TestCase {
         AppState.onboarding.finishOnboarding()
         const view = window.contentView
         const windowState = view.windowState
-        const greeting = findChild(view, "greeting")
+        // The empty library's heading follows the zoom; the greeting stays at scale 1.
+        const heading = findChild(view, "emptyLibraryHeading")
         compare(windowState.zoomLevel, 1.0)
-        const designSize = VondrelFonts.designSize(greeting.font)
+        const designSize = VondrelFonts.designSize(heading.font)
         for (const expected of [0.9, 0.8, 0.7, 0.7]) {
             MenuCommands.trigger("zoomOut")
             fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
         }
         verify(windowState.zoomLevel === 0.7, "the clamp gives the limit itself")
         // The layout eases to the new level.
-        tryVerify(() => Math.abs(VondrelFonts.designSize(greeting.font) - designSize * 0.7) < 1e-6)
+        tryVerify(() => Math.abs(VondrelFonts.designSize(heading.font) - designSize * 0.7) < 1e-6)
         MenuCommands.trigger("zoomReset")
         compare(windowState.zoomLevel, 1.0)
         for (const expected of [1.1, 1.2, 1.3, 1.4, 1.5, 1.5, 1.5]) {

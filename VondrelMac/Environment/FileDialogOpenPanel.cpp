@@ -1,0 +1,44 @@
+#include "VondrelMac/Environment/FileDialogOpenPanel.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMimeDatabase>
+
+namespace vondrel {
+
+namespace {
+
+// Every file name pattern of the audio types the system knows.
+QString audioFilter()
+{
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+        if (type.name().startsWith(QStringLiteral("audio/")))
+            patterns += type.globPatterns();
+    patterns.removeDuplicates();
+    return QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> FileDialogOpenPanel::choose(const Request& request)
+{
+    QFileDialog dialog(nullptr, QString::fromStdString(request.title));
+    // The desktop's own dialog has no room for the explanation.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (request.chooseFolder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(audioFilter());
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(new QLabel(QString::fromStdString(request.message), &dialog), grid->rowCount(), 0, 1, grid->columnCount());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+} // namespace vondrel

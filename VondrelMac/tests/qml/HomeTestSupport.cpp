@@ -1,0 +1,110 @@
+#include "VondrelMac/tests/qml/HomeTestSupport.h"
+
+#include "VondrelMac/Calendar/CalendarArea.h"
+#include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/State/AppState.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace vondrel {
+
+class HomeTestSupport::Gate {
+public:
+    void hold()
+    {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+    void waitWhileHeld()
+    {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !held_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+};
+
+class HomeTestSupport::Chooser : public OpenPanel {
+public:
+    std::optional<std::filesystem::path> choose(const Request& request) override
+    {
+        requests.push_back(QString::fromStdString(request.title + "\n" + request.message));
+        return std::nullopt;
+    }
+    QStringList requests;
+};
+
+HomeTestSupport::HomeTestSupport()
+    : gate_(std::make_shared<Gate>())
+    , chooser_(std::make_shared<Chooser>())
+{
+}
+
+std::shared_ptr<OpenPanel> HomeTestSupport::openPanel() const { return chooser_; }
+
+QStringList HomeTestSupport::openRequests() const { return chooser_->requests; }
+
+HomeTestSupport::~HomeTestSupport()
+{
+    gate_->release();
+}
+
+LibraryFile::Reader HomeTestSupport::libraryFileRead() const
+{
+    return [gate = gate_](const std::filesystem::path& folder) {
+        gate->waitWhileHeld();
+        return LibraryFile::read(folder);
+    };
+}
+
+void HomeTestSupport::setCalendarBannerPhase(const QString& phase)
+{
+    if (phase == QLatin1String("ask"))
+        state_->calendar().setCalendarBannerPhase(CalendarBannerPhase::ask);
+    else if (phase == QLatin1String("pick"))
+        state_->calendar().setCalendarBannerPhase(CalendarBannerPhase::pick);
+    else
+        state_->calendar().setCalendarBannerPhase(std::nullopt);
+}
+
+void HomeTestSupport::setGeneratingBrief(bool generating)
+{
+    state_->calendar().setIsGeneratingBrief(generating);
+}
+
+void HomeTestSupport::startHeldLibraryLoad()
+{
+    // Without a file the load would read on the GUI thread, held by the gate.
+    state_->library().save();
+    state_->library().finishSavingLibrary();
+    gate_->hold();
+    state_->library().load(0);
+}
+
+void HomeTestSupport::releaseLibraryLoad()
+{
+    gate_->release();
+}
+
+void HomeTestSupport::reset()
+{
+    gate_->release();
+    chooser_->requests.clear();
+    setCalendarBannerPhase({});
+    setGeneratingBrief(false);
+    state_->calendar().setActiveBrief(std::nullopt);
+}
+
+} // namespace vondrel
