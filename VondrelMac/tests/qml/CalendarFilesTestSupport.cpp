@@ -20,20 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TimePoint = std::chrono::system_clock::time_point;
-
-TimePoint secondsFrom(TimePoint now, double seconds)
-{
-    return now + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
-}
-
-std::vector<std::string> texts(const QVariant& value)
-{
-    std::vector<std::string> out;
-    for (const QString& text : value.toStringList())
-        out.push_back(text.toStdString());
-    return out;
-}
+using TimePoint = CalendarFilesTestSupport::TimePoint;
 
 std::string dateText(const QDate& date)
 {
@@ -50,13 +37,13 @@ std::string vevent(const QVariantMap& event, TimePoint now)
             std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()).date();
         text += "DTSTART;VALUE=DATE:" + dateText(today) + "\r\nDTEND;VALUE=DATE:" + dateText(today.addDays(1)) + "\r\n";
     } else {
-        const TimePoint start = secondsFrom(now, event.value("startIn").toDouble());
+        const TimePoint start = CalendarFilesTestSupport::secondsFrom(now, event.value("startIn").toDouble());
         const double minutes = event.value("minutes", 30).toDouble();
-        text += "DTSTART:" + platform::icsUtcText(start) + "\r\nDTEND:" + platform::icsUtcText(secondsFrom(start, minutes * 60))
+        text += "DTSTART:" + platform::icsUtcText(start) + "\r\nDTEND:" + platform::icsUtcText(CalendarFilesTestSupport::secondsFrom(start, minutes * 60))
             + "\r\n";
     }
-    const auto emails = texts(event.value("emails"));
-    const auto names = texts(event.value("names"));
+    const auto emails = CalendarFilesTestSupport::texts(event.value("emails"));
+    const auto names = CalendarFilesTestSupport::texts(event.value("names"));
     for (size_t i = 0; i < emails.size(); ++i)
         text += "ATTENDEE" + (i < names.size() ? ";CN=" + names[i] : std::string()) + ":mailto:" + emails[i] + "\r\n";
     if (const QString url = event.value("url").toString(); !url.isEmpty())
@@ -76,6 +63,19 @@ CalendarFilesTestSupport::CalendarFilesTestSupport(std::shared_ptr<SettingsStore
     , clock_(std::move(clock))
 {
     settings_->setString(SettingsKeys::calendarsFolder, folder_.string());
+}
+
+CalendarFilesTestSupport::TimePoint CalendarFilesTestSupport::secondsFrom(TimePoint now, double seconds)
+{
+    return now + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::vector<std::string> CalendarFilesTestSupport::texts(const QVariant& value)
+{
+    std::vector<std::string> out;
+    for (const QString& text : value.toStringList())
+        out.push_back(text.toStdString());
+    return out;
 }
 
 void CalendarFilesTestSupport::writeCalendar(const QString& id, const QString& title, const QString& color, const QVariantList& events)

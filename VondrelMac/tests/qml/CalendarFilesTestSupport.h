@@ -4,8 +4,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace platform {
 class Clock;
@@ -33,6 +36,11 @@ public:
     Q_INVOKABLE void reset();
     // The consent "Allow" records, without the card.
     Q_INVOKABLE void consent();
+
+    // What the event maps hold, for events listed without a file.
+    using TimePoint = std::chrono::system_clock::time_point;
+    static TimePoint secondsFrom(TimePoint now, double seconds);
+    static std::vector<std::string> texts(const QVariant& value);
 
 private:
     std::shared_ptr<SettingsStore> settings_;

@@ -4,37 +4,8 @@
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/State/AppState.h"
 
-#include <condition_variable>
-#include <mutex>
 
 namespace vondrel {
-
-class HomeTestSupport::Gate {
-public:
-    void hold()
-    {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
-    void waitWhileHeld()
-    {
-        std::unique_lock lock(mutex_);
-        released_.wait(lock, [this] { return !held_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool held_ = false;
-};
 
 class HomeTestSupport::Chooser : public OpenPanel {
 public:
@@ -47,7 +18,7 @@ public:
 };
 
 HomeTestSupport::HomeTestSupport()
-    : gate_(std::make_shared<Gate>())
+    : gate_(std::make_shared<platform::testsupport::Gate>())
     , chooser_(std::make_shared<Chooser>())
 {
 }

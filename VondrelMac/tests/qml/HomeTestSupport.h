@@ -3,6 +3,8 @@
 #include "VondrelMac/Environment/OpenPanel.h"
 #include "VondrelMac/Library/LibraryFile.h"
 
+#include "Platform/Testing/Gate.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,11 +44,10 @@ public:
     Q_INVOKABLE void reset();
 
 private:
-    class Gate;
     class Chooser;
 
     AppState* state_ = nullptr;
-    std::shared_ptr<Gate> gate_;
+    std::shared_ptr<platform::testsupport::Gate> gate_;
     std::shared_ptr<Chooser> chooser_;
 };
 

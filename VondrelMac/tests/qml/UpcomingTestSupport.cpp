@@ -1,5 +1,7 @@
 #include "VondrelMac/tests/qml/UpcomingTestSupport.h"
 
+#include "VondrelMac/tests/qml/CalendarFilesTestSupport.h"
+
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/tests/AI/CloudStandIn.h"
@@ -10,9 +12,6 @@
 
 #include <QDateTime>
 #include <QVariantMap>
-
-#include <condition_variable>
-#include <mutex>
 
 namespace vondrel {
 
@@ -27,56 +26,20 @@ TimePoint nowOf(const AppState& state)
     return TimePoint(std::chrono::milliseconds(state.now().toMSecsSinceEpoch()));
 }
 
-TimePoint secondsFrom(TimePoint now, double seconds)
-{
-    return now + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
-}
-
-std::vector<std::string> texts(const QVariant& value)
-{
-    std::vector<std::string> out;
-    for (const QString& text : value.toStringList())
-        out.push_back(text.toStdString());
-    return out;
-}
-
 } // namespace
-
-// Holds the stand-in's replies (on its server thread) while set.
-class UpcomingTestSupport::Hold {
-public:
-    void set(bool held)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = held;
-        }
-        changed_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !held_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-};
 
 UpcomingTestSupport::UpcomingTestSupport(AppState& state, std::shared_ptr<SettingsStore> settings, fs::path folder, QObject* parent)
     : QObject(parent)
     , state_(state)
     , settings_(std::move(settings))
     , folder_(std::move(folder))
-    , hold_(std::make_shared<Hold>())
+    , hold_(std::make_shared<platform::testsupport::Gate>())
 {
 }
 
 UpcomingTestSupport::~UpcomingTestSupport()
 {
-    hold_->set(false);
+    hold_->release();
 }
 
 bool UpcomingTestSupport::launchCalendar()
@@ -98,11 +61,11 @@ void UpcomingTestSupport::listEvents(const QVariantList& events)
         CalendarEvent made;
         made.id = event.value("id").toString().toStdString();
         made.title = event.value("title").toString().toStdString();
-        made.startDate = secondsFrom(now, event.value("startIn").toDouble());
-        made.endDate = secondsFrom(made.startDate, event.value("minutes", 30).toDouble() * 60);
+        made.startDate = CalendarFilesTestSupport::secondsFrom(now, event.value("startIn").toDouble());
+        made.endDate = CalendarFilesTestSupport::secondsFrom(made.startDate, event.value("minutes", 30).toDouble() * 60);
         made.isAllDay = event.value("allDay").toBool();
-        made.attendeeEmails = texts(event.value("emails"));
-        made.attendeeNames = texts(event.value("names"));
+        made.attendeeEmails = CalendarFilesTestSupport::texts(event.value("emails"));
+        made.attendeeNames = CalendarFilesTestSupport::texts(event.value("names"));
         if (const QString url = event.value("url").toString(); !url.isEmpty())
             made.meetingURL = url.toStdString();
         listed.push_back(std::move(made));
@@ -115,7 +78,7 @@ void UpcomingTestSupport::startBriefProvider()
     if (!provider_) {
         provider_ = std::make_unique<test::AnthropicStandIn>();
         provider_->reply({200, test::AnthropicStandIn::textReply("LAST TIME:\nWe agreed on the budget.")});
-        provider_->beforeReply = [hold = hold_] { hold->wait(); };
+        provider_->beforeReply = [hold = hold_] { hold->waitWhileHeld(); };
     }
     state_.settings().setAISummaryModel(AISummaryModel::sonnet);
     state_.ai().setAPIKeyInput("sk-ant-api03-upcoming");
@@ -124,7 +87,10 @@ void UpcomingTestSupport::startBriefProvider()
 
 void UpcomingTestSupport::holdBriefReplies(bool held)
 {
-    hold_->set(held);
+    if (held)
+        hold_->hold();
+    else
+        hold_->release();
 }
 
 int UpcomingTestSupport::briefRequests() const
@@ -134,7 +100,7 @@ int UpcomingTestSupport::briefRequests() const
 
 void UpcomingTestSupport::reset()
 {
-    hold_->set(false);
+    hold_->release();
     state_.waitForBackgroundWork(std::chrono::seconds(10));
     provider_.reset();
     auto& calendar = state_.calendar();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Testing/Gate.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -43,12 +45,10 @@ public:
     Q_INVOKABLE void reset();
 
 private:
-    class Hold;
-
     AppState& state_;
     std::shared_ptr<SettingsStore> settings_;
     std::filesystem::path folder_;
-    std::shared_ptr<Hold> hold_;
+    std::shared_ptr<platform::testsupport::Gate> hold_;
     std::unique_ptr<test::AnthropicStandIn> provider_;
 };
 
