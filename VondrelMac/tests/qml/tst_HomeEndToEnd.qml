@@ -140,8 +140,11 @@ TestCase {
         verify(section === null || !section.visible, "no meetings to start while recording")
         AppState.recording.toggleRecording()
         tryCompare(AppState.recording, "isRecording", false, 15000)
-        tryVerify(() => AppState.library.canDeleteRecording(recorded) && !AppState.processing.isEnhancing, 30000, "processed")
-        // No local model here: the notes' enhancement reports it, and the user dismisses that.
+        tryVerify(() => AppState.library.canDeleteRecording(recorded), 30000, "processed")
+        // No local model here: the notes' enhancement that follows reports
+        // it in an alert, which the user dismisses.
+        tryVerify(() => AppState.sheets.alertMessage.startsWith("Enhance failed"), 30000, AppState.sheets.alertMessage)
+        tryCompare(AppState.processing, "isEnhancing", false, 30000)
         AppState.sheets.alertMessage = ""
 
         // A seeded library: each filter, set as the sidebar sets it, shows its cards.

@@ -306,5 +306,31 @@ TestCase {
         settle(part(page, "homeBriefPlaceholder"))
         waitForRendering(page)
         verify(gallery.save(page, "home-brief-placeholder-recording-line-" + data.tag))
+        recorders.showIdle()
+        homes.setGeneratingBrief(false)
+
+        // The set-up cards above the next meetings, as a new user meets them.
+        AppState.ai.showAPIKeyBanner = true
+        upcoming.listEvents([
+            { id: "work.ics/design", title: "Design review", startIn: 240, emails: ["ana@example.com", "bo@example.com"], url: "https://example.com/m" },
+            { id: "work.ics/sync", title: "Weekly sync", startIn: 3600 },
+            { id: "work.ics/offsite", title: "Offsite", startIn: 0, allDay: true },
+        ])
+        AppState.calendar.toggleAutoRecord("work.ics/sync")
+        homes.setCalendarBannerPhase("ask")
+        page = makePage()
+        page.theme.scheme = data.scheme
+        waitForRendering(page)
+        verify(gallery.save(page, "home-cards-ask-" + data.tag))
+        keyCards.listCalendars([{ id: "work.ics", title: "Work", color: "#1BADF8" }, { id: "home.ics", title: "Home", color: "#3DBA8F" }])
+        homes.setCalendarBannerPhase("pick")
+        tryVerify(() => findChild(page, "calendarDoneButton") !== null && findChild(page, "calendarDoneButton").visible)
+        wait(300)
+        waitForRendering(page)
+        verify(gallery.save(page, "home-cards-pick-" + data.tag))
+        AppState.ai.showAPIKeyBanner = false
+        homes.setCalendarBannerPhase("")
+        keyCards.resetCalendar()
+        upcoming.reset()
     }
 }
