@@ -110,10 +110,16 @@ TestCase {
         mouseClick(part("calendarAllowButton"))
         tryCompare(AppState.calendar, "calendarBannerPhase", "pick", 10000)
         compare(shown(part("calendarCard"), "calendarRow").length, 1)
-        // Once the card has grown, so that the click lands on Done.
+        // Once the card has grown and nothing moves, so that the click lands on Done.
         const card = part("calendarCard")
         const done = part("calendarDoneButton")
-        tryVerify(() => Math.abs(done.mapToItem(card, 0, done.height).y + 16 - card.height) < 0.5, 2000, "grown")
+        let last = null
+        tryVerify(() => {
+            const at = done.mapToItem(null, done.width / 2, done.height / 2)
+            const still = last !== null && at.x === last.x && at.y === last.y
+            last = at
+            return still && Math.abs(done.mapToItem(card, 0, done.height).y + 16 - card.height) < 0.5
+        }, 5000, "grown and still")
         waitForRendering(card)
         mouseClick(done)
         tryCompare(AppState.calendar, "calendarBannerPhase", "", 10000)
