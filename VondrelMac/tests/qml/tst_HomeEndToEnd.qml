@@ -68,13 +68,29 @@ TestCase {
         const card = cardOf(id)
         const home = part("homeScreen")
         home.contentY = Math.max(0, Math.min(card.mapToItem(home.contentItem, 0, 0).y - 40, home.contentHeight - home.height))
-        waitForRendering(card)
-        mouseClick(card, 60, 30, Qt.RightButton)
         const menu = part("recordingsList").contextMenu
-        tryCompare(menu, "opened", true)
+        clickUntil(card, 60, 30, Qt.RightButton, () => menu.opened, "the card's menu opens")
         compare(menu.recordingID, id)
         waitForRendering(menu.contentItem)
         return menu
+    }
+
+    // Alerts the program raises on its own here (no model to load or
+    // fetch) can come up over the page at any moment; the user dismisses
+    // them and clicks again. Clicks `item` until `happened` holds.
+    function clickUntil(item, x, y, button, happened, what) {
+        let seen = []
+        for (let attempt = 0; attempt < 3 && !happened(); ++attempt) {
+            if (AppState.sheets.alertMessage !== "") {
+                seen.push(AppState.sheets.alertMessage)
+                AppState.sheets.alertMessage = ""
+            }
+            waitForRendering(item)
+            mouseClick(item, x, y, button)
+            for (let i = 0; i < 30 && !happened(); ++i)
+                wait(100)
+        }
+        verify(happened(), what + " (alerts dismissed: " + JSON.stringify(seen) + ")")
     }
 
     function menuItem(menu, name) {
@@ -107,7 +123,8 @@ TestCase {
         // The home screen asks for the calendar; Allow, then Done, lists the next meetings.
         tryCompare(AppState.calendar, "calendarBannerPhase", "ask", 10000)
         tryCompare(part("calendarCard"), "visible", true)
-        mouseClick(part("calendarAllowButton"))
+        const allow = part("calendarAllowButton")
+        clickUntil(allow, allow.width / 2, allow.height / 2, Qt.LeftButton, () => AppState.calendar.calendarBannerPhase !== "ask", "Allow")
         tryCompare(AppState.calendar, "calendarBannerPhase", "pick", 10000)
         compare(shown(part("calendarCard"), "calendarRow").length, 1)
         // Once the card has grown and nothing moves, so that the click lands on Done.
@@ -120,9 +137,7 @@ TestCase {
             last = at
             return still && Math.abs(done.mapToItem(card, 0, done.height).y + 16 - card.height) < 0.5
         }, 5000, "grown and still")
-        waitForRendering(card)
-        mouseClick(done)
-        tryCompare(AppState.calendar, "calendarBannerPhase", "", 10000)
+        clickUntil(done, done.width / 2, done.height / 2, Qt.LeftButton, () => AppState.calendar.calendarBannerPhase === "", "Done")
         tryVerify(() => findChild(layout(), "upcomingMeetings") !== null
                   && shown(part("upcomingMeetings"), "upcomingMeetingRow").length === 3, 10000, "three meetings listed")
         const rows = shown(part("upcomingMeetings"), "upcomingMeetingRow")
@@ -130,10 +145,10 @@ TestCase {
 
         // One meeting armed; a click on another records it under its title.
         const armed = rows[0].eventID
-        mouseClick(findChild(rows[0], "autoRecordButton"))
-        compare(AppState.calendar.autoRecordEventID, armed)
+        const arm = findChild(rows[0], "autoRecordButton")
+        clickUntil(arm, arm.width / 2, arm.height / 2, Qt.LeftButton, () => AppState.calendar.autoRecordEventID === armed, "armed")
         verify(!AppState.recording.isRecording)
-        mouseClick(rows[1], 200, rows[1].height / 2)
+        clickUntil(rows[1], 200, rows[1].height / 2, Qt.LeftButton, () => AppState.recording.isRecording || AppState.library.activeRecordingID !== "", "the row starts a recording")
         tryCompare(AppState.recording, "isRecording", true, 15000, AppState.sheets.alertMessage)
         const recorded = AppState.library.activeRecordingID
         compare(AppState.library.recordingTitle(recorded), "Weekly sync")
