@@ -1,6 +1,5 @@
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
-#include "Platform/Secrets/InMemoryKeyStore.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Testing/FakeSettingsPortal.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
