@@ -92,7 +92,7 @@ TestCase {
         verify(shimmer.isPassing)
         verify(shimmer.shimmerPhase >= -0.5 && shimmer.shimmerPhase < 1.5)
         tryCompare(shimmer, "shimmerPhase", 1.5)
-        verify(!shimmer.isPassing)
+        tryCompare(shimmer, "isPassing", false)
 
         // Ending the rename hides the band and leaves the phase alone.
         holder.renaming = false
