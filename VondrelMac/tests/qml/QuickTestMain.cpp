@@ -5,6 +5,7 @@
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/tests/qml/CloudNotesTestSupport.h"
 #include "VondrelMac/tests/qml/CalendarFilesTestSupport.h"
 #include "VondrelMac/tests/qml/WallClockTestSupport.h"
 #include "VondrelMac/State/AppState.h"
@@ -216,6 +217,9 @@ public slots:
         // The API-key and calendar cards' key store and keyring.
         keyCards_->attach(program_->appState(), settings, clocks_->clock());
         engine->rootContext()->setContextProperty(QStringLiteral("keyCards"), keyCards_.get());
+        // The meeting page's notes made by a loopback stand-in for the cloud.
+        cloudNotes_ = std::make_unique<vondrel::CloudNotesTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("cloudNotes"), cloudNotes_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -224,6 +228,7 @@ public slots:
     void cleanupTestCase()
     {
         batches_.reset();
+        cloudNotes_.reset();
         windowStates_.reset();
         layouts_.reset();
         recorders_.reset();
@@ -266,6 +271,7 @@ private:
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
+    std::unique_ptr<vondrel::CloudNotesTestSupport> cloudNotes_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)
