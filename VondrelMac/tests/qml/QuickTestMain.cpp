@@ -12,6 +12,7 @@
 #include "VondrelMac/tests/qml/CardsTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
+#include "VondrelMac/tests/qml/PageTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -216,6 +217,9 @@ public slots:
         // The API-key and calendar cards' key store and keyring.
         keyCards_->attach(program_->appState(), settings, clocks_->clock());
         engine->rootContext()->setContextProperty(QStringLiteral("keyCards"), keyCards_.get());
+        // The meeting page's turns, names, notes and status lines.
+        pages_ = std::make_unique<vondrel::PageTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("pages"), pages_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -224,6 +228,7 @@ public slots:
     void cleanupTestCase()
     {
         batches_.reset();
+        pages_.reset();
         windowStates_.reset();
         layouts_.reset();
         recorders_.reset();
@@ -256,6 +261,7 @@ private:
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
+    std::unique_ptr<vondrel::PageTestSupport> pages_;
     std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
     std::unique_ptr<vondrel::RecordingTestSupport> soundServer_;
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
