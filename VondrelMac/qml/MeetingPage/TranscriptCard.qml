@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import VondrelCore
 import VondrelMac
 
@@ -22,46 +23,37 @@ AbstractButton {
     text: qsTr("View Transcript")
     Accessible.name: text
 
-    contentItem: Item {
-        implicitHeight: Math.max(quote.height, label.implicitHeight, badge.implicitHeight)
+    // No ids inside: the content stays a deferred property.
+    contentItem: RowLayout {
+        spacing: 8
 
         SymbolIcon {
-            id: quote
             objectName: "transcriptCardSymbol"
-            anchors.verticalCenter: parent.verticalCenter
-            width: 15
-            height: 15
+            Layout.preferredWidth: 15
+            Layout.preferredHeight: 15
             name: "text.quote"
             color: VondrelColors.violet
         }
         Text {
-            id: label
             objectName: "transcriptCardLabel"
-            anchors.left: quote.right
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
             text: card.text
             textFormat: Text.PlainText
             font: VondrelFonts.sans(13, Font.Medium, card.zoom)
             color: card.theme.textSecondary
         }
+        Item {
+            Layout.fillWidth: true
+        }
         PillBadge {
-            id: badge
             objectName: "transcriptCardBadge"
-            anchors.right: chevron.left
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
             label: MeetingPageRules.turnCountText(card.turnCount)
             color: VondrelColors.violet
             size: PillBadge.Sm
             isDark: card.theme.isDark
         }
         SymbolIcon {
-            id: chevron
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            width: 12
-            height: 12
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
             name: "chevron.right"
             color: card.theme.textSecondary
         }
