@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 100> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 101> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
@@ -109,6 +109,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 100> table{{
     {"stop.fill", "media-playback-stop"},
     {"sun.max.fill", "weather-clear"},
     {"text.alignleft", "format-justify-left"},
+    {"text.quote", "insert-text"},
     {"trash", "user-trash"},
     {"video.fill", "camera-video"},
     {"wave.3.right", "audio-volume-high"},

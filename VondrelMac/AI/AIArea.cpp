@@ -39,6 +39,10 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
     connect(&settings_, &SettingsArea::aiSummaryModelChanged, this, [this] { backend_->dropCloudClients(); });
     connect(&settings_, &SettingsArea::isOfflineModeChanged, this, &AIArea::followOfflineMode);
     followOfflineMode();
+    connect(this, &AIArea::useLocalModelChanged, this, &AIArea::followActiveLocalModel);
+    connect(localModelManager_.get(), &LocalModelManager::activeModelIDChanged, this, &AIArea::followActiveLocalModel);
+    connect(localModelManager_.get(), &LocalModelManager::catalogChanged, this, &AIArea::followActiveLocalModel);
+    followActiveLocalModel();
 }
 
 AIArea::~AIArea() = default;
@@ -62,6 +66,14 @@ const std::shared_ptr<OpenAIClient>& AIArea::openAIClient() const { return backe
 void AIArea::activateLocalModel(const std::string& modelID) { backend_->activateLocalModel(modelID); }
 void AIArea::activateCloudModel() { backend_->activateCloudModel(); }
 void AIArea::deactivateLocalModel() { backend_->deactivateLocalModel(); }
+
+void AIArea::followActiveLocalModel()
+{
+    const auto& id = localModelManager_->activeModelID();
+    const LocalModel* model = useLocalModel() && id ? localModelManager_->model(*id) : nullptr;
+    assign(this, activeLocalModelName_, model ? QString::fromStdString(model->name) : QString(),
+        &AIArea::activeLocalModelNameChanged);
+}
 
 void AIArea::restoreActiveModel()
 {

@@ -39,6 +39,9 @@ class AIArea : public QObject {
     Q_PROPERTY(QString openaiAPIKeyInput READ openaiAPIKeyInputText WRITE setOpenAIAPIKeyInputText NOTIFY openaiAPIKeyInputChanged)
     Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
     Q_PROPERTY(bool hasOpenAIKey READ hasOpenAIKey NOTIFY hasOpenAIKeyChanged)
+    // The name of the local model the AI features use; empty with the cloud
+    // model or an id the catalogue does not hold.
+    Q_PROPERTY(QString activeLocalModelName READ activeLocalModelName NOTIFY activeLocalModelNameChanged)
 
 public:
     // The summary model and the offline switch are the settings' values.
@@ -95,6 +98,7 @@ public:
     void deactivateLocalModel();
     // Start-up: the model the user chose last, cloud or local.
     void restoreActiveModel();
+    const QString& activeLocalModelName() const { return activeLocalModelName_; }
 
     // ---- QML forms ---------------------------------------------------------------------------
     QString localModelStatusText() const;
@@ -111,9 +115,11 @@ signals:
     void openaiAPIKeyInputChanged();
     void hasAPIKeyChanged();
     void hasOpenAIKeyChanged();
+    void activeLocalModelNameChanged();
 
 private:
     void followOfflineMode();
+    void followActiveLocalModel();
 
     AreaServices services_;
     SettingsArea& settings_;
@@ -126,6 +132,7 @@ private:
     std::shared_ptr<LocalModelManager> localModelManager_;
     std::shared_ptr<LocalInferenceServer> localInferenceServer_;
     std::unique_ptr<TextGenerationBackend> backend_;
+    QString activeLocalModelName_;
 };
 
 } // namespace vondrel

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -78,7 +79,39 @@ public:
         auto& current = parts_.*part;
         if (current && *current == value)
             return false;
-        current = std::make_shared<const Value>(std::move(value));
+        // Not a const object: changeEntry() may change it while unshared.
+        current = std::make_shared<Value>(std::move(value));
+        return true;
+    }
+    // Changes the entry of `key` in a per-recording part (made when missing)
+    // through `change`; true when it changed. Only that entry is copied and
+    // compared, so an edit costs the same in any library: the part is
+    // changed where it is while no save holds it, else a copy is made.
+    template <typename Value, typename Change>
+    bool changeEntry(LibrarySnapshot::Shared<std::map<platform::Uuid, Value>> LibrarySnapshot::*part,
+        const platform::Uuid& key, Change&& change)
+    {
+        using Map = std::map<platform::Uuid, Value>;
+        auto& current = parts_.*part;
+        const Value* old = nullptr;
+        if (current)
+            if (const auto found = current->find(key); found != current->end())
+                old = &found->second;
+        Value value = old ? *old : Value{};
+        change(value);
+        if (old && *old == value)
+            return false;
+        // Snapshots are copied on this thread only and a writer only lets
+        // go of its copy, so a count of one stays one; the fence orders the
+        // writer's last reads before these writes. (A viewed part counts 0.)
+        if (current.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            const_cast<Map&>(*current)[key] = std::move(value);
+        } else {
+            auto copy = current ? std::make_shared<Map>(*current) : std::make_shared<Map>();
+            (*copy)[key] = std::move(value);
+            current = std::move(copy);
+        }
         return true;
     }
 

@@ -266,19 +266,20 @@ void LibraryArea::renameRecording(const QString& id, const QString& title)
         renameRecording(*uuid, title.toStdString());
 }
 
+// A keystroke: only this recording's entry is compared and replaced, so
+// that typing costs the same in a large library.
 void LibraryArea::updateTypedNotes(const std::string& text, const Uuid& recordingID)
 {
-    auto notes = notesByRecording();
-    notes[recordingID].typed = text;
-    setNotesByRecording(std::move(notes));
+    if (store_->changeEntry(&LibrarySnapshot::notes, recordingID, [&](NotesContent& notes) { notes.typed = text; }))
+        emit notesByRecordingChanged();
     scheduleNotesSave();
 }
 
 void LibraryArea::updateEnhancedNotes(const std::string& text, const Uuid& recordingID)
 {
-    auto notes = notesByRecording();
-    notes[recordingID].enhanced = text.empty() ? std::nullopt : std::optional(text);
-    setNotesByRecording(std::move(notes));
+    const auto edit = [&](NotesContent& notes) { notes.enhanced = text.empty() ? std::nullopt : std::optional(text); };
+    if (store_->changeEntry(&LibrarySnapshot::notes, recordingID, edit))
+        emit notesByRecordingChanged();
     scheduleNotesSave();
 }
 

@@ -4,16 +4,17 @@ namespace vondrel {
 
 namespace {
 
+// Not const objects: the library changes a part no snapshot shares in place.
 template <typename Part>
 std::shared_ptr<const Part> owned(Part& part)
 {
-    return std::make_shared<const Part>(std::move(part));
+    return std::make_shared<Part>(std::move(part));
 }
 
 template <typename Part>
 std::shared_ptr<const Part> owned(std::optional<Part>& part)
 {
-    return part ? std::make_shared<const Part>(std::move(*part)) : nullptr;
+    return part ? std::make_shared<Part>(std::move(*part)) : nullptr;
 }
 
 // A pointer that owns nothing.

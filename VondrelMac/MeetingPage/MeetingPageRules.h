@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vondrel {
@@ -21,6 +22,16 @@ public:
     // (end of the live rules)
 
     // ---- The page: title, details and speakers -----------------------------
+
+    // The chip row shows the first six names.
+    Q_INVOKABLE static QStringList speakerChipNames(const QStringList& names);
+    // The details row's source, read out (RecordingSource's raw value):
+    // "System Audio", "Mic", "Phone Call", "Upload"; empty when unknown.
+    Q_INVOKABLE static QString sourceAccessibleName(const QString& source);
+    // "3 speakers", also for one; empty without speakers.
+    Q_INVOKABLE static QString speakerCountText(int count);
+    // The transcript card's badge: "1 turns" too.
+    Q_INVOKABLE static QString turnCountText(int count);
 
     // (end of the page rules)
 

@@ -89,10 +89,10 @@ Rectangle {
                         objectName: "meetingPageSlot"
                         anchors.fill: parent
                         active: detail.showsMeeting
-                        sourceComponent: MeetingColumn {
+                        sourceComponent: MeetingPage {
+                            windowState: detail.windowState
                             theme: detail.theme
                             recordingID: detail.windowState.detailRecordingID
-                            libraryRevision: detail.libraryRevision
                         }
                     }
                 }

@@ -16,6 +16,7 @@
 #include "VondrelMac/Library/LibraryFile.h"
 
 #include "../Support/PeakMemory.h"
+#include "GeneratedLibrary.h"
 
 #include <QCoreApplication>
 
@@ -82,54 +83,6 @@ Memory memoryOf(Work&& work)
     return memory;
 }
 
-const std::vector<std::string> kWords = {"the", "budget", "we", "should", "ship", "on", "Friday", "and/or",
-    "review", "customer", "feedback", "\"quoted\"", "roadmap", "déjà", "vu", "metrics", "team", "I", "think", "that",
-    "makes", "sense", "let's", "follow", "up", "next", "week", "with", "design", "tab\there"};
-
-std::string sentence(std::mt19937& random, int words)
-{
-    std::string text;
-    for (int i = 0; i < words; ++i) {
-        if (i)
-            text += ' ';
-        text += kWords[random() % kWords.size()];
-    }
-    return text;
-}
-
-LibraryContents generate(int meetings, const fs::path& folder)
-{
-    std::mt19937 random(42);
-    LibraryContents library;
-    library.personalDictionary = PersonalDictionary{{"Acme", "Dana", "Q3"}};
-    library.learnedSpeakers = std::vector<LearnedSpeaker>{};
-    library.recipes = std::vector<Recipe>{};
-    library.speakerConfidence.emplace();
-    library.folders = std::vector<RecordingFolder>{};
-    library.folderAssignments.emplace();
-    const auto start = platform::dateFromSecondsSinceReferenceDate(7.0e8);
-    for (int m = 0; m < meetings; ++m) {
-        const Uuid id = Uuid::random();
-        const auto date = start + std::chrono::seconds(m * 86400 / 3);
-        library.recordings.push_back({id, "Meeting " + std::to_string(m), RecordingSource::macSystem, "9:05 AM",
-            "30m 0s", sentence(random, 20), {"A", "B", "C"}, date});
-        library.recordingURLs[id] = folder / ("meeting-" + std::to_string(m) + ".wav");
-        library.notes[id] = {sentence(random, 200), sentence(random, 120), sentence(random, 120)};
-        std::vector<TranscriptTurn> turns;
-        turns.reserve(350);
-        for (int t = 0; t < 350; ++t) {
-            const int64_t speaker = static_cast<int64_t>(random() % 3);
-            const double startSec = t * 5.1 + 0.37;
-            turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
-                TranscriptTurn::timestampFor(startSec), startSec, sentence(random, 15), false});
-        }
-        library.transcripts[id] = std::move(turns);
-        library.speakerNames[id] = {{0, "Ann"}, {1, "Bo"}};
-        (*library.speakerConfidence)[id] = {{0, 0.92}, {1, 0.81}};
-    }
-    return library;
-}
-
 // What the disk alone costs for `bytes`: write, fsync and rename of a new file.
 double plainWrite(const fs::path& folder, const std::string& bytes)
 {
@@ -165,7 +118,7 @@ void run(int meetings)
     const platform::TemporaryFolder folder("vondrel-library-bench-");
     Library library([&folder] { return folder.path(); }, platform::Clock::system());
     {
-        LibraryContents generated = generate(meetings, folder.path());
+        LibraryContents generated = bench::generatedLibrary(meetings, folder.path());
         library.set(&LibrarySnapshot::recordings, std::move(generated.recordings));
         library.set(&LibrarySnapshot::recordingURLs, std::move(generated.recordingURLs));
         library.set(&LibrarySnapshot::notes, std::move(generated.notes));

@@ -13,6 +13,7 @@
 #include "VondrelMac/tests/qml/CardsTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
+#include "VondrelMac/tests/qml/PageTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -220,6 +221,9 @@ public slots:
         // The meeting page's notes made by a loopback stand-in for the cloud.
         cloudNotes_ = std::make_unique<vondrel::CloudNotesTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("cloudNotes"), cloudNotes_.get());
+        // The meeting page's turns, names, notes and status lines.
+        pages_ = std::make_unique<vondrel::PageTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("pages"), pages_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -229,6 +233,7 @@ public slots:
     {
         batches_.reset();
         cloudNotes_.reset();
+        pages_.reset();
         windowStates_.reset();
         layouts_.reset();
         recorders_.reset();
@@ -261,6 +266,7 @@ private:
     std::unique_ptr<TrayTestSupport> trays_;
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
+    std::unique_ptr<vondrel::PageTestSupport> pages_;
     std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
     std::unique_ptr<vondrel::RecordingTestSupport> soundServer_;
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;

@@ -308,7 +308,7 @@ TestCase {
         compare(part("sidebarHost").shown, data.page === "none")
         if (data.meeting) {
             compare(part("meetingTitle").text, "Design review")
-            compare(part("meetingTranscript").turns.map(turn => turn.text), ["We start with the budget."])
+            compare(part("transcriptCard").turnCount, 1)
         }
         windowState.returnHome()
         windowState.chatMode = "bottom"

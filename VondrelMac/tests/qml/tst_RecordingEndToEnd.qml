@@ -77,7 +77,7 @@ TestCase {
         tryCompare(part("regularLayout"), "visible", true)
         tryCompare(part("meetingColumn"), "opacity", 1)
         compare(part("meetingTitle").text, title)
-        verify(part("meetingTranscript").isLive)
+        tryVerify(() => findChild(layout(), "liveControlsContent") !== null, 5000, "the page shows its live card")
         tryCompare(part("transcriptPanel"), "width", 440)
         // Back: home, with the header's capsule counting.
         mouseClick(part("headerBackButton"))

@@ -1,0 +1,250 @@
+#include "VondrelMac/MeetingPage/MeetingPageModel.h"
+
+#include "VondrelCore/Markdown/MarkdownPatterns.h"
+#include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Knowledge/KnowledgeArea.h"
+#include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/MeetingPage/MeetingPageRules.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
+
+#include <algorithm>
+
+namespace vondrel {
+
+using platform::Uuid;
+
+namespace {
+
+// Stores a value read again; true when it differs from the one shown.
+template <typename T>
+bool replaced(T& member, T value)
+{
+    if (member == value)
+        return false;
+    member = std::move(value);
+    return true;
+}
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+} // namespace
+
+MeetingPageModel::MeetingPageModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+// ---- The rules ------------------------------------------------------------------------------
+
+int MeetingPageModel::speakerCountOf(const std::vector<TranscriptTurn>& turns)
+{
+    std::set<int64_t> ids;
+    for (const auto& turn : turns)
+        ids.insert(turn.speakerLocalID);
+    return static_cast<int>(ids.size());
+}
+
+QStringList MeetingPageModel::speakerNamesOf(const std::vector<TranscriptTurn>& turns, const SpeakerMap<std::string>& stored)
+{
+    QStringList names;
+    std::set<int64_t> met;
+    for (const auto& turn : turns) {
+        if (!met.insert(turn.speakerLocalID).second)
+            continue;
+        const auto given = stored.find(turn.speakerLocalID);
+        const std::string& name = given != stored.end() ? given->second : turn.speakerLabel;
+        if (name != "Me")
+            names << text(name);
+    }
+    return names;
+}
+
+std::optional<std::set<int64_t>> MeetingPageModel::editedLinesOf(const NotesContent* notes)
+{
+    if (!notes || !notes->enhancedOriginal || notes->enhancedOriginal->empty() || !notes->enhanced)
+        return std::nullopt;
+    return MarkdownPatterns::editedLineIndices(*notes->enhancedOriginal, *notes->enhanced);
+}
+
+QString MeetingPageModel::bannerTextFor(bool isActiveMeeting, bool isEnhancing, bool isDraftingEmail)
+{
+    if (!isActiveMeeting)
+        return {};
+    if (isDraftingEmail)
+        return QStringLiteral("Drafting follow-up email\u2026");
+    if (isEnhancing)
+        return QStringLiteral("Generating AI summary\u2026");
+    return {};
+}
+
+// ---- The areas ------------------------------------------------------------------------------
+
+void MeetingPageModel::setLibrary(LibraryArea* library)
+{
+    if (library == library_)
+        return;
+    library_ = library;
+    connectAreas();
+}
+
+void MeetingPageModel::setProcessing(ProcessingArea* processing)
+{
+    if (processing == processing_)
+        return;
+    processing_ = processing;
+    connectAreas();
+}
+
+void MeetingPageModel::setKnowledge(KnowledgeArea* knowledge)
+{
+    if (knowledge == knowledge_)
+        return;
+    knowledge_ = knowledge;
+    connectAreas();
+}
+
+void MeetingPageModel::setAI(AIArea* ai)
+{
+    if (ai == ai_)
+        return;
+    ai_ = ai;
+    connectAreas();
+}
+
+void MeetingPageModel::setRecordingID(const QString& id)
+{
+    if (id == recordingIDText_)
+        return;
+    recordingIDText_ = id;
+    id_ = Uuid::fromString(id.toStdString());
+    emit recordingIDChanged();
+    readAll();
+}
+
+// Each part of the state re-reads only the values made from it: a keystroke
+// in the notes reads the notes of this one recording and nothing else.
+void MeetingPageModel::connectAreas()
+{
+    for (const auto& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    if (library_) {
+        connections_.push_back(connect(library_, &LibraryArea::allRecordingsChanged, this, &MeetingPageModel::readEntry));
+        connections_.push_back(
+            connect(library_, &LibraryArea::transcriptByRecordingChanged, this, &MeetingPageModel::readTranscript));
+        connections_.push_back(
+            connect(library_, &LibraryArea::speakerNamesByRecordingChanged, this, &MeetingPageModel::readTranscript));
+        connections_.push_back(connect(library_, &LibraryArea::notesByRecordingChanged, this, &MeetingPageModel::readNotes));
+        connections_.push_back(connect(library_, &LibraryArea::activeRecordingIDChanged, this, &MeetingPageModel::readBanner));
+    }
+    if (processing_)
+        connections_.push_back(connect(processing_, &ProcessingArea::isEnhancingChanged, this, &MeetingPageModel::readBanner));
+    if (knowledge_)
+        connections_.push_back(connect(knowledge_, &KnowledgeArea::isDraftingEmailChanged, this, &MeetingPageModel::readBanner));
+    if (ai_)
+        connections_.push_back(connect(ai_, &AIArea::activeLocalModelNameChanged, this, &MeetingPageModel::readBadge));
+    emit areasChanged();
+    readAll();
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+void MeetingPageModel::readAll()
+{
+    readEntry();
+    readTranscript();
+    readNotes();
+    readBanner();
+    readBadge();
+}
+
+void MeetingPageModel::readEntry()
+{
+    const RecordingDisplay* entry = nullptr;
+    if (library_ && id_) {
+        const auto& recordings = library_->allRecordings();
+        const auto it = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == *id_; });
+        if (it != recordings.end())
+            entry = &*it;
+    }
+    bool changed = replaced(isListed_, entry != nullptr);
+    changed |= replaced(title_, entry ? text(entry->title) : QString());
+    changed |= replaced(source_, entry ? text(std::string(rawValue(entry->source))) : QString());
+    changed |= replaced(relativeTime_, entry ? text(entry->relativeTime) : QString());
+    changed |= replaced(durationLabel_, entry ? text(entry->durationLabel) : QString());
+    if (changed)
+        emit entryChanged();
+}
+
+void MeetingPageModel::readTranscript()
+{
+    static const std::vector<TranscriptTurn> none;
+    static const SpeakerMap<std::string> unnamed;
+    const std::vector<TranscriptTurn>* turns = &none;
+    const SpeakerMap<std::string>* names = &unnamed;
+    if (library_ && id_) {
+        const auto& transcripts = library_->transcriptByRecording();
+        if (const auto it = transcripts.find(*id_); it != transcripts.end())
+            turns = &it->second;
+        const auto& stored = library_->speakerNamesByRecording();
+        if (const auto it = stored.find(*id_); it != stored.end())
+            names = &it->second;
+    }
+    bool changed = replaced(turns_, library_ ? library_->transcriptTurns(recordingIDText_) : QVariantList());
+    changed |= replaced(speakerCount_, speakerCountOf(*turns));
+    changed |= replaced(speakerNames_, speakerNamesOf(*turns, *names));
+    changed |= replaced(hasSpeech_, processing_ && id_ && processing_->hasUsableTranscript(*id_));
+    if (changed)
+        emit transcriptChanged();
+}
+
+void MeetingPageModel::readNotes()
+{
+    const NotesContent* notes = nullptr;
+    if (library_ && id_) {
+        const auto& stored = library_->notesByRecording();
+        if (const auto it = stored.find(*id_); it != stored.end())
+            notes = &it->second;
+    }
+    bool changed = replaced(typedNotes_, notes ? text(notes->typed) : QString());
+    changed |= replaced(enhancedNotes_, notes && notes->enhanced ? text(*notes->enhanced) : QString());
+    changed |= replaced(editedLines_, editedLinesOf(notes));
+    if (changed)
+        emit notesChanged();
+}
+
+void MeetingPageModel::readBanner()
+{
+    const bool isActive = library_ && id_ && library_->activeRecordingID() == id_;
+    const bool isEnhancing = processing_ && processing_->isEnhancing();
+    const bool isDrafting = knowledge_ && knowledge_->isDraftingEmail();
+    if (replaced(bannerText_, bannerTextFor(isActive, isEnhancing, isDrafting)))
+        emit bannerTextChanged();
+}
+
+void MeetingPageModel::readBadge()
+{
+    if (replaced(badgeModelName_, ai_ ? ai_->activeLocalModelName() : QString()))
+        emit badgeModelNameChanged();
+}
+
+// ---- QML forms ------------------------------------------------------------------------------
+
+QStringList MeetingPageModel::speakerChipNames() const
+{
+    return MeetingPageRules::speakerChipNames(speakerNames_);
+}
+
+QList<int> MeetingPageModel::editedLines() const
+{
+    QList<int> lines;
+    if (editedLines_)
+        for (const int64_t line : *editedLines_)
+            lines << static_cast<int>(line);
+    return lines;
+}
+
+} // namespace vondrel

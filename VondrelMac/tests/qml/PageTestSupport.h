@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace vondrel {
+
+class AppState;
+
+// Puts into the program's state what a meeting page shows and QML cannot
+// set itself: turns by several speakers and their names, notes, the status
+// lines and the work under way.
+class PageTestSupport : public QObject {
+    Q_OBJECT
+public:
+    explicit PageTestSupport(AppState& state, QObject* parent = nullptr);
+
+    // Appends a turn of `speaker` (its generic label) saying `text`.
+    Q_INVOKABLE void addSpeakerTurn(const QString& id, qint64 speaker, const QString& text);
+    Q_INVOKABLE void setSpeakerName(const QString& id, qint64 speaker, const QString& name);
+    // `enhanced` and `original`: text, or anything else for none.
+    Q_INVOKABLE void setNotes(const QString& id, const QString& typed, const QVariant& enhanced, const QVariant& original);
+    // Text sets the status (also empty text); anything else removes it.
+    Q_INVOKABLE void setStatuses(const QVariant& modelDownload, const QVariant& transcription);
+    Q_INVOKABLE void setEnhancing(bool enhancing);
+    // "" for none.
+    Q_INVOKABLE void setRenaming(const QString& id);
+    // No statuses, nothing under way.
+    Q_INVOKABLE void reset();
+
+private:
+    AppState& state_;
+};
+
+} // namespace vondrel
