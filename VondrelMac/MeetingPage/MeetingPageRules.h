@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
+#include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace vondrel {
+
+struct TranscriptTurn;
 
 // The meeting page's rules as pure functions: what the live view, the page,
 // its notes and the transcript panel show for given values. QML reaches
@@ -17,6 +26,32 @@ public:
     using QObject::QObject;
 
     // ---- The live recording view and the page's live card ------------------
+
+    // A row of the live transcript: its turn's index in the transcript, and
+    // whether that turn equals the transcript's last one in every field (the
+    // newest line stands out).
+    struct LiveTurnRow {
+        std::size_t index;
+        bool emphasised;
+
+        bool operator==(const LiveTurnRow&) const = default;
+    };
+    // The last four turns (all of them when fewer), oldest first.
+    static std::vector<LiveTurnRow> liveTurnRows(const std::vector<TranscriptTurn>& turns);
+    // The number of distinct speakers over every turn, shown or not.
+    static int64_t detectedSpeakerCount(const std::vector<TranscriptTurn>& turns);
+    // The QML forms over the library's transcriptTurns(): rows as
+    // {id, speakerLocalID, text, emphasised}; items that are no turn are skipped.
+    Q_INVOKABLE static QVariantList liveTurnRows(const QVariantList& turns);
+    Q_INVOKABLE static qint64 detectedSpeakerCount(const QVariantList& turns);
+    // What the recording's source is called where a word is wanted ("System
+    // Audio", "Mic", "Phone Call", "Upload"); empty for an unknown source.
+    Q_INVOKABLE static QString sourceLabel(const QString& source);
+    // An insight's symbol colour: tomato for "Action Item", violet for "Key
+    // Point", by exact comparison; `otherColor` for anything else.
+    Q_INVOKABLE static QColor suggestionColor(const QString& category, const QColor& otherColor);
+    // The live card's running time, with " paused" while paused.
+    Q_INVOKABLE static QString liveStatusText(qint64 elapsedSeconds, bool paused);
 
     // (end of the live rules)
 
