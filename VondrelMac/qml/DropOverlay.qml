@@ -30,8 +30,9 @@ Item {
         id: card
         objectName: "dropCard"
         anchors.centerIn: parent
-        width: content.implicitWidth + 80
-        height: content.implicitHeight + 80
+        // Whole even sizes keep the centred card on whole points.
+        width: Math.ceil(content.implicitWidth / 2) * 2 + 80
+        height: Math.ceil(content.implicitHeight / 2) * 2 + 80
         shadowColor: VondrelColors.tomato
         offset: 8
         cornerRadius: 14

@@ -14,6 +14,7 @@ Column {
     readonly property int count: filtered.count
     // The live recording view the live card shows: the live row is the
     // active recording's.
+    // qmllint disable unqualified
     property Component liveRecordingView: Component {
         LiveRecordingView {
             windowState: list.windowState
@@ -21,6 +22,7 @@ Column {
             recordingID: AppState.library.activeRecordingID
         }
     }
+    // qmllint enable unqualified
     // The card whose title is being edited; empty for none.
     property string editingRecordingID: ""
     readonly property alias contextMenu: cardMenu

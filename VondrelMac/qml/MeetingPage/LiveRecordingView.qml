@@ -180,6 +180,8 @@ Item {
                 width: parent.width - 56
                 spacing: 6
 
+                // Qt 6.4 cannot bind the rows to this file's ids, so they reach them unqualified.
+                // qmllint disable unqualified
                 Repeater {
                     model: view.turnRows
 
@@ -218,6 +220,7 @@ Item {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -301,6 +304,8 @@ Item {
                         bottomPadding: 10
                         spacing: 8
 
+                        // Qt 6.4 cannot bind the rows to this file's ids, so they reach them unqualified.
+                        // qmllint disable unqualified
                         Repeater {
                             model: AppState.recording.liveSuggestions
 
@@ -346,6 +351,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }

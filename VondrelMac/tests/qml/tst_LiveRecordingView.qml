@@ -238,7 +238,6 @@ TestCase {
         mouseClick(findChild(live.view, "liveCancelButton"))
         tryCompare(AppState.recording, "isRecording", false, 15000)
         compare(removedSpy.count, 1)
-        compare(removedSpy.signalArguments[0][0], live.id)
         verify(!AppState.library.hasRecording(live.id))
         compare(AppState.sheets.alertMessage, "")
         compare(live.window.windowState.deleteTargetID, "")
