@@ -399,6 +399,14 @@ QVariant LibraryArea::recordingTitle(const QString& id) const
     return it == recordings.end() ? QVariant() : QVariant(QString::fromStdString(it->title));
 }
 
+QVariantMap LibraryArea::recordingItem(const QString& id) const
+{
+    for (const auto& item : recordingList_->items())
+        if (const auto map = item.toMap(); !id.isEmpty() && map.value(QStringLiteral("id")).toString() == id)
+            return map;
+    return {};
+}
+
 bool LibraryArea::hasRecordingFile(const QString& id) const
 {
     const auto uuid = Uuid::fromString(id.toStdString());

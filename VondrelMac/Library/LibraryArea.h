@@ -178,6 +178,9 @@ public:
     // The recording's title; none (undefined in QML) when the library does
     // not list it. allRecordingsChanged tells when to ask again.
     Q_INVOKABLE QVariant recordingTitle(const QString& id) const;
+    // The live recording view: the recording's row of allRecordings (its role
+    // names as keys); empty when the library does not list it.
+    Q_INVOKABLE QVariantMap recordingItem(const QString& id) const;
     // The recording has an audio file entry.
     Q_INVOKABLE bool hasRecordingFile(const QString& id) const;
     // Shows the recording's audio file in the file manager, looked up now;

@@ -39,14 +39,6 @@ MeetingPageModel::MeetingPageModel(QObject* parent)
 
 // ---- The rules ------------------------------------------------------------------------------
 
-int MeetingPageModel::speakerCountOf(const std::vector<TranscriptTurn>& turns)
-{
-    std::set<int64_t> ids;
-    for (const auto& turn : turns)
-        ids.insert(turn.speakerLocalID);
-    return static_cast<int>(ids.size());
-}
-
 QStringList MeetingPageModel::speakerNamesOf(const std::vector<TranscriptTurn>& turns, const SpeakerMap<std::string>& stored)
 {
     QStringList names;
@@ -194,7 +186,7 @@ void MeetingPageModel::readTranscript()
             names = &it->second;
     }
     bool changed = replaced(turns_, library_ ? library_->transcriptTurns(recordingIDText_) : QVariantList());
-    changed |= replaced(speakerCount_, speakerCountOf(*turns));
+    changed |= replaced(speakerCount_, static_cast<int>(MeetingPageRules::detectedSpeakerCount(*turns)));
     changed |= replaced(speakerNames_, speakerNamesOf(*turns, *names));
     changed |= replaced(hasSpeech_, processing_ && id_ && processing_->hasUsableTranscript(*id_));
     if (changed)

@@ -112,8 +112,6 @@ public:
     const QString& badgeModelName() const { return badgeModelName_; }
 
     // ---- The rules, over the library's values --------------------------------------
-    // Distinct speaker ids among the turns.
-    static int speakerCountOf(const std::vector<TranscriptTurn>& turns);
     // The names in the order their speakers first speak: the stored name of
     // the id, else the label of its first turn. A name "Me" is left out (its
     // id still counts as met); two ids with one name give two entries.

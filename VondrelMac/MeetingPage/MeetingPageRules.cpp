@@ -1,11 +1,118 @@
 #include "VondrelMac/MeetingPage/MeetingPageRules.h"
 
 #include "Platform/Values/RawValueTable.h"
+#include "Platform/Values/Json.h"
 #include "VondrelCore/Records/RecordingSource.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Theme/VondrelColors.h"
+#include "VondrelMac/ContentView/MainWindowRules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariantMap>
+
+#include <optional>
+#include <set>
 
 namespace vondrel {
 
 // ---- The live recording view and the page's live card ------------------------
+
+namespace {
+
+// A turn as the library hands it to QML (TranscriptTurn's JSON keys); none
+// when an item lacks a key or holds a wrong type.
+std::optional<TranscriptTurn> liveTurnFromItem(const QVariant& item)
+{
+    const QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(item.toMap())).toJson(QJsonDocument::Compact);
+    try {
+        TranscriptTurn turn;
+        from_json(platform::parseJson(text.toStdString()), turn);
+        return turn;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<TranscriptTurn> liveTurnsFromItems(const QVariantList& items)
+{
+    std::vector<TranscriptTurn> turns;
+    turns.reserve(static_cast<std::size_t>(items.size()));
+    for (const auto& item : items)
+        if (auto turn = liveTurnFromItem(item))
+            turns.push_back(std::move(*turn));
+    return turns;
+}
+
+} // namespace
+
+std::vector<MeetingPageRules::LiveTurnRow> MeetingPageRules::liveTurnRows(const std::vector<TranscriptTurn>& turns)
+{
+    constexpr std::size_t shown = 4;
+    std::vector<LiveTurnRow> rows;
+    const std::size_t first = turns.size() > shown ? turns.size() - shown : 0;
+    for (std::size_t i = first; i < turns.size(); ++i)
+        rows.push_back({i, turns[i] == turns.back()});
+    return rows;
+}
+
+int64_t MeetingPageRules::detectedSpeakerCount(const std::vector<TranscriptTurn>& turns)
+{
+    std::set<int64_t> speakers;
+    for (const auto& turn : turns)
+        speakers.insert(turn.speakerLocalID);
+    return static_cast<int64_t>(speakers.size());
+}
+
+QVariantList MeetingPageRules::liveTurnRows(const QVariantList& items)
+{
+    const auto turns = liveTurnsFromItems(items);
+    QVariantList rows;
+    for (const auto& row : liveTurnRows(turns)) {
+        const auto& turn = turns[row.index];
+        rows << QVariantMap{{"id", QString::fromStdString(turn.id.toString())}, {"speakerLocalID", qint64(turn.speakerLocalID)},
+            {"text", QString::fromStdString(turn.text)}, {"emphasised", row.emphasised}};
+    }
+    return rows;
+}
+
+qint64 MeetingPageRules::detectedSpeakerCount(const QVariantList& items)
+{
+    return detectedSpeakerCount(liveTurnsFromItems(items));
+}
+
+QString MeetingPageRules::sourceLabel(const QString& source)
+{
+    const auto kind = platform::fromRawValue<RecordingSource>(source.toStdString());
+    if (!kind)
+        return {};
+    switch (*kind) {
+    case RecordingSource::macSystem:
+        return QStringLiteral("System Audio");
+    case RecordingSource::iosMic:
+        return QStringLiteral("Mic");
+    case RecordingSource::iosPhoneCall:
+        return QStringLiteral("Phone Call");
+    case RecordingSource::upload:
+        return QStringLiteral("Upload");
+    }
+    return {};
+}
+
+QColor MeetingPageRules::suggestionColor(const QString& category, const QColor& otherColor)
+{
+    if (category == QLatin1String("Action Item"))
+        return VondrelColors::tomato();
+    if (category == QLatin1String("Key Point"))
+        return VondrelColors::violet();
+    return otherColor;
+}
+
+QString MeetingPageRules::liveStatusText(qint64 elapsedSeconds, bool paused)
+{
+    const QString time = MainWindowRules::elapsedTimeLabel(elapsedSeconds);
+    return paused ? time + QStringLiteral(" paused") : time;
+}
 
 // (end of the live rules)
 
@@ -14,20 +121,6 @@ namespace vondrel {
 QStringList MeetingPageRules::speakerChipNames(const QStringList& names)
 {
     return names.mid(0, 6);
-}
-
-QString MeetingPageRules::sourceAccessibleName(const QString& source)
-{
-    const auto parsed = fromRawValue<RecordingSource>(source.toStdString());
-    if (!parsed)
-        return {};
-    switch (*parsed) {
-    case RecordingSource::macSystem: return QStringLiteral("System Audio");
-    case RecordingSource::iosMic: return QStringLiteral("Mic");
-    case RecordingSource::iosPhoneCall: return QStringLiteral("Phone Call");
-    case RecordingSource::upload: return QStringLiteral("Upload");
-    }
-    return {};
 }
 
 QString MeetingPageRules::speakerCountText(int count)

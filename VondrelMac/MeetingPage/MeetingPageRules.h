@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QStringList>
+#include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace vondrel {
+
+struct TranscriptTurn;
 
 // The meeting page's rules as pure functions: what the live view, the page,
 // its notes and the transcript panel show for given values. QML reaches
@@ -19,15 +28,38 @@ public:
 
     // ---- The live recording view and the page's live card ------------------
 
+    // A row of the live transcript: its turn's index in the transcript, and
+    // whether that turn equals the transcript's last one in every field (the
+    // newest line stands out).
+    struct LiveTurnRow {
+        std::size_t index;
+        bool emphasised;
+
+        bool operator==(const LiveTurnRow&) const = default;
+    };
+    // The last four turns (all of them when fewer), oldest first.
+    static std::vector<LiveTurnRow> liveTurnRows(const std::vector<TranscriptTurn>& turns);
+    // The number of distinct speakers over every turn, shown or not.
+    static int64_t detectedSpeakerCount(const std::vector<TranscriptTurn>& turns);
+    // The QML forms over the library's transcriptTurns(): rows as
+    // {id, speakerLocalID, text, emphasised}; items that are no turn are skipped.
+    Q_INVOKABLE static QVariantList liveTurnRows(const QVariantList& turns);
+    Q_INVOKABLE static qint64 detectedSpeakerCount(const QVariantList& turns);
+    // What the recording's source is called where a word is wanted ("System
+    // Audio", "Mic", "Phone Call", "Upload"); empty for an unknown source.
+    Q_INVOKABLE static QString sourceLabel(const QString& source);
+    // An insight's symbol colour: tomato for "Action Item", violet for "Key
+    // Point", by exact comparison; `otherColor` for anything else.
+    Q_INVOKABLE static QColor suggestionColor(const QString& category, const QColor& otherColor);
+    // The live card's running time, with " paused" while paused.
+    Q_INVOKABLE static QString liveStatusText(qint64 elapsedSeconds, bool paused);
+
     // (end of the live rules)
 
     // ---- The page: title, details and speakers -----------------------------
 
     // The chip row shows the first six names.
     Q_INVOKABLE static QStringList speakerChipNames(const QStringList& names);
-    // The details row's source, read out (RecordingSource's raw value):
-    // "System Audio", "Mic", "Phone Call", "Upload"; empty when unknown.
-    Q_INVOKABLE static QString sourceAccessibleName(const QString& source);
     // "3 speakers", also for one; empty without speakers.
     Q_INVOKABLE static QString speakerCountText(int count);
     // The transcript card's badge: "1 turns" too.

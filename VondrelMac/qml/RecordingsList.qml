@@ -12,8 +12,17 @@ Column {
     required property MainWindowState windowState
     required property VondrelTheme theme
     readonly property int count: filtered.count
-    // The live recording view the live card shows; empty until it exists.
-    property Component liveRecordingView: null
+    // The live recording view the live card shows: the live row is the
+    // active recording's.
+    // qmllint disable unqualified
+    property Component liveRecordingView: Component {
+        LiveRecordingView {
+            windowState: list.windowState
+            theme: list.theme
+            recordingID: AppState.library.activeRecordingID
+        }
+    }
+    // qmllint enable unqualified
     // The card whose title is being edited; empty for none.
     property string editingRecordingID: ""
     readonly property alias contextMenu: cardMenu

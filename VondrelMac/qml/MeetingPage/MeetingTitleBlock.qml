@@ -72,7 +72,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             source: RecordingCardRules.sourceWord(block.model.source)
             Accessible.role: Accessible.StaticText
-            Accessible.name: MeetingPageRules.sourceAccessibleName(block.model.source)
+            Accessible.name: MeetingPageRules.sourceLabel(block.model.source)
         }
         Text {
             objectName: "meetingRelativeTime"

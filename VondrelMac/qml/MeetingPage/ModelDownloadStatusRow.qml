@@ -2,20 +2,31 @@ import QtQuick
 import VondrelCore
 import VondrelMac
 
-// Stands in for the model download line until it arrives.
-Item {
+// One line under the recording card while a speech model downloads: a small
+// spinner and the status. The text keeps its size whatever the zoom.
+Row {
     id: row
 
     required property VondrelTheme theme
-    property string text: ""
+    required property string text
 
     objectName: "modelDownloadStatusRow"
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight
+    spacing: 6
 
+    Spinner {
+        objectName: "downloadSpinner"
+        anchors.verticalCenter: parent.verticalCenter
+        // Half its usual size.
+        width: 8
+        height: 8
+        color: VondrelColors.lightTextTertiary
+    }
     Text {
-        id: label
+        objectName: "downloadStatusText"
+        anchors.verticalCenter: parent.verticalCenter
         text: row.text
-        color: row.theme.textSecondary
+        textFormat: Text.PlainText
+        font: VondrelFonts.sans(11, Font.Normal, 1)
+        color: VondrelColors.lightTextTertiary
     }
 }

@@ -2,21 +2,36 @@ import QtQuick
 import VondrelCore
 import VondrelMac
 
-// Stands in for the transcription line until it arrives.
-Item {
+// The page's line while its meeting is being transcribed: a small spinner
+// and the pipeline's status in italics, growing with the zoom.
+Row {
     id: row
 
     required property MainWindowState windowState
     required property VondrelTheme theme
-    property string text: ""
+    required property string text
 
     objectName: "transcriptionStatusRow"
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight
+    spacing: 8
 
+    Spinner {
+        objectName: "transcriptionSpinner"
+        anchors.verticalCenter: parent.verticalCenter
+        // At 0.6 of its usual size.
+        width: 16 * 0.6
+        height: 16 * 0.6
+        color: row.theme.textTertiary
+    }
     Text {
-        id: label
+        objectName: "transcriptionStatusText"
+        anchors.verticalCenter: parent.verticalCenter
         text: row.text
-        color: row.theme.textSecondary
+        textFormat: Text.PlainText
+        font: {
+            const font = VondrelFonts.sans(12, Font.Normal, row.windowState.zoomLevel)
+            font.italic = true
+            return font
+        }
+        color: row.theme.textTertiary
     }
 }

@@ -15,13 +15,8 @@ TEST(PageRules, TheChipRowShowsTheFirstSixNames)
         EXPECT_EQ(MeetingPageRules::speakerChipNames(eight.mid(0, c.given)), c.chips) << c.given;
 }
 
-TEST(PageRules, TheDetailsRowReadsItsSourceAndCounts)
+TEST(PageRules, TheDetailsRowReadsItsCounts)
 {
-    const std::pair<const char*, const char*> sources[] = {{"macSystem", "System Audio"}, {"iosMic", "Mic"},
-        {"iosPhoneCall", "Phone Call"}, {"upload", "Upload"}, {"fax", ""}, {"", ""}};
-    for (const auto& [raw, name] : sources)
-        EXPECT_EQ(MeetingPageRules::sourceAccessibleName(raw), name) << raw;
-
     // Neither count has a singular; no speakers give no text.
     const std::tuple<int, const char*, const char*> counts[] = {
         {0, "", "0 turns"}, {1, "1 speakers", "1 turns"}, {8, "8 speakers", "8 turns"}, {120, "120 speakers", "120 turns"}};

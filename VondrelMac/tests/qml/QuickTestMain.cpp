@@ -14,6 +14,7 @@
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
 #include "VondrelMac/tests/qml/PageTestSupport.h"
+#include "VondrelMac/tests/qml/LiveViewTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -208,6 +209,9 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("recorders"), recorders_.get());
         recordings_ = std::make_unique<vondrel::RecordingsTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recordings"), recordings_.get());
+        // The live recording view's turns of several speakers and its insights.
+        liveViews_ = std::make_unique<vondrel::LiveViewTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("liveViews"), liveViews_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("clocks"), clocks_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("calendarFiles"), calendarFiles_.get());
         // The upcoming meetings' calendars and brief provider.
@@ -238,6 +242,7 @@ public slots:
         layouts_.reset();
         recorders_.reset();
         recordings_.reset();
+        liveViews_.reset();
         upcoming_.reset();
         // Lets held title suggestions answer before the program waits for them.
         cards_.reset();
@@ -272,6 +277,7 @@ private:
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
     std::unique_ptr<vondrel::RecorderTestSupport> recorders_;
     std::unique_ptr<vondrel::RecordingsTestSupport> recordings_;
+    std::unique_ptr<vondrel::LiveViewTestSupport> liveViews_;
     std::unique_ptr<vondrel::UpcomingTestSupport> upcoming_;
     std::unique_ptr<vondrel::CardsTestSupport> keyCards_;
     std::unique_ptr<GallerySupport> gallery_;

@@ -274,7 +274,7 @@ TestCase {
         const pill = element(host, "meetingSourcePill")
         const source = host.page.model.source
         compare(pill.source, RecordingCardRules.sourceWord(source))
-        compare(pill.Accessible.name, MeetingPageRules.sourceAccessibleName(source))
+        compare(pill.Accessible.name, MeetingPageRules.sourceLabel(source))
         verify(pill.Accessible.name !== "")
         compare(element(host, "meetingRelativeTime").text, host.page.model.relativeTime)
         compare(element(host, "meetingDuration").text, host.page.model.durationLabel)

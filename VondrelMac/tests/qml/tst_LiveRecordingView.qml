@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import VondrelCore
+import VondrelMac
+
+// The live recording view on the program's state, as the library list's live
+// card shows it: its header, the last lines heard, the insights, and the
+// three controls (on the test sound server for the two that end a recording).
+TestCase {
+    id: testCase
+    name: "LiveRecordingView"
+    when: windowShown
+    visible: true
+    width: 720
+    height: 900
+
+    // The list the live card sits in, under the window's modals.
+    Component {
+        id: windowComponent
+        Rectangle {
+            property alias list: list
+            property alias modals: modals
+            property alias windowState: shownState
+            property alias theme: shownTheme
+            width: testCase.width
+            height: testCase.height
+            color: shownTheme.background
+            MainWindowState { id: shownState }
+            VondrelTheme { id: shownTheme }
+            RecordingsList {
+                id: list
+                x: 30
+                y: 30
+                width: 640
+                windowState: shownState
+                theme: shownTheme
+            }
+            MainWindowModals {
+                id: modals
+                anchors.fill: parent
+                windowState: shownState
+                theme: shownTheme
+            }
+        }
+    }
+
+    Component {
+        id: loneViewComponent
+        LiveRecordingView {
+            width: 640
+            windowState: MainWindowState {}
+            theme: VondrelTheme {}
+        }
+    }
+
+    SignalSpy { id: removedSpy; target: AppState.library; signalName: "recordingRemoved" }
+
+    readonly property var someLevels: [0.1, 0.4, 0.8, 0.3, 0.6, 0.2, 0.9, 0.5]
+
+    function init() {
+        failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
+        removedSpy.clear()
+    }
+
+    function cleanup() {
+        liveViews.reset()
+        recorders.showIdle()
+        recordings.reset()
+        soundServer.releaseSoundServer()
+        AppState.sheets.alertMessage = ""
+    }
+
+    // A window whose list shows `title` as the recording in progress, without a capture.
+    function makeLiveWindow(title, scheme) {
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window)
+        if (scheme !== undefined)
+            window.theme.scheme = scheme
+        const id = recordings.addRecording(title, false)
+        AppState.library.activeRecordingID = id
+        recorders.showRecording(false, 62 * 60 + 5, someLevels)
+        const view = findChild(window.list, "liveRecordingView")
+        verify(view, "the live card shows the live view")
+        compare(view.recordingID, id)
+        return { window: window, view: view, id: id }
+    }
+
+    function shown(item, name) {
+        let found = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.objectName === name && child.visible)
+                found.push(child)
+            found = found.concat(shown(child, name))
+        }
+        return found
+    }
+
+    function test_header() {
+        const live = makeLiveWindow("Design review")
+        compare(findChild(live.view, "liveTitle").text, "Design review")
+        // One recording wears one pill: the cards' word, with the source's label as its name.
+        const pill = findChild(live.view, "liveSourcePill")
+        compare(pill.source, RecordingCardRules.sourceWord("macSystem"))
+        compare(pill.Accessible.name, "System Audio")
+        compare(findChild(live.view, "liveStarted").text, "Started 9:41 AM")
+        compare(findChild(live.view, "liveElapsedTime").text, "62:05")
+        verify(findChild(live.view, "liveRecordingDot").visible)
+        compare(findChild(live.view, "liveWaveform").levels.length, someLevels.length)
+    }
+
+    function test_speakerCount_data() {
+        return [
+            { tag: "no turns", speakers: [], text: "" },
+            { tag: "one speaker", speakers: [0], text: "1 speakers detected" },
+            { tag: "0, 1, 0", speakers: [0, 1, 0], text: "2 speakers detected" },
+            // Speaker 2 spoke only above the four lines shown.
+            { tag: "one above the shown lines", speakers: [2, 0, 1, 0, 1], text: "3 speakers detected" },
+        ]
+    }
+    function test_speakerCount(data) {
+        const live = makeLiveWindow("Standup")
+        for (let i = 0; i < data.speakers.length; ++i)
+            liveViews.addTurn(live.id, data.speakers[i], "line " + i)
+        const count = findChild(live.view, "liveSpeakerCount")
+        compare(count.visible, data.text !== "")
+        compare(findChild(live.view, "liveSpeakerDot").visible, data.text !== "")
+        if (data.text !== "")
+            compare(count.text, data.text)
+    }
+
+    function test_lastFourLinesWithTheNewestEmphasised_data() {
+        return [
+            { tag: "none", count: 0, shown: [] },
+            { tag: "two", count: 2, shown: ["line 0", "line 1"] },
+            { tag: "six", count: 6, shown: ["line 2", "line 3", "line 4", "line 5"] },
+        ]
+    }
+    function test_lastFourLinesWithTheNewestEmphasised(data) {
+        const live = makeLiveWindow("Standup")
+        for (let i = 0; i < data.count; ++i)
+            liveViews.addTurn(live.id, i % 2, "line " + i)
+        // No turns: no section at all, not an empty one.
+        compare(findChild(live.view, "liveTranscript").visible, data.count > 0)
+        const rows = shown(live.view, "liveTurnRow")
+        compare(rows.map(row => findChild(row, "liveTurnText").text), data.shown)
+        for (let i = 0; i < rows.length; ++i) {
+            const last = i === rows.length - 1
+            verify(Qt.colorEqual(findChild(rows[i], "liveTurnText").color,
+                                 last ? live.window.theme.text : live.window.theme.textSecondary), "row " + i)
+            verify(Qt.colorEqual(findChild(rows[i], "liveTurnDot").color,
+                                 live.window.theme.speakerColor((data.count - rows.length + i) % 2)), "dot " + i)
+        }
+    }
+
+    function test_insights_data() {
+        const three = [
+            { icon: "checkmark.circle.fill", category: "Action Item", text: "Send the budget to finance" },
+            { icon: "sparkles", category: "Key Point", text: "The launch moves to May" },
+            { icon: "questionmark.circle.fill", category: "Question", text: "Who owns the migration?" },
+        ]
+        return [
+            { tag: "none", recording: true, generating: false, suggestions: [], panel: false },
+            { tag: "asking, none yet", recording: true, generating: true, suggestions: [], panel: true },
+            { tag: "three", recording: true, generating: false, suggestions: three, panel: true },
+            { tag: "not recording", recording: false, generating: true, suggestions: three, panel: false },
+        ]
+    }
+    function test_insights(data) {
+        // The view alone: the list drops the live card as soon as the recording stops.
+        const id = recordings.addRecording("Standup", false)
+        if (data.recording)
+            recorders.showRecording(false, 30, someLevels)
+        liveViews.setSuggestions(data.suggestions)
+        liveViews.setGeneratingSuggestions(data.generating)
+        const view = createTemporaryObject(loneViewComponent, testCase, { recordingID: id })
+        verify(view)
+        const slot = findChild(view, "liveInsightsSlot")
+        tryCompare(slot, "opacity", data.panel ? 1 : 0)
+        compare(slot.visible, data.panel)
+        if (!data.panel)
+            return
+        compare(findChild(view, "liveInsightsSpinner").visible, data.generating)
+        compare(findChild(view, "liveInsightsDivider").visible, data.suggestions.length > 0)
+        const rows = shown(view, "liveSuggestionRow")
+        compare(rows.length, data.suggestions.length)
+        const tints = [VondrelColors.tomato, VondrelColors.violet, view.theme.textSecondary]
+        for (let i = 0; i < rows.length; ++i) {
+            compare(findChild(rows[i], "liveSuggestionCategory").text, data.suggestions[i].category.toUpperCase())
+            compare(findChild(rows[i], "liveSuggestionText").text, data.suggestions[i].text)
+            compare(findChild(rows[i], "liveSuggestionIcon").name, data.suggestions[i].icon)
+            verify(Qt.colorEqual(findChild(rows[i], "liveSuggestionIcon").color, tints[i]), data.suggestions[i].category)
+        }
+    }
+
+    function test_pauseAndResume() {
+        const live = makeLiveWindow("Standup")
+        const button = findChild(live.view, "livePauseButton")
+        compare([button.text, button.icon.name], ["Pause", "pause.fill"])
+        mouseClick(button)
+        compare(AppState.recording.isPaused, true)
+        compare([button.text, button.icon.name], ["Resume", "play.fill"])
+        verify(findChild(live.view, "liveWaveform").isPaused)
+        mouseClick(button)
+        compare(AppState.recording.isPaused, false)
+        compare([button.text, button.icon.name], ["Pause", "pause.fill"])
+    }
+
+    function test_cancelNamesWhatItDoes() {
+        const live = makeLiveWindow("Standup")
+        const cancel = findChild(live.view, "liveCancelButton")
+        compare([cancel.text, cancel.icon.name], ["Cancel", "xmark"])
+        compare(cancel.ToolTip.text, "Discard this recording")
+        const end = findChild(live.view, "liveEndButton")
+        compare([end.text, end.icon.name], ["End Meeting", "stop.fill"])
+        verify(Qt.colorEqual(end.color, VondrelColors.tomato))
+    }
+
+    // A recording on the test sound server's microphone, shown in the list's live card.
+    function startRecording() {
+        if (!soundServer.takeSoundServer())
+            skip("no test sound server (tools/test starts one)")
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window)
+        AppState.recording.captureMode = "mic"
+        AppState.recording.toggleRecording()
+        tryCompare(AppState.recording, "isRecording", true, 15000, AppState.sheets.alertMessage)
+        const id = AppState.library.activeRecordingID
+        let view = null
+        tryVerify(() => (view = findChild(window.list, "liveRecordingView")) !== null, 5000, "the live view")
+        compare(view.recordingID, id)
+        return { window: window, view: view, id: id }
+    }
+
+    function test_cancelDiscardsAtTheFirstClickWithoutAsking() {
+        const live = startRecording()
+        mouseClick(findChild(live.view, "liveCancelButton"))
+        tryCompare(AppState.recording, "isRecording", false, 15000)
+        compare(removedSpy.count, 1)
+        verify(!AppState.library.hasRecording(live.id))
+        compare(AppState.sheets.alertMessage, "")
+        compare(live.window.windowState.deleteTargetID, "")
+        compare(findChild(live.window.list, "liveRecordingView"), null)
+    }
+
+    function test_endMeetingStopsAndKeepsTheRecording() {
+        const live = startRecording()
+        mouseClick(findChild(live.view, "liveEndButton"))
+        tryCompare(AppState.recording, "isRecording", false, 15000)
+        verify(AppState.library.hasRecording(live.id))
+        compare(removedSpy.count, 0)
+        // Processed into its transcript; then it can go.
+        tryVerify(() => AppState.library.canDeleteRecording(live.id), 30000, "processed")
+        verify(AppState.library.deleteRecording(live.id))
+    }
+
+    function test_gallery_data() {
+        return [{ tag: "light", scheme: VondrelTheme.Light }, { tag: "dark", scheme: VondrelTheme.Dark }]
+    }
+    function test_gallery(data) {
+        const live = makeLiveWindow("Quarterly planning with the design team", data.scheme)
+        const levels = []
+        for (let i = 0; i < 30; ++i)
+            levels.push(0.15 + 0.7 * Math.abs(Math.sin(i * 0.7)))
+        recorders.showRecording(false, 62 * 60 + 5, levels)
+        const lines = [[0, "Let's start with the roadmap for the next quarter."],
+                       [1, "I think the import work should come first, it blocks two teams."],
+                       [0, "Agreed. Can you write up what it needs by Friday?"],
+                       [2, "I'll also check whether the budget covers the extra contractor."],
+                       [1, "Then we review it together on Monday."]]
+        for (const line of lines)
+            liveViews.addTurn(live.id, line[0], line[1])
+        liveViews.setSuggestions([
+            { icon: "checkmark.circle.fill", category: "Action Item", text: "Write up the import work's needs by Friday" },
+            { icon: "sparkles", category: "Key Point", text: "The import work blocks two teams and comes first" },
+            { icon: "questionmark.circle.fill", category: "Question", text: "Does the budget cover the extra contractor?" },
+        ])
+        liveViews.setGeneratingSuggestions(true)
+        tryCompare(findChild(live.view, "liveInsightsSlot"), "opacity", 1)
+        const insights = findChild(live.view, "liveInsights")
+        tryVerify(() => insights.height === findChild(insights, "liveInsightsColumn").implicitHeight, 2000, "settled")
+        const card = findChild(live.window.list, "liveRecordingCard")
+        waitForRendering(live.window)
+        verify(gallery.save(card, "live-recording-view-" + data.tag))
+    }
+}
