@@ -39,6 +39,11 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
     connect(&settings_, &SettingsArea::aiSummaryModelChanged, this, [this] { backend_->dropCloudClients(); });
     connect(&settings_, &SettingsArea::isOfflineModeChanged, this, &AIArea::followOfflineMode);
     followOfflineMode();
+
+    connect(this, &AIArea::useLocalModelChanged, this, &AIArea::followActiveLocalModel);
+    connect(localModelManager_.get(), &LocalModelManager::activeModelIDChanged, this, &AIArea::followActiveLocalModel);
+    connect(localModelManager_.get(), &LocalModelManager::catalogChanged, this, &AIArea::followActiveLocalModel);
+    followActiveLocalModel();
 }
 
 AIArea::~AIArea() = default;
@@ -46,6 +51,17 @@ AIArea::~AIArea() = default;
 void AIArea::followOfflineMode()
 {
     localModelManager_->setIsOfflineMode(settings_.isOfflineMode());
+}
+
+void AIArea::followActiveLocalModel()
+{
+    std::string name;
+    const auto& active = localModelManager_->activeModelID();
+    if (useLocalModel() && active && *active != kCloudModelID) {
+        if (const LocalModel* model = localModelManager_->model(*active))
+            name = model->name;
+    }
+    assign(this, activeLocalModelName_, std::move(name), &AIArea::activeLocalModelNameChanged);
 }
 
 // ---- Models --------------------------------------------------------------------------------

@@ -39,6 +39,9 @@ class AIArea : public QObject {
     Q_PROPERTY(QString openaiAPIKeyInput READ openaiAPIKeyInputText WRITE setOpenAIAPIKeyInputText NOTIFY openaiAPIKeyInputChanged)
     Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
     Q_PROPERTY(bool hasOpenAIKey READ hasOpenAIKey NOTIFY hasOpenAIKeyChanged)
+    // The name of the local model the AI features run on; "" with a cloud
+    // model or an active id the catalogue does not hold.
+    Q_PROPERTY(QString activeLocalModelName READ activeLocalModelNameText NOTIFY activeLocalModelNameChanged)
 
 public:
     // The summary model and the offline switch are the settings' values.
@@ -95,9 +98,11 @@ public:
     void deactivateLocalModel();
     // Start-up: the model the user chose last, cloud or local.
     void restoreActiveModel();
+    const std::string& activeLocalModelName() const { return activeLocalModelName_; }
 
     // ---- QML forms ---------------------------------------------------------------------------
     QString localModelStatusText() const;
+    QString activeLocalModelNameText() const { return QString::fromStdString(activeLocalModelName_); }
     QString apiKeyInputText() const;
     void setAPIKeyInputText(const QString& text);
     QString openaiAPIKeyInputText() const;
@@ -111,9 +116,11 @@ signals:
     void openaiAPIKeyInputChanged();
     void hasAPIKeyChanged();
     void hasOpenAIKeyChanged();
+    void activeLocalModelNameChanged();
 
 private:
     void followOfflineMode();
+    void followActiveLocalModel();
 
     AreaServices services_;
     SettingsArea& settings_;
@@ -123,6 +130,7 @@ private:
     std::string openaiAPIKeyInput_;
     bool hasAPIKey_ = false;
     bool hasOpenAIKey_ = false;
+    std::string activeLocalModelName_;
     std::shared_ptr<LocalModelManager> localModelManager_;
     std::shared_ptr<LocalInferenceServer> localInferenceServer_;
     std::unique_ptr<TextGenerationBackend> backend_;
