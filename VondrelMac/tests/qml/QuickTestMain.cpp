@@ -12,6 +12,7 @@
 #include "VondrelMac/tests/qml/CardsTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
+#include "VondrelMac/tests/qml/NotesTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -216,6 +217,9 @@ public slots:
         // The API-key and calendar cards' key store and keyring.
         keyCards_->attach(program_->appState(), settings, clocks_->clock());
         engine->rootContext()->setContextProperty(QStringLiteral("keyCards"), keyCards_.get());
+        // The notes section's stored notes and flags.
+        notesSupport_ = std::make_unique<vondrel::NotesTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("notesSupport"), notesSupport_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -224,6 +228,7 @@ public slots:
     void cleanupTestCase()
     {
         batches_.reset();
+        notesSupport_.reset();
         windowStates_.reset();
         layouts_.reset();
         recorders_.reset();
@@ -266,6 +271,7 @@ private:
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
+    std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)
