@@ -10,8 +10,9 @@ Item {
     property string modelName
     // Seconds; undefined hides the time row.
     property var processingTime
-    // A function without arguments; null hides the link.
-    property var onOpenNetworkLog: null
+    // A function without arguments; null hides the link. (A property named
+    // on… would read in markup as the handler of a signal the badge lacks.)
+    property var openNetworkLogHandler: null
     property bool isExpanded: false
     readonly property bool isHovered: area.containsMouse
 
@@ -75,7 +76,7 @@ Item {
                 DetailRow { icon: "lock.shield"; text: "No data was sent to any server." }
                 Item {
                     objectName: "networkLogLink"
-                    visible: badge.onOpenNetworkLog !== null && badge.onOpenNetworkLog !== undefined
+                    visible: typeof badge.openNetworkLogHandler === "function"
                     width: link.implicitWidth; height: link.implicitHeight + 2
                     Row {
                         id: link
@@ -95,7 +96,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         // The callback is a function held in a var property.
-                        onClicked: badge.onOpenNetworkLog() // qmllint disable type
+                        onClicked: badge.openNetworkLogHandler() // qmllint disable type
                     }
                 }
             }

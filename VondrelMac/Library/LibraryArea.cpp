@@ -283,6 +283,18 @@ void LibraryArea::updateEnhancedNotes(const std::string& text, const Uuid& recor
     scheduleNotesSave();
 }
 
+void LibraryArea::updateTypedNotes(const QString& text, const QString& recordingID)
+{
+    if (const auto uuid = Uuid::fromString(recordingID.toStdString()))
+        updateTypedNotes(text.toStdString(), *uuid);
+}
+
+void LibraryArea::updateEnhancedNotes(const QString& text, const QString& recordingID)
+{
+    if (const auto uuid = Uuid::fromString(recordingID.toStdString()))
+        updateEnhancedNotes(text.toStdString(), *uuid);
+}
+
 // ---- Folders -------------------------------------------------------------------------------
 
 void LibraryArea::createFolder(const QString& name, const QString& icon, const QString& color)

@@ -134,6 +134,9 @@ public:
     void renameRecording(const platform::Uuid& id, const std::string& title);
     void updateTypedNotes(const std::string& text, const platform::Uuid& recordingID);
     void updateEnhancedNotes(const std::string& text, const platform::Uuid& recordingID);
+    // The notes editors write through these; a malformed id changes nothing.
+    Q_INVOKABLE void updateTypedNotes(const QString& text, const QString& recordingID);
+    Q_INVOKABLE void updateEnhancedNotes(const QString& text, const QString& recordingID);
 
     // ---- Speaker and transcript-line edits -----------------------------------------
     // Each saves the library at once, and learns for later recordings: a

@@ -6,11 +6,13 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelMac/ContentView/MainWindowRules.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -136,6 +138,24 @@ QString MeetingPageRules::turnCountText(int count)
 // (end of the page rules)
 
 // ---- The notes section ---------------------------------------------------------
+
+namespace {
+constexpr double kNotesDividerWidth = 4;
+} // namespace
+
+double MeetingPageRules::notesColumnWidth(double splitWidth, double dividerPosition, bool hasSummary)
+{
+    if (!hasSummary)
+        return splitWidth;
+    return std::max(splitWidth * dividerPosition, MainWindowRules::notesPaneMinimumWidth);
+}
+
+double MeetingPageRules::summaryColumnWidth(double splitWidth, double dividerPosition)
+{
+    return std::max(splitWidth * (1 - dividerPosition) - kNotesDividerWidth, MainWindowRules::notesPaneMinimumWidth);
+}
+
+QFont MeetingPageRules::notesEditorFont() { return notesEditorDefaults().font; }
 
 // (end of the notes rules)
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QStringList>
 #include <QString>
@@ -68,6 +69,16 @@ public:
     // (end of the page rules)
 
     // ---- The notes section ---------------------------------------------------
+
+    // The notes column: the split's whole width without a summary, else its
+    // share of it, never narrower than 200.
+    Q_INVOKABLE static double notesColumnWidth(double splitWidth, double dividerPosition, bool hasSummary);
+    // The summary column: the rest less the divider's 4, never narrower than
+    // 200. Below 404 the two columns and the divider overflow the split.
+    Q_INVOKABLE static double summaryColumnWidth(double splitWidth, double dividerPosition);
+    // (The divider's drag is MainWindowRules::notesDividerPosition.)
+    // The editors' font, not scaled by zoom.
+    Q_INVOKABLE static QFont notesEditorFont();
 
     // (end of the notes rules)
 

@@ -3,6 +3,7 @@ import QtTest
 import VondrelCore
 
 TestCase {
+    id: testCase
     name: "OnDeviceBadge"
     when: windowShown
     visible: true
@@ -19,6 +20,18 @@ TestCase {
             x: 10
             y: 10
             modelName: "Qwen 3 4B"
+        }
+    }
+
+    // The link's handler set in markup, as a page sets it.
+    property int linkClicks: 0
+    Component {
+        id: linkedBadgeComponent
+        OnDeviceBadge {
+            x: 10
+            y: 10
+            modelName: "Qwen 3 4B"
+            openNetworkLogHandler: function() { testCase.linkClicks += 1 }
         }
     }
 
@@ -62,9 +75,8 @@ TestCase {
     }
 
     function test_timeRowAndLink() {
-        let opened = 0
-        const badge = createTemporaryObject(badgeComponent, this,
-            { onOpenNetworkLog: function() { opened += 1 } })
+        linkClicks = 0
+        const badge = createTemporaryObject(linkedBadgeComponent, this)
         badge.isExpanded = true
         // The details ease in over 0.2 s: clicks wait until they are there.
         tryCompare(child(badge, "detailsReveal"), "height", child(badge, "details").height)
@@ -73,7 +85,7 @@ TestCase {
         verify(link.visible)
         const point = link.mapToItem(badge, link.width / 2, link.height / 2)
         mouseClick(badge, point.x, point.y)
-        compare(opened, 1)
+        compare(linkClicks, 1)
         compare(badge.isExpanded, true, "the link leaves the badge as it is")
 
         badge.processingTime = NaN

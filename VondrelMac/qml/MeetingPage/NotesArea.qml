@@ -2,36 +2,123 @@ import QtQuick
 import VondrelCore
 import VondrelMac
 
-// Stands in for the notes section until it arrives: the agreed properties
-// and a frame of its size.
+// A meeting's notes section: the user's notes beside the AI summary with a
+// divider between them, and the progress banner under them while a summary
+// or an e-mail is being made for this meeting. Edits go straight to the
+// library; the host hands back what the library holds.
 Item {
     id: area
+    objectName: "notesArea"
 
     required property MainWindowState windowState
     required property VondrelTheme theme
     required property string recordingID
-    property string typedNotes: ""
-    property string enhancedNotes: ""
-    property bool hasSummary: false
-    property list<int> editedLines
-    property string bannerText: ""
-    property string badgeModelName: ""
-    property bool hasSpeech: false
+    required property string typedNotes
+    required property string enhancedNotes
+    // The summary column, its header and the divider exist only with one.
+    required property bool hasSummary
+    // Lines of the summary the user changed; empty marks nothing.
+    required property list<int> editedLines
+    // "" shows no banner.
+    required property string bannerText
+    // "" shows no badge.
+    required property string badgeModelName
+    // False keeps Regenerate disabled.
+    required property bool hasSpeech
 
-    objectName: "notesArea"
-    implicitHeight: 480
+    readonly property real notesWidth: MeetingPageRules.notesColumnWidth(notesSplit.width,
+        windowState.notesDividerPosition, hasSummary)
+    readonly property real summaryWidth: MeetingPageRules.summaryColumnWidth(notesSplit.width,
+        windowState.notesDividerPosition)
 
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: 16
-        anchors.bottomMargin: 8
-        radius: 10
-        color: area.theme.surface
-        border.color: area.theme.hairline
-        Text {
-            anchors.centerIn: parent
-            text: "Notes"
-            color: area.theme.textTertiary
+    // 480 ideally, never below 360, with 16 above and 8 below.
+    implicitHeight: 16 + 480 + 8
+    implicitWidth: 600
+
+    Item {
+        id: stack
+        objectName: "notesStack"
+        y: 16
+        width: area.width
+        height: Math.max(360, area.height - 24)
+
+        // The columns keep 200 each; a split narrower than that overflows
+        // to the right and is cut there.
+        Item {
+            id: notesSplit
+            objectName: "notesSplit"
+            width: parent.width
+            height: parent.height - (banner.visible ? banner.height + 8 : 0)
+            clip: true
+
+            Item {
+                id: notesColumn
+                objectName: "notesColumn"
+                width: area.notesWidth
+                height: notesSplit.height
+
+                Text {
+                    id: notesLabel
+                    objectName: "notesLabel"
+                    text: "NOTES"
+                    font: VondrelFonts.tracked(VondrelFonts.mono(10, area.windowState.zoomLevel), 1)
+                    color: area.theme.textSecondary
+                }
+                NotesEditor {
+                    objectName: "notesEditor"
+                    anchors.top: notesLabel.bottom
+                    anchors.topMargin: 8
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    theme: area.theme
+                    storedText: area.typedNotes
+                    placeholder: "Type your notes here\u2026"
+                    onEdited: text => AppState.library.updateTypedNotes(text, area.recordingID)
+                }
+            }
+
+            NotesDivider {
+                objectName: "notesDivider"
+                z: 1
+                visible: area.hasSummary
+                x: notesColumn.width
+                height: notesSplit.height
+                windowState: area.windowState
+                theme: area.theme
+                split: notesSplit
+            }
+
+            // Qt 6.4 cannot bind a Loader's component to this file's ids, so
+            // the component reaches them unqualified.
+            // qmllint disable unqualified
+            Loader {
+                objectName: "summarySlot"
+                active: area.hasSummary
+                x: notesColumn.width + 4
+                width: area.summaryWidth
+                height: notesSplit.height
+                sourceComponent: NotesSummaryColumn {
+                    windowState: area.windowState
+                    theme: area.theme
+                    recordingID: area.recordingID
+                    enhancedNotes: area.enhancedNotes
+                    editedLines: area.editedLines
+                    badgeModelName: area.badgeModelName
+                    hasSpeech: area.hasSpeech
+                }
+            }
+            // qmllint enable unqualified
+        }
+
+        NotesProgressBanner {
+            id: banner
+            objectName: "notesBanner"
+            visible: area.bannerText !== ""
+            anchors.bottom: parent.bottom
+            width: parent.width
+            theme: area.theme
+            text: area.bannerText
+            zoomLevel: area.windowState.zoomLevel
         }
     }
 }

@@ -449,3 +449,39 @@ TEST_F(AppStateBackend, PauseKeepsTheTimeSpentPaused)
     EXPECT_FALSE(state->recording().isPaused());
     EXPECT_DOUBLE_EQ(state->recording().totalPausedDuration(), 90.0);
 }
+
+TEST_F(AppStateBackend, ActiveLocalModelNameIsTheCatalogueNameOfTheRunningLocalModel)
+{
+    manager->setCatalog({{.id = kCloudModelID, .name = "Claude Sonnet"}, {.id = "phi", .name = "Phi Mini"},
+        {.id = "phi", .name = "Phi Twin"}});
+    struct Case {
+        bool useLocalModel;
+        std::optional<std::string> activeModelID;
+        std::string name;
+    };
+    const Case cases[] = {
+        {true, "phi", "Phi Mini"}, // the first entry with the id
+        {false, "phi", ""}, // a cloud model
+        {true, "gone", ""}, // an id the catalogue does not hold
+        {true, std::nullopt, ""},
+        {true, kCloudModelID, ""},
+    };
+    auto state = makeState();
+    int changes = 0;
+    QObject::connect(&state->ai(), &AIArea::activeLocalModelNameChanged, [&] { ++changes; });
+    for (const auto& c : cases) {
+        manager->setActiveModelID(c.activeModelID);
+        state->ai().setUseLocalModel(c.useLocalModel);
+        EXPECT_EQ(state->ai().activeLocalModelName().toStdString(), c.name) << c.activeModelID.value_or("none") << c.useLocalModel;
+        EXPECT_EQ(state->ai().property("activeLocalModelName").toString().toStdString(), c.name);
+    }
+
+    manager->setActiveModelID("phi");
+    state->ai().setUseLocalModel(true);
+    changes = 0;
+    manager->setCatalog({{.id = "phi", .name = "Phi Renamed"}});
+    EXPECT_EQ(state->ai().activeLocalModelName(), QStringLiteral("Phi Renamed"));
+    EXPECT_EQ(changes, 1);
+    manager->setCatalog({{.id = "phi", .name = "Phi Renamed"}, {.id = "other", .name = "Other"}});
+    EXPECT_EQ(changes, 1) << "a catalogue change that keeps the name announces nothing";
+}

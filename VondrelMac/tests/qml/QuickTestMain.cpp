@@ -15,6 +15,7 @@
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
 #include "VondrelMac/tests/qml/PageTestSupport.h"
 #include "VondrelMac/tests/qml/LiveViewTestSupport.h"
+#include "VondrelMac/tests/qml/NotesTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -228,6 +229,9 @@ public slots:
         // The meeting page's turns, names, notes and status lines.
         pages_ = std::make_unique<vondrel::PageTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("pages"), pages_.get());
+        // The notes section's stored notes and flags.
+        notesSupport_ = std::make_unique<vondrel::NotesTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("notesSupport"), notesSupport_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -238,6 +242,7 @@ public slots:
         batches_.reset();
         cloudNotes_.reset();
         pages_.reset();
+        notesSupport_.reset();
         windowStates_.reset();
         layouts_.reset();
         recorders_.reset();
@@ -284,6 +289,7 @@ private:
     std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
     std::unique_ptr<vondrel::CloudNotesTestSupport> cloudNotes_;
+    std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)
