@@ -95,7 +95,7 @@ void AppState::makeAreas()
     library_ = std::make_unique<LibraryArea>(services, std::move(libraryNeighbours), this);
     // What a deletion or a discard asks of the other areas.
     connect(library_.get(), &LibraryArea::recordingDeleting, this, [this](const Uuid& id) {
-        if (library_->activeRecordingID() == id)
+        if (playback_->playbackRecordingID() == id)
             playback_->release();
     });
     connect(library_.get(), &LibraryArea::recordingRemoved, this, [this](const Uuid& id, bool alsoChat) {
@@ -120,7 +120,8 @@ void AppState::makeAreas()
             if (file == files.end())
                 return std::nullopt;
             return file->second;
-        }},
+        },
+            [this] { return library_->activeRecordingID(); }},
         this);
 }
 
