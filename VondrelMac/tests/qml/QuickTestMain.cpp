@@ -12,6 +12,7 @@
 #include "VondrelMac/tests/qml/CardsTestSupport.h"
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
+#include "VondrelMac/tests/qml/PanelTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -180,7 +181,14 @@ public slots:
         homes_ = std::make_unique<vondrel::HomeTestSupport>();
         environment.libraryFileRead = homes_->libraryFileRead();
         environment.openPanel = homes_->openPanel();
+        // The transcript panel's tests play through the real player or a
+        // fake; the support outlives the program that calls it.
+        auto panels = std::make_unique<vondrel::PanelTestSupport>();
+        environment.makeAudioPlayer = panels->playerFactory();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
+        panels_ = std::move(panels);
+        panels_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("panels"), panels_.get());
         homes_->attach(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("homes"), homes_.get());
         program_->appState().processing().setZerrantDiarizerFailed(true);
@@ -234,6 +242,7 @@ public slots:
         keyCards_.reset();
         homes_.reset();
         program_.reset();
+        panels_.reset();
         soundServer_.reset();
         headers_.reset();
         networkLogs_.reset();
@@ -266,6 +275,7 @@ private:
     std::unique_ptr<GallerySupport> gallery_;
     std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
+    std::unique_ptr<vondrel::PanelTestSupport> panels_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)
