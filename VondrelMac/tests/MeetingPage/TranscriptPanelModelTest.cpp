@@ -234,17 +234,23 @@ TEST_F(TranscriptPanelModelTest, PlayWhileAnotherMeetingPlaysStartsThisOneRather
 
 TEST_F(TranscriptPanelModelTest, DeletingTheMeetingThePlayerHoldsLetsTheRecordingGo)
 {
+    const Uuid meetingC = Uuid::random();
+    auto recordings = library().allRecordings();
+    recordings.push_back(recordings.front());
+    recordings.back().id = meetingC;
+    library().setAllRecordings(std::move(recordings));
+
     panelA->seek(4);
     QSignalSpy announced(&playback(), &PlaybackArea::playbackRecordingIDChanged);
-    library().setActiveRecordingID(meetingB);
 
-    // Another meeting's deletion leaves the player alone.
+    // A meeting neither held nor selected goes without touching the player.
     ASSERT_TRUE(library().deleteRecording(meetingB));
     EXPECT_EQ(playback().playbackRecordingID(), meetingA);
     EXPECT_TRUE(playback().isPlaying());
     EXPECT_EQ(announced.count(), 0);
 
-    // A's deletion releases it although A is not the selection.
+    // A's deletion lets its file go although another meeting is selected.
+    library().setActiveRecordingID(meetingC);
     ASSERT_TRUE(library().deleteRecording(meetingA));
     EXPECT_FALSE(playback().playbackRecordingID());
     EXPECT_EQ(playback().playbackRecordingIDText(), "");
@@ -252,6 +258,7 @@ TEST_F(TranscriptPanelModelTest, DeletingTheMeetingThePlayerHoldsLetsTheRecordin
     EXPECT_FALSE(playback().isPlaying());
     EXPECT_TRUE(players.last().released);
     EXPECT_FALSE(panelA->followsPlayer());
+    EXPECT_EQ(library().activeRecordingID(), meetingC);
 }
 
 } // namespace
