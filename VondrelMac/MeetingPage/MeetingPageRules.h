@@ -1,5 +1,8 @@
 #pragma once
 
+#include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Records/SpeakerMap.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -10,6 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vondrel {
@@ -83,6 +89,31 @@ public:
     // (end of the notes rules)
 
     // ---- The transcript panel and the player ----------------------------------
+
+    // A player time as minutes and seconds ("62:05"); a time that is
+    // negative or not finite reads "0:00", one past int64 the largest.
+    Q_INVOKABLE static QString formatPlaybackTime(double seconds);
+    // The turn being played: the last whose start is not after `time`;
+    // none while stopped at 0 or before the first start.
+    static std::optional<size_t> currentTurnIndex(const std::vector<TranscriptTurn>& turns, bool isPlaying, double time);
+    // Elapsed over total, not clamped to 1; 0 without a length.
+    static double playbackProgress(double time, double duration);
+    // Fifteen seconds back, not before the start.
+    static double skipBackTarget(double time);
+    // Fifteen seconds on, not past the end.
+    static double skipForwardTarget(double time, double duration);
+    // Where a press `x` points into a bar `width` wide, as a fraction 0...1.
+    Q_INVOKABLE static double barFraction(double x, double width);
+    // One (speaker id, label) per speaker in order of first speech, the
+    // label its first turn's.
+    static std::vector<std::pair<int64_t, std::string>> speakerChipLabels(const std::vector<TranscriptTurn>& turns);
+    // The stored name, else "Speaker <id + 1>".
+    static std::string speakerDisplayName(int64_t speakerID, const SpeakerMap<std::string>& names);
+    // The two speakers a merge joins: the picks, -1 standing for the first
+    // and second speaker; none when they are the same or there are fewer
+    // than two speakers.
+    static std::optional<std::pair<int64_t, int64_t>> mergePair(
+        int64_t from, int64_t into, const std::vector<int64_t>& speakerIDs);
 
     // (end of the panel rules)
 };

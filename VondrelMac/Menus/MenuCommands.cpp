@@ -125,7 +125,7 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
 
 const std::set<QString>& MenuCommands::itemsAwaitingScreens()
 {
-    static const std::set<QString> items = {"settings", "find", "aiModels", "showTranscript", "showChat",
+    static const std::set<QString> items = {"settings", "find", "aiModels", "showChat",
         "commandPalette", "recipes", "learnedSpeakers", "mcpServer", "help", "keyboardShortcuts"};
     return items;
 }

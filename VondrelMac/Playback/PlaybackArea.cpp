@@ -35,6 +35,16 @@ void PlaybackArea::setPlaybackDuration(double value)
     assign(this, playbackDuration_, value, &PlaybackArea::playbackDurationChanged);
 }
 
+QString PlaybackArea::playbackRecordingIDText() const
+{
+    return playbackRecordingID_ ? QString::fromStdString(playbackRecordingID_->toString()) : QString();
+}
+
+void PlaybackArea::setPlaybackRecordingID(std::optional<platform::Uuid> value)
+{
+    assign(this, playbackRecordingID_, std::move(value), &PlaybackArea::playbackRecordingIDChanged);
+}
+
 std::optional<double> PlaybackArea::playSelected(const std::string& noFileAlert, const std::string& failure,
     const std::function<double(const fs::path&)>& start)
 {
@@ -44,7 +54,10 @@ std::optional<double> PlaybackArea::playSelected(const std::string& noFileAlert,
         return std::nullopt;
     }
     try {
-        return start(*file);
+        const double duration = start(*file);
+        // The player holds the selected recording's file now.
+        setPlaybackRecordingID(selection_.recording ? selection_.recording() : std::nullopt);
+        return duration;
     } catch (const std::exception& error) {
         services_.alert(failure + error.what());
         return std::nullopt;
@@ -112,6 +125,7 @@ bool PlaybackArea::tick()
 void PlaybackArea::release()
 {
     controller_.release();
+    setPlaybackRecordingID(std::nullopt);
     setIsPlaying(false);
     cancelTask(ticker_, services_.background);
     setCurrentPlaybackTime(0);

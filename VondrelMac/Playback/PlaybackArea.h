@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Values/Uuid.h"
 #include "VondrelMac/Environment/AreaSupport.h"
 #include "VondrelMac/Playback/PlaybackController.h"
 
@@ -22,12 +23,16 @@ class PlaybackArea : public QObject {
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(double currentPlaybackTime READ currentPlaybackTime NOTIFY currentPlaybackTimeChanged)
     Q_PROPERTY(double playbackDuration READ playbackDuration NOTIFY playbackDurationChanged)
+    // The recording whose file the player holds; empty without one.
+    Q_PROPERTY(QString playbackRecordingID READ playbackRecordingIDText NOTIFY playbackRecordingIDChanged)
 
 public:
     // What a play or a seek works on.
     struct Selection {
         // The selected recording's file; none for sample data or no selection.
         std::function<std::optional<std::filesystem::path>()> file;
+        // The selected recording's id; none without a selection.
+        std::function<std::optional<platform::Uuid>()> recording;
     };
 
     PlaybackArea(AreaServices services, Selection selection, QObject* parent = nullptr);
@@ -39,6 +44,9 @@ public:
     void setCurrentPlaybackTime(double value);
     double playbackDuration() const { return playbackDuration_; }
     void setPlaybackDuration(double value);
+    // Set when the player opens a recording's file, cleared when it lets go.
+    const std::optional<platform::Uuid>& playbackRecordingID() const { return playbackRecordingID_; }
+    QString playbackRecordingIDText() const;
 
     // Pauses while playing; otherwise plays the selected recording's file,
     // resuming where its player stands. Failures become alerts.
@@ -56,11 +64,13 @@ signals:
     void isPlayingChanged();
     void currentPlaybackTimeChanged();
     void playbackDurationChanged();
+    void playbackRecordingIDChanged();
 
 private:
     std::optional<double> playSelected(const std::string& noFileAlert, const std::string& failure,
         const std::function<double(const std::filesystem::path&)>& start);
     void showStarted(double duration);
+    void setPlaybackRecordingID(std::optional<platform::Uuid> value);
     bool tick();
 
     AreaServices services_;
@@ -68,6 +78,7 @@ private:
     bool isPlaying_ = false;
     double currentPlaybackTime_ = 0;
     double playbackDuration_ = 0;
+    std::optional<platform::Uuid> playbackRecordingID_;
     PlaybackController controller_;
     // Declared after the controller so that it stops first.
     platform::Task ticker_;

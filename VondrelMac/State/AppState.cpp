@@ -95,7 +95,9 @@ void AppState::makeAreas()
     library_ = std::make_unique<LibraryArea>(services, std::move(libraryNeighbours), this);
     // What a deletion or a discard asks of the other areas.
     connect(library_.get(), &LibraryArea::recordingDeleting, this, [this](const Uuid& id) {
-        if (library_->activeRecordingID() == id)
+        // The player lets go of the deleted recording's file, and of what it
+        // shows for the selection when that is the one deleted.
+        if (playback_->playbackRecordingID() == id || library_->activeRecordingID() == id)
             playback_->release();
     });
     connect(library_.get(), &LibraryArea::recordingRemoved, this, [this](const Uuid& id, bool alsoChat) {
@@ -120,7 +122,8 @@ void AppState::makeAreas()
             if (file == files.end())
                 return std::nullopt;
             return file->second;
-        }},
+        },
+            [this] { return library_->activeRecordingID(); }},
         this);
 }
 

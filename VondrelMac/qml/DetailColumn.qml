@@ -109,10 +109,18 @@ Rectangle {
                 color: detail.theme.background
                 ruleColor: Qt.rgba(detail.theme.text.r, detail.theme.text.g, detail.theme.text.b, 0.1)
 
+                // qmllint disable unqualified
                 Loader {
                     objectName: "transcriptPanelSlot"
                     anchors.fill: parent
+                    active: detail.windowState.detailRecordingID !== ""
+                    sourceComponent: TranscriptPanel {
+                        windowState: detail.windowState
+                        theme: detail.theme
+                        recordingID: detail.windowState.detailRecordingID
+                    }
                 }
+                // qmllint enable unqualified
             }
 
             SideColumn {

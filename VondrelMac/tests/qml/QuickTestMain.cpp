@@ -16,6 +16,7 @@
 #include "VondrelMac/tests/qml/PageTestSupport.h"
 #include "VondrelMac/tests/qml/LiveViewTestSupport.h"
 #include "VondrelMac/tests/qml/NotesTestSupport.h"
+#include "VondrelMac/tests/qml/PanelTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -184,7 +185,14 @@ public slots:
         homes_ = std::make_unique<vondrel::HomeTestSupport>();
         environment.libraryFileRead = homes_->libraryFileRead();
         environment.openPanel = homes_->openPanel();
+        // The transcript panel's tests play through the real player or a
+        // fake; the support outlives the program that calls it.
+        auto panels = std::make_unique<vondrel::PanelTestSupport>();
+        environment.makeAudioPlayer = panels->playerFactory();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
+        panels_ = std::move(panels);
+        panels_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("panels"), panels_.get());
         homes_->attach(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("homes"), homes_.get());
         program_->appState().processing().setZerrantDiarizerFailed(true);
@@ -254,6 +262,7 @@ public slots:
         keyCards_.reset();
         homes_.reset();
         program_.reset();
+        panels_.reset();
         soundServer_.reset();
         headers_.reset();
         networkLogs_.reset();
@@ -290,6 +299,7 @@ private:
     std::unique_ptr<PortalTestSupport> portals_;
     std::unique_ptr<vondrel::CloudNotesTestSupport> cloudNotes_;
     std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
+    std::unique_ptr<vondrel::PanelTestSupport> panels_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

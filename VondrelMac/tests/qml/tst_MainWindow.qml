@@ -99,11 +99,12 @@ TestCase {
     }
 
     function test_5a_itemsWithoutTheirScreenAreDisabled() {
-        for (const [menu, id] of [[0, "settings"], [2, "find"], [3, "showTranscript"], [3, "commandPalette"],
+        for (const [menu, id] of [[0, "settings"], [2, "find"], [3, "commandPalette"],
                                   [3, "recipes"], [5, "help"]])
             verify(!menuItem(menu, id).enabled, id)
         verify(menuItem(4, "deleteRecording").enabled)
         verify(menuItem(3, "zoomIn").enabled)
+        verify(menuItem(3, "showTranscript").enabled)
         verify(menuItem(3, "toggleTheme").enabled)
     }
 
