@@ -69,8 +69,9 @@ void AIArea::deactivateLocalModel() { backend_->deactivateLocalModel(); }
 
 void AIArea::followActiveLocalModel()
 {
+    // The catalogue lists the cloud model too; it runs nowhere on the device.
     const auto& id = localModelManager_->activeModelID();
-    const LocalModel* model = useLocalModel() && id ? localModelManager_->model(*id) : nullptr;
+    const LocalModel* model = useLocalModel() && id && *id != kCloudModelID ? localModelManager_->model(*id) : nullptr;
     assign(this, activeLocalModelName_, model ? QString::fromStdString(model->name) : QString(),
         &AIArea::activeLocalModelNameChanged);
 }

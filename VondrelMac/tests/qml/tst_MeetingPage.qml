@@ -201,11 +201,12 @@ TestCase {
         mouseClick(card)
         verify(host.windowState.showTranscriptPanel)
 
-        // Tab reaches it as a button; Space presses it.
+        // The keyboard reaches it as a button (backwards: the notes editors
+        // above it take Tab as text); Space presses it.
         host.windowState.showTranscriptPanel = false
         host.forceActiveFocus()
         for (let i = 0; i < 10 && !card.activeFocus; ++i)
-            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Backtab)
         verify(card.activeFocus, "reached by Tab")
         compare(card.Accessible.name, "View Transcript")
         keyClick(Qt.Key_Space)
