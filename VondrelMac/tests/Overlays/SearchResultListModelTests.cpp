@@ -135,6 +135,11 @@ TEST_F(SearchResultListModelTest, FollowsTheLibrary)
     recordings[0] = renamed;
     state->library().setAllRecordings(recordings);
     EXPECT_EQ(searchRows(search()), (QStringList{"Spring budget / Title / rule", "Hiring sync / Transcript"}));
+    auto notes = state->library().notesByRecording();
+    notes[hiring.id].enhanced = "Hire by SPRING.";
+    state->library().setNotesByRecording(notes);
+    EXPECT_EQ(searchRows(search()),
+        (QStringList{"Spring budget / Title / rule", "Hiring sync / Transcript / rule", "Hiring sync / Notes"}));
     state->library().setAllRecordings({renamed});
     EXPECT_EQ(searchRows(search()), QStringList{"Spring budget / Title"});
 }
