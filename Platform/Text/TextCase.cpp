@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace platform {
 
 using icutext::unicode;
@@ -17,6 +19,14 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 
 std::string lowercased(std::string_view text)
 {
+    // ASCII maps letter by letter; searches lower-case whole libraries.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lowered(text);
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lowered;
+    }
     return utf8(unicode(text).toLower(icu::Locale::getRoot()));
 }
 

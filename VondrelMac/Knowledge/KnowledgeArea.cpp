@@ -4,6 +4,7 @@
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Knowledge/ChatMessageListModel.h"
 #include "VondrelMac/Knowledge/RecipeListModel.h"
+#include "VondrelMac/Knowledge/SearchResultListModel.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Records/Recipe.h"
 
@@ -22,6 +23,7 @@ KnowledgeArea::KnowledgeArea(AreaServices services, LibraryArea& library, AIArea
     , neighbours_(std::move(neighbours))
     , recipeList_(new RecipeListModel(this))
     , chatMessageList_(new ChatMessageListModel(this))
+    , searchResultList_(new SearchResultListModel(library_, this))
 {
     connect(&library_, &LibraryArea::recipesChanged, this, [this] { recipeList_->setRecipes(library_.recipes()); });
     connect(&library_, &LibraryArea::activeRecordingIDChanged, this, &KnowledgeArea::showOpenConversation);

@@ -27,6 +27,7 @@ class ChunkStore;
 class EmbeddingService;
 class LibraryArea;
 class RecipeListModel;
+class SearchResultListModel;
 class SettingsArea;
 class VectorStore;
 struct CalendarEvent;
@@ -58,6 +59,9 @@ class KnowledgeArea : public QObject {
     Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
     Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
     Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
+    // The search overlay's hits across the library, for the query QML sets on it.
+    Q_MOC_INCLUDE("VondrelMac/Knowledge/SearchResultListModel.h")
+    Q_PROPERTY(vondrel::SearchResultListModel* searchResults READ searchResultList CONSTANT)
 
 public:
     template <typename Value>
@@ -153,6 +157,7 @@ public:
     // ---- QML forms ---------------------------------------------------------------------------
     RecipeListModel* recipeList() const { return recipeList_; }
     ChatMessageListModel* chatMessageList() const { return chatMessageList_; }
+    SearchResultListModel* searchResultList() const { return searchResultList_; }
     QString recipeOutputText() const;
     QString activeRecipeIDText() const;
     QString chatInputText() const;
@@ -187,6 +192,7 @@ private:
     // Children of the area.
     RecipeListModel* recipeList_ = nullptr;
     ChatMessageListModel* chatMessageList_ = nullptr;
+    SearchResultListModel* searchResultList_ = nullptr;
 };
 
 } // namespace vondrel

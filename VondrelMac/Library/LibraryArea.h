@@ -2,6 +2,7 @@
 
 #include "Platform/Values/Uuid.h"
 #include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Library/LoweredSearchTexts.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
 
@@ -283,6 +284,8 @@ private:
     AreaServices services_;
     Neighbours neighbours_;
     std::unique_ptr<Library> store_;
+    // The search's lower-cased texts, made again only after a change.
+    mutable LoweredSearchTexts loweredTexts_;
     std::optional<platform::Uuid> activeRecordingID_;
     std::optional<SpeakerRenameTarget> renameTarget_;
     std::vector<PersonDisplay> samplePeople_;

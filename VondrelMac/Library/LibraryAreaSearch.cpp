@@ -1,5 +1,6 @@
 #include "VondrelMac/Library/LibraryArea.h"
 
+#include "VondrelMac/Library/Library.h"
 #include "Platform/Text/TextCase.h"
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
@@ -25,26 +26,31 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
     const std::string q = platform::trimmingHorizontalWhitespace(platform::lowercased(query));
     if (q.empty())
         return {};
-    const auto matches = [&](std::string_view text) { return platform::lowercased(text).find(q) != std::string::npos; };
+    const auto& parts = store_->parts();
+    const auto& titles = loweredTexts_.titles(parts.recordings);
+    const auto& transcripts = loweredTexts_.transcripts(parts.transcripts);
+    const auto& notes = loweredTexts_.notes(parts.notes);
+    const auto holds = [&](const std::string& lowered) { return lowered.find(q) != std::string::npos; };
 
     std::vector<SearchResult> results;
-    for (const auto& recording : allRecordings()) {
+    for (size_t position = 0; position < allRecordings().size(); ++position) {
+        const RecordingDisplay& recording = allRecordings()[position];
         const auto result = [&](SearchResult::MatchType type, std::string snippet) {
             results.push_back({Uuid::random(), recording.id, recording.title, type, std::move(snippet)});
         };
-        if (matches(recording.title))
+        if (holds(titles[position]))
             result(SearchResult::MatchType::title, recording.title);
-        if (const auto turns = transcriptByRecording().find(recording.id); turns != transcriptByRecording().end()) {
-            const auto& list = turns->second;
-            const auto hit = std::find_if(list.begin(), list.end(), [&](const TranscriptTurn& t) { return matches(t.text); });
-            if (hit != list.end())
-                result(SearchResult::MatchType::transcript, searchSnippet(hit->text, q, hit->speakerLabel));
+        if (const auto turns = transcripts.find(recording.id); turns != transcripts.end()) {
+            const auto& lowered = turns->second;
+            const auto hit = std::find_if(lowered.begin(), lowered.end(), holds);
+            if (hit != lowered.end()) {
+                const TranscriptTurn& turn = transcriptByRecording().at(recording.id)[size_t(hit - lowered.begin())];
+                result(SearchResult::MatchType::transcript, searchSnippet(turn.text, q, turn.speakerLabel));
+            }
         }
-        if (const auto notes = notesByRecording().find(recording.id); notes != notesByRecording().end()) {
-            const std::string joined = notes->second.typed + " " + notes->second.enhanced.value_or("");
-            if (matches(joined))
-                result(SearchResult::MatchType::notes, searchSnippet(joined, q, std::nullopt));
-        }
+        if (const auto lowered = notes.find(recording.id); lowered != notes.end() && holds(lowered->second))
+            result(SearchResult::MatchType::notes,
+                searchSnippet(LoweredSearchTexts::joinedNotes(notesByRecording().at(recording.id)), q, std::nullopt));
     }
     return results;
 }

@@ -13,109 +13,9 @@
 
 namespace vondrel {
 
-namespace {
-
-using Kind = MenuCommands::Item::Kind;
-
-MenuCommands::Item item(const char* id, const char* title, const char* shortcut = "")
-{
-    return {Kind::item, id, QString::fromUtf8(title), shortcut};
-}
-
-MenuCommands::Item divider()
-{
-    return {Kind::divider, {}, {}, {}};
-}
-
-MenuCommands::Item section(const char* title)
-{
-    return {Kind::section, {}, title, {}};
-}
-
-} // namespace
-
 const std::vector<MenuCommands::Menu>& MenuCommands::layout()
 {
-    // Control stands for the desktop's Command key. "MCP Server…" takes
-    // Control-Alt-P so that Control-Shift-P belongs to "Pause / Resume" alone.
-    static const std::vector<Menu> menus = {
-        {"Vondrel",
-            {
-                item("about", "About Vondrel"),
-                divider(),
-                item("settings", "Settings…", "Ctrl+,"),
-                item("checkForUpdates", "Check for Updates…"),
-                divider(),
-                item("quit", "Quit Vondrel", "Ctrl+Q"),
-            }},
-        {"File",
-            {
-                item("newRecording", "New Recording", "Ctrl+R"),
-                item("importAudio", "Import Audio…", "Ctrl+I"),
-                item("importFolder", "Import Folder…", "Ctrl+Shift+I"),
-                item("exportAudio", "Export Audio…", "Ctrl+Shift+E"),
-                item("exportMarkdown", "Export as Markdown…", "Ctrl+Alt+E"),
-                item("exportPDF", "Export as PDF…", "Ctrl+Alt+Shift+E"),
-            }},
-        {"Edit",
-            {
-                item("undo", "Undo"),
-                item("redo", "Redo"),
-                divider(),
-                item("cut", "Cut"),
-                item("copy", "Copy"),
-                item("paste", "Paste"),
-                item("selectAll", "Select All"),
-                divider(),
-                item("find", "Find…", "Ctrl+F"),
-            }},
-        {"View",
-            {
-                item("zoomIn", "Zoom In", "Ctrl++"),
-                item("zoomOut", "Zoom Out", "Ctrl+-"),
-                item("zoomReset", "Reset Zoom", "Ctrl+0"),
-                divider(),
-                item("aiModels", "AI Models", "Ctrl+Shift+M"),
-                divider(),
-                item("showTranscript", "Show Transcript Panel", "Ctrl+Shift+T"),
-                item("showChat", "Show Chat Panel", "Ctrl+J"),
-                divider(),
-                item("commandPalette", "Command Palette…", "Ctrl+K"),
-                divider(),
-                item("networkActivity", "Network Activity", "Ctrl+Shift+N"),
-                item("recipes", "Recipes…", "Ctrl+Alt+R"),
-                item("learnedSpeakers", "Learned Speakers…"),
-                item("mcpServer", "MCP Server…", "Ctrl+Alt+P"),
-                item("toggleOfflineMode", "Toggle Offline Mode"),
-                divider(),
-                item("toggleTheme", "Switch to Dark Mode", "Ctrl+Shift+D"),
-                divider(),
-                item("resetOnboarding", "Reset Onboarding…"),
-            }},
-        {"Recording",
-            {
-                item("toggleRecording", "Start Recording", "Ctrl+Shift+R"),
-                item("pauseResume", "Pause / Resume", "Ctrl+Shift+P"),
-                divider(),
-                section("Input Source"),
-                item("microphone", "Microphone"),
-                item("systemAudio", "System Audio (Zoom / Meet)"),
-                divider(),
-                section("Transcription"),
-                item("cleanFillerWords", "Clean Filler Words"),
-                divider(),
-                item("deleteRecording", "Delete Recording…", "Ctrl+Shift+Del"),
-            }},
-        {"Help",
-            {
-                item("help", "Vondrel Help"),
-                divider(),
-                item("keyboardShortcuts", "Keyboard Shortcuts…", "?"),
-                divider(),
-                item("restartOnboarding", "Restart Onboarding"),
-            }},
-    };
-    return menus;
+    return MenuLayout::menus();
 }
 
 MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
@@ -263,7 +163,8 @@ void MenuCommands::trigger(const QString& id)
         {"systemAudio", [](MenuCommands&, AppState& a) { a.recording().setCaptureMode(CaptureMode::systemAudio); }},
         {"cleanFillerWords", [](MenuCommands&, AppState& a) { a.settings().setCleanFillerWords(!a.settings().cleanFillerWords()); }},
         {"deleteRecording", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::deleteRecording); }},
-        {"help", [](MenuCommands&, AppState&) {}},
+        // The program's help is its keyboard shortcuts card.
+        {"help", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleShortcuts); }},
         {"keyboardShortcuts", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleShortcuts); }},
         {"restartOnboarding", [](MenuCommands&, AppState& a) { a.onboarding().resetOnboarding(); }},
     };

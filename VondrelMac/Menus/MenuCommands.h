@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VondrelMac/Records/MenuLayout.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,23 +50,8 @@ class MenuCommands : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
-    struct Item {
-        enum class Kind {
-            item,
-            divider,
-            section
-        };
-        Kind kind = Kind::item;
-        QString id;
-        QString title;
-        // Portable key sequence ("Ctrl+Shift+R"); Control stands for the
-        // desktop's Command key. Empty when the item has none.
-        QString shortcut;
-    };
-    struct Menu {
-        QString title;
-        std::vector<Item> items;
-    };
+    using Item = MenuLayout::Item;
+    using Menu = MenuLayout::Menu;
 
     // `awaitingScreens`: the items to keep disabled for want of their screen.
     MenuCommands(AppState& state, CheckForUpdatesViewModel* updates,

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 namespace vondrel {
 
@@ -24,14 +25,18 @@ QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Offsets (in UTF-16 units) of every grapheme boundary of `text`, 0 and the end included.
-std::vector<qsizetype> graphemeBoundaries(const QString& text)
+// Offsets (in UTF-16 units) of the grapheme boundaries of `text`, 0 and the
+// end included; with `until`, only as far as the first boundary past that
+// offset or `most` characters, whichever comes first (the end is then left
+// out when not reached).
+std::vector<qsizetype> graphemeBoundaries(
+    const QString& text, qsizetype until = std::numeric_limits<qsizetype>::max(), size_t most = SIZE_MAX)
 {
     std::vector<qsizetype> boundaries{0};
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() != -1)
+    while (boundaries.back() <= until && boundaries.size() <= most && finder.toNextBoundary() != -1)
         boundaries.push_back(finder.position());
-    if (boundaries.back() != text.size())
+    if (boundaries.back() != text.size() && boundaries.back() <= until && boundaries.size() <= most)
         boundaries.push_back(text.size());
     return boundaries;
 }
@@ -71,23 +76,31 @@ std::string searchSnippet(std::string_view text, std::string_view query, const s
     const QString original = toQString(text);
     const QString lowered = original.toLower();
     const qsizetype match = lowered.indexOf(toQString(query).toLower());
-    const auto characters = graphemeBoundaries(original);
-    const size_t length = characters.size() - 1;
-
-    const auto slice = [&](size_t from, size_t to) {
+    // Characters are counted only as far as the snippet reaches: a long
+    // note's tail costs nothing.
+    const auto slice = [&](const std::vector<qsizetype>& characters, size_t from, size_t to) {
         return original.mid(characters[from], characters[to] - characters[from]);
     };
-    if (match < 0)
-        return slice(0, std::min<size_t>(80, length)).toStdString();
+    const auto charactersUpTo = [&](size_t count) {
+        auto characters = graphemeBoundaries(original, std::numeric_limits<qsizetype>::max(), count);
+        // The count of characters when all were counted, else more than `count`.
+        const bool all = characters.back() == original.size();
+        return std::pair{characters, all ? characters.size() - 1 : count + 1};
+    };
+    if (match < 0) {
+        const auto [characters, length] = charactersUpTo(80);
+        return slice(characters, 0, std::min<size_t>(80, length)).toStdString();
+    }
 
-    const auto loweredCharacters = graphemeBoundaries(lowered);
+    const auto loweredCharacters = graphemeBoundaries(lowered, match);
     const size_t p = static_cast<size_t>(
         std::upper_bound(loweredCharacters.begin(), loweredCharacters.end(), match) - loweredCharacters.begin() - 1);
     const size_t queryLength = graphemeBoundaries(toQString(query)).size() - 1;
+    const auto [characters, length] = charactersUpTo(p + queryLength + 30);
     const size_t start = p > 30 ? p - 30 : 0;
     const size_t end = std::min(p + queryLength + 30, length);
 
-    QString snippet = slice(std::min(start, length), std::max(std::min(start, length), end));
+    QString snippet = slice(characters, std::min(start, length), std::max(std::min(start, length), end));
     if (start > 0)
         snippet.prepend(QChar(0x2026));
     if (end < length)

@@ -83,6 +83,16 @@ TEST(TextCase, FoldsMapsAndTrimsByUnicodeRules)
                          "BC"),
         "\xC3\xA0"
         "bc");
+    // Plain ASCII and text with other letters lower-case alike.
+    const std::pair<std::string, std::string> lower[] = {
+        {"AZ az @[`{ 09 -_\t\n", "az az @[`{ 09 -_\t\n"},
+        {"Q3 BUDGET", "q3 budget"},
+        {"BUDGET \xC3\x89T\xC3\x89", "budget \xC3\xA9t\xC3\xA9"},
+        {"\xC4\xB0STANBUL", "i\xCC\x87stanbul"}, // the dotted capital I becomes two code points
+        {"", ""},
+    };
+    for (const auto& [text, expected] : lower)
+        EXPECT_EQ(lowercased(text), expected) << text;
 
     const std::pair<std::string, std::string> upper[] = {
         {"Up next", "UP NEXT"},

@@ -177,7 +177,9 @@ TEST_F(MenuCommandsTest, ItemsThatPostNotificationsToTheWindow)
     for (const char* id : {"find", "zoomIn", "zoomOut", "zoomReset", "showTranscript", "showChat", "commandPalette",
              "toggleTheme", "deleteRecording", "keyboardShortcuts", "help"})
         commands->trigger(id);
-    EXPECT_EQ(posted, (QStringList{"vondrelToggleSearch", "vondrelZoomIn", "vondrelZoomOut", "vondrelZoomReset", "vondrelToggleTranscript", "vondrelToggleChat", "vondrelToggleCommandPalette", "vondrelToggleTheme", "vondrelDeleteRecording", "vondrelToggleShortcuts"}));
+    EXPECT_EQ(posted, (QStringList{"vondrelToggleSearch", "vondrelZoomIn", "vondrelZoomOut", "vondrelZoomReset", "vondrelToggleTranscript", "vondrelToggleChat", "vondrelToggleCommandPalette", "vondrelToggleTheme", "vondrelDeleteRecording", "vondrelToggleShortcuts",
+        // "Vondrel Help" opens the shortcuts card, the program's only help.
+        "vondrelToggleShortcuts"}));
     EXPECT_EQ(state->settings().themeMode(), ThemeMode::system) << "the theme item changes no setting itself";
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace vondrel {
+
+// The keyboard shortcuts card's rows: four sections (Recording, File, View,
+// Navigation), each row a label and the key text of the menu command it
+// names, as the menus bind it. The table is fixed; only the key texts come
+// from the menus, so the card cannot disagree with them. QML makes one and
+// groups its rows by the section role. Roles: section, sectionColor, label,
+// keyText, command (the menu item's id).
+class ShortcutTable : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count CONSTANT)
+
+public:
+    enum Role {
+        SectionRole = Qt::UserRole + 1,
+        SectionColorRole,
+        LabelRole,
+        KeyTextRole,
+        CommandRole,
+    };
+
+    struct Row {
+        QString section;
+        QColor sectionColor;
+        QString label;
+        // The menu item whose binding the row shows.
+        QString command;
+        QString keyText;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    static const std::vector<Row>& rows();
+    int count() const { return static_cast<int>(rows().size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
+} // namespace vondrel

@@ -1,0 +1,95 @@
+#include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "VondrelCore/Theme/VondrelColors.h"
+#include "VondrelMac/Overlays/PaletteModel.h"
+#include "VondrelMac/Overlays/ShortcutTable.h"
+#include "VondrelMac/Records/MenuLayout.h"
+
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+TEST(KeyText, SpellsKeySequencesAsTheDesktopMenusDoWithAMinusSign)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"Ctrl+Shift+R", "Ctrl+Shift+R"},
+        {"Ctrl+Alt+Shift+E", "Ctrl+Alt+Shift+E"},
+        {"Ctrl++", "Ctrl++"},
+        {"Ctrl+-", "Ctrl+\u2212"},
+        {"Ctrl+Shift+Del", "Ctrl+Shift+Del"},
+        {"?", "?"},
+        {"", ""},
+    };
+    for (const auto& [shortcut, text] : cases)
+        EXPECT_EQ(MenuLayout::keyText(shortcut), text) << shortcut.toStdString();
+}
+
+TEST(ShortcutTable, FourSectionsOfNineteenRowsEachShowingItsCommandsBinding)
+{
+    struct Expected {
+        const char* section;
+        const char* label;
+        const char* key;
+    };
+    const std::vector<Expected> expected{
+        {"Recording", "New Recording", "Ctrl+R"},
+        {"Recording", "Start / Stop Recording", "Ctrl+Shift+R"},
+        {"Recording", "Pause / Resume", "Ctrl+Shift+P"},
+        {"Recording", "Delete Recording", "Ctrl+Shift+Del"},
+        {"File", "Import Audio", "Ctrl+I"},
+        {"File", "Export Audio", "Ctrl+Shift+E"},
+        {"File", "Export as Markdown", "Ctrl+Alt+E"},
+        {"File", "Export as PDF", "Ctrl+Alt+Shift+E"},
+        {"View", "Zoom In", "Ctrl++"},
+        {"View", "Zoom Out", "Ctrl+\u2212"},
+        {"View", "Reset Zoom", "Ctrl+0"},
+        {"View", "AI Models", "Ctrl+Shift+M"},
+        {"View", "Transcript Panel", "Ctrl+Shift+T"},
+        {"View", "Chat Panel", "Ctrl+J"},
+        {"View", "Network Activity", "Ctrl+Shift+N"},
+        {"View", "Toggle Theme", "Ctrl+Shift+D"},
+        {"Navigation", "Command Palette", "Ctrl+K"},
+        {"Navigation", "Find", "Ctrl+F"},
+        {"Navigation", "This Help", "?"},
+    };
+    ShortcutTable table;
+    ASSERT_EQ(table.rowCount(), static_cast<int>(expected.size()));
+    QStringList sections;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const QModelIndex at = table.index(row);
+        const auto& want = expected[static_cast<size_t>(row)];
+        const QString label = table.data(at, ShortcutTable::LabelRole).toString();
+        EXPECT_EQ(table.data(at, ShortcutTable::SectionRole), want.section) << row;
+        EXPECT_EQ(label, want.label) << row;
+        EXPECT_EQ(table.data(at, ShortcutTable::KeyTextRole), QString::fromUtf8(want.key)) << want.label;
+        // The key is the one the menus bind, whatever the table above says.
+        const QString command = table.data(at, ShortcutTable::CommandRole).toString();
+        EXPECT_FALSE(MenuLayout::shortcut(command).isEmpty()) << want.label;
+        EXPECT_EQ(table.data(at, ShortcutTable::KeyTextRole), MenuLayout::keyText(MenuLayout::shortcut(command))) << want.label;
+        if (sections.isEmpty() || sections.back() != want.section)
+            sections << want.section;
+    }
+    EXPECT_EQ(sections, (QStringList{"Recording", "File", "View", "Navigation"}));
+    EXPECT_EQ(table.data(table.index(0), ShortcutTable::SectionColorRole).value<QColor>(), VondrelColors::tomato());
+    EXPECT_EQ(table.data(table.index(18), ShortcutTable::SectionColorRole).value<QColor>(), VondrelColors::mint());
+}
+
+class PaletteHints : public AppStateTest {};
+
+TEST_F(PaletteHints, EveryActionsHintIsItsMenuCommandsBinding)
+{
+    const auto state = makeState();
+    PaletteModel palette(*state);
+    const std::vector<std::pair<QString, QString>> commandOf{{"New Recording", "toggleRecording"},
+        {"Import Audio", "importAudio"}, {"AI Models", "aiModels"}, {"Search", "find"}, {"MCP Server", "mcpServer"},
+        {"Recipes", "recipes"}};
+    ASSERT_EQ(palette.actionCount(), static_cast<int>(commandOf.size()));
+    for (int row = 0; row < palette.count(); ++row) {
+        const auto& [label, command] = commandOf[static_cast<size_t>(row)];
+        const QModelIndex at = palette.index(row);
+        EXPECT_EQ(palette.data(at, PaletteModel::TitleRole), label);
+        EXPECT_EQ(palette.data(at, PaletteModel::ShortcutRole), MenuLayout::keyText(MenuLayout::shortcut(command))) << label.toStdString();
+    }
+    // Away from Pause / Resume's binding.
+    EXPECT_EQ(palette.data(palette.index(4), PaletteModel::ShortcutRole), "Ctrl+Alt+P");
+}
