@@ -301,6 +301,8 @@ public:
     std::vector<TranscribedSegment> transcribe(const std::filesystem::path& file, const std::optional<std::string>& prompt,
         const std::optional<std::string>& language) override
     {
+        if (beforeTranscribing)
+            beforeTranscribing(file);
         std::lock_guard lock(mutex);
         requests.push_back({file, prompt, language});
         if (transcriptionFailure)
@@ -315,6 +317,8 @@ public:
     std::vector<TranscribedSegment> segments;
     std::optional<std::string> transcriptionFailure;
     std::vector<Request> requests;
+    // Runs on the transcribing thread before each file (a test holds it there).
+    std::function<void(const std::filesystem::path&)> beforeTranscribing;
 };
 
 // "Weekly Sync" with these attendees.

@@ -67,6 +67,7 @@ QVariantMap CloudNotesTestSupport::notesInLibraryFile(const QString& id) const
 
 void CloudNotesTestSupport::reset()
 {
+    transcription_.release();
     server_.reset();
     if (!previousModel_.isEmpty())
         state_.settings().setAISummaryModelRaw(previousModel_);

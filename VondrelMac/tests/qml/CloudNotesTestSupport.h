@@ -4,6 +4,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "Platform/Testing/Gate.h"
+
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -29,13 +33,28 @@ public:
     // {typed, enhanced} once every save is written; empty when the file
     // keeps no notes for the recording.
     Q_INVOKABLE QVariantMap notesInLibraryFile(const QString& id) const;
-    // Stops the stand-in and puts the summary model back.
+    // Stops the stand-in, lets transcriptions go and puts the summary model back.
     Q_INVOKABLE void reset();
+
+    // Holds the transcriptions of recorded files (not the live ones, which a
+    // stop waits for) before they start, so a test sees what shows while a
+    // meeting is transcribed.
+    Q_INVOKABLE void holdTranscription() { transcription_.hold(); }
+    Q_INVOKABLE void releaseTranscription() { transcription_.release(); }
+    // For the recogniser's hook; live chunks are written under `liveFolder`.
+    std::function<void(const std::filesystem::path&)> transcriptionGate(std::filesystem::path liveFolder)
+    {
+        return [this, liveFolder = std::move(liveFolder)](const std::filesystem::path& file) {
+            if (file.parent_path() != liveFolder)
+                transcription_.waitWhileHeld();
+        };
+    }
 
 private:
     AppState& state_;
     std::unique_ptr<platform::LoopbackServer> server_;
     QString previousModel_;
+    platform::testsupport::Gate transcription_;
 };
 
 } // namespace vondrel

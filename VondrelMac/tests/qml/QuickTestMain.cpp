@@ -233,6 +233,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("keyCards"), keyCards_.get());
         // The meeting page's notes made by a loopback stand-in for the cloud.
         cloudNotes_ = std::make_unique<vondrel::CloudNotesTestSupport>(program_->appState());
+        whisper->beforeTranscribing = cloudNotes_->transcriptionGate(root / "live");
         engine->rootContext()->setContextProperty(QStringLiteral("cloudNotes"), cloudNotes_.get());
         // The meeting page's turns, names, notes and status lines.
         pages_ = std::make_unique<vondrel::PageTestSupport>(program_->appState());
