@@ -197,6 +197,13 @@ public:
     // (tests fix it through the environment).
     Q_INVOKABLE QDateTime now() const;
 
+    // ---- Sharing a meeting's summary (AppStateShare.cpp) --------------------------
+    // The share menu's items on the recording's title and AI summary (empty
+    // without one): `action` is a ShareAction's raw value ("pdf", "print",
+    // "rtf", "image", "markdown", "email", "clipboard"). Failures reach the
+    // alert; unknown ids and actions do nothing.
+    Q_INVOKABLE void shareSummary(const QString& recordingID, const QString& action);
+
 signals:
 
 private:
