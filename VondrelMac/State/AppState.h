@@ -203,6 +203,9 @@ public:
     // "rtf", "image", "markdown", "email", "clipboard"). Failures reach the
     // alert; unknown ids and actions do nothing.
     Q_INVOKABLE void shareSummary(const QString& recordingID, const QString& action);
+    // The same, 150 ms from now: the menu calls it as it closes, so the
+    // popover is gone before a save panel or the print dialog opens.
+    Q_INVOKABLE void shareSummaryAfterMenuCloses(const QString& recordingID, const QString& action);
 
 signals:
 

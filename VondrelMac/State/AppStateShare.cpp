@@ -7,9 +7,19 @@
 #include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/Share/ShareExporter.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
 
 namespace vondrel {
+
+namespace {
+
+// Long enough for the popover's closing to finish.
+constexpr std::chrono::milliseconds kAfterMenuCloses{150};
+
+} // namespace
 
 void AppState::shareSummary(const QString& recordingID, const QString& action)
 {
@@ -27,6 +37,11 @@ void AppState::shareSummary(const QString& recordingID, const QString& action)
     ShareExporter exporter({environment_->savePanel, environment_->printer, environment_->urlOpener,
         [this](std::string message) { sheets_->setAlertMessage(std::move(message)); }});
     exporter.perform(*chosen, recording->title, summary);
+}
+
+void AppState::shareSummaryAfterMenuCloses(const QString& recordingID, const QString& action)
+{
+    QTimer::singleShot(kAfterMenuCloses, this, [this, recordingID, action] { shareSummary(recordingID, action); });
 }
 
 } // namespace vondrel

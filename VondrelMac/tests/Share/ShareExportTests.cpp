@@ -119,6 +119,16 @@ TEST_F(ShareExport, EachSaveAsksForItsOneTypeUnderTheSanitisedTitle)
     EXPECT_FALSE(state->sheets().alertMessage());
 }
 
+TEST_F(ShareExport, TheMenuStartsItsItemOnlyOnceItHasClosed)
+{
+    auto state = stateWithSummary("text");
+    panel->answer.reset();
+    state->shareSummaryAfterMenuCloses(QString::fromStdString(meeting.id.toString()), QStringLiteral("markdown"));
+    EXPECT_TRUE(panel->requests.empty()) << "nothing opens while the popover closes";
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !panel->requests.empty(); }));
+    EXPECT_EQ(panel->requests.front().proposedName, "Caf Q3  plan.md");
+}
+
 TEST_F(ShareExport, ThePDFHasLetterPagesWithTheRenderedSummary)
 {
     auto state = stateWithSummary(longSummary());
