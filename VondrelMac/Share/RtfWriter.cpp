@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -82,10 +83,15 @@ std::string RtfWriter::write(const QTextDocument& document)
     std::vector<QColor> colours{QColor()};
     std::string body;
 
+    double previousAfter = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
+        // The layout keeps the larger of the spacing after a paragraph and
+        // before the next; word processors add the two.
+        const double before = std::max(0.0, format.topMargin() - previousAfter);
+        previousAfter = format.bottomMargin();
         body += "\\pard\\li" + std::to_string(twips(format.leftMargin())) + "\\fi" + std::to_string(twips(format.textIndent()))
-            + "\\sb" + std::to_string(twips(format.topMargin())) + "\\sa" + std::to_string(twips(format.bottomMargin()));
+            + "\\sb" + std::to_string(twips(before)) + "\\sa" + std::to_string(twips(format.bottomMargin()));
         // An empty paragraph keeps its size: the line's height comes from it.
         const QFont blockFont = block.charFormat().font();
         body += "\\f" + std::to_string(indexIn(fonts, fontEntry(blockFont))) + "\\fs"

@@ -213,7 +213,12 @@ SummaryDocument::SummaryDocument(std::string_view markdown, std::string_view tit
             format.setFont(rendered.font, QTextCharFormat::FontPropertiesAll);
         else
             format = blackText(rendered.font);
-        cursor.insertBlock(rendered.block, format);
+        // The layout keeps the larger of one paragraph's spacing after and
+        // the next one's before; the spacing before also holds the
+        // previous paragraph's after, so the two add up.
+        QTextBlockFormat block = rendered.block;
+        block.setTopMargin(block.topMargin() + cursor.blockFormat().bottomMargin());
+        cursor.insertBlock(block, format);
         if (rendered.empty)
             continue;
         StyledParagraph paragraph{{rendered.text, format}};

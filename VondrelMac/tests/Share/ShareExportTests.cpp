@@ -161,6 +161,10 @@ TEST_F(ShareExport, TheRTFReadsBackWithItsTextAndStyles)
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     for (const unsigned char c : rtf)
         ASSERT_LT(c, 0x80) << "RTF is written in ASCII";
+    // The heading's own spacing in twips: 16 points before, 6 after, which
+    // word processors add to the title's 20 after.
+    EXPECT_TRUE(contains(rtf, "\\pard\\li0\\fi0\\sb0\\sa400\\f0\\fs48 ")) << rtf;
+    EXPECT_TRUE(contains(rtf, "\\pard\\li0\\fi0\\sb320\\sa120")) << rtf;
 
     const std::string html = rtfAsHtml(folder / "summary.rtf");
     EXPECT_TRUE(contains(html, "<b><font color=\"#000000\">Bold words</font></b>")) << html;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -59,10 +60,14 @@ std::vector<SummaryRun> runsOf(const QTextBlock& block)
     return runs;
 }
 
+// The spacing before is what the block adds to the previous block's spacing
+// after: the layout keeps the larger of the two margins.
 SummaryParagraph paragraphOf(const QTextBlock& block)
 {
     const QTextBlockFormat format = block.blockFormat();
-    return {format.topMargin(), format.bottomMargin(), format.leftMargin(), format.leftMargin() + format.textIndent()};
+    const double previousAfter = block.previous().isValid() ? block.previous().blockFormat().bottomMargin() : 0;
+    return {format.topMargin() - previousAfter, format.bottomMargin(), format.leftMargin(),
+        format.leftMargin() + format.textIndent()};
 }
 
 QTextBlock blockAt(const SummaryDocument& document, int index)
@@ -123,6 +128,21 @@ TEST(SummaryDocument, EachLineBecomesOneStyledParagraph)
         EXPECT_EQ(paragraphOf(block), c.paragraph);
         EXPECT_EQ(block.charFormat().foreground().color(), QColor(Qt::black));
     }
+}
+
+TEST(SummaryDocument, SpacingAfterAndBeforeAddUpInTheLayout)
+{
+    // Title (after 20), "## " (before 16, after 6), "### " (before 12), a bullet (before 0).
+    const SummaryDocument document("## Two\n### Three\n- four", "T", SummaryDocument::kPageWidth);
+    const auto* layout = document.document().documentLayout();
+    const auto gapAfter = [&](int index) {
+        const QTextBlock block = blockAt(document, index);
+        const QRectF rect = layout->blockBoundingRect(block);
+        return layout->blockBoundingRect(block.next()).top() - rect.bottom();
+    };
+    EXPECT_DOUBLE_EQ(gapAfter(0), 20 + 16);
+    EXPECT_DOUBLE_EQ(gapAfter(1), 6 + 12);
+    EXPECT_DOUBLE_EQ(gapAfter(2), 4 + 0);
 }
 
 TEST(SummaryDocument, EmptyLinesAreEightPointsWithoutAColour)
