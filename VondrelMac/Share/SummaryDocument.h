@@ -17,7 +17,9 @@ namespace vondrel {
 //
 // The document is laid out in points: it has no paint device of its own and
 // its fonts are sized in pixels that stand for points, so one layout serves
-// a PDF, a printer and a 2x image, each drawn at its own scale.
+// a PDF, a printer and a 2x image, each drawn at its own scale. A block's
+// top margin is its spacing before plus the previous block's spacing after,
+// since the layout keeps only the larger of two neighbouring margins.
 class SummaryDocument {
 public:
     // The white margin around the text on every side.
