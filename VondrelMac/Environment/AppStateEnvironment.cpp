@@ -7,6 +7,7 @@
 #include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelMac/Environment/DesktopFileRevealer.h"
 #include "VondrelMac/Environment/FileDialogOpenPanel.h"
+#include "VondrelMac/Environment/DialogPrinter.h"
 #include "VondrelMac/Environment/FileDialogSavePanel.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
@@ -63,6 +64,8 @@ void AppStateEnvironment::completeWithDefaults()
         savePanel = std::make_shared<FileDialogSavePanel>();
     if (!openPanel)
         openPanel = std::make_shared<FileDialogOpenPanel>();
+    if (!printer)
+        printer = std::make_shared<DialogPrinter>();
     if (!makeAudioPlayer)
         makeAudioPlayer = [](const std::filesystem::path& file) { return std::make_unique<QtAudioPlayer>(file); };
     // The main window's desktop facilities.

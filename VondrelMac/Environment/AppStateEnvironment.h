@@ -13,6 +13,7 @@
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Playback/PlaybackController.h"
 #include "VondrelMac/Environment/OpenPanel.h"
+#include "VondrelMac/Environment/Printer.h"
 #include "VondrelMac/Environment/SavePanel.h"
 #include "VondrelMac/Environment/FileRevealer.h"
 #include "VondrelMac/LocalModels/MacHardwareInfo.h"
@@ -84,6 +85,9 @@ struct AppStateEnvironment {
     std::shared_ptr<SavePanel> savePanel;
     // Where imports come from: the desktop's open dialog in the program.
     std::shared_ptr<OpenPanel> openPanel;
+    // Where the shared summary is printed: the desktop's print dialog in the
+    // program.
+    std::shared_ptr<Printer> printer;
     // Opens the meeting page's audio player on a file (default: Qt
     // Multimedia on the default output).
     PlaybackController::PlayerFactory makeAudioPlayer;

@@ -12,7 +12,9 @@ class SavePanel {
 public:
     enum class FileType {
         plainText,
-        pdf
+        pdf,
+        rtf,
+        png
     };
 
     struct Request {

@@ -197,6 +197,16 @@ public:
     // (tests fix it through the environment).
     Q_INVOKABLE QDateTime now() const;
 
+    // ---- Sharing a meeting's summary (AppStateShare.cpp) --------------------------
+    // The share menu's items on the recording's title and AI summary (empty
+    // without one): `action` is a ShareAction's raw value ("pdf", "print",
+    // "rtf", "image", "markdown", "email", "clipboard"). Failures reach the
+    // alert; unknown ids and actions do nothing.
+    Q_INVOKABLE void shareSummary(const QString& recordingID, const QString& action);
+    // The same, 150 ms from now: the menu calls it as it closes, so the
+    // popover is gone before a save panel or the print dialog opens.
+    Q_INVOKABLE void shareSummaryAfterMenuCloses(const QString& recordingID, const QString& action);
+
 signals:
 
 private:

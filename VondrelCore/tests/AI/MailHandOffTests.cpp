@@ -97,11 +97,26 @@ TEST(AppleMailComposer, ComposeFailsWhenTheOpenerThrowsOrNothingTakesTheURL)
     using Kind = EmailComposingError::Kind;
     opener->taken = false;
     EXPECT_EQ(caught<EmailComposingError>([&] { composer.compose(payload); }),
-        std::pair(Kind::openFailed, std::string("No application could open the mailto: link.")));
+        std::pair(Kind::openFailed, std::string("Couldn't open a new e-mail message: No application could open the mailto: link.")));
     opener->failure = "The desktop portal is not running";
     EXPECT_EQ(caught<EmailComposingError>([&] { composer.compose(payload); }),
-        std::pair(Kind::openFailed, std::string("The desktop portal is not running")));
+        std::pair(Kind::openFailed, std::string("Couldn't open a new e-mail message: The desktop portal is not running")));
     EXPECT_EQ(opener->urls.size(), 3u);
+}
+
+TEST(EmailComposingError, EveryKindReadsAsASentenceWithItsReason)
+{
+    const std::tuple<EmailComposingError, std::string, std::string> cases[] = {
+        {EmailComposingError::openFailed("no display"), "no display", "Couldn't open a new e-mail message: no display"},
+        {EmailComposingError::malformedRecipient("ana@"), "ana@", "\"ana@\" is not an e-mail address."},
+        {EmailComposingError::noComposerAvailable(), "", "No mail client is set up to open a new e-mail message."},
+    };
+    for (const auto& [error, message, text] : cases) {
+        SCOPED_TRACE(error.description());
+        EXPECT_EQ(error.message(), message);
+        EXPECT_EQ(std::string(error.what()), text);
+        EXPECT_EQ(std::string(error.what()).find(EmailComposingError::kindNames.rawValue(error.kind())), std::string::npos);
+    }
 }
 
 TEST(SystemURLOpener, HandsTheURLToTheDesktopOnTheGuiThread)
@@ -198,11 +213,11 @@ TEST_F(EmailFollowUpFlowTest, EachFailingStepHasItsOwnError)
     api.reply({200, AnthropicStandIn::textReply("Subject: Hi\nBody")});
     opener->failure = "The desktop portal is not running";
     EXPECT_EQ(caught<EmailFollowUpFlow::Error>([&] { followUp.draftAndCompose(meeting); }),
-        std::pair(Kind::composeFailed, std::string("The desktop portal is not running")));
+        std::pair(Kind::composeFailed, std::string("Couldn't open a new e-mail message: The desktop portal is not running")));
     opener->failure.reset();
     opener->taken = false;
     EXPECT_EQ(caught<EmailFollowUpFlow::Error>([&] { followUp.draftAndCompose(meeting); }),
-        std::pair(Kind::composeFailed, std::string("No application could open the mailto: link.")));
+        std::pair(Kind::composeFailed, std::string("Couldn't open a new e-mail message: No application could open the mailto: link.")));
 
     auto noKey = EmailFollowUpFlow(std::make_shared<EmailDraftService>(std::make_shared<ClaudeClient>(
                                        ClaudeClient::Configuration{"", "https://api.anthropic.com", "2023-06-01"}, ClaudeModel::sonnet46)),

@@ -384,6 +384,7 @@ protected:
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         environment.savePanel = savePanel;
+        environment.printer = printer;
         environment.soundServer = soundServer;
         environment.makeAudioPlayer = makeAudioPlayer;
         return std::make_unique<AppState>(std::move(environment));
@@ -440,6 +441,8 @@ protected:
     std::vector<std::filesystem::path> createdModels;
     // Empty: the desktop's save dialog.
     std::shared_ptr<SavePanel> savePanel;
+    // Empty: the desktop's print dialog.
+    std::shared_ptr<Printer> printer;
     // Empty: the program's own (the .ics calendars folder).
     std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
     // Empty: the desktop's own.
