@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 101> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 102> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
@@ -65,6 +65,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 101> table{{
     {"key.fill", "dialog-password"},
     {"keyboard", "input-keyboard"},
     {"laptopcomputer", "computer"},
+    {"lightbulb.fill", "dialog-information"},
     {"line.3.horizontal", "open-menu"},
     {"line.3.horizontal.decrease", "view-sort-descending"},
     {"link", "insert-link"},
