@@ -58,34 +58,40 @@ Item {
                 onClicked: AppState.processing.requestNotesRegeneration(column.recordingID)
             }
 
-            // Drawn until the summary can be shared; its help shows over
-            // the disabled button.
-            Item {
+            // Toggles this meeting's share popover, which hangs under it.
+            T.AbstractButton {
                 id: share
                 objectName: "shareButton"
                 anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: shareLabel.implicitWidth
-                implicitHeight: shareLabel.implicitHeight
-                width: implicitWidth
-                height: implicitHeight
+                focusPolicy: Qt.StrongFocus
+                text: "Share"
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
                 // The help is up (tests read it here).
                 readonly property bool helpShown: ToolTip.visible
+                readonly property ShareMenu menu: shareMenu
                 Accessible.role: Accessible.Button
                 Accessible.name: "Share summary"
                 ToolTip.text: "Share summary"
-                ToolTip.visible: shareHover.hovered
+                hoverEnabled: true
+                ToolTip.visible: hovered
                 ToolTip.delay: 600
-
-                HoverHandler { id: shareHover }
-                PillButtonLabel {
-                    id: shareLabel
+                contentItem: PillButtonLabel {
                     objectName: "shareLabel"
-                    anchors.fill: parent
-                    enabled: false
                     theme: column.theme
-                    text: "Share"
+                    text: share.text
                     iconName: "square.and.arrow.up"
                     zoomLevel: column.windowState.zoomLevel
+                }
+                background: null
+                onClicked: column.windowState.showShareMenu =
+                    column.windowState.showShareMenu === column.recordingID ? "" : column.recordingID
+
+                ShareMenu {
+                    id: shareMenu
+                    windowState: column.windowState
+                    theme: column.theme
+                    recordingID: column.recordingID
                 }
             }
 

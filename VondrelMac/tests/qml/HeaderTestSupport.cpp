@@ -16,9 +16,11 @@ public:
     std::optional<std::filesystem::path> choose(const Request& request) override
     {
         requests << QString::fromStdString(request.title);
+        names << QString::fromStdString(request.proposedName);
         return std::nullopt;
     }
     QStringList requests;
+    QStringList names;
 };
 
 HeaderTestSupport::HeaderTestSupport()
@@ -36,9 +38,11 @@ void HeaderTestSupport::reset()
 {
     revealer_->revealed.clear();
     chooser_->requests.clear();
+    chooser_->names.clear();
 }
 
 QStringList HeaderTestSupport::revealedFiles() const { return revealer_->revealed; }
 QStringList HeaderTestSupport::saveRequests() const { return chooser_->requests; }
+QStringList HeaderTestSupport::proposedNames() const { return chooser_->names; }
 
 } // namespace vondrel

@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE QStringList revealedFiles() const;
     // The titles of the save chooser's questions, in order.
     Q_INVOKABLE QStringList saveRequests() const;
+    // The file names the save chooser proposed, in order.
+    Q_INVOKABLE QStringList proposedNames() const;
 
 private:
     class Revealer;

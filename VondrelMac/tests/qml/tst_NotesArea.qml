@@ -282,11 +282,13 @@ TestCase {
         compare(button.enabled, true)
     }
 
-    function test_shareIsDrawnDisabledWithItsHelp() {
+    function test_shareIsEnabledWithItsHelp() {
         const host = makeLiteral({ enhanced: "Summary" })
         const share = part(host.area, "shareButton")
-        compare(part(share, "shareLabel").enabled, false)
-        compare(part(share, "shareLabel").opacity, 0.5)
+        verify(share.enabled)
+        compare(part(share, "shareLabel").opacity, 1)
+        compare(part(share, "pillTitle").text, "Share")
+        compare(part(share, "pillIcon").name, "square.and.arrow.up")
         compare(share.Accessible.name, "Share summary")
         mouseMove(share, share.width / 2, share.height / 2)
         tryCompare(share, "helpShown", true)
