@@ -94,6 +94,15 @@ public:
     void appendAssistantMessage(const platform::Uuid& recordingID, std::string text,
         std::optional<std::vector<ChatMessage::Citation>> citations = std::nullopt);
 
+    // A meeting page's own conversation: emptied by a change of scope made on
+    // that page, so an answer still pending for it is dropped when it comes
+    // (no answer without its question) and only ends the thinking indicator.
+    void clearChat(const platform::Uuid& recordingID);
+    Q_INVOKABLE void clearChat(const QString& recordingID);
+    // A scope picker on the page of `recordingID`: a different scope empties
+    // that page's conversation; choosing the current one changes nothing.
+    Q_INVOKABLE void chooseChatScope(const QString& scope, const QString& recordingID);
+
     // ---- Recipes (KnowledgeAreaRecipes.cpp) --------------------------------------------------
     const std::optional<std::string>& recipeOutput() const { return state_.recipeOutput; }
     void setRecipeOutput(std::optional<std::string> value);
