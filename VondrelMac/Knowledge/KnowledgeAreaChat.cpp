@@ -164,6 +164,21 @@ void KnowledgeArea::chooseChatScope(const QString& scope, const QString& recordi
         clearChat(recordingID);
 }
 
+QString KnowledgeArea::chatRecordingIDText() const
+{
+    return state_.chatPageRecordingID ? QString::fromStdString(state_.chatPageRecordingID->toString()) : QString();
+}
+
+void KnowledgeArea::setChatRecordingIDText(const QString& recordingID)
+{
+    const auto id = Uuid::fromString(recordingID.toStdString());
+    if (id == state_.chatPageRecordingID)
+        return;
+    state_.chatPageRecordingID = id;
+    emit chatRecordingIDChanged();
+    showOpenConversation();
+}
+
 void KnowledgeArea::appendAssistantMessage(
     const Uuid& recordingID, std::string text, std::optional<std::vector<ChatMessage::Citation>> citations)
 {

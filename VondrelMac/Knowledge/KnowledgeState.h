@@ -21,6 +21,8 @@ struct KnowledgeState {
     // How often each conversation was cleared; an answer asked before the
     // latest clear of its conversation is dropped.
     std::map<platform::Uuid, uint64_t> chatClears;
+    // The meeting page whose conversation the list model shows, when not the active recording.
+    std::optional<platform::Uuid> chatPageRecordingID;
     ChatScope chatScope = ChatScope::thisMeeting;
 
     std::optional<std::string> recipeOutput;

@@ -184,3 +184,37 @@ TEST_F(ChatStateTest, TheListShowsTextVerbatimAndItsLastRowIsTheScrollTarget)
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(ChatRules::scrollRowForCount(list->count()), ChatRules::noRow) << "an emptied list scrolls nowhere";
 }
+
+TEST_F(ChatStateTest, TheListShowsThePageOnScreenWhateverIsActive)
+{
+    auto* list = knowledge().chatMessageList();
+    knowledge().setChatByRecording({{budget.id, {{Uuid::random(), ChatMessage::Role::user, "Budget?", std::nullopt}}},
+        {hiring.id, {{Uuid::random(), ChatMessage::Role::user, "Who?", std::nullopt},
+                        {Uuid::random(), ChatMessage::Role::assistant, "Two.", std::nullopt}}}});
+    state->library().setActiveRecordingID(budget.id);
+    ASSERT_EQ(list->count(), 1);
+
+    const struct {
+        QString page;
+        std::optional<Uuid> active;
+        int rows;
+    } cases[] = {
+        {chatStateID(hiring.id), budget.id, 2},
+        {chatStateID(hiring.id), std::nullopt, 2},
+        {chatStateID(budget.id), hiring.id, 1},
+        {"", hiring.id, 2},
+        {"", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        knowledge().setChatRecordingIDText(c.page);
+        state->library().setActiveRecordingID(c.active);
+        EXPECT_EQ(knowledge().chatRecordingIDText(), c.page);
+        EXPECT_EQ(list->count(), c.rows) << c.page.toStdString();
+    }
+
+    // An answer for the page on screen shows there while another meeting is active.
+    knowledge().setChatRecordingIDText(chatStateID(budget.id));
+    state->library().setActiveRecordingID(hiring.id);
+    knowledge().appendAssistantMessage(budget.id, "Tight.");
+    EXPECT_EQ(list->data(list->index(1), ChatMessageListModel::TextRole).toString(), "Tight.");
+}
