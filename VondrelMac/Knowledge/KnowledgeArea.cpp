@@ -35,7 +35,7 @@ KnowledgeArea::~KnowledgeArea() = default;
 
 void KnowledgeArea::showOpenConversation()
 {
-    const auto& open = library_.activeRecordingID();
+    const auto& open = state_.chatPageRecordingID ? state_.chatPageRecordingID : library_.activeRecordingID();
     const auto chat = open ? state_.chatByRecording.find(*open) : state_.chatByRecording.end();
     chatMessageList_->setMessages(chat == state_.chatByRecording.end() ? std::vector<ChatMessage>{} : chat->second);
 }

@@ -50,7 +50,8 @@ class KnowledgeArea : public QObject {
     Q_MOC_INCLUDE("VondrelMac/Knowledge/RecipeListModel.h")
     // The library's recipes, in its order.
     Q_PROPERTY(vondrel::RecipeListModel* recipes READ recipeList CONSTANT)
-    // The conversation of the open recording; empty when none is open.
+    // The conversation of the page named by chatRecordingID, else of the
+    // active recording; empty when there is neither.
     Q_PROPERTY(vondrel::ChatMessageListModel* chatMessages READ chatMessageList CONSTANT)
     Q_PROPERTY(QString recipeOutput READ recipeOutputText NOTIFY recipeOutputChanged)
     Q_PROPERTY(bool isRunningRecipe READ isRunningRecipe NOTIFY isRunningRecipeChanged)
@@ -93,6 +94,21 @@ public:
     Q_INVOKABLE void sendChatMessage();
     void appendAssistantMessage(const platform::Uuid& recordingID, std::string text,
         std::optional<std::vector<ChatMessage::Citation>> citations = std::nullopt);
+
+    // A meeting page's own conversation: emptied by a change of scope made on
+    // that page, so an answer still pending for it is dropped when it comes
+    // (no answer without its question) and only ends the thinking indicator.
+    void clearChat(const platform::Uuid& recordingID);
+    Q_INVOKABLE void clearChat(const QString& recordingID);
+    // A scope picker on the page of `recordingID`: a different scope empties
+    // that page's conversation; choosing the current one changes nothing.
+    Q_INVOKABLE void chooseChatScope(const QString& scope, const QString& recordingID);
+    // The meeting whose conversation chatMessages shows: the page on screen
+    // once the window names it (empty gives the active recording back).
+    Q_PROPERTY(QString chatRecordingID READ chatRecordingIDText WRITE setChatRecordingIDText NOTIFY chatRecordingIDChanged)
+    QString chatRecordingIDText() const;
+    void setChatRecordingIDText(const QString& recordingID);
+    Q_SIGNAL void chatRecordingIDChanged();
 
     // ---- Recipes (KnowledgeAreaRecipes.cpp) --------------------------------------------------
     const std::optional<std::string>& recipeOutput() const { return state_.recipeOutput; }

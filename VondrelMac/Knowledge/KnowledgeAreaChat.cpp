@@ -81,11 +81,14 @@ void KnowledgeArea::sendChatMessage()
     }
     setIsChatting(true);
 
-    // Each answer goes to the conversation it was asked in, and ends the
-    // thinking indicator whichever answer comes first.
-    const auto finish = [this, recordingID](std::string text, std::optional<std::vector<ChatMessage::Citation>> citations) {
-        runOnMainThread(this, [this, recordingID, text = std::move(text), citations = std::move(citations)]() mutable {
-            appendAssistantMessage(recordingID, std::move(text), std::move(citations));
+    // Each answer goes to the conversation it was asked in, unless that was
+    // cleared meanwhile, and ends the thinking indicator whichever answer
+    // comes first.
+    const auto finish = [this, recordingID, clears = state_.chatClears[recordingID]](
+                            std::string text, std::optional<std::vector<ChatMessage::Citation>> citations) {
+        runOnMainThread(this, [this, recordingID, clears, text = std::move(text), citations = std::move(citations)]() mutable {
+            if (state_.chatClears[recordingID] == clears)
+                appendAssistantMessage(recordingID, std::move(text), std::move(citations));
             setIsChatting(false);
         });
     };
@@ -135,6 +138,45 @@ void KnowledgeArea::sendChatMessage()
                 PromptTemplates::ragQA, {{"CONTEXT", context.formattedPrompt}, {"QUERY", question}});
             finish(provider->generate(system, question, kAllMeetingsAnswerTokens), chatCitations(context.sourceMap));
         });
+}
+
+void KnowledgeArea::clearChat(const Uuid& recordingID)
+{
+    ++state_.chatClears[recordingID];
+    if (!state_.chatByRecording.contains(recordingID))
+        return;
+    auto chats = state_.chatByRecording;
+    chats[recordingID].clear();
+    setChatByRecording(std::move(chats));
+}
+
+void KnowledgeArea::clearChat(const QString& recordingID)
+{
+    if (const auto id = Uuid::fromString(recordingID.toStdString()))
+        clearChat(*id);
+}
+
+void KnowledgeArea::chooseChatScope(const QString& scope, const QString& recordingID)
+{
+    const ChatScope before = state_.chatScope;
+    setChatScopeRaw(scope);
+    if (state_.chatScope != before)
+        clearChat(recordingID);
+}
+
+QString KnowledgeArea::chatRecordingIDText() const
+{
+    return state_.chatPageRecordingID ? QString::fromStdString(state_.chatPageRecordingID->toString()) : QString();
+}
+
+void KnowledgeArea::setChatRecordingIDText(const QString& recordingID)
+{
+    const auto id = Uuid::fromString(recordingID.toStdString());
+    if (id == state_.chatPageRecordingID)
+        return;
+    state_.chatPageRecordingID = id;
+    emit chatRecordingIDChanged();
+    showOpenConversation();
 }
 
 void KnowledgeArea::appendAssistantMessage(

@@ -4,6 +4,7 @@
 #include "VondrelCore/Records/ChatMessage.h"
 #include "VondrelMac/Knowledge/ChatScope.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ struct KnowledgeState {
     // In memory only.
     std::map<platform::Uuid, std::vector<ChatMessage>> chatByRecording;
     bool isChatting = false;
+    // How often each conversation was cleared; an answer asked before the
+    // latest clear of its conversation is dropped.
+    std::map<platform::Uuid, uint64_t> chatClears;
+    // The meeting page whose conversation the list model shows, when not the active recording.
+    std::optional<platform::Uuid> chatPageRecordingID;
     ChatScope chatScope = ChatScope::thisMeeting;
 
     std::optional<std::string> recipeOutput;
