@@ -113,6 +113,7 @@ Item {
                     font: VondrelFonts.sans(15, Font.Normal, paletteView.zoom)
                     color: paletteView.theme.text
                     selectByMouse: true
+                    activeFocusOnTab: true
                     clip: true
                     onTextEdited: paletteView.windowState.commandPaletteQuery = text
                     onActiveFocusChanged: paletteView.windowState.commandPaletteFocused = activeFocus

@@ -98,6 +98,7 @@ Item {
                     font: VondrelFonts.sans(17, Font.Normal, overlay.zoom)
                     color: overlay.theme.text
                     selectByMouse: true
+                    activeFocusOnTab: true
                     clip: true
                     onTextEdited: overlay.windowState.searchText = text
                     Accessible.name: placeholder.text
