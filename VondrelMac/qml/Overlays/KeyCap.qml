@@ -1,5 +1,4 @@
 import QtQuick
-import VondrelCore
 
 // A key's text on a small rounded cap, optionally outlined.
 Rectangle {

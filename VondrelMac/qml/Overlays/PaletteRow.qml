@@ -62,7 +62,9 @@ Column {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 28 - (keyBadge.visible ? keyBadge.width + 10 : 0)
+                // Beside the symbol and the key badge (the row's third child);
+                // ids cannot be used in a deferred content item.
+                width: parent.width - 28 - (entry.shortcut !== "" ? parent.children[2].width + 10 : 0)
                 spacing: 1
 
                 Text {
@@ -85,7 +87,6 @@ Column {
                 }
             }
             KeyCap {
-                id: keyBadge
                 objectName: "paletteShortcut"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: entry.shortcut !== ""

@@ -56,7 +56,8 @@ Column {
                     Text {
                         objectName: "hitTitle"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, parent.width - badge.width - parent.spacing)
+                        // Room is left for the badge, the line's second child.
+                        width: Math.min(implicitWidth, parent.width - parent.children[1].width - parent.spacing)
                         text: hit.recordingTitle
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -65,7 +66,6 @@ Column {
                         color: hit.theme.text
                     }
                     PillBadge {
-                        id: badge
                         objectName: "matchBadge"
                         anchors.verticalCenter: parent.verticalCenter
                         label: hit.matchType
