@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 102> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
@@ -33,6 +33,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 102> table{{
     {"chevron.right", "go-next"},
     {"chevron.up", "pan-up"},
     {"clock.badge.checkmark.fill", "alarm"},
+    {"command", "preferences-desktop-keyboard-shortcuts"},
     {"dial.medium.fill", "power-profile-balanced"},
     {"display", "video-display"},
     {"doc.badge.plus", "document-new"},
@@ -79,6 +80,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 102> table{{
     {"mic.slash", "microphone-disabled"},
     {"minus", "list-remove"},
     {"moon.fill", "weather-clear-night"},
+    {"note.text", "accessories-text-editor"},
     {"paperplane.fill", "mail-send"},
     {"pause.fill", "media-playback-pause"},
     {"pencil", "document-edit"},

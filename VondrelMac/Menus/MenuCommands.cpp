@@ -25,8 +25,8 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
 
 const std::set<QString>& MenuCommands::itemsAwaitingScreens()
 {
-    static const std::set<QString> items = {"settings", "find", "aiModels", "showChat",
-        "commandPalette", "recipes", "learnedSpeakers", "mcpServer", "help", "keyboardShortcuts"};
+    static const std::set<QString> items = {"settings", "aiModels", "showChat",
+        "recipes", "learnedSpeakers", "mcpServer"};
     return items;
 }
 

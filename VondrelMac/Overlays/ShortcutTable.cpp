@@ -34,11 +34,15 @@ const std::vector<ShortcutTable::Row>& ShortcutTable::rows()
         std::vector<Row> rows;
         for (const auto& section : sections)
             for (const auto& entry : section.entries)
-                rows.push_back({section.title, section.color, entry.label, entry.command,
-                    MenuLayout::keyText(MenuLayout::shortcut(entry.command))});
+                rows.push_back({section.title, section.color, entry.label, entry.command, keyTextFor(entry.command)});
         return rows;
     }();
     return table;
+}
+
+QString ShortcutTable::keyTextFor(const QString& command)
+{
+    return MenuLayout::keyText(MenuLayout::shortcut(command));
 }
 
 int ShortcutTable::rowCount(const QModelIndex& parent) const
@@ -57,6 +61,7 @@ QVariant ShortcutTable::data(const QModelIndex& index, int role) const
     case LabelRole: return row.label;
     case KeyTextRole: return row.keyText;
     case CommandRole: return row.command;
+    case StartsSectionRole: return index.row() == 0 || rows()[static_cast<size_t>(index.row() - 1)].section != row.section;
     default: return {};
     }
 }
@@ -64,7 +69,7 @@ QVariant ShortcutTable::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> ShortcutTable::roleNames() const
 {
     return {{SectionRole, "section"}, {SectionColorRole, "sectionColor"}, {LabelRole, "label"},
-        {KeyTextRole, "keyText"}, {CommandRole, "command"}};
+        {KeyTextRole, "keyText"}, {CommandRole, "command"}, {StartsSectionRole, "startsSection"}};
 }
 
 } // namespace vondrel

@@ -14,7 +14,8 @@ namespace vondrel {
 // names, as the menus bind it. The table is fixed; only the key texts come
 // from the menus, so the card cannot disagree with them. QML makes one and
 // groups its rows by the section role. Roles: section, sectionColor, label,
-// keyText, command (the menu item's id).
+// keyText, command (the menu item's id), startsSection (the section's first
+// row, under which its heading goes).
 class ShortcutTable : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +28,7 @@ public:
         LabelRole,
         KeyTextRole,
         CommandRole,
+        StartsSectionRole,
     };
 
     struct Row {
@@ -41,6 +43,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     static const std::vector<Row>& rows();
+    // The key text of a menu command's binding, as the menus spell it ("" for
+    // a command without one), for the hints drawn outside the table.
+    Q_INVOKABLE static QString keyTextFor(const QString& command);
     int count() const { return static_cast<int>(rows().size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

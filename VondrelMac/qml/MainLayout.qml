@@ -112,18 +112,25 @@ Item {
     // The search stays away from compact windows; its flag is kept for
     // when the window widens.
     TransitionSlot {
-        objectName: "searchOverlay"
+        id: searchLayer
+        objectName: "searchOverlayLayer"
         anchors.fill: parent
         shown: layout.windowState.showSearch && !layout.isCompact
         duration: 250
 
         Loader {
             objectName: "searchOverlaySlot"
-            anchors.centerIn: parent
+            anchors.fill: parent
+            active: searchLayer.visible
+            sourceComponent: SearchOverlay {
+                windowState: layout.windowState // qmllint disable unqualified
+                theme: layout.theme // qmllint disable unqualified
+            }
         }
     }
 
     TransitionSlot {
+        id: paletteLayer
         objectName: "commandPaletteOverlay"
         anchors.fill: parent
         shown: layout.windowState.showCommandPalette
@@ -133,12 +140,18 @@ Item {
 
         Loader {
             objectName: "commandPaletteSlot"
-            anchors.centerIn: parent
+            anchors.fill: parent
+            active: paletteLayer.visible
+            sourceComponent: CommandPalette {
+                windowState: layout.windowState // qmllint disable unqualified
+                theme: layout.theme // qmllint disable unqualified
+            }
         }
     }
 
     TransitionSlot {
-        objectName: "shortcutsOverlay"
+        id: shortcutsLayer
+        objectName: "shortcutsOverlayLayer"
         anchors.fill: parent
         shown: layout.windowState.showShortcutsOverlay
         hiddenScale: 0.96
@@ -147,7 +160,29 @@ Item {
 
         Loader {
             objectName: "shortcutsOverlaySlot"
-            anchors.centerIn: parent
+            anchors.fill: parent
+            active: shortcutsLayer.visible
+            sourceComponent: ShortcutsOverlay {
+                windowState: layout.windowState // qmllint disable unqualified
+                theme: layout.theme // qmllint disable unqualified
+            }
+        }
+    }
+
+    // Escape closes the topmost overlay only.
+    Shortcut {
+        objectName: "overlayEscape"
+        sequence: "Escape"
+        enabled: layout.windowState.showShortcutsOverlay || layout.windowState.showCommandPalette
+            || searchLayer.shown
+        onActivated: {
+            const s = layout.windowState
+            if (s.showShortcutsOverlay)
+                s.showShortcutsOverlay = false
+            else if (s.showCommandPalette)
+                s.showCommandPalette = false
+            else
+                s.showSearch = false
         }
     }
 

@@ -24,6 +24,20 @@ TEST(KeyText, SpellsKeySequencesAsTheDesktopMenusDoWithAMinusSign)
         EXPECT_EQ(MenuLayout::keyText(shortcut), text) << shortcut.toStdString();
 }
 
+TEST(ShortcutTable, KeyTextForACommandIsItsMenuBinding)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"commandPalette", "Ctrl+K"},
+        {"find", "Ctrl+F"},
+        {"zoomOut", "Ctrl+\u2212"},
+        {"keyboardShortcuts", "?"},
+        {"help", ""},
+        {"no.such.command", ""},
+    };
+    for (const auto& [command, text] : cases)
+        EXPECT_EQ(ShortcutTable::keyTextFor(command), text) << command.toStdString();
+}
+
 TEST(ShortcutTable, FourSectionsOfNineteenRowsEachShowingItsCommandsBinding)
 {
     struct Expected {
@@ -66,7 +80,9 @@ TEST(ShortcutTable, FourSectionsOfNineteenRowsEachShowingItsCommandsBinding)
         const QString command = table.data(at, ShortcutTable::CommandRole).toString();
         EXPECT_FALSE(MenuLayout::shortcut(command).isEmpty()) << want.label;
         EXPECT_EQ(table.data(at, ShortcutTable::KeyTextRole), MenuLayout::keyText(MenuLayout::shortcut(command))) << want.label;
-        if (sections.isEmpty() || sections.back() != want.section)
+        const bool starts = sections.isEmpty() || sections.back() != want.section;
+        EXPECT_EQ(table.data(at, ShortcutTable::StartsSectionRole).toBool(), starts) << want.label;
+        if (starts)
             sections << want.section;
     }
     EXPECT_EQ(sections, (QStringList{"Recording", "File", "View", "Navigation"}));

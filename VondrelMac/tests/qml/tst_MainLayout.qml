@@ -219,7 +219,7 @@ TestCase {
 
     function test_searchHiddenWhileCompactAndBackWhenWide() {
         windowState.showSearch = true
-        const search = part("searchOverlay")
+        const search = part("searchOverlayLayer")
         verify(search.shown)
         setWidth(499)
         verify(!search.shown)

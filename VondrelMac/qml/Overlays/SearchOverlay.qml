@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import VondrelCore
+import VondrelMac
+
+// The search across every meeting: one field whose text the knowledge area
+// searches on each change; each hit names its meeting, what matched and a
+// snippet, and choosing one opens that meeting and makes it the active one.
+// The field is not focused for the user; the rows are buttons (Tab, Space).
+Item {
+    id: overlay
+    objectName: "searchOverlay"
+
+    required property MainWindowState windowState
+    required property VondrelTheme theme
+
+    readonly property real zoom: windowState.zoomLevel
+    readonly property SearchResultListModel hits: AppState.knowledge.searchResults
+
+    // The text stays for the next opening.
+    function close() {
+        overlay.windowState.showSearch = false
+    }
+
+    ShortcutTable {
+        id: keys
+    }
+
+    Binding {
+        target: overlay.hits
+        property: "query"
+        value: overlay.windowState.searchText
+    }
+    Connections {
+        target: overlay.hits
+        function onOpenRecording(recordingID: string) {
+            overlay.windowState.detailRecordingID = recordingID
+        }
+        function onCloseRequested() {
+            overlay.windowState.showSearch = false
+            overlay.windowState.searchText = ""
+        }
+    }
+
+    OverlayBackdrop {
+        objectName: "searchBackdrop"
+        anchors.fill: parent
+        theme: overlay.theme
+        onClicked: overlay.close()
+    }
+
+    // Clicks on the card stay on it rather than reaching the backdrop.
+    MouseArea {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+    }
+
+    RisoCard {
+        id: card
+        objectName: "searchCard"
+        y: 180
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 520
+        height: cardColumn.implicitHeight
+        shadowColor: VondrelColors.mustard
+        offset: 6
+        cornerRadius: 14
+        borderWidth: 1.5
+        hover: false
+        isDark: overlay.theme.isDark
+
+        Column {
+            id: cardColumn
+            width: card.width
+
+            Row {
+                x: 16
+                width: parent.width - 32
+                height: Math.max(searchIcon.height, field.implicitHeight) + 32
+                spacing: 12
+
+                SymbolIcon {
+                    id: searchIcon
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    name: "magnifyingglass"
+                    color: VondrelColors.tomato
+                }
+                TextInput {
+                    id: field
+                    objectName: "searchField"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - searchIcon.width - parent.spacing
+                    text: overlay.windowState.searchText
+                    font: VondrelFonts.sans(17, Font.Normal, overlay.zoom)
+                    color: overlay.theme.text
+                    selectByMouse: true
+                    activeFocusOnTab: true
+                    clip: true
+                    onTextEdited: overlay.windowState.searchText = text
+                    Accessible.name: placeholder.text
+
+                    Text {
+                        id: placeholder
+                        visible: field.text === ""
+                        text: qsTr("Search meetings, people, topics...")
+                        font: field.font
+                        color: overlay.theme.textTertiary
+                    }
+                }
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: overlay.theme.text
+                opacity: 0.08
+            }
+
+            Row {
+                objectName: "searchHint"
+                visible: overlay.hits.showsHint
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 12
+                bottomPadding: 12
+                spacing: 8
+
+                KeyCap {
+                    anchors.verticalCenter: parent.verticalCenter
+                    radius: 3
+                    color: overlay.theme.surfaceAlt
+                    outline: Qt.rgba(overlay.theme.text.r, overlay.theme.text.g, overlay.theme.text.b, 0.1)
+                    text: keys.keyTextFor("commandPalette")
+                    font: VondrelFonts.mono(10, overlay.zoom)
+                    textColor: overlay.theme.textSecondary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("to search")
+                    font: VondrelFonts.sans(11, Font.Normal, overlay.zoom)
+                    color: overlay.theme.textTertiary
+                }
+            }
+
+            Text {
+                objectName: "searchNoResults"
+                visible: overlay.hits.showsNoResults
+                anchors.horizontalCenter: parent.horizontalCenter
+                padding: 16
+                text: qsTr("No results found")
+                font: VondrelFonts.sans(13, Font.Normal, overlay.zoom)
+                color: overlay.theme.textTertiary
+            }
+
+            ListView {
+                id: list
+                objectName: "searchResultList"
+                visible: count > 0
+                width: parent.width
+                height: visible ? Math.min(contentHeight, 300) : 0
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: overlay.hits
+                ScrollBar.vertical: ScrollBar {
+                    policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+
+                // Qt 6.4 cannot bind the delegates of a view a Loader makes to this
+                // file's ids, so they reach them unqualified.
+                // qmllint disable unqualified
+                delegate: SearchResultRow {
+                    width: list.width
+                    theme: overlay.theme
+                    zoom: overlay.zoom
+                    onClicked: overlay.hits.choose(index)
+                }
+                // qmllint enable unqualified
+            }
+        }
+    }
+}

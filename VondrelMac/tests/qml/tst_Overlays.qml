@@ -1,0 +1,256 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import VondrelCore
+import VondrelMac
+
+// The command palette, the search and the shortcuts overlays in the program's
+// window: the menus open them, Escape closes the topmost, the palette's field
+// takes the focus once it has come in, and choosing a row opens a meeting.
+TestCase {
+    id: testCase
+    name: "Overlays"
+    when: windowShown
+
+    property ApplicationWindow window: null
+    readonly property Item view: window ? window.contentView : null
+    readonly property MainWindowState windowState: view ? view.windowState : null
+
+    function init() {
+        failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
+        const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window !== null)
+        AppState.onboarding.finishOnboarding()
+        tryVerify(() => findChild(view, "mainLayout") !== null)
+        window.width = 900
+        window.height = 700
+        tryCompare(findChild(view, "mainLayout"), "width", 900)
+        window.requestActivate()
+        waitForRendering(window.contentItem)
+    }
+
+    function cleanup() {
+        AppState.settings.themeMode = "System"
+        if (window) {
+            // The overlays go before the library changes under their models.
+            windowState.showCommandPalette = false
+            windowState.showSearch = false
+            windowState.showShortcutsOverlay = false
+            for (const name of ["commandPalette", "searchOverlay", "shortcutsOverlay"])
+                gone(name)
+            window.destroy()
+        }
+        window = null
+        // The old window goes before the library changes under its models.
+        wait(0)
+        recordings.reset()
+    }
+
+    // The overlay `name` once it is loaded and has faded in.
+    function shownOverlay(name) {
+        let found = null
+        tryVerify(() => {
+            found = findChild(view, name)
+            return found !== null && found.visible && found.parent.parent.opacity === 1
+        }, 2000, name)
+        return found
+    }
+
+    function gone(name) {
+        tryVerify(() => findChild(view, name) === null, 2000, name)
+    }
+
+    function test_menuItemsOpenTheirOverlays_data() {
+        return [
+            { tag: "Find", command: "find", overlay: "searchOverlay", flag: "showSearch" },
+            { tag: "Command Palette", command: "commandPalette", overlay: "commandPalette", flag: "showCommandPalette" },
+            { tag: "Keyboard Shortcuts", command: "keyboardShortcuts", overlay: "shortcutsOverlay", flag: "showShortcutsOverlay" },
+            { tag: "Vondrel Help", command: "help", overlay: "shortcutsOverlay", flag: "showShortcutsOverlay" },
+        ]
+    }
+    function test_menuItemsOpenTheirOverlays(data) {
+        verify(MenuCommands.isEnabled(data.command))
+        windowState.commandPaletteQuery = "left over"
+        windowState.searchText = "kept"
+        MenuCommands.trigger(data.command)
+        verify(windowState[data.flag])
+        shownOverlay(data.overlay)
+        // The palette's menu item starts from an empty field; the search keeps its text.
+        compare(windowState.commandPaletteQuery, data.command === "commandPalette" ? "" : "left over")
+        compare(windowState.searchText, "kept")
+        MenuCommands.trigger(data.command)
+        verify(!windowState[data.flag], "the same item closes it again")
+        gone(data.overlay)
+    }
+
+    function test_paletteFieldTakesTheFocusATenthOfASecondAfterOpening() {
+        windowState.commandPaletteFocused = false
+        MenuCommands.trigger("commandPalette")
+        const palette = shownOverlay("commandPalette")
+        const field = findChild(palette, "paletteField")
+        tryVerify(() => field.activeFocus)
+        verify(windowState.commandPaletteFocused)
+        verify(findChild(palette, "focusDelay").interval === 100)
+        // Typing goes into the field and filters at once.
+        keyClick(Qt.Key_Z)
+        keyClick(Qt.Key_Q)
+        compare(windowState.commandPaletteQuery, "zq")
+        verify(findChild(palette, "paletteNoResults").visible)
+    }
+
+    function test_escapeClosesOnlyTheTopmostOverlay() {
+        windowState.searchText = "budget"
+        windowState.showSearch = true
+        windowState.showCommandPalette = true
+        windowState.showShortcutsOverlay = true
+        shownOverlay("shortcutsOverlay")
+        const order = [["showShortcutsOverlay", "shortcutsOverlay"], ["showCommandPalette", "commandPalette"],
+                       ["showSearch", "searchOverlay"]]
+        for (let i = 0; i < order.length; ++i) {
+            keyClick(Qt.Key_Escape)
+            verify(!windowState[order[i][0]], order[i][0])
+            for (let j = i + 1; j < order.length; ++j)
+                verify(windowState[order[j][0]], order[j][0] + " stays under " + order[i][0])
+            gone(order[i][1])
+        }
+        compare(windowState.searchText, "budget", "Escape keeps the search's text")
+    }
+
+    function test_choosingAPaletteRecordingOpensItsPage_data() {
+        return [ { tag: "pointer", keyboard: false }, { tag: "Tab and Space", keyboard: true } ]
+    }
+    function test_choosingAPaletteRecordingOpensItsPage(data) {
+        const other = recordings.addRecording("Hiring sync", false)
+        const id = recordings.addRecording("Quarterly planning", false)
+        AppState.library.activeRecordingID = other
+        windowState.showSearch = true
+        MenuCommands.trigger("commandPalette")
+        const palette = shownOverlay("commandPalette")
+        tryVerify(() => findChild(palette, "paletteField").activeFocus)
+        keyClick(Qt.Key_Q)
+        keyClick(Qt.Key_U)
+        keyClick(Qt.Key_A)
+        let row = null
+        tryVerify(() => {
+            row = findChild(palette, "paletteRecordingRow")
+            return row !== null && row.text === "Quarterly planning" && row.height > 0
+        })
+        waitForRendering(palette)
+        if (data.keyboard) {
+            keyClick(Qt.Key_Tab)
+            verify(row.activeFocus)
+            keyClick(Qt.Key_Space)
+        } else {
+            mouseClick(row)
+        }
+        compare(windowState.detailRecordingID, id)
+        verify(!windowState.showCommandPalette)
+        verify(windowState.showSearch, "the search underneath stays open")
+        compare(AppState.library.activeRecordingID, other, "the palette leaves the active recording")
+        windowState.showSearch = false
+    }
+
+    function test_choosingASearchHitOpensItsPageAndEmptiesTheField() {
+        const other = recordings.addRecording("Hiring sync", false)
+        const id = recordings.addRecording("Roadmap review", false)
+        recordings.addTranscriptTurn(id, "We move the launch to the ninth of March.")
+        AppState.library.activeRecordingID = other
+        MenuCommands.trigger("find")
+        const overlay = shownOverlay("searchOverlay")
+        verify(findChild(overlay, "searchHint").visible)
+        windowState.searchText = "launch"
+        let row = null
+        tryVerify(() => {
+            row = findChild(overlay, "searchResultRow")
+            return row !== null && row.height > 0
+        })
+        waitForRendering(overlay)
+        verify(!findChild(overlay, "searchHint").visible)
+        verify(!findChild(overlay, "hitRule").visible, "no rule under the last hit")
+        mouseClick(row)
+        compare(windowState.detailRecordingID, id)
+        compare(AppState.library.activeRecordingID, id)
+        verify(!windowState.showSearch)
+        compare(windowState.searchText, "")
+    }
+
+    function test_shortcutsCardListsEveryBindingAndOnlyItsCloseButtonActs() {
+        MenuCommands.trigger("keyboardShortcuts")
+        const overlay = shownOverlay("shortcutsOverlay")
+        const frame = findChild(overlay, "shortcutsFrame")
+        compare([frame.width, frame.height], [480, 520])
+        tryVerify(() => findChild(overlay, "shortcutsList").contentHeight > 0)
+        const keys = []
+        const headers = []
+        const walk = (node) => {
+            for (let i = 0; i < node.children.length; ++i) {
+                const child = node.children[i]
+                if (child.objectName === "shortcutKey")
+                    keys.push(child.text)
+                if (child.objectName === "shortcutSectionHeader" && child.visible)
+                    headers.push(child.text)
+                walk(child)
+            }
+        }
+        walk(findChild(overlay, "shortcutsList"))
+        compare(keys.length, 19)
+        compare(headers, ["Recording", "File", "View", "Navigation"])
+        verify(keys.indexOf("?") >= 0)
+        verify(keys.indexOf("Ctrl+\u2212") >= 0)
+        mouseClick(findChild(overlay, "shortcutRow"))
+        verify(windowState.showShortcutsOverlay, "a row does nothing")
+        mouseClick(findChild(overlay, "closeShortcutsButton"))
+        verify(!windowState.showShortcutsOverlay)
+    }
+
+    function test_backdropClosesAndTheSearchStaysAwayFromNarrowWindows() {
+        windowState.showSearch = true
+        const overlay = shownOverlay("searchOverlay")
+        mouseClick(findChild(overlay, "searchBackdrop"), 10, 10)
+        verify(!windowState.showSearch)
+        window.width = 480
+        MenuCommands.trigger("find")
+        verify(windowState.showSearch)
+        gone("searchOverlay")
+        windowState.showSearch = false
+    }
+
+    function test_gallery_data() {
+        return [ { tag: "light", theme: "Day" }, { tag: "dark", theme: "Night" } ]
+    }
+    function test_gallery(data) {
+        AppState.settings.themeMode = data.theme
+        const id = recordings.addRecording("Roadmap review", false)
+        recordings.addTranscriptTurn(id, "We move the launch to the ninth of March, after the beta.")
+        recordings.addRecording("Launch retro", false)
+        recordings.addRecording("Hiring sync", false)
+        const layout = findChild(view, "mainLayout")
+
+        windowState.showCommandPalette = true
+        shownOverlay("commandPalette")
+        waitForRendering(layout)
+        verify(gallery.save(layout, "command-palette-" + data.tag))
+        windowState.showCommandPalette = false
+        gone("commandPalette")
+
+        windowState.searchText = ""
+        windowState.showSearch = true
+        shownOverlay("searchOverlay")
+        waitForRendering(layout)
+        verify(gallery.save(layout, "search-overlay-hint-" + data.tag))
+        windowState.searchText = "launch"
+        tryVerify(() => findChild(view, "searchResultRow") !== null)
+        waitForRendering(layout)
+        verify(gallery.save(layout, "search-overlay-hits-" + data.tag))
+        windowState.showSearch = false
+        gone("searchOverlay")
+
+        windowState.showShortcutsOverlay = true
+        shownOverlay("shortcutsOverlay")
+        waitForRendering(layout)
+        verify(gallery.save(layout, "shortcuts-overlay-" + data.tag))
+        windowState.showShortcutsOverlay = false
+    }
+}
