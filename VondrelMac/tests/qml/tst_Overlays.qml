@@ -208,8 +208,12 @@ TestCase {
     function test_backdropClosesAndTheSearchStaysAwayFromNarrowWindows() {
         windowState.showSearch = true
         const overlay = shownOverlay("searchOverlay")
-        mouseClick(findChild(overlay, "searchBackdrop"), 10, 10)
-        verify(!windowState.showSearch)
+        const backdrop = findChild(overlay, "searchBackdrop")
+        // An alert the program raised earlier in the run would take the click.
+        AppState.sheets.alertMessage = ""
+        waitForRendering(backdrop)
+        mouseClick(backdrop, 10, 10)
+        tryVerify(() => !windowState.showSearch, 2000, "the backdrop closes the search")
         window.width = 480
         MenuCommands.trigger("find")
         verify(windowState.showSearch)
