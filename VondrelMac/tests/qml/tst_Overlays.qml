@@ -123,19 +123,18 @@ TestCase {
     }
     function test_choosingAPaletteRecordingOpensItsPage(data) {
         const other = recordings.addRecording("Hiring sync", false)
-        const id = recordings.addRecording("Quarterly planning", false)
+        const id = recordings.addRecording("Quokka planning", false)
         AppState.library.activeRecordingID = other
         windowState.showSearch = true
         MenuCommands.trigger("commandPalette")
         const palette = shownOverlay("commandPalette")
         tryVerify(() => findChild(palette, "paletteField").activeFocus)
-        keyClick(Qt.Key_Q)
-        keyClick(Qt.Key_U)
-        keyClick(Qt.Key_A)
+        for (const key of [Qt.Key_Q, Qt.Key_U, Qt.Key_O, Qt.Key_K])
+            keyClick(key)
         let row = null
         tryVerify(() => {
             row = findChild(palette, "paletteRecordingRow")
-            return row !== null && row.text === "Quarterly planning" && row.height > 0
+            return row !== null && row.text === "Quokka planning" && row.height > 0
         })
         waitForRendering(palette)
         if (data.keyboard) {
@@ -212,7 +211,7 @@ TestCase {
         // An alert the program raised earlier in the run would take the click.
         AppState.sheets.alertMessage = ""
         waitForRendering(backdrop)
-        mouseClick(backdrop, 10, 10)
+        mouseClick(backdrop, backdrop.width / 2, backdrop.height - 20)
         tryVerify(() => !windowState.showSearch, 2000, "the backdrop closes the search")
         window.width = 480
         MenuCommands.trigger("find")
