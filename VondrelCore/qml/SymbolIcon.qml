@@ -13,7 +13,9 @@ import VondrelCore
 // "square.and.arrow.up", the category symbols ("brain", "cloud", "icloud",
 // "airplane", "eye", "hand.raised.fill", "arrow.triangle.2.circlepath") and
 // the badge's "cpu" and "list.bullet.rectangle", and the batch import's
-// "doc.on.doc", "waveform", "sparkles" and "checkmark.circle.fill". Any other
+// "doc.on.doc", "waveform", "sparkles" and "checkmark.circle.fill", and the
+// chat's layouts ("rectangle.bottomhalf.inset.filled", ".righthalf." and
+// "rectangle.inset.filled"). Any other
 // name draws a plain ring, so that every symbol keeps its place, and logs a
 // warning naming it; "circle" is that ring on purpose.
 Canvas {
@@ -403,6 +405,19 @@ Canvas {
                 ctx.lineTo(x, h * (0.5 + length / 2))
             })
             ctx.stroke()
+        } else if (name === "rectangle.bottomhalf.inset.filled" || name === "rectangle.righthalf.inset.filled"
+                   || name === "rectangle.inset.filled") {
+            // A window outline with the chosen part filled inside it.
+            ctx.lineWidth = Math.max(1, w * 0.08)
+            roundedRect(ctx, w * 0.06, h * 0.14, w * 0.88, h * 0.72, w * 0.12)
+            ctx.stroke()
+            const inset = w * 0.17
+            const left = w * 0.06 + inset, top = h * 0.14 + inset
+            const right = w * 0.94 - inset, bottom = h * 0.86 - inset
+            const fromX = name === "rectangle.righthalf.inset.filled" ? (left + right) / 2 : left
+            const fromY = name === "rectangle.bottomhalf.inset.filled" ? (top + bottom) / 2 : top
+            roundedRect(ctx, fromX, fromY, right - fromX, bottom - fromY, w * 0.04)
+            ctx.fill()
         } else if (name === "sparkles") {
             ctx.beginPath()
             sparkle(ctx, w * 0.4, h * 0.58, Math.min(w, h) * 0.38)

@@ -38,6 +38,8 @@ public:
 
     // The list's row with no position: scrolling to it scrolls nowhere.
     static constexpr int noRow = -1;
+    Q_PROPERTY(int noRow READ noRowValue CONSTANT)
+    int noRowValue() const { return noRow; }
 
     // Without the areas the actions do nothing.
     ChatRules(LibraryArea* library, KnowledgeArea* knowledge, QObject* parent = nullptr);
@@ -66,6 +68,15 @@ public:
     // {chatMode, inlineChatExpanded, animationSeconds} after the event; an
     // unknown event or mode changes nothing and runs no animation.
     Q_INVOKABLE static QVariantMap layoutAfter(const QString& event, const QString& mode, bool expanded);
+    // Its two values apart, for views that set them.
+    Q_INVOKABLE static QString chatModeAfter(const QString& event, const QString& mode, bool expanded)
+    {
+        return layoutAfter(event, mode, expanded).value(QStringLiteral("chatMode")).toString();
+    }
+    Q_INVOKABLE static bool expandedAfter(const QString& event, const QString& mode, bool expanded)
+    {
+        return layoutAfter(event, mode, expanded).value(QStringLiteral("inlineChatExpanded")).toBool();
+    }
 
     // Where the conversation is shown, and where the question field is.
     static ChatPlace conversationPlace(Layout layout, int messageCount);

@@ -18,7 +18,21 @@ Rectangle {
     readonly property bool showsMeeting: windowState.detailRecordingID !== ""
         && libraryRevision >= 0 && AppState.library.hasRecording(windowState.detailRecordingID)
 
+    // The full chat panel stands in for the page's body.
+    readonly property bool showsFullChat: ChatRules.conversationPlace(windowState.chatMode, windowState.inlineChatExpanded,
+        0) === "fullPanel"
+    readonly property MeetingPage shownPage: meetingPageSlot.item as MeetingPage
+    // The chat's fields take questions only about a transcript with speech.
+    readonly property bool hasUsableTranscript: shownPage !== null && shownPage.model.hasSpeech
+
     color: theme.background
+
+    // The chat's conversation is the page's on screen.
+    Binding {
+        target: AppState.knowledge
+        property: "chatRecordingID"
+        value: detail.showsMeeting ? detail.windowState.detailRecordingID : ""
+    }
 
     Connections {
         target: AppState.library
@@ -85,14 +99,51 @@ Rectangle {
                     shown: detail.showsMeeting
                     edge: Qt.RightEdge
 
-                    Loader {
-                        objectName: "meetingPageSlot"
+                    // The page's body (or the full chat panel in its place)
+                    // over the chat bar.
+                    ColumnLayout {
                         anchors.fill: parent
-                        active: detail.showsMeeting
-                        sourceComponent: MeetingPage {
-                            windowState: detail.windowState
-                            theme: detail.theme
-                            recordingID: detail.windowState.detailRecordingID
+                        spacing: 0
+
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+
+                            Loader {
+                                id: meetingPageSlot
+                                objectName: "meetingPageSlot"
+                                anchors.fill: parent
+                                active: detail.showsMeeting
+                                visible: !detail.showsFullChat
+                                sourceComponent: MeetingPage {
+                                    windowState: detail.windowState
+                                    theme: detail.theme
+                                    recordingID: detail.windowState.detailRecordingID
+                                }
+                            }
+                            Loader {
+                                objectName: "chatPanelSlot"
+                                anchors.fill: parent
+                                active: detail.showsMeeting && detail.showsFullChat
+                                sourceComponent: ChatPanel {
+                                    windowState: detail.windowState
+                                    theme: detail.theme
+                                    recordingID: detail.windowState.detailRecordingID
+                                    title: detail.shownPage ? detail.shownPage.model.title : ""
+                                    hasUsableTranscript: detail.hasUsableTranscript
+                                }
+                            }
+                        }
+                        Loader {
+                            objectName: "chatBarSlot"
+                            Layout.fillWidth: true
+                            active: detail.showsMeeting
+                            sourceComponent: ChatInputBar {
+                                windowState: detail.windowState
+                                theme: detail.theme
+                                recordingID: detail.windowState.detailRecordingID
+                                hasUsableTranscript: detail.hasUsableTranscript
+                            }
                         }
                     }
                 }
@@ -131,10 +182,19 @@ Rectangle {
                 color: detail.theme.surfaceAlt
                 ruleColor: VondrelColors.divider
 
+                // qmllint disable unqualified
                 Loader {
                     objectName: "chatColumnSlot"
                     anchors.fill: parent
+                    active: detail.showsMeeting
+                    sourceComponent: InlineChatPanel {
+                        windowState: detail.windowState
+                        theme: detail.theme
+                        recordingID: detail.windowState.detailRecordingID
+                        hasUsableTranscript: detail.hasUsableTranscript
+                    }
                 }
+                // qmllint enable unqualified
             }
         }
     }

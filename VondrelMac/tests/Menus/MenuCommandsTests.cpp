@@ -110,7 +110,7 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
 {
     state->library().setActiveRecordingID(platform::Uuid::random());
     const bool offline = state->settings().isOfflineMode();
-    for (const char* id : {"settings", "aiModels", "showChat",
+    for (const char* id : {"settings", "aiModels",
              "recipes", "learnedSpeakers", "mcpServer"}) {
         EXPECT_FALSE(commands->isEnabled(id)) << id;
         commands->trigger(id);
@@ -122,7 +122,7 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
     // The window answers these itself, with no screen of their own.
     for (const char* id :
         {"zoomIn", "zoomOut", "zoomReset", "toggleTheme", "toggleOfflineMode", "networkActivity", "about", "quit",
-            "deleteRecording", "showTranscript", "find", "commandPalette", "keyboardShortcuts", "help"})
+            "deleteRecording", "showTranscript", "showChat", "find", "commandPalette", "keyboardShortcuts", "help"})
         EXPECT_TRUE(commands->isEnabled(id)) << id;
     // The window asks before anything is deleted: the menu only tells it to.
     const auto recordings = state->library().allRecordings().size();

@@ -14,6 +14,7 @@
 #include "VondrelMac/tests/qml/GallerySupport.h"
 #include "VondrelMac/tests/qml/LayoutTestSupport.h"
 #include "VondrelMac/tests/qml/PageTestSupport.h"
+#include "VondrelMac/tests/qml/ChatViewTestSupport.h"
 #include "VondrelMac/tests/qml/LiveViewTestSupport.h"
 #include "VondrelMac/tests/qml/NotesTestSupport.h"
 #include "VondrelMac/tests/qml/PanelTestSupport.h"
@@ -238,6 +239,9 @@ public slots:
         // The meeting page's turns, names, notes and status lines.
         pages_ = std::make_unique<vondrel::PageTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("pages"), pages_.get());
+        // The chat views' conversations and answer flag.
+        chatViews_ = std::make_unique<vondrel::ChatViewTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("chatViews"), chatViews_.get());
         // The notes section's stored notes and flags.
         notesSupport_ = std::make_unique<vondrel::NotesTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("notesSupport"), notesSupport_.get());
@@ -251,6 +255,7 @@ public slots:
         batches_.reset();
         cloudNotes_.reset();
         pages_.reset();
+        chatViews_.reset();
         notesSupport_.reset();
         windowStates_.reset();
         layouts_.reset();
@@ -287,6 +292,7 @@ private:
     std::unique_ptr<vondrel::BatchTestSupport> batches_;
     std::unique_ptr<vondrel::WindowStateTestSupport> windowStates_;
     std::unique_ptr<vondrel::PageTestSupport> pages_;
+    std::unique_ptr<vondrel::ChatViewTestSupport> chatViews_;
     std::unique_ptr<vondrel::LayoutTestSupport> layouts_;
     std::unique_ptr<vondrel::RecordingTestSupport> soundServer_;
     std::unique_ptr<vondrel::HeaderTestSupport> headers_;
