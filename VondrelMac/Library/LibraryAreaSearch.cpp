@@ -18,6 +18,28 @@ namespace vondrel {
 
 using platform::Uuid;
 
+namespace {
+
+// The start of `text` that surely holds a match found at byte `loweredEnd`
+// of its lower-cased form, and the snippet's context after it: lower-casing
+// shrinks a character to no less than a third of its bytes, and 30
+// characters of context fit the margin unless they are clusters of over 34
+// bytes each (then the context is cut short). A long note's tail
+// is then neither converted nor lower-cased again for its snippet.
+std::string_view searchSnippetSource(std::string_view text, size_t loweredEnd)
+{
+    constexpr size_t contextMargin = 1024;
+    size_t end = 3 * loweredEnd + contextMargin;
+    if (end >= text.size())
+        return text;
+    // Cut before a character, never inside one.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
 // ---- Search across the library -------------------------------------------------------------
 
 std::vector<SearchResult> LibraryArea::search(std::string_view query) const
@@ -31,6 +53,9 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
     const auto& transcripts = loweredTexts_.transcripts(parts.transcripts);
     const auto& notes = loweredTexts_.notes(parts.notes);
     const auto holds = [&](const std::string& lowered) { return lowered.find(q) != std::string::npos; };
+    const auto snippetSource = [&](std::string_view text, const std::string& lowered) {
+        return searchSnippetSource(text, lowered.find(q) + q.size());
+    };
 
     std::vector<SearchResult> results;
     for (size_t position = 0; position < allRecordings().size(); ++position) {
@@ -45,12 +70,13 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
             const auto hit = std::find_if(lowered.begin(), lowered.end(), holds);
             if (hit != lowered.end()) {
                 const TranscriptTurn& turn = transcriptByRecording().at(recording.id)[size_t(hit - lowered.begin())];
-                result(SearchResult::MatchType::transcript, searchSnippet(turn.text, q, turn.speakerLabel));
+                result(SearchResult::MatchType::transcript, searchSnippet(snippetSource(turn.text, *hit), q, turn.speakerLabel));
             }
         }
-        if (const auto lowered = notes.find(recording.id); lowered != notes.end() && holds(lowered->second))
-            result(SearchResult::MatchType::notes,
-                searchSnippet(LoweredSearchTexts::joinedNotes(notesByRecording().at(recording.id)), q, std::nullopt));
+        if (const auto lowered = notes.find(recording.id); lowered != notes.end() && holds(lowered->second)) {
+            const std::string joined = LoweredSearchTexts::joinedNotes(notesByRecording().at(recording.id));
+            result(SearchResult::MatchType::notes, searchSnippet(snippetSource(joined, lowered->second), q, std::nullopt));
+        }
     }
     return results;
 }

@@ -93,3 +93,22 @@ TEST_F(AppStateSearch, EverySearchGivesFreshIdsAndAnEmptyLibraryNothing)
     state->library().setAllRecordings({});
     EXPECT_TRUE(state->library().search("budget").empty()) << "transcripts of recordings not in the list are not searched";
 }
+
+TEST_F(AppStateSearch, SnippetsOfLongNotesHoldTheMatchWhateverLowerCasingDoesToTheTextBeforeIt)
+{
+    // The Kelvin sign lower-cases to one byte from three, so the match sits
+    // three times further into the notes than into their lowered text.
+    std::string kelvins;
+    for (int i = 0; i < 2000; ++i)
+        kelvins += "\u212A";
+    const RecordingDisplay longNotes = meetingEntry("Long notes");
+    addMeeting(*state, longNotes, {spokenTurn(0, "00:01", "Hello.")}, {},
+        NotesContent{kelvins + " deadline " + std::string(20000, 'x'), std::nullopt, std::nullopt});
+    std::string before;
+    for (int i = 0; i < 29; ++i)
+        before += "\u212A";
+    const auto found = state->library().search("Deadline");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].matchType, Match::notes);
+    EXPECT_EQ(found[0].snippet, "\u2026" + before + " deadline " + std::string(29, 'x') + "\u2026");
+}
