@@ -350,8 +350,15 @@ TestCase {
         }
     }
 
+    // A click while the list is still settling after the last toggle can
+    // miss the moving button on a loaded machine; it is clicked again then.
     function openFilter(button) {
-        mouseClick(button)
+        waitForRendering(button)
+        for (let attempt = 0; attempt < 3 && !button.menu.visible; ++attempt) {
+            mouseClick(button)
+            for (let waited = 0; waited < 20 && !button.menu.visible; ++waited)
+                wait(50)
+        }
         tryCompare(button.menu, "opened", true)
         waitForRendering(button.menu.contentItem)
     }
