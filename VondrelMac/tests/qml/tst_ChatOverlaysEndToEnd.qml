@@ -42,8 +42,15 @@ TestCase {
         window.width = 1400
         window.height = 900
         tryCompare(findChild(view, "regularLayout"), "visible", true)
-        window.requestActivate()
+        activate()
         waitForRendering(window.contentItem)
+    }
+
+    // Keys go to the program's window, not the test's own, which the run
+    // may have brought forward meanwhile.
+    function activate() {
+        window.requestActivate()
+        tryVerify(() => window.active, 5000, "the program's window is active")
     }
 
     function cleanup() {
@@ -114,10 +121,32 @@ TestCase {
         return found.sort((a, b) => a.mapToItem(null, 0, 0).y - b.mapToItem(null, 0, 0).y)
     }
 
+    // Clicks `item` once it has stopped moving (the strip slides up as
+    // an answer comes in).
     function click(item) {
         verify(item)
+        let at = null
+        tryVerify(() => {
+            const now = item.mapToItem(null, 0, 0)
+            const still = at !== null && now.x === at.x && now.y === at.y
+            at = now
+            if (!still)
+                wait(50)
+            return still
+        }, 3000, item.objectName + " comes to rest")
         waitForRendering(item)
         mouseClick(item)
+    }
+
+    // A page that has just opened can still move the focus as it settles
+    // (the focus falls back to the window); the user clicks again.
+    function focusByClicking(item) {
+        for (let attempt = 0; attempt < 3 && !item.activeFocus; ++attempt) {
+            click(item)
+            for (let i = 0; i < 10 && !item.activeFocus; ++i)
+                wait(100)
+        }
+        verify(item.activeFocus, item.objectName + " takes the focus")
     }
 
     function type(text) {
@@ -153,8 +182,8 @@ TestCase {
     function ask(question) {
         const field = part("chatBarField")
         tryVerify(() => field.enabled, 5000, "the bar takes questions")
-        click(field)
-        tryVerify(() => field.activeFocus)
+        activate()
+        focusByClicking(field)
         type(question)
         compare(field.text, question)
         keyClick(Qt.Key_Return)
@@ -194,7 +223,9 @@ TestCase {
         compare(chips.length, 1, "the launch meeting is a source")
         compare(chips[0].title, "Launch planning")
         click(chips[0])
-        tryCompare(windowState, "detailRecordingID", launchID)
+        const strip = part("chatStrip")
+        tryCompare(windowState, "detailRecordingID", launchID, 5000, "chip at " + chips[0].mapToItem(strip, 0, 0)
+                   + " in a strip of " + strip.height)
         compare(AppState.library.activeRecordingID, launchID)
         openPage(launchID, "Launch planning")
 
@@ -238,8 +269,7 @@ TestCase {
         verify(windowState.showSearch, "Ctrl+F reaches the menu command")
         const overlay = shownOverlay("searchOverlay")
         const field = part("searchField", overlay)
-        click(field)
-        tryVerify(() => field.activeFocus)
+        focusByClicking(field)
         type("quarter")
         compare(windowState.searchText, "quarter")
         let hits = []
