@@ -5,6 +5,7 @@
 #include "VondrelMac/Environment/Printer.h"
 #include "VondrelMac/Share/ShareExporter.h"
 #include "VondrelMac/Share/SummaryDocument.h"
+#include "VondrelMac/tests/Share/RtfReading.h"
 #include "VondrelMac/tests/State/PdfReading.h"
 
 #include <QClipboard>
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
-#include <QProcess>
 #include <QTextDocument>
 #include <QUrl>
 #include <QUrlQuery>
@@ -59,11 +59,9 @@ std::string longSummary()
 // unrtf's HTML rendering of an RTF file.
 std::string rtfAsHtml(const fs::path& file)
 {
-    QProcess unrtf;
-    unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), QString::fromStdString(file.string())});
-    EXPECT_TRUE(unrtf.waitForFinished(30000)) << "unrtf did not finish";
-    EXPECT_EQ(unrtf.exitCode(), 0) << unrtf.readAllStandardError().toStdString();
-    return QString::fromUtf8(unrtf.readAllStandardOutput()).toStdString();
+    const auto reading = readRtfAsHtml(file);
+    EXPECT_EQ(reading.problem, "");
+    return reading.html;
 }
 
 bool contains(const std::string& text, const std::string& part)

@@ -3,10 +3,10 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyBert.h"
-#include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Values/Json.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelMac/tests/State/PdfReading.h"
+#include "VondrelMac/tests/State/ReadingAnthropic.h"
 
 #include <QUrl>
 
@@ -18,46 +18,6 @@ namespace {
 
 // Its own Hub id keeps its fetched copy apart from other tests' copies.
 const std::string kEmbeddingRepo = "vondrel-tests/bag-of-words-e2e";
-
-// The Anthropic API on its real host, answering from what it is sent: a
-// follow-up e-mail for the e-mail prompt, else the tag of the meeting whose
-// context holds the asked-about word.
-class ReadingAnthropic {
-public:
-    explicit ReadingAnthropic(std::string word)
-        : server({.security = platform::LoopbackServer::Security::tls, .hostNames = {"api.anthropic.com"}})
-        , word_(std::move(word))
-    {
-        server.post("/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
-            const auto body = platform::parseJson(request.body);
-            const std::string system = body.at("system").at(0).at("text").get<std::string>();
-            std::string text;
-            if (system.rfind("You are drafting a follow-up email", 0) == 0) {
-                text = "Subject: Launch next week\n\nHi team,\n\nThe launch date is next week.";
-            } else {
-                text = "I found nothing.";
-                std::string tag;
-                std::istringstream lines(system);
-                for (std::string line; std::getline(lines, line);) {
-                    if (line.rfind("[src-", 0) == 0)
-                        tag = line.substr(0, line.find(']') + 1);
-                    else if (!tag.empty() && line.find(word_) != std::string::npos) {
-                        text = "The " + word_ + " is next week " + tag + ".";
-                        break;
-                    }
-                }
-            }
-            response.set_content(platform::writeJson({{"content", platform::Json::array({{{"type", "text"}, {"text", text}}})},
-                                     {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}, {"stop_reason", "end_turn"}}),
-                "application/json");
-        });
-    }
-
-    platform::LoopbackServer server;
-
-private:
-    std::string word_;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // the text model: chat, recipes, search, e-mail and exports.
 
 #include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/tests/State/CapturedURLOpener.h"
 
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
@@ -94,30 +95,6 @@ public:
     }
     std::optional<std::filesystem::path> answer;
     std::vector<Request> requests;
-};
-
-// Takes the URLs the program opens in place of the desktop.
-class CapturedURLOpener : public URLOpening {
-public:
-    bool open(const std::string& url) override
-    {
-        std::lock_guard lock(mutex);
-        if (failure)
-            throw std::runtime_error(*failure);
-        urls.push_back(url);
-        return taken;
-    }
-    std::vector<std::string> urlsSoFar() const
-    {
-        std::lock_guard lock(mutex);
-        return urls;
-    }
-    std::optional<std::string> failure;
-    bool taken = true;
-
-private:
-    mutable std::mutex mutex;
-    std::vector<std::string> urls;
 };
 
 // A state whose text model is the scripted one, running as the local model.

@@ -17,10 +17,13 @@ public:
     {
         requests << QString::fromStdString(request.title);
         names << QString::fromStdString(request.proposedName);
-        return std::nullopt;
+        if (folder.empty())
+            return std::nullopt;
+        return folder / request.proposedName;
     }
     QStringList requests;
     QStringList names;
+    std::filesystem::path folder;
 };
 
 HeaderTestSupport::HeaderTestSupport()
@@ -34,8 +37,14 @@ HeaderTestSupport::~HeaderTestSupport() = default;
 std::shared_ptr<FileRevealer> HeaderTestSupport::fileRevealer() const { return revealer_; }
 std::shared_ptr<SavePanel> HeaderTestSupport::savePanel() const { return chooser_; }
 
+void HeaderTestSupport::answerSavesIn(const QString& folder)
+{
+    chooser_->folder = folder.toStdString();
+}
+
 void HeaderTestSupport::reset()
 {
+    chooser_->folder.clear();
     revealer_->revealed.clear();
     chooser_->requests.clear();
     chooser_->names.clear();

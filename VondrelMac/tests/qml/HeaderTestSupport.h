@@ -23,7 +23,9 @@ public:
     // Handed to the program's environment before it is made.
     std::shared_ptr<FileRevealer> fileRevealer() const;
     std::shared_ptr<SavePanel> savePanel() const;
-    // Forgets what the file manager and the chooser were asked.
+    // From now on the chooser picks its proposed name in `folder`; "" cancels again.
+    Q_INVOKABLE void answerSavesIn(const QString& folder);
+    // Forgets what the file manager and the chooser were asked; the chooser cancels.
     Q_INVOKABLE void reset();
 
     // The files shown in the file manager, in order.

@@ -5,6 +5,7 @@
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/tests/qml/ChatTestSupport.h"
 #include "VondrelMac/tests/qml/CloudNotesTestSupport.h"
 #include "VondrelMac/tests/qml/CalendarFilesTestSupport.h"
 #include "VondrelMac/tests/qml/WallClockTestSupport.h"
@@ -190,6 +191,12 @@ public slots:
         // fake; the support outlives the program that calls it.
         auto panels = std::make_unique<vondrel::PanelTestSupport>();
         environment.makeAudioPlayer = panels->playerFactory();
+        // The chat's tests index meetings as the program does, with the
+        // bag-of-words embedder; no test opens a link on the desktop.
+        chats_ = std::make_unique<vondrel::ChatTestSupport>(root / "chat");
+        environment.retrievalIndexing = true;
+        environment.makeEmbeddingService = chats_->embeddingServiceFactory();
+        environment.urlOpener = chats_->urlOpener();
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
         panels_ = std::move(panels);
         panels_->attach(program_->appState());
@@ -198,6 +205,8 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("homes"), homes_.get());
         program_->appState().processing().setZerrantDiarizerFailed(true);
         engine->rootContext()->setContextProperty(QStringLiteral("headers"), headers_.get());
+        chats_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("chats"), chats_.get());
         program_->exposeTo(*engine);
         soundServer_ = std::make_unique<vondrel::RecordingTestSupport>();
         engine->rootContext()->setContextProperty(QStringLiteral("soundServer"), soundServer_.get());
@@ -254,6 +263,7 @@ public slots:
     {
         batches_.reset();
         cloudNotes_.reset();
+        chats_.reset();
         pages_.reset();
         chatViews_.reset();
         notesSupport_.reset();
@@ -305,6 +315,7 @@ private:
     std::unique_ptr<vondrel::RecordingCardTestSupport> cards_;
     std::unique_ptr<PortalTestSupport> portals_;
     std::unique_ptr<vondrel::CloudNotesTestSupport> cloudNotes_;
+    std::unique_ptr<vondrel::ChatTestSupport> chats_;
     std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
     std::unique_ptr<vondrel::PanelTestSupport> panels_;
 };
