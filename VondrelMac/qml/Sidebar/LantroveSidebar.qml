@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtQuick.Templates as T
 import VondrelCore
 import VondrelMac
@@ -279,33 +280,26 @@ Rectangle {
                 color: sidebar.theme.hairline
             }
 
-            contentItem: Item {
-                implicitHeight: Math.max(settingsLabel.implicitHeight, settingsHint.implicitHeight)
+            contentItem: RowLayout {
+                spacing: 6
 
-                Row {
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
-                    SymbolIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 11
-                        height: 11
-                        name: "gearshape"
-                        color: sidebar.theme.textTertiary
-                    }
-                    Text {
-                        id: settingsLabel
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: settingsButton.text
-                        textFormat: Text.PlainText
-                        font: VondrelFonts.sans(12, Font.Normal, 1)
-                        color: sidebar.theme.textSecondary
-                    }
+                SymbolIcon {
+                    Layout.preferredWidth: 11
+                    Layout.preferredHeight: 11
+                    name: "gearshape"
+                    color: sidebar.theme.textTertiary
                 }
                 Text {
-                    id: settingsHint
+                    text: settingsButton.text
+                    textFormat: Text.PlainText
+                    font: VondrelFonts.sans(12, Font.Normal, 1)
+                    color: sidebar.theme.textSecondary
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Text {
                     objectName: "settingsHint"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
                     text: sidebar.sidebarModel.settingsHint
                     textFormat: Text.PlainText
                     font: VondrelFonts.mono(10, 1)
