@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 106> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
@@ -88,6 +88,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
     {"person.2.fill", "system-users"},
     {"person.crop.circle", "avatar-default"},
     {"person.fill", "avatar-default"},
+    {"phone", "phone"},
     {"phone.fill", "call-start"},
     {"photo", "image-x-generic"},
     {"pin", "view-pin"},
@@ -107,6 +108,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
     {"square.and.pencil", "document-edit"},
     {"square.grid.2x2", "view-grid"},
     {"square.on.square", "edit-copy"},
+    {"square.stack", "view-paged"},
     {"star", "starred"},
     {"star.fill", "starred"},
     {"stop.fill", "media-playback-stop"},

@@ -29,9 +29,8 @@ Item {
         visible: !layout.isCompact && !layout.pageCovers
         color: layout.theme.background
 
-        // The sidebar stands only while no recording's page is open. Its
-        // screen comes with the sidebar's own work; the host already answers
-        // its record and settings actions, and the filter is the window's.
+        // The sidebar stands only while no recording's page is open; the host
+        // answers its record and settings actions, and the filter is the window's.
         TransitionSlot {
             id: sidebarHost
             objectName: "sidebarHost"
@@ -52,6 +51,12 @@ Item {
                 id: sidebarSlot
                 objectName: "sidebarSlot"
                 anchors.fill: parent
+                sourceComponent: LantroveSidebar {
+                    windowState: layout.windowState // qmllint disable unqualified
+                    theme: layout.theme // qmllint disable unqualified
+                    onRecord: sidebarHost.record() // qmllint disable unqualified
+                    onSettings: sidebarHost.openSettings() // qmllint disable unqualified
+                }
             }
         }
 

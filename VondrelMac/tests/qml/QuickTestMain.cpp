@@ -28,6 +28,7 @@
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingCardTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
+#include "VondrelMac/tests/qml/SidebarTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/UpcomingTestSupport.h"
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
@@ -254,6 +255,9 @@ public slots:
         // The notes section's stored notes and flags.
         notesSupport_ = std::make_unique<vondrel::NotesTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("notesSupport"), notesSupport_.get());
+        // The sidebar's library of three meetings and its downloads.
+        sidebars_ = std::make_unique<vondrel::SidebarTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("sidebars"), sidebars_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -262,6 +266,7 @@ public slots:
     void cleanupTestCase()
     {
         batches_.reset();
+        sidebars_.reset();
         cloudNotes_.reset();
         chats_.reset();
         pages_.reset();
@@ -318,6 +323,7 @@ private:
     std::unique_ptr<vondrel::ChatTestSupport> chats_;
     std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
     std::unique_ptr<vondrel::PanelTestSupport> panels_;
+    std::unique_ptr<vondrel::SidebarTestSupport> sidebars_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

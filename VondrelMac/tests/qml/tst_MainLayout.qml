@@ -211,9 +211,11 @@ TestCase {
         AppState.sheets.showNetworkActivity = true
         const header = findChild(part("networkActivityPage"), "pageHeader")
         const slot = part("headerBar")
-        for (const row of [header, slot]) {
+        // Each is inset within its own column: the page spans the window,
+        // the detail column stands beside the sidebar.
+        for (const [row, column] of [[header, layout()], [slot, part("detailColumn")]]) {
             compare([row.x, row.y, row.height], [20, 14, 28])
-            compare(row.width, layout().width - 40)
+            compare(row.width, column.width - 40)
         }
     }
 
