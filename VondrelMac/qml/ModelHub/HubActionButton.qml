@@ -36,10 +36,9 @@ T.Button {
     Keys.onEnterPressed: if (enabled) button.clicked()
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
         Row {
-            id: row
             anchors.centerIn: parent
             spacing: button.spacing
             SymbolIcon {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import VondrelCore
@@ -284,153 +286,130 @@ Item {
                 }
             }
 
-            Item {
+            // One of these shows, after the card's action.
+            Row {
                 id: actionArea
                 objectName: "cardActionArea"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: actionLoader.implicitWidth
-                implicitHeight: actionLoader.implicitHeight
-                width: implicitWidth
-                height: implicitHeight
-                Loader {
-                    id: actionLoader
-                    sourceComponent: ({ addAPIKey: addKeyAction, useClaude: useClaudeAction, inUse: inUseAction,
-                                        progress: progressAction, download: downloadAction, activate: activateAction,
-                                        loading: loadingAction })[card.action]
-                }
-            }
-        }
-    }
 
-    Component {
-        id: addKeyAction
-        HubActionButton {
-            objectName: "addAPIKeyButton"
-            text: "Add API Key"
-            symbol: "key.fill"
-            symbolSize: 10
-            tint: VondrelColors.lavender
-            onClicked: card.setupAPIKeyRequested()
-        }
-    }
-    Component {
-        id: useClaudeAction
-        HubActionButton {
-            objectName: "useClaudeButton"
-            text: "Use Claude"
-            symbol: "bolt.fill"
-            symbolSize: 10
-            tint: VondrelColors.lavender
-            onClicked: card.activateRequested()
-        }
-    }
-    Component {
-        id: inUseAction
-        Row {
-            objectName: "inUseStatus"
-            spacing: 4
-            SymbolIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                name: "checkmark.circle.fill"
-                color: VondrelColors.mint
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "In Use"
-                font: VondrelFonts.sans(11, Font.DemiBold, 1)
-                color: VondrelColors.mint
-            }
-        }
-    }
-    Component {
-        id: progressAction
-        Column {
-            spacing: 4
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 8
-                Rectangle {
-                    objectName: "cardProgressTrack"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 60
-                    height: 4
-                    radius: 2
-                    color: VondrelColors.withOpacity(VondrelColors.lightAccent, 0.15)
-                    Rectangle {
-                        objectName: "cardProgressFill"
-                        width: parent.width * ModelHubRules.barFraction(card.progress)
-                        height: parent.height
-                        radius: 2
-                        color: VondrelColors.lightAccent
+                HubActionButton {
+                    visible: card.action === "addAPIKey"
+                    objectName: "addAPIKeyButton"
+                    text: "Add API Key"
+                    symbol: "key.fill"
+                    symbolSize: 10
+                    tint: VondrelColors.lavender
+                    onClicked: card.setupAPIKeyRequested()
+                }
+                HubActionButton {
+                    visible: card.action === "useClaude"
+                    objectName: "useClaudeButton"
+                    text: "Use Claude"
+                    symbol: "bolt.fill"
+                    symbolSize: 10
+                    tint: VondrelColors.lavender
+                    onClicked: card.activateRequested()
+                }
+                Row {
+                    visible: card.action === "inUse"
+                    objectName: "inUseStatus"
+                    spacing: 4
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 12
+                        height: 12
+                        name: "checkmark.circle.fill"
+                        color: VondrelColors.mint
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "In Use"
+                        font: VondrelFonts.sans(11, Font.DemiBold, 1)
+                        color: VondrelColors.mint
                     }
                 }
-                Text {
-                    objectName: "cardPercent"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: ModelHubRules.percentText(card.progress)
-                    font: VondrelFonts.mono(10, 1)
-                    color: card.theme.textSecondary
+                Column {
+                    visible: card.action === "progress"
+                    spacing: 4
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
+                        Rectangle {
+                            objectName: "cardProgressTrack"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 60
+                            height: 4
+                            radius: 2
+                            color: VondrelColors.withOpacity(VondrelColors.lightAccent, 0.15)
+                            Rectangle {
+                                objectName: "cardProgressFill"
+                                width: parent.width * ModelHubRules.barFraction(card.progress)
+                                height: parent.height
+                                radius: 2
+                                color: VondrelColors.lightAccent
+                            }
+                        }
+                        Text {
+                            objectName: "cardPercent"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: ModelHubRules.percentText(card.progress)
+                            font: VondrelFonts.mono(10, 1)
+                            color: card.theme.textSecondary
+                        }
+                    }
+                    HubActionButton {
+                        objectName: "cancelButton"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        look: "bare"
+                        text: "Cancel"
+                        fontSize: 9
+                        fontWeight: Font.Medium
+                        foreground: card.theme.textTertiary
+                        onClicked: card.cancelRequested()
+                    }
                 }
-            }
-            HubActionButton {
-                objectName: "cancelButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                look: "bare"
-                text: "Cancel"
-                fontSize: 9
-                fontWeight: Font.Medium
-                foreground: card.theme.textTertiary
-                onClicked: card.cancelRequested()
-            }
-        }
-    }
-    Component {
-        id: downloadAction
-        HubActionButton {
-            objectName: "downloadButton"
-            text: "Download"
-            symbol: "arrow.down.circle.fill"
-            symbolSize: 12
-            tint: card.fitsInRAM ? VondrelColors.lightAccent : card.theme.textTertiary
-            enabled: card.fitsInRAM
-            onClicked: card.downloadRequested()
-        }
-    }
-    Component {
-        id: activateAction
-        HubActionButton {
-            objectName: "activateButton"
-            text: "Activate"
-            symbol: "power"
-            symbolSize: 10
-            look: "outlined"
-            onClicked: card.activateRequested()
-        }
-    }
-    Component {
-        id: loadingAction
-        Row {
-            objectName: "loadingStatus"
-            leftPadding: 12
-            rightPadding: 12
-            topPadding: 6
-            bottomPadding: 6
-            spacing: 6
-            Spinner {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 12
-                height: 12
-                color: VondrelColors.lightAccent2
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Loading…"
-                font: VondrelFonts.sans(11, Font.Medium, 1)
-                color: VondrelColors.lightAccent2
+                HubActionButton {
+                    visible: card.action === "download"
+                    objectName: "downloadButton"
+                    text: "Download"
+                    symbol: "arrow.down.circle.fill"
+                    symbolSize: 12
+                    tint: card.fitsInRAM ? VondrelColors.lightAccent : card.theme.textTertiary
+                    enabled: card.fitsInRAM
+                    onClicked: card.downloadRequested()
+                }
+                HubActionButton {
+                    visible: card.action === "activate"
+                    objectName: "activateButton"
+                    text: "Activate"
+                    symbol: "power"
+                    symbolSize: 10
+                    look: "outlined"
+                    onClicked: card.activateRequested()
+                }
+                Row {
+                    visible: card.action === "loading"
+                    objectName: "loadingStatus"
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 6
+                    bottomPadding: 6
+                    spacing: 6
+                    Spinner {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 12
+                        height: 12
+                        color: VondrelColors.lightAccent2
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Loading…"
+                        font: VondrelFonts.sans(11, Font.Medium, 1)
+                        color: VondrelColors.lightAccent2
+                    }
+                }
             }
         }
     }

@@ -51,15 +51,26 @@ ModalSheet {
             benchmarks: { contextWindow: 0 }
         }
         readonly property VondrelTheme theme: sheet.theme
+        readonly property var hardware: sheet.manager.hardwareInfo
         readonly property var stateEntry: sheet.manager.downloadStates[model.id] ?? { kind: "notDownloaded", progress: 0 }
         readonly property string downloadState: stateEntry.kind
         readonly property bool fitsInRAM: ModelHubRules.fitsInRAM(model.isCloudModel, model.ramRequiredGB,
-                                                                   sheet.manager.hardwareInfo.totalRAMGB)
+                                                                   page.hardware.totalRAMGB)
         readonly property bool hasPerformance: present(model.benchmarks.tokensPerSecM1)
                                                || present(model.benchmarks.tokensPerSecM1Pro)
 
         function present(value: var): bool {
             return value !== undefined && value !== null
+        }
+        // The speed cards whose figures are present: figure key and chip label.
+        function speedCards(): var {
+            const all = [["tokensPerSecM1", "M1 / M2"], ["tokensPerSecM1Pro", "M1–M2 Pro"], ["tokensPerSecM3Pro", "M3–M4 Pro+"]]
+            const cards = []
+            for (const entry of all) {
+                if (present(model.benchmarks[entry[0]]))
+                    cards[cards.length] = entry
+            }
+            return cards
         }
 
         objectName: "detailContent"
@@ -350,9 +361,7 @@ ModalSheet {
                     spacing: 12
                     Repeater {
                         id: speedRowRepeater
-                        model: [["tokensPerSecM1", "M1 / M2"], ["tokensPerSecM1Pro", "M1–M2 Pro"],
-                                ["tokensPerSecM3Pro", "M3–M4 Pro+"]]
-                            .filter(entry => page.present(page.model.benchmarks[entry[0]]))
+                        model: page.speedCards()
                         Rectangle {
                             id: speedCard
                             required property var modelData
@@ -396,19 +405,21 @@ ModalSheet {
                     progress: page.stateEntry.progress
                     fitsInRAM: page.fitsInRAM
                     hasAPIKey: sheet.hasAPIKey
-                    totalRAMGB: sheet.manager.hardwareInfo.totalRAMGB
+                    totalRAMGB: page.hardware.totalRAMGB
                     onDownloadRequested: sheet.manager.downloadModel(page.model.id)
                     onCancelRequested: sheet.manager.cancelDownload(page.model.id)
                     onActivateRequested: sheet.manager.activateModel(page.model.id)
                     onDeleteRequested: sheet.manager.deleteModel(page.model.id)
                     onUseClaudeRequested: {
-                        if (sheet.activateClaudeHandler)
-                            sheet.activateClaudeHandler()
+                        const handler = sheet.activateClaudeHandler
+                        if (handler)
+                            handler()
                         sheet.dismiss()
                     }
                     onSaveRequested: key => {
-                        if (sheet.saveAPIKeyHandler)
-                            sheet.saveAPIKeyHandler(key)
+                        const handler = sheet.saveAPIKeyHandler
+                        if (handler)
+                            handler(key)
                     }
                 }
             }

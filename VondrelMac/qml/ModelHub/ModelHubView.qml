@@ -48,12 +48,14 @@ Flickable {
         return ModelHubRules.fitsInRAM(model.isCloudModel, model.ramRequiredGB, hardware.totalRAMGB)
     }
     function saveAPIKey(text: string) {
-        if (saveAPIKeyHandler)
-            saveAPIKeyHandler(text)
+        const handler = hub.saveAPIKeyHandler
+        if (handler)
+            handler(text)
     }
     function activateClaude() {
-        if (activateClaudeHandler)
-            activateClaudeHandler()
+        const handler = hub.activateClaudeHandler
+        if (handler)
+            handler()
     }
     function activate(model: var) {
         if (model.isCloudModel)
