@@ -15,14 +15,20 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 106> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 115> table{{
     {"arrow.clockwise", "view-refresh"},
+    {"arrow.down.circle.fill", "folder-download"},
+    {"arrow.up.arrow.down", "view-sort-ascending"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
     {"bell", "preferences-system-notifications"},
     {"bell.slash", "notifications-disabled"},
     {"bluetooth", "bluetooth-active"},
     {"bold", "format-text-bold"},
+    {"bolt", "thunderbolt"},
+    {"bolt.fill", "thunderbolt"},
+    {"brain.head.profile", "auth-face"},
+    {"building.2", "network-server"},
     {"cable.connector", "network-wired"},
     {"calendar", "x-office-calendar"},
     {"calendar.badge.plus", "appointment-new"},
@@ -75,6 +81,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 106> table{{
     {"lock.fill", "changes-prevent"},
     {"lock.shield.fill", "security-high"},
     {"magnifyingglass", "edit-find"},
+    {"memorychip", "media-flash"},
     {"mic", "audio-input-microphone"},
     {"mic.fill", "audio-input-microphone"},
     {"mic.slash", "microphone-disabled"},
@@ -102,6 +109,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 106> table{{
     {"record.circle", "media-record"},
     {"record.circle.fill", "media-record"},
     {"sidebar.left", "sidebar-show"},
+    {"sparkle", "starred"},
     {"speaker.slash", "audio-volume-muted"},
     {"speaker.wave.2", "audio-volume-medium"},
     {"square.and.arrow.down", "document-save"},
@@ -119,6 +127,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 106> table{{
     {"video.fill", "camera-video"},
     {"wave.3.right", "audio-volume-high"},
     {"waveform.and.doc", "audio-x-generic"},
+    {"wind", "weather-windy"},
     {"xmark", "window-close"},
     {"xmark.circle", "process-stop"},
     {"xmark.circle.fill", "process-stop"},

@@ -42,6 +42,8 @@ class AIArea : public QObject {
     // The name of the local model the AI features use; empty with the cloud
     // model or an id the catalogue does not hold.
     Q_PROPERTY(QString activeLocalModelName READ activeLocalModelName NOTIFY activeLocalModelNameChanged)
+    // The model hub's service, alive as long as the area.
+    Q_PROPERTY(vondrel::LocalModelManager* localModelManager READ localModelManagerObject CONSTANT)
 
 public:
     // The summary model and the offline switch are the settings' values.
@@ -73,6 +75,7 @@ public:
 
     // ---- Models and the text-generation backend ---------------------------------------------
     LocalModelManager& localModelManager() { return *localModelManager_; }
+    LocalModelManager* localModelManagerObject() const { return localModelManager_.get(); }
     LocalInferenceServer& localInferenceServer() { return *localInferenceServer_; }
     TextGenerationBackend& backend() { return *backend_; }
     bool useLocalModel() const;

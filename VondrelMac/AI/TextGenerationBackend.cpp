@@ -258,7 +258,7 @@ void TextGenerationBackend::runActivation(const std::string& modelID)
         }
     }
 
-    onMain([&] { setLocalModelStatus("Loading " + name + " into GPU memory..."); });
+    onMain([&] { setLocalModelStatus("Loading " + name + " into memory..."); });
     try {
         server.start(modelID, *file, static_cast<int>(std::min<int64_t>(contextWindow, 8192)), -1);
     } catch (const platform::CancellationError&) {

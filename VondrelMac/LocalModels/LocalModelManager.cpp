@@ -9,6 +9,7 @@
 #include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
 
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -68,6 +69,10 @@ LocalModelManager::LocalModelManager(Options options, QObject* parent)
     hfAPI_ = std::make_unique<HuggingFaceAPI>(HuggingFaceAPI::Options{options_.hubEndpoint, std::nullopt, options_.http});
     hardwareInfo_ = options_.detectHardware();
     catalog_ = builtInCatalog(options_.hubOwner);
+    rebuildRows();
+    connect(this, &LocalModelManager::catalogChanged, this, &LocalModelManager::rebuildRows);
+    connect(this, &LocalModelManager::filterTagChanged, this, &LocalModelManager::rebuildRows);
+    connect(this, &LocalModelManager::sortByChanged, this, &LocalModelManager::rebuildRows);
 
     restoreSavedState();
     checkAgainstDisk();
@@ -148,6 +153,92 @@ void LocalModelManager::setSortByRaw(const QString& raw)
 {
     if (auto option = fromRawValue<ModelSortOption>(raw.toStdString()))
         setSortBy(*option);
+}
+
+void LocalModelManager::rebuildRows()
+{
+    QVariantList all;
+    for (const LocalModel& entry : catalog_)
+        all.append(modelItem(entry));
+    catalogRows_.setItems(all);
+    QVariantList listed;
+    for (const LocalModel& entry : filteredModels())
+        listed.append(modelItem(entry));
+    filteredRows_.setItems(listed);
+    emit filteredModelsChanged();
+}
+
+QVariantMap LocalModelManager::modelItem(const LocalModel& model)
+{
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    const auto speed = [](const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); };
+    const ModelCapabilities& c = model.capabilities;
+    QStringList tags;
+    for (ModelTag tag : model.tags)
+        tags.append(QString::fromUtf8(rawValue(tag)));
+    return {
+        {QStringLiteral("id"), text(model.id)},
+        {QStringLiteral("name"), text(model.name)},
+        {QStringLiteral("provider"), text(model.provider)},
+        {QStringLiteral("providerIcon"), text(model.providerIcon)},
+        {QStringLiteral("parameterCount"), text(model.parameterCount)},
+        {QStringLiteral("quantization"), text(model.quantization)},
+        {QStringLiteral("downloadSizeGB"), model.downloadSizeGB},
+        {QStringLiteral("ramRequiredGB"), qint64(model.ramRequiredGB)},
+        {QStringLiteral("description"), text(model.description)},
+        {QStringLiteral("releaseDate"), text(model.releaseDate)},
+        {QStringLiteral("license"), text(model.license)},
+        {QStringLiteral("capabilities"),
+            QVariantMap{{QStringLiteral("summarization"), rating(c.summarization)},
+                {QStringLiteral("emailDrafting"), rating(c.emailDrafting)},
+                {QStringLiteral("actionItems"), rating(c.actionItems)},
+                {QStringLiteral("generalChat"), rating(c.generalChat)},
+                {QStringLiteral("reasoning"), rating(c.reasoning)},
+                {QStringLiteral("multilingual"), rating(c.multilingual)},
+                {QStringLiteral("speed"), rating(c.speed)}}},
+        {QStringLiteral("benchmarks"),
+            QVariantMap{{QStringLiteral("tokensPerSecM1"), speed(model.benchmarks.tokensPerSecM1)},
+                {QStringLiteral("tokensPerSecM1Pro"), speed(model.benchmarks.tokensPerSecM1Pro)},
+                {QStringLiteral("tokensPerSecM3Pro"), speed(model.benchmarks.tokensPerSecM3Pro)},
+                {QStringLiteral("contextWindow"), qint64(model.benchmarks.contextWindow)}}},
+        {QStringLiteral("tags"), tags},
+        {QStringLiteral("contextWindow"), qint64(model.contextWindow)},
+        {QStringLiteral("isCloudModel"), model.isCloudModel},
+    };
+}
+
+QVariantMap LocalModelManager::downloadStatesMap() const
+{
+    static constexpr const char* kinds[] = {"downloading", "notDownloaded", "downloaded", "loading", "active"};
+    QVariantMap states;
+    for (const auto& [id, state] : downloadStates_)
+        states.insert(QString::fromStdString(id),
+            QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kinds[static_cast<int>(state.kind)])},
+                {QStringLiteral("progress"), state.progress}});
+    return states;
+}
+
+QVariantMap LocalModelManager::hardwareInfoMap() const
+{
+    return {{QStringLiteral("chipName"), QString::fromStdString(hardwareInfo_.chipName)},
+        {QStringLiteral("totalRAMGB"), qint64(hardwareInfo_.totalRAMGB)},
+        {QStringLiteral("availableDiskGB"), qint64(hardwareInfo_.availableDiskGB)}};
+}
+
+QStringList LocalModelManager::selectedForComparisonList() const
+{
+    QStringList ids;
+    for (const std::string& id : selectedForComparison_)
+        ids.append(QString::fromStdString(id));
+    return ids;
+}
+
+void LocalModelManager::setSelectedForComparisonList(const QStringList& ids)
+{
+    std::set<std::string> value;
+    for (const QString& id : ids)
+        value.insert(id.toStdString());
+    setSelectedForComparison(std::move(value));
 }
 
 const LocalModel* LocalModelManager::model(const std::string& modelID) const
@@ -240,6 +331,7 @@ void LocalModelManager::followDownloads()
                 return;
             setDownloadState(modelID.toString().toStdString(), ModelDownloadState::downloaded());
             saveState();
+            refreshHardwareInfo();
         });
 }
 
@@ -341,6 +433,23 @@ void LocalModelManager::markActive(const std::string& modelID)
 {
     setDownloadState(modelID, ModelDownloadState::active());
     saveState();
+}
+
+void LocalModelManager::setSelectedForComparison(std::set<std::string> value)
+{
+    if (value == selectedForComparison_)
+        return;
+    selectedForComparison_ = std::move(value);
+    emit selectedForComparisonChanged();
+}
+
+void LocalModelManager::refreshHardwareInfo()
+{
+    MacHardwareInfo read = options_.detectHardware();
+    if (read == hardwareInfo_)
+        return;
+    hardwareInfo_ = std::move(read);
+    emit hardwareInfoChanged();
 }
 
 void LocalModelManager::toggleComparison(const std::string& modelID)

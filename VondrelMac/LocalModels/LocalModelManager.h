@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Net/HttpClient.h"
+#include "VondrelCore/Panes/IdentifiedListModel.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPI.h"
 #include "VondrelMac/LocalModels/LocalModel.h"
@@ -11,6 +12,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
 #include <functional>
@@ -33,9 +37,20 @@ namespace vondrel {
 // failed downloads are reported as "Vondrel: " log lines, never thrown.
 class LocalModelManager : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached as AppState.ai.localModelManager")
     Q_PROPERTY(QString activeModelID READ activeModelIDText NOTIFY activeModelIDChanged)
     Q_PROPERTY(QString filterTag READ filterTagRaw WRITE setFilterTagRaw NOTIFY filterTagChanged)
     Q_PROPERTY(QString sortBy READ sortByRaw WRITE setSortByRaw NOTIFY sortByChanged)
+    // The screens' forms: rows keyed by model id (each row a map of the
+    // entry's fields), id -> {kind, progress}, and {chipName, totalRAMGB,
+    // availableDiskGB}.
+    Q_PROPERTY(vondrel::IdentifiedListModel* catalog READ catalogRows NOTIFY catalogChanged)
+    Q_PROPERTY(vondrel::IdentifiedListModel* filteredModels READ filteredRows NOTIFY filteredModelsChanged)
+    Q_PROPERTY(QVariantMap downloadStates READ downloadStatesMap NOTIFY downloadStatesChanged)
+    Q_PROPERTY(QVariantMap hardwareInfo READ hardwareInfoMap NOTIFY hardwareInfoChanged)
+    Q_PROPERTY(QStringList selectedForComparison READ selectedForComparisonList WRITE setSelectedForComparisonList
+            NOTIFY selectedForComparisonChanged)
 
 public:
     // The Hub account whose repositories carry the catalogue's repository names.
@@ -78,7 +93,11 @@ public:
     // A direct write; the state file is not written.
     void setActiveModelID(std::optional<std::string> value);
     const MacHardwareInfo& hardwareInfo() const { return hardwareInfo_; }
+    // Reads this computer again (free disk changes with every download) and
+    // announces a change.
+    Q_INVOKABLE void refreshHardwareInfo();
     const std::set<std::string>& selectedForComparison() const { return selectedForComparison_; }
+    void setSelectedForComparison(std::set<std::string> value);
     std::optional<ModelTag> filterTag() const { return filterTag_; }
     void setFilterTag(std::optional<ModelTag> value);
     ModelSortOption sortBy() const { return sortBy_; }
@@ -104,12 +123,32 @@ public:
     virtual void markActive(const std::string& modelID);
     // Adds or removes a model of the comparison, which holds three at most.
     void toggleComparison(const std::string& modelID);
+    Q_INVOKABLE void clearComparison() { setSelectedForComparison({}); }
     // The catalogue filtered by filterTag() and ordered by sortBy().
     std::vector<LocalModel> filteredModels() const;
     // The first catalogue entry with the identifier.
     const LocalModel* model(const std::string& modelID) const;
 
     // ---- QML forms ------------------------------------------------------------------
+    // The operations for QML; a literal id in C++ takes the std::string form.
+    Q_INVOKABLE void downloadModel(const QString& modelID) { downloadModel(modelID.toStdString()); }
+    void downloadModel(const char* modelID) { downloadModel(std::string(modelID)); }
+    Q_INVOKABLE void cancelDownload(const QString& modelID) { cancelDownload(modelID.toStdString()); }
+    void cancelDownload(const char* modelID) { cancelDownload(std::string(modelID)); }
+    Q_INVOKABLE void deleteModel(const QString& modelID) { deleteModel(modelID.toStdString()); }
+    void deleteModel(const char* modelID) { deleteModel(std::string(modelID)); }
+    Q_INVOKABLE void activateModel(const QString& modelID) { activateModel(modelID.toStdString()); }
+    void activateModel(const char* modelID) { activateModel(std::string(modelID)); }
+    Q_INVOKABLE void toggleComparison(const QString& modelID) { toggleComparison(modelID.toStdString()); }
+    void toggleComparison(const char* modelID) { toggleComparison(std::string(modelID)); }
+    IdentifiedListModel* catalogRows() { return &catalogRows_; }
+    IdentifiedListModel* filteredRows() { return &filteredRows_; }
+    QVariantMap downloadStatesMap() const;
+    QVariantMap hardwareInfoMap() const;
+    QStringList selectedForComparisonList() const;
+    void setSelectedForComparisonList(const QStringList& ids);
+    // One catalogue entry as a row of the forms above.
+    static QVariantMap modelItem(const LocalModel& model);
     QString activeModelIDText() const { return QString::fromStdString(activeModelID_.value_or("")); }
     QString filterTagRaw() const;
     void setFilterTagRaw(const QString& raw);
@@ -123,6 +162,8 @@ signals:
     void selectedForComparisonChanged();
     void filterTagChanged();
     void sortByChanged();
+    void filteredModelsChanged();
+    void hardwareInfoChanged();
 
 private:
     void restoreSavedState();
@@ -130,6 +171,7 @@ private:
     void saveState() const;
     void followDownloads();
     void startTransfer(const LocalModel& model);
+    void rebuildRows();
 
     Options options_;
     std::vector<LocalModel> catalog_;
@@ -140,6 +182,8 @@ private:
     std::optional<ModelTag> filterTag_;
     ModelSortOption sortBy_ = ModelSortOption::recommended;
     bool isOfflineMode_ = false;
+    IdentifiedListModel catalogRows_;
+    IdentifiedListModel filteredRows_;
     std::unique_ptr<ModelDownloadManager> downloadManager_;
     std::unique_ptr<HuggingFaceAPI> hfAPI_;
     // The failure last logged per model, so that one is logged once.

@@ -1,8 +1,9 @@
 import QtQuick
 import VondrelMac
 
-// The model hub page. Its screen comes with the model hub's own work; the
-// page already answers the screen's two callbacks.
+// The model hub page: the hub's view under the page's Back row, built with
+// the program's model manager, whether a key is stored, and the two host
+// actions.
 FullWindowPage {
     id: hub
 
@@ -20,6 +21,15 @@ FullWindowPage {
 
     function activateCloudModel() {
         AppState.ai.activateCloudModel()
+    }
+
+    content: ModelHubView {
+        objectName: "modelHubView"
+        manager: AppState.ai.localModelManager
+        theme: hub.theme // qmllint disable unqualified
+        hasAPIKey: AppState.ai.hasAPIKey
+        saveAPIKeyHandler: key => hub.saveAPIKey(key) // qmllint disable unqualified
+        activateClaudeHandler: () => hub.activateCloudModel() // qmllint disable unqualified
     }
 
     onBack: AppState.sheets.showModelHub = false

@@ -5,6 +5,7 @@
 #include "VondrelMac/LocalModels/MacHardwareInfo.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
 #include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
+#include "VondrelMac/ModelHub/ModelHubRules.h"
 
 #include <csignal>
 #include <fstream>
@@ -42,8 +43,9 @@ protected:
         environment.keyOptions.environment = [](const char*) -> std::optional<std::string> { return std::nullopt; };
         environment.keyOptions.supportFolder = folder / "support";
         environment.accountFullName = [] { return std::string("Dana Scully"); };
-        environment.makeLocalModelManager = [] {
+        environment.makeLocalModelManager = [this] {
             LocalModelManager::Options options;
+            options.detectHardware = detectHardware;
             options.freeDiskBytes = [](const fs::path&) { return std::optional<uint64_t>(uint64_t(40) << 30); };
             return std::make_shared<LocalModelManager>(options);
         };
@@ -65,6 +67,8 @@ protected:
     ScopedEnvironment reply{"FAKE_LLAMA_REPLY", "## Decisions\n- Ship on Friday"};
     HubStandIn hub;
     ReleaseStandIn releaseHost;
+    // This computer as the manager reads it; the real one when empty.
+    std::function<MacHardwareInfo()> detectHardware;
 };
 
 } // namespace
@@ -152,4 +156,57 @@ TEST_F(AppStateLocalModels, OnlyTheLaterOfTwoOverlappingActivationsEndsActive)
     EXPECT_EQ(state->ai().localModelManager().downloadState(running.text), ModelDownloadState::active());
     EXPECT_EQ(state->ai().localModelManager().downloadState(other), ModelDownloadState::downloaded())
         << "a model the server no longer runs is not active";
+}
+
+TEST_F(AppStateLocalModels, TheHubsStepsDownloadCancelResumeActivateAndRefuseOffline)
+{
+    // The reading counts: the strip reads the computer again when a download ends.
+    int readings = 0;
+    detectHardware = [&readings] { return MacHardwareInfo{"Test CPU", 16, 40 - readings++, 16}; };
+    settings->setString("vondrel.aiSummaryModel", "localFast");
+    hub.serveFile("bartowski/Phi-4-mini-instruct-GGUF", "Phi-4-mini-instruct-Q4_K_M.gguf",
+        {ggufFile(4 + 4'194'304), std::nullopt, 200, size_t(1'048'576)});
+    auto state = makeProgramState();
+    LocalModelManager& manager = state->ai().localModelManager();
+    const QString id = "phi-4-mini-q4";
+    const auto cardAction = [&] {
+        const QVariantMap entry = manager.downloadStatesMap().value(id).toMap();
+        return ModelHubRules::cardAction(false, entry.value("kind", "notDownloaded").toString(), false);
+    };
+    const auto percent = [&] { return ModelHubRules::percentText(manager.downloadStatesMap().value(id).toMap().value("progress").toDouble()); };
+    int hardwareAnnounced = 0;
+    QObject::connect(&manager, &LocalModelManager::hardwareInfoChanged, [&] { ++hardwareAnnounced; });
+    const qint64 diskBefore = manager.hardwareInfoMap().value("availableDiskGB").toLongLong();
+
+    // 1 and 2. Download shows its percentage, Cancel returns to Download.
+    EXPECT_EQ(cardAction(), "download");
+    manager.downloadModel(id);
+    EXPECT_EQ(cardAction(), "progress");
+    EXPECT_EQ(percent(), "0%");
+    // A quarter of the file, which the CDN holds back after that.
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return percent() == "24%"; })) << percent().toStdString();
+    EXPECT_EQ(cardAction(), "progress");
+    manager.cancelDownload(id);
+    EXPECT_EQ(cardAction(), "download");
+
+    // A second Download resumes from what was kept and ends at Activate.
+    hub.release();
+    manager.downloadModel(id);
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return cardAction() == "activate"; }));
+    EXPECT_GE(hardwareAnnounced, 1);
+    EXPECT_LT(manager.hardwareInfoMap().value("availableDiskGB").toLongLong(), diskBefore) << "free disk read again";
+    EXPECT_EQ(fs::file_size(*ModelDownloadManager::downloadedFileURL("phi-4-mini-q4")), 4u + 4'194'304u);
+
+    // 3. Activate: Loading…, then In Use, and the heading names the model.
+    manager.activateModel(id);
+    EXPECT_EQ(cardAction(), "loading");
+    EXPECT_EQ(manager.activeModelIDText(), id);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return cardAction() == "inUse"; }));
+    EXPECT_EQ(state->ai().activeLocalModelName(), "Phi-4 Mini");
+
+    // 4. Offline, Download leaves the card as it was.
+    state->settings().setOfflineMode(true);
+    manager.downloadModel(QString("mistral-7b-q4"));
+    EXPECT_FALSE(manager.downloadStatesMap().contains("mistral-7b-q4"));
 }

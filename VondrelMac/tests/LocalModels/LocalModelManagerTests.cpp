@@ -256,3 +256,68 @@ TEST_F(ModelManagerTest, TheComparisonHoldsAtMostThreeModels)
     manager->toggleComparison("d");
     EXPECT_EQ(manager->selectedForComparison(), (std::set<std::string>{"a", "c", "d"}));
 }
+
+TEST_F(ModelManagerTest, ARefreshOfTheHardwareAnnouncesOnlyAChange)
+{
+    std::vector<MacHardwareInfo> readings{{"Test CPU", 16, 200, 16}, {"Test CPU", 16, 200, 16}, {"Test CPU", 16, 180, 16},
+        {"Test CPU", 16, 180, 16}};
+    size_t next = 0;
+    LocalModelManager::Options options;
+    options.detectHardware = [&] { return readings.at(std::min(next++, readings.size() - 1)); };
+    LocalModelManager manager(options);
+    int announced = 0;
+    QObject::connect(&manager, &LocalModelManager::hardwareInfoChanged, [&] { ++announced; });
+
+    manager.refreshHardwareInfo();
+    EXPECT_EQ(announced, 0) << "the same reading";
+    manager.refreshHardwareInfo();
+    EXPECT_EQ(announced, 1) << "less free disk";
+    EXPECT_EQ(manager.hardwareInfo().availableDiskGB, 180);
+    EXPECT_EQ(manager.hardwareInfoMap().value("availableDiskGB").toLongLong(), 180);
+    manager.refreshHardwareInfo();
+    EXPECT_EQ(announced, 1);
+}
+
+TEST_F(ModelManagerTest, TheScreensFormsFollowTheFilterTheSortAndTheStates)
+{
+    auto manager = makeManager();
+    const auto ids = [](const IdentifiedRowsModel& rows) {
+        std::vector<std::string> out;
+        for (const QVariant& item : rows.items())
+            out.push_back(item.toMap().value("id").toString().toStdString());
+        return out;
+    };
+    const auto fromManager = [&] {
+        std::vector<std::string> out;
+        for (const LocalModel& entry : manager->filteredModels())
+            out.push_back(entry.id);
+        return out;
+    };
+    EXPECT_EQ(manager->catalogRows()->count(), 12);
+    EXPECT_EQ(ids(*manager->filteredRows()), fromManager());
+
+    int rebuilt = 0;
+    QObject::connect(manager.get(), &LocalModelManager::filteredModelsChanged, [&] { ++rebuilt; });
+    manager->setFilterTagRaw("Fast");
+    manager->setSortByRaw("Smallest First");
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_EQ(ids(*manager->filteredRows()), fromManager());
+    EXPECT_LT(manager->filteredRows()->count(), 12);
+
+    const QVariantMap cloud = manager->catalogRows()->items().front().toMap();
+    EXPECT_EQ(cloud.value("id").toString(), "claude-sonnet");
+    EXPECT_TRUE(cloud.value("isCloudModel").toBool());
+    EXPECT_EQ(cloud.value("benchmarks").toMap().value("contextWindow").toLongLong(), 200000);
+    EXPECT_FALSE(cloud.value("benchmarks").toMap().value("tokensPerSecM1").isValid()) << "a missing figure stays missing";
+    EXPECT_EQ(cloud.value("capabilities").toMap().value("speed").toInt(), 4);
+
+    manager->setDownloadState("phi-4-q4", ModelDownloadState::downloading(0.25));
+    const QVariantMap state = manager->downloadStatesMap().value("phi-4-q4").toMap();
+    EXPECT_EQ(state.value("kind").toString(), "downloading");
+    EXPECT_DOUBLE_EQ(state.value("progress").toDouble(), 0.25);
+
+    manager->setSelectedForComparisonList({"a", "b"});
+    EXPECT_EQ(manager->selectedForComparisonList(), (QStringList{"a", "b"}));
+    manager->clearComparison();
+    EXPECT_TRUE(manager->selectedForComparison().empty());
+}

@@ -271,8 +271,8 @@ TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
     EXPECT_EQ(starts[2].gpuLayers, -1);
     EXPECT_EQ(starts[2].file.filename(), "model.gguf");
     EXPECT_EQ(statuses,
-        (std::vector<std::string>{"Loading Big Model into GPU memory...", "", "Loading Small Model into GPU memory...", "",
-            "Loading model into GPU memory...", ""}));
+        (std::vector<std::string>{"Loading Big Model into memory...", "", "Loading Small Model into memory...", "",
+            "Loading model into memory...", ""}));
     EXPECT_EQ(manager->downloadStates().at(unknown), ModelDownloadState::active());
     EXPECT_TRUE(state->ai().useLocalModel());
 }

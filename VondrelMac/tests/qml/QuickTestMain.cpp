@@ -9,6 +9,7 @@
 #include "VondrelMac/tests/qml/CloudNotesTestSupport.h"
 #include "VondrelMac/tests/qml/CalendarFilesTestSupport.h"
 #include "VondrelMac/tests/qml/WallClockTestSupport.h"
+#include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/BatchTestSupport.h"
 #include "VondrelMac/tests/qml/CardsTestSupport.h"
@@ -17,6 +18,7 @@
 #include "VondrelMac/tests/qml/PageTestSupport.h"
 #include "VondrelMac/tests/qml/ChatViewTestSupport.h"
 #include "VondrelMac/tests/qml/LiveViewTestSupport.h"
+#include "VondrelMac/tests/qml/ModelHubTestSupport.h"
 #include "VondrelMac/tests/qml/NotesTestSupport.h"
 #include "VondrelMac/tests/qml/PanelTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
@@ -198,7 +200,17 @@ public slots:
         environment.retrievalIndexing = true;
         environment.makeEmbeddingService = chats_->embeddingServiceFactory();
         environment.urlOpener = chats_->urlOpener();
+        // The model hub's tests: the real manager on a computer of 16 GB.
+        modelHubs_ = std::make_unique<vondrel::ModelHubTestSupport>();
+        environment.makeLocalModelManager = [reader = modelHubs_->hardwareReader()] {
+            vondrel::LocalModelManager::Options options;
+            options.detectHardware = reader;
+            options.freeDiskBytes = [](const std::filesystem::path&) { return std::optional<uint64_t>(uint64_t(200) << 30); };
+            return std::make_shared<vondrel::LocalModelManager>(std::move(options));
+        };
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
+        modelHubs_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("modelHubs"), modelHubs_.get());
         panels_ = std::move(panels);
         panels_->attach(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("panels"), panels_.get());
@@ -283,6 +295,7 @@ public slots:
         keyCards_.reset();
         homes_.reset();
         program_.reset();
+        modelHubs_.reset();
         panels_.reset();
         soundServer_.reset();
         headers_.reset();
@@ -300,6 +313,7 @@ private:
     std::unique_ptr<vondrel::WallClockTestSupport> clocks_;
     std::unique_ptr<vondrel::CalendarFilesTestSupport> calendarFiles_;
     std::unique_ptr<vondrel::HomeTestSupport> homes_;
+    std::unique_ptr<vondrel::ModelHubTestSupport> modelHubs_;
     std::unique_ptr<vondrel::VondrelMacApp> program_;
     std::unique_ptr<NetworkLogTestSupport> networkLogs_;
     std::unique_ptr<PopupTestSupport> popups_;

@@ -107,6 +107,7 @@ TestCase {
         verify(menuItem(3, "zoomIn").enabled)
         verify(menuItem(3, "showTranscript").enabled)
         verify(menuItem(3, "toggleTheme").enabled)
+        verify(menuItem(3, "aiModels").enabled)
     }
 
     function test_5b_zoomStepsWithinItsBoundsAndScalesTheMainLayout() {
