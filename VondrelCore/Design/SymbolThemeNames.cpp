@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 109> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.uturn.backward", "edit-undo"},
     {"arrow.uturn.forward", "edit-redo"},
@@ -23,9 +23,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
     {"bell.slash", "notifications-disabled"},
     {"bluetooth", "bluetooth-active"},
     {"bold", "format-text-bold"},
+    {"bubble.left.and.bubble.right", "chat-message-new"},
     {"cable.connector", "network-wired"},
     {"calendar", "x-office-calendar"},
     {"calendar.badge.plus", "appointment-new"},
+    {"chart.bar", "x-office-spreadsheet"},
     {"checkmark", "object-select"},
     {"checkmark.circle", "emblem-ok"},
     {"chevron.down", "pan-down"},
@@ -47,9 +49,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
     {"envelope", "mail-unread"},
     {"envelope.fill", "mail-unread"},
     {"eye.slash", "view-conceal"},
+    {"flag", "emoji-flags"},
     {"folder", "folder"},
     {"folder.badge.plus", "folder-new"},
     {"folder.fill", "folder"},
+    {"gear", "emblem-system"},
     {"gearshape", "emblem-system"},
     {"gearshape.fill", "emblem-system"},
     {"globe", "web-browser"},
@@ -66,6 +70,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 104> table{{
     {"key.fill", "dialog-password"},
     {"keyboard", "input-keyboard"},
     {"laptopcomputer", "computer"},
+    {"lightbulb", "dialog-information"},
     {"lightbulb.fill", "dialog-information"},
     {"line.3.horizontal", "open-menu"},
     {"line.3.horizontal.decrease", "view-sort-descending"},

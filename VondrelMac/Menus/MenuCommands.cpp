@@ -26,7 +26,7 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
 const std::set<QString>& MenuCommands::itemsAwaitingScreens()
 {
     static const std::set<QString> items = {"settings", "aiModels", "showChat",
-        "recipes", "learnedSpeakers", "mcpServer"};
+        "learnedSpeakers", "mcpServer"};
     return items;
 }
 

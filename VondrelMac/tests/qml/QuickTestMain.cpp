@@ -18,6 +18,7 @@
 #include "VondrelMac/tests/qml/NotesTestSupport.h"
 #include "VondrelMac/tests/qml/PanelTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
+#include "VondrelMac/tests/qml/RecipesTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
@@ -241,6 +242,9 @@ public slots:
         // The notes section's stored notes and flags.
         notesSupport_ = std::make_unique<vondrel::NotesTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("notesSupport"), notesSupport_.get());
+        // The recipe sheets' clipboard and library file.
+        recipeSheets_ = std::make_unique<vondrel::RecipesTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("recipeSheets"), recipeSheets_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -249,6 +253,7 @@ public slots:
     void cleanupTestCase()
     {
         batches_.reset();
+        recipeSheets_.reset();
         cloudNotes_.reset();
         pages_.reset();
         notesSupport_.reset();
@@ -301,6 +306,7 @@ private:
     std::unique_ptr<vondrel::CloudNotesTestSupport> cloudNotes_;
     std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
     std::unique_ptr<vondrel::PanelTestSupport> panels_;
+    std::unique_ptr<vondrel::RecipesTestSupport> recipeSheets_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)
