@@ -91,7 +91,20 @@ TestCase {
         compare(AppState.library.activeRecordingID, budget)
         compare(part(view, "recipeSheetTarget").text, "On \u201CBudget review\u201D")
 
-        click(runButtonOf(view, "Action Items"))
+        // The program may raise an alert of its own over the window (no
+        // speaker model to fetch); the user dismisses it and clicks again.
+        const started = () => AppState.knowledge.isRunningRecipe || AppState.knowledge.recipeOutput !== ""
+        const alerts = []
+        for (let attempt = 0; attempt < 3 && !started(); ++attempt) {
+            if (AppState.sheets.alertMessage !== "") {
+                alerts.push(AppState.sheets.alertMessage)
+                AppState.sheets.alertMessage = ""
+            }
+            click(runButtonOf(view, "Action Items"))
+            for (let i = 0; i < 20 && !started(); ++i)
+                wait(50)
+        }
+        verify(started(), "the run started (alerts: " + JSON.stringify(alerts) + ")")
         const panel = part(view, "recipeResultPanel")
         tryCompare(panel, "visible", true, 15000)
         compare(part(panel, "recipeOutputText").text, answer)
