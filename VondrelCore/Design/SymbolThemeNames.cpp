@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 115> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 120> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.down.circle.fill", "folder-download"},
     {"arrow.up.arrow.down", "view-sort-ascending"},
@@ -28,10 +28,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 115> table{{
     {"bolt", "thunderbolt"},
     {"bolt.fill", "thunderbolt"},
     {"brain.head.profile", "auth-face"},
+    {"bubble.left.and.bubble.right", "chat-message-new"},
     {"building.2", "network-server"},
     {"cable.connector", "network-wired"},
     {"calendar", "x-office-calendar"},
     {"calendar.badge.plus", "appointment-new"},
+    {"chart.bar", "x-office-spreadsheet"},
     {"checkmark", "object-select"},
     {"checkmark.circle", "emblem-ok"},
     {"chevron.down", "pan-down"},
@@ -53,9 +55,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 115> table{{
     {"envelope", "mail-unread"},
     {"envelope.fill", "mail-unread"},
     {"eye.slash", "view-conceal"},
+    {"flag", "emoji-flags"},
     {"folder", "folder"},
     {"folder.badge.plus", "folder-new"},
     {"folder.fill", "folder"},
+    {"gear", "emblem-system"},
     {"gearshape", "emblem-system"},
     {"gearshape.fill", "emblem-system"},
     {"globe", "web-browser"},
@@ -72,6 +76,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 115> table{{
     {"key.fill", "dialog-password"},
     {"keyboard", "input-keyboard"},
     {"laptopcomputer", "computer"},
+    {"lightbulb", "dialog-information"},
     {"lightbulb.fill", "dialog-information"},
     {"line.3.horizontal", "open-menu"},
     {"line.3.horizontal.decrease", "view-sort-descending"},

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -125,13 +126,16 @@ public:
     void deleteRecipe(const Recipe& recipe);
     // One recipe runs at a time; its result or failure lands in recipeOutput.
     void runRecipe(const Recipe& recipe, const platform::Uuid& recordingID);
-    // The editor's forms: a new user recipe (its id returned), an edit of the
-    // stored one's texts, a removal and a run by ids. Unknown ids do nothing.
-    Q_INVOKABLE QString addRecipe(const QString& name, const QString& icon, const QString& prompt, const QString& category);
-    Q_INVOKABLE void updateRecipe(
-        const QString& id, const QString& name, const QString& icon, const QString& prompt, const QString& category);
+    // The recipe sheets' forms. A recipe is the map RecipeListModel hands
+    // out (recipeMap); a map that does not decode changes nothing and logs a
+    // warning. Removal and runs go by ids, a run taking the stored recipe of
+    // that id at the moment of the call; unknown ids do nothing.
+    Q_INVOKABLE void addRecipe(const QVariantMap& recipe);
+    Q_INVOKABLE void updateRecipe(const QVariantMap& recipe);
     Q_INVOKABLE void deleteRecipe(const QString& id);
     Q_INVOKABLE void runRecipe(const QString& recipeID, const QString& recordingID);
+    // The result panel's close: no output until the next run ends.
+    Q_INVOKABLE void clearRecipeOutput() { setRecipeOutput(std::nullopt); }
     // Adds the built-in recipes the library lacks (when it loads and at start-up).
     void mergeBuiltInRecipes();
 

@@ -10,6 +10,9 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Records/RecipeMap.h"
+#include "Platform/Log/Logger.h"
+#include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "Platform/Concurrency/Clock.h"
 #include "VondrelMac/Knowledge/BuiltInRecipes.h"
@@ -30,6 +33,20 @@ constexpr int kRecipeAnswerTokens = 2048;
 auto recipeWithID(std::vector<Recipe>& recipes, const Uuid& id)
 {
     return std::find_if(recipes.begin(), recipes.end(), [&](const Recipe& r) { return r.id == id; });
+}
+
+const platform::Logger& recipesLogger()
+{
+    static const platform::Logger value(logSubsystem, "Recipes");
+    return value;
+}
+
+std::optional<Recipe> decodedRecipe(const QVariantMap& map)
+{
+    auto recipe = recipeFromMap(map);
+    if (!recipe)
+        recipesLogger().warning("Ignored a recipe from the screens that does not decode.");
+    return recipe;
 }
 
 } // namespace
@@ -118,30 +135,16 @@ void KnowledgeArea::runRecipe(const Recipe& recipe, const Uuid& recordingID)
     });
 }
 
-QString KnowledgeArea::addRecipe(const QString& name, const QString& icon, const QString& prompt, const QString& category)
+void KnowledgeArea::addRecipe(const QVariantMap& recipe)
 {
-    Recipe recipe{Uuid::random(), name.toStdString(), icon.toStdString(), prompt.toStdString(), category.toStdString(), false,
-        services_.environment.clock->wallNow()};
-    const QString id = QString::fromStdString(recipe.id.toString());
-    addRecipe(std::move(recipe));
-    return id;
+    if (auto decoded = decodedRecipe(recipe))
+        addRecipe(std::move(*decoded));
 }
 
-void KnowledgeArea::updateRecipe(
-    const QString& id, const QString& name, const QString& icon, const QString& prompt, const QString& category)
+void KnowledgeArea::updateRecipe(const QVariantMap& recipe)
 {
-    const auto& recipes = library_.recipes();
-    const auto uuid = Uuid::fromString(id.toStdString());
-    const auto stored = std::find_if(recipes.begin(), recipes.end(), [&](const Recipe& r) { return r.id == uuid; });
-    if (stored == recipes.end())
-        return;
-    // Kind and creation time stay the stored recipe's.
-    Recipe edited = *stored;
-    edited.name = name.toStdString();
-    edited.icon = icon.toStdString();
-    edited.prompt = prompt.toStdString();
-    edited.category = category.toStdString();
-    updateRecipe(edited);
+    if (const auto decoded = decodedRecipe(recipe))
+        updateRecipe(*decoded);
 }
 
 void KnowledgeArea::deleteRecipe(const QString& id)

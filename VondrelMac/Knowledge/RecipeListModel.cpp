@@ -1,5 +1,7 @@
 #include "VondrelMac/Knowledge/RecipeListModel.h"
 
+#include "VondrelMac/Records/RecipeMap.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -26,6 +28,13 @@ void RecipeListModel::setRecipes(std::vector<Recipe> recipes)
     endResetModel();
     if (recipes_.size() != old)
         emit countChanged();
+}
+
+QVariantMap RecipeListModel::recipeWithID(const QString& id) const
+{
+    const auto uuid = platform::Uuid::fromString(id.toStdString());
+    const auto found = std::find_if(recipes_.begin(), recipes_.end(), [&](const Recipe& r) { return r.id == uuid; });
+    return found == recipes_.end() ? QVariantMap() : recipeMap(*found);
 }
 
 int RecipeListModel::rowCount(const QModelIndex& parent) const

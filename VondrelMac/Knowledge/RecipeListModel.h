@@ -3,6 +3,7 @@
 #include "VondrelMac/Records/Recipe.h"
 
 #include <QAbstractListModel>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -34,6 +35,8 @@ public:
 
     void setRecipes(std::vector<Recipe> recipes);
     int count() const { return static_cast<int>(recipes_.size()); }
+    // The stored form (recipeMap) of the recipe with that id; empty for none.
+    Q_INVOKABLE QVariantMap recipeWithID(const QString& id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

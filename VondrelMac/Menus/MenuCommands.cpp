@@ -25,8 +25,7 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
 
 const std::set<QString>& MenuCommands::itemsAwaitingScreens()
 {
-    static const std::set<QString> items = {"settings",
-        "recipes", "learnedSpeakers", "mcpServer"};
+    static const std::set<QString> items = {"settings", "learnedSpeakers", "mcpServer"};
     return items;
 }
 

@@ -63,7 +63,7 @@ Item {
         }
     }
 
-    // The four screens of these sheets fill their slots in later work.
+    // The three other screens of these sheets fill their slots in later work.
     ModalSheet {
         id: mcpConfigSheet
         objectName: "mcpConfigSheet"
@@ -82,13 +82,37 @@ Item {
         onDismissed: AppState.sheets.showSettings = false
         Loader { anchors.fill: parent; focus: true; active: settingsSheet.visible }
     }
+    // The recipes run on the meeting on screen, however the sheet was opened.
+    function targetRecipesAtOpenPage() {
+        if (AppState.sheets.showRecipeSheet && windowState.detailRecordingID !== "")
+            AppState.library.activeRecordingID = windowState.detailRecordingID
+    }
+
+    Connections {
+        target: AppState.sheets
+        function onShowRecipeSheetChanged() {
+            modals.targetRecipesAtOpenPage()
+        }
+        Component.onCompleted: modals.targetRecipesAtOpenPage()
+    }
+
     ModalSheet {
         id: recipeSheet
         objectName: "recipeSheet"
         theme: modals.theme
+        sheetWidth: 560
+        sheetHeight: 640
         shown: AppState.sheets.showRecipeSheet
         onDismissed: AppState.sheets.showRecipeSheet = false
-        Loader { anchors.fill: parent; focus: true; active: recipeSheet.visible }
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: recipeSheet.visible
+            sourceComponent: RecipeListView {
+                theme: modals.theme // qmllint disable unqualified
+                onDismiss: AppState.sheets.showRecipeSheet = false
+            }
+        }
     }
     ModalSheet {
         id: speakerManagerSheet

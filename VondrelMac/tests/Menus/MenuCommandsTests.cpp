@@ -110,8 +110,7 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
 {
     state->library().setActiveRecordingID(platform::Uuid::random());
     const bool offline = state->settings().isOfflineMode();
-    for (const char* id : {"settings",
-             "recipes", "learnedSpeakers", "mcpServer"}) {
+    for (const char* id : {"settings", "learnedSpeakers", "mcpServer"}) {
         EXPECT_FALSE(commands->isEnabled(id)) << id;
         commands->trigger(id);
     }
@@ -125,6 +124,7 @@ TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
             "deleteRecording", "showTranscript", "showChat", "find", "commandPalette", "keyboardShortcuts", "help"})
         EXPECT_TRUE(commands->isEnabled(id)) << id;
     EXPECT_TRUE(commands->isEnabled("aiModels")) << "the model hub has its screen";
+    EXPECT_TRUE(commands->isEnabled("recipes")) << "the recipe sheet is there";
     // The window asks before anything is deleted: the menu only tells it to.
     const auto recordings = state->library().allRecordings().size();
     commands->trigger("deleteRecording");

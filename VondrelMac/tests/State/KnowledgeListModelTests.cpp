@@ -4,6 +4,7 @@
 #include "VondrelMac/Knowledge/ChatMessageListModel.h"
 #include "VondrelMac/Knowledge/RecipeListModel.h"
 #include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Records/RecipeMap.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -104,7 +105,7 @@ TEST_F(KnowledgeListModelTest, ChatMessagesShowTheOpenRecordingsConversation)
     EXPECT_EQ(chat->rowCount(), 0) << "the conversation was dropped";
 }
 
-TEST_F(KnowledgeListModelTest, RecipesFollowTheLibraryAndTheEditorsForms)
+TEST_F(KnowledgeListModelTest, RecipesFollowTheLibraryAndTheSheetsForms)
 {
     state->knowledge().mergeBuiltInRecipes();
     const int builtIns = static_cast<int>(builtInRecipes().size());
@@ -121,28 +122,36 @@ TEST_F(KnowledgeListModelTest, RecipesFollowTheLibraryAndTheEditorsForms)
 
     // A new user recipe goes to the front; saving follows.
     QSignalSpy counts(recipes, &RecipeListModel::countChanged);
-    const QString id = state->knowledge().addRecipe("Risks", "flag", "List the risks in {{TRANSCRIPT}}", "Analysis");
+    const Recipe risks{Uuid::random(), "Risks", "flag", "List the risks in {{TRANSCRIPT}}", "Analysis", false,
+        platform::dateFromSecondsSinceReferenceDate(7200.25)};
+    const QString id = QString::fromStdString(risks.id.toString());
+    state->knowledge().addRecipe(recipeMap(risks));
     ASSERT_EQ(recipes->count(), builtIns + 1);
     EXPECT_EQ(counts.count(), 1);
     EXPECT_EQ(recipes->data(recipes->index(0), roleNamed(*recipes, "id")).toString(), id);
     EXPECT_EQ(recipes->data(recipes->index(0), roleNamed(*recipes, "isBuiltIn")), false);
+    EXPECT_EQ(recipeFromMap(recipes->recipeWithID(id)), risks) << "the map a row hands out is the stored recipe";
+    EXPECT_TRUE(recipes->recipeWithID(QString::fromStdString(Uuid::random().toString())).isEmpty());
 
-    // An edit keeps kind and creation time and announces its own row alone.
-    const double createdAt = recipes->data(recipes->index(0), roleNamed(*recipes, "createdAt")).toDouble();
+    // An edit announces its own row alone.
     QSignalSpy changed(recipes, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(recipes, &QAbstractItemModel::modelReset);
-    state->knowledge().updateRecipe(id, "Open risks", "flag.fill", "Risks only", "Review");
+    QVariantMap edited = recipes->recipeWithID(id);
+    edited["name"] = "Open risks";
+    edited["category"] = "Review";
+    state->knowledge().updateRecipe(edited);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(recipes->data(recipes->index(0), roleNamed(*recipes, "name")), "Open risks");
     EXPECT_EQ(recipes->data(recipes->index(0), roleNamed(*recipes, "category")), "Review");
-    EXPECT_EQ(recipes->data(recipes->index(0), roleNamed(*recipes, "createdAt")).toDouble(), createdAt);
+    EXPECT_EQ(recipes->data(recipes->index(0), roleNamed(*recipes, "createdAt")).toDouble(), 7200.25);
 
     // Built-ins and unknown ids stay; the user's recipe goes.
     state->knowledge().deleteRecipe(QString::fromStdString(first.id.toString()));
     state->knowledge().deleteRecipe("not an id");
-    state->knowledge().updateRecipe(QString::fromStdString(Uuid::random().toString()), "x", "x", "x", "x");
+    edited["id"] = QString::fromStdString(Uuid::random().toString());
+    state->knowledge().updateRecipe(edited);
     EXPECT_EQ(recipes->count(), builtIns + 1);
     state->knowledge().deleteRecipe(id);
     EXPECT_EQ(recipes->count(), builtIns);

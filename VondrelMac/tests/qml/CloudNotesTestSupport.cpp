@@ -34,8 +34,9 @@ void CloudNotesTestSupport::start(const QString& notes, const QString& title)
     server_ = std::make_unique<platform::LoopbackServer>(
         platform::LoopbackServer::Options{platform::LoopbackServer::Security::tls, {"api.anthropic.com"}});
     server_->post("/v1/messages",
-        [notesReply = anthropicTextReply(notes), titleReply = anthropicTextReply(title)](
+        [this, notesReply = anthropicTextReply(notes), titleReply = anthropicTextReply(title)](
             const httplib::Request& request, httplib::Response& response) {
+            answers_.waitWhileHeld();
             const bool asksForTitle = request.body.find("Suggest a title.") != std::string::npos;
             response.set_content(asksForTitle ? titleReply : notesReply, "application/json");
         });
@@ -68,10 +69,20 @@ QVariantMap CloudNotesTestSupport::notesInLibraryFile(const QString& id) const
 void CloudNotesTestSupport::reset()
 {
     transcription_.release();
+    answers_.release();
     server_.reset();
     if (!previousModel_.isEmpty())
         state_.settings().setAISummaryModelRaw(previousModel_);
     previousModel_.clear();
+}
+
+QStringList CloudNotesTestSupport::requestBodies() const
+{
+    QStringList bodies;
+    if (server_)
+        for (const auto& request : server_->requests())
+            bodies << QString::fromStdString(request.body);
+    return bodies;
 }
 
 } // namespace vondrel

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include "Platform/Testing/Gate.h"
@@ -50,11 +51,18 @@ public:
         };
     }
 
+    // Holds the stand-in's answers until released, so a test sees what shows
+    // while the cloud is working; and the bodies of the requests so far.
+    Q_INVOKABLE void holdAnswers() { answers_.hold(); }
+    Q_INVOKABLE void releaseAnswers() { answers_.release(); }
+    Q_INVOKABLE QStringList requestBodies() const;
+
 private:
     AppState& state_;
     std::unique_ptr<platform::LoopbackServer> server_;
     QString previousModel_;
     platform::testsupport::Gate transcription_;
+    platform::testsupport::Gate answers_;
 };
 
 } // namespace vondrel

@@ -22,6 +22,7 @@
 #include "VondrelMac/tests/qml/NotesTestSupport.h"
 #include "VondrelMac/tests/qml/PanelTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
+#include "VondrelMac/tests/qml/RecipesTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
@@ -270,6 +271,9 @@ public slots:
         // The sidebar's library of three meetings and its downloads.
         sidebars_ = std::make_unique<vondrel::SidebarTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("sidebars"), sidebars_.get());
+        // The recipe sheets' clipboard and library file.
+        recipeSheets_ = std::make_unique<vondrel::RecipesTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("recipeSheets"), recipeSheets_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -279,6 +283,7 @@ public slots:
     {
         batches_.reset();
         sidebars_.reset();
+        recipeSheets_.reset();
         cloudNotes_.reset();
         chats_.reset();
         pages_.reset();
@@ -338,6 +343,7 @@ private:
     std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
     std::unique_ptr<vondrel::PanelTestSupport> panels_;
     std::unique_ptr<vondrel::SidebarTestSupport> sidebars_;
+    std::unique_ptr<vondrel::RecipesTestSupport> recipeSheets_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

@@ -99,9 +99,9 @@ TestCase {
     }
 
     function test_5a_itemsWithoutTheirScreenAreDisabled() {
-        for (const [menu, id] of [[0, "settings"], [3, "recipes"]])
+        for (const [menu, id] of [[0, "settings"]])
             verify(!menuItem(menu, id).enabled, id)
-        for (const [menu, id] of [[2, "find"], [3, "commandPalette"], [3, "showChat"], [5, "help"], [5, "keyboardShortcuts"]])
+        for (const [menu, id] of [[2, "find"], [3, "commandPalette"], [3, "showChat"], [3, "recipes"], [5, "help"], [5, "keyboardShortcuts"]])
             verify(menuItem(menu, id).enabled, id)
         verify(menuItem(4, "deleteRecording").enabled)
         verify(menuItem(3, "zoomIn").enabled)

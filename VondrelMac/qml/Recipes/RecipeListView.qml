@@ -1,0 +1,352 @@
+import QtQuick
+import QtQuick.Controls
+import VondrelCore
+import VondrelMac
+
+// The recipe sheet: the stored recipes by category tab, each run on the
+// recording the header names, the last result with Copy and Close, and
+// Create, Edit and Delete through the editor. What outlives the sheet (the
+// recipes, a run, its result) is the knowledge area's; the sheet keeps only
+// its tab, the editor it shows and the copy label. Light palette in both
+// schemes, at scale 1. `dismiss` asks the host to close it.
+FocusScope {
+    id: view
+    objectName: "recipeListView"
+
+    // The host window's theme, for the editor's modal and the card menus'
+    // light face.
+    required property VondrelTheme theme
+
+    property string selectedCategory: RecipeListRules.allCategories
+    // The stored form of the recipe in the edit sheet; empty for none.
+    property var editingRecipe: ({})
+    readonly property bool isEditing: editingRecipe.id !== undefined
+    property bool isCreatingNew: false
+    property bool copiedOutput: false
+    readonly property string recordingID: AppState.library.activeRecordingID
+
+    signal dismiss()
+
+    function chooseCategory(category: string) {
+        selectedCategory = category
+    }
+
+    // The stored recipe at the moment of the tap runs on the recording
+    // named at that moment; the knowledge area ignores it during a run.
+    function runRecipe(recipeID: string) {
+        if (recordingID === "")
+            return
+        AppState.knowledge.runRecipe(recipeID, recordingID)
+    }
+
+    function editRecipe(recipeID: string) {
+        editingRecipe = AppState.knowledge.recipes.recipeWithID(recipeID)
+    }
+
+    function deleteRecipe(recipeID: string) {
+        AppState.knowledge.deleteRecipe(recipeID)
+    }
+
+    // Each copy resets the label 1.5 s after itself; a later copy does not
+    // postpone an earlier reset.
+    function copyOutput() {
+        const output = AppState.knowledge.recipeOutput
+        if (output === "")
+            return
+        RecipeListRules.copyToClipboard(output)
+        copiedOutput = true
+        copyReset.createObject(view)
+    }
+
+    function closeOutput() {
+        AppState.knowledge.clearRecipeOutput()
+    }
+
+    function saveNewRecipe(recipe) {
+        AppState.knowledge.addRecipe(recipe)
+        isCreatingNew = false
+    }
+
+    function saveEditedRecipe(recipe) {
+        AppState.knowledge.updateRecipe(recipe)
+        editingRecipe = {}
+    }
+
+    implicitWidth: 560
+    implicitHeight: 600
+    focus: true
+
+    // Qt 6.4 cannot bind this file's components to its ids (its Loaders'
+    // inline components fail then), so they reach them unqualified.
+    // qmllint disable unqualified
+    Component {
+        id: copyReset
+        Timer {
+            id: resetTimer
+            interval: 1500
+            running: true
+            onTriggered: {
+                view.copiedOutput = false
+                resetTimer.destroy()
+            }
+        }
+    }
+    // qmllint enable unqualified
+
+    // The card menus' face: the light palette whatever the window's scheme.
+    VondrelTheme {
+        id: lightTheme
+        scheme: VondrelTheme.Light
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: VondrelColors.lightBackground
+    }
+
+    Column {
+        id: header
+        width: parent.width
+
+        Item {
+            width: parent.width
+            height: titleColumn.implicitHeight + 20 + 14
+
+            Column {
+                id: titleColumn
+                x: 24
+                y: 20
+                width: parent.width - 48 - closeButton.width - 12
+                spacing: 4
+
+                Text {
+                    objectName: "recipeSheetTitle"
+                    text: "RECIPES"
+                    textFormat: Text.PlainText
+                    font: VondrelFonts.tracked(VondrelFonts.mono(13, 1), 2)
+                    color: VondrelColors.lightAccent
+                }
+                Text {
+                    text: "Run AI prompts against your meetings"
+                    textFormat: Text.PlainText
+                    font: VondrelFonts.sans(12, Font.Normal, 1)
+                    color: VondrelColors.lightTextTertiary
+                }
+                Text {
+                    objectName: "recipeSheetTarget"
+                    width: parent.width
+                    text: RecipeListRules.targetLine(AppState.library.recordingTitle(view.recordingID))
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: VondrelFonts.sans(12, Font.Medium, 1)
+                    color: VondrelColors.lightTextSecondary
+                }
+            }
+
+            RecipeIconButton {
+                id: closeButton
+                objectName: "recipeSheetCloseButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                y: 20
+                text: "Close"
+                symbol: "xmark"
+                symbolSize: 11
+                onClicked: view.dismiss()
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: VondrelColors.hairline
+        }
+
+        Row {
+            objectName: "recipeCategoryTabs"
+            x: 24
+            topPadding: 16
+            bottomPadding: 12
+            spacing: 6
+
+            // qmllint disable unqualified
+            Repeater {
+                model: RecipeListRules.categories
+
+                RecipeChip {
+                    required property string modelData
+                    objectName: "recipeTab_" + modelData
+                    text: modelData
+                    selected: view.selectedCategory === modelData
+                    onClicked: view.chooseCategory(modelData)
+                }
+            }
+            // qmllint enable unqualified
+        }
+    }
+
+    RecipeFilterModel {
+        id: filtered
+        recipes: AppState.knowledge.recipes
+        category: view.selectedCategory
+    }
+
+    // qmllint disable unqualified
+    ListView {
+        id: cards
+        objectName: "recipeCards"
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
+        width: parent.width
+        clip: true
+        spacing: 10
+        model: filtered
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        header: Item {
+            width: cards.width
+            height: emptyState.visible ? emptyState.implicitHeight + 96 : 0
+
+            Column {
+                id: emptyState
+                objectName: "recipeEmptyState"
+                visible: filtered.count === 0
+                anchors.centerIn: parent
+                spacing: 12
+
+                SymbolIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 28
+                    height: 28
+                    name: "doc.text"
+                    color: VondrelColors.lightTextTertiary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "No recipes in this category"
+                    textFormat: Text.PlainText
+                    font: VondrelFonts.sans(13, Font.Normal, 1)
+                    color: VondrelColors.lightTextTertiary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Create a custom recipe or switch categories"
+                    textFormat: Text.PlainText
+                    font: VondrelFonts.sans(11, Font.Normal, 1)
+                    color: VondrelColors.withOpacity(VondrelColors.lightTextTertiary, 0.7)
+                }
+            }
+        }
+
+        delegate: Item {
+            id: slot
+
+            // The row's roles; "id" cannot be a property name of its own.
+            required property var model
+            readonly property string recipeID: model.id
+
+            width: cards.width
+            height: card.implicitHeight
+
+            RecipeCard {
+                id: card
+                objectName: "recipeCard"
+                x: 24
+                width: parent.width - 48
+                recipeID: slot.recipeID
+                name: slot.model.name
+                icon: slot.model.icon
+                category: slot.model.category
+                isBuiltIn: slot.model.isBuiltIn
+                recordingID: view.recordingID
+                active: RecipeListRules.isActive(AppState.knowledge.isRunningRecipe,
+                                                 AppState.knowledge.activeRecipeID, slot.recipeID)
+                menuTheme: lightTheme
+                onRun: view.runRecipe(slot.recipeID)
+                onEdit: view.editRecipe(slot.recipeID)
+                onRemove: view.deleteRecipe(slot.recipeID)
+            }
+        }
+
+        footer: Item {
+            width: cards.width
+            height: resultPanel.visible ? resultPanel.implicitHeight + 16 + 24 : 24
+
+            RecipeResultPanel {
+                id: resultPanel
+                objectName: "recipeResultPanel"
+                x: 24
+                y: 16
+                width: parent.width - 48
+                visible: AppState.knowledge.recipeOutput !== ""
+                output: AppState.knowledge.recipeOutput
+                copied: view.copiedOutput
+                onCopy: view.copyOutput()
+                onClose: view.closeOutput()
+            }
+        }
+    }
+
+    // qmllint enable unqualified
+
+    Item {
+        id: footer
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: createButton.implicitHeight + 28
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: VondrelColors.hairline
+        }
+
+        RecipeCreateButton {
+            id: createButton
+            objectName: "recipeCreateButton"
+            anchors.centerIn: parent
+            onClicked: view.isCreatingNew = true
+        }
+    }
+
+    ModalSheet {
+        id: newRecipeSheet
+        objectName: "newRecipeSheet"
+        theme: view.theme
+        sheetWidth: 480
+        sheetHeight: 640
+        shown: view.isCreatingNew
+        onDismissed: view.isCreatingNew = false
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: newRecipeSheet.visible
+            sourceComponent: RecipeEditorView {
+                onSave: recipe => view.saveNewRecipe(recipe) // qmllint disable unqualified
+                onCancel: view.isCreatingNew = false // qmllint disable unqualified
+            }
+        }
+    }
+
+    ModalSheet {
+        id: editRecipeSheet
+        objectName: "editRecipeSheet"
+        theme: view.theme
+        sheetWidth: 480
+        sheetHeight: 640
+        shown: view.isEditing
+        onDismissed: view.editingRecipe = {}
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: editRecipeSheet.visible
+            sourceComponent: RecipeEditorView {
+                recipe: view.editingRecipe // qmllint disable unqualified
+                onSave: recipe => view.saveEditedRecipe(recipe) // qmllint disable unqualified
+                onCancel: view.editingRecipe = {} // qmllint disable unqualified
+            }
+        }
+    }
+}
