@@ -218,8 +218,6 @@ struct WhisperCheckpoint::Window::State {
     Config config;
     std::shared_ptr<const Weights> weights;
     std::vector<torch::Tensor> crossKeys, crossValues; // per layer: source positions × width
-    std::vector<torch::Tensor> keys, values;           // per layer: target positions × width
-    int64_t length = 0;
 };
 
 WhisperCheckpoint::WhisperCheckpoint(Config config, std::shared_ptr<const Weights> weights)
@@ -311,8 +309,6 @@ std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::s
     for (const auto& layer : weights_->decoderLayers) {
         state->crossKeys.push_back(layer.cross.key(audio));
         state->crossValues.push_back(layer.cross.value(audio));
-        state->keys.push_back(torch::zeros({config_.targetPositions, config_.width}));
-        state->values.push_back(torch::zeros({config_.targetPositions, config_.width}));
     }
     return std::unique_ptr<Window>(new Window(std::move(state)));
 }
@@ -324,28 +320,38 @@ WhisperCheckpoint::Window::Window(std::unique_ptr<State> state)
 
 WhisperCheckpoint::Window::~Window() = default;
 
-int64_t WhisperCheckpoint::Window::length() const { return state_->length; }
-
-WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position)
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
+    std::span<const float> keyCache, std::span<const float> valueCache, int64_t cachePositions) const
 {
-    State& s = *state_;
+    const State& s = *state_;
     const Config& config = s.config;
+    const int64_t channels = config.decoderLayers * config.width;
     if (token < 0 || token >= config.vocabularySize)
         throw std::invalid_argument("The token " + std::to_string(token) + " lies beyond the vocabulary");
-    if (position < 0 || position > s.length || position >= config.targetPositions)
-        throw std::invalid_argument("The decoder cannot run position " + std::to_string(position) + " after "
-            + std::to_string(s.length));
+    if (position < 0 || position >= std::min(cachePositions, config.targetPositions))
+        throw std::invalid_argument("The decoder cannot run position " + std::to_string(position));
+    if (static_cast<int64_t>(keyCache.size()) != channels * cachePositions || valueCache.size() != keyCache.size())
+        throw std::invalid_argument("The decoder's cache holds " + std::to_string(keyCache.size()) + " values, not "
+            + std::to_string(channels * cachePositions));
     torch::InferenceMode inference;
     const Weights& w = *s.weights;
+    const auto cache = [&](std::span<const float> values) {
+        return torch::from_blob(const_cast<float*>(values.data()), {channels, cachePositions}, torch::kFloat32);
+    };
+    const auto keyColumns = cache(keyCache), valueColumns = cache(valueCache);
     auto x = (w.tokenEmbedding[token] + w.decoderPositions[position]).unsqueeze(0); // 1 × width
     auto alignment = torch::zeros({config.sourcePositions});
+    std::vector<torch::Tensor> newKeys, newValues;
     for (size_t n = 0; n < w.decoderLayers.size(); ++n) {
         const auto& layer = w.decoderLayers[n];
         auto y = layer.selfNorm(x);
-        s.keys[n][position].copy_(layer.self.key(y)[0]);
-        s.values[n][position].copy_(layer.self.value(y)[0]);
-        const auto keys = s.keys[n].narrow(0, 0, position + 1);
-        const auto values = s.values[n].narrow(0, 0, position + 1);
+        newKeys.push_back(layer.self.key(y));
+        newValues.push_back(layer.self.value(y));
+        const auto earlier = [&](const torch::Tensor& columns) {
+            return columns.narrow(0, static_cast<int64_t>(n) * config.width, config.width).narrow(1, 0, position).t();
+        };
+        const auto keys = torch::cat({earlier(keyColumns), newKeys.back()});
+        const auto values = torch::cat({earlier(valueColumns), newValues.back()});
         x = x + layer.self.out(wc::attend(layer.self.query(y), keys, values, config.decoderHeads));
 
         y = layer.crossNorm(x);
@@ -357,13 +363,13 @@ WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, i
 
         x = x + layer.fc2(wc::exactGelu(layer.fc1(layer.mlpNorm(x))));
     }
-    s.length = position + 1;
     const auto logits = torch::mv(w.tokenEmbedding, w.decoderNorm(x)[0]).contiguous();
     alignment /= static_cast<double>(config.alignmentHeads.size());
-    Step result;
-    result.logits.assign(logits.data_ptr<float>(), logits.data_ptr<float>() + logits.numel());
-    result.alignment.assign(alignment.data_ptr<float>(), alignment.data_ptr<float>() + alignment.numel());
-    return result;
+    const auto values = [](const torch::Tensor& t) {
+        const auto dense = t.contiguous();
+        return std::vector<float>(dense.data_ptr<float>(), dense.data_ptr<float>() + dense.numel());
+    };
+    return {values(logits), values(torch::cat(newKeys, 1)), values(torch::cat(newValues, 1)), values(alignment)};
 }
 
 } // namespace platform

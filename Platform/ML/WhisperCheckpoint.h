@@ -41,22 +41,25 @@ public:
     };
 
     // One window's decoding: the cross-attention keys and values of the
-    // window's encoder output, computed once, and the self-attention cache.
+    // window's encoder output, computed once. The self-attention cache is the
+    // caller's, as the recogniser's decoder inputs keep it.
     class Window {
     public:
         struct Step {
             std::vector<float> logits;    // vocabulary size
+            std::vector<float> keys;      // decoder layers × width: this position's, for the cache
+            std::vector<float> values;    // the same for the values
             std::vector<float> alignment; // source positions: the alignment heads' mean cross-attention
         };
 
         ~Window();
-        // Runs `token` at `position` (0 ≤ position ≤ the positions run so far,
-        // below the target positions): its keys and values replace whatever
-        // the cache held there and later positions are forgotten, so a
-        // decoder may go back to an earlier position. std::invalid_argument
-        // for a token or position out of range.
-        Step step(int64_t token, int64_t position);
-        int64_t length() const;
+        // Runs `token` at `position`, attending to the cache's positions
+        // below it and to itself. keyCache and valueCache hold decoder layers
+        // × width rows of `cachePositions` each (a position's keys are a
+        // column). std::invalid_argument for a token, position or cache out
+        // of range.
+        Step step(int64_t token, int64_t position, std::span<const float> keyCache, std::span<const float> valueCache,
+            int64_t cachePositions) const;
 
     private:
         friend class WhisperCheckpoint;

@@ -73,16 +73,31 @@ std::vector<float> melOf(const std::string& signal)
     return LogMelSpectrogram(80).compute(WhisperCheckpointFiles::audio(signal));
 }
 
+constexpr int64_t kChannels = 2 * 64; // decoder layers × width
+constexpr int64_t kPositions = 224;
+
+// A decoder's key/value cache as the recogniser keeps it: one column of
+// channels per position, each step's keys and values written at its position.
+struct Cache {
+    std::vector<float> keys = std::vector<float>(kChannels * kPositions, 0.0f);
+    std::vector<float> values = keys;
+
+    void write(const std::vector<float>& keyUpdate, const std::vector<float>& valueUpdate, int64_t position)
+    {
+        for (int64_t c = 0; c < kChannels; ++c) {
+            keys[c * kPositions + position] = keyUpdate[c];
+            values[c * kPositions + position] = valueUpdate[c];
+        }
+    }
+};
+
 // The TorchScript decoder of the same weights, driven as the recogniser
-// drives it: the caller keeps the key/value cache and writes each step's
-// updates at its position.
+// drives it.
 class TorchScriptDecoder {
 public:
     TorchScriptDecoder(const std::vector<float>& encoderOutput)
         : model_(platform::CompiledModel::load(WhisperCheckpointFiles::torchScriptFolder() / "TextDecoder.mlmodelc"))
         , audio_(MultiArray::fromValues({1, 64, 1, 1500}, encoderOutput))
-        , keys_(std::vector<float>(kChannels * kPositions, 0.0f))
-        , values_(keys_)
     {
     }
 
@@ -96,27 +111,23 @@ public:
         const auto outputs = model_.prediction(platform::DictionaryFeatureProvider{
             {"input_ids", MultiArray::fromValues({1}, tokenValue)},
             {"cache_length", MultiArray::fromValues({1}, positionValue)},
-            {"key_cache", MultiArray::fromValues({1, kChannels, 1, kPositions}, keys_)},
-            {"value_cache", MultiArray::fromValues({1, kChannels, 1, kPositions}, values_)},
+            {"key_cache", MultiArray::fromValues({1, kChannels, 1, kPositions}, cache_.keys)},
+            {"value_cache", MultiArray::fromValues({1, kChannels, 1, kPositions}, cache_.values)},
             {"kv_cache_update_mask", MultiArray::fromValues({1, kPositions}, update)},
             {"encoder_output_embeds", audio_},
             {"decoder_key_padding_mask", MultiArray::fromValues({1, kPositions}, padding)}});
-        const auto keyUpdate = outputs.multiArray("key_cache_updates")->toVector<float>();
-        const auto valueUpdate = outputs.multiArray("value_cache_updates")->toVector<float>();
-        for (int64_t c = 0; c < kChannels; ++c) {
-            keys_[c * kPositions + position] = keyUpdate[c];
-            values_[c * kPositions + position] = valueUpdate[c];
-        }
-        return {outputs.multiArray("logits")->toVector<float>(),
+        WhisperCheckpoint::Window::Step step{outputs.multiArray("logits")->toVector<float>(),
+            outputs.multiArray("key_cache_updates")->toVector<float>(),
+            outputs.multiArray("value_cache_updates")->toVector<float>(),
             outputs.multiArray("alignment_heads_weights")->toVector<float>()};
+        cache_.write(step.keys, step.values, position);
+        return step;
     }
 
 private:
-    static constexpr int64_t kChannels = 2 * 64; // layers × width
-    static constexpr int64_t kPositions = 224;
     platform::CompiledModel model_;
     MultiArray audio_;
-    std::vector<float> keys_, values_;
+    Cache cache_;
 };
 
 int64_t argmax(const std::vector<float>& values)
@@ -236,14 +247,15 @@ TEST(WhisperCheckpoint, EncodesAsTheTorchScriptFolderDoes)
 }
 
 // Step by step against the TorchScript decoder, prompts and greedy choices
-// alike, including a step back to an earlier position (as a fallback
-// decodes a window again): logits, alignment weights and tokens agree.
+// alike, including a step back to an earlier position: logits, cache
+// updates, alignment weights and tokens agree.
 TEST(WhisperCheckpoint, DecodesAsTheTorchScriptFolderDoes)
 {
     platform::TemporaryFolder folder;
     const auto model = WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
     const auto encoded = model->encode(melOf("tone"));
-    auto window = model->startWindow(encoded);
+    const auto window = model->startWindow(encoded);
+    Cache cache;
     TorchScriptDecoder reference(encoded);
 
     std::vector<int64_t> prompt{50258, 50259, 50359, 50364};
@@ -253,9 +265,11 @@ TEST(WhisperCheckpoint, DecodesAsTheTorchScriptFolderDoes)
         theirs.assign(prompt.begin(), prompt.end());
         for (int64_t position = start; position < 12; ++position) {
             SCOPED_TRACE(position);
-            const auto got = window->step(mine[position], position);
+            const auto got = window->step(mine[position], position, cache.keys, cache.values, kPositions);
+            cache.write(got.keys, got.values, position);
             const auto expected = reference.step(int32_t(theirs[position]), int32_t(position));
             EXPECT_LT(largestDifference(got.logits, expected.logits), 1e-4f);
+            EXPECT_LT(largestDifference(got.keys, expected.keys), 1e-4f);
             EXPECT_LT(largestDifference(got.alignment, expected.alignment), 1e-5f);
             if (position + 1 >= int64_t(prompt.size())) {
                 mine.push_back(argmax(got.logits));
@@ -265,10 +279,11 @@ TEST(WhisperCheckpoint, DecodesAsTheTorchScriptFolderDoes)
         EXPECT_EQ(mine, theirs);
     };
     run(0);
-    EXPECT_EQ(window->length(), 12);
-    // Back to the prompt's end with another task token: the cache beyond is forgotten.
+    // Back to the prompt's end with another token, as a fallback decodes
+    // again: what the cache holds beyond is not attended to.
     prompt = {50258, 50259, 50359, 50364, 260};
     run(4);
-    EXPECT_THROW(window->step(1, 14), std::invalid_argument);
-    EXPECT_THROW(window->step(51865, 0), std::invalid_argument);
+    EXPECT_THROW(window->step(1, 224, cache.keys, cache.values, kPositions), std::invalid_argument);
+    EXPECT_THROW(window->step(51865, 0, cache.keys, cache.values, kPositions), std::invalid_argument);
+    EXPECT_THROW(window->step(1, 0, cache.keys, cache.values, kPositions - 1), std::invalid_argument);
 }
