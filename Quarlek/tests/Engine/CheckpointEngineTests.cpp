@@ -1,10 +1,13 @@
 #include "Quarlek/Engine/Quarlek.h"
 
+#include "Quarlek/Testing/LoopbackModelHub.h"
 #include "Quarlek/Testing/WhisperCheckpointFiles.h"
 #include "Quarlek/Testing/WhisperTestTokenizer.h"
 
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 
+#include "Platform/Net/Testing/RefuseEveryRequest.h"
+#include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,33 +28,27 @@ fs::path torchScriptModelFolder(const fs::path& folder)
     return folder;
 }
 
-TranscriptionResults transcribe(const fs::path& modelFolder, bool& ranOnCheckpoint)
+TranscriptionResults transcribe(Quarlek& engine, bool& ranOnCheckpoint)
 {
-    auto engine = Quarlek::create(QuarlekConfig{.modelFolder = modelFolder.string(), .verbose = false, .load = false});
     auto audio = WhisperCheckpointFiles::audio("tone");
     const auto noise = WhisperCheckpointFiles::audio("noise");
     audio.insert(audio.end(), noise.begin(), noise.begin() + 10 * 16000);
-    const auto results = engine->transcribe(audio,
+    const auto results = engine.transcribe(audio,
         DecodingOptions{.language = "en", .sampleLength = 20, .wordTimestamps = true,
             .compressionRatioThreshold = std::nullopt, .logProbThreshold = std::nullopt,
             .firstTokenLogProbThreshold = std::nullopt, .noSpeechThreshold = std::nullopt});
-    ranOnCheckpoint = dynamic_cast<CheckpointTextDecoder*>(engine->textDecoder().get()) != nullptr;
+    ranOnCheckpoint = dynamic_cast<CheckpointTextDecoder*>(engine.textDecoder().get()) != nullptr;
     return results;
 }
 
-} // namespace
-
-// A folder in the public checkpoint layout transcribes through the engine
-// as the TorchScript folder of the same weights does: the same segments,
-// tokens and word timings over two windows.
-TEST(CheckpointEngine, TranscribesAsTheTorchScriptFolderOfTheSameWeights)
+TranscriptionResults transcribe(const fs::path& modelFolder, bool& ranOnCheckpoint)
 {
-    platform::testsupport::TemporaryFolder folder;
-    bool checkpointStages = false, torchScriptStages = true;
-    const auto got = transcribe(WhisperCheckpointFiles::writeCheckpoint(folder.path() / "checkpoint"), checkpointStages);
-    const auto expected = transcribe(torchScriptModelFolder(folder.path() / "torchscript"), torchScriptStages);
-    EXPECT_TRUE(checkpointStages);
-    EXPECT_FALSE(torchScriptStages);
+    auto engine = Quarlek::create(QuarlekConfig{.modelFolder = modelFolder.string(), .verbose = false, .load = false});
+    return transcribe(*engine, ranOnCheckpoint);
+}
+
+void expectSameTranscription(const TranscriptionResults& got, const TranscriptionResults& expected)
+{
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(expected.size(), 1u);
     const auto segments = got[0]->segments.get();
@@ -75,4 +72,50 @@ TEST(CheckpointEngine, TranscribesAsTheTorchScriptFolderOfTheSameWeights)
     }
     EXPECT_GE(words, 2u); // the random weights speak few words; their timings are compared above
     EXPECT_EQ(got[0]->text.get(), expected[0]->text.get());
+}
+
+} // namespace
+
+// A folder in the public checkpoint layout transcribes through the engine
+// as the TorchScript folder of the same weights does: the same segments,
+// tokens and word timings over two windows.
+TEST(CheckpointEngine, TranscribesAsTheTorchScriptFolderOfTheSameWeights)
+{
+    platform::testsupport::TemporaryFolder folder;
+    bool checkpointStages = false, torchScriptStages = true;
+    const auto got = transcribe(WhisperCheckpointFiles::writeCheckpoint(folder.path() / "checkpoint"), checkpointStages);
+    const auto expected = transcribe(torchScriptModelFolder(folder.path() / "torchscript"), torchScriptStages);
+    EXPECT_TRUE(checkpointStages);
+    EXPECT_FALSE(torchScriptStages);
+    expectSameTranscription(got, expected);
+}
+
+// Choosing "openai_whisper-base" in a fresh download base fetches the public
+// checkpoint's five files from the Hub and transcribes with them; a second
+// start uses them with every request refused.
+TEST(CheckpointEngine, DownloadsThePublicCheckpointOnceAndThenWorksOffline)
+{
+    platform::testsupport::TemporaryFolder folder;
+    bool checkpointStages = false, torchScriptStages = true;
+    const auto expected = transcribe(torchScriptModelFolder(folder.path() / "torchscript"), torchScriptStages);
+    const fs::path base = folder.path() / "base";
+    const fs::path downloaded = base / "models" / "openai" / "whisper-base";
+    {
+        LoopbackModelHub hub;
+        hub.addFolder("openai/whisper-base", WhisperCheckpointFiles::writeCheckpoint(folder.path() / "served"));
+        hub.add("openai/whisper-base", "README.md", "not fetched");
+        const auto engine = Quarlek::create(QuarlekConfig{.model = "openai_whisper-base", .downloadBase = base, .load = false});
+        EXPECT_EQ(engine->modelFolder(), downloaded);
+        EXPECT_FALSE(fs::exists(downloaded / "README.md"));
+        expectSameTranscription(transcribe(*engine, checkpointStages), expected);
+        EXPECT_TRUE(checkpointStages);
+    }
+    auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
+    platform::testsupport::ScopedRequestHook offline(refuse);
+    const auto engine = Quarlek::create(QuarlekConfig{.model = "openai_whisper-base", .downloadBase = base, .load = false});
+    EXPECT_EQ(engine->modelFolder(), downloaded);
+    checkpointStages = false;
+    expectSameTranscription(transcribe(*engine, checkpointStages), expected);
+    EXPECT_TRUE(checkpointStages);
+    EXPECT_EQ(refuse->asked.load(), 0);
 }
