@@ -3,7 +3,7 @@
 the Hub's public repositories use, and as the project's TorchScript model
 folder of the same weights, plus log-mel features computed with numpy.
 
-    /usr/bin/python3 make_whisper_checkpoint.py <directory> [--size tiny|base] [--seed N]
+    /usr/bin/python3 make_whisper_checkpoint.py <directory> [--size tiny|base|turbo] [--seed N]
 
 writes
   <directory>/checkpoint/          config.json, model.safetensors (float32),
@@ -14,6 +14,9 @@ writes
   <directory>/mel/                 <signal>.audio (30 s of float32 samples) and
                                    <signal>-<bins>.mel (bins × 3000 float32) for
                                    a tone and noise at 80 and 128 bins.
+
+--size turbo writes only checkpoint-float16/ at large-v3-turbo's sizes (for
+the benchmark's memory figures).
 
 tokenizer.json is not written here: the tests' generated tokenizer
 (Quarlek/Testing/WhisperTestTokenizer) is the one the checkpoint pairs with.
@@ -62,11 +65,14 @@ class Sizes:
     ffn: int
     bands: int
     alignment_heads: List[Tuple[int, int]]
+    vocabulary: int = VOCABULARY
 
 
 SIZES = {
     "tiny": Sizes(64, 4, 2, 2, 256, 80, [(0, 1), (1, 2), (1, 3)]),
     "base": Sizes(512, 8, 6, 6, 2048, 80, [(3, 1), (4, 2), (4, 3), (4, 7), (5, 1), (5, 2), (5, 4), (5, 6)]),
+    # large-v3-turbo's sizes: for memory figures, written as a float16 checkpoint alone.
+    "turbo": Sizes(1280, 20, 32, 4, 5120, 128, [(2, 4), (2, 11), (3, 3), (3, 6), (3, 11), (3, 14)], 51866),
 }
 
 
@@ -150,7 +156,7 @@ def random_weights(sizes: Sizes, generator: torch.Generator) -> Dict[str, torch.
     norm("model.encoder.layer_norm")
     # Token embeddings wide enough that the tied logits are far apart: greedy
     # choices must not hang on rounding.
-    weights["model.decoder.embed_tokens.weight"] = normal(VOCABULARY, d, scale=1.0)
+    weights["model.decoder.embed_tokens.weight"] = normal(sizes.vocabulary, d, scale=1.0)
     weights["model.decoder.embed_positions.weight"] = normal(TEXT_POSITIONS, d, scale=0.5)
     for n in range(sizes.decoder_layers):
         prefix = f"model.decoder.layers.{n}."
@@ -198,7 +204,7 @@ def write_checkpoint(folder: str, sizes: Sizes, weights: Dict[str, torch.Tensor]
         "d_model": sizes.width, "encoder_layers": sizes.encoder_layers, "encoder_attention_heads": sizes.heads,
         "encoder_ffn_dim": sizes.ffn, "decoder_layers": sizes.decoder_layers,
         "decoder_attention_heads": sizes.heads, "decoder_ffn_dim": sizes.ffn, "num_mel_bins": sizes.bands,
-        "vocab_size": VOCABULARY, "max_source_positions": ENCODER_FRAMES, "max_target_positions": TEXT_POSITIONS,
+        "vocab_size": sizes.vocabulary, "max_source_positions": ENCODER_FRAMES, "max_target_positions": TEXT_POSITIONS,
         "activation_function": "gelu", "scale_embedding": False, "decoder_start_token_id": 50258,
         "eos_token_id": 50257, "pad_token_id": 50257, "bos_token_id": 50257,
         "torch_dtype": "float16" if dtype == torch.float16 else "float32",
@@ -499,6 +505,10 @@ def main():
     root = arguments.directory
 
     weights = random_weights(sizes, torch.Generator().manual_seed(arguments.seed))
+    if arguments.size == "turbo":
+        write_checkpoint(os.path.join(root, "checkpoint-float16"), sizes, weights, torch.float16)
+        print(root)
+        return
     write_checkpoint(os.path.join(root, "checkpoint"), sizes, weights, torch.float32)
     write_checkpoint(os.path.join(root, "checkpoint-float16"), sizes, weights, torch.float16)
 

@@ -6,6 +6,9 @@
 //
 //   /usr/bin/python3 Quarlek/Testing/make_whisper_checkpoint.py --size base /tmp/whisper-base
 //   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_checkpoint_benchmark /tmp/whisper-base [threads]...
+//
+// A directory of --size turbo (large-v3-turbo's sizes, float16 only) gives
+// the load's memory alone.
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
@@ -107,6 +110,9 @@ int main(int argc, char** argv)
         std::printf("Loading the checkpoints (memory: the high-water mark of the load):\n");
         std::printf("  (peak: the file's mapping and the float32 weights; resident: the weights once the file is unmapped)\n");
         { loadMeasured(root / "checkpoint-float16", "float16"); }
+        // --size turbo writes the float16 checkpoint alone: its memory is the figure.
+        if (!fs::exists(root / "checkpoint"))
+            return 0;
         const auto model = loadMeasured(root / "checkpoint", "float32");
         const long resident = vondrel::bench::statusBytes("VmRSS:");
         const CompiledModel mel = CompiledModel::load(root / "torchscript" / "MelSpectrogram.mlmodelc");
