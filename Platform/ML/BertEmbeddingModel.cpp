@@ -82,13 +82,7 @@ public:
 
     torch::Tensor operator()(const std::string& name, std::vector<int64_t> shape) const
     {
-        if (!file_.contains(name))
-            throw EmbeddingModelError("The weights lack the tensor " + name);
-        const auto& entry = file_.tensor(name);
-        if (entry.shape != shape)
-            throw EmbeddingModelError("The tensor " + name + " has the shape " + shapeText(entry.shape) + ", not "
-                + shapeText(shape));
-        auto values = file_.floats(name);
+        auto values = file_.floats(name, shape);
         return torch::from_blob(values.data(), shape, torch::kFloat32).clone();
     }
 
@@ -103,14 +97,6 @@ public:
     }
 
 private:
-    static std::string shapeText(const std::vector<int64_t>& shape)
-    {
-        std::string text = "[";
-        for (size_t i = 0; i < shape.size(); ++i)
-            text += (i ? ", " : "") + std::to_string(shape[i]);
-        return text + "]";
-    }
-
     const SafetensorsFile& file_;
 };
 

@@ -182,6 +182,20 @@ const SafetensorsFile::Tensor& SafetensorsFile::tensor(const std::string& name) 
     return found->second;
 }
 
+std::vector<float> SafetensorsFile::floats(const std::string& name, const std::vector<int64_t>& shape) const
+{
+    const auto text = [](const std::vector<int64_t>& dimensions) {
+        std::string result = "[";
+        for (size_t i = 0; i < dimensions.size(); ++i)
+            result += (i ? ", " : "") + std::to_string(dimensions[i]);
+        return result + "]";
+    };
+    if (const auto& entry = tensor(name); entry.shape != shape)
+        throw EmbeddingModelError("The weights file " + path_.string() + ": the tensor " + name + " has the shape "
+            + text(entry.shape) + ", not " + text(shape));
+    return floats(name);
+}
+
 std::vector<float> SafetensorsFile::floats(const std::string& name) const
 {
     const Tensor& entry = tensor(name);

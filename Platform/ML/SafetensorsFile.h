@@ -42,6 +42,9 @@ public:
     // The tensor's elements as float32, in row-major order; unaligned data
     // is copied, never read in place.
     std::vector<float> floats(const std::string& name) const;
+    // The same for a tensor that must have `shape`: EmbeddingModelError
+    // naming the file and the tensor when it is missing or shaped otherwise.
+    std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape) const;
 
     static size_t elementSize(DataType type);
 

@@ -11,6 +11,7 @@
 #include "Platform/Hub/Glob.h"
 #include "Platform/Hub/HubClient.h"
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -66,6 +67,35 @@ std::optional<fs::path> cachedModelFolder(const fs::path& repoFolder, const std:
             return folders.front();
     }
     return std::nullopt;
+}
+
+// The files of a public checkpoint the recogniser reads.
+const std::vector<std::string> kCheckpointFiles{"config.json", "model.safetensors", "tokenizer.json",
+    "generation_config.json", "preprocessor_config.json"};
+
+// The public checkpoint repository of a known model, named in full or by its
+// size alone ("base"); nothing for a name the model tables do not know.
+std::optional<std::string> checkpointRepositoryOf(const std::string& variant)
+{
+    const auto& known = Constants::knownModels();
+    for (const auto& name : {variant, "openai_whisper-" + variant})
+        if (std::find(known.begin(), known.end(), name) != known.end())
+            return ModelUtilities::checkpointRepository(name);
+    return std::nullopt;
+}
+
+bool holdsCheckpoint(const fs::path& folder)
+{
+    return std::all_of(kCheckpointFiles.begin(), kCheckpointFiles.end(),
+        [&](const std::string& name) { return fs::is_regular_file(folder / name); });
+}
+
+// Folders of the runtime's own format hold model.pt beside each description;
+// compiled Core ML folders do not, and this platform cannot run them.
+bool servesRunnableFolder(const platform::HubClient& hub, const platform::HubRepo& repo, const std::string& folder)
+{
+    const auto names = hub.getFilenames(repo, kRevision, {folder + "/*"});
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with("/model.pt"); });
 }
 
 std::string errorText(const std::exception& error)
@@ -147,22 +177,49 @@ fs::path download(const std::string& variant, const HubAccess& access, bool useB
             return *cached;
         }
 
-        std::string pattern = "*" + variant + "/*";
-        auto folders = candidateFolders(hub, repo, pattern);
-        if (folders.size() != 1) {
-            Logging::debug("Multiple models found matching ", inQuotes(pattern));
-            pattern = "*openai*" + variant + "/*";
-            folders = candidateFolders(hub, repo, pattern);
-            if (folders.size() != 1)
-                throw WhisperError::modelsUnavailable(std::string(folders.empty() ? "No" : "Multiple")
-                    + " models found matching " + inQuotes(pattern) + " in " + repo.description());
+        // A public checkpoint downloaded before needs no network either.
+        const auto checkpointRepo = checkpointRepositoryOf(variant);
+        const platform::HubRepo checkpoint{checkpointRepo.value_or(repoId)};
+        if (checkpointRepo && holdsCheckpoint(hub.localRepoLocation(checkpoint))) {
+            Logging::debug("Using downloaded checkpoint at ", hub.localRepoLocation(checkpoint).string());
+            return hub.localRepoLocation(checkpoint);
         }
-        Logging::debug("Downloading model ", folders.front(), "...");
-        const fs::path snapshot = hub.snapshot(repo, kRevision, {pattern}, [&](const platform::HubProgress& progress) {
+        const auto reportProgress = [&](const platform::HubProgress& progress) {
             Logging::debug(progress.description());
             if (progressCallback)
                 progressCallback(progress);
-        });
+        };
+        // The repository's folder when it is of the runtime's own format, else
+        // the public checkpoint of the same model.
+        const auto downloadCheckpoint = [&] {
+            Logging::debug("Downloading the checkpoint of ", variant, " from ", checkpoint.description());
+            return hub.snapshot(checkpoint, kRevision, kCheckpointFiles, reportProgress);
+        };
+
+        std::string pattern = "*" + variant + "/*";
+        std::vector<std::string> folders;
+        try {
+            folders = candidateFolders(hub, repo, pattern);
+            if (folders.size() != 1) {
+                Logging::debug("Multiple models found matching ", inQuotes(pattern));
+                pattern = "*openai*" + variant + "/*";
+                folders = candidateFolders(hub, repo, pattern);
+            }
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            if (!checkpointRepo)
+                throw;
+            Logging::debug("Listing ", repo.description(), " failed: ", errorText(error));
+            return downloadCheckpoint();
+        }
+        if (checkpointRepo && (folders.size() != 1 || !servesRunnableFolder(hub, repo, folders.front())))
+            return downloadCheckpoint();
+        if (folders.size() != 1)
+            throw WhisperError::modelsUnavailable(std::string(folders.empty() ? "No" : "Multiple")
+                + " models found matching " + inQuotes(pattern) + " in " + repo.description());
+        Logging::debug("Downloading model ", folders.front(), "...");
+        const fs::path snapshot = hub.snapshot(repo, kRevision, {pattern}, reportProgress);
         return snapshot / folders.front();
     } catch (const platform::CancellationError&) {
         throw;

@@ -25,8 +25,6 @@ std::shared_ptr<Interface> orOwn(const std::shared_ptr<Interface>& given)
     return given ? given : std::make_shared<Own>();
 }
 
-constexpr int64_t kEnglishOnlyVocabularySize = 51864;
-
 } // namespace
 
 Quarlek::Quarlek(const QuarlekConfig& config)

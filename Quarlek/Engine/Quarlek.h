@@ -256,8 +256,17 @@ public:
     virtual LanguageDetection detectLangauge(const std::vector<float>& audioArray);
 
 private:
+    // The vocabulary of the English-only models; the others are multilingual.
+    static constexpr int64_t kEnglishOnlyVocabularySize = 51864;
+
     // Loads the models unless they are loaded, under the load lock.
     void ensureModelsLoaded();
+    // A folder holding a public checkpoint (config.json, model.safetensors)
+    // runs on the checkpoint's own stages in place of the model-backed ones;
+    // stages a caller set otherwise stay. False for any other folder.
+    bool loadCheckpointStages(bool prewarmMode);
+    // The model folders of the mel, encoder and decoder stages.
+    void loadModelBackedStages(bool prewarmMode);
     void reportTranscriptionState(TranscriptionState state) const;
     void replaceProgress();
 

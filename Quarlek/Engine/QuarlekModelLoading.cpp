@@ -1,18 +1,22 @@
 #include "Quarlek/Engine/Quarlek.h"
 
 #include "Quarlek/Audio/AudioProcessing.h"
-#include "Quarlek/Encoding/AudioEncoding.h"
-#include "Quarlek/Encoding/FeatureExtracting.h"
+#include "Quarlek/Encoding/AudioEncoder.h"
+#include "Quarlek/Encoding/CheckpointAudioEncoder.h"
+#include "Quarlek/Encoding/CheckpointFeatureExtractor.h"
+#include "Quarlek/Encoding/FeatureExtractor.h"
 #include "Quarlek/Models/ModelFiles.h"
 #include "Quarlek/Models/WhisperMLModel.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/WhisperError.h"
-#include "Quarlek/TextDecoder/TextDecoding.h"
+#include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
+#include "Platform/ML/WhisperCheckpoint.h"
 
 #include <chrono>
+#include <typeinfo>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +32,24 @@ void Quarlek::loadModels(bool prewarmMode)
         throw WhisperError::modelsUnavailable("Model folder is not set.");
     Logging::debug("Loading models from ", modelFolder_->string(), " with prewarmMode: ", prewarmMode ? "true" : "false");
 
+    if (!loadCheckpointStages(prewarmMode))
+        loadModelBackedStages(prewarmMode);
+
+    if (prewarmMode) {
+        setModelState(ModelState::prewarmed);
+        currentTimings_.prewarmLoadTime = platform::secondsSince(start);
+        return;
+    }
+    loadTokenizerIfNeeded();
+    setModelState(ModelState::loaded);
+    // An earlier prewarm counts into the loading time.
+    currentTimings_.modelLoading = platform::secondsSince(start) + currentTimings_.prewarmLoadTime;
+    Logging::info("Loaded models for whisper size: ", description(modelVariant_), " in ",
+        fixedDecimal(currentTimings_.modelLoading, 2), "s");
+}
+
+void Quarlek::loadModelBackedStages(bool prewarmMode)
+{
     const fs::path melUrl = ModelUtilities::detectModelURL(*modelFolder_, ModelUtilities::kMelSpectrogramModelName);
     const fs::path encoderUrl = ModelUtilities::detectModelURL(*modelFolder_, ModelUtilities::kAudioEncoderModelName);
     const fs::path decoderUrl = ModelUtilities::detectModelURL(*modelFolder_, ModelUtilities::kTextDecoderModelName);
@@ -56,18 +78,31 @@ void Quarlek::loadModels(bool prewarmMode)
         currentTimings_.decoderSpecializationTime, currentTimings_.decoderLoadTime);
     loadTimed(dynamic_cast<WhisperMLModel*>(audioEncoder_.get()), "audio encoder", encoderUrl,
         modelCompute_.audioEncoderCompute, currentTimings_.encoderSpecializationTime, currentTimings_.encoderLoadTime);
+}
 
-    if (prewarmMode) {
-        setModelState(ModelState::prewarmed);
-        currentTimings_.prewarmLoadTime = platform::secondsSince(start);
-        return;
+bool Quarlek::loadCheckpointStages(bool prewarmMode)
+{
+    if (!fs::exists(*modelFolder_ / "config.json") || !fs::exists(*modelFolder_ / "model.safetensors"))
+        return false;
+    // A prewarm only proves that the checkpoint loads.
+    const auto checkpoint = platform::WhisperCheckpoint::load(*modelFolder_);
+    if (prewarmMode)
+        return true;
+    const auto replaceable = [](const auto& stage, const std::type_info& modelBacked, const std::type_info& ours) {
+        return typeid(*stage) == modelBacked || typeid(*stage) == ours;
+    };
+    if (replaceable(featureExtractor_, typeid(FeatureExtractor), typeid(CheckpointFeatureExtractor)))
+        featureExtractor_ = std::make_shared<CheckpointFeatureExtractor>(checkpoint->config().melBins);
+    if (replaceable(audioEncoder_, typeid(AudioEncoder), typeid(CheckpointAudioEncoder)))
+        audioEncoder_ = std::make_shared<CheckpointAudioEncoder>(checkpoint);
+    if (replaceable(textDecoder_, typeid(TextDecoder), typeid(CheckpointTextDecoder))) {
+        auto decoder = std::make_shared<CheckpointTextDecoder>(checkpoint);
+        decoder->setLogitsFilters(textDecoder_->logitsFilters());
+        decoder->setTokenizer(tokenizer());
+        decoder->setIsModelMultilingual(checkpoint->config().vocabularySize != kEnglishOnlyVocabularySize);
+        textDecoder_ = std::move(decoder);
     }
-    loadTokenizerIfNeeded();
-    setModelState(ModelState::loaded);
-    // An earlier prewarm counts into the loading time.
-    currentTimings_.modelLoading = platform::secondsSince(start) + currentTimings_.prewarmLoadTime;
-    Logging::info("Loaded models for whisper size: ", description(modelVariant_), " in ",
-        fixedDecimal(currentTimings_.modelLoading, 2), "s");
+    return true;
 }
 
 void Quarlek::unloadModels()

@@ -81,4 +81,25 @@ std::vector<std::string> formatModelFiles(const std::vector<std::string>& modelF
     return names;
 }
 
+std::optional<std::string> checkpointRepository(std::string_view modelName)
+{
+    std::string name(modelName);
+    // "_<n>MB" and "_turbo" name compressed builds of one checkpoint.
+    if (const auto mb = name.rfind('_'); mb != std::string::npos && name.ends_with("MB")
+        && name.find_first_not_of("0123456789", mb + 1) == name.size() - 2 && mb + 1 < name.size() - 2)
+        name.resize(mb);
+    if (name.ends_with("_turbo"))
+        name.resize(name.size() - 6);
+    static constexpr std::string_view openai = "openai_whisper-";
+    static constexpr std::string_view distil = "distil-whisper_distil-";
+    if (name.starts_with(distil) && name.size() > distil.size())
+        return "distil-whisper/distil-" + name.substr(distil.size());
+    if (!name.starts_with(openai) || name.size() == openai.size())
+        return std::nullopt;
+    auto size = name.substr(openai.size());
+    if (size == "large-v3-v20240930")
+        size = "large-v3-turbo";
+    return "openai/whisper-" + size;
+}
+
 } // namespace quarlek::ModelUtilities

@@ -114,17 +114,8 @@ int main(int argc, char** argv)
             blas::setThreadCount(setting.blasThreads);
             const bench::CallTimes melTime = bench::timeCalls(9, [&] { mel.prediction(audio); });
             const bench::CallTimes encoderTime = bench::timeCalls(3, [&] { encoder.prediction(encoderInput); });
-            // Tokens from an empty cache, as in a window; the first steps
-            // warm the executor and are left out.
             decoderSteps.reset();
-            std::vector<double> steps;
-            for (int64_t t = 0; t < tokensPerWindow; ++t) {
-                const double seconds = decoderSteps.step(static_cast<int32_t>(50258 + t % 7));
-                if (t >= 4)
-                    steps.push_back(seconds);
-            }
-            std::sort(steps.begin(), steps.end());
-            const double token = steps[steps.size() / 2];
+            const double token = medianDecoderStep(tokensPerWindow, [&](int32_t t) { return decoderSteps.step(t); });
             std::printf("%2d / %-2d (%d/%d)     %10.1f %10.3f %10.3f %9.1f %11.2f %9.1f %9.1f\n", setting.modelThreads,
                 setting.blasThreads, modelThreadCount(), blas::threadCount(), melTime.median * 1e3, encoderTime.median,
                 encoderTime.fastest, encoderFlops / encoderTime.median / 1e9, token * 1e3, decoderFlops / token / 1e9,

@@ -9,8 +9,10 @@
 #include "Platform/ML/MultiArray.h"
 #include "bench/Support/Timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -126,5 +128,19 @@ private:
     int64_t positions_;
     MultiArray inputIds_, cacheLength_, keyCache_, valueCache_, updateMask_, paddingMask_;
 };
+
+// The median seconds of a decoder step over `tokens` steps from an empty
+// cache, as in a window; the first four warm the executor and are left out.
+inline double medianDecoderStep(int64_t tokens, const std::function<double(int32_t token)>& step)
+{
+    std::vector<double> steps;
+    for (int64_t t = 0; t < tokens; ++t) {
+        const double seconds = step(static_cast<int32_t>(50258 + t % 7));
+        if (t >= 4)
+            steps.push_back(seconds);
+    }
+    std::sort(steps.begin(), steps.end());
+    return steps[steps.size() / 2];
+}
 
 } // namespace bench::recogniser

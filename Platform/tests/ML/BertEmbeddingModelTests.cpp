@@ -270,13 +270,13 @@ TEST_F(BertEmbeddingModelTest, RefusesDamagedFolders)
         {"vocabulary", editConfig("vocab_size", 20), "id 40 lies beyond the model's vocabulary of 20"},
         {"missing tensor",
             editWeights([&](auto& w) { w.erase(std::find_if(w.begin(), w.end(), [](const auto& t) { return t.name == "encoder.layer.1.output.dense.bias"; })); }),
-            "The weights lack the tensor encoder.layer.1.output.dense.bias"},
+            "model.safetensors has no tensor encoder.layer.1.output.dense.bias"},
         {"misshapen tensor",
             editWeights([&](auto& w) {
                 auto& t = named(w, "encoder.layer.0.intermediate.dense.weight");
                 std::swap(t.shape[0], t.shape[1]);
             }),
-            "encoder.layer.0.intermediate.dense.weight has the shape [8, 16], not [16, 8]"},
+            "model.safetensors: the tensor encoder.layer.0.intermediate.dense.weight has the shape [8, 16], not [16, 8]"},
         {"tokenizer", [](const fs::path& f) { std::ofstream(f / "tokenizer.json") << "{"; }, "not valid JSON"},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include "Quarlek/Models/DeviceIdentifier.h"
 #include "Quarlek/Models/DeviceModelSupport.h"
 #include "Quarlek/Models/ModelComputeOptions.h"
+#include "Quarlek/Models/ModelNames.h"
 #include "Quarlek/Models/ModelSupportConfig.h"
 #include "Quarlek/Models/ModelVariant.h"
 #include "Quarlek/Support/Logging.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <set>
 
 using namespace quarlek;
 using platform::Json;
@@ -199,4 +202,36 @@ TEST(QuarlekConfig, LoggingPrewarmAndLoadRules)
     EXPECT_FALSE(defaults.audioProcessor);
     EXPECT_TRUE(defaults.download);
     EXPECT_FALSE(defaults.useBackgroundDownloadSession);
+}
+
+// Every name the tables know reaches one of the public repositories.
+TEST(ModelUtilities, EveryKnownModelNameMapsToAPublicCheckpoint)
+{
+    const std::set<std::string> published{"openai/whisper-tiny", "openai/whisper-tiny.en", "openai/whisper-base",
+        "openai/whisper-base.en", "openai/whisper-small", "openai/whisper-small.en", "openai/whisper-medium",
+        "openai/whisper-medium.en", "openai/whisper-large-v2", "openai/whisper-large-v3",
+        "openai/whisper-large-v3-turbo", "distil-whisper/distil-large-v3"};
+    std::vector<std::string> names = Constants::knownModels();
+    for (const auto& entry : Constants::fallbackModelSupportConfig().deviceSupports)
+        names.insert(names.end(), entry.models.supported.begin(), entry.models.supported.end());
+    ASSERT_GT(names.size(), 20u);
+    for (const auto& name : names) {
+        const auto repository = ModelUtilities::checkpointRepository(name);
+        ASSERT_TRUE(repository) << name;
+        EXPECT_TRUE(published.count(*repository)) << name << " → " << *repository;
+    }
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"openai_whisper-base", "openai/whisper-base"},
+        {"openai_whisper-tiny.en", "openai/whisper-tiny.en"},
+        {"openai_whisper-large-v3-v20240930", "openai/whisper-large-v3-turbo"},
+        {"openai_whisper-large-v3-v20240930_626MB", "openai/whisper-large-v3-turbo"},
+        {"openai_whisper-large-v3-v20240930_turbo_632MB", "openai/whisper-large-v3-turbo"},
+        {"openai_whisper-large-v2_turbo_955MB", "openai/whisper-large-v2"},
+        {"distil-whisper_distil-large-v3", "distil-whisper/distil-large-v3"},
+        {"distil-whisper_distil-large-v3_594MB", "distil-whisper/distil-large-v3"},
+        {"openai_whisper-", std::nullopt},
+        {"someone_else-base", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(ModelUtilities::checkpointRepository(name), expected) << name;
 }

@@ -1,0 +1,375 @@
+#include "Platform/ML/WhisperCheckpoint.h"
+
+#include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/ModelError.h"
+#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/Tokenizers/Tokenizer.h"
+#include "Platform/Values/Json.h"
+
+#include <torch/torch.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace platform {
+
+// Named, not anonymous: the unity build puts this beside the BERT model's helpers.
+namespace whisper_checkpoint {
+
+namespace fs = std::filesystem;
+
+constexpr double kEpsilon = 1e-5;
+
+[[noreturn]] void fail(const std::string& message) { throw ModelError(ModelError::Kind::invalidModule, message); }
+
+Json readJsonFile(const fs::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        fail("The model file " + file.string() + " cannot be read");
+    std::ostringstream text;
+    text << stream.rdbuf();
+    try {
+        return parseJson(text.str());
+    } catch (const std::exception& error) {
+        fail("The model file " + file.string() + " is unreadable: " + error.what());
+    }
+}
+
+WhisperCheckpoint::Config readConfig(const fs::path& folder)
+{
+    const auto file = folder / "config.json";
+    const Json json = readJsonFile(file);
+    WhisperCheckpoint::Config config;
+    try {
+        const auto type = json.value("model_type", std::string());
+        if (type != "whisper")
+            fail("The model configuration " + file.string() + " describes a model of type \"" + type + "\", not Whisper");
+        const auto activation = json.value("activation_function", std::string("gelu"));
+        if (activation != "gelu")
+            fail("The model configuration " + file.string() + " asks for the unsupported activation " + activation);
+        if (json.value("scale_embedding", false))
+            fail("The model configuration " + file.string() + " asks for scaled embeddings");
+        config.vocabularySize = integerValue<int64_t>(json.at("vocab_size"));
+        config.width = integerValue<int64_t>(json.at("d_model"));
+        config.encoderLayers = integerValue<int64_t>(json.at("encoder_layers"));
+        config.encoderHeads = integerValue<int64_t>(json.at("encoder_attention_heads"));
+        config.encoderFfn = integerValue<int64_t>(json.at("encoder_ffn_dim"));
+        config.decoderLayers = integerValue<int64_t>(json.at("decoder_layers"));
+        config.decoderHeads = integerValue<int64_t>(json.at("decoder_attention_heads"));
+        config.decoderFfn = integerValue<int64_t>(json.at("decoder_ffn_dim"));
+        config.melBins = integerValue<int64_t>(json.at("num_mel_bins"));
+        config.sourcePositions = integerValue<int64_t>(json.at("max_source_positions"));
+        config.targetPositions = integerValue<int64_t>(json.at("max_target_positions"));
+    } catch (const ModelError&) {
+        throw;
+    } catch (const std::exception& error) {
+        fail("The model configuration " + file.string() + " is unreadable: " + error.what());
+    }
+    const auto sizes = {config.vocabularySize, config.width, config.encoderLayers, config.encoderHeads,
+        config.encoderFfn, config.decoderLayers, config.decoderHeads, config.decoderFfn, config.melBins,
+        config.sourcePositions, config.targetPositions};
+    // The front end gives 3000 frames a window, which the encoder's stride halves.
+    if (std::any_of(sizes.begin(), sizes.end(), [](int64_t v) { return v <= 0; })
+        || config.width % config.encoderHeads != 0 || config.width % config.decoderHeads != 0
+        || config.sourcePositions != 1500)
+        fail("The model configuration " + file.string() + " has sizes that do not fit together");
+    return config;
+}
+
+void readAlignmentHeads(const fs::path& folder, WhisperCheckpoint::Config& config)
+{
+    const auto file = folder / "generation_config.json";
+    const Json json = readJsonFile(file);
+    try {
+        for (const auto& pair : json.at("alignment_heads")) {
+            const auto layer = integerValue<int64_t>(pair.at(0));
+            const auto head = integerValue<int64_t>(pair.at(1));
+            if (pair.size() != 2 || layer < 0 || layer >= config.decoderLayers || head < 0 || head >= config.decoderHeads)
+                fail("The generation configuration " + file.string() + " names the alignment head " + pair.dump()
+                    + ", which the decoder lacks");
+            config.alignmentHeads.emplace_back(layer, head);
+        }
+    } catch (const ModelError&) {
+        throw;
+    } catch (const std::exception& error) {
+        fail("The generation configuration " + file.string() + " is unreadable: " + error.what());
+    }
+    if (config.alignmentHeads.empty())
+        fail("The generation configuration " + file.string() + " names no alignment heads");
+}
+
+// Every id of the tokenizer lies in the vocabulary, and the vocabulary holds
+// no more than the 1501 time tokens older tokenizer files leave out.
+void checkTokenizer(const fs::path& folder, const WhisperCheckpoint::Config& config)
+{
+    const auto file = folder / "tokenizer.json";
+    int64_t largest = 0;
+    try {
+        largest = Tokenizer::fromFile(file).largestId();
+    } catch (const std::exception& error) {
+        fail("The tokenizer " + file.string() + " is unreadable: " + error.what());
+    }
+    if (largest >= config.vocabularySize || config.vocabularySize - largest - 1 > 1501)
+        fail("The tokenizer " + file.string() + " reaches the id " + std::to_string(largest)
+            + ", which does not fit the model's vocabulary of " + std::to_string(config.vocabularySize));
+}
+
+struct Norm {
+    torch::Tensor weight, bias;
+    torch::Tensor operator()(const torch::Tensor& x) const
+    {
+        return torch::layer_norm(x, {weight.size(0)}, weight, bias, kEpsilon);
+    }
+};
+
+struct Linear {
+    torch::Tensor weight; // out × in, as stored
+    torch::Tensor bias;   // undefined for the key projections
+    torch::Tensor operator()(const torch::Tensor& x) const
+    {
+        return bias.defined() ? torch::addmm(bias, x, weight.t()) : torch::mm(x, weight.t());
+    }
+};
+
+struct Attention {
+    Linear query, key, value, out;
+};
+
+struct EncoderLayer {
+    Norm attentionNorm, mlpNorm;
+    Attention attention;
+    Linear fc1, fc2;
+};
+
+struct DecoderLayer {
+    Norm selfNorm, crossNorm, mlpNorm;
+    Attention self, cross;
+    Linear fc1, fc2;
+};
+
+class WeightReader {
+public:
+    explicit WeightReader(const SafetensorsFile& file)
+        : file_(file)
+    {
+    }
+
+    torch::Tensor operator()(const std::string& name, const std::vector<int64_t>& shape) const
+    {
+        auto values = file_.floats(name, shape);
+        return torch::from_blob(values.data(), shape, torch::kFloat32).clone();
+    }
+    Linear linear(const std::string& prefix, int64_t out, int64_t in, bool bias = true) const
+    {
+        return {(*this)(prefix + ".weight", {out, in}), bias ? (*this)(prefix + ".bias", {out}) : torch::Tensor()};
+    }
+    Norm norm(const std::string& prefix, int64_t size) const
+    {
+        return {(*this)(prefix + ".weight", {size}), (*this)(prefix + ".bias", {size})};
+    }
+    Attention attention(const std::string& prefix, int64_t width) const
+    {
+        return {linear(prefix + ".q_proj", width, width), linear(prefix + ".k_proj", width, width, false),
+            linear(prefix + ".v_proj", width, width), linear(prefix + ".out_proj", width, width)};
+    }
+
+private:
+    const SafetensorsFile& file_;
+};
+
+torch::Tensor exactGelu(const torch::Tensor& x) { return torch::gelu(x); } // the erf form
+
+// Rows of q attend to rows of k and v head by head in 2-D products (batched
+// products run far slower on this libtorch). Gives rows × width, and through
+// `weights` each head's attention weights when asked.
+torch::Tensor attend(const torch::Tensor& q, const torch::Tensor& k, const torch::Tensor& v, int64_t heads,
+    std::vector<torch::Tensor>* weights = nullptr)
+{
+    const int64_t size = q.size(1) / heads;
+    const double scale = 1.0 / std::sqrt(static_cast<double>(size));
+    std::vector<torch::Tensor> outputs;
+    for (int64_t h = 0; h < heads; ++h) {
+        const auto columns = [&](const torch::Tensor& t) { return t.narrow(1, h * size, size); };
+        auto scores = torch::softmax(torch::mm(columns(q) * scale, columns(k).t()), -1);
+        outputs.push_back(torch::mm(scores, columns(v)));
+        if (weights)
+            weights->push_back(scores);
+    }
+    return torch::cat(outputs, 1);
+}
+
+} // namespace whisper_checkpoint
+
+namespace wc = whisper_checkpoint;
+
+struct WhisperCheckpoint::Weights {
+    torch::Tensor conv1Weight, conv1Bias, conv2Weight, conv2Bias, encoderPositions;
+    std::vector<wc::EncoderLayer> encoderLayers;
+    wc::Norm encoderNorm;
+    torch::Tensor tokenEmbedding, decoderPositions;
+    std::vector<wc::DecoderLayer> decoderLayers;
+    wc::Norm decoderNorm;
+};
+
+struct WhisperCheckpoint::Window::State {
+    Config config;
+    std::shared_ptr<const Weights> weights;
+    std::vector<torch::Tensor> crossKeys, crossValues; // per layer: source positions × width
+};
+
+WhisperCheckpoint::WhisperCheckpoint(Config config, std::shared_ptr<const Weights> weights)
+    : config_(std::move(config))
+    , weights_(std::move(weights))
+{
+}
+
+WhisperCheckpoint::~WhisperCheckpoint() = default;
+
+std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::filesystem::path& folder)
+{
+    Config config = wc::readConfig(folder);
+    wc::readAlignmentHeads(folder, config);
+    wc::checkTokenizer(folder, config);
+
+    torch::InferenceMode inference;
+    auto weights = std::make_shared<Weights>();
+    try {
+        const auto file = SafetensorsFile::open(folder / "model.safetensors");
+        const wc::WeightReader read(file);
+        const int64_t d = config.width;
+        weights->conv1Weight = read("model.encoder.conv1.weight", {d, config.melBins, 3});
+        weights->conv1Bias = read("model.encoder.conv1.bias", {d});
+        weights->conv2Weight = read("model.encoder.conv2.weight", {d, d, 3});
+        weights->conv2Bias = read("model.encoder.conv2.bias", {d});
+        weights->encoderPositions = read("model.encoder.embed_positions.weight", {config.sourcePositions, d});
+        for (int64_t n = 0; n < config.encoderLayers; ++n) {
+            const auto prefix = "model.encoder.layers." + std::to_string(n) + ".";
+            weights->encoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
+                read.norm(prefix + "final_layer_norm", d), read.attention(prefix + "self_attn", d),
+                read.linear(prefix + "fc1", config.encoderFfn, d), read.linear(prefix + "fc2", d, config.encoderFfn)});
+        }
+        weights->encoderNorm = read.norm("model.encoder.layer_norm", d);
+        weights->tokenEmbedding = read("model.decoder.embed_tokens.weight", {config.vocabularySize, d});
+        weights->decoderPositions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
+        for (int64_t n = 0; n < config.decoderLayers; ++n) {
+            const auto prefix = "model.decoder.layers." + std::to_string(n) + ".";
+            weights->decoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
+                read.norm(prefix + "encoder_attn_layer_norm", d), read.norm(prefix + "final_layer_norm", d),
+                read.attention(prefix + "self_attn", d), read.attention(prefix + "encoder_attn", d),
+                read.linear(prefix + "fc1", config.decoderFfn, d), read.linear(prefix + "fc2", d, config.decoderFfn)});
+        }
+        weights->decoderNorm = read.norm("model.decoder.layer_norm", d);
+        // The output projection is the token embedding; a file that stores it
+        // must store the same shape.
+        if (file.contains("proj_out.weight") && file.tensor("proj_out.weight").shape != std::vector<int64_t>{config.vocabularySize, d})
+            wc::fail("The weights file " + (folder / "model.safetensors").string()
+                + ": the tensor proj_out.weight does not match model.decoder.embed_tokens.weight");
+    } catch (const EmbeddingModelError& error) {
+        wc::fail(error.what());
+    }
+    return std::shared_ptr<const WhisperCheckpoint>(new WhisperCheckpoint(std::move(config), std::move(weights)));
+}
+
+std::vector<float> WhisperCheckpoint::encode(std::span<const float> mel) const
+{
+    const int64_t frames = 2 * config_.sourcePositions;
+    if (static_cast<int64_t>(mel.size()) != config_.melBins * frames)
+        throw std::invalid_argument("The encoder takes " + std::to_string(config_.melBins) + " × "
+            + std::to_string(frames) + " features, not " + std::to_string(mel.size()));
+    torch::InferenceMode inference;
+    const Weights& w = *weights_;
+    auto input = torch::from_blob(const_cast<float*>(mel.data()), {1, config_.melBins, frames}, torch::kFloat32);
+    auto x = wc::exactGelu(torch::conv1d(input, w.conv1Weight, w.conv1Bias, 1, 1));
+    x = wc::exactGelu(torch::conv1d(x, w.conv2Weight, w.conv2Bias, 2, 1));
+    x = x[0].t() + w.encoderPositions; // positions × width
+    for (const auto& layer : w.encoderLayers) {
+        const auto y = layer.attentionNorm(x);
+        x = x + layer.attention.out(wc::attend(layer.attention.query(y), layer.attention.key(y), layer.attention.value(y),
+                    config_.encoderHeads));
+        x = x + layer.fc2(wc::exactGelu(layer.fc1(layer.mlpNorm(x))));
+    }
+    x = w.encoderNorm(x).t().contiguous();
+    return {x.data_ptr<float>(), x.data_ptr<float>() + x.numel()};
+}
+
+std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::span<const float> encoderOutput) const
+{
+    if (static_cast<int64_t>(encoderOutput.size()) != config_.width * config_.sourcePositions)
+        throw std::invalid_argument("The decoder takes " + std::to_string(config_.width) + " × "
+            + std::to_string(config_.sourcePositions) + " encoder outputs, not " + std::to_string(encoderOutput.size()));
+    torch::InferenceMode inference;
+    auto state = std::make_unique<Window::State>();
+    state->config = config_;
+    state->weights = weights_;
+    const auto audio = torch::from_blob(const_cast<float*>(encoderOutput.data()), {config_.width, config_.sourcePositions},
+        torch::kFloat32).t();
+    for (const auto& layer : weights_->decoderLayers) {
+        state->crossKeys.push_back(layer.cross.key(audio));
+        state->crossValues.push_back(layer.cross.value(audio));
+    }
+    return std::unique_ptr<Window>(new Window(std::move(state)));
+}
+
+WhisperCheckpoint::Window::Window(std::unique_ptr<State> state)
+    : state_(std::move(state))
+{
+}
+
+WhisperCheckpoint::Window::~Window() = default;
+
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
+    std::span<const float> keyCache, std::span<const float> valueCache, int64_t cachePositions) const
+{
+    const State& s = *state_;
+    const Config& config = s.config;
+    const int64_t channels = config.decoderLayers * config.width;
+    if (token < 0 || token >= config.vocabularySize)
+        throw std::invalid_argument("The token " + std::to_string(token) + " lies beyond the vocabulary");
+    if (position < 0 || position >= std::min(cachePositions, config.targetPositions))
+        throw std::invalid_argument("The decoder cannot run position " + std::to_string(position));
+    if (static_cast<int64_t>(keyCache.size()) != channels * cachePositions || valueCache.size() != keyCache.size())
+        throw std::invalid_argument("The decoder's cache holds " + std::to_string(keyCache.size()) + " values, not "
+            + std::to_string(channels * cachePositions));
+    torch::InferenceMode inference;
+    const Weights& w = *s.weights;
+    const auto cache = [&](std::span<const float> values) {
+        return torch::from_blob(const_cast<float*>(values.data()), {channels, cachePositions}, torch::kFloat32);
+    };
+    const auto keyColumns = cache(keyCache), valueColumns = cache(valueCache);
+    auto x = (w.tokenEmbedding[token] + w.decoderPositions[position]).unsqueeze(0); // 1 × width
+    auto alignment = torch::zeros({config.sourcePositions});
+    std::vector<torch::Tensor> newKeys, newValues;
+    for (size_t n = 0; n < w.decoderLayers.size(); ++n) {
+        const auto& layer = w.decoderLayers[n];
+        auto y = layer.selfNorm(x);
+        newKeys.push_back(layer.self.key(y));
+        newValues.push_back(layer.self.value(y));
+        const auto earlier = [&](const torch::Tensor& columns) {
+            return columns.narrow(0, static_cast<int64_t>(n) * config.width, config.width).narrow(1, 0, position).t();
+        };
+        const auto keys = torch::cat({earlier(keyColumns), newKeys.back()});
+        const auto values = torch::cat({earlier(valueColumns), newValues.back()});
+        x = x + layer.self.out(wc::attend(layer.self.query(y), keys, values, config.decoderHeads));
+
+        y = layer.crossNorm(x);
+        std::vector<torch::Tensor> heads;
+        x = x + layer.cross.out(wc::attend(layer.cross.query(y), s.crossKeys[n], s.crossValues[n], config.decoderHeads, &heads));
+        for (const auto& [alignmentLayer, head] : config.alignmentHeads)
+            if (alignmentLayer == static_cast<int64_t>(n))
+                alignment += heads[head][0];
+
+        x = x + layer.fc2(wc::exactGelu(layer.fc1(layer.mlpNorm(x))));
+    }
+    const auto logits = torch::mv(w.tokenEmbedding, w.decoderNorm(x)[0]).contiguous();
+    alignment /= static_cast<double>(config.alignmentHeads.size());
+    const auto values = [](const torch::Tensor& t) {
+        const auto dense = t.contiguous();
+        return std::vector<float>(dense.data_ptr<float>(), dense.data_ptr<float>() + dense.numel());
+    };
+    return {values(logits), values(torch::cat(newKeys, 1)), values(torch::cat(newValues, 1)), values(alignment)};
+}
+
+} // namespace platform
