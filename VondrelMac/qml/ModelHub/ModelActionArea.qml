@@ -54,7 +54,7 @@ ColumnLayout {
         tint: VondrelColors.lavender
         onClicked: area.useClaudeRequested()
     }
-    StatusLine {
+    ActiveStatusLine {
         objectName: "claudeActiveStatus"
         visible: area.model.isCloudModel && area.cloudPanel === "activeStatus"
         Layout.fillWidth: true
@@ -317,14 +317,14 @@ ColumnLayout {
         }
     }
 
-    StatusLine {
+    ActiveStatusLine {
         objectName: "localActiveStatus"
         visible: !area.model.isCloudModel && area.downloadState === "active"
         Layout.fillWidth: true
         text: "Active — this model is powering Vondrel"
     }
 
-    component StatusLine: Rectangle {
+    component ActiveStatusLine: Rectangle {
         id: line
         property string text
         implicitHeight: statusRow.implicitHeight + 20
