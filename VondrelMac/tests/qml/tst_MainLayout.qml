@@ -163,7 +163,8 @@ TestCase {
         compare(windowState.showTranscriptPanel, data.active)
         if (data.active) {
             tryCompare(part("meetingTitle"), "text", "Started now")
-            tryCompare(part("transcriptPanel"), "width", 440)
+            // Within a point: a loaded machine has seen the row settle at 439.4.
+            tryVerify(() => Math.abs(part("transcriptPanel").width - 440) < 1, 5000, "the panel opens to its width")
         }
         // A stop leaves the page as it is.
         windowState.showTranscriptPanel = false
