@@ -53,9 +53,6 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
     const auto& transcripts = loweredTexts_.transcripts(parts.transcripts);
     const auto& notes = loweredTexts_.notes(parts.notes);
     const auto holds = [&](const std::string& lowered) { return lowered.find(q) != std::string::npos; };
-    const auto snippetSource = [&](std::string_view text, const std::string& lowered) {
-        return searchSnippetSource(text, lowered.find(q) + q.size());
-    };
 
     std::vector<SearchResult> results;
     for (size_t position = 0; position < allRecordings().size(); ++position) {
@@ -70,12 +67,17 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
             const auto hit = std::find_if(lowered.begin(), lowered.end(), holds);
             if (hit != lowered.end()) {
                 const TranscriptTurn& turn = transcriptByRecording().at(recording.id)[size_t(hit - lowered.begin())];
-                result(SearchResult::MatchType::transcript, searchSnippet(snippetSource(turn.text, *hit), q, turn.speakerLabel));
+                result(SearchResult::MatchType::transcript,
+                    searchSnippet(searchSnippetSource(turn.text, hit->find(q) + q.size()), q, turn.speakerLabel));
             }
         }
-        if (const auto lowered = notes.find(recording.id); lowered != notes.end() && holds(lowered->second)) {
-            const std::string joined = LoweredSearchTexts::joinedNotes(notesByRecording().at(recording.id));
-            result(SearchResult::MatchType::notes, searchSnippet(snippetSource(joined, lowered->second), q, std::nullopt));
+        if (const auto lowered = notes.find(recording.id); lowered != notes.end()) {
+            // A long note is searched once: the match's place also bounds its snippet.
+            if (const size_t at = lowered->second.find(q); at != std::string::npos) {
+                const std::string joined = LoweredSearchTexts::joinedNotes(notesByRecording().at(recording.id));
+                result(SearchResult::MatchType::notes,
+                    searchSnippet(searchSnippetSource(joined, at + q.size()), q, std::nullopt));
+            }
         }
     }
     return results;
