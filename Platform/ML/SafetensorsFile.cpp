@@ -221,7 +221,21 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
         }
         break;
     }
+    releasePages(entry);
     return values;
+}
+
+// A weights file is read once, tensor by tensor: dropping each tensor's pages
+// once it is copied keeps a load from holding the whole file beside the
+// copies. Pages read again fault back in from the file.
+void SafetensorsFile::releasePages(const Tensor& entry) const
+{
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(mapping_->bytes + entry.offset);
+    const uintptr_t first = (begin + page - 1) / page * page;
+    const uintptr_t last = (begin + entry.byteCount) / page * page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 } // namespace platform

@@ -51,6 +51,8 @@ public:
 private:
     struct Mapping;
 
+    void releasePages(const Tensor& entry) const;
+
     SafetensorsFile(std::shared_ptr<const Mapping> mapping, std::map<std::string, Tensor> tensors,
         std::filesystem::path path);
 

@@ -159,8 +159,12 @@ public:
 
     torch::Tensor operator()(const std::string& name, const std::vector<int64_t>& shape) const
     {
-        auto values = file_.floats(name, shape);
-        return torch::from_blob(values.data(), shape, torch::kFloat32).clone();
+        // The tensor takes over the converted values rather than copying them.
+        auto values = std::make_unique<std::vector<float>>(file_.floats(name, shape));
+        auto tensor = torch::from_blob(
+            values->data(), shape, [owned = values.get()](void*) { delete owned; }, torch::kFloat32);
+        values.release();
+        return tensor;
     }
     Linear linear(const std::string& prefix, int64_t out, int64_t in, bool bias = true) const
     {

@@ -108,7 +108,7 @@ int main(int argc, char** argv)
 
     try {
         std::printf("Loading the checkpoints (memory: the high-water mark of the load):\n");
-        std::printf("  (peak: the file's mapping and the float32 weights; resident: the weights once the file is unmapped)\n");
+        std::printf("  (peak: the float32 weights and the tensor being read; resident: the weights once the file is unmapped)\n");
         { loadMeasured(root / "checkpoint-float16", "float16"); }
         // --size turbo writes the float16 checkpoint alone: its memory is the figure.
         if (!fs::exists(root / "checkpoint"))

@@ -398,6 +398,18 @@ protected:
     }
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }
+    // Puts a just-recorded meeting at the top of the state's library, its
+    // audio in `file`.
+    void addRecordedMeeting(AppState& state, const platform::Uuid& id, const std::filesystem::path& file) const
+    {
+        auto recordings = state.library().allRecordings();
+        recordings.insert(recordings.begin(), RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM",
+                                                  "Recording…", "Live", {"M"}, clock->wallNow()});
+        state.library().setAllRecordings(std::move(recordings));
+        auto urls = state.library().recordingURLByDisplay();
+        urls[id] = file;
+        state.library().setRecordingURLByDisplay(std::move(urls));
+    }
     std::filesystem::path libraryFile() const { return recordingsFolder() / "vondrel-data.json"; }
     // Where live transcription writes its window files.
     std::filesystem::path liveFolder() const { return folder / "live"; }

@@ -115,13 +115,7 @@ protected:
             sample += offset;
         fs::create_directories(file.parent_path());
         platform::writeAudioFile(file, audio, {"pcm_f32le"});
-        auto recordings = state->library().allRecordings();
-        recordings.insert(recordings.begin(), RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM",
-                                                  "Recording…", "Live", {"M"}, clock->wallNow()});
-        state->library().setAllRecordings(std::move(recordings));
-        auto urls = state->library().recordingURLByDisplay();
-        urls[id] = file;
-        state->library().setRecordingURLByDisplay(std::move(urls));
+        addRecordedMeeting(*state, id, file);
 
         state->settings().setTranscriptionLanguage(language);
         EXPECT_TRUE(state->processing().transcribeRecording(id, file));
