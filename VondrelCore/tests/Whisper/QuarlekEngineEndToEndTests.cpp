@@ -9,6 +9,8 @@
 #include "Quarlek/Engine/Quarlek.h"
 #include "Quarlek/Testing/LoopbackModelHub.h"
 #include "Quarlek/Testing/TinyModelFolder.h"
+#include "Quarlek/Testing/WhisperCheckpointFiles.h"
+#include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 #include "Quarlek/Writers/WriteJSON.h"
 #include "Quarlek/Writers/WriteSRT.h"
 #include "Quarlek/Writers/WriteVTT.h"
@@ -176,5 +178,48 @@ TEST_F(EndToEndTest, ModelFilesThatCannotLoadFailTheFirstTranscriptionNotTheLoad
         ADD_FAILURE() << "transcribed";
     } catch (const TranscriptionError& error) {
         EXPECT_EQ(error.kind(), TranscriptionError::Kind::transcriptionFailed);
+    }
+}
+
+// With nothing in the recogniser's own repository, "openai_whisper-base" is
+// the public checkpoint of "openai/whisper-base": downloaded once into a
+// fresh folder, run on the checkpoint's stages, then used again with every
+// request refused, giving the same segments.
+TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOffline)
+{
+    platform::TemporaryFolder scratch;
+    const fs::path recording = scratch / "noise.wav";
+    platform::writeAudioFile(recording,
+        platform::AudioBuffer::mono(16000, quarlek::testsupport::WhisperCheckpointFiles::audio("noise")), {"pcm_f32le"});
+    const auto adapter = [&] { return QuarlekEngine(QuarlekEngine::recogniserFactory(scratch / "downloads")); };
+    const auto onCheckpoint = [](const QuarlekEngine& engine) {
+        return dynamic_cast<quarlek::CheckpointTextDecoder*>(engine.recogniser()->textDecoder().get()) != nullptr;
+    };
+
+    std::vector<TranscribedSegment> first;
+    {
+        quarlek::testsupport::LoopbackModelHub hub;
+        hub.addFolder("openai/whisper-base",
+            quarlek::testsupport::WhisperCheckpointFiles::writeCheckpoint(scratch / "served"));
+        auto engine = adapter();
+        engine.loadModel(kModel);
+        first = engine.transcribe(recording, std::nullopt, std::nullopt);
+        EXPECT_TRUE(onCheckpoint(engine));
+        EXPECT_TRUE(fs::exists(scratch / "downloads" / "models" / "openai" / "whisper-base" / "model.safetensors"));
+    }
+    ASSERT_FALSE(first.empty());
+
+    auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
+    platform::testsupport::ScopedRequestHook offline(refuse);
+    auto engine = adapter();
+    engine.loadModel(kModel);
+    const auto again = engine.transcribe(recording, std::nullopt, std::nullopt);
+    EXPECT_TRUE(onCheckpoint(engine));
+    EXPECT_EQ(refuse->asked.load(), 0);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].text, first[i].text);
+        EXPECT_DOUBLE_EQ(again[i].startSec, first[i].startSec);
+        EXPECT_DOUBLE_EQ(again[i].endSec, first[i].endSec);
     }
 }
