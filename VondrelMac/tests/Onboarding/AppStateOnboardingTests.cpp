@@ -158,6 +158,8 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     EXPECT_GT(recogniser->hub.fileRequests(kPhi.repo, kPhi.file), files);
     EXPECT_EQ(flow().transcriptionModelError(), whisperError);
 
+    // Finishing anyway finishes.
+    flow().setSelectedStorageURL(scratch / "Recordings");
     state->onboarding().finishOnboarding();
     EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
