@@ -63,12 +63,14 @@ TEST_F(AppStateOnboarding, AFreshFirstRunPreparesBothModelsAndFinishesForGood)
 {
     ASSERT_FALSE(state->onboarding().hasCompletedOnboarding());
     const fs::path chosen = scratch / "Meetings" / "Recordings";
-    flow().setCurrentStep(OnboardingFlow::Step::recordingMode);
+    flow().advance();
     flow().setSelectedRecordingMode(RecordingMode::transcribeOnly);
-    flow().setCurrentStep(OnboardingFlow::Step::storage);
-    flow().setSelectedStorageURL(chosen);
-    flow().setCurrentStep(OnboardingFlow::Step::calendar);
-    flow().setCurrentStep(OnboardingFlow::Step::models);
+    flow().advance();
+    EXPECT_EQ(flow().chooseStorageFolder(QUrl::fromLocalFile(QString::fromStdString(chosen.string()))), "");
+    // The calendar is left unconnected.
+    flow().advance();
+    flow().advance();
+    ASSERT_EQ(flow().currentStep(), OnboardingStep::setup);
 
     state->onboarding().startDownloads("fast", kPhi.id);
     EXPECT_EQ(flow().transcriptionDownloadProgress(), 0.05);
@@ -76,6 +78,7 @@ TEST_F(AppStateOnboarding, AFreshFirstRunPreparesBothModelsAndFinishesForGood)
     ASSERT_TRUE(testsupport::turnEventLoopUntil(
         [&] { return flow().isTranscriptionDownloaded() && flow().isAIModelDownloaded(); }, kWait))
         << flow().transcriptionModelError().toStdString() << " / " << flow().aiModelError().toStdString();
+    EXPECT_TRUE(flow().canFinish());
     EXPECT_EQ(recogniser->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
     EXPECT_EQ(state->ai().localInferenceServer().state(), ServerState::running(kPhi.id));
     EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "fast");
@@ -132,6 +135,7 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
 {
     recogniser->hub.setListingStatus(503);
     recogniser->hub.setFileStatus(503);
+    flow().setCurrentStep(OnboardingStep::setup);
     const auto failBoth = [&] {
         state->onboarding().startDownloads("fast", kPhi.id);
         EXPECT_EQ(flow().transcriptionModelError(), "");
@@ -141,6 +145,7 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
         EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
         EXPECT_FALSE(flow().isTranscriptionDownloaded());
         EXPECT_FALSE(flow().isAIModelDownloaded());
+        EXPECT_FALSE(flow().canFinish());
     };
 
     failBoth();
