@@ -7,6 +7,7 @@
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
+#include "VondrelMac/Network/NetworkInterceptor.h"
 
 #include <QUrl>
 
@@ -162,6 +163,17 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     EXPECT_GT(recogniser->hub.requestsFor("/api/models/"), listings);
     EXPECT_GT(recogniser->hub.fileRequests(kPhi.repo, kPhi.file), files);
     EXPECT_EQ(flow().transcriptionModelError(), whisperError);
+
+    // Offline, both rows say why without asking the Hub.
+    NetworkInterceptor::registerInterceptor();
+    state->settings().setOfflineMode(true);
+    const size_t offlineFrom = recogniser->hub.requestCount();
+    failBoth();
+    EXPECT_EQ(flow().transcriptionModelError(), "Offline mode is on, so the transcription model can't be downloaded.");
+    EXPECT_EQ(flow().aiModelError(), "Offline mode is on, so Phi-4 Mini can't be downloaded.");
+    EXPECT_EQ(recogniser->hub.requestCount(), offlineFrom);
+    // The interceptor's flag is the process's: later tests start online.
+    state->settings().setOfflineMode(false);
 
     // Finishing anyway finishes.
     flow().setSelectedStorageURL(scratch / "Recordings");
