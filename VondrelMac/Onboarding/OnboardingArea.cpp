@@ -14,6 +14,7 @@
 #include "VondrelMac/AI/TextGenerationBackend.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/Settings/SettingsArea.h"
@@ -210,8 +211,14 @@ void OnboardingArea::prepareLocalModel(const std::string& modelID)
             }
         }
         if (failure.empty()) {
-            // An earlier choice's activation ends first, so that the server ends on this model.
+            // A model the server already runs stays; otherwise an earlier
+            // choice's activation ends first, so that the server ends on this model.
+            bool running = false;
             while (!onMain([&] {
+                running = manager.downloadState(modelID) == ModelDownloadState::active()
+                    && ai_.localInferenceServer().state() == ServerState::running(modelID);
+                if (running)
+                    return true;
                 for (const auto& [id, state] : manager.downloadStates())
                     if (id != modelID && state.kind == ModelDownloadState::Kind::loading)
                         return false;
@@ -219,7 +226,8 @@ void OnboardingArea::prepareLocalModel(const std::string& modelID)
                 return true;
             }))
                 platform::currentCancellationToken().waitFor(kEarlierTaskPoll);
-            ai_.backend().awaitActivation(modelID);
+            if (!running)
+                ai_.backend().awaitActivation(modelID);
             failure = onMain([&] {
                 const auto state = manager.downloadState(modelID);
                 return state && state->kind == ModelDownloadState::Kind::active ? std::string() : displayName(manager, modelID) + " could not be started.";

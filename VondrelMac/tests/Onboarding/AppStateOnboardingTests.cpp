@@ -86,6 +86,17 @@ TEST_F(AppStateOnboarding, AFreshFirstRunPreparesBothModelsAndFinishesForGood)
     EXPECT_EQ(settings->string("vondrel.aiSummaryModel"), "localBest");
     EXPECT_EQ(settings->string("vondrel.selectedLocalModelID"), kPhi.id);
 
+    // The page coming into view again keeps what is ready: nothing is loaded or started again.
+    LocalModelManager& manager = state->ai().localModelManager();
+    bool restarted = false;
+    QObject::connect(&manager, &LocalModelManager::downloadStatesChanged,
+        [&] { restarted = restarted || manager.downloadState(kPhi.id) == ModelDownloadState::loading(); });
+    state->onboarding().startDownloads("fast", kPhi.id);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow().isAIModelDownloaded(); }, kWait));
+    EXPECT_FALSE(restarted);
+    EXPECT_EQ(recogniser->loaded.size(), 1u);
+    EXPECT_TRUE(flow().canFinish());
+
     state->onboarding().finishOnboarding();
     EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
