@@ -193,9 +193,10 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
 }
 
-class OnboardingFinishing : public AppStateTest {};
+// The onboarding area over the fixture's fakes.
+class FirstRunOverFakes : public AppStateTest {};
 
-TEST_F(OnboardingFinishing, AFolderThatCannotBeMadeIsReportedAndTheFirstRunStays)
+TEST_F(FirstRunOverFakes, AFolderThatCannotBeMadeIsReportedAndTheFirstRunStays)
 {
     auto state = makeState();
     OnboardingFlow& flow = state->onboarding().flow();
@@ -218,4 +219,54 @@ TEST_F(OnboardingFinishing, AFolderThatCannotBeMadeIsReportedAndTheFirstRunStays
     state->onboarding().finishOnboarding();
     EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(fs::is_directory(folder / "Chosen"));
+}
+
+namespace {
+
+// Holds every load until released; a load whose task is cancelled meanwhile ends there.
+class HeldWhisper : public FakeWhisper {
+public:
+    void loadModel(const std::string& modelName) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            started.push_back(modelName);
+        }
+        while (!release.waitFor(std::chrono::milliseconds(2)))
+            platform::checkCancellation();
+        FakeWhisper::loadModel(modelName);
+    }
+    std::vector<std::string> startedSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+    std::vector<std::string> started;
+    platform::CancellationToken release;
+};
+
+} // namespace
+
+TEST_F(FirstRunOverFakes, AnotherTiersModelSupersedesTheLoadUnderWay)
+{
+    const auto held = std::make_shared<HeldWhisper>();
+    whisper = held;
+    auto state = makeState();
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+    OnboardingFlow& flow = state->onboarding().flow();
+
+    state->onboarding().startDownloads("fast", "some-model");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return held->startedSoFar().size() == 1; }));
+    state->onboarding().startDownloads("balanced", "some-model");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return held->startedSoFar().size() == 2; }))
+        << "the second load starts once the first has ended";
+    EXPECT_EQ(flow.transcriptionDownloadProgress(), 0.05);
+    EXPECT_FALSE(flow.isTranscriptionDownloaded());
+
+    held->release.cancel();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_EQ(held->loaded, std::vector<std::string>{"openai_whisper-small.en"}) << "the first load was cancelled";
+    EXPECT_TRUE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(flow.transcriptionModelError(), "");
+    EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "balanced");
 }
