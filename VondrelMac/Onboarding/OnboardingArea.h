@@ -63,7 +63,8 @@ public:
     // call supersedes the earlier ones: their reports stop, the transfer of
     // another model is cancelled (what arrived is kept for a resume), and
     // only the model chosen last is activated. After a failure it is the
-    // retry. A Whisper model already loading or loaded is left to it.
+    // retry. A Whisper model already loading or loaded, and a local model
+    // the server already runs, are left as they are.
     void applyDefaultModelSettings(TranscriptionTier tier, const std::string& localModelID);
     // The same for the first-run view, with the tier's raw value.
     Q_INVOKABLE void startDownloads(const QString& tierRaw, const QString& modelID);
