@@ -19,12 +19,13 @@
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cctype>
 #include <future>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 
 namespace vondrel {
 
@@ -89,17 +90,15 @@ void OnboardingArea::setHasCompletedOnboarding(bool value)
 
 void OnboardingArea::finishOnboarding()
 {
-    // The folder is made first: one that cannot be made ends nothing.
-    const fs::path folder = flow_->selectedStorageURL();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error && !fs::is_directory(folder, error))
-        error = std::make_error_code(std::errc::not_a_directory);
-    if (error) {
-        areas::logger().error("Vondrel: Could not create the recordings folder ", folder.string(), ": ", error.message());
-        services_.alert("Vondrel can't save recordings in " + folder.string() + ": " + error.message());
+    // The folder is made and tried first, as a choice of it is: one that
+    // cannot hold recordings is reported and ends nothing.
+    const QString problem = flow_->chooseStorageFolder(QUrl::fromLocalFile(flow_->selectedStoragePath()));
+    if (!problem.isEmpty()) {
+        areas::logger().error("Vondrel: ", problem.toStdString(), " (", flow_->selectedStorageURL().string(), ")");
+        services_.alert(problem.toStdString() + "\n" + flow_->storagePathDisplay().toStdString());
         return;
     }
+    const fs::path folder = flow_->selectedStorageURL();
     settings_.setRecordingMode(flow_->selectedRecordingMode());
     neighbours_.changeRecordingsFolder(folder);
     neighbours_.forgetTranscriptionEngine();

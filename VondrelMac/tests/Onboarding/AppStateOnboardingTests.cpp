@@ -207,9 +207,8 @@ TEST_F(FirstRunOverFakes, AFolderThatCannotBeMadeIsReportedAndTheFirstRunStays)
 
     state->onboarding().finishOnboarding();
     ASSERT_TRUE(state->sheets().alertMessage());
-    EXPECT_TRUE(state->sheets().alertMessage()->starts_with(
-        "Vondrel can't save recordings in " + (folder / "plain-file" / "Recordings").string() + ": "))
-        << *state->sheets().alertMessage();
+    EXPECT_EQ(*state->sheets().alertMessage(),
+        "Vondrel can't save recordings in this folder: Not a directory\n" + (folder / "plain-file" / "Recordings").string());
     EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
     EXPECT_FALSE(settings->contains("vondrel.didFinishOnboarding"));
     EXPECT_EQ(settings->string("vondrel.recordingsStoragePath"), previous.string());
