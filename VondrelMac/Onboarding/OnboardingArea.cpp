@@ -14,11 +14,18 @@
 #include "VondrelMac/AI/TextGenerationBackend.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
+#include <QUrl>
+
 #include <algorithm>
+#include <cctype>
+#include <future>
+#include <optional>
+#include <stdexcept>
 
 namespace vondrel {
 
@@ -27,6 +34,38 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kDownloadPollInterval = std::chrono::milliseconds(500);
+// How often a preparation looks whether the earlier one's work has ended.
+constexpr auto kEarlierTaskPoll = std::chrono::milliseconds(20);
+
+// Runs `body` on the background work; cancelling `stop` cancels it wherever it waits.
+void startStoppable(BackgroundTasks& background, std::string name, platform::CancellationToken stop, std::function<void()> body)
+{
+    background.start(std::move(name), [stop, body = std::move(body)] {
+        const auto link = stop.onCancel([own = platform::currentCancellationToken()]() mutable { own.cancel(); });
+        body();
+    });
+}
+
+// Fulfils the promise when the scope ends, however it ends.
+struct EndSignal {
+    std::shared_ptr<std::promise<void>> promise;
+    ~EndSignal() { promise->set_value(); }
+};
+
+// The engine passes the recogniser's error on as `kind("message")`; the user reads the message.
+std::string innerMessage(const std::string& text)
+{
+    const size_t open = text.find("(\"");
+    const bool wrapped = open != std::string::npos && open > 0 && text.ends_with("\")")
+        && std::all_of(text.begin(), text.begin() + open, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return wrapped ? text.substr(open + 2, text.size() - open - 4) : text;
+}
+
+std::string displayName(const LocalModelManager& manager, const std::string& modelID)
+{
+    const LocalModel* entry = manager.model(modelID);
+    return entry ? entry->name : modelID;
+}
 
 } // namespace
 
@@ -51,11 +90,17 @@ void OnboardingArea::setHasCompletedOnboarding(bool value)
 
 void OnboardingArea::finishOnboarding()
 {
+    // The folder is made and tried first, as a choice of it is: one that
+    // cannot hold recordings is reported and ends nothing.
+    const QString problem = flow_->chooseStorageFolder(QUrl::fromLocalFile(flow_->selectedStoragePath()));
+    if (!problem.isEmpty()) {
+        areas::logger().error("Vondrel: ", problem.toStdString(), " (", flow_->selectedStorageURL().string(), ")");
+        services_.alert(problem.toStdString() + "\n" + flow_->storagePathDisplay().toStdString());
+        return;
+    }
+    const fs::path folder = flow_->selectedStorageURL();
     settings_.setRecordingMode(flow_->selectedRecordingMode());
-    services_.environment.settings->setString(SettingsKeys::recordingsStoragePath, flow_->selectedStorageURL().string());
-    std::error_code ignored;
-    fs::create_directories(neighbours_.recordingsDirectory(), ignored);
-    neighbours_.followRecordingsFolder();
+    neighbours_.changeRecordingsFolder(folder);
     neighbours_.forgetTranscriptionEngine();
     services_.environment.settings->setBoolean(SettingsKeys::didFinishOnboarding, true);
     setHasCompletedOnboarding(true);
@@ -67,74 +112,161 @@ void OnboardingArea::applyDefaultModelSettings(TranscriptionTier tier, const std
     settings_.setTranscriptionTier(tier);
     settings_.setAISummaryModel(AISummaryModel::localBest);
     services_.environment.settings->setString(AISummaryModels::selectedLocalModelIDKey, localModelID);
-    prepareWhisper(tier);
+    prepareWhisper(whisperModelName(tier, settings_.transcriptionLanguage()));
     prepareLocalModel(localModelID);
 }
 
-void OnboardingArea::prepareWhisper(TranscriptionTier tier)
+void OnboardingArea::startDownloads(const QString& tierRaw, const QString& modelID)
 {
+    const auto tier = fromRawValue<TranscriptionTier>(tierRaw.toStdString());
+    if (!tier)
+        areas::logger().error("Vondrel: Unknown transcription tier ", tierRaw.toStdString(), "; keeping the current one.");
+    applyDefaultModelSettings(tier.value_or(settings_.transcriptionTier()), modelID.toStdString());
+}
+
+void OnboardingArea::prepareWhisper(const std::string& modelName)
+{
+    if (whisper_.model == modelName && (whisper_.running || flow_->isTranscriptionDownloaded()))
+        return;
+    whisper_.stop.cancel();
+    // A load of another model still running ends first, so it cannot replace this one in the engine.
+    const std::shared_future<void> earlier = whisper_.ended;
+    const auto ended = std::make_shared<std::promise<void>>();
+    whisper_ = {whisper_.generation + 1, modelName, true, {}, ended->get_future().share()};
     flow_->setTranscriptionDownloadProgress(0.05);
     flow_->setTranscriptionModelError({});
+    flow_->setTranscriptionDownloaded(false);
     auto engine = neighbours_.transcriptionEngine();
-    const std::string modelName = whisperModelName(tier, settings_.transcriptionLanguage());
-    services_.background.start("Preparing " + modelName, [this, engine, modelName] {
-        std::optional<std::string> failure;
-        try {
-            engine->loadModel(modelName);
-        } catch (const platform::CancellationError&) {
-            throw;
-        } catch (const std::exception& error) {
-            failure = error.what();
-            areas::logger().error("Vondrel: Whisper model ", modelName, " failed to load: ", error.what());
-        }
-        callOnMainThread(this, [&] {
-            // A model that failed to load is reported as failed, never as ready.
-            flow_->setTranscriptionDownloadProgress(1.0);
-            flow_->setTranscriptionModelError(failure ? QString::fromStdString(*failure) : QString());
-            flow_->setTranscriptionDownloaded(!failure);
+    startStoppable(services_.background, "Preparing " + modelName, whisper_.stop,
+        [this, engine, modelName, generation = whisper_.generation, earlier, ended, offline = settings_.isOfflineMode()] {
+            const EndSignal signal{ended};
+            while (earlier.valid() && earlier.wait_for(kEarlierTaskPoll) != std::future_status::ready)
+                platform::checkCancellation();
+            std::optional<std::string> failure;
+            try {
+                if (!engine)
+                    throw std::runtime_error("no transcription engine is available");
+                engine->loadModel(modelName);
+            } catch (const platform::CancellationError&) {
+                throw;
+            } catch (const std::exception& error) {
+                areas::logger().error("Vondrel: Whisper model ", modelName, " failed to load: ", error.what());
+                failure = offline ? "Offline mode is on, so the transcription model can't be downloaded."
+                                  : "The transcription model could not be loaded: " + innerMessage(error.what());
+            }
+            callOnMainThread(this, [&] {
+                if (generation != whisper_.generation)
+                    return;
+                whisper_.running = false;
+                // A model that failed to load is reported as failed, never as ready.
+                flow_->setTranscriptionDownloadProgress(1.0);
+                flow_->setTranscriptionModelError(failure ? QString::fromStdString(*failure) : QString());
+                flow_->setTranscriptionDownloaded(!failure);
+            });
         });
-    });
 }
 
 void OnboardingArea::prepareLocalModel(const std::string& modelID)
 {
+    LocalModelManager& manager = ai_.localModelManager();
+    // The earlier choice's transfer stops; a resume continues from what arrived.
+    if (localModel_.running && localModel_.model != modelID) {
+        if (const auto state = manager.downloadState(localModel_.model); state && state->kind == ModelDownloadState::Kind::downloading)
+            manager.cancelDownload(localModel_.model);
+    }
+    localModel_.stop.cancel();
+    localModel_ = {localModel_.generation + 1, modelID, true, {}, {}};
     flow_->setAIModelDownloadProgress(0.05);
     flow_->setAIModelError({});
-    services_.background.start("Preparing " + modelID, [this, modelID] {
-        bool modelPresent = true;
-        if (ModelDownloadManager::isDownloaded(modelID)) {
-            ai_.backend().awaitActivation(modelID);
-        } else {
-            callOnMainThread(this, [&] { ai_.localModelManager().downloadModel(modelID); });
+    flow_->setAIModelDownloaded(false);
+    startStoppable(services_.background, "Preparing " + modelID, localModel_.stop, [this, &manager, modelID, generation = localModel_.generation] {
+        // Every step on the GUI thread ends the task once a later choice has superseded this one.
+        const auto onMain = [&](auto work) {
+            return callOnMainThread(this, [&] {
+                if (generation != localModel_.generation)
+                    throw platform::CancellationError();
+                return work();
+            });
+        };
+        std::string failure;
+        if (!ModelDownloadManager::isDownloaded(modelID)) {
+            // A transfer of this model under way is followed, not started again.
+            onMain([&] {
+                const auto state = manager.downloadState(modelID);
+                if (!state || state->kind != ModelDownloadState::Kind::downloading)
+                    manager.downloadModel(modelID);
+            });
             for (;;) {
-                std::optional<ModelDownloadState> state;
-                callOnMainThread(this, [&] { state = ai_.localModelManager().downloadState(modelID); });
+                const auto state = onMain([&] { return manager.downloadState(modelID); });
                 if (!state || state->kind == ModelDownloadState::Kind::notDownloaded) {
-                    modelPresent = false;
+                    failure = onMain([&] { return downloadFailure(modelID); });
                     break;
                 }
-                if (state->kind == ModelDownloadState::Kind::downloading) {
-                    const double shown = std::max(state->progress * 0.95, 0.05);
-                    callOnMainThread(this, [&] { flow_->setAIModelDownloadProgress(shown); });
-                    services_.environment.clock->sleepFor(kDownloadPollInterval);
-                    continue;
-                }
-                ai_.backend().awaitActivation(modelID);
-                break;
+                if (state->kind != ModelDownloadState::Kind::downloading)
+                    break;
+                const double shown = std::max(state->progress * 0.95, 0.05);
+                onMain([&] { flow_->setAIModelDownloadProgress(shown); });
+                services_.environment.clock->sleepFor(kDownloadPollInterval);
             }
         }
-        callOnMainThread(this, [&] {
+        if (failure.empty()) {
+            // A model the server already runs stays; otherwise an earlier
+            // choice's activation ends first, so that the server ends on this model.
+            bool running = false;
+            while (!onMain([&] {
+                running = manager.downloadState(modelID) == ModelDownloadState::active()
+                    && ai_.localInferenceServer().state() == ServerState::running(modelID);
+                if (running)
+                    return true;
+                for (const auto& [id, state] : manager.downloadStates())
+                    if (id != modelID && state.kind == ModelDownloadState::Kind::loading)
+                        return false;
+                manager.activateModel(modelID);
+                return true;
+            }))
+                platform::currentCancellationToken().waitFor(kEarlierTaskPoll);
+            if (!running)
+                ai_.backend().awaitActivation(modelID);
+            failure = onMain([&] {
+                const auto state = manager.downloadState(modelID);
+                return state && state->kind == ModelDownloadState::Kind::active ? std::string() : displayName(manager, modelID) + " could not be started.";
+            });
+        }
+        onMain([&] {
+            localModel_.running = false;
             flow_->setAIModelDownloadProgress(1.0);
-            // A download that ended without a model is reported, not shown as ready.
-            flow_->setAIModelError(modelPresent ? QString() : QStringLiteral("The model could not be downloaded."));
-            flow_->setAIModelDownloaded(modelPresent);
+            // A model that could not be brought is reported, not shown as ready.
+            flow_->setAIModelError(QString::fromStdString(failure));
+            flow_->setAIModelDownloaded(failure.empty());
         });
     });
+}
+
+std::string OnboardingArea::downloadFailure(const std::string& modelID) const
+{
+    LocalModelManager& manager = ai_.localModelManager();
+    const std::string name = displayName(manager, modelID);
+    if (settings_.isOfflineMode())
+        return "Offline mode is on, so " + name + " can't be downloaded.";
+    const auto& downloads = manager.downloadManager().activeDownloads();
+    if (const auto it = downloads.find(modelID);
+        it != downloads.end() && it->second.state.kind == ModelDownload::State::Kind::failed && !it->second.state.message.empty())
+        return name + " could not be downloaded: " + it->second.state.message;
+    return name + " could not be downloaded.";
+}
+
+void OnboardingArea::supersedePreparations()
+{
+    for (Preparation* preparation : {&whisper_, &localModel_}) {
+        preparation->stop.cancel();
+        *preparation = {preparation->generation + 1, {}, false, {}, preparation->ended};
+    }
 }
 
 void OnboardingArea::resetOnboarding()
 {
     services_.environment.settings->remove(SettingsKeys::didFinishOnboarding);
+    supersedePreparations();
     flow_->reset();
     flow_->setSelectedRecordingMode(settings_.recordingMode());
     if (auto stored = RecordingsFolder::configured(*services_.environment.settings))

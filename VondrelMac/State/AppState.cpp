@@ -202,8 +202,7 @@ void AppState::readSettings()
         areaServices(), *library_, *ai_, calendarSource, std::move(calendarNeighbours), this);
 
     OnboardingArea::Neighbours neighbours;
-    neighbours.recordingsDirectory = [this] { return library_->recordingsDirectory(); };
-    neighbours.followRecordingsFolder = [this] { library_->followRecordingsFolder(); };
+    neighbours.changeRecordingsFolder = [this](const std::filesystem::path& folder) { library_->changeRecordingsFolder(folder); };
     neighbours.transcriptionEngine = [this] { return processing_->transcriptionEngine(); };
     neighbours.forgetTranscriptionEngine = [this] { processing_->forgetTranscriptionEngine(); };
     neighbours.startCalendar = [this] { calendar_->loadCalendarsAtLaunch(); };

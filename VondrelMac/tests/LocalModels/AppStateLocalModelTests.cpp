@@ -1,10 +1,8 @@
 #include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
 
-#include "Platform/Crypto/Sha256.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/LocalModels/MacHardwareInfo.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
-#include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
 #include "VondrelMac/ModelHub/ModelHubRules.h"
 
 #include <csignal>
@@ -19,39 +17,14 @@ namespace {
 
 constexpr auto kWait = std::chrono::seconds(30);
 
-// The application state over the program's own local model services, with
-// the Hub, its CDN and the release host on loopback and the free disk space
-// chosen by the test.
-class AppStateLocalModels : public AppStateTest {
+// The program's local model services with the Hub and its CDN on loopback.
+class AppStateLocalModels : public ProgramModelsTest {
 protected:
     void SetUp() override
     {
-        AppStateTest::SetUp();
+        ProgramModelsTest::SetUp();
         settings->setBoolean("vondrel.didFinishOnboarding", true);
-        const std::string processor = ServerBinaryInstaller::processorName(MacHardwareInfo::machine());
-        const std::string release = fakeServerRelease();
-        releaseHost.serve(ServerBinaryInstaller::archiveName(processor), release);
-        settings->setString(ServerBinaryInstaller::digestKey(processor), platform::sha256Hex(release));
         hub.serveFile("bartowski/Phi-4-mini-instruct-GGUF", "Phi-4-mini-instruct-Q4_K_M.gguf", {ggufFile(4 + 1'048'576)});
-    }
-
-    std::unique_ptr<AppState> makeProgramState()
-    {
-        AppStateEnvironment environment;
-        environment.settings = settings;
-        environment.keyStore = keys;
-        environment.keyOptions.environment = [](const char*) -> std::optional<std::string> { return std::nullopt; };
-        environment.keyOptions.supportFolder = folder / "support";
-        environment.accountFullName = [] { return std::string("Dana Scully"); };
-        environment.makeLocalModelManager = [this] {
-            LocalModelManager::Options options;
-            options.detectHardware = detectHardware;
-            options.freeDiskBytes = [](const fs::path&) { return std::optional<uint64_t>(uint64_t(40) << 30); };
-            return std::make_shared<LocalModelManager>(options);
-        };
-        environment.makeTranscriptionEngine = [this] { return whisper; };
-        environment.retrievalFolder = folder / "support";
-        return std::make_unique<AppState>(std::move(environment));
     }
 
     // The pid and arguments the fake server wrote when it started.
@@ -61,14 +34,10 @@ protected:
         return {json.at("pid").get<int>(), json.at("arguments").get<std::vector<std::string>>()};
     }
 
-    FreshDataFolder data;
     fs::path recordFile = data.folder / "record.json";
     ScopedEnvironment recording{"FAKE_LLAMA_RECORD", recordFile.string()};
     ScopedEnvironment reply{"FAKE_LLAMA_REPLY", "## Decisions\n- Ship on Friday"};
     HubStandIn hub;
-    ReleaseStandIn releaseHost;
-    // This computer as the manager reads it; the real one when empty.
-    std::function<MacHardwareInfo()> detectHardware;
 };
 
 } // namespace

@@ -1,18 +1,22 @@
 #pragma once
 
 // Test support for the local models: a fresh data folder, GGUF files, the
-// Hub and its CDN on their real host names, llama.cpp's release host, and
-// the fake llama-server executable.
+// Hub and its CDN on their real host names, llama.cpp's release host, the
+// fake llama-server executable, and the application state over them.
 
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Archive/Testing/ZipWriter.h"
+#include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Values/Json.h"
+#include "VondrelMac/LocalModels/LocalModelManager.h"
+#include "VondrelMac/LocalModels/MacHardwareInfo.h"
+#include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
 
 #include <algorithm>
 #include <atomic>
@@ -241,5 +245,44 @@ inline std::string fakeServerRelease()
         zip.folder("build/").folder("build/bin/").file("build/bin/llama-server", executable, 0755);
     });
 }
+
+// The application state over the program's own local model services: the
+// release host on loopback serves the fake llama-server, the data folders
+// start empty, and the free disk space is 40 GB. The test brings the Hub.
+class ProgramModelsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        const std::string processor = ServerBinaryInstaller::processorName(MacHardwareInfo::machine());
+        const std::string release = fakeServerRelease();
+        releaseHost.serve(ServerBinaryInstaller::archiveName(processor), release);
+        settings->setString(ServerBinaryInstaller::digestKey(processor), platform::sha256Hex(release));
+    }
+
+    std::unique_ptr<AppState> makeProgramState()
+    {
+        AppStateEnvironment environment;
+        environment.settings = settings;
+        environment.keyStore = keys;
+        environment.keyOptions.environment = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+        environment.keyOptions.supportFolder = folder / "support";
+        environment.accountFullName = [] { return std::string("Dana Scully"); };
+        environment.makeLocalModelManager = [this] {
+            LocalModelManager::Options options;
+            options.detectHardware = detectHardware;
+            options.freeDiskBytes = [](const std::filesystem::path&) { return std::optional<uint64_t>(uint64_t(40) << 30); };
+            return std::make_shared<LocalModelManager>(options);
+        };
+        environment.makeTranscriptionEngine = [this] { return whisper; };
+        environment.retrievalFolder = folder / "support";
+        return std::make_unique<AppState>(std::move(environment));
+    }
+
+    FreshDataFolder data;
+    ReleaseStandIn releaseHost;
+    // This computer as the manager reads it; the real one when empty.
+    std::function<MacHardwareInfo()> detectHardware;
+};
 
 } // namespace vondrel::test

@@ -1,0 +1,271 @@
+#include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
+#include "VondrelMac/tests/State/TinyModelWhisper.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "Quarlek/Testing/TinyModelFolder.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelMac/LocalModels/LocalInferenceServer.h"
+#include "VondrelMac/LocalModels/SavedModelState.h"
+#include "VondrelMac/Network/NetworkInterceptor.h"
+
+#include <QUrl>
+
+using namespace vondrel;
+using namespace vondrel::test;
+namespace fs = std::filesystem;
+using quarlek::testsupport::TinyModelFolder;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(60);
+
+struct CatalogueFile {
+    const char* id;
+    const char* repo;
+    const char* file;
+};
+const CatalogueFile kPhi{"phi-4-mini-q4", "bartowski/Phi-4-mini-instruct-GGUF", "Phi-4-mini-instruct-Q4_K_M.gguf"};
+const CatalogueFile kLlama{"llama-3.1-8b-q4", "bartowski/Meta-Llama-3.1-8B-Instruct-GGUF", "Meta-Llama-3.1-8B-Instruct-Q4_K_M.gguf"};
+
+// A first run with nothing on the computer yet: one loopback Hub holds the
+// tiny Whisper model and the GGUF files, llama.cpp's release holds the fake
+// server, and no recordings folder is stored.
+class AppStateOnboarding : public ProgramModelsTest {
+protected:
+    void SetUp() override
+    {
+        ProgramModelsTest::SetUp();
+        settings->remove("vondrel.recordingsStoragePath");
+        whisper = recogniser;
+        TinyModelFolder::serve(recogniser->hub, TinyModelFolder::write(scratch / "whisper", TinyModelFolder::scriptedDecoder()),
+            whisperModelName(TranscriptionTier::fast, TranscriptionLanguage::english));
+        for (const CatalogueFile& model : {kPhi, kLlama})
+            recogniser->hub.add(model.repo, model.file, ggufFile(4 + 1'048'576));
+        state = makeProgramState();
+        state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+        state->startUp();
+    }
+
+    OnboardingFlow& flow() { return state->onboarding().flow(); }
+    bool bothEnded()
+    {
+        return flow().transcriptionDownloadProgress() == 1.0 && flow().aiModelDownloadProgress() == 1.0;
+    }
+
+    platform::testsupport::TemporaryFolder scratch;
+    std::shared_ptr<TinyModelWhisper> recogniser = std::make_shared<TinyModelWhisper>(scratch / "caches");
+    std::unique_ptr<AppState> state;
+};
+
+} // namespace
+
+TEST_F(AppStateOnboarding, AFreshFirstRunPreparesBothModelsAndFinishesForGood)
+{
+    ASSERT_FALSE(state->onboarding().hasCompletedOnboarding());
+    const fs::path chosen = scratch / "Meetings" / "Recordings";
+    flow().advance();
+    flow().setSelectedRecordingMode(RecordingMode::transcribeOnly);
+    flow().advance();
+    EXPECT_EQ(flow().chooseStorageFolder(QUrl::fromLocalFile(QString::fromStdString(chosen.string()))), "");
+    // The calendar is left unconnected.
+    flow().advance();
+    flow().advance();
+    ASSERT_EQ(flow().currentStep(), OnboardingStep::setup);
+
+    state->onboarding().startDownloads("fast", kPhi.id);
+    EXPECT_EQ(flow().transcriptionDownloadProgress(), 0.05);
+    EXPECT_EQ(flow().aiModelDownloadProgress(), 0.05);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil(
+        [&] { return flow().isTranscriptionDownloaded() && flow().isAIModelDownloaded(); }, kWait))
+        << flow().transcriptionModelError().toStdString() << " / " << flow().aiModelError().toStdString();
+    EXPECT_TRUE(flow().canFinish());
+    EXPECT_EQ(recogniser->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
+    EXPECT_EQ(state->ai().localInferenceServer().state(), ServerState::running(kPhi.id));
+    EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "fast");
+    EXPECT_EQ(settings->string("vondrel.aiSummaryModel"), "localBest");
+    EXPECT_EQ(settings->string("vondrel.selectedLocalModelID"), kPhi.id);
+
+    // The page coming into view again keeps what is ready: nothing is loaded or started again.
+    LocalModelManager& manager = state->ai().localModelManager();
+    bool restarted = false;
+    QObject::connect(&manager, &LocalModelManager::downloadStatesChanged,
+        [&] { restarted = restarted || manager.downloadState(kPhi.id) == ModelDownloadState::loading(); });
+    state->onboarding().startDownloads("fast", kPhi.id);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow().isAIModelDownloaded(); }, kWait));
+    EXPECT_FALSE(restarted);
+    EXPECT_EQ(recogniser->loaded.size(), 1u);
+    EXPECT_TRUE(flow().canFinish());
+
+    state->onboarding().finishOnboarding();
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+    EXPECT_EQ(settings->string("vondrel.recordingMode"), "transcribeOnly");
+    EXPECT_EQ(settings->string("vondrel.recordingsStoragePath"), chosen.string());
+    EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
+    state->library().finishSavingLibrary();
+    EXPECT_TRUE(fs::is_regular_file(chosen / "vondrel-data.json"));
+
+    // The next launch starts in the main window on the model chosen here.
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    state.reset();
+    auto again = makeProgramState();
+    EXPECT_TRUE(again->onboarding().hasCompletedOnboarding());
+    EXPECT_EQ(again->ai().localModelManager().activeModelID(), kPhi.id);
+}
+
+TEST_F(AppStateOnboarding, AModelSwitchSupersedesTheStalledTransfer)
+{
+    recogniser->hub.holdFile(kPhi.repo, kPhi.file);
+    std::vector<std::string> errorsShown;
+    QObject::connect(&flow(), &OnboardingFlow::progressChanged, [&] {
+        if (!flow().aiModelError().isEmpty())
+            errorsShown.push_back(flow().aiModelError().toStdString());
+    });
+    LocalModelManager& manager = state->ai().localModelManager();
+
+    state->onboarding().startDownloads("fast", kPhi.id);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return recogniser->hub.fileRequests(kPhi.repo, kPhi.file) == 1; }, kWait));
+    state->onboarding().startDownloads("fast", kLlama.id);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+    EXPECT_TRUE(flow().isAIModelDownloaded());
+    EXPECT_TRUE(flow().isTranscriptionDownloaded());
+    EXPECT_EQ(errorsShown, std::vector<std::string>{}) << "the superseded choice reports nothing";
+    EXPECT_EQ(settings->string("vondrel.selectedLocalModelID"), kLlama.id);
+    EXPECT_EQ(manager.activeModelID(), kLlama.id);
+    EXPECT_EQ(SavedModelState::read()->activeID, kLlama.id);
+    EXPECT_EQ(state->ai().localInferenceServer().state(), ServerState::running(kLlama.id));
+    EXPECT_EQ(manager.downloadState(kPhi.id), ModelDownloadState::notDownloaded());
+    EXPECT_FALSE(manager.downloadManager().activeDownloads().contains(kPhi.id)) << "the first transfer is cancelled";
+    EXPECT_FALSE(ModelDownloadManager::isDownloaded(kPhi.id));
+    EXPECT_EQ(recogniser->loaded.size(), 1u) << "the same Whisper model is not loaded again";
+}
+
+TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
+{
+    recogniser->hub.setListingStatus(503);
+    recogniser->hub.setFileStatus(503);
+    flow().setCurrentStep(OnboardingStep::setup);
+    const auto failBoth = [&] {
+        state->onboarding().startDownloads("fast", kPhi.id);
+        EXPECT_EQ(flow().transcriptionModelError(), "");
+        EXPECT_EQ(flow().aiModelError(), "");
+        EXPECT_EQ(flow().transcriptionDownloadProgress(), 0.05);
+        EXPECT_EQ(flow().aiModelDownloadProgress(), 0.05);
+        EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
+        EXPECT_FALSE(flow().isTranscriptionDownloaded());
+        EXPECT_FALSE(flow().isAIModelDownloaded());
+        EXPECT_FALSE(flow().canFinish());
+    };
+
+    failBoth();
+    const QString whisperError = flow().transcriptionModelError();
+    EXPECT_TRUE(whisperError.startsWith("The transcription model could not be loaded: ")) << whisperError.toStdString();
+    EXPECT_TRUE(whisperError.endsWith("status 503 for openai/whisper-tiny.en.")) << whisperError.toStdString();
+    EXPECT_TRUE(flow().aiModelError().startsWith("Phi-4 Mini could not be downloaded: ")) << flow().aiModelError().toStdString();
+    EXPECT_TRUE(flow().aiModelError().contains("503")) << flow().aiModelError().toStdString();
+    const size_t listings = recogniser->hub.requestsFor("/api/models/");
+    const size_t files = recogniser->hub.fileRequests(kPhi.repo, kPhi.file);
+
+    // Retry asks the Hub again for both.
+    failBoth();
+    EXPECT_GT(recogniser->hub.requestsFor("/api/models/"), listings);
+    EXPECT_GT(recogniser->hub.fileRequests(kPhi.repo, kPhi.file), files);
+    EXPECT_EQ(flow().transcriptionModelError(), whisperError);
+
+    // Offline, both rows say why without asking the Hub.
+    NetworkInterceptor::registerInterceptor();
+    state->settings().setOfflineMode(true);
+    const size_t offlineFrom = recogniser->hub.requestCount();
+    failBoth();
+    EXPECT_EQ(flow().transcriptionModelError(), "Offline mode is on, so the transcription model can't be downloaded.");
+    EXPECT_EQ(flow().aiModelError(), "Offline mode is on, so Phi-4 Mini can't be downloaded.");
+    EXPECT_EQ(recogniser->hub.requestCount(), offlineFrom);
+    // The interceptor's flag is the process's: later tests start online.
+    state->settings().setOfflineMode(false);
+
+    // Finishing anyway finishes.
+    flow().setSelectedStorageURL(scratch / "Recordings");
+    state->onboarding().finishOnboarding();
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
+}
+
+// The onboarding area over the fixture's fakes.
+class FirstRunOverFakes : public AppStateTest {};
+
+TEST_F(FirstRunOverFakes, AFolderThatCannotBeMadeIsReportedAndTheFirstRunStays)
+{
+    auto state = makeState();
+    OnboardingFlow& flow = state->onboarding().flow();
+    platform::writeFileAtomically(folder / "plain-file", "not a folder");
+    const fs::path previous = settings->string("vondrel.recordingsStoragePath").value();
+    flow.setSelectedRecordingMode(RecordingMode::transcribeOnly);
+    flow.setSelectedStorageURL(folder / "plain-file" / "Recordings");
+
+    state->onboarding().finishOnboarding();
+    ASSERT_TRUE(state->sheets().alertMessage());
+    EXPECT_EQ(*state->sheets().alertMessage(),
+        "Vondrel can't save recordings in this folder: Not a directory\n" + (folder / "plain-file" / "Recordings").string());
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_FALSE(settings->contains("vondrel.didFinishOnboarding"));
+    EXPECT_EQ(settings->string("vondrel.recordingsStoragePath"), previous.string());
+    EXPECT_NE(settings->string("vondrel.recordingMode"), "transcribeOnly");
+
+    flow.setSelectedStorageURL(folder / "Chosen");
+    state->onboarding().finishOnboarding();
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_TRUE(fs::is_directory(folder / "Chosen"));
+}
+
+namespace {
+
+// Holds every load until released; a load whose task is cancelled meanwhile ends there.
+class HeldWhisper : public FakeWhisper {
+public:
+    void loadModel(const std::string& modelName) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            started.push_back(modelName);
+        }
+        while (!release.waitFor(std::chrono::milliseconds(2)))
+            platform::checkCancellation();
+        FakeWhisper::loadModel(modelName);
+    }
+    std::vector<std::string> startedSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+    std::vector<std::string> started;
+    platform::CancellationToken release;
+};
+
+} // namespace
+
+TEST_F(FirstRunOverFakes, AnotherTiersModelSupersedesTheLoadUnderWay)
+{
+    const auto held = std::make_shared<HeldWhisper>();
+    whisper = held;
+    auto state = makeState();
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+    OnboardingFlow& flow = state->onboarding().flow();
+
+    state->onboarding().startDownloads("fast", "some-model");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return held->startedSoFar().size() == 1; }));
+    state->onboarding().startDownloads("balanced", "some-model");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return held->startedSoFar().size() == 2; }))
+        << "the second load starts once the first has ended";
+    EXPECT_EQ(flow.transcriptionDownloadProgress(), 0.05);
+    EXPECT_FALSE(flow.isTranscriptionDownloaded());
+
+    held->release.cancel();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_EQ(held->loaded, std::vector<std::string>{"openai_whisper-small.en"}) << "the first load was cancelled";
+    EXPECT_TRUE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(flow.transcriptionModelError(), "");
+    EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "balanced");
+}
