@@ -95,7 +95,8 @@ Rectangle {
 
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        padding: 4
+        topPadding: 4
+        bottomPadding: 4
         contentItem: Text {
             text: plain.text
             textFormat: Text.PlainText
@@ -167,11 +168,31 @@ Rectangle {
                     dotColor: screen.flow.iCloudOK ? screen.green : screen.theme.accent
                     text: screen.flow.iCloudOK ? qsTr("iCloud connected") : qsTr("Sign in to iCloud in Settings")
                 }
-                Button {
+                AbstractButton {
+                    id: iCloudOpenSettings
                     objectName: "iCloudOpenSettings"
                     visible: !screen.flow.iCloudOK
                     text: qsTr("Open Settings")
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 5
+                    bottomPadding: 5
+                    implicitWidth: leftPadding + implicitContentWidth + rightPadding
+                    implicitHeight: topPadding + implicitContentHeight + bottomPadding
                     onClicked: screen.openSystemSettings()
+                    // The desktop's own button face and font, in the scheme's colours.
+                    contentItem: Text {
+                        text: iCloudOpenSettings.text
+                        textFormat: Text.PlainText
+                        font: iCloudOpenSettings.font
+                        color: screen.theme.text
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: iCloudOpenSettings.down ? screen.theme.surfaceAlt : screen.theme.card
+                        border.width: 1
+                        border.color: screen.theme.hairline
+                    }
                 }
             }
 
@@ -241,8 +262,8 @@ Rectangle {
                 visible: screen.step === "complete"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 30
-                implicitWidth: 59
-                implicitHeight: 59
+                implicitWidth: 56
+                implicitHeight: 56
                 Rectangle {
                     objectName: "badgeShadow"
                     x: 3
