@@ -11,6 +11,8 @@ import VondrelCore
 // operations and never checks iCloud itself; what finishing and opening the
 // system settings do is the embedder's, through `finish` and
 // `openSystemSettings`. Colours from `theme`, fonts at scale 1.
+// The file name begins with a small letter, which no QML type name may, so
+// an embedder loads it by address: qrc:/qt/qml/VondrelCore/qml/iOSOnboardingView.qml.
 Rectangle {
     id: screen
 
@@ -20,8 +22,8 @@ Rectangle {
     signal finish()
     signal openSystemSettings()
 
-    // No platform colour exists here; a plain green of the same lightness
-    // reads on both schemes.
+    // The granted and connected dots: the desktop offers no standard green,
+    // so a fixed one that reads on both schemes.
     readonly property color green: "#34b35a"
     readonly property string step: screen.flow.currentStep
     readonly property var stepTexts: OnboardingOptions.iOSOnboardingStep(screen.step)
