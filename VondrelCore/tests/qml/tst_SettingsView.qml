@@ -251,7 +251,7 @@ TestCase {
     }
 
     function test_longPathShortenedInTheMiddle() {
-        const path = "~/Library/Mobile Documents/com~apple~CloudDocs/Work/Clients/Northwind Traders/Meetings/2026/Recordings"
+        const path = "~/Sync/Shared Folders/Work/Clients/Northwind Traders/Meetings/2026/Quarterly Reviews/Recordings"
         const page = makePage(pageComponent, { storagePath: path, width: 390 })
         const location = row(page, "infoRow:Location")
         const value = findChild(location, "value")
@@ -329,7 +329,7 @@ TestCase {
 
     function test_gallery(data) {
         const phone = makePage(pageComponent, { width: 390, height: 844, hasAnthropicKey: true,
-                                               storagePath: "~/Library/Mobile Documents/com~apple~CloudDocs/Vondrel/Recordings" })
+                                               storagePath: "~/Sync/Shared Folders/Work/Clients/Vondrel/Recordings" })
         phone.theme.scheme = data.scheme
         waitForRendering(phone)
         shots.save(phone, "settings-view-390x844-" + data.tag)
