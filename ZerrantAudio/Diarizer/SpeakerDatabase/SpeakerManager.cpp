@@ -357,9 +357,20 @@ void SpeakerManager::removeInactiveSpeakers(platform::Date since, bool keepIfPer
 
 void SpeakerManager::removeInactiveSpeakers(double olderThanSeconds, bool keepIfPermanent)
 {
-    const auto age = std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::duration<double>(olderThanSeconds));
-    removeInactiveSpeakers(std::chrono::system_clock::now() - age, keepIfPermanent);
+    // The cut-off in seconds, held inside the clock's range: an age beyond it
+    // (or infinite) would overflow the conversion. NaN is older than nothing.
+    using Seconds = std::chrono::duration<double>;
+    using Clock = std::chrono::system_clock;
+    const double now = Seconds(Clock::now().time_since_epoch()).count();
+    const double cutoff = now - olderThanSeconds;
+    if (std::isnan(cutoff))
+        return;
+    const double earliest = Seconds(platform::Date::min().time_since_epoch()).count() + 1;
+    const double latest = Seconds(platform::Date::max().time_since_epoch()).count() - 1;
+    const platform::Date since = cutoff <= earliest ? platform::Date::min()
+        : cutoff >= latest                          ? platform::Date::max()
+                                                    : platform::Date(std::chrono::duration_cast<Clock::duration>(Seconds(cutoff)));
+    removeInactiveSpeakers(since, keepIfPermanent);
 }
 
 void SpeakerManager::removeSpeakers(const Predicate& predicate, bool keepIfPermanent)

@@ -91,6 +91,8 @@ public:
     void removeSpeaker(const std::string& speakerId, bool keepIfPermanent = true);
     // Removes speakers updated strictly before the cut-off.
     void removeInactiveSpeakers(platform::Date since, bool keepIfPermanent = true);
+    // The cut-off is now minus the age; ages beyond the clock's range are
+    // held at its ends, and NaN removes nothing.
     void removeInactiveSpeakers(double olderThanSeconds, bool keepIfPermanent = true);
     // Calls the predicate once per speaker, permanent ones included.
     void removeSpeakers(const Predicate& predicate, bool keepIfPermanent = true);

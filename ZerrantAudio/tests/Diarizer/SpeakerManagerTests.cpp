@@ -77,9 +77,7 @@ TEST(SpeakerManager, EmbeddingsOfAnotherSizeAreRefused)
         manager.initializeKnownSpeakers({odd}, SpeakerInitializationMode::skip, true);
         EXPECT_EQ(manager.speakerCount(), 0);
         const std::string count = std::to_string(size);
-        EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::error, "Invalid embedding size: " + count},
-                                   {LogLevel::warning, "Skipping speaker x - invalid embedding size: " + count},
-                                   {LogLevel::info, "Initialized with 0 known speakers, next ID will be: 1"}}));
+        EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::error, "Invalid embedding size: " + count}, {LogLevel::warning, "Skipping speaker x - invalid embedding size: " + count}, {LogLevel::info, "Initialized with 0 known speakers, next ID will be: 1"}}));
     }
 }
 
@@ -87,7 +85,11 @@ TEST(SpeakerManager, DistanceBandsAtTheirExactThresholds)
 {
     const auto query = voice(40, 0, 1, 2);
     const float d = SpeakerUtilities::cosineDistance(l2Normalized(query), voice(0));
-    enum Outcome { refined, credited, founded };
+    enum Outcome {
+        refined,
+        credited,
+        founded
+    };
     struct Case {
         const char* name;
         float speakerThreshold, embeddingThreshold;
@@ -156,8 +158,7 @@ TEST(SpeakerManager, PreloadingSetsTheCountersFromTheListAlone)
         manager.initializeKnownSpeakers(speakers, SpeakerInitializationMode::skip, true);
         EXPECT_EQ(manager.highestSpeakerId(), c.highest) << c.ids[0];
         EXPECT_EQ(manager.nextSpeakerId(), c.next) << c.ids[0];
-        EXPECT_EQ(log.lines().back().second, "Initialized with " + std::to_string(manager.speakerCount())
-                + " known speakers, next ID will be: " + std::to_string(c.next));
+        EXPECT_EQ(log.lines().back().second, "Initialized with " + std::to_string(manager.speakerCount()) + " known speakers, next ID will be: " + std::to_string(c.next));
         EXPECT_EQ(log.lines().front(), (LogLine{LogLevel::info, "Initialized known speaker: " + c.ids[0] + " with 0 raw embeddings"}));
     }
 
@@ -168,8 +169,7 @@ TEST(SpeakerManager, PreloadingSetsTheCountersFromTheListAlone)
         manager.initializeKnownSpeakers({known("1", 0, false, "First"), known("1", 0, false, "Second")}, mode, true);
         const bool skip = mode == SpeakerInitializationMode::skip;
         EXPECT_EQ(manager.getSpeaker("1")->name, skip ? "First" : "Second");
-        EXPECT_EQ(log.lines()[1], (LogLine{LogLevel::warning, skip ? "Speaker 1 is already initialized. Skipping new speaker."
-                                                                   : "Speaker 1 is already initialized. Overwriting old speaker."}));
+        EXPECT_EQ(log.lines()[1], (LogLine{LogLevel::warning, skip ? "Speaker 1 is already initialized. Skipping new speaker." : "Speaker 1 is already initialized. Overwriting old speaker."}));
     }
 }
 
@@ -365,9 +365,7 @@ TEST(SpeakerManager, RemovalsAndTheirLines)
     manager.removeSpeaker("1", true);
     manager.removeSpeaker("7", true);
     manager.removeSpeaker("1", false);
-    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::warning, "Failed to remove speaker: 1 (Speaker is permanent)"},
-                               {LogLevel::warning, "Failed to remove speaker: 7 (Speaker not found)"},
-                               {LogLevel::info, "Removing speaker: 1"}}));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::warning, "Failed to remove speaker: 1 (Speaker is permanent)"}, {LogLevel::warning, "Failed to remove speaker: 7 (Speaker not found)"}, {LogLevel::info, "Removing speaker: 1"}}));
     EXPECT_EQ(manager.speakerIds(), std::vector<std::string>{"2"});
 
     // Inactivity: updated exactly at the cut-off stays; permanent ones only with the flag off.
@@ -396,6 +394,17 @@ TEST(SpeakerManager, RemovalsAndTheirLines)
     aged.assignSpeaker(voice(90), 2);
     aged.removeInactiveSpeakers(60.0);
     EXPECT_EQ(aged.speakerIds(), std::vector<std::string>{"1"});
+    // Ages beyond the clock's range: nothing is older, or everything is.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double age : {1e300, inf, std::numeric_limits<double>::quiet_NaN()}) {
+        aged.removeInactiveSpeakers(age, false);
+        EXPECT_EQ(aged.speakerCount(), 1) << age;
+    }
+    aged.markAsPermanent("1");
+    aged.removeInactiveSpeakers(-1e300);
+    EXPECT_EQ(aged.speakerCount(), 1) << "kept as permanent";
+    aged.removeInactiveSpeakers(-inf, false);
+    EXPECT_EQ(aged.speakerCount(), 0);
 
     // The predicate sees every speaker once, permanent ones included.
     auto byPredicate = makeManager();
@@ -449,9 +458,7 @@ TEST(SpeakerManager, UpsertReplacesFieldsButNeverClearsPermanence)
     manager.upsertSpeaker(Speaker("3", "Three", voice(0), 1));
     EXPECT_EQ(manager.nextSpeakerId(), 13);
     EXPECT_EQ(manager.highestSpeakerId(), 12);
-    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::info, "Updated existing speaker: 1"},
-                               {LogLevel::info, "Inserted new speaker: 12"}, {LogLevel::info, "Inserted new speaker: 3x"},
-                               {LogLevel::info, "Updated existing speaker: 3"}}));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::info, "Updated existing speaker: 1"}, {LogLevel::info, "Inserted new speaker: 12"}, {LogLevel::info, "Inserted new speaker: 3x"}, {LogLevel::info, "Updated existing speaker: 3"}}));
     EXPECT_EQ(manager.getSpeaker("3")->name, "Three");
 }
 
@@ -475,11 +482,7 @@ TEST(SpeakerManager, QueriesAndPermanenceFlags)
     EXPECT_EQ(manager.permanentSpeakerIds(), std::vector<std::string>{"2"});
     EXPECT_EQ(manager.speakerIds([](const Speaker& s) { return !s.isPermanent; }),
         (std::vector<std::string>{"1", "10", "B", "b"}));
-    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::info, "Marking speaker 2 as permanent."},
-                               {LogLevel::info, "Marking speaker 10 as permanent."},
-                               {LogLevel::warning, "Failed to mark speaker 3 as permanent (speaker not found)."},
-                               {LogLevel::info, "Revoking permanence from speaker 10."},
-                               {LogLevel::warning, "Failed to revoke permanence from speaker 3 (speaker not found)."}}));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::info, "Marking speaker 2 as permanent."}, {LogLevel::info, "Marking speaker 10 as permanent."}, {LogLevel::warning, "Failed to mark speaker 3 as permanent (speaker not found)."}, {LogLevel::info, "Revoking permanence from speaker 10."}, {LogLevel::warning, "Failed to revoke permanence from speaker 3 (speaker not found)."}}));
     manager.clearPermanentFlags();
     EXPECT_TRUE(manager.permanentSpeakerIds().empty());
 
@@ -507,9 +510,7 @@ TEST(SpeakerManager, ReassigningAHistoryEntry)
     EXPECT_FALSE(manager.reassignSegment(moved, "1", "9"));
     EXPECT_FALSE(manager.reassignSegment(moved, "9", "2"));
     EXPECT_FALSE(manager.reassignSegment(missing, "1", "2"));
-    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::warning, "One or both speakers not found: from=1, to=9"},
-                               {LogLevel::warning, "One or both speakers not found: from=9, to=2"},
-                               {LogLevel::warning, "Segment " + missing.toString() + " not found in speaker 1"}}));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::warning, "One or both speakers not found: from=1, to=9"}, {LogLevel::warning, "One or both speakers not found: from=9, to=2"}, {LogLevel::warning, "Segment " + missing.toString() + " not found in speaker 1"}}));
 
     log.clear();
     const auto beforeA = *manager.getSpeaker("1");

@@ -19,7 +19,6 @@ using std::chrono::seconds;
 
 namespace {
 
-
 std::vector<float> mean(const std::vector<std::vector<float>>& vectors)
 {
     std::vector<float> sum(vectors.front().size(), 0.0F);
@@ -254,8 +253,7 @@ TEST(SpeakerRecords, JsonFormsKeepKeyOrderAndRequireEveryKey)
         std::vector<std::string> keys;
         for (const auto& item : json.items())
             keys.push_back(item.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "currentEmbedding", "duration", "createdAt",
-                            "updatedAt", "updateCount", "rawEmbeddings", "isPermanent"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "currentEmbedding", "duration", "createdAt", "updatedAt", "updateCount", "rawEmbeddings", "isPermanent"}));
         EXPECT_EQ(json["createdAt"], platform::encodeDate(kHistoryStart, encoding));
         const auto back = json.get<Speaker>();
         EXPECT_EQ(back.id(), "3");

@@ -210,8 +210,7 @@ TEST(SpeakerUtilities, HistoryOutsideASpeaker)
     }
     log.clear();
     EXPECT_FALSE(Utilities::addRawEmbedding({}, segment, {0, 0}, kHistoryStart, 50));
-    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::warning, "Low magnitude embedding: 0.0"},
-                               {LogLevel::warning, "Invalid embedding for segment " + segment.toString()}}));
+    EXPECT_EQ(log.lines(), (std::vector<LogLine>{{LogLevel::warning, "Low magnitude embedding: 0.0"}, {LogLevel::warning, "Invalid embedding for segment " + segment.toString()}}));
 
     const auto entries = history(3, kHistoryStart);
     const auto [remaining, removed] = Utilities::removeRawEmbedding(entries[1].segmentId, entries);
