@@ -105,6 +105,11 @@ TEST(SpeakerManager, DistanceBandsAtTheirExactThresholds)
         SpeakerManager manager(c.speakerThreshold, c.embeddingThreshold, 1, 0);
         manager.upsertSpeaker(known("1", 0));
         const auto before = *manager.getSpeaker("1");
+        // The searches take the threshold inclusively.
+        EXPECT_EQ(manager.findSpeaker(l2Normalized(query), d), std::pair(std::optional<std::string>("1"), d));
+        EXPECT_EQ(manager.findMatchingSpeakers(l2Normalized(query), d),
+            (std::vector<std::pair<std::string, float>>{{"1", d}}));
+        EXPECT_TRUE(manager.findMatchingSpeakers(l2Normalized(query), std::nextafter(d, 0.0F)).empty());
         const auto assigned = manager.assignSpeaker(query, 3);
         ASSERT_TRUE(assigned) << c.name;
         const auto after = *manager.getSpeaker("1");
@@ -114,11 +119,6 @@ TEST(SpeakerManager, DistanceBandsAtTheirExactThresholds)
         EXPECT_EQ(after.rawEmbeddings.size(), c.outcome == refined ? 1U : 0U) << c.name;
         EXPECT_EQ(after.currentEmbedding == before.currentEmbedding, c.outcome != refined) << c.name;
         EXPECT_EQ(after.updatedAt > before.updatedAt, c.outcome != founded) << c.name;
-
-        // The searches take the threshold inclusively.
-        const auto [found, distance] = manager.findSpeaker(l2Normalized(query), d);
-        ASSERT_TRUE(found) << c.name;
-        EXPECT_EQ(distance, c.outcome == founded ? 0 : SpeakerUtilities::cosineDistance(l2Normalized(query), after.currentEmbedding));
     }
     auto manager = makeManager();
     manager.upsertSpeaker(known("1", 0));
