@@ -35,6 +35,12 @@ double dot(std::span<const double> x, std::span<const double> y)
     return cblas_ddot(static_cast<blasint>(x.size()), x.data(), 1, y.data(), 1);
 }
 
+float dot(std::span<const float> x, std::span<const float> y)
+{
+    assert(x.size() == y.size());
+    return cblas_sdot(static_cast<blasint>(x.size()), x.data(), 1, y.data(), 1);
+}
+
 void gemv(Transpose transposeA, int32_t rows, int32_t columns, double alpha, const double* a, int32_t lda,
     const double* x, double beta, double* y)
 {

@@ -20,6 +20,8 @@ void scale(double alpha, std::span<double> x);
 
 // Σ x_i·y_i over two spans of the same length.
 double dot(std::span<const double> x, std::span<const double> y);
+// The same in single precision (a sum of squares is dot(x, x)).
+float dot(std::span<const float> x, std::span<const float> y);
 
 // y ← alpha·op(A)·x + beta·y, A being rows × columns with leading dimension
 // lda; x holds the length op(A) takes and y the length it gives.

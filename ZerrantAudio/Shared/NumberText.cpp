@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -79,8 +78,13 @@ std::string shortestText(float value) { return text(value); }
 
 std::string fixedText(double value, int decimals)
 {
-    char text[400];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // to_chars, unlike printf, ignores LC_NUMERIC, which the program sets
+    // from the user's desktop: log lines keep a full stop.
+    if (decimals < 0)
+        decimals = 6;
+    std::string text(330 + static_cast<size_t>(decimals), '\0');
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals).ptr;
+    text.resize(static_cast<size_t>(end - text.data()));
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 using namespace platform;
@@ -88,6 +89,24 @@ TEST(Blas, VectorRoutines)
     std::vector<double> empty;
     blas::axpy(1, empty, empty);
     EXPECT_EQ(blas::dot(empty, empty), 0.0);
+}
+
+TEST(Blas, SinglePrecisionDot)
+{
+    const std::vector<float> x{1, -2, 3.5F, 0.25F};
+    const std::vector<float> y{0.5F, 4, -1, 8};
+    EXPECT_EQ(blas::dot(std::span<const float>(x), std::span<const float>(y)), 0.5F - 8 - 3.5F + 2);
+    const std::vector<float> three{3, 4, 12};
+    EXPECT_EQ(blas::dot(std::span<const float>(three), std::span<const float>(three)), 169.0F);
+    std::vector<float> longer(1000);
+    for (size_t i = 0; i < longer.size(); ++i)
+        longer[i] = static_cast<float>(i % 7) - 3;
+    float sum = 0;
+    for (float v : longer)
+        sum += v * v;
+    EXPECT_FLOAT_EQ(blas::dot(std::span<const float>(longer), std::span<const float>(longer)), sum);
+    const std::vector<float> empty;
+    EXPECT_EQ(blas::dot(std::span<const float>(empty), std::span<const float>(empty)), 0.0F);
 }
 
 TEST(Blas, TheLoadedLibraryIsOpenBlas)

@@ -3,10 +3,15 @@
 #include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Log/Logging.h"
+#include "Platform/Testing/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <regex>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 using namespace zerrant;
@@ -140,4 +145,25 @@ TEST(NumberText, ShortestRoundTripWithPointZero)
     EXPECT_EQ(shortestText(0.85f), "0.85");
     EXPECT_EQ(shortestText(std::numeric_limits<double>::quiet_NaN()), "nan");
     EXPECT_EQ(shortestText(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
+TEST(NumberText, FixedDecimalsWithAFullStopWhateverTheLocale)
+{
+    const std::tuple<double, int, std::string_view> cases[] = {{13.5, 1, "13.5"}, {2.0, 2, "2.00"},
+        {1.0 / 30, 2, "0.03"}, {0.75, 1, "0.8"}, {0.25, 1, "0.2"}, {3.27, 2, "3.27"}, {-1.005, 2, "-1.00"},
+        {1e20, 1, "100000000000000000000.0"}, {42.4, 0, "42"}, {-0.0, 1, "-0.0"},
+        {std::numeric_limits<double>::infinity(), 1, "inf"}, {std::numeric_limits<double>::quiet_NaN(), 2, "nan"}};
+    const auto check = [&](const char* where) {
+        for (const auto& [value, decimals, text] : cases)
+            EXPECT_EQ(fixedText(value, decimals), text) << where << " " << text;
+    };
+    check("C locale");
+
+    platform::testsupport::CommaDecimalLocale german;
+    if (!german.active())
+        GTEST_SKIP() << "no comma locale could be compiled (localedef, package locales)";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 13.5);
+    ASSERT_STREQ(printed, "13,5") << "the locale writes a comma";
+    check("comma locale");
 }

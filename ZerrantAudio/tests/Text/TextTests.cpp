@@ -1,3 +1,4 @@
+#include "ZerrantAudio/Text/DecimalInteger.h"
 #include "ZerrantAudio/Text/Language.h"
 #include "ZerrantAudio/Text/ScriptCharacters.h"
 #include "ZerrantAudio/Text/StringUtils.h"
@@ -5,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 using namespace zerrant;
 
@@ -100,4 +106,20 @@ TEST(Script, BestCandidate)
     auto infinite = bestCandidate(Ids{11, 10}, Scores{1.0f, INFINITY}, vocabulary, Script::latin);
     ASSERT_TRUE(infinite);
     EXPECT_EQ(infinite->second, 0.0f);
+}
+
+TEST(DecimalInteger, WholeTextWithinSixtyFourBits)
+{
+    const std::pair<std::string_view, std::optional<int64_t>> cases[] = {
+        {"12", 12}, {"+5", 5}, {"-3", -3}, {"007", 7}, {"0", 0}, {"-0", 0},
+        {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+        {"+9223372036854775807", std::numeric_limits<int64_t>::max()},
+        {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
+        {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {"12a", std::nullopt}, {"1.0", std::nullopt},
+        {" 7", std::nullopt}, {"7 ", std::nullopt}, {"+-5", std::nullopt}, {"-+5", std::nullopt},
+        {"++5", std::nullopt}, {"--5", std::nullopt}, {"Speaker 1", std::nullopt}, {"0x10", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(decimalInteger(text), value) << "\"" << text << "\"";
 }
