@@ -2,6 +2,9 @@
 
 #include "Platform/Values/JsonFields.h"
 
+#include <array>
+#include <utility>
+
 namespace zerrant {
 
 namespace {
@@ -19,7 +22,36 @@ constexpr platform::JsonFields kTimingFields{
     jsonField("totalProcessingSeconds", &PipelineTimings::totalProcessingSeconds),
 };
 
+// The stages in the order that settles ties.
+constexpr std::array<std::pair<const char*, double PipelineTimings::*>, 6> kStages{{
+    {"Model Compilation", &PipelineTimings::modelCompilationSeconds},
+    {"Audio Loading", &PipelineTimings::audioLoadingSeconds},
+    {"Segmentation", &PipelineTimings::segmentationSeconds},
+    {"Embedding Extraction", &PipelineTimings::embeddingExtractionSeconds},
+    {"Speaker Clustering", &PipelineTimings::speakerClusteringSeconds},
+    {"Post Processing", &PipelineTimings::postProcessingSeconds},
+}};
+
 } // namespace
+
+std::map<std::string, double> PipelineTimings::stagePercentages() const
+{
+    std::map<std::string, double> percentages;
+    if (!(totalProcessingSeconds > 0))
+        return percentages;
+    for (const auto& [name, field] : kStages)
+        percentages.emplace(name, this->*field / totalProcessingSeconds * 100);
+    return percentages;
+}
+
+std::string PipelineTimings::slowestStage() const
+{
+    auto slowest = kStages.front();
+    for (const auto& stage : kStages)
+        if (this->*stage.second > this->*slowest.second)
+            slowest = stage;
+    return slowest.first;
+}
 
 PipelineTimings PipelineTimings::make(double modelCompilationSeconds, double audioLoadingSeconds, double segmentationSeconds,
     double embeddingExtractionSeconds, double speakerClusteringSeconds, double postProcessingSeconds)

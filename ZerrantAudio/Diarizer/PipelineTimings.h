@@ -2,6 +2,9 @@
 
 #include "Platform/Values/JsonFwd.h"
 
+#include <map>
+#include <string>
+
 namespace zerrant {
 
 // How long one diarization run's stages took, in seconds.
@@ -18,6 +21,13 @@ struct PipelineTimings {
     // The six stage times, with both totals computed.
     static PipelineTimings make(double modelCompilationSeconds, double audioLoadingSeconds, double segmentationSeconds,
         double embeddingExtractionSeconds, double speakerClusteringSeconds, double postProcessingSeconds);
+
+    // Each of the six stages by name ("Model Compilation" … "Post Processing")
+    // as a percentage of totalProcessingSeconds; empty unless the total is above 0.
+    std::map<std::string, double> stagePercentages() const;
+    // The name of the stage that took longest; the earlier stage wins a tie
+    // and a NaN time never wins.
+    std::string slowestStage() const;
 
     bool operator==(const PipelineTimings&) const = default;
 };

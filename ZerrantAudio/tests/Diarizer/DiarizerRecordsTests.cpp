@@ -7,6 +7,7 @@
 #include "ZerrantAudio/Diarizer/Offline/TimedEmbedding.h"
 #include "ZerrantAudio/Diarizer/SpeakerLocalIndex.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
+#include "ZerrantAudio/ML/DiarizerError.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Log/Logging.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -51,6 +53,69 @@ TEST(DiarizerRecords, SegmentsGetFreshIdsAndTimingsTheirTotals)
     const DiarizationResult bare{{a}, std::nullopt, std::nullopt};
     EXPECT_FALSE(bare.speakerDatabase);
     EXPECT_EQ(DiarizerConfig::defaultConfig().numClusters, -1);
+}
+
+TEST(DiarizerRecords, TimingsSharesAndSlowestStage)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::string> names{"Model Compilation", "Audio Loading", "Segmentation", "Embedding Extraction",
+        "Speaker Clustering", "Post Processing"};
+    struct Case {
+        std::array<double, 6> stages;
+        const char* slowest;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0}, "Model Compilation"},
+        {{1, 2, 3, 4, 5, 5}, "Speaker Clustering"}, // the later of equal stages does not win
+        {{2, 2, 2, 2, 2, 2}, "Model Compilation"},
+        {{0, 0, 0, 0, 0, 0.5}, "Post Processing"},
+        {{0, 9, 0, 9, 0, 0}, "Audio Loading"},
+        {{1, nan, 0, 3, 0, 0}, "Embedding Extraction"}, // a NaN stage never wins
+        {{nan, 4, 0, 0, 0, 0}, "Model Compilation"},
+    };
+    for (const auto& c : cases) {
+        const auto& t = c.stages;
+        const auto timings = PipelineTimings::make(t[0], t[1], t[2], t[3], t[4], t[5]);
+        EXPECT_EQ(timings.slowestStage(), c.slowest);
+        const auto percentages = timings.stagePercentages();
+        if (!(timings.totalProcessingSeconds > 0)) {
+            EXPECT_TRUE(percentages.empty());
+            continue;
+        }
+        ASSERT_EQ(percentages.size(), 6u);
+        double sum = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_DOUBLE_EQ(percentages.at(names[i]), t[i] / timings.totalProcessingSeconds * 100) << names[i];
+            sum += percentages.at(names[i]);
+        }
+        EXPECT_NEAR(sum, 100, 1e-9);
+    }
+    const auto worked = PipelineTimings::make(1, 2, 3, 4, 5, 5);
+    EXPECT_EQ(worked.totalProcessingSeconds, 20);
+    EXPECT_DOUBLE_EQ(worked.stagePercentages().at("Segmentation"), 15);
+}
+
+TEST(DiarizerRecords, DiarizerErrorsInDeclaredOrderWithTheirTexts)
+{
+    const std::tuple<DiarizerError, const char*, const char*> errors[] = {
+        {DiarizerError::processingFailed("chunk 3"), "processingFailed", "Processing failed: chunk 3"},
+        {DiarizerError::notInitialized(), "notInitialized", "Diarization system not initialized. Call initialize() first."},
+        {DiarizerError::modelDownloadFailed(), "modelDownloadFailed", "Failed to download required models."},
+        {DiarizerError::modelCompilationFailed(), "modelCompilationFailed", "Failed to compile CoreML models."},
+        {DiarizerError::embeddingExtractionFailed(), "embeddingExtractionFailed",
+            "Failed to extract speaker embedding from audio."},
+        {DiarizerError::invalidAudioData(), "invalidAudioData", "Invalid audio data provided."},
+        {DiarizerError::memoryAllocationFailed(), "memoryAllocationFailed", "Failed to allocate ANE-aligned memory."},
+        {DiarizerError::invalidArrayBounds(), "invalidArrayBounds", "Array bounds exceeded for zero-copy view."},
+    };
+    for (size_t i = 0; i < std::size(errors); ++i) {
+        const auto& [error, name, text] = errors[i];
+        EXPECT_EQ(static_cast<size_t>(error.kind()), i) << name;
+        EXPECT_EQ(DiarizerError::kindNames.rawValue(error.kind()), name);
+        EXPECT_STREQ(error.what(), text);
+    }
+    EXPECT_STREQ(DiarizerError::processingFailed("").what(), "Processing failed: ");
+    EXPECT_EQ(DiarizerError::processingFailed("x").description(), "processingFailed(\"x\")");
 }
 
 TEST(DiarizerRecords, FrameMatrixIsSharedAndRowMajor)
