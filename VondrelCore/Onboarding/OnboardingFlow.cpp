@@ -1,15 +1,57 @@
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 
+#include "VondrelCore/Onboarding/HomeAbbreviatedPath.h"
+#include "VondrelCore/Onboarding/RawValueText.h"
+#include "VondrelCore/Onboarding/ResolverQuestion.h"
 #include "VondrelCore/Settings/RecordingsFolder.h"
+
+#include <QPointer>
+#include <QTemporaryFile>
+
+#include <system_error>
 
 namespace vondrel {
 
+namespace {
+
+// The folder without "." or ".." parts or a trailing separator, so that the
+// same folder always reads the same.
+std::filesystem::path tidy(const std::filesystem::path& folder)
+{
+    auto path = folder.lexically_normal();
+    if (!path.has_filename() && path != path.root_path())
+        path = path.parent_path();
+    return path;
+}
+
+// Why recordings cannot be kept in `folder`; empty when they can.
+QString unusableReason(const std::filesystem::path& folder)
+{
+    if (folder.empty() || !folder.is_absolute())
+        return QStringLiteral("not a local folder");
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return QString::fromStdString(error.message());
+    if (!std::filesystem::is_directory(folder, error))
+        return QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message());
+    QTemporaryFile probe(QString::fromStdString((folder / ".vondrel-write-check-XXXXXX").string()));
+    if (!probe.open())
+        return probe.errorString();
+    return {};
+}
+
+} // namespace
+
 OnboardingFlow::OnboardingFlow(std::unique_ptr<CloudKitSync> cloudKit, QObject* parent)
     : QObject(parent)
-    , selectedStorageURL_(RecordingsFolder::defaultLocation())
+    , defaultStorageURL_(RecordingsFolder::defaultLocation())
+    , selectedStorageURL_(defaultStorageURL_)
     , cloudKit_(cloudKit ? std::move(cloudKit)
                          : std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>()))
 {
+    connect(this, &OnboardingFlow::currentStepChanged, this, &OnboardingFlow::readinessChanged);
+    connect(this, &OnboardingFlow::progressChanged, this, &OnboardingFlow::readinessChanged);
 }
 
 OnboardingFlow::OnboardingFlow(
@@ -21,77 +63,268 @@ OnboardingFlow::OnboardingFlow(
 
 OnboardingFlow::~OnboardingFlow() = default;
 
+void OnboardingFlow::setICloudOK(bool ok)
+{
+    if (iCloudOK_ == ok)
+        return;
+    iCloudOK_ = ok;
+    emit iCloudOKChanged();
+}
+
 void OnboardingFlow::checkICloud(std::function<void()> finished)
 {
-    cloudKit_->refresh([this, finished = std::move(finished)] {
-        iCloudOK_ = cloudKit_->status().kind == CloudKitSync::Status::Kind::ok;
-        emit iCloudOKChanged();
+    QPointer<OnboardingFlow> self(this);
+    cloudKit_->refresh([self, finished = std::move(finished)] {
+        if (self)
+            self->setICloudOK(self->cloudKit_->status().kind == CloudKitSync::Status::Kind::ok);
         if (finished)
             finished();
     });
 }
 
-void OnboardingFlow::setCurrentStep(Step step)
+QString OnboardingFlow::currentStepRaw() const
 {
+    return rawText(currentStep_);
+}
+
+void OnboardingFlow::setCurrentStepRaw(const QString& text)
+{
+    if (auto step = fromRawText<OnboardingStep>(text))
+        setCurrentStep(*step);
+}
+
+void OnboardingFlow::setCurrentStep(OnboardingStep step)
+{
+    if (currentStep_ == step)
+        return;
     currentStep_ = step;
     emit currentStepChanged();
 }
 
+void OnboardingFlow::advance()
+{
+    if (currentStep_ != OnboardingStep::setup)
+        setCurrentStep(static_cast<OnboardingStep>(stepIndex() + 1));
+}
+
+void OnboardingFlow::goBack()
+{
+    if (currentStep_ != OnboardingStep::welcome)
+        setCurrentStep(static_cast<OnboardingStep>(stepIndex() - 1));
+}
+
 void OnboardingFlow::reset()
 {
-    setCurrentStep(Step::welcome);
+    setCurrentStep(OnboardingStep::welcome);
+}
+
+void OnboardingFlow::setScreenRecordingStatus(PermissionStatus status)
+{
+    if (screenRecordingStatus_ == status)
+        return;
+    screenRecordingStatus_ = status;
+    emit screenRecordingStatusChanged();
+}
+
+QString OnboardingFlow::screenRecordingStatusRaw() const
+{
+    return rawText(screenRecordingStatus_);
+}
+
+void OnboardingFlow::setScreenRecordingStatusRaw(const QString& text)
+{
+    if (auto status = fromRawText<PermissionStatus>(text))
+        setScreenRecordingStatus(*status);
+}
+
+void OnboardingFlow::setMicrophoneStatus(PermissionStatus status)
+{
+    if (microphoneStatus_ == status)
+        return;
+    microphoneStatus_ = status;
+    emit microphoneStatusChanged();
+}
+
+QString OnboardingFlow::microphoneStatusRaw() const
+{
+    return rawText(microphoneStatus_);
+}
+
+void OnboardingFlow::setMicrophoneStatusRaw(const QString& text)
+{
+    if (auto status = fromRawText<PermissionStatus>(text))
+        setMicrophoneStatus(*status);
+}
+
+void OnboardingFlow::setCalendarAuthorized(bool authorized)
+{
+    if (calendarAuthorized_ == authorized)
+        return;
+    calendarAuthorized_ = authorized;
+    emit calendarAuthorizedChanged();
+}
+
+void OnboardingFlow::refreshScreenRecordingStatus(std::function<void()> finished)
+{
+    askResolver<PermissionResolver, PermissionStatus>(background_, this, "OnboardingFlow.screenRecordingStatus",
+        permissions_, [](PermissionResolver& resolver) { return resolver.screenRecordingStatus(); },
+        [this](PermissionStatus status) { setScreenRecordingStatus(status); }, std::move(finished));
+}
+
+void OnboardingFlow::requestScreenRecording(std::function<void()> finished)
+{
+    askResolver<PermissionResolver, PermissionStatus>(background_, this, "OnboardingFlow.requestScreenRecording",
+        permissions_, [](PermissionResolver& resolver) { return resolver.requestScreenRecording(); },
+        [this](PermissionStatus status) { setScreenRecordingStatus(status); }, std::move(finished));
+}
+
+void OnboardingFlow::refreshMicrophoneStatus(std::function<void()> finished)
+{
+    askResolver<PermissionResolver, PermissionStatus>(background_, this, "OnboardingFlow.microphoneStatus",
+        permissions_, [](PermissionResolver& resolver) { return resolver.microphoneStatus(); },
+        [this](PermissionStatus status) { setMicrophoneStatus(status); }, std::move(finished));
+}
+
+void OnboardingFlow::requestMicrophone(std::function<void()> finished)
+{
+    askResolver<PermissionResolver, PermissionStatus>(background_, this, "OnboardingFlow.requestMicrophone",
+        permissions_, [](PermissionResolver& resolver) { return resolver.requestMicrophone(); },
+        [this](PermissionStatus status) { setMicrophoneStatus(status); }, std::move(finished));
+}
+
+void OnboardingFlow::refreshCalendarStatus(std::function<void()> finished)
+{
+    askResolver<PermissionResolver, bool>(background_, this, "OnboardingFlow.calendarStatus", permissions_,
+        [](PermissionResolver& resolver) { return resolver.calendarStatus() == PermissionStatus::granted; },
+        [this](bool granted) { setCalendarAuthorized(granted); }, std::move(finished));
+}
+
+void OnboardingFlow::requestCalendarAccess(std::function<void()> finished)
+{
+    askResolver<PermissionResolver, bool>(background_, this, "OnboardingFlow.requestCalendarAccess", permissions_,
+        [](PermissionResolver& resolver) {
+            const PermissionStatus status = resolver.calendarStatus();
+            if (status == PermissionStatus::notDetermined)
+                return resolver.requestCalendarAccess();
+            return status == PermissionStatus::granted;
+        },
+        [this](bool granted) { setCalendarAuthorized(granted); }, std::move(finished));
+}
+
+bool OnboardingFlow::waitForPermissionAnswers(std::chrono::milliseconds timeout)
+{
+    return background_.waitUntilIdle(timeout);
 }
 
 QString OnboardingFlow::selectedRecordingModeRaw() const
 {
-    const auto raw = rawValue(selectedRecordingMode_);
-    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+    return rawText(selectedRecordingMode_);
 }
 
 void OnboardingFlow::setSelectedRecordingMode(RecordingMode mode)
 {
+    if (selectedRecordingMode_ == mode)
+        return;
     selectedRecordingMode_ = mode;
     emit selectedRecordingModeChanged();
 }
 
+void OnboardingFlow::setSelectedRecordingModeRaw(const QString& text)
+{
+    if (auto mode = fromRawText<RecordingMode>(text))
+        setSelectedRecordingMode(*mode);
+}
+
 void OnboardingFlow::setSelectedStorageURL(const std::filesystem::path& folder)
 {
+    if (selectedStorageURL_ == folder)
+        return;
     selectedStorageURL_ = folder;
     emit selectedStorageURLChanged();
 }
 
+void OnboardingFlow::setSelectedStoragePath(const QString& path)
+{
+    if (!path.isEmpty())
+        setSelectedStorageURL(path.toStdString());
+}
+
+QString OnboardingFlow::storagePathDisplay() const
+{
+    return QString::fromStdString(homeAbbreviatedPath(selectedStorageURL_.string()));
+}
+
+QString OnboardingFlow::defaultStoragePathDisplay() const
+{
+    return QString::fromStdString(homeAbbreviatedPath(defaultStorageURL_.string()));
+}
+
+QString OnboardingFlow::useStorageFolder(const std::filesystem::path& folder)
+{
+    const auto chosen = tidy(folder);
+    const QString reason = unusableReason(chosen);
+    if (!reason.isEmpty())
+        return QStringLiteral("Vondrel can't save recordings in this folder: ") + reason;
+    setSelectedStorageURL(chosen);
+    return {};
+}
+
+QString OnboardingFlow::chooseStorageFolder(const QUrl& folder)
+{
+    if (!folder.isLocalFile())
+        return useStorageFolder({});
+    return useStorageFolder(folder.toLocalFile().toStdString());
+}
+
+QString OnboardingFlow::selectDefaultStorage()
+{
+    return useStorageFolder(defaultStorageURL_);
+}
+
 void OnboardingFlow::setTranscriptionDownloadProgress(double progress)
 {
+    if (transcriptionDownloadProgress_ == progress)
+        return;
     transcriptionDownloadProgress_ = progress;
     emit progressChanged();
 }
 
 void OnboardingFlow::setAIModelDownloadProgress(double progress)
 {
+    if (aiModelDownloadProgress_ == progress)
+        return;
     aiModelDownloadProgress_ = progress;
     emit progressChanged();
 }
 
 void OnboardingFlow::setTranscriptionDownloaded(bool downloaded)
 {
+    if (isTranscriptionDownloaded_ == downloaded)
+        return;
     isTranscriptionDownloaded_ = downloaded;
     emit progressChanged();
 }
 
 void OnboardingFlow::setAIModelDownloaded(bool downloaded)
 {
+    if (isAIModelDownloaded_ == downloaded)
+        return;
     isAIModelDownloaded_ = downloaded;
     emit progressChanged();
 }
 
 void OnboardingFlow::setTranscriptionModelError(const QString& error)
 {
+    if (transcriptionModelError_ == error)
+        return;
     transcriptionModelError_ = error;
     emit progressChanged();
 }
 
 void OnboardingFlow::setAIModelError(const QString& error)
 {
+    if (aiModelError_ == error)
+        return;
     aiModelError_ = error;
     emit progressChanged();
 }

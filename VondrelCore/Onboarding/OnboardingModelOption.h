@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vondrel {
@@ -20,6 +21,13 @@ struct OnboardingModelOption {
     bool isRecommendedQuality = false;
 
     bool operator==(const OnboardingModelOption&) const = default;
+
+    bool isRecommended() const { return isRecommendedFast || isRecommendedQuality; }
+    // "FAST PICK" (winning when both flags are set), "QUALITY PICK", or none.
+    std::optional<std::string> badge() const;
+    // Decimal megabytes below 1 GB ("500 MB"), else "4.9 GB"; always with a
+    // point.
+    std::string downloadSizeLabel() const;
 };
 
 } // namespace vondrel

@@ -20,8 +20,20 @@ constexpr platform::RawValueTable<RecordingMode, 2> rawValueTable(RecordingMode)
     }}};
 }
 
+// What the screens show of a mode. `icon` is a symbol name.
+struct RecordingModeTexts {
+    std::string_view title;
+    std::string_view icon;
+    std::string_view summary;
+    std::string_view storageEstimate;
+    std::string_view benefit;
+    // Shown under "Why does this matter?".
+    std::string_view legalNote;
+};
+
 namespace RecordingModes {
 inline constexpr std::string_view defaultsKey = "vondrel.recordingMode";
+const RecordingModeTexts& texts(RecordingMode mode);
 } // namespace RecordingModes
 
 } // namespace vondrel

@@ -2,6 +2,7 @@
 
 #include "VondrelCore/Support/RawValues.h"
 
+#include <optional>
 #include <string_view>
 
 namespace vondrel {
@@ -48,6 +49,14 @@ constexpr platform::RawValueTable<TranscriptionLanguage, 14> rawValueTable(Trans
 namespace TranscriptionLanguages {
 // The one settings key with a capital V.
 inline constexpr std::string_view defaultsKey = "Vondrel.transcriptionLanguage";
+// "Auto-detect", "English", ...
+std::string_view displayName(TranscriptionLanguage language);
 } // namespace TranscriptionLanguages
+
+// The code the recogniser decodes in; none for automatic detection, so that
+// no language is imposed.
+std::optional<std::string_view> whisperLanguageCode(TranscriptionLanguage language);
+// Every language but English needs a tier's multilingual model.
+bool usesMultilingualModel(TranscriptionLanguage language);
 
 } // namespace vondrel

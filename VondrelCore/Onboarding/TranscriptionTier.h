@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vondrel {
 
@@ -25,16 +26,38 @@ constexpr platform::RawValueTable<TranscriptionTier, 3> rawValueTable(Transcript
     }}};
 }
 
+// What the tier cards and pickers show of a tier. Ratings: higher is better.
+// `timePerHour` names only the time one hour of audio takes.
+struct TranscriptionTierTexts {
+    std::string_view label;
+    std::string_view downloadSize;
+    std::string_view timePerHour;
+    std::string_view accuracyLabel;
+    int speedRating = 0;
+    int accuracyRating = 0;
+    std::string_view icon;
+    std::string_view tagline;
+    std::string_view caveat;
+    std::vector<std::string_view> bestFor;
+};
+
 namespace TranscriptionTiers {
 inline constexpr std::string_view defaultsKey = "vondrel.transcriptionTier";
+const TranscriptionTierTexts& texts(TranscriptionTier tier);
 } // namespace TranscriptionTiers
 
 // The Whisper model folder for a tier and a language: only English selects an
 // English-only model, and the largest tier has none.
 std::string whisperModelName(TranscriptionTier tier, TranscriptionLanguage language);
+// The folder for English.
+std::string whisperModelName(TranscriptionTier tier);
 
 // The tier a machine with this much memory (whole gigabytes) is offered
-// first: best above 15, fast at 7 or less, balanced between.
+// first: best from 16, balanced from 8, fast below (zero and negative too).
 TranscriptionTier recommendedTranscriptionTier(int64_t totalRAMGB);
+
+// The settings screens' line under the tier: "Model: whisper-tiny.en ·
+// ~90% accurate · ~2 min per hour" (the model folder's last "_" piece).
+std::string transcriptionCaption(TranscriptionTier tier, TranscriptionLanguage language);
 
 } // namespace vondrel

@@ -125,8 +125,8 @@ std::shared_ptr<OpenAIClient> TextGenerationBackend::openAIProvider()
     }
     OpenAIClient::Configuration configuration{
         *key, baseURL(*settings_, SettingsKeys::openAIBaseURL, kDefaultOpenAIBaseURL)};
-    openAIClient_ = std::make_shared<OpenAIClient>(configuration,
-        choices_.summaryModel() == AISummaryModel::gpt4oMini ? OpenAIModel::gpt4oMini : OpenAIModel::gpt4o);
+    openAIClient_ = std::make_shared<OpenAIClient>(
+        configuration, openAIModel(choices_.summaryModel()).value_or(OpenAIModel::gpt4o));
     return openAIClient_;
 }
 
@@ -139,10 +139,7 @@ std::shared_ptr<ClaudeClient> TextGenerationBackend::anthropicProvider()
         emit keyMissing();
         throw BackendError(-1, kClaudeKeyMissing);
     }
-    const AISummaryModel chosen = choices_.summaryModel();
-    const ClaudeModel model = chosen == AISummaryModel::haiku ? ClaudeModel::haiku45
-        : chosen == AISummaryModel::opus                      ? ClaudeModel::opus47
-                                                              : ClaudeModel::sonnet46;
+    const ClaudeModel model = claudeModel(choices_.summaryModel()).value_or(ClaudeModel::sonnet46);
     ClaudeClient::Configuration configuration{
         *key, baseURL(*settings_, SettingsKeys::anthropicBaseURL, kDefaultAnthropicBaseURL), "2023-06-01"};
     claudeClient_ = std::make_shared<ClaudeClient>(configuration, model);

@@ -1,5 +1,6 @@
 #include "VondrelMac/Onboarding/OnboardingGateForm.h"
 
+#include "VondrelCore/Onboarding/OnboardingOptions.h"
 #include "VondrelMac/Environment/QmlForms.h"
 
 namespace vondrel {
@@ -10,6 +11,14 @@ QStringList OnboardingGateForm::localModelIDs() const
     for (const auto& option : inputs.localModels)
         ids << QString::fromStdString(option.id);
     return ids;
+}
+
+QVariantList OnboardingGateForm::localModels() const
+{
+    QVariantList options;
+    for (const auto& option : inputs.localModels)
+        options << onboardingModelOptionMap(option);
+    return options;
 }
 
 QString OnboardingGateForm::recommendedTranscriptionTier() const

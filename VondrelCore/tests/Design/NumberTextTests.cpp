@@ -1,12 +1,10 @@
 #include "VondrelCore/Design/NumberText.h"
 
-#include "Platform/Testing/ScopedEnvironment.h"
-#include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Testing/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,13 +49,8 @@ TEST(NumberText, FixedDecimalsWithAPoint)
 
 TEST(NumberText, APointAlsoUnderACommaDecimalLocale)
 {
-    platform::testsupport::TemporaryFolder scratch;
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (scratch.path() / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "localedef (package locales) compiles de_DE";
-    platform::testsupport::ScopedEnvironment locales("LOCPATH", scratch.path().string());
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    platform::testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << "localedef (package locales) compiles de_DE";
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",") << "the locale writes a comma";
     expectTable();
-    std::setlocale(LC_ALL, previous.c_str());
 }

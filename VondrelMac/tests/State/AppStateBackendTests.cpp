@@ -407,14 +407,14 @@ TEST_F(AppStateBackend, FinishingAndResettingOnboarding)
     EXPECT_TRUE(fs::is_directory(chosen));
     EXPECT_FALSE(state->processing().whisper());
 
-    flow.setCurrentStep(OnboardingFlow::Step::models);
+    flow.setCurrentStep(OnboardingStep::setup);
     flow.setTranscriptionDownloaded(true);
     flow.setAIModelDownloadProgress(1.0);
     flow.setSelectedStorageURL(folder / "elsewhere");
     state->onboarding().resetOnboarding();
     EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
     EXPECT_FALSE(settings->contains("vondrel.didFinishOnboarding"));
-    EXPECT_EQ(flow.currentStep(), OnboardingFlow::Step::welcome);
+    EXPECT_EQ(flow.currentStep(), OnboardingStep::welcome);
     EXPECT_EQ(flow.selectedStorageURL(), chosen) << "the stored folder is preselected";
     EXPECT_EQ(flow.selectedRecordingMode(), RecordingMode::transcribeOnly);
     EXPECT_FALSE(flow.isTranscriptionDownloaded());

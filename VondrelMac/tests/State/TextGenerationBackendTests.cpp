@@ -203,3 +203,29 @@ TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWh
     EXPECT_EQ(server->startsSoFar().size(), 2u);
     EXPECT_EQ(alerts, std::vector<std::string>{"Failed to start local model: port in use"});
 }
+
+TEST_F(TextGenerationBackendTest, EachCloudModelAsksItsClientForTheModelItStandsFor)
+{
+    variables = {{"ANTHROPIC_API_KEY", "sk-a"}, {"OPENAI_API_KEY", "sk-o"}};
+    const std::pair<AISummaryModel, std::string_view> cases[] = {
+        {AISummaryModel::haiku, "claude-haiku-4-5-20251001"},
+        {AISummaryModel::sonnet, "claude-sonnet-4-6"},
+        {AISummaryModel::opus, "claude-opus-4-7"},
+        {AISummaryModel::gpt4oMini, "gpt-4o-mini"},
+        {AISummaryModel::gpt4o, "gpt-4o"},
+    };
+    for (const auto& [model, identifier] : cases) {
+        SCOPED_TRACE(rawValue(model));
+        summaryModel = model;
+        makeBackend();
+        const auto provider = backend->activeClient();
+        if (auto claude = std::dynamic_pointer_cast<ClaudeClient>(provider)) {
+            EXPECT_EQ(rawValue(claude->defaultModel()), identifier);
+            EXPECT_EQ(rawValue(backend->enhanceService()->model()), identifier);
+        } else {
+            auto openAI = std::dynamic_pointer_cast<OpenAIClient>(provider);
+            ASSERT_TRUE(openAI);
+            EXPECT_EQ(rawValue(openAI->defaultModel()), identifier);
+        }
+    }
+}
