@@ -1,11 +1,13 @@
 #include "VondrelMac/Settings/SettingsArea.h"
 
+#include "VondrelCore/Onboarding/HomeAbbreviatedPath.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
+#include "VondrelMac/Settings/LoginItem.h"
 
 #include <sstream>
 
@@ -119,7 +121,36 @@ void SettingsArea::setAutoRecordMeetings(bool value)
 
 void SettingsArea::setLaunchAtLogin(bool value)
 {
+    if (const auto failure = services_.environment.loginItem->apply(value)) {
+        services_.alert(*failure);
+        if (value)
+            value = false;
+    }
     store(launchAtLogin_, value, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+}
+
+QString SettingsArea::recordingsFolderDisplay() const
+{
+    if (!recordingsFolder_.current)
+        return {};
+    return QString::fromStdString(homeAbbreviatedPath(recordingsFolder_.current().string()));
+}
+
+bool SettingsArea::changeRecordingsFolder(const QString& path)
+{
+    if (!recordingsFolder_.change || !recordingsFolder_.change(std::filesystem::path(path.toStdString())))
+        return false;
+    emit recordingsFolderChanged();
+    return true;
+}
+
+void SettingsArea::repairLoginItem()
+{
+    if (const auto failure = services_.environment.loginItem->apply(launchAtLogin_)) {
+        services_.alert(*failure);
+        if (launchAtLogin_)
+            store(launchAtLogin_, false, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+    }
 }
 
 void SettingsArea::setUserName(std::string value)
