@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The Exec line's arguments as a desktop reads them: the string escapes
-// undone first, then the quoting, then "%%" as "%".
+// undone first, then the quoting, then the field codes.
 std::vector<std::string> execArguments(const std::string& entry)
 {
     std::istringstream lines(entry);
@@ -57,14 +57,17 @@ std::vector<std::string> execArguments(const std::string& entry)
     }
     if (inArgument)
         arguments.push_back(current);
+    // Field codes: "%%" is a "%"; any other ("%f", "%u"...) stands for the
+    // files opened, none at log-in.
     for (auto& argument : arguments) {
-        std::string codes;
+        std::string expanded;
         for (size_t i = 0; i < argument.size(); ++i) {
-            codes += argument[i];
-            if (argument[i] == '%' && i + 1 < argument.size() && argument[i + 1] == '%')
-                ++i;
+            if (argument[i] != '%')
+                expanded += argument[i];
+            else if (++i < argument.size() && argument[i] == '%')
+                expanded += '%';
         }
-        argument = codes;
+        argument = expanded;
     }
     return arguments;
 }
