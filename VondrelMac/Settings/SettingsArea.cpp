@@ -8,6 +8,8 @@
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/Settings/MCPSetup.h"
+#include "VondrelMac/Settings/SettingsTab.h"
 
 #include <sstream>
 
@@ -142,6 +144,31 @@ bool SettingsArea::changeRecordingsFolder(const QString& path)
         return false;
     emit recordingsFolderChanged();
     return true;
+}
+
+QVariantList SettingsArea::settingsTabs() const
+{
+    QVariantList tabs;
+    for (const SettingsTab tab : allCases<SettingsTab>)
+        tabs << QVariantMap{{"id", QString::fromUtf8(rawValue(tab).data(), qsizetype(rawValue(tab).size()))},
+            {"label", label(tab)}, {"icon", icon(tab)}, {"tint", tint(tab)}};
+    return tabs;
+}
+
+QVariantMap SettingsArea::mcpSetup() const
+{
+    const MCPSetup setup(*services_.environment.settings);
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    static constexpr const char* statuses[] = {"ready", "notFound", "unusable"};
+    QVariantMap map{{"serverScriptPath", text(setup.serverScriptPath())}, {"displayPath", text(setup.displayPath())},
+        {"status", statuses[static_cast<int>(setup.status())]}, {"statusText", text(setup.statusText())}};
+    if (const auto config = setup.desktopConfig())
+        map.insert("desktopConfig", text(*config));
+    if (const auto command = setup.claudeCodeCommand())
+        map.insert("claudeCodeCommand", text(*command));
+    if (const auto command = setup.startCommand())
+        map.insert("startCommand", text(*command));
+    return map;
 }
 
 void SettingsArea::repairLoginItem()

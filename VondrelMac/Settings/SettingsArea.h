@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
@@ -45,6 +47,8 @@ class SettingsArea : public QObject {
     Q_PROPERTY(bool systemIsDark READ systemIsDark NOTIFY systemIsDarkChanged)
     // The recordings folder as it is set now, with a leading home folder written "~".
     Q_PROPERTY(QString recordingsFolderDisplay READ recordingsFolderDisplay NOTIFY recordingsFolderChanged)
+    // The settings window's tabs in sidebar order: id (the raw value), label, icon, tint.
+    Q_PROPERTY(QVariantList settingsTabs READ settingsTabs CONSTANT)
 
 public:
     SettingsArea(AreaServices services, QObject* parent = nullptr);
@@ -117,6 +121,12 @@ public:
     // The folder is created and written to first; one that cannot be used
     // raises the alert, keeps the old folder and gives false.
     Q_INVOKABLE bool changeRecordingsFolder(const QString& path);
+
+    QVariantList settingsTabs() const;
+    // The MCP sheet's texts, looked up afresh: serverScriptPath, displayPath,
+    // status ("ready", "notFound", "unusable"), statusText, and (for a usable
+    // path only) desktopConfig, claudeCodeCommand and startCommand.
+    Q_INVOKABLE QVariantMap mcpSetup() const;
 
 signals:
     void isOfflineModeChanged();

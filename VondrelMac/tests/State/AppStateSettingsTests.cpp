@@ -293,3 +293,31 @@ TEST_F(AppStateSettings, LaunchAtLoginFollowsTheAutostartEntryAndFallsBackOffWhe
     EXPECT_FALSE(settings->boolean("vondrel.launchAtLogin"));
     EXPECT_EQ(changes, 1) << "the switch hears that it is off again";
 }
+
+TEST_F(AppStateSettings, TheMCPSheetAndTheTabsReadTheirTextsThroughTheSettingsArea)
+{
+    auto state = makeState();
+    const auto script = folder / "server" / "index.js";
+    settings->setString("vondrel.mcpServerPath", script.string());
+    auto setup = state->settings().mcpSetup();
+    EXPECT_EQ(setup["status"].toString(), "notFound");
+    EXPECT_EQ(setup["serverScriptPath"].toString().toStdString(), script.string());
+
+    std::filesystem::create_directories(script.parent_path());
+    platform::writeFileAtomically(script, "");
+    setup = state->settings().mcpSetup();
+    EXPECT_EQ(setup["status"].toString(), "ready") << "looked up afresh";
+    EXPECT_EQ(setup["statusText"].toString(), "Ready to connect");
+    EXPECT_TRUE(setup["desktopConfig"].toString().contains(QString::fromStdString(script.string())));
+    EXPECT_TRUE(setup["startCommand"].toString().startsWith("node "));
+
+    settings->setString("vondrel.mcpServerPath", "/srv/a\tb/index.js");
+    setup = state->settings().mcpSetup();
+    EXPECT_EQ(setup["status"].toString(), "unusable");
+    EXPECT_FALSE(setup.contains("desktopConfig") || setup.contains("claudeCodeCommand") || setup.contains("startCommand"));
+
+    QStringList ids;
+    for (const auto& tab : state->settings().property("settingsTabs").toList())
+        ids << tab.toMap()["id"].toString();
+    EXPECT_EQ(ids, QStringList({"general", "models", "recording", "privacy", "about"}));
+}
