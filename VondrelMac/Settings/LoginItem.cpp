@@ -78,6 +78,9 @@ std::optional<std::string> LoginItem::apply(bool enabled) const
             return "The login item could not be removed: " + error.message();
         return std::nullopt;
     }
+    // An entry with an empty or relative Exec would start nothing, or something else.
+    if (!fs::path(programPath_).is_absolute())
+        return "The login item could not be written: the program's own path is unknown";
     const std::string text = entryText();
     try {
         if (fs::is_regular_file(entryFile(), error) && platform::readFile(entryFile()) == text)

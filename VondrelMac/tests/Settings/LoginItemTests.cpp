@@ -102,4 +102,9 @@ TEST(LoginItem, OffRemovesTheEntryAndOnRepairsAStaleOne)
     const LoginItem blocked(scratch / "blocked", "/new/place/vondrel");
     EXPECT_TRUE(blocked.apply(true));
     EXPECT_FALSE(blocked.apply(false));
+
+    for (const char* unknown : {"", "vondrel"}) {
+        EXPECT_TRUE(LoginItem(scratch / "autostart", unknown).apply(true)) << unknown;
+        EXPECT_FALSE(fs::exists(item.entryFile()));
+    }
 }
