@@ -22,7 +22,7 @@ LoginItem::LoginItem(fs::path autostartFolder, std::string programPath)
 LoginItem LoginItem::forCurrentUser()
 {
     fs::path config;
-    // The base directory specification ignores a relative value.
+    // A relative XDG_CONFIG_HOME is to be ignored, as desktops do.
     if (const char* value = std::getenv("XDG_CONFIG_HOME"); value && fs::path(value).is_absolute())
         config = value;
     else
