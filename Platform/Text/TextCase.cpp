@@ -1,6 +1,7 @@
 #include "Platform/Text/TextCase.h"
 
 #include "Platform/Text/IcuString.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -33,6 +34,11 @@ std::string lowercased(std::string_view text)
 std::string uppercased(std::string_view text)
 {
     return utf8(unicode(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string uppercasedFirstCharacter(std::string_view text)
+{
+    return uppercased(characterPrefix(text, 1));
 }
 
 std::string uppercasingFirstLetter(std::string_view text)

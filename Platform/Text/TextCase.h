@@ -15,6 +15,9 @@ std::string uppercased(std::string_view text);
 // The text with its first character upper-cased when it is a lower-case
 // letter; nothing else changes.
 std::string uppercasingFirstLetter(std::string_view text);
+// The first user-perceived character (grapheme cluster) under full
+// upper-case mapping: "ß" gives "SS", "😀a" gives "😀"; empty for empty text.
+std::string uppercasedFirstCharacter(std::string_view text);
 // Spaces and tabs (horizontal whitespace) removed from both ends; line breaks stay.
 std::string trimmingHorizontalWhitespace(std::string_view text);
 

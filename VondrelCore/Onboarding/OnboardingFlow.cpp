@@ -6,42 +6,8 @@
 #include "VondrelCore/Settings/RecordingsFolder.h"
 
 #include <QPointer>
-#include <QTemporaryFile>
-
-#include <system_error>
 
 namespace vondrel {
-
-namespace {
-
-// The folder without "." or ".." parts or a trailing separator, so that the
-// same folder always reads the same.
-std::filesystem::path tidy(const std::filesystem::path& folder)
-{
-    auto path = folder.lexically_normal();
-    if (!path.has_filename() && path != path.root_path())
-        path = path.parent_path();
-    return path;
-}
-
-// Why recordings cannot be kept in `folder`; empty when they can.
-QString unusableReason(const std::filesystem::path& folder)
-{
-    if (folder.empty() || !folder.is_absolute())
-        return QStringLiteral("not a local folder");
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return QString::fromStdString(error.message());
-    if (!std::filesystem::is_directory(folder, error))
-        return QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message());
-    QTemporaryFile probe(QString::fromStdString((folder / ".vondrel-write-check-XXXXXX").string()));
-    if (!probe.open())
-        return probe.errorString();
-    return {};
-}
-
-} // namespace
 
 OnboardingFlow::OnboardingFlow(std::unique_ptr<CloudKitSync> cloudKit, QObject* parent)
     : QObject(parent)
@@ -261,10 +227,10 @@ QString OnboardingFlow::defaultStoragePathDisplay() const
 
 QString OnboardingFlow::useStorageFolder(const std::filesystem::path& folder)
 {
-    const auto chosen = tidy(folder);
-    const QString reason = unusableReason(chosen);
-    if (!reason.isEmpty())
-        return QStringLiteral("Vondrel can't save recordings in this folder: ") + reason;
+    const auto chosen = RecordingsFolder::tidy(folder);
+    const std::string reason = RecordingsFolder::unusableReason(chosen);
+    if (!reason.empty())
+        return QStringLiteral("Vondrel can't save recordings in this folder: ") + QString::fromStdString(reason);
     setSelectedStorageURL(chosen);
     return {};
 }

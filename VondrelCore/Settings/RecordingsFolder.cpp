@@ -5,6 +5,10 @@
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 
+#include <QTemporaryFile>
+
+#include <system_error>
+
 namespace vondrel::RecordingsFolder {
 
 std::filesystem::path resolve(const SettingsStore& settings)
@@ -31,6 +35,30 @@ std::filesystem::path defaultLocation()
         documents = platform::homeDirectory() / "Documents";
     }
     return documents / "Vondrel" / "Recordings";
+}
+
+std::filesystem::path tidy(const std::filesystem::path& folder)
+{
+    auto path = folder.lexically_normal();
+    if (!path.has_filename() && path != path.root_path())
+        path = path.parent_path();
+    return path;
+}
+
+std::string unusableReason(const std::filesystem::path& folder)
+{
+    if (folder.empty() || !folder.is_absolute())
+        return "not a local folder";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return error.message();
+    if (!std::filesystem::is_directory(folder, error))
+        return std::make_error_code(std::errc::not_a_directory).message();
+    QTemporaryFile probe(QString::fromStdString((folder / ".vondrel-write-check-XXXXXX").string()));
+    if (!probe.open())
+        return probe.errorString().toStdString();
+    return {};
 }
 
 } // namespace vondrel::RecordingsFolder

@@ -30,5 +30,8 @@ inline constexpr std::string_view updateFeedURL = "vondrel.updateFeedURL";
 // point them elsewhere.
 inline constexpr std::string_view anthropicBaseURL = "vondrel.anthropicBaseURL";
 inline constexpr std::string_view openAIBaseURL = "vondrel.openAIBaseURL";
+// The MCP server's entry script the MCP sheet offers; absent or empty: the
+// default place under the home folder.
+inline constexpr std::string_view mcpServerPath = "vondrel.mcpServerPath";
 
 } // namespace vondrel::SettingsKeys

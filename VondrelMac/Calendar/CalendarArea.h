@@ -74,6 +74,8 @@ public:
         // The retrieval index as a search, taken on the GUI thread when
         // retrieval indexing is on.
         std::function<IndexSearch()> indexSearch;
+        // The "Auto-record meetings" setting.
+        std::function<bool()> autoRecordMeetings;
     };
 
     CalendarArea(AreaServices services, LibraryArea& library, AIArea& ai, std::shared_ptr<CalendarEventSource> source,
@@ -153,7 +155,10 @@ public:
     // the brief runs on its own, the pass does not wait for it.
     void checkPreMeetingBrief();
     // Starts the marked meeting from 30 s before its start until its end;
-    // the mark goes only with a recording that began.
+    // the mark goes only with a recording that began. Without a mark and with
+    // the auto-record setting on, the earliest timed meeting in that window
+    // counts as marked, unless this run has started it once already (a
+    // recording stopped mid-meeting stays stopped).
     void checkAutoRecord();
     // One popup per event, for the first timed meeting starting less than
     // 60 s from now; none while recording.
@@ -222,6 +227,7 @@ private:
     std::optional<std::set<std::string>> enabledIDs_;
     std::optional<std::string> autoRecordEventID_;
     std::set<std::string> shownPopupEventIDs_;
+    std::set<std::string> autoStartedEventIDs_;
     std::vector<CalendarEvent> upcomingEvents_;
     std::vector<CalendarInfo> availableCalendars_;
     // Of overlapping refreshes only the one started last lists its events.

@@ -260,22 +260,38 @@ void CalendarArea::stopCalendarLoop()
 
 void CalendarArea::checkAutoRecord()
 {
-    if (!autoRecordEventID_ || neighbours_.isRecording())
+    if (neighbours_.isRecording())
         return;
-    const auto marked = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(),
-        [this](const CalendarEvent& event) { return event.id == *autoRecordEventID_; });
-    if (marked == upcomingEvents_.end())
-        return;
-    const double startsIn = secondsBetween(services_.environment.clock->wallNow(), marked->startDate);
-    const double endsIn = secondsBetween(services_.environment.clock->wallNow(), marked->endDate);
+    const auto now = services_.environment.clock->wallNow();
     // Passes are a minute apart, so one that misses the minute around the
     // start still catches a meeting that runs.
-    if (startsIn > kAutoRecordLead || (endsIn <= 0 && std::abs(startsIn) >= kAutoRecordLead))
+    const auto due = [now](const CalendarEvent& event) {
+        const double startsIn = secondsBetween(now, event.startDate);
+        const double endsIn = secondsBetween(now, event.endDate);
+        return startsIn <= kAutoRecordLead && (endsIn > 0 || std::abs(startsIn) < kAutoRecordLead);
+    };
+    std::optional<CalendarEvent> event;
+    if (autoRecordEventID_) {
+        const auto marked = std::find_if(upcomingEvents_.begin(), upcomingEvents_.end(),
+            [this](const CalendarEvent& candidate) { return candidate.id == *autoRecordEventID_; });
+        if (marked != upcomingEvents_.end() && due(*marked))
+            event = *marked;
+    } else if (neighbours_.autoRecordMeetings && neighbours_.autoRecordMeetings()) {
+        for (const auto& candidate : upcomingEvents_) {
+            if (candidate.isAllDay || !due(candidate) || autoStartedEventIDs_.contains(candidate.id))
+                continue;
+            if (!event || secondsBetween(event->startDate, candidate.startDate) < 0)
+                event = candidate;
+        }
+    }
+    if (!event)
         return;
-    const CalendarEvent event = *marked;
     // A start or a stop under way refuses the meeting: the mark waits for
     // the next pass rather than going with nothing recorded.
-    if (neighbours_.startRecording(event))
+    if (!neighbours_.startRecording(*event))
+        return;
+    autoStartedEventIDs_.insert(event->id);
+    if (autoRecordEventID_)
         setAutoRecordEventID(std::nullopt);
 }
 

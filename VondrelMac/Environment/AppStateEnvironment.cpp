@@ -8,6 +8,7 @@
 #include "VondrelMac/Environment/DesktopFileRevealer.h"
 #include "VondrelMac/Environment/FileDialogOpenPanel.h"
 #include "VondrelMac/Environment/DialogPrinter.h"
+#include "VondrelMac/Settings/LoginItem.h"
 #include "VondrelMac/Environment/FileDialogSavePanel.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
@@ -28,6 +29,8 @@ void AppStateEnvironment::completeWithDefaults()
         accountFullName = &AppStateEnvironment::systemAccountFullName;
     if (!clock)
         clock = platform::Clock::system();
+    if (!loginItem)
+        loginItem = std::make_shared<LoginItem>(LoginItem::forCurrentUser());
     if (!libraryFileWrite)
         libraryFileWrite = LibraryWriter::writeFile;
     if (!libraryFileRead)

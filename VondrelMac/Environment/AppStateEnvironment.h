@@ -32,6 +32,7 @@ class URLOpening;
 class DiarizationEngine;
 class TranscriptionEngine;
 class SystemColorScheme;
+class LoginItem;
 
 // What the application state is built on. Every member left empty gets the
 // program's own: the user's settings file, the Secret Service, the process
@@ -97,6 +98,9 @@ struct AppStateEnvironment {
     std::shared_ptr<FileRevealer> fileRevealer;
     std::function<std::unique_ptr<SystemColorScheme>()> makeSystemColorScheme;
     std::function<MacHardwareInfo()> detectHardware;
+    // The autostart entry "Launch at login" writes (default: the user's
+    // autostart folder and this program).
+    std::shared_ptr<LoginItem> loginItem;
 
     // Fills every empty member with the program's own.
     void completeWithDefaults();

@@ -1,5 +1,7 @@
 #include "VondrelMac/Library/LibraryArea.h"
 
+#include "Platform/Text/RelativeDateText.h"
+#include "Platform/Text/TextCase.h"
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/PersonDisplay.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
@@ -380,11 +382,17 @@ fs::path LibraryArea::recordingsDirectory() const
     return RecordingsFolder::resolve(*services_.environment.settings);
 }
 
-void LibraryArea::changeRecordingsFolder(const fs::path& folder)
+bool LibraryArea::changeRecordingsFolder(const fs::path& folder)
 {
-    services_.environment.settings->setString(SettingsKeys::recordingsStoragePath, folder.string());
+    const fs::path chosen = RecordingsFolder::tidy(folder);
+    if (const std::string reason = RecordingsFolder::unusableReason(chosen); !reason.empty()) {
+        services_.alert("Vondrel can't save recordings in this folder: " + reason);
+        return false;
+    }
+    services_.environment.settings->setString(SettingsKeys::recordingsStoragePath, chosen.string());
     if (!store_->followRecordingsFolder())
         save();
+    return true;
 }
 
 bool LibraryArea::followRecordingsFolder() { return store_->followRecordingsFolder(); }
@@ -489,9 +497,14 @@ QStringList LibraryArea::personalDictionaryTermsForQml() const
 QVariantList LibraryArea::learnedSpeakersForQml() const
 {
     QVariantList list;
-    for (const auto& s : learnedSpeakers())
+    const auto now = services_.environment.clock->wallNow();
+    for (const auto& s : learnedSpeakers()) {
+        const std::string details = std::to_string(s.recordingCount) + (s.recordingCount == 1 ? " recording" : " recordings")
+            + " \u00b7 Last seen " + platform::relativeDateText(s.lastSeen, now);
         list << QVariantMap{{"name", QString::fromStdString(s.name)}, {"recordingCount", qint64(s.recordingCount)},
-            {"lastSeen", seconds(s.lastSeen)}};
+            {"lastSeen", seconds(s.lastSeen)}, {"initial", QString::fromStdString(platform::uppercasedFirstCharacter(s.name))},
+            {"details", QString::fromStdString(details)}};
+    }
     return list;
 }
 

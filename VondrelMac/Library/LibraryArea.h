@@ -92,6 +92,11 @@ public:
     void setPersonalDictionary(PersonalDictionary value);
     const std::vector<LearnedSpeaker>& learnedSpeakers() const;
     void setLearnedSpeakers(std::vector<LearnedSpeaker> value);
+    // One entry (by position: a hand-edited file may repeat a name) or all of
+    // them leave the list and the library is saved at once; a failing save
+    // is reported as every save is, and the entry stays gone.
+    Q_INVOKABLE void removeLearnedSpeaker(int position);
+    Q_INVOKABLE void clearLearnedSpeakers();
     const std::vector<Recipe>& recipes() const;
     void setRecipes(std::vector<Recipe> value);
     const std::vector<RecordingFolder>& folders() const;
@@ -208,9 +213,11 @@ public:
     std::filesystem::path recordingsDirectory() const;
     // Points the recordings folder elsewhere: a folder that already holds a
     // library file is loaded rather than overwritten; otherwise the library
-    // in memory is saved there.
-    void changeRecordingsFolder(const std::filesystem::path& folder);
-    Q_INVOKABLE void changeRecordingsFolder(const QString& folder) { changeRecordingsFolder(std::filesystem::path(folder.toStdString())); }
+    // in memory is saved there. The folder is created and written to first:
+    // one that cannot be used raises the alert, keeps the old folder and
+    // gives false.
+    bool changeRecordingsFolder(const std::filesystem::path& folder);
+    Q_INVOKABLE bool changeRecordingsFolder(const QString& folder) { return changeRecordingsFolder(std::filesystem::path(folder.toStdString())); }
     // Mirrors the recordings folder as it is set now; true when a file was read.
     bool followRecordingsFolder();
     // Has the whole library written in the background and returns at once;

@@ -108,6 +108,22 @@ void LibraryArea::recordLearnedSpeaker(const std::string& name)
     setLearnedSpeakers(std::move(speakers));
 }
 
+void LibraryArea::removeLearnedSpeaker(int position)
+{
+    auto speakers = learnedSpeakers();
+    if (position < 0 || static_cast<size_t>(position) >= speakers.size())
+        return;
+    speakers.erase(speakers.begin() + position);
+    setLearnedSpeakers(std::move(speakers));
+    save();
+}
+
+void LibraryArea::clearLearnedSpeakers()
+{
+    setLearnedSpeakers({});
+    save();
+}
+
 void LibraryArea::mergeSpeakers(const platform::Uuid& recordingID, int64_t from, int64_t into)
 {
     auto transcripts = transcriptByRecording();

@@ -54,6 +54,8 @@ class ProcessingArea : public QObject {
     Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
+    Q_PROPERTY(bool zerrantDiarizerReady READ zerrantDiarizerReady NOTIFY zerrantDiarizerReadyChanged)
+    Q_PROPERTY(bool zerrantDiarizerFailed READ zerrantDiarizerFailed NOTIFY zerrantDiarizerFailedChanged)
     Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
     Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
     // One row per queued file: id, fileName, status (raw), errorMessage (empty when none).

@@ -1,11 +1,15 @@
 #include "VondrelMac/Settings/SettingsArea.h"
 
+#include "VondrelCore/Onboarding/HomeAbbreviatedPath.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
+#include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/Settings/MCPSetup.h"
+#include "VondrelMac/Settings/SettingsTab.h"
 
 #include <sstream>
 
@@ -119,7 +123,61 @@ void SettingsArea::setAutoRecordMeetings(bool value)
 
 void SettingsArea::setLaunchAtLogin(bool value)
 {
+    if (const auto failure = services_.environment.loginItem->apply(value)) {
+        services_.alert(*failure);
+        if (value)
+            value = false;
+    }
     store(launchAtLogin_, value, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+}
+
+QString SettingsArea::recordingsFolderDisplay() const
+{
+    if (!recordingsFolder_.current)
+        return {};
+    return QString::fromStdString(homeAbbreviatedPath(recordingsFolder_.current().string()));
+}
+
+bool SettingsArea::changeRecordingsFolder(const QString& path)
+{
+    if (!recordingsFolder_.change || !recordingsFolder_.change(std::filesystem::path(path.toStdString())))
+        return false;
+    emit recordingsFolderChanged();
+    return true;
+}
+
+QVariantList SettingsArea::settingsTabs() const
+{
+    QVariantList tabs;
+    for (const SettingsTab tab : allCases<SettingsTab>)
+        tabs << QVariantMap{{"id", QString::fromUtf8(rawValue(tab).data(), qsizetype(rawValue(tab).size()))},
+            {"label", label(tab)}, {"icon", icon(tab)}, {"tint", tint(tab)}};
+    return tabs;
+}
+
+QVariantMap SettingsArea::mcpSetup() const
+{
+    const MCPSetup setup(*services_.environment.settings);
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    static constexpr const char* statuses[] = {"ready", "notFound", "unusable"};
+    QVariantMap map{{"serverScriptPath", text(setup.serverScriptPath())}, {"displayPath", text(setup.displayPath())},
+        {"status", statuses[static_cast<int>(setup.status())]}, {"statusText", text(setup.statusText())}};
+    if (const auto config = setup.desktopConfig())
+        map.insert("desktopConfig", text(*config));
+    if (const auto command = setup.claudeCodeCommand())
+        map.insert("claudeCodeCommand", text(*command));
+    if (const auto command = setup.startCommand())
+        map.insert("startCommand", text(*command));
+    return map;
+}
+
+void SettingsArea::repairLoginItem()
+{
+    if (const auto failure = services_.environment.loginItem->apply(launchAtLogin_)) {
+        services_.alert(*failure);
+        if (launchAtLogin_)
+            store(launchAtLogin_, false, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+    }
 }
 
 void SettingsArea::setUserName(std::string value)

@@ -11,8 +11,12 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +45,10 @@ class SettingsArea : public QObject {
     Q_PROPERTY(QString recordingMode READ recordingModeRaw WRITE setRecordingModeRaw NOTIFY recordingModeChanged)
     // The desktop's preference, which the System theme follows.
     Q_PROPERTY(bool systemIsDark READ systemIsDark NOTIFY systemIsDarkChanged)
+    // The recordings folder as it is set now, with a leading home folder written "~".
+    Q_PROPERTY(QString recordingsFolderDisplay READ recordingsFolderDisplay NOTIFY recordingsFolderChanged)
+    // The settings window's tabs in sidebar order: id (the raw value), label, icon, tint.
+    Q_PROPERTY(QVariantList settingsTabs READ settingsTabs CONSTANT)
 
 public:
     SettingsArea(AreaServices services, QObject* parent = nullptr);
@@ -54,7 +62,7 @@ public:
     bool isOfflineMode() const { return isOfflineMode_; }
     // Writes "vondrel.offlineMode"; whoever follows the switch (the local
     // model manager, the request interceptor) listens to the change.
-    void setOfflineMode(bool value);
+    Q_INVOKABLE void setOfflineMode(bool value);
     Q_INVOKABLE void toggleOfflineMode();
     ThemeMode themeMode() const { return themeMode_; }
     void setThemeMode(ThemeMode value);
@@ -69,7 +77,12 @@ public:
     bool autoRecordMeetings() const { return autoRecordMeetings_; }
     void setAutoRecordMeetings(bool value);
     bool launchAtLogin() const { return launchAtLogin_; }
+    // Writes or removes the autostart entry first; an entry that cannot be
+    // written raises the alert and the switch goes back off.
     void setLaunchAtLogin(bool value);
+    // At start-up: the autostart entry made to match the setting (a moved
+    // program leaves a stale one).
+    void repairLoginItem();
     const std::string& userName() const { return userName_; }
     void setUserName(std::string value);
     QString userNameText() const;
@@ -97,6 +110,24 @@ public:
     void setRecordingModeRaw(const QString& text);
     bool systemIsDark() const;
 
+    // What the recordings folder is, and how it changes: the library's, as
+    // AppState wires them.
+    struct RecordingsFolderAccess {
+        std::function<std::filesystem::path()> current;
+        std::function<bool(const std::filesystem::path&)> change;
+    };
+    void setRecordingsFolderAccess(RecordingsFolderAccess access) { recordingsFolder_ = std::move(access); }
+    QString recordingsFolderDisplay() const;
+    // The folder is created and written to first; one that cannot be used
+    // raises the alert, keeps the old folder and gives false.
+    Q_INVOKABLE bool changeRecordingsFolder(const QString& path);
+
+    QVariantList settingsTabs() const;
+    // The MCP sheet's texts, looked up afresh: serverScriptPath, displayPath,
+    // status ("ready", "notFound", "unusable"), statusText, and (for a usable
+    // path only) desktopConfig, claudeCodeCommand and startCommand.
+    Q_INVOKABLE QVariantMap mcpSetup() const;
+
 signals:
     void isOfflineModeChanged();
     void themeModeChanged();
@@ -110,6 +141,7 @@ signals:
     void cleanFillerWordsChanged();
     void recordingModeChanged();
     void systemIsDarkChanged();
+    void recordingsFolderChanged();
 
 private:
     using Signal = void (SettingsArea::*)();
@@ -131,6 +163,7 @@ private:
     bool cleanFillerWords_ = true;
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
     std::unique_ptr<SystemColorScheme> systemColorScheme_;
+    RecordingsFolderAccess recordingsFolder_;
 };
 
 } // namespace vondrel

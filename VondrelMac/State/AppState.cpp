@@ -142,6 +142,10 @@ void AppState::readSettings()
     networkActivityStore_ = std::make_shared<NetworkActivityStore>(std::move(logOptions));
 
     settings_->load(environment_->accountFullName());
+    settings_->setRecordingsFolderAccess({
+        .current = [this] { return library_->recordingsDirectory(); },
+        .change = [this](const std::filesystem::path& folder) { return library_->changeRecordingsFolder(folder); },
+    });
 
     ai_ = std::make_unique<AIArea>(areaServices(), *settings_, this);
 
@@ -191,6 +195,7 @@ void AppState::readSettings()
     CalendarArea::Neighbours calendarNeighbours;
     calendarNeighbours.isRecording = [this] { return recording_->isRecording(); };
     calendarNeighbours.startRecording = [this](const CalendarEvent& event) { return recording_->startRecording(event); };
+    calendarNeighbours.autoRecordMeetings = [this] { return settings_->autoRecordMeetings(); };
     calendarNeighbours.indexSearch = [this]() -> CalendarArea::IndexSearch {
         return [index = knowledge_->ragIndex()](std::string_view query, int64_t topK, size_t chunksPerSource) {
             index.embeddingService->loadModel();
@@ -237,6 +242,7 @@ void AppState::startUp()
     if (startedUp_)
         return;
     startedUp_ = true;
+    settings_->repairLoginItem();
     library_->load();
     knowledge_->mergeBuiltInRecipes();
     if (!onboarding_->hasCompletedOnboarding())

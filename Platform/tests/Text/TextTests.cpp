@@ -159,3 +159,17 @@ TEST(TextCollator, OrdersByLetterAndAccentButNotCase)
     EXPECT_GT(TextCollator("sv_SE").compare("\xC3\xB6", "z"), 0);
     EXPECT_LT(TextCollator("en_US").compare("\xC3\xB6", "z"), 0);
 }
+
+TEST(TextCase, TheFirstCharacterIsAWholeClusterUnderFullMapping)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"ana", "A"},
+        {"ß", "SS"},
+        {"1x", "1"},
+        {"😀a", "😀"},
+        {"e\u0301va", "E\u0301"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(uppercasedFirstCharacter(text), expected) << text;
+}

@@ -295,3 +295,51 @@ TEST_F(AppStateCalendar, MarkStartsAMeetingAlreadyRunningButNotOneThatEnded)
         state->waitForBackgroundWork(std::chrono::seconds(20));
     }
 }
+
+TEST_F(AppStateCalendar, TheAutoRecordSettingStartsATimedMeetingOncePerRun)
+{
+    struct Case {
+        const char* name;
+        bool setting;
+        std::vector<CalendarEvent> events;
+        std::set<std::string> started;
+    };
+    const std::vector<Case> cases{
+        {"on: the earliest timed meeting in the window", true,
+            {event("work/over", -900, 600), event("work/m", -100), event("work/later", 600)}, {"work/m"}},
+        {"on: an all-day event never", true, {event("home/day", -3600, 86400, true)}, {}},
+        {"off: nothing without a mark", false, {event("work/m", -100)}, {}},
+    };
+    for (const auto& c : cases) {
+        source->set(c.events);
+        auto state = makeState();
+        state->settings().setAutoRecordMeetings(c.setting);
+        // Every start adds a library entry titled after its meeting, whether
+        // or not the capture then runs.
+        std::map<std::string, std::set<std::string>> entries;
+        QObject::connect(&state->library(), &LibraryArea::allRecordingsChanged, [&] {
+            for (const auto& recording : state->library().allRecordings())
+                entries[recording.title].insert(recording.id.toString());
+        });
+        launch(*state);
+        const auto settled = [&] { return !state->recording().isStartingOrStopping(); };
+        pass(*state, std::chrono::seconds(60), false);
+        ASSERT_TRUE(testsupport::turnEventLoopUntil(settled)) << c.name;
+        // The user stops it mid-meeting: the next passes leave it stopped.
+        if (state->recording().isRecording()) {
+            state->recording().stopRecording();
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
+        }
+        for (int i = 0; i < 2; ++i) {
+            pass(*state, std::chrono::seconds(60), false);
+            ASSERT_TRUE(testsupport::turnEventLoopUntil(settled)) << c.name;
+        }
+        std::set<std::string> started;
+        for (const auto& [title, ids] : entries) {
+            EXPECT_EQ(ids.size(), 1u) << c.name << ": " << title << " started once";
+            started.insert(title);
+        }
+        EXPECT_EQ(started, c.started) << c.name;
+        EXPECT_EQ(state->calendar().autoRecordEventID(), std::nullopt) << c.name;
+    }
+}

@@ -15,6 +15,7 @@
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppStateAreas.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/Settings/LoginItem.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,7 @@ protected:
         environment.printer = printer;
         environment.soundServer = soundServer;
         environment.makeAudioPlayer = makeAudioPlayer;
+        environment.loginItem = std::make_shared<LoginItem>(autostartFolder(), programPath);
         return std::make_unique<AppState>(std::move(environment));
     }
 
@@ -398,6 +400,7 @@ protected:
     }
 
     std::filesystem::path recordingsFolder() const { return folder / "Recordings"; }
+    std::filesystem::path autostartFolder() const { return folder / "config" / "autostart"; }
     // Puts a just-recorded meeting at the top of the state's library, its
     // audio in `file`.
     void addRecordedMeeting(AppState& state, const platform::Uuid& id, const std::filesystem::path& file) const
@@ -459,6 +462,8 @@ protected:
     std::function<std::shared_ptr<CalendarEventSource>()> makeCalendarSource;
     // Empty: the desktop's own.
     std::shared_ptr<URLOpening> urlOpener;
+    // The program the autostart entry starts.
+    std::string programPath = "/opt/vondrel/bin/vondrel";
     // Default: the user's own (tools/test points it at its private daemon).
     platform::SoundServerOptions soundServer;
     // Empty: the program's own (Qt Multimedia).

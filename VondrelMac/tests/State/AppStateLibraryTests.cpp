@@ -450,3 +450,91 @@ TEST_F(AppStateLibrary, EntriesOfRecordingsNotListedLeaveTheFileOnLoadAndSave)
     EXPECT_FALSE(state->library().notesByRecording().contains(orphan));
     EXPECT_EQ(platform::readFile(libraryFile()).find(orphan.toString()), std::string::npos);
 }
+
+TEST_F(AppStateLibrary, RemovingLearnedSpeakersSavesOnceAndAFailedSaveKeepsThemGone)
+{
+    auto state = makeState();
+    state->startUp();
+    const auto seen = platform::dateFromSecondsSinceReferenceDate(5);
+    // A hand-edited file may repeat a name: positions, not names, pick the entry.
+    state->library().setLearnedSpeakers({{"Ann", 1, seen}, {"Ann", 2, seen}, {"Cy", 3, seen}, {"Dee", 4, seen}});
+    state->library().save();
+    state->library().finishSavingLibrary();
+    SaveCounter saves(*state);
+
+    state->library().removeLearnedSpeaker(1);
+    state->library().removeLearnedSpeaker(7);
+    state->library().removeLearnedSpeaker(-1);
+    state->library().finishSavingLibrary();
+    EXPECT_EQ(saves.count, 1) << "positions outside the list change nothing";
+    const auto written = LibraryFile::read(recordingsFolder())->learnedSpeakers.value();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0].recordingCount, 1);
+    EXPECT_EQ(written[1].name, "Cy");
+
+    // A file where the recordings folder should be makes the save fail.
+    fs::remove_all(recordingsFolder());
+    platform::writeFileAtomically(recordingsFolder(), "in the way");
+    state->library().removeLearnedSpeaker(0);
+    state->library().finishSavingLibrary();
+    EXPECT_TRUE(state->sheets().alertMessage());
+    ASSERT_EQ(state->library().learnedSpeakers().size(), 2u);
+    EXPECT_EQ(state->library().learnedSpeakers()[0].name, "Cy") << "the entry stays gone";
+
+    fs::remove(recordingsFolder());
+    state->library().clearLearnedSpeakers();
+    state->library().finishSavingLibrary();
+    EXPECT_EQ(saves.count, 2);
+    EXPECT_TRUE(LibraryFile::read(recordingsFolder())->learnedSpeakers.value().empty());
+}
+
+TEST_F(AppStateLibrary, AFolderThatCannotHoldRecordingsKeepsTheOldOneAndSaysWhy)
+{
+    auto state = makeState();
+    state->startUp();
+    platform::writeFileAtomically(folder / "plain file", "not a folder");
+    for (const fs::path& refused : {folder / "plain file", folder / "plain file" / "below", fs::path("relative/folder")}) {
+        state->sheets().setAlertMessage(std::nullopt);
+        EXPECT_FALSE(state->library().changeRecordingsFolder(refused)) << refused;
+        EXPECT_EQ(state->library().recordingsDirectory(), recordingsFolder());
+        ASSERT_TRUE(state->sheets().alertMessage());
+        EXPECT_NE(state->sheets().alertMessage()->find("can't save recordings"), std::string::npos);
+    }
+
+    // The settings window goes through the settings area, which tells its page.
+    state->sheets().setAlertMessage(std::nullopt);
+    int changes = 0;
+    QObject::connect(&state->settings(), &SettingsArea::recordingsFolderChanged, [&] { ++changes; });
+    EXPECT_FALSE(state->settings().changeRecordingsFolder(QString::fromStdString((folder / "plain file").string())));
+    EXPECT_EQ(changes, 0);
+    state->sheets().setAlertMessage(std::nullopt);
+    EXPECT_TRUE(state->settings().changeRecordingsFolder(QString::fromStdString((folder / "new" / "place" / "").string())));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(state->settings().recordingsFolderDisplay().endsWith("/new/place"));
+    state->library().finishSavingLibrary();
+    EXPECT_EQ(state->library().recordingsDirectory(), folder / "new" / "place");
+    EXPECT_TRUE(fs::is_regular_file(folder / "new" / "place" / "vondrel-data.json")) << "the library is there at once";
+    EXPECT_FALSE(state->sheets().alertMessage());
+}
+
+TEST_F(AppStateLibrary, LearnedSpeakerRowsCarryTheirInitialAndCount)
+{
+    auto state = makeState();
+    const auto now = clock->wallNow();
+    state->library().setLearnedSpeakers({{"ßen", 0, now}, {"ana", 1, now}, {"Cy", 2, now}, {"Dee", 1234, now}});
+    const auto rows = state->library().property("learnedSpeakers").toList();
+    ASSERT_EQ(rows.size(), 4);
+    const std::vector<std::pair<QString, QString>> expected{
+        {"SS", "0 recordings \u00b7 Last seen "},
+        {"A", "1 recording \u00b7 Last seen "},
+        {"C", "2 recordings \u00b7 Last seen "},
+        {"D", "1234 recordings \u00b7 Last seen "},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto row = rows[i].toMap();
+        EXPECT_EQ(row["initial"].toString(), expected[i].first);
+        const QString details = row["details"].toString();
+        EXPECT_TRUE(details.startsWith(expected[i].second)) << details.toStdString();
+        EXPECT_GT(details.size(), expected[i].second.size()) << "the relative time follows";
+    }
+}

@@ -6,6 +6,7 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "Platform/Files/AtomicFile.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -251,4 +252,72 @@ TEST_F(AppStateSettings, TheCloudAccountCheckReadsTheStatesOwnSettings)
         ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return checked; }));
         EXPECT_EQ(state->onboarding().flow().iCloudOK(), configured) << (configured ? "a cloud folder" : "none");
     }
+}
+
+TEST_F(AppStateSettings, LaunchAtLoginFollowsTheAutostartEntryAndFallsBackOffWhenItCannotBeWritten)
+{
+    const auto entry = autostartFolder() / "vondrel.desktop";
+    {
+        auto state = makeState();
+        state->startUp();
+        EXPECT_FALSE(std::filesystem::exists(entry));
+        state->settings().setLaunchAtLogin(true);
+        EXPECT_TRUE(std::filesystem::exists(entry));
+        state->settings().setLaunchAtLogin(false);
+        EXPECT_FALSE(std::filesystem::exists(entry));
+        state->settings().setLaunchAtLogin(true);
+    }
+    // The program moved since: the next start writes the entry for where it is now.
+    programPath = "/usr/local/bin/vondrel";
+    {
+        auto state = makeState();
+        state->startUp();
+        const std::string text = platform::readFile(entry);
+        EXPECT_NE(text.find("Exec=\"/usr/local/bin/vondrel\""), std::string::npos) << text;
+        EXPECT_FALSE(state->sheets().alertMessage());
+    }
+
+    std::filesystem::remove_all(autostartFolder());
+    std::ofstream(autostartFolder()) << "a file where the folder goes";
+    auto state = makeState();
+    int changes = 0;
+    QObject::connect(&state->settings(), &SettingsArea::launchAtLoginChanged, [&] { ++changes; });
+    state->startUp();
+    EXPECT_TRUE(state->sheets().alertMessage()) << "start-up cannot bring the entry back";
+    EXPECT_FALSE(state->settings().launchAtLogin());
+    state->sheets().setAlertMessage(std::nullopt);
+    changes = 0;
+    state->settings().setLaunchAtLogin(true);
+    EXPECT_TRUE(state->sheets().alertMessage());
+    EXPECT_FALSE(state->settings().launchAtLogin());
+    EXPECT_FALSE(settings->boolean("vondrel.launchAtLogin"));
+    EXPECT_EQ(changes, 1) << "the switch hears that it is off again";
+}
+
+TEST_F(AppStateSettings, TheMCPSheetAndTheTabsReadTheirTextsThroughTheSettingsArea)
+{
+    auto state = makeState();
+    const auto script = folder / "server" / "index.js";
+    settings->setString("vondrel.mcpServerPath", script.string());
+    auto setup = state->settings().mcpSetup();
+    EXPECT_EQ(setup["status"].toString(), "notFound");
+    EXPECT_EQ(setup["serverScriptPath"].toString().toStdString(), script.string());
+
+    std::filesystem::create_directories(script.parent_path());
+    platform::writeFileAtomically(script, "");
+    setup = state->settings().mcpSetup();
+    EXPECT_EQ(setup["status"].toString(), "ready") << "looked up afresh";
+    EXPECT_EQ(setup["statusText"].toString(), "Ready to connect");
+    EXPECT_TRUE(setup["desktopConfig"].toString().contains(QString::fromStdString(script.string())));
+    EXPECT_TRUE(setup["startCommand"].toString().startsWith("node "));
+
+    settings->setString("vondrel.mcpServerPath", "/srv/a\tb/index.js");
+    setup = state->settings().mcpSetup();
+    EXPECT_EQ(setup["status"].toString(), "unusable");
+    EXPECT_FALSE(setup.contains("desktopConfig") || setup.contains("claudeCodeCommand") || setup.contains("startCommand"));
+
+    QStringList ids;
+    for (const auto& tab : state->settings().property("settingsTabs").toList())
+        ids << tab.toMap()["id"].toString();
+    EXPECT_EQ(ids, QStringList({"general", "models", "recording", "privacy", "about"}));
 }

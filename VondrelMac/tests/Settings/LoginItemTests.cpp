@@ -1,0 +1,110 @@
+#include "VondrelMac/Settings/LoginItem.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace vondrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Exec line's arguments as a desktop reads them: the string escapes
+// undone first, then the quoting, then the field codes.
+std::vector<std::string> execArguments(const std::string& entry)
+{
+    std::istringstream lines(entry);
+    std::string value;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("Exec="))
+            value = line.substr(5);
+    std::string unescaped;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            unescaped += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        unescaped += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inQuotes = false, inArgument = false;
+    for (size_t i = 0; i < unescaped.size(); ++i) {
+        const char c = unescaped[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < unescaped.size() && std::string_view("\"`$\\").find(unescaped[i + 1]) != std::string_view::npos)
+                current += unescaped[++i];
+            else if (c == '"')
+                inQuotes = false;
+            else
+                current += c;
+        } else if (c == ' ') {
+            if (inArgument)
+                arguments.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            inArgument = true;
+            if (c == '"')
+                inQuotes = true;
+            else
+                current += c;
+        }
+    }
+    if (inArgument)
+        arguments.push_back(current);
+    // Field codes: "%%" is a "%"; any other ("%f", "%u"...) stands for the
+    // files opened, none at log-in.
+    for (auto& argument : arguments) {
+        std::string expanded;
+        for (size_t i = 0; i < argument.size(); ++i) {
+            if (argument[i] != '%')
+                expanded += argument[i];
+            else if (++i < argument.size() && argument[i] == '%')
+                expanded += '%';
+        }
+        argument = expanded;
+    }
+    return arguments;
+}
+
+} // namespace
+
+TEST(LoginItem, TheProgramPathIsOneArgumentOfTheExecLine)
+{
+    platform::TemporaryFolder scratch;
+    for (const std::string program : {"/opt/vondrel/bin/vondrel", "/opt/my apps/vondrel", "/opt/say \"hi\"/vondrel",
+             "/opt/$HOME/vondrel", "/opt/100%/vondrel", "/opt/%f/vondrel", "/opt/back\\slash/vondrel",
+             "/opt/`id`/it's; vondrel", "/opt/tab\there/vondrel"}) {
+        const LoginItem item(scratch / "autostart", program);
+        ASSERT_FALSE(item.apply(true)) << program;
+        EXPECT_EQ(execArguments(platform::readFile(item.entryFile())), std::vector<std::string>{program});
+    }
+}
+
+TEST(LoginItem, OffRemovesTheEntryAndOnRepairsAStaleOne)
+{
+    platform::TemporaryFolder scratch;
+    const LoginItem moved(scratch / "autostart", "/old/place/vondrel");
+    const LoginItem item(scratch / "autostart", "/new/place/vondrel");
+    ASSERT_FALSE(moved.apply(true));
+    ASSERT_FALSE(item.apply(true));
+    EXPECT_EQ(execArguments(platform::readFile(item.entryFile())), std::vector<std::string>{"/new/place/vondrel"});
+    EXPECT_FALSE(item.apply(false));
+    EXPECT_FALSE(fs::exists(item.entryFile()));
+    EXPECT_FALSE(item.apply(false)) << "no entry is what off asks for";
+
+    platform::writeFileAtomically(scratch / "blocked", "a file where the folder goes");
+    const LoginItem blocked(scratch / "blocked", "/new/place/vondrel");
+    EXPECT_TRUE(blocked.apply(true));
+    EXPECT_FALSE(blocked.apply(false));
+
+    for (const char* unknown : {"", "vondrel"}) {
+        EXPECT_TRUE(LoginItem(scratch / "autostart", unknown).apply(true)) << unknown;
+        EXPECT_FALSE(fs::exists(item.entryFile()));
+    }
+}
