@@ -9,26 +9,15 @@ namespace {
 
 constexpr double kSampleRate = 16000.0;
 
-// Response of a 3-tap notch [1, -2cos(w0), 1] at angular frequency w.
-double notchGain(double w0, double w)
-{
-    return std::abs(2.0 * std::cos(w) - 2.0 * std::cos(w0));
-}
-
-double angular(double frequency)
-{
-    return 2.0 * std::numbers::pi * frequency / kSampleRate;
-}
-
+// A 1 kHz cosine over 10 ms: 300 Hz, 1 kHz and 3 kHz all fit whole periods
+// into it, so the other two tones cancel exactly, and its length keeps the
+// burst at a tone's onset far below the activity threshold.
 std::vector<float> midKernel()
 {
-    const double a = -2.0 * std::cos(angular(300.0));
-    const double b = -2.0 * std::cos(angular(3000.0));
-    const double gain = notchGain(angular(300.0), angular(1000.0)) * notchGain(angular(3000.0), angular(1000.0));
-    const std::vector<double> taps{1.0, a + b, 2.0 + a * b, a + b, 1.0};
+    constexpr int taps = 160;
     std::vector<float> kernel;
-    for (const double tap : taps)
-        kernel.push_back(static_cast<float>(tap / gain));
+    for (int n = 0; n < taps; ++n)
+        kernel.push_back(static_cast<float>(std::cos(2.0 * std::numbers::pi * 1000.0 * n / kSampleRate) * 2.0 / taps));
     return kernel;
 }
 

@@ -12,7 +12,8 @@ namespace zerrant::testsupport::DiarizerBandKernels {
 
 // "low": a 16-sample mean (3 kHz and 1 kHz cancel out, 300 Hz keeps 0.86 of
 // its amplitude). "high": the first difference (3 kHz at 1.1, 1 kHz at 0.39,
-// 300 Hz at 0.12). "mid": two notches at 300 Hz and 3 kHz, gain 1 at 1 kHz.
+// 300 Hz at 0.12). "mid": a 160-tap 1 kHz matched filter, gain 1 at 1 kHz,
+// 300 Hz and 3 kHz cancelled.
 std::vector<std::pair<std::string, platform::MultiArray>> kernels();
 
 // Lines computing lowEnergy and highEnergy of `x` [n, 1, samples], each
