@@ -80,7 +80,7 @@ fs::path writeEmbedding(const fs::path& folder, Embedding variant)
     std::string body = R"(
     pooled = torch.sum(energy * w.unsqueeze(2), [1]) / (torch.sum(w, [1], True) + 1e-6)
     unit = pooled / (torch.sqrt(torch.sum(pooled * pooled, [1], True)) + 1e-9)
-    embedding = torch.cat([unit[:, 0:1].repeat(1, 85), unit[:, 1:2].repeat(1, 85), unit[:, 2:3].repeat(1, 86)], 1)
+    embedding = torch.cat([unit[:, 0:1].repeat(1, 85) / 9.2195445, unit[:, 1:2].repeat(1, 85) / 9.2195445, unit[:, 2:3].repeat(1, 86) / 9.2736185], 1)
 )";
     std::string name = "embedding";
     int64_t width = 256;

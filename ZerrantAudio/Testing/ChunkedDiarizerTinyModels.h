@@ -21,8 +21,8 @@ namespace zerrant::testsupport {
 // three at once count as slots 0 and 1.
 // Embedding: "waveform" [3, 160000] and "mask" [3, 589] → "embedding"
 // [3, 256]: per row the mask-weighted band energies, normalised, spread over
-// 85, 85 and 86 values. The same voice gives a cosine distance near 0,
-// two voices near 1.
+// 85, 85 and 86 values so that the row has unit length. The same voice
+// gives a cosine distance near 0, two voices near 1.
 namespace ChunkedDiarizerTinyModels {
 
 enum class Segmentation {
