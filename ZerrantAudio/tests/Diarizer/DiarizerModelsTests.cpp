@@ -169,7 +169,8 @@ TEST_F(DiarizerModelSet, ARefusedOrCancelledDownloadLeavesTheCacheAsItWas)
 
     hub.holdFile(kRepo, kEmbeddingModule);
     platform::Task task([&] { DiarizerModels::downloadIfNeeded(repoFolder()); });
-    while (hub.fileRequests(kRepo, kEmbeddingModule) == 0)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hub.fileRequests(kRepo, kEmbeddingModule) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     task.cancel();
     EXPECT_THROW(task.wait(), platform::CancellationError);
