@@ -1,5 +1,7 @@
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
+#include "ZerrantAudio/Testing/DiarizerBandKernels.h"
+
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
@@ -20,31 +22,9 @@ using platform::MultiArray;
 using platform::MultiArrayConstraint;
 using platform::MultiArrayDataType;
 using platform::SizeRange;
+using DiarizerBandKernels::replaced;
 
 namespace {
-
-// Low band: a 16-sample mean (3 kHz cancels out, 300 Hz keeps 0.86 of its
-// amplitude). High band: the first difference (3 kHz at 1.1, 300 Hz at 0.12).
-std::vector<std::pair<std::string, MultiArray>> bandKernels()
-{
-    const std::vector<float> low(16, 1.0F / 16.0F);
-    const std::vector<float> high{-1.0F, 1.0F};
-    return {{"low", MultiArray::fromValues({1, 1, 16}, low)}, {"high", MultiArray::fromValues({1, 1, 2}, high)}};
-}
-
-const char* kBands = R"(
-    low = torch.conv1d(x, self.low)
-    high = torch.conv1d(x, self.high)
-    lowEnergy = torch.adaptive_avg_pool1d(low * low, [%FRAMES%])
-    highEnergy = torch.adaptive_avg_pool1d(high * high, [%FRAMES%])
-)";
-
-std::string replaced(std::string text, const std::string& key, const std::string& value)
-{
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
-}
 
 MultiArrayConstraint batched(std::vector<int64_t> rest, int64_t lowest = 1)
 {
@@ -63,7 +43,7 @@ fs::path writeSegmentation(const fs::path& folder, Segmentation variant)
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     x = inputs["audio"]
     n = x.size(0)
-%GUARD%)" + replaced(kBands, "%FRAMES%", "589")
+%GUARD%)" + DiarizerBandKernels::pooledEnergies(589)
         + R"(
     lowOn = (lowEnergy.reshape(n, 589) > 0.02).long()
     highOn = (highEnergy.reshape(n, 589) > 0.02).long()
@@ -111,7 +91,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     }
     platform::testsupport::TinyModel model;
     model.source = replaced(replaced(replaced(source, "%GUARD%", guard), "%CLASSES%", std::to_string(classes)), "%OUTPUT%", output);
-    model.parameters = bandKernels();
+    model.parameters = DiarizerBandKernels::kernels();
     model.description.inputs = {FeatureDescription::multiArray("audio", input)};
     model.description.outputs = {outputDescription};
     return model.write(folder / "Segmentation.mlmodelc");
@@ -123,11 +103,11 @@ fs::path writeFBank(const fs::path& folder)
     model.source = R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     x = inputs["audio"]
-)" + replaced(kBands, "%FRAMES%", "1000")
+)" + DiarizerBandKernels::pooledEnergies(1000)
         + R"(
     return {"fbank_features": torch.cat([lowEnergy, highEnergy], 1).transpose(1, 2)}
 )";
-    model.parameters = bandKernels();
+    model.parameters = DiarizerBandKernels::kernels();
     model.description.inputs = {FeatureDescription::multiArray("audio", MultiArrayDataType::float32, {1, 1, windowSamples})};
     model.description.outputs = {FeatureDescription::multiArray("fbank_features", MultiArrayDataType::float32, {1, 1000, 2})};
     return model.write(folder / "FBank.mlmodelc");
