@@ -5,6 +5,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest/quicktest.h>
 
+#include "OnboardingTestHost.h"
 #include "SymbolSources.h"
 
 #include <memory>
@@ -26,6 +27,7 @@ public slots:
         symbols_ = std::make_unique<SymbolSources>(
             QStringList{QStringLiteral(VONDREL_CORE_QML_DIR), QStringLiteral(VONDREL_MAC_QML_DIR)});
         engine->rootContext()->setContextProperty(QStringLiteral("symbolSources"), symbols_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("onboardingHost"), new OnboardingTestHost(engine));
     }
 
 private:
