@@ -56,24 +56,24 @@ TestCase {
         compare(lastDownload(), ["balanced", "model-2"])
     }
 
-    // From options needing 1, 2, 4, 8, 12 and 24 GB, those that leave the
-    // computer 6 GB, and always those needing at most 1 GB.
+    // Of options needing 1 to 24 GB, those that leave the computer 6 GB,
+    // and always those needing at most 1 GB.
     function test_offeredModels_data() {
         return [
-            { tag: "16 GB", ram: 16, offered: ["model-1", "model-2", "model-4", "model-8"] },
-            { tag: "8 GB", ram: 8, offered: ["model-1", "model-2"] },
-            { tag: "6 GB", ram: 6, offered: ["model-1"] },
+            { tag: "16 GB", ram: 16, offered: [1, 2, 3, 4, 8, 10] },
+            { tag: "8 GB", ram: 8, offered: [1, 2] },
+            { tag: "6 GB", ram: 6, offered: [1] },
         ]
     }
 
     function test_offeredModels(data) {
-        fixture.make({ hardwareRAMGB: data.ram })
+        const needs = [1, 2, 3, 4, 8, 10, 11, 12, 24]
+        fixture.make({ hardwareRAMGB: data.ram, localModels: onboardingHost.localModels(needs) })
         fixture.goTo("setup")
         fixture.openModelList()
-        for (const need of [1, 2, 4, 8, 12, 24]) {
-            const id = "model-" + need
-            compare(findChild(fixture.view, "modelOption_" + id) !== null, data.offered.indexOf(id) >= 0, id)
-        }
+        for (const need of needs)
+            compare(findChild(fixture.view, "modelOption_model-" + need) !== null, data.offered.indexOf(need) >= 0,
+                    need + " GB")
         compare(fixture.child("hardwareText").text, "Test CPU · " + data.ram + " GB RAM")
     }
 
