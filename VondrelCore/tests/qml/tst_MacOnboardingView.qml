@@ -155,6 +155,29 @@ TestCase {
         verify(note.text.startsWith("No audio is retained"))
     }
 
+    // A card under the pointer: an unselected one lightens, a selected one
+    // keeps its fill; leaving restores the resting fill.
+    function test_hover_data() {
+        return [
+            { tag: "recording mode", step: "recordingMode", selected: "recordingModeCard_saveRecording",
+              other: "recordingModeCard_transcribeOnly" },
+            { tag: "storage", step: "storageLocation", selected: "storageOption_default", other: "storageOption_custom" },
+        ]
+    }
+
+    function test_hover(data) {
+        fixture.make()
+        fixture.goTo(data.step)
+        const selectedFace = findChild(fixture.child(data.selected), "cardFace")
+        const otherFace = findChild(fixture.child(data.other), "cardFace")
+        const chosen = VondrelColors.withOpacity(VondrelColors.lightAccent, 0.08)
+        mouseMove(fixture.child(data.other))
+        tryVerify(() => colorsMatch(otherFace.color, VondrelColors.lightSurfaceAlt), 2000, "hovered")
+        mouseMove(fixture.child(data.selected))
+        tryVerify(() => colorsMatch(otherFace.color, VondrelColors.lightSurface), 2000, "left")
+        tryVerify(() => colorsMatch(selectedFace.color, chosen), 2000, "the selected card keeps its fill")
+    }
+
     // What the user sees of a folder: the home folder as "~" only as its start.
     function shown(path) {
         const home = onboardingHost.homePath()
