@@ -46,6 +46,7 @@ Item {
     }
 
     function replayEntrance() {
+        pageArea.contentY = 0
         entranceAnimates = false
         animateIn = false
         entranceAnimates = true
@@ -195,6 +196,13 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         opacity: view.animateIn ? 1 : 0
         Behavior on opacity { enabled: view.entranceAnimates; Entrance { duration: view.entranceDuration } }
+
+        // An opened model list scrolls into view as it grows; otherwise the
+        // page stays within its bounds as it shrinks.
+        onContentHeightChanged: {
+            const end = Math.max(0, contentHeight - height)
+            contentY = view.showModelOverride && view.flow.currentStep === "setup" ? end : Math.min(contentY, end)
+        }
 
         Item {
             id: pages

@@ -77,6 +77,20 @@ TestCase {
         compare(fixture.child("hardwareText").text, "Test CPU · " + data.ram + " GB RAM")
     }
 
+    // A long list scrolls into the page as it opens, down to its last model.
+    function test_longModelListScrollsIntoView() {
+        const needs = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
+        fixture.make({ localModels: onboardingHost.localModels(needs) })
+        fixture.goTo("setup")
+        fixture.openModelList()
+        const page = fixture.child("pageArea")
+        const last = fixture.child("modelOption_model-10")
+        const bottom = last.mapToItem(page, 0, last.height).y
+        verify(bottom <= page.height + 0.5, "the last model is in view: " + bottom + " of " + page.height)
+        mouseClick(last)
+        compare(lastDownload(), ["balanced", "model-10"])
+    }
+
     // A row's look for its progress and flag; `fill` is the bar's covered
     // part, null where there is no bar.
     function test_rows_data() {
