@@ -137,7 +137,6 @@ Item {
                 width: 10
                 height: 10
                 visible: !getStartedButton.ready
-                running: visible
                 color: VondrelColors.lightTextTertiary
             }
             Text {
