@@ -1,6 +1,7 @@
 #include "VondrelCore/Design/ControlRules.h"
 
 #include "Platform/Text/TextCase.h"
+#include "VondrelCore/Design/ProgressText.h"
 #include "VondrelCore/Theme/SourceKind.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelCore/Theme/VondrelFonts.h"
@@ -70,6 +71,16 @@ QFont ControlRules::captionFont(qreal size, int weight, qreal tracking)
     QFont font = VondrelFonts::mono(size, 1.0);
     font.setWeight(static_cast<QFont::Weight>(weight));
     return VondrelFonts::tracked(font, tracking);
+}
+
+QString ControlRules::percentText(double progress)
+{
+    return QString::fromStdString(ProgressText::percentText(progress));
+}
+
+double ControlRules::barFraction(double progress)
+{
+    return ProgressText::clampedFraction(progress);
 }
 
 } // namespace vondrel

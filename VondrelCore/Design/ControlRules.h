@@ -39,6 +39,11 @@ public:
     // The monospaced caption face of badges and eyebrows: `size` points at
     // scale 1, `weight` (a QFont::Weight), letters `tracking` points apart.
     Q_INVOKABLE static QFont captionFont(qreal size, int weight, qreal tracking);
+
+    // A download's progress (a fraction) as whole percent text and as the
+    // part of a bar its fill covers; see ProgressText.
+    Q_INVOKABLE static QString percentText(double progress);
+    Q_INVOKABLE static double barFraction(double progress);
 };
 
 } // namespace vondrel

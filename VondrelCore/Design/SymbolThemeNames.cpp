@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 120> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 122> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.down.circle.fill", "folder-download"},
     {"arrow.up.arrow.down", "view-sort-ascending"},
@@ -57,6 +57,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 120> table{{
     {"eye.slash", "view-conceal"},
     {"flag", "emoji-flags"},
     {"folder", "folder"},
+    {"folder.badge.gearshape", "folder-open"},
     {"folder.badge.plus", "folder-new"},
     {"folder.fill", "folder"},
     {"gear", "emblem-system"},
@@ -113,6 +114,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 120> table{{
     {"questionmark.circle.fill", "dialog-question"},
     {"record.circle", "media-record"},
     {"record.circle.fill", "media-record"},
+    {"scale.3d", "preferences-system-privacy"},
     {"sidebar.left", "sidebar-show"},
     {"sparkle", "starred"},
     {"speaker.slash", "audio-volume-muted"},

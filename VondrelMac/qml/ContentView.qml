@@ -102,9 +102,20 @@ Item {
         objectName: "onboardingSlot"
         anchors.fill: parent
         active: !root.showsMainLayout
-        sourceComponent: FirstRunPage {
-            theme: root.theme
-            gateInputs: AppState.onboarding.gateInputs()
+        // The first-run window keeps its light palette whatever the theme.
+        sourceComponent: MacOnboardingView {
+            // This computer's inputs, detected when the window is made.
+            readonly property onboardingGateForm gateInputs: AppState.onboarding.gateInputs()
+            flow: AppState.onboarding.flow
+            localModels: gateInputs.localModels
+            recommendedTranscriptionTier: gateInputs.recommendedTranscriptionTier
+            recommendedModelID: gateInputs.recommendedModelID
+            hardwareChipName: gateInputs.hardwareChipName
+            hardwareRAMGB: gateInputs.hardwareRAMGB // qmllint disable type
+            onFinish: AppState.onboarding.finishOnboarding()
+            onStartDownloads: (tier, modelID) => AppState.onboarding.startDownloads(tier, modelID)
+            // Access granted before this run shows as connected at once.
+            Component.onCompleted: flow.refreshCalendarStatus()
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include "ScreensTestHost.h"
+#include "OnboardingTestHost.h"
 #include "SymbolSources.h"
 
 #include <memory>
@@ -28,6 +29,7 @@ public slots:
             QStringList{QStringLiteral(VONDREL_CORE_QML_DIR), QStringLiteral(VONDREL_MAC_QML_DIR)});
         engine->rootContext()->setContextProperty(QStringLiteral("symbolSources"), symbols_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("screensHost"), new ScreensTestHost(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("onboardingHost"), new OnboardingTestHost(engine));
     }
 
 private:

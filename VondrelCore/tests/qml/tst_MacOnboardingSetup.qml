@@ -1,0 +1,227 @@
+import QtQuick
+import QtTest
+import VondrelCore
+
+// The first-run window's set-up page and Get Started, with the host's
+// download progress written into a real flow as the application state
+// writes it.
+TestCase {
+    id: testCase
+    name: "MacOnboardingSetup"
+    when: windowShown
+    visible: true
+    width: 720
+    height: 640
+
+    OnboardingViewFixture {
+        id: fixture
+        test: testCase
+    }
+
+    function init() {
+        failOnWarning(/.*/)
+    }
+
+    // The tier and model of the last startDownloads.
+    function lastDownload() {
+        return Array.from(fixture.downloads.signalArguments[fixture.downloads.count - 1])
+    }
+
+    function test_downloadsStartOnAppearanceAndOnEveryPick() {
+        fixture.make()
+        fixture.goTo("calendarAccess")
+        compare(fixture.downloads.count, 0, "nothing starts before the set-up page")
+        fixture.goTo("setup")
+        compare(fixture.downloads.count, 1)
+        compare(lastDownload(), ["balanced", "model-4"])
+
+        const list = fixture.child("modelList")
+        fixture.openModelList()
+        mouseClick(fixture.child("modelOption_model-2"))
+        compare(fixture.downloads.count, 2)
+        compare(lastDownload(), ["balanced", "model-2"])
+        tryVerify(() => !list.visible, 2000, "the list closes on a pick")
+        compare(findChild(fixture.child("summaryRow"), "rowTitle").text, "Model 2")
+
+        fixture.openModelList()
+        verify(fixture.child("modelOption_model-2").isSelected)
+        mouseClick(fixture.child("modelOption_model-2"))
+        compare(fixture.downloads.count, 3, "the same pick again asks again")
+        compare(lastDownload(), ["balanced", "model-2"])
+
+        // The page coming into view again asks again.
+        fixture.flow.reset()
+        fixture.goTo("setup")
+        compare(fixture.downloads.count, 4)
+        compare(lastDownload(), ["balanced", "model-2"])
+    }
+
+    // Of options needing 1 to 24 GB, those that leave the computer 6 GB,
+    // and always those needing at most 1 GB.
+    function test_offeredModels_data() {
+        return [
+            { tag: "16 GB", ram: 16, offered: [1, 2, 3, 4, 8, 10] },
+            { tag: "8 GB", ram: 8, offered: [1, 2] },
+            { tag: "6 GB", ram: 6, offered: [1] },
+        ]
+    }
+
+    function test_offeredModels(data) {
+        const needs = [1, 2, 3, 4, 8, 10, 11, 12, 24]
+        fixture.make({ hardwareRAMGB: data.ram, localModels: onboardingHost.localModels(needs) })
+        fixture.goTo("setup")
+        fixture.openModelList()
+        for (const need of needs)
+            compare(findChild(fixture.view, "modelOption_model-" + need) !== null, data.offered.indexOf(need) >= 0,
+                    need + " GB")
+        compare(fixture.child("hardwareText").text, "Test CPU · " + data.ram + " GB RAM")
+    }
+
+    // A long list scrolls into the page as it opens, down to its last model.
+    function test_longModelListScrollsIntoView() {
+        const needs = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
+        fixture.make({ localModels: onboardingHost.localModels(needs) })
+        fixture.goTo("setup")
+        fixture.openModelList()
+        const page = fixture.child("pageArea")
+        const last = fixture.child("modelOption_model-10")
+        const bottom = last.mapToItem(page, 0, last.height).y
+        verify(bottom <= page.height + 0.5, "the last model is in view: " + bottom + " of " + page.height)
+        mouseClick(last)
+        compare(lastDownload(), ["balanced", "model-10"])
+    }
+
+    // A row's look for its progress and flag; `fill` is the bar's covered
+    // part, null where there is no bar.
+    function test_rows_data() {
+        return [
+            { tag: "started", progress: 0.05, ready: false, percent: "5%", fill: 0.05 },
+            { tag: "almost", progress: 0.999, ready: false, percent: "99%", fill: 0.999 },
+            { tag: "complete before the flag", progress: 1, ready: false, percent: "100%", fill: 1 },
+            { tag: "ready", progress: 1, ready: true, percent: null, fill: null },
+            { tag: "not a number", progress: NaN, ready: false, percent: "0%", fill: 0 },
+            { tag: "beyond the end", progress: 7, ready: false, percent: "700%", fill: 1 },
+        ]
+    }
+
+    function test_rows(data) {
+        fixture.make()
+        fixture.goTo("setup")
+        fixture.flow.transcriptionDownloadProgress = data.progress
+        fixture.flow.isTranscriptionDownloaded = data.ready
+        fixture.flow.aiModelDownloadProgress = data.progress
+        fixture.flow.isAIModelDownloaded = data.ready
+        for (const name of ["transcriptionRow", "summaryRow"]) {
+            const row = fixture.child(name)
+            const track = findChild(row, "progressTrack")
+            compare(findChild(row, "percentText").visible, data.percent !== null, name)
+            compare(findChild(row, "readyText").visible, data.ready, name)
+            compare(track.visible, data.fill !== null, name)
+            if (data.percent !== null)
+                compare(findChild(row, "percentText").text, data.percent, name)
+            if (data.fill !== null)
+                fuzzyCompare(findChild(row, "progressFill").width, track.width * data.fill, 0.01, name)
+            verify(Qt.colorEqual(findChild(row, "statusDisc").color, data.ready
+                ? VondrelColors.withOpacity(VondrelColors.fromHex("8bb587"), 0.15)
+                : VondrelColors.withOpacity(VondrelColors.lightAccent, 0.1)), name)
+            compare(findChild(row, "retryButton").visible, false)
+        }
+        compare(findChild(fixture.child("transcriptionRow"), "rowTitle").text, "Balanced quality transcription")
+        compare(findChild(fixture.child("transcriptionRow"), "rowSubtitle").text, "460 MB download")
+    }
+
+    // A model outside the list still names the row plainly and is asked for.
+    function test_unknownModelStillStarts() {
+        fixture.make({ recommendedModelID: "not-in-the-list" })
+        fixture.goTo("setup")
+        compare(lastDownload(), ["balanced", "not-in-the-list"])
+        const row = fixture.child("summaryRow")
+        compare(findChild(row, "rowTitle").text, "AI Summary Model")
+        compare(findChild(row, "rowSubtitle").text, " · On-device summaries")
+        fixture.view.selectedModelID = "model-1"
+        compare(findChild(row, "rowSubtitle").text, "500 MB · On-device summaries")
+    }
+
+    // A failed row shows its error and Retry, which asks for the downloads
+    // again; the footer offers to finish without the model.
+    function test_failure_data() {
+        return [
+            { tag: "transcription", row: "transcriptionRow", error: "transcriptionModelError", flag: "isTranscriptionDownloaded" },
+            { tag: "summary model", row: "summaryRow", error: "aiModelError", flag: "isAIModelDownloaded" },
+        ]
+    }
+
+    function test_failure(data) {
+        fixture.make()
+        fixture.goTo("setup")
+        const row = fixture.child(data.row)
+        const finishAnyway = fixture.child("finishAnywayButton")
+        fixture.flow.transcriptionDownloadProgress = 1
+        fixture.flow.aiModelDownloadProgress = 1
+        fixture.flow[data.error] = "The model could not be downloaded."
+        compare(findChild(row, "errorText").text, "The model could not be downloaded.")
+        verify(findChild(row, "errorText").visible)
+        verify(!findChild(row, "percentText").visible)
+        verify(!findChild(row, "readyText").visible)
+        verify(findChild(row, "retryButton").visible)
+        verify(finishAnyway.visible)
+        verify(!fixture.child("getStartedButton").enabled)
+
+        mouseClick(findChild(row, "retryButton"))
+        compare(fixture.downloads.count, 2)
+        compare(lastDownload(), ["balanced", "model-4"])
+
+        mouseClick(finishAnyway)
+        compare(fixture.finishes.count, 1)
+        mouseClick(finishAnyway)
+        compare(fixture.finishes.count, 2, "once per press")
+
+        // Starting again clears the error; the row waits once more.
+        fixture.flow[data.error] = ""
+        fixture.flow.transcriptionDownloadProgress = 0.05
+        fixture.flow.aiModelDownloadProgress = 0.05
+        verify(!findChild(row, "retryButton").visible)
+        verify(findChild(row, "percentText").visible)
+        verify(!finishAnyway.visible)
+    }
+
+    function test_getStartedWaitsForBothModels() {
+        fixture.make()
+        fixture.goTo("setup")
+        const button = fixture.child("getStartedButton")
+        const closing = fixture.child("closingMessage")
+        const spinner = fixture.child("setupSpinner")
+        for (const ready of [[false, false], [true, false], [false, true]]) {
+            fixture.flow.isTranscriptionDownloaded = ready[0]
+            fixture.flow.isAIModelDownloaded = ready[1]
+            verify(!button.enabled, String(ready))
+            compare(button.text, "Setting up…")
+            verify(spinner.visible)
+            verify(!closing.visible)
+            mouseClick(button)
+            compare(fixture.finishes.count, 0, "a disabled Get Started does nothing")
+        }
+        fixture.flow.isTranscriptionDownloaded = true
+        fixture.flow.isAIModelDownloaded = true
+        verify(button.enabled)
+        compare(button.text, "Get Started")
+        verify(!spinner.visible)
+        tryCompare(closing, "opacity", 1)
+        tryCompare(closing, "scale", 1)
+        verify(!fixture.child("finishAnywayButton").visible)
+        mouseClick(button)
+        compare(fixture.finishes.count, 1)
+        mouseClick(button)
+        compare(fixture.finishes.count, 2, "once per press")
+    }
+
+    function test_modelListGoesOnceTheSummaryModelIsReady() {
+        fixture.make()
+        fixture.goTo("setup")
+        const list = fixture.child("modelList")
+        fixture.openModelList()
+        fixture.flow.isAIModelDownloaded = true
+        verify(!fixture.child("changeModelButton").visible)
+        tryVerify(() => !list.visible)
+    }
+}
