@@ -1,6 +1,8 @@
 #include "VondrelCore/Theme/VondrelFonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <array>
 
@@ -57,6 +59,16 @@ QFont systemFont(QFontDatabase::SystemFont kind, QFont::StyleHint hint, const QS
 }
 
 } // namespace
+
+bool VondrelFonts::isMonospaced(const QFont& font)
+{
+    if (QFontInfo(font).fixedPitch())
+        return true;
+    const QFontMetricsF metrics(font);
+    const qreal narrow = metrics.horizontalAdvance(QLatin1Char('i'));
+    return narrow > 0 && narrow == metrics.horizontalAdvance(QLatin1Char('W'))
+        && narrow == metrics.horizontalAdvance(QLatin1Char('m'));
+}
 
 bool VondrelFonts::isFaceInstalled(const QString& name)
 {

@@ -43,6 +43,11 @@ public:
     // database for the face's family and style.
     static bool isFaceInstalled(const QString& face);
 
+    // Whether Latin text in `font` sets in one width. Some monospaced faces
+    // carry a few double-width glyphs, so fontconfig leaves their spacing
+    // unset and Qt's fixed-pitch flag calls them proportional.
+    static bool isMonospaced(const QFont& font);
+
     // The face the sans builder takes for a weight when the family is there.
     static QString sansFace(int weight);
 

@@ -1,5 +1,7 @@
 #include "VondrelMac/Share/RtfWriter.h"
 
+#include "VondrelCore/Theme/VondrelFonts.h"
+
 #include <QFontInfo>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -48,7 +50,7 @@ struct FontEntry {
 FontEntry fontEntry(const QFont& font)
 {
     const QFontInfo resolved(font);
-    return {resolved.family(), resolved.fixedPitch()};
+    return {resolved.family(), VondrelFonts::isMonospaced(font)};
 }
 
 void appendEscaped(std::string& out, const QString& text)

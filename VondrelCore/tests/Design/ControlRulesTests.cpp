@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
 
 #include <string>
 #include <vector>
@@ -106,5 +105,5 @@ TEST(ControlRules, CaptionsAreUpperCasedAndTracked)
     EXPECT_EQ(caption.weight(), QFont::Bold);
     EXPECT_NEAR(caption.letterSpacing(), 0.8, 1.0 / 64); // kept in 64ths
     EXPECT_EQ(caption.letterSpacingType(), QFont::AbsoluteSpacing);
-    EXPECT_TRUE(QFontInfo(caption).fixedPitch());
+    EXPECT_TRUE(VondrelFonts::isMonospaced(caption));
 }

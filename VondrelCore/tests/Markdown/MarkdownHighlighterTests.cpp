@@ -111,7 +111,7 @@ void expectLook(const QTextDocument& document, const CharLook& look, const std::
         EXPECT_EQ(font.italic(), *look.italic) << where;
     }
     if (look.mono) {
-        EXPECT_EQ(QFontInfo(font).fixedPitch(), *look.mono) << where;
+        EXPECT_EQ(VondrelFonts::isMonospaced(font), *look.mono) << where;
     }
     if (look.background) {
         EXPECT_EQ(format.background().style() == Qt::NoBrush ? QColor() : format.background().color(), *look.background)

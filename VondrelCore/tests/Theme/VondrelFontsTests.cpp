@@ -107,3 +107,18 @@ TEST(VondrelFonts, WithoutTheFamiliesInstalledTheBuildersUseTheFallbacks)
     // And the serif fallback really resolves to a serif face, not the sans default.
     EXPECT_NE(QFontInfo(VondrelFonts::serifItalic(13)).family(), QFontInfo(VondrelFonts::sans(13)).family());
 }
+
+// Noto Sans Mono carries a few double-width glyphs, so fontconfig leaves its
+// spacing unset and Qt calls it proportional; it is still a code face.
+TEST(VondrelFonts, MonospacedMeansLatinLettersOfOneWidth)
+{
+    testsupport::application<QGuiApplication>();
+    EXPECT_TRUE(VondrelFonts::isMonospaced(VondrelFonts::mono(11)));
+    EXPECT_FALSE(VondrelFonts::isMonospaced(VondrelFonts::sans(13)));
+    const QStringList installed = QFontDatabase::families();
+    for (const auto& [family, monospaced] : std::vector<std::pair<QString, bool>>{
+             {"Noto Sans Mono", true}, {"DejaVu Sans Mono", true}, {"DejaVu Sans", false}, {"DejaVu Serif", false}}) {
+        if (installed.contains(family))
+            EXPECT_EQ(VondrelFonts::isMonospaced(QFont(family, 12)), monospaced) << family.toStdString();
+    }
+}

@@ -1,8 +1,8 @@
 #include "VondrelMac/Share/SummaryDocument.h"
+#include "VondrelCore/Theme/VondrelFonts.h"
 
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -55,7 +55,7 @@ std::vector<SummaryRun> runsOf(const QTextBlock& block)
         const QTextCharFormat format = it.fragment().charFormat();
         const QFont font = format.font();
         runs.push_back({it.fragment().text().toStdString(), font.pixelSize(), font.weight(), font.italic(),
-            QFontInfo(font).fixedPitch()});
+            VondrelFonts::isMonospaced(font)});
     }
     return runs;
 }
