@@ -6,6 +6,7 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Values/Uuid.h"
 
 #include <cerrno>
@@ -136,7 +137,7 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
         ::unlink(temporary.path.c_str());
         const std::filesystem::path path = temporary.path;
         DiskBackedAudioSampleSource result(temporary.release(), path, sampleCount);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = platform::secondsSince(started);
         return {std::move(result), seconds};
     } catch (const AudioSourceError&) {
         throw;

@@ -6,6 +6,7 @@
 #include "ZerrantAudio/Shared/SystemInfo.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Concurrency/Sleep.h"
 #include "Platform/Files/Folders.h"
 #include "Platform/Hub/HubClient.h"
@@ -446,7 +447,7 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
             progress({0.5 + 0.5 * static_cast<double>(i) / n, DownloadPhase::compiling(name)});
         const auto started = std::chrono::steady_clock::now();
         models.insert_or_assign(name, platform::CompiledModel::load(path, configuration));
-        const double milliseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 1000;
+        const double milliseconds = platform::secondsSince(started) * 1000;
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.2f", milliseconds);
         downloadLogger().info("Compiled model " + name + " in " + elapsed + " ms :: " + SystemInfo::summary());

@@ -3,6 +3,7 @@
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Models/ModelNames.h"
 
+#include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Files/Folders.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
 
@@ -81,7 +82,7 @@ VadManager VadManager::load(VadConfig config, std::optional<std::filesystem::pat
     VadManager manager(config, std::move(found->second), false);
     manager.logger_.info("VAD model loaded successfully");
     char elapsed[32];
-    std::snprintf(elapsed, sizeof elapsed, "%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::snprintf(elapsed, sizeof elapsed, "%.2f", platform::secondsSince(started));
     manager.logger_.info(std::string("VAD system initialized in ") + elapsed + "s");
     return manager;
 }
@@ -137,7 +138,7 @@ VadResult VadManager::processChunkLocked(std::span<const float> chunk, const std
     VadResult result = runModel(samples, state);
     result.isVoiceActive = result.probability >= config_.defaultThreshold;
     result.outputState.context.assign(samples.end() - contextSize, samples.end());
-    result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.processingTime = platform::secondsSince(started);
     return result;
 }
 

@@ -6,6 +6,8 @@
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
 #include "ZerrantAudio/Models/Repo.h"
 
+#include "Platform/Concurrency/ElapsedSeconds.h"
+
 #include <chrono>
 #include <cstdlib>
 
@@ -19,11 +21,6 @@ const AppLogger& modelsLogger()
 {
     static const AppLogger instance("DiarizerModels");
     return instance;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The folder that holds the repository folder; a trailing separator does not
@@ -58,7 +55,7 @@ DiarizerModels DiarizerModels::load(const fs::path& localSegmentationModel, cons
     const auto start = std::chrono::steady_clock::now();
     auto segmentation = platform::CompiledModel::load(localSegmentationModel, chosen);
     auto embedding = platform::CompiledModel::load(localEmbeddingModel, chosen);
-    return {std::move(segmentation), std::move(embedding), secondsSince(start)};
+    return {std::move(segmentation), std::move(embedding), platform::secondsSince(start)};
 }
 
 DiarizerModels DiarizerModels::downloadIfNeeded(const std::optional<fs::path>& directory,
@@ -77,7 +74,7 @@ DiarizerModels DiarizerModels::downloadIfNeeded(const std::optional<fs::path>& d
     const auto embedding = loaded.find(std::string(ModelNames::Diarizer::embeddingFile));
     if (segmentation == loaded.end() || embedding == loaded.end())
         throw DiarizerError::modelDownloadFailed();
-    return {segmentation->second, embedding->second, secondsSince(start)};
+    return {segmentation->second, embedding->second, platform::secondsSince(start)};
 }
 
 DiarizerModels DiarizerModels::download(const std::optional<fs::path>& directory,

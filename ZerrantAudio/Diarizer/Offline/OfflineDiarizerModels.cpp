@@ -7,6 +7,7 @@
 #include "ZerrantAudio/Models/Repo.h"
 #include "ZerrantAudio/Shared/NumberText.h"
 
+#include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Base64.h"
 #include "Platform/Values/Json.h"
@@ -73,7 +74,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
     const auto& fbank = take(fbankSet, names::fbankFile, names::fbank);
     auto psi = loadPldaPsi(folder);
 
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = platform::secondsSince(started);
     offlineModelsLogger().info("Offline diarization models ready (compile: " + fixedText(seconds, 3)
         + "s, computeUnits: segmentation/embedding/plda=.all, fbank=.cpuOnly)");
     return {segmentation, fbank, embedding, plda, std::move(psi), seconds};
