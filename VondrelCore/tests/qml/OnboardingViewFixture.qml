@@ -70,7 +70,7 @@ Item {
         downloadsSpy.target = view
         finishSpy.clear()
         downloadsSpy.clear()
-        test.waitForRendering(view)
+        frames.rendered(view)
         return view
     }
 

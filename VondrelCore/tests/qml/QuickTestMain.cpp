@@ -6,6 +6,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include "ScreensTestHost.h"
+#include "VondrelCore/Testing/FrameWaiter.h"
 #include "OnboardingTestHost.h"
 #include "SymbolSources.h"
 
@@ -28,6 +29,7 @@ public slots:
         symbols_ = std::make_unique<SymbolSources>(
             QStringList{QStringLiteral(VONDREL_CORE_QML_DIR), QStringLiteral(VONDREL_MAC_QML_DIR)});
         engine->rootContext()->setContextProperty(QStringLiteral("symbolSources"), symbols_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("frames"), new vondrel::testsupport::FrameWaiter(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("screensHost"), new ScreensTestHost(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("onboardingHost"), new OnboardingTestHost(engine));
     }

@@ -82,7 +82,7 @@ TestCase {
         fuzzyCompare(record.width, record.contentItem.implicitWidth + 32, 0.5)
         verify(skip.contentItem.implicitWidth > 10)
 
-        waitForRendering(stage)
+        frames.rendered(stage)
         const image = grabImage(stage)
         const right = banner.x + banner.width
         const middle = Math.round(banner.y + banner.height / 2)
@@ -130,7 +130,7 @@ TestCase {
     function test_longCallerKeepsTheButtonsAtTheEnds(data) {
         const banner = createTemporaryObject(stageComponent, testCase).banner
         banner.callerLabel = data.label
-        waitForRendering(banner)
+        frames.rendered(banner)
         const skip = findChild(banner, "skipButton")
         const record = findChild(banner, "recordButton")
         compare(skip.mapToItem(banner, 0, 0).x, 16)

@@ -61,7 +61,7 @@ TestCase {
         verify(findChild(card, "pronunciation").font.italic)
         compare(VondrelFonts.designSize(findChild(card, "headword").font), 36)
 
-        waitForRendering(stage)
+        frames.rendered(stage)
         const image = grabImage(stage)
         const right = card.x + card.width
         const bottom = card.y + card.height
@@ -84,7 +84,7 @@ TestCase {
         const stage = createTemporaryObject(stageComponent, testCase, { color: "white" })
         const card = stage.card
         card.tilt = -2
-        waitForRendering(stage)
+        frames.rendered(stage)
         const image = grabImage(stage)
         const sin = Math.sin(2 * Math.PI / 180)
         // Counter-clockwise: the right end of the top edge rises, the left end sinks.

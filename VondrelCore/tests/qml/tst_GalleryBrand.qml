@@ -113,12 +113,12 @@ TestCase {
         reader.source = ""
         reader.source = "file://" + path
         tryCompare(reader, "status", Image.Ready)
-        waitForRendering(reader)
+        frames.rendered(reader)
         return grabImage(reader)
     }
 
     function test_brandPiecesInBothThemes() {
-        waitForRendering(gallery)
+        frames.rendered(gallery)
         for (const [row, scheme] of [[lightRow, "light"], [darkRow, "dark"]]) {
             const back = row.theme.background
             // A bar of the shadowed mark, the same in both themes.

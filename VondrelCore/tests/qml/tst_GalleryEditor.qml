@@ -62,7 +62,7 @@ TestCase {
             editor.editedLines = [2, 3]
             tryCompare(findChild(editor, "editedLineBars").bars, "length", 2)
         }
-        waitForRendering(darkEditor)
+        frames.rendered(darkEditor)
         for (const [editor, scheme, background] of [[lightEditor, "light", VondrelColors.lightBackgroundAlt],
                                                     [darkEditor, "dark", VondrelColors.nightSurface]]) {
             const path = shots.save(editor, "editor-" + scheme)

@@ -44,7 +44,7 @@ TestCase {
         stage.mark.shadowColor = data.shadow
         stage.mark.shadowOffset = data.offset
         compare(stage.mark.implicitWidth, 60, "the shadow takes no room")
-        waitForRendering(stage)
+        frames.rendered(stage)
         const image = grabImage(stage)
         const hasShadow = !Qt.colorEqual(data.shadow, "transparent")
         const shadow = hasShadow ? data.shadow : Qt.color("white")
@@ -94,7 +94,7 @@ TestCase {
         compare(logo.implicitHeight, data.size)
         logo.width = data.box
         logo.height = data.box
-        waitForRendering(stage)
+        frames.rendered(stage)
         const image = grabImage(stage)
         const u = data.size / 64
         const left = (data.box - data.size) / 2

@@ -32,7 +32,7 @@ TestCase {
     function shoot(name) {
         tryCompare(fixture.child("pageArea"), "opacity", 1)
         tryCompare(fixture.child("stepTitle"), "opacity", 1)
-        waitForRendering(fixture.view)
+        frames.rendered(fixture.view)
         const path = shots.save(fixture.view, "onboarding-" + name)
         verify(Qt.colorEqual(shots.read(path, 4, 600), VondrelColors.lightBackground), name + " keeps the light background")
     }

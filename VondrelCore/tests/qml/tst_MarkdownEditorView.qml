@@ -132,7 +132,7 @@ TestCase {
         const { editor, field } = makeEditor({ text: "# Notes\n" })
         field.cursorPosition = field.length
         // The restyles of setting up come first.
-        waitForRendering(editor)
+        frames.rendered(editor)
         const before = editor.restyleCount
         const typed = "quick **bold** words"
         for (const character of typed)

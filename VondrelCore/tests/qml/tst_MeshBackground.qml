@@ -45,7 +45,7 @@ TestCase {
         const mesh = createTemporaryObject(meshComponent, testCase)
         mesh.theme.scheme = data.scheme
         verify(Qt.colorEqual(mesh.backdrop, data.backdrop))
-        waitForRendering(mesh)
+        frames.rendered(mesh)
         const image = grabImage(mesh)
         const back = data.backdrop
 
@@ -68,10 +68,10 @@ TestCase {
 
     function test_opacityScalesTheBlobsOnly() {
         const mesh = createTemporaryObject(meshComponent, testCase)
-        waitForRendering(mesh)
+        frames.rendered(mesh)
         const full = grabImage(mesh).pixel(160, 220)
         mesh.meshOpacity = 0.3
-        waitForRendering(mesh)
+        frames.rendered(mesh)
         const faint = grabImage(mesh).pixel(160, 220)
         const back = VondrelColors.paper
         const tomato = VondrelColors.tomato
@@ -81,15 +81,15 @@ TestCase {
 
         mesh.meshOpacity = -1
         compare(mesh.meshOpacity, 0)
-        waitForRendering(mesh)
+        frames.rendered(mesh)
         verify(PixelChecks.near(grabImage(mesh).pixel(160, 220), back), "no blobs at 0")
         mesh.meshOpacity = 4
         compare(mesh.meshOpacity, 1)
-        waitForRendering(mesh)
+        frames.rendered(mesh)
         verify(PixelChecks.near(grabImage(mesh).pixel(160, 220), full), "clamped to 1")
 
         mesh.backdrop = "white"
-        waitForRendering(mesh)
+        frames.rendered(mesh)
         verify(PixelChecks.near(grabImage(mesh).pixel(790, 590), "white"), "a backdrop of the caller's")
     }
 

@@ -56,7 +56,7 @@ TestCase {
         const page = createTemporaryObject(component ?? pageComponent, testCase, values ?? {})
         verify(page)
         screensHost.watch(page)
-        waitForRendering(page)
+        frames.rendered(page)
         return page
     }
 
@@ -308,7 +308,7 @@ TestCase {
         verify(Qt.colorEqual(findChild(row(page, "infoRow:Location"), "action").contentItem.color, VondrelColors.tomato))
 
         // The card's face and the page around it, as drawn.
-        waitForRendering(page)
+        frames.rendered(page)
         const image = grabImage(page)
         const face = name.mapToItem(page, name.width / 2, 3)
         verify(PixelChecks.near(image.pixel(face.x, face.y), data.card), "card face " + image.pixel(face.x, face.y))
@@ -331,12 +331,12 @@ TestCase {
         const phone = makePage(pageComponent, { width: 390, height: 844, hasAnthropicKey: true,
                                                storagePath: "~/Sync/Shared Folders/Work/Clients/Vondrel/Recordings" })
         phone.theme.scheme = data.scheme
-        waitForRendering(phone)
+        frames.rendered(phone)
         shots.save(phone, "settings-view-390x844-" + data.tag)
         const column = makePage(pageComponent, { width: 480, aiSummaryModel: "sonnet", recordingDisclosure: true })
         column.theme.scheme = data.scheme
         column.height = findChild(column, "scroller").contentHeight
-        waitForRendering(column)
+        frames.rendered(column)
         const path = shots.save(column, "settings-view-480-" + data.tag)
         verify(PixelChecks.near(shots.read(path, 4, 4), column.theme.background), "saved picture")
     }

@@ -38,7 +38,7 @@ TestCase {
         verify(view)
         view.theme.scheme = scheme ?? VondrelTheme.Light
         screensHost.watch(view)
-        waitForRendering(view)
+        frames.rendered(view)
         return view
     }
 

@@ -2,6 +2,7 @@
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Testing/FakeSettingsPortal.h"
+#include "VondrelCore/Testing/FrameWaiter.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
@@ -211,6 +212,7 @@ public slots:
         };
         program_ = std::make_unique<vondrel::VondrelMacApp>(std::move(environment));
         modelHubs_->attach(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("frames"), new vondrel::testsupport::FrameWaiter(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("modelHubs"), modelHubs_.get());
         panels_ = std::move(panels);
         panels_->attach(program_->appState());

@@ -62,7 +62,7 @@ TestCase {
         AppState.settings.aiSummaryModel = model
         const host = createTemporaryObject(hostComponent, testCase, properties || {})
         verify(host !== null)
-        waitForRendering(host)
+        frames.rendered(host)
         return host.card
     }
 

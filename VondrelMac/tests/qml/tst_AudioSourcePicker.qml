@@ -48,7 +48,7 @@ TestCase {
         verify(backdrop)
         for (const key in properties)
             backdrop.picker[key] = properties[key]
-        waitForRendering(backdrop)
+        frames.rendered(backdrop)
         return backdrop
     }
 
@@ -62,7 +62,7 @@ TestCase {
         const rows = microphoneRows(picker)
         if (rows.length > 1)
             tryVerify(() => rows[1].y > rows[0].y + rows[0].height / 2, 2000)
-        waitForRendering(picker)
+        frames.rendered(picker)
         return popover
     }
 
@@ -228,7 +228,7 @@ TestCase {
         backdrop.theme.scheme = data.scheme
         backdrop.picker.x = (backdrop.width - backdrop.picker.width) / 2
         open(backdrop.picker)
-        waitForRendering(backdrop)
+        frames.rendered(backdrop)
         wait(200)
         verify(gallery.save(backdrop, "audio-source-picker-" + data.tag))
     }

@@ -206,7 +206,7 @@ TestCase {
             entry(4, "interview-with-a-rather-long-name-recorded-on-the-road.ogg", "copying"),
             entry(5, "broken.flac", "error", "Copy failed"), entry(6, "notes.wav", "error"), entry(7, "retro.wav", "pending")])
         const panel = backdrop.panel
-        waitForRendering(backdrop)
+        frames.rendered(backdrop)
         // Let the bar finish its move.
         wait(400)
         const image = grabImage(backdrop)

@@ -66,7 +66,7 @@ TestCase {
         compare(AppState.calendar.calendarBannerPhase, "ask")
         const host = createTemporaryObject(hostComponent, testCase, properties || {})
         verify(host !== null)
-        waitForRendering(host)
+        frames.rendered(host)
         return host.card
     }
 
@@ -260,7 +260,7 @@ TestCase {
         tryVerify(() => fullyGrown(asking))
         mouseClick(rows(asking)[1])
         tryVerify(() => !checks(asking)[1])
-        waitForRendering(asking)
+        frames.rendered(asking)
         verify(gallery.save(asking.parent, "calendar-card-pick-" + data.tag))
     }
 }

@@ -43,7 +43,7 @@ TestCase {
         window.height = 900
         tryCompare(findChild(view, "regularLayout"), "visible", true)
         activate()
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
     }
 
     // Keys go to the program's window, not the test's own, which the run
@@ -134,7 +134,7 @@ TestCase {
                 wait(50)
             return still
         }, 3000, item.objectName + " comes to rest")
-        waitForRendering(item)
+        frames.rendered(item)
         mouseClick(item)
     }
 
@@ -158,7 +158,7 @@ TestCase {
         windowState.detailRecordingID = id
         tryVerify(() => shown(view, "meetingPage").length === 1 && shown(view, "meetingTitle").length > 0
                   && shown(view, "meetingTitle")[0].text === title, 5000, title + "'s page")
-        waitForRendering(part("meetingPage"))
+        frames.rendered(part("meetingPage"))
     }
 
     // The overlay `name` once it is loaded and has faded in.

@@ -63,7 +63,7 @@ TestCase {
         // Clicks go where the page is once it has moved in.
         tryCompare(findChild(host, "meetingColumn"), "opacity", 1)
         tryCompare(findChild(host, "homeColumn"), "visible", false)
-        waitForRendering(host)
+        frames.rendered(host)
         return { id: id, host: host, windowState: host.windowState }
     }
 
@@ -177,7 +177,7 @@ TestCase {
         verify(!findChild(meeting.host, "chatBarField").visible, "the question field moves to the panel")
         verify(findChild(panel, "chatPanelField").visible)
         verify(!findChild(meeting.host, "chatConversationToggle").visible)
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         gallery.save(meeting.host, "chat-side-panel-empty")
 
         const close = findChild(panel, "closeChatButton")
@@ -227,7 +227,7 @@ TestCase {
         compare(AppState.knowledge.chatInput, "When?")
         const send = findChild(meeting.host, "chatPanelSendButton")
         tryVerify(() => send.visible && send.width > 0)
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         mouseClick(send)
         compare(AppState.library.activeRecordingID, meeting.id)
         verify(meeting.windowState.inlineChatExpanded)
@@ -271,7 +271,7 @@ TestCase {
         verify(!findChild(messageRows(list)[0], "citationStrip").visible)
         const chip = findChild(messageRows(list)[1], "citationChip")
         compare(chip.title, "Budget sync")
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         mouseClick(chip)
         compare(AppState.library.activeRecordingID, cited, "the cited meeting becomes active first")
         compare(meeting.windowState.detailRecordingID, cited)
@@ -334,20 +334,20 @@ TestCase {
         chatViews.setChatting(true)
         meeting.windowState.inlineChatExpanded = true
         tryCompare(findChild(meeting.host, "chatStrip"), "opacity", 1)
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         verify(gallery.save(meeting.host, "chat-strip-" + data.tag))
         chatViews.setChatting(false)
         mouseClick(findChild(meeting.host, "chatModeButton_sidebar"))
         tryCompare(findChild(meeting.host, "chatColumn"), "width", 360)
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         verify(gallery.save(meeting.host, "chat-side-panel-" + data.tag))
         mouseClick(findChild(meeting.host, "chatModeButton_full"))
         tryVerify(() => findChild(meeting.host, "fullChatList") !== null)
         tryCompare(findChild(meeting.host, "chatColumn"), "visible", false)
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         verify(gallery.save(meeting.host, "chat-full-panel-" + data.tag))
         chatViews.setConversation(meeting.id, [])
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         verify(gallery.save(meeting.host, "chat-full-panel-empty-" + data.tag))
     }
 }

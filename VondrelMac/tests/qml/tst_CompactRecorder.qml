@@ -37,7 +37,7 @@ TestCase {
         failOnWarning(/.*/)
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
-        waitForRendering(window)
+        frames.rendered(window)
         return window
     }
 
@@ -181,7 +181,7 @@ TestCase {
             recorders.setUpcomingMeetings(["Weekly design review with the platform team"], [new Date(now.getTime() + 240 * 1000)])
         else
             recorders.showRecording(data.state === "paused", 3725, someLevels)
-        waitForRendering(window)
+        frames.rendered(window)
         wait(300)
         verify(gallery.save(window, "compact-recorder-" + data.tag))
     }

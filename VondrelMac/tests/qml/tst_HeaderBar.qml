@@ -58,7 +58,7 @@ TestCase {
     function makeHost(properties) {
         const host = createTemporaryObject(hostComponent, testCase, properties || {})
         verify(host !== null)
-        waitForRendering(host)
+        frames.rendered(host)
         return host
     }
 
@@ -70,12 +70,12 @@ TestCase {
 
     function openMenu(host, buttonName) {
         // The row is laid out before the click, so the menu opens where it stays.
-        waitForRendering(host)
+        frames.rendered(host)
         const button = part(host, buttonName)
         verify(button.visible, buttonName)
         mouseClick(button)
         tryCompare(button.menu, "opened", true)
-        waitForRendering(button.menu.contentItem)
+        frames.rendered(button.menu.contentItem)
         return button.menu
     }
 
@@ -216,7 +216,7 @@ TestCase {
         Object.assign(s, { detailRecordingID: id, showTranscriptPanel: true, inlineChatExpanded: true,
                            showMergePicker: true, mergeFromSpeakerID: 1, mergeIntoSpeakerID: 2,
                            detailTitleHidden: true, editingTurnID: testCase.missingID, showSearch: true })
-        waitForRendering(host)
+        frames.rendered(host)
         mouseClick(part(host, "headerBackButton"))
         compare([s.detailRecordingID, s.showTranscriptPanel, s.inlineChatExpanded, s.showMergePicker,
                  s.mergeFromSpeakerID, s.mergeIntoSpeakerID, s.detailTitleHidden, s.editingTurnID],
@@ -411,7 +411,7 @@ TestCase {
             host.windowState.detailTitleHidden = true
             tryCompare(part(host, "headerBreadcrumb"), "opacity", 1)
         }
-        waitForRendering(host)
+        frames.rendered(host)
         verify(gallery.save(host, "header-" + data.tag))
     }
 
@@ -422,7 +422,7 @@ TestCase {
         const host = makeHost({ height: 280 })
         host.theme.scheme = data.scheme
         const menu = openMenu(host, "headerMenuButton")
-        waitForRendering(host)
+        frames.rendered(host)
         // Let the menu finish opening.
         tryCompare(menu, "opacity", 1)
         verify(gallery.save(host, "header-more-menu-" + data.tag))

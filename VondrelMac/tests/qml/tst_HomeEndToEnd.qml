@@ -71,7 +71,7 @@ TestCase {
         const menu = part("recordingsList").contextMenu
         clickUntil(card, 60, 30, Qt.RightButton, () => menu.opened, "the card's menu opens")
         compare(menu.recordingID, id)
-        waitForRendering(menu.contentItem)
+        frames.rendered(menu.contentItem)
         return menu
     }
 
@@ -85,7 +85,7 @@ TestCase {
                 seen.push(AppState.sheets.alertMessage)
                 AppState.sheets.alertMessage = ""
             }
-            waitForRendering(item)
+            frames.rendered(item)
             mouseClick(item, x, y, button)
             for (let i = 0; i < 30 && !happened(); ++i)
                 wait(100)
@@ -111,7 +111,7 @@ TestCase {
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         AppState.onboarding.finishOnboarding()
         tryVerify(() => layout() !== null)
         window.width = 1100

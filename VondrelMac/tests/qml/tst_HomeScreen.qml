@@ -150,7 +150,7 @@ TestCase {
         if (world.brief)
             compare(part(page, "homeBriefView").isGenerating, world.generating === true)
         // Shown elements take room; hidden ones none.
-        waitForRendering(page)
+        frames.rendered(page)
         for (const name of data.shown)
             verify(part(page, name).height > 0, name)
     }
@@ -291,11 +291,11 @@ TestCase {
         AppState.settings.userName = "Dana"
         let page = makePage()
         page.theme.scheme = data.scheme
-        waitForRendering(page)
+        frames.rendered(page)
         verify(gallery.save(page, "home-empty-library-" + data.tag))
 
         homes.startHeldLibraryLoad()
-        waitForRendering(page)
+        frames.rendered(page)
         verify(gallery.save(page, "home-loading-line-" + data.tag))
         homes.releaseLibraryLoad()
         tryCompare(AppState.library, "isLoadingLibrary", false)
@@ -304,7 +304,7 @@ TestCase {
         recorders.showRecording(false, 5, [])
         homes.setGeneratingBrief(true)
         settle(part(page, "homeBriefPlaceholder"))
-        waitForRendering(page)
+        frames.rendered(page)
         verify(gallery.save(page, "home-brief-placeholder-recording-line-" + data.tag))
         recorders.showIdle()
         homes.setGeneratingBrief(false)
@@ -320,13 +320,13 @@ TestCase {
         homes.setCalendarBannerPhase("ask")
         page = makePage()
         page.theme.scheme = data.scheme
-        waitForRendering(page)
+        frames.rendered(page)
         verify(gallery.save(page, "home-cards-ask-" + data.tag))
         keyCards.listCalendars([{ id: "work.ics", title: "Work", color: "#1BADF8" }, { id: "home.ics", title: "Home", color: "#3DBA8F" }])
         homes.setCalendarBannerPhase("pick")
         tryVerify(() => findChild(page, "calendarDoneButton") !== null && findChild(page, "calendarDoneButton").visible)
         wait(300)
-        waitForRendering(page)
+        frames.rendered(page)
         verify(gallery.save(page, "home-cards-pick-" + data.tag))
         AppState.ai.showAPIKeyBanner = false
         homes.setCalendarBannerPhase("")

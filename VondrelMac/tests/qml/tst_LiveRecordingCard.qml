@@ -231,7 +231,7 @@ TestCase {
     function test_gallery(data) {
         const card = makeCard(data.scheme)
         recorders.showRecording(data.paused, 1325, someLevels.concat(someLevels).concat(someLevels))
-        waitForRendering(card)
+        frames.rendered(card)
         verify(gallery.save(card, "live-recording-card-" + data.tag))
     }
 }

@@ -281,7 +281,7 @@ TestCase {
         const insights = findChild(live.view, "liveInsights")
         tryVerify(() => insights.height === findChild(insights, "liveInsightsColumn").implicitHeight, 2000, "settled")
         const card = findChild(live.window.list, "liveRecordingCard")
-        waitForRendering(live.window)
+        frames.rendered(live.window)
         verify(gallery.save(card, "live-recording-view-" + data.tag))
     }
 }

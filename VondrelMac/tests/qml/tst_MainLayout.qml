@@ -21,7 +21,7 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
         verify(window !== null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
     }
 
     function init() {
@@ -348,17 +348,17 @@ TestCase {
         AppState.settings.themeMode = data.theme
         window.height = 640
         recordings.addRecording("Weekly sync", true)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         verify(gallery.save(layout(), "main-layout-home-" + data.tag))
         AppState.sheets.showNetworkActivity = true
         tryCompare(part("networkActivityPage"), "opacity", 1)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         verify(gallery.save(part("networkActivityPage"), "page-header-" + data.tag))
         AppState.sheets.showNetworkActivity = false
         tryCompare(part("networkActivityPage"), "visible", false)
         setWidth(420)
         tryCompare(part("compactLayout"), "visible", true)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         verify(gallery.save(layout(), "compact-recorder-in-window-" + data.tag))
     }
 }

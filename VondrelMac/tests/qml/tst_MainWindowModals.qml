@@ -430,20 +430,20 @@ TestCase {
     function test_gallery(data) {
         const window = makeWindow(data.scheme)
         openRename(window, "Speaker 2")
-        waitForRendering(window)
+        frames.rendered(window)
         verify(gallery.save(window, "rename-speaker-sheet-" + data.tag))
         AppState.library.clearRenameTarget()
         closed(window.modals.renameSheet)
 
         AppState.sheets.alertMessage = "The calendar could not be read: the file calendars/work.ics is not an iCalendar file."
         opened(window.modals.headsUpAlert)
-        waitForRendering(window)
+        frames.rendered(window)
         verify(gallery.save(window, "heads-up-alert-" + data.tag))
         AppState.sheets.alertMessage = ""
         closed(window.modals.headsUpAlert)
 
         askToDelete(window, recordings.addRecording("Standup", true))
-        waitForRendering(window)
+        frames.rendered(window)
         verify(gallery.save(window, "delete-recording-alert-" + data.tag))
         window.windowState.deleteTargetID = ""
     }

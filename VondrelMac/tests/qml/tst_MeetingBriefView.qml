@@ -108,7 +108,7 @@ TestCase {
     function test_loadingPlaceholder() {
         const placeholder = createTemporaryObject(placeholderComponent, testCase)
         verify(placeholder)
-        waitForRendering(placeholder)
+        frames.rendered(placeholder)
         const row = findChild(placeholder, "loadingRow")
         const text = findChild(placeholder, "loadingText")
         verify(row.visible)

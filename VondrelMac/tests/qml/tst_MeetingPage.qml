@@ -66,7 +66,7 @@ TestCase {
                                            { recordingID: id, height: height || testCase.height,
                                              startHidden: startHidden || false })
         verify(host)
-        waitForRendering(host)
+        frames.rendered(host)
         return host
     }
 
@@ -308,7 +308,7 @@ TestCase {
         // nothing, so it stays so until the page scrolls.
         const host = makePage(id, 500, true)
         titleHiddenSpy.target = host.windowState
-        waitForRendering(host)
+        frames.rendered(host)
         verify(host.windowState.detailTitleHidden)
         compare(titleHiddenSpy.count, 0)
         const header = element(host, "meetingHeader")
@@ -380,7 +380,7 @@ TestCase {
         host.theme.scheme = data.dark ? VondrelTheme.Dark : VondrelTheme.Light
         host.height = Math.min(testCase.height, host.page.contentHeight)
         tryCompare(element(host, "pageBriefCard"), "height", data.live ? 0 : element(host, "pageBriefView").height + 16)
-        waitForRendering(host)
+        frames.rendered(host)
         verify(gallery.save(host, data.tag))
     }
 }

@@ -59,7 +59,7 @@ TestCase {
 
     function click(item) {
         verify(item)
-        waitForRendering(item)
+        frames.rendered(item)
         mouseClick(item)
     }
 
@@ -88,7 +88,7 @@ TestCase {
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         AppState.onboarding.finishOnboarding()
         tryVerify(() => layout() !== null)
         window.width = 1400

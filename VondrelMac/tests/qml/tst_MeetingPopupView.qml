@@ -24,7 +24,7 @@ TestCase {
         verify(card)
         if (width)
             card.width = width
-        waitForRendering(card)
+        frames.rendered(card)
         return card
     }
 

@@ -18,7 +18,7 @@ TestCase {
         const window = createTemporaryObject(windowComponent, testCase, { model: model })
         verify(window)
         window.show()
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         return window
     }
 

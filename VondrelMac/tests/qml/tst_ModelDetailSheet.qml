@@ -257,7 +257,7 @@ TestCase {
         const scroller = findChild(host.sheet.contentItem, "detailScroller")
         waitForItemPolished(findChild(host.sheet.contentItem, "modelActionArea"))
         scroller.contentY = scroller.contentHeight - scroller.height
-        waitForRendering(host.sheet.contentItem)
+        frames.rendered(host.sheet.contentItem)
     }
 
     function test_gallery(data) {

@@ -92,7 +92,7 @@ TestCase {
     function makeHub(options) {
         const host = createTemporaryObject(hubHost, testCase, options || {})
         verify(host)
-        waitForRendering(host)
+        frames.rendered(host)
         return host
     }
 
@@ -140,7 +140,7 @@ TestCase {
         const hub = host.hub
         const top = item.mapToItem(hub.contentItem, 0, 0).y
         hub.contentY = Math.max(0, Math.min(top - 40, hub.contentHeight - hub.height))
-        waitForRendering(hub)
+        frames.rendered(hub)
         if (x === undefined)
             mouseClick(item)
         else
@@ -374,13 +374,13 @@ TestCase {
         const rows = manager.catalog.items
         const box = createTemporaryObject(tableHost, testCase)
         box.table.models = [rows[0], rows.find(m => m.id === "llama-3.1-8b-q4")]
-        waitForRendering(box)
+        frames.rendered(box)
         const values = texts(box.table, "comparisonValue")
         compare(values, ["Claude Sonnet", "Llama 3.1 8B", "Cloud", "8B", "0.0 GB", "4.9 GB", "0 GB", "8 GB", "200K", "128K",
                          "API", "Llama 3.1 Community"])
         compare(texts(box.table, "comparisonLabel").filter(t => t !== "").length, 11)
         box.table.models = []
-        waitForRendering(box)
+        frames.rendered(box)
         compare(texts(box.table, "comparisonValue"), [])
     }
 
@@ -405,7 +405,7 @@ TestCase {
         const box = createTemporaryObject(pageHost, testCase)
         tryVerify(() => box.page.view !== null)
         tryCompare(box.page, "opacity", 1)
-        waitForRendering(box)
+        frames.rendered(box)
         mouseClick(visibleChild(card(box.page.view, "claude-sonnet"), "addAPIKeyButton"))
         verify(!AppState.sheets.showModelHub, "the hub closes")
         verify(AppState.ai.showAPIKeyBanner, "the key card is raised")
@@ -414,7 +414,7 @@ TestCase {
         AppState.sheets.showModelHub = true
         tryVerify(() => box.page.view !== null && box.page.opacity === 1)
         const hub = box.page.view
-        waitForRendering(box)
+        frames.rendered(box)
         mouseClick(card(hub, "claude-sonnet"), 40, 100)
         const sheet = findChild(hub, "modelDetailSheet")
         tryCompare(sheet, "opened", true)
@@ -425,7 +425,7 @@ TestCase {
             keyClick(character)
         const scroller = findChild(sheet.contentItem, "detailScroller")
         scroller.contentY = scroller.contentHeight - scroller.height
-        waitForRendering(sheet.contentItem)
+        frames.rendered(sheet.contentItem)
         mouseClick(inSheet("detailSaveKeyButton"))
         compare(keyCards.storedKey(false), "sk-ant-hub-key")
         verify(AppState.ai.hasAPIKey)
@@ -451,7 +451,7 @@ TestCase {
         modelHubs.setActiveModel("qwen3-32b-q4")
         modelHubs.setState("phi-4-mini-q4", "downloading", 0.42)
         const host = makeHub({ dark: data.dark })
-        waitForRendering(host)
+        frames.rendered(host)
         verify(gallery.save(host, "model-hub-" + data.tag))
 
         const manager = AppState.ai.localModelManager
@@ -459,7 +459,7 @@ TestCase {
         for (const id of ["phi-4-mini-q4", "llama-3.1-8b-q4", "claude-sonnet"])
             manager.toggleComparison(id)
         tryVerify(() => panelSettled(host))
-        waitForRendering(host)
+        frames.rendered(host)
         verify(gallery.save(host, "model-hub-comparison-" + data.tag))
     }
 }

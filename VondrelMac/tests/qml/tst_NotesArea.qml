@@ -106,14 +106,14 @@ TestCase {
     function makeLiteral(values) {
         const host = createTemporaryObject(literalComponent, testCase, values || {})
         verify(host)
-        waitForRendering(host)
+        frames.rendered(host)
         return host
     }
 
     function makeForRecording(id) {
         const host = createTemporaryObject(libraryComponent, testCase, { meetingID: id })
         verify(host)
-        waitForRendering(host)
+        frames.rendered(host)
         return host
     }
 
@@ -365,7 +365,7 @@ TestCase {
         // notes mark nothing.
         tryVerify(() => part(part(host.area, "summaryEditor"), "editedLineBars").bars.length === 2)
         compare(part(part(host.area, "notesEditor"), "editedLineBars").bars.length, 0)
-        waitForRendering(host)
+        frames.rendered(host)
         verify(gallery.save(host, "notes-area-" + data.tag))
     }
 }

@@ -28,7 +28,7 @@ TestCase {
         window.height = 700
         tryCompare(findChild(view, "mainLayout"), "width", 900)
         window.requestActivate()
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
     }
 
     function cleanup() {
@@ -136,7 +136,7 @@ TestCase {
             row = findChild(palette, "paletteRecordingRow")
             return row !== null && row.text === "Quokka planning" && row.height > 0
         })
-        waitForRendering(palette)
+        frames.rendered(palette)
         if (data.keyboard) {
             keyClick(Qt.Key_Tab)
             verify(row.activeFocus)
@@ -165,7 +165,7 @@ TestCase {
             row = findChild(overlay, "searchResultRow")
             return row !== null && row.height > 0
         })
-        waitForRendering(overlay)
+        frames.rendered(overlay)
         verify(!findChild(overlay, "searchHint").visible)
         verify(!findChild(overlay, "hitRule").visible, "no rule under the last hit")
         mouseClick(row)
@@ -210,7 +210,7 @@ TestCase {
         const backdrop = findChild(overlay, "searchBackdrop")
         // An alert the program raised earlier in the run would take the click.
         AppState.sheets.alertMessage = ""
-        waitForRendering(backdrop)
+        frames.rendered(backdrop)
         mouseClick(backdrop, backdrop.width / 2, backdrop.height - 20)
         tryVerify(() => !windowState.showSearch, 2000, "the backdrop closes the search")
         window.width = 480
@@ -233,7 +233,7 @@ TestCase {
 
         windowState.showCommandPalette = true
         shownOverlay("commandPalette")
-        waitForRendering(layout)
+        frames.rendered(layout)
         verify(gallery.save(layout, "command-palette-" + data.tag))
         windowState.showCommandPalette = false
         gone("commandPalette")
@@ -241,18 +241,18 @@ TestCase {
         windowState.searchText = ""
         windowState.showSearch = true
         shownOverlay("searchOverlay")
-        waitForRendering(layout)
+        frames.rendered(layout)
         verify(gallery.save(layout, "search-overlay-hint-" + data.tag))
         windowState.searchText = "launch"
         tryVerify(() => findChild(view, "searchResultRow") !== null)
-        waitForRendering(layout)
+        frames.rendered(layout)
         verify(gallery.save(layout, "search-overlay-hits-" + data.tag))
         windowState.showSearch = false
         gone("searchOverlay")
 
         windowState.showShortcutsOverlay = true
         shownOverlay("shortcutsOverlay")
-        waitForRendering(layout)
+        frames.rendered(layout)
         verify(gallery.save(layout, "shortcuts-overlay-" + data.tag))
         windowState.showShortcutsOverlay = false
     }

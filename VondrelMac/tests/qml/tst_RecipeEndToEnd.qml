@@ -39,7 +39,7 @@ TestCase {
 
     function click(item) {
         verify(item.visible, item.objectName)
-        waitForRendering(item)
+        frames.rendered(item)
         mouseClick(item)
     }
 
@@ -63,7 +63,7 @@ TestCase {
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         AppState.onboarding.finishOnboarding()
         window.width = 1400
         window.height = 900

@@ -76,7 +76,7 @@ TestCase {
         tryCompare(sheet, "opened", true)
         let view = null
         tryVerify(() => (view = findChild(sheet.contentItem, "recipeListView")) !== null)
-        waitForRendering(view)
+        frames.rendered(view)
         return view
     }
 
@@ -110,7 +110,7 @@ TestCase {
             list.positionViewAtIndex(i, ListView.Contain)
             const found = cards(view).find(c => c.name === name)
             if (found) {
-                waitForRendering(found)
+                frames.rendered(found)
                 return found
             }
         }
@@ -127,7 +127,7 @@ TestCase {
         click(part(shown, "recipeCardMenuButton"))
         const menu = part(shown, "recipeCardMenu")
         tryCompare(menu, "opened", true)
-        waitForRendering(menu.contentItem)
+        frames.rendered(menu.contentItem)
         // A hidden item takes no room.
         const item = part(menu.contentItem, itemName)
         const offered = item.height > 0
@@ -141,7 +141,7 @@ TestCase {
         const list = part(view, "recipeCards")
         list.positionViewAtEnd()
         const panel = part(view, "recipeResultPanel")
-        waitForRendering(panel)
+        frames.rendered(panel)
         return panel
     }
 
@@ -150,7 +150,7 @@ TestCase {
         tryCompare(sheet, "opened", true)
         let editor = null
         tryVerify(() => (editor = findChild(sheet.contentItem, "recipeEditorView")) !== null)
-        waitForRendering(editor)
+        frames.rendered(editor)
         return editor
     }
 
@@ -414,7 +414,7 @@ TestCase {
         click(part(card(view, "Meeting Summary"), "recipeRunButton"))
         tryCompare(card(view, "Meeting Summary"), "opacity", 0.85)
         part(view, "recipeCards").positionViewAtBeginning()
-        waitForRendering(view)
+        frames.rendered(view)
         verify(gallery.save(view, "recipe-list-" + data.tag))
         cloudNotes.releaseAnswers()
         tryCompare(AppState.knowledge, "isRunningRecipe", false, 10000)

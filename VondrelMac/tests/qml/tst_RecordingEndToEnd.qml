@@ -44,7 +44,7 @@ TestCase {
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         AppState.onboarding.finishOnboarding()
         tryVerify(() => layout() !== null)
         AppState.recording.captureMode = "mic"

@@ -131,12 +131,12 @@ TestCase {
 
     function openMenu(window, id) {
         const card = cardOf(window.list, id)
-        waitForRendering(card)
+        frames.rendered(card)
         mouseClick(card, 60, 30, Qt.RightButton)
         const menu = opened(window.list.contextMenu)
         compare(menu.recordingID, id)
         // Laid out, so that a click lands on the item meant.
-        waitForRendering(menu.contentItem)
+        frames.rendered(menu.contentItem)
         return menu
     }
 
@@ -392,7 +392,7 @@ TestCase {
         compare(submenuItem.text, "Move to Folder")
         mouseClick(submenuItem)
         const submenu = opened(submenuItem.subMenu)
-        waitForRendering(submenu.contentItem)
+        frames.rendered(submenu.contentItem)
         const remove = menuItem(submenu, "cardMenuRemoveFromFolder")
         compare(remove.visible, data.before !== "")
         const names = []
@@ -556,14 +556,14 @@ TestCase {
         cards.setEnhancing(true)
         AppState.library.activeRecordingID = ids[4]
         layouts.announceRecording(true)
-        waitForRendering(window.list)
+        frames.rendered(window.list)
         verify(gallery.save(window.list, "recordings-list-" + data.tag))
 
         layouts.announceRecording(false)
         AppState.library.activeRecordingID = ids[2]
         makeFolder("Clients")
         const menu = openMenu(window, ids[3])
-        waitForRendering(window)
+        frames.rendered(window)
         verify(gallery.save(window, "recordings-card-menu-" + data.tag))
         menu.close()
     }

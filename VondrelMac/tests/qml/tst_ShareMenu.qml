@@ -76,7 +76,7 @@ TestCase {
     function make(values) {
         const host = createTemporaryObject(hostComponent, testCase, values || {})
         verify(host)
-        waitForRendering(host)
+        frames.rendered(host)
         return host
     }
 
@@ -228,7 +228,7 @@ TestCase {
         host.theme.scheme = data.scheme
         const menu = openMenu(host, host.first)
         tryCompare(menu, "opacity", 1)
-        waitForRendering(host)
+        frames.rendered(host)
         verify(gallery.save(host, "share-menu-" + data.tag))
     }
 }

@@ -57,7 +57,7 @@ TestCase {
     function makePage() {
         const page = createTemporaryObject(sidebarComponent, testCase)
         verify(page)
-        waitForRendering(page.sidebar)
+        frames.rendered(page.sidebar)
         return page
     }
 
@@ -107,7 +107,7 @@ TestCase {
                 wait(100)
         }
         tryCompare(menu, "opened", true, 5000, "the menu of " + row.name)
-        waitForRendering(menu.contentItem)
+        frames.rendered(menu.contentItem)
         return menu
     }
 
@@ -279,7 +279,7 @@ TestCase {
         windowStates.setLocalModelStatus("Downloading inference engine...")
         sidebars.setDownloading("sidebar-gallery-model", "Test Model 3B", 0.425)
         tryVerify(() => Math.abs(folderNamed(page, "Board").shownSelection - 1) < 0.01)
-        waitForRendering(page.sidebar)
+        frames.rendered(page.sidebar)
         verify(gallery.save(page.sidebar, "sidebar-" + data.tag))
     }
 }

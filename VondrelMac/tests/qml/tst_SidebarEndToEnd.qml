@@ -29,7 +29,7 @@ TestCase {
         window.width = 1100
         window.height = 800
         tryVerify(() => findChild(window.contentView, "lantroveSidebar") !== null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
     }
 
     function cleanup() {
@@ -96,7 +96,7 @@ TestCase {
                 wait(100)
         }
         tryCompare(menu, "opened", true)
-        waitForRendering(menu.contentItem)
+        frames.rendered(menu.contentItem)
         mouseClick(findChild(menu.contentItem, item) || findChild(menu, item))
         tryCompare(menu, "visible", false)
     }
@@ -185,7 +185,7 @@ TestCase {
         mouseClick(rowOf("folderRow", r => r.name === "Board"))
         tryVerify(() => Math.abs(rowOf("folderRow", r => r.name === "Board").shownSelection - 1) < 0.01)
         tryVerify(() => listedTitles().length === 1)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         verify(gallery.save(window.contentItem, "sidebar-window-" + data.tag))
     }
 

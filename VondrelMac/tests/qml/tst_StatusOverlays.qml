@@ -178,7 +178,7 @@ TestCase {
         windowStates.setLocalModelStatus("Loading Phi-4 mini into memory\u2026")
         settledPill(window)
         tryCompare(batchPanel(window), "x", window.width - batchPanel(window).width - 20)
-        waitForRendering(window)
+        frames.rendered(window)
         verify(gallery.save(window, "status-pill-with-batch-panel-" + data.tag))
         AppState.processing.showBatchProgress = false
         windowStates.setLocalModelStatus(null)
@@ -187,7 +187,7 @@ TestCase {
 
         window.windowState.isDragOver = true
         tryCompare(findChild(window, "dropOverlay"), "opacity", 1)
-        waitForRendering(window)
+        frames.rendered(window)
         verify(gallery.save(window, "drop-overlay-" + data.tag))
     }
 }

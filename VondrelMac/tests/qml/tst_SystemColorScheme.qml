@@ -18,7 +18,7 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
         verify(window !== null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
     }
 
     function cleanup() {

@@ -70,7 +70,7 @@ TestCase {
         const turnIDs = settings.speakers.map((speaker, i) => panels.addTurn(id, speaker, 3 * i, texts[i % texts.length]))
         const host = createTemporaryObject(panelHost, testCase, { recordingID: id, dark: settings.dark })
         verify(host)
-        waitForRendering(host)
+        frames.rendered(host)
         return { id: id, turnIDs: turnIDs, host: host, panel: host.panel, windowState: host.windowState }
     }
 
@@ -343,7 +343,7 @@ TestCase {
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
-        waitForRendering(window.contentItem)
+        frames.rendered(window.contentItem)
         AppState.onboarding.finishOnboarding()
         window.width = 1200
         // The main layout's first showing reads the library file: the
@@ -384,11 +384,11 @@ TestCase {
         meeting.panel.panelModel.seek(3)
         panels.moveFakePlayer(4)
         tryCompare(rows(meeting.panel)[1], "highlighted", true)
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         verify(gallery.save(meeting.host, "transcript-panel-highlighted-" + data.tag))
         mouseClick(findChild(meeting.panel, "mergeSpeakersButton"))
         verify(findChild(meeting.panel, "mergeSpeakersPanel").visible)
-        waitForRendering(meeting.host)
+        frames.rendered(meeting.host)
         verify(gallery.save(meeting.host, "transcript-panel-merge-" + data.tag))
     }
 }

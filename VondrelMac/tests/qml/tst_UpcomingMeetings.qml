@@ -61,7 +61,7 @@ TestCase {
     function makeHost(properties) {
         const host = createTemporaryObject(hostComponent, testCase, properties || {})
         verify(host !== null)
-        waitForRendering(host)
+        frames.rendered(host)
         return host
     }
 
@@ -353,14 +353,14 @@ TestCase {
     // A click while the list is still settling after the last toggle can
     // miss the moving button on a loaded machine; it is clicked again then.
     function openFilter(button) {
-        waitForRendering(button)
+        frames.rendered(button)
         for (let attempt = 0; attempt < 3 && !button.menu.visible; ++attempt) {
             mouseClick(button)
             for (let waited = 0; waited < 20 && !button.menu.visible; ++waited)
                 wait(50)
         }
         tryCompare(button.menu, "opened", true)
-        waitForRendering(button.menu.contentItem)
+        frames.rendered(button.menu.contentItem)
     }
 
     function itemTitled(menu, title) {
@@ -408,7 +408,7 @@ TestCase {
         AppState.calendar.toggleAutoRecord("work.ics/review")
         const host = makeHost({ dark: data.dark })
         compare(rows(host).length, 3)
-        waitForRendering(host)
+        frames.rendered(host)
         verify(gallery.save(host, "upcoming-meetings-" + data.tag))
     }
 }

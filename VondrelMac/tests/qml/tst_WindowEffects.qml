@@ -125,7 +125,7 @@ TestCase {
             levels.push(1.0)
         rows.compact.levels = levels
         compare(rows.compact.levels.length, 30)
-        waitForRendering(rows.compact)
+        frames.rendered(rows.compact)
         const image = grabImage(rows.compact)
         // The first bar (x 0 to 4, 72 high) is lit; the gap after it shows
         // the surface.
