@@ -61,6 +61,7 @@ Rectangle {
         }
 
         Rectangle {
+            objectName: "mcpCodeBlock"
             visible: card.code !== ""
             width: parent.width
             height: codeText.implicitHeight + 24

@@ -41,6 +41,11 @@ QString SheetsTestSupport::placeMCPServerScript(bool present)
     return QString::fromStdString(script.string());
 }
 
+void SheetsTestSupport::setMCPServerPath(const QString& path)
+{
+    settings_->setString(SettingsKeys::mcpServerPath, path.toStdString());
+}
+
 void SheetsTestSupport::forgetMCPServerScript()
 {
     settings_->remove(SettingsKeys::mcpServerPath);

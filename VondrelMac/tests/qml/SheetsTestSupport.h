@@ -29,6 +29,8 @@ public:
     // Points the setting at <root>/vondrel-mcp/dist/index.js and makes
     // (`present`) or removes the file there; returns the path.
     Q_INVOKABLE QString placeMCPServerScript(bool present);
+    // The setting as given, whatever lies there.
+    Q_INVOKABLE void setMCPServerPath(const QString& path);
     // No setting: the sheet looks in the home folder.
     Q_INVOKABLE void forgetMCPServerScript();
 

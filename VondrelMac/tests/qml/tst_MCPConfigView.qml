@@ -133,6 +133,23 @@ TestCase {
         compare(recipeSheets.clipboardText(), "node " + path)
     }
 
+    // A path no pasted text could give back is not offered at all.
+    function test_unusablePathOffersNothingToCopy() {
+        sheetSupport.setMCPServerPath("/opt/mcp\tserver/index.js")
+        const view = openSheet().view
+        compare(findChild(view, "mcpStatusText").text, "The server path cannot be used")
+        verify(!Qt.colorEqual(findChild(view, "mcpStatusPill").tint, VondrelColors.fromHex("8bb587")))
+        for (const cardID of ["claude-desktop", "claude-code", "other"]) {
+            const shown = card(view, cardID)
+            verify(!findChild(shown, "mcpCodeBlock").visible, cardID + " shows no code")
+            const button = findChild(shown, "copyButton")
+            verify(!button.enabled, cardID)
+            mouseClick(button)
+            compare(copyLabel(view, cardID), findChild(shown, "copyButton").label)
+        }
+        compare(recipeSheets.clipboardText(), "")
+    }
+
     // With no setting, the commands name the home folder's script as "~".
     function test_defaultLocationIsShownUnderTheHomeFolder() {
         const opened = openSheet()
