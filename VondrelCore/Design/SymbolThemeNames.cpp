@@ -15,7 +15,7 @@ namespace vondrel {
 namespace {
 
 // Sorted by symbol name. Names SymbolIcon paints itself are not here.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 122> table{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 125> table{{
     {"arrow.clockwise", "view-refresh"},
     {"arrow.down.circle.fill", "folder-download"},
     {"arrow.up.arrow.down", "view-sort-ascending"},
@@ -42,6 +42,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 122> table{{
     {"chevron.up", "pan-up"},
     {"clock.badge.checkmark.fill", "alarm"},
     {"command", "preferences-desktop-keyboard-shortcuts"},
+    {"desktopcomputer", "computer"},
     {"dial.medium.fill", "power-profile-balanced"},
     {"display", "video-display"},
     {"doc.badge.plus", "document-new"},
@@ -99,6 +100,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 122> table{{
     {"pencil", "document-edit"},
     {"person.2", "system-users"},
     {"person.2.fill", "system-users"},
+    {"person.2.slash", "system-users"},
     {"person.crop.circle", "avatar-default"},
     {"person.fill", "avatar-default"},
     {"phone", "phone"},
@@ -128,6 +130,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 122> table{{
     {"star.fill", "starred"},
     {"stop.fill", "media-playback-stop"},
     {"sun.max.fill", "weather-clear"},
+    {"terminal", "utilities-terminal"},
     {"text.alignleft", "format-justify-left"},
     {"text.quote", "insert-text"},
     {"trash", "user-trash"},

@@ -25,7 +25,7 @@ MenuCommands* MenuCommands::create(QQmlEngine* engine, QJSEngine*)
 
 const std::set<QString>& MenuCommands::itemsAwaitingScreens()
 {
-    static const std::set<QString> items = {"settings", "learnedSpeakers", "mcpServer"};
+    static const std::set<QString> items;
     return items;
 }
 
@@ -156,7 +156,7 @@ void MenuCommands::trigger(const QString& id)
         {"mcpServer", [](MenuCommands&, AppState& a) { a.sheets().setShowMCPConfig(true); }},
         {"toggleOfflineMode", [](MenuCommands&, AppState& a) { a.settings().toggleOfflineMode(); }},
         {"toggleTheme", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleTheme); }},
-        {"resetOnboarding", [](MenuCommands&, AppState& a) { a.onboarding().resetOnboarding(); }},
+        {"resetOnboarding", [](MenuCommands&, AppState& a) { a.sheets().confirmRestartOnboarding(); }},
         {"pauseResume", [](MenuCommands&, AppState& a) { a.recording().togglePause(); }},
         {"microphone", [](MenuCommands&, AppState& a) { a.recording().setCaptureMode(CaptureMode::mic); }},
         {"systemAudio", [](MenuCommands&, AppState& a) { a.recording().setCaptureMode(CaptureMode::systemAudio); }},
@@ -165,7 +165,7 @@ void MenuCommands::trigger(const QString& id)
         // The program's help is its keyboard shortcuts card.
         {"help", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleShortcuts); }},
         {"keyboardShortcuts", [](MenuCommands& m, AppState&) { m.post(MenuNotifications::toggleShortcuts); }},
-        {"restartOnboarding", [](MenuCommands&, AppState& a) { a.onboarding().resetOnboarding(); }},
+        {"restartOnboarding", [](MenuCommands&, AppState& a) { a.sheets().confirmRestartOnboarding(); }},
     };
     if (auto it = actions.find(id); it != actions.end())
         it->second(*this, s);

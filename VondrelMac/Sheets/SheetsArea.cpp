@@ -19,6 +19,10 @@ void SheetsArea::setShowSettings(bool value) { assign(this, showSettings_, value
 void SheetsArea::setShowSpeakerManager(bool value) { assign(this, showSpeakerManager_, value, &SheetsArea::showSpeakerManagerChanged); }
 void SheetsArea::setShowRecipeSheet(bool value) { assign(this, showRecipeSheet_, value, &SheetsArea::showRecipeSheetChanged); }
 void SheetsArea::setAlertMessage(std::optional<std::string> value) { assign(this, alertMessage_, std::move(value), &SheetsArea::alertMessageChanged); }
+void SheetsArea::setShowRestartOnboardingConfirmation(bool value)
+{
+    assign(this, showRestartOnboardingConfirmation_, value, &SheetsArea::showRestartOnboardingConfirmationChanged);
+}
 
 QString SheetsArea::alertMessageText() const { return qml::optionalText(alertMessage_); }
 void SheetsArea::setAlertMessageText(const QString& text) { setAlertMessage(qml::textOrNone(text)); }

@@ -21,6 +21,9 @@ class SheetsArea : public QObject {
     Q_PROPERTY(bool showSpeakerManager READ showSpeakerManager WRITE setShowSpeakerManager NOTIFY showSpeakerManagerChanged)
     Q_PROPERTY(bool showRecipeSheet READ showRecipeSheet WRITE setShowRecipeSheet NOTIFY showRecipeSheetChanged)
     Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY alertMessageChanged)
+    // The window asks "Restart onboarding?" while this is set; its answer clears it.
+    Q_PROPERTY(bool showRestartOnboardingConfirmation READ showRestartOnboardingConfirmation WRITE
+            setShowRestartOnboardingConfirmation NOTIFY showRestartOnboardingConfirmationChanged)
 
 public:
     explicit SheetsArea(QObject* parent = nullptr);
@@ -42,6 +45,11 @@ public:
     void setAlertMessage(std::optional<std::string> value);
     QString alertMessageText() const;
     void setAlertMessageText(const QString& text);
+    bool showRestartOnboardingConfirmation() const { return showRestartOnboardingConfirmation_; }
+    void setShowRestartOnboardingConfirmation(bool value);
+    // Onboarding starts again only once the user confirms: the set-up step
+    // chooses the transcription quality and summary model anew.
+    Q_INVOKABLE void confirmRestartOnboarding() { setShowRestartOnboardingConfirmation(true); }
 
 signals:
     void showModelHubChanged();
@@ -51,6 +59,7 @@ signals:
     void showSpeakerManagerChanged();
     void showRecipeSheetChanged();
     void alertMessageChanged();
+    void showRestartOnboardingConfirmationChanged();
 
 private:
     bool showModelHub_{};
@@ -60,6 +69,7 @@ private:
     bool showSpeakerManager_{};
     bool showRecipeSheet_{};
     std::optional<std::string> alertMessage_{};
+    bool showRestartOnboardingConfirmation_{};
 };
 
 } // namespace vondrel

@@ -4,8 +4,8 @@ import VondrelMac
 
 // The root view: until onboarding is finished the first-run flow, at zoom
 // 1.0; then the main layout at the window's zoom, whose first showing starts
-// the program's services. It answers the menus' ten commands and opens the
-// page of a recording that starts.
+// the program's services. It answers the menus' ten commands, asks before
+// onboarding starts again and opens the page of a recording that starts.
 Item {
     id: root
     objectName: "contentView"
@@ -80,6 +80,33 @@ Item {
             return
         }
         root.windowState.deleteTargetID = id
+    }
+
+    // Onboarding starts again only once the user confirms, from the menus or
+    // the settings. The sheets go with the main layout; their flags are
+    // cleared so that they do not come back after the first run.
+    function restartOnboarding() {
+        AppState.sheets.showRestartOnboardingConfirmation = false
+        for (const flag of ["showSettings", "showMCPConfig", "showSpeakerManager", "showRecipeSheet"])
+            AppState.sheets[flag] = false
+        AppState.onboarding.resetOnboarding()
+    }
+
+    // Over the first-run window too, so a request never waits unseen. The
+    // focus starts on Cancel: Return keeps the settings.
+    AlertDialog {
+        id: restartOnboardingAlert
+        objectName: "restartOnboardingAlert"
+        theme: root.theme
+        title: qsTr("Restart onboarding?")
+        message: qsTr("The set-up step will choose the transcription quality and summary model again and download their models.")
+        cancelText: qsTr("Cancel")
+        acceptText: qsTr("Restart")
+        isDestructive: true
+        shown: AppState.sheets.showRestartOnboardingConfirmation
+        onAcceptChosen: root.restartOnboarding()
+        onCancelChosen: AppState.sheets.showRestartOnboardingConfirmation = false
+        onDismissed: AppState.sheets.showRestartOnboardingConfirmation = false
     }
 
     // A recording that starts opens its page with the live transcript beside it.

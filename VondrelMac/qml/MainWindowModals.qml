@@ -63,15 +63,25 @@ Item {
         }
     }
 
-    // The three other screens of these sheets fill their slots in later work.
+    // As tall as its content between 480 and 720 points.
     ModalSheet {
         id: mcpConfigSheet
         objectName: "mcpConfigSheet"
         theme: modals.theme
+        sheetWidth: 520
         shown: AppState.sheets.showMCPConfig
         onDismissed: AppState.sheets.showMCPConfig = false
-        Loader { anchors.fill: parent; focus: true; active: mcpConfigSheet.visible }
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: mcpConfigSheet.visible
+            sourceComponent: MCPConfigView {
+                theme: modals.theme // qmllint disable unqualified
+                onDismiss: AppState.sheets.showMCPConfig = false
+            }
+        }
     }
+    // The settings window fills its slot in later work.
     ModalSheet {
         id: settingsSheet
         objectName: "settingsSheet"
@@ -118,9 +128,19 @@ Item {
         id: speakerManagerSheet
         objectName: "speakerManagerSheet"
         theme: modals.theme
+        sheetWidth: 420
+        sheetHeight: 480
         shown: AppState.sheets.showSpeakerManager
         onDismissed: AppState.sheets.showSpeakerManager = false
-        Loader { anchors.fill: parent; focus: true; active: speakerManagerSheet.visible }
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: speakerManagerSheet.visible
+            sourceComponent: SpeakerManagerView {
+                theme: modals.theme // qmllint disable unqualified
+                onDismiss: AppState.sheets.showSpeakerManager = false
+            }
+        }
     }
 
     AlertDialog {

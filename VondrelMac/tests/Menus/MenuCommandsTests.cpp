@@ -106,25 +106,25 @@ TEST_F(MenuCommandsTest, DisabledItemsDoNothing)
     EXPECT_FALSE(state->recording().isPaused());
 }
 
-TEST_F(MenuCommandsTest, ItemsWhoseScreensDoNotExistYetAreDisabledAndDoNothing)
+TEST_F(MenuCommandsTest, EveryScreenHasLandedAndAnItemAwaitingOneIsDisabledAndDoesNothing)
 {
     state->library().setActiveRecordingID(platform::Uuid::random());
-    const bool offline = state->settings().isOfflineMode();
-    for (const char* id : {"settings", "learnedSpeakers", "mcpServer"}) {
-        EXPECT_FALSE(commands->isEnabled(id)) << id;
-        commands->trigger(id);
-    }
-    EXPECT_TRUE(posted.isEmpty());
-    EXPECT_FALSE(state->sheets().showSettings() || state->sheets().showModelHub() || state->sheets().showRecipeSheet() || state->sheets().showSpeakerManager() || state->sheets().showMCPConfig());
-    EXPECT_EQ(state->settings().isOfflineMode(), offline);
-
+    EXPECT_TRUE(MenuCommands::itemsAwaitingScreens().empty());
+    for (const char* id : {"settings", "learnedSpeakers", "mcpServer", "aiModels", "recipes"})
+        EXPECT_TRUE(commands->isEnabled(id)) << id;
     // The window answers these itself, with no screen of their own.
     for (const char* id :
         {"zoomIn", "zoomOut", "zoomReset", "toggleTheme", "toggleOfflineMode", "networkActivity", "about", "quit",
             "deleteRecording", "showTranscript", "showChat", "find", "commandPalette", "keyboardShortcuts", "help"})
         EXPECT_TRUE(commands->isEnabled(id)) << id;
-    EXPECT_TRUE(commands->isEnabled("aiModels")) << "the model hub has its screen";
-    EXPECT_TRUE(commands->isEnabled("recipes")) << "the recipe sheet is there";
+
+    makeCommands({"settings", "learnedSpeakers", "mcpServer"});
+    for (const char* id : {"settings", "learnedSpeakers", "mcpServer"}) {
+        EXPECT_FALSE(commands->isEnabled(id)) << id;
+        commands->trigger(id);
+    }
+    EXPECT_FALSE(state->sheets().showSettings() || state->sheets().showSpeakerManager() || state->sheets().showMCPConfig());
+
     // The window asks before anything is deleted: the menu only tells it to.
     const auto recordings = state->library().allRecordings().size();
     commands->trigger("deleteRecording");
@@ -162,12 +162,14 @@ TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
     EXPECT_EQ(state->sheets().alertMessage(), "Audio export drops a .wav or .flac into a folder you pick.");
     EXPECT_FALSE(std::filesystem::exists(recordingsFolder())) << "nothing is exported";
 
+    // Both onboarding items only ask; the window's confirmation resets.
     state->onboarding().setHasCompletedOnboarding(true);
-    commands->trigger("resetOnboarding");
-    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
-    state->onboarding().setHasCompletedOnboarding(true);
-    commands->trigger("restartOnboarding");
-    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
+    for (const char* id : {"resetOnboarding", "restartOnboarding"}) {
+        state->sheets().setShowRestartOnboardingConfirmation(false);
+        commands->trigger(id);
+        EXPECT_TRUE(state->sheets().showRestartOnboardingConfirmation()) << id;
+        EXPECT_TRUE(state->onboarding().hasCompletedOnboarding()) << id;
+    }
     EXPECT_TRUE(posted.isEmpty());
 }
 

@@ -24,6 +24,7 @@
 #include "VondrelMac/tests/qml/PanelTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingTestSupport.h"
 #include "VondrelMac/tests/qml/RecipesTestSupport.h"
+#include "VondrelMac/tests/qml/SheetsTestSupport.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/qml/HeaderTestSupport.h"
@@ -276,6 +277,9 @@ public slots:
         // The recipe sheets' clipboard and library file.
         recipeSheets_ = std::make_unique<vondrel::RecipesTestSupport>(program_->appState());
         engine->rootContext()->setContextProperty(QStringLiteral("recipeSheets"), recipeSheets_.get());
+        // The MCP and learned-speakers sheets' script, speakers and library file.
+        sheets_ = std::make_unique<vondrel::SheetsTestSupport>(program_->appState(), settings, root, clocks_->clock());
+        engine->rootContext()->setContextProperty(QStringLiteral("sheetSupport"), sheets_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -286,6 +290,7 @@ public slots:
         batches_.reset();
         sidebars_.reset();
         recipeSheets_.reset();
+        sheets_.reset();
         cloudNotes_.reset();
         chats_.reset();
         pages_.reset();
@@ -346,6 +351,7 @@ private:
     std::unique_ptr<vondrel::PanelTestSupport> panels_;
     std::unique_ptr<vondrel::SidebarTestSupport> sidebars_;
     std::unique_ptr<vondrel::RecipesTestSupport> recipeSheets_;
+    std::unique_ptr<vondrel::SheetsTestSupport> sheets_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vondrel_app_qml, Setup)

@@ -98,10 +98,9 @@ TestCase {
         AppState.settings.themeMode = "System"
     }
 
-    function test_5a_itemsWithoutTheirScreenAreDisabled() {
-        for (const [menu, id] of [[0, "settings"]])
-            verify(!menuItem(menu, id).enabled, id)
-        for (const [menu, id] of [[2, "find"], [3, "commandPalette"], [3, "showChat"], [3, "recipes"], [5, "help"], [5, "keyboardShortcuts"]])
+    function test_5a_itemsWithTheirScreensAreEnabled() {
+        for (const [menu, id] of [[0, "settings"], [2, "find"], [3, "commandPalette"], [3, "showChat"], [3, "recipes"],
+                                  [3, "learnedSpeakers"], [3, "mcpServer"], [5, "help"], [5, "keyboardShortcuts"]])
             verify(menuItem(menu, id).enabled, id)
         verify(menuItem(4, "deleteRecording").enabled)
         verify(menuItem(3, "zoomIn").enabled)
