@@ -243,7 +243,7 @@ TestCase {
     function test_gallery(data) {
         sheetSupport.placeMCPServerScript(data.present)
         const opened = openSheet(data.scheme)
-        waitForRendering(opened.window)
+        frames.rendered(opened.window)
         verify(gallery.save(opened.window, "mcp-sheet-" + data.tag))
     }
 }

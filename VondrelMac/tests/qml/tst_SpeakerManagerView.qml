@@ -223,7 +223,7 @@ TestCase {
 
     function test_gallery(data) {
         const opened = openSheet(data.speakers, data.scheme)
-        waitForRendering(opened.window)
+        frames.rendered(opened.window)
         verify(gallery.save(opened.window, "learned-speakers-sheet-" + data.tag))
     }
 }
