@@ -107,6 +107,11 @@ fs::path writeEmbedding(const fs::path& folder, Embedding variant)
     case Embedding::noEmbedding:
         name = "features";
         break;
+    case Embedding::failsOnHighVoice:
+        body += R"(
+    assert not bool(torch.sum((energy[0, :, 2] > 0.02).float()) > 10.0), "a high voice"
+)";
+        break;
     }
     platform::testsupport::TinyModel model;
     model.source = R"(

@@ -40,6 +40,7 @@ enum class Embedding {
     shortOutput, // [3, 200]
     float16Output, // declared float16
     noEmbedding, // the output is named "features"
+    failsOnHighVoice, // the prediction fails when row 0 holds the 3 kHz voice
 };
 
 inline constexpr int64_t windowSamples = 160000;
