@@ -1,16 +1,15 @@
 #include "ZerrantAudio/Diarizer/Chunked/DiarizerManager.h"
+#include "PredictionCounter.h"
 #include "ZerrantAudio/ML/DiarizerError.h"
 #include "ZerrantAudio/Testing/ChunkedDiarizerTinyModels.h"
 
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/PredictionObserver.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -43,14 +42,14 @@ DiarizerManager ready(DiarizerConfig config = {}, chunked::Embedding embedding =
     return manager;
 }
 
-struct Expected {
+struct ExpectedSegment {
     std::string speakerId;
     double start;
     double end;
 };
 
 // Speaker ids in order, and times within one frame of the script.
-void expectSegments(const DiarizationResult& result, const std::vector<Expected>& expected)
+void expectSegments(const DiarizationResult& result, const std::vector<ExpectedSegment>& expected)
 {
     ASSERT_EQ(result.segments.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -69,8 +68,6 @@ double offGrid(double time, double chunkStart)
     const double frames = (time - chunkStart) / kFrame;
     return std::abs(frames - std::round(frames));
 }
-
-std::atomic<int> predictions{0};
 
 } // namespace
 
@@ -232,7 +229,7 @@ TEST(ChunkedDiarizer, WithoutModelsNothingRunsAndTheExtractorAndDatabaseStay)
     EXPECT_EQ(manager.performCompleteDiarization(audio).segments.size(), 1u);
     // A whole clip's embedding lies next to its voice's stored profile
     // (the seams of the repeated clip blur it a little), far from another's.
-    const auto& centroid = manager.speakerManager.getSpeaker("1")->currentEmbedding;
+    const auto centroid = manager.speakerManager.getSpeaker("1")->currentEmbedding;
     const auto similarity = [&](const std::vector<float>& clip) {
         const auto embedding = manager.extractSpeakerEmbedding(clip);
         EXPECT_EQ(embedding.size(), 256u);
@@ -290,8 +287,7 @@ TEST(ChunkedDiarizer, BadSettingsAreRefusedBeforeAnyModelRuns)
         {10, 0, 16000, std::nan(""), "Time offset must be finite, got nan"},
     };
     const auto audio = chunked::mixedVoices(12.0, {{300, 1.0, 4.0}});
-    predictions = 0;
-    platform::setPredictionObserver([](auto, auto) { ++predictions; });
+    testsupport::PredictionCounter counter;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         DiarizerConfig config;
@@ -304,6 +300,5 @@ TEST(ChunkedDiarizer, BadSettingsAreRefusedBeforeAnyModelRuns)
         EXPECT_EQ(error->kind(), DiarizerError::Kind::processingFailed);
         EXPECT_EQ(std::string(error->what()), std::string("Processing failed: ") + c.message);
     }
-    platform::setPredictionObserver(nullptr);
-    EXPECT_EQ(predictions.load(), 0);
+    EXPECT_EQ(counter.count(), 0);
 }

@@ -1,16 +1,15 @@
 #include "ZerrantAudio/Diarizer/Chunked/EmbeddingExtractor.h"
+#include "PredictionCounter.h"
 #include "ZerrantAudio/ML/DiarizerError.h"
 #include "ZerrantAudio/Testing/ChunkedDiarizerTinyModels.h"
 
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/CompiledModel.h"
-#include "Platform/ML/PredictionObserver.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -19,18 +18,7 @@ namespace chunked = zerrant::testsupport::ChunkedDiarizerTinyModels;
 
 namespace {
 
-std::atomic<int> predictions{0};
-
-// Counts the process's model runs while it lives.
-struct PredictionCounter {
-    PredictionCounter()
-    {
-        predictions = 0;
-        platform::setPredictionObserver([](auto, auto) { ++predictions; });
-    }
-    ~PredictionCounter() { platform::setPredictionObserver(nullptr); }
-    int count() const { return predictions.load(); }
-};
+using testsupport::PredictionCounter;
 
 EmbeddingExtractor extractor(chunked::Embedding variant = chunked::Embedding::standard)
 {
