@@ -302,3 +302,17 @@ TEST(ChunkedDiarizer, BadSettingsAreRefusedBeforeAnyModelRuns)
     }
     EXPECT_EQ(counter.count(), 0);
 }
+
+TEST(ChunkedDiarizer, PreloadedVoicesAreFoundByTheirIdsAndNewOnesNumberedAfterThem)
+{
+    auto manager = ready();
+    const auto clip = [&](double frequency) { return manager.extractSpeakerEmbedding(chunked::mixedVoices(3.0, {{frequency, 0.0, 3.0}})); };
+    manager.initializeKnownSpeakers({Speaker("alice", "Alice", clip(300), 3.0F)});
+    // An id already known is skipped, not overwritten; numbering goes on after 7.
+    manager.initializeKnownSpeakers({Speaker("alice", "Other", clip(3000), 3.0F), Speaker("7", "Bob", clip(1000), 3.0F)});
+    EXPECT_EQ(manager.speakerManager.getSpeaker("alice")->name, "Alice");
+
+    const auto result = manager.performCompleteDiarization(
+        chunked::mixedVoices(10.0, {{300, 0.5, 3.0}, {1000, 3.5, 6.0}, {3000, 6.5, 9.0}}));
+    expectSegments(result, {{"alice", 0.5, 3.0}, {"7", 3.5, 6.0}, {"8", 6.5, 9.0}});
+}
