@@ -6,7 +6,7 @@
 // audio second) and its ratio to a bare loop making the same predictions in
 // the same run, the share of the run's wall time during which no model
 // prediction was running (target: under 5%), the stage timings, and the peak
-// resident memory (reset before each run).
+// resident memory (reset before each run) with the anonymous memory after it.
 //
 //     zerrant_diarizer_pipeline_benchmark <models directory> [--threads N] [minutes ...]   (default 10 60)
 //     zerrant_diarizer_pipeline_benchmark --tiny [--threads N] [minutes ...]
@@ -110,6 +110,7 @@ struct Run {
     double seconds = 0;
     long peakKilobytes = 0;
     long beforeKilobytes = 0;
+    long anonymousKilobytes = 0; // after the run
     bench::PredictionSpans::Totals predictions;
 };
 
@@ -122,6 +123,7 @@ Run measured(const std::function<void()>& work)
     run.beforeKilobytes = statusKilobytes("VmRSS");
     run.seconds = timed(work);
     run.peakKilobytes = statusKilobytes("VmHWM");
+    run.anonymousKilobytes = statusKilobytes("RssAnon");
     run.predictions = bench::PredictionSpans::shared().takeTotals();
     return run;
 }
@@ -140,8 +142,9 @@ void report(const char* name, double minutes, const Run& run, double bareSeconds
         t.modelCompilationSeconds, t.audioLoadingSeconds, t.segmentationSeconds, t.embeddingExtractionSeconds,
         t.speakerClusteringSeconds, t.postProcessingSeconds, t.totalInferenceSeconds, t.totalProcessingSeconds,
         t.slowestStage().c_str());
-    std::printf("    resident: %.1f MB before, peak %.1f MB (+%.1f MB)\n", run.beforeKilobytes / 1024.0,
-        run.peakKilobytes / 1024.0, (run.peakKilobytes - run.beforeKilobytes) / 1024.0);
+    std::printf("    resident: %.1f MB before, peak %.1f MB (+%.1f MB), anonymous %.1f MB after\n",
+        run.beforeKilobytes / 1024.0, run.peakKilobytes / 1024.0, (run.peakKilobytes - run.beforeKilobytes) / 1024.0,
+        run.anonymousKilobytes / 1024.0);
 }
 
 } // namespace
