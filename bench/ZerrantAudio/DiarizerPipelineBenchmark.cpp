@@ -170,15 +170,23 @@ int main(int argc, char** argv)
     if (lengths.empty())
         lengths = {10, 60};
 
-    // The offline diarizer's window and embedding counts come from its log.
+    // The offline diarizer's embedding and batch counts come from its log.
     std::mutex mutex;
     int64_t embeddingCount = 0;
+    int64_t fbankBatches = 0;
+    int64_t pldaBatches = 0;
     platform::setPredictionObserver(&bench::PredictionSpans::record);
     platform::ScopedLogSink sink([&](const platform::LogRecord& record) {
         std::lock_guard lock(mutex);
         const std::string produced = "Embedding extraction produced ";
         if (record.message.starts_with(produced))
             embeddingCount = std::atoll(record.message.c_str() + produced.size());
+        const auto batches = record.message.find("batches(fbank=");
+        if (record.message.starts_with("Embedding timings: ") && batches != std::string::npos) {
+            fbankBatches = std::atoll(record.message.c_str() + batches + 14);
+            const auto plda = record.message.find("plda=", batches);
+            pldaBatches = plda == std::string::npos ? 0 : std::atoll(record.message.c_str() + plda + 5);
+        }
     });
 
     try {
@@ -227,20 +235,38 @@ int main(int argc, char** argv)
             DiarizationResult result;
             const auto chunkedRun = measured([&] { result = chunked.performCompleteDiarization(audio); });
             const auto embeddings = static_cast<int64_t>(chunkedRun.predictions.count) - windows;
-            const double chunkedBare = timed([&] {
-                for (int64_t i = 0; i < windows; ++i)
-                    chunkedModels.segmentationModel.prediction(platform::DictionaryFeatureProvider{{"audio", window(audio, i * kWindow)}});
-                MultiArray mask({3, kFrames}, MultiArrayDataType::float32);
-                std::fill_n(mask.data<float>(), kFrames, 1.0F);
-                for (int64_t i = 0; i < embeddings; ++i)
-                    chunkedModels.embeddingModel.prediction(
-                        platform::DictionaryFeatureProvider{{"waveform", window(audio, (i % windows) * kWindow, {3, kWindow})}, {"mask", mask}});
-            });
+            // The same predictions on arrays laid out as the pipeline's
+            // (aligned rows: the mask's 589 frames padded to 592) and on
+            // dense ones, so a cost of the layout shows apart from the pipeline's.
+            const auto chunkedBareLoop = [&](bool aligned) {
+                const auto make = [&](std::vector<int64_t> shape) {
+                    return aligned ? ANEMemoryOptimizer().createAlignedArray(shape, MultiArrayDataType::float32)
+                                   : MultiArray(shape, MultiArrayDataType::float32);
+                };
+                return timed([&] {
+                    const auto audioInput = make({1, 1, kWindow});
+                    for (int64_t i = 0; i < windows; ++i) {
+                        ANEMemoryOptimizer::copy(window(audio, i * kWindow).toVector<float>(), audioInput, 0, true);
+                        chunkedModels.segmentationModel.prediction(platform::DictionaryFeatureProvider{{"audio", audioInput}});
+                    }
+                    const auto waveform = make({3, kWindow});
+                    const auto mask = make({3, kFrames});
+                    std::fill_n(mask.data<float>(), kFrames, 1.0F);
+                    for (int64_t i = 0; i < embeddings; ++i) {
+                        ANEMemoryOptimizer::copy(window(audio, (i % windows) * kWindow).toVector<float>(), waveform, 0, false);
+                        chunkedModels.embeddingModel.prediction(
+                            platform::DictionaryFeatureProvider{{"waveform", waveform}, {"mask", mask}});
+                    }
+                });
+            };
+            const double chunkedBare = chunkedBareLoop(true);
+            const double chunkedDense = chunkedBareLoop(false);
             bench::PredictionSpans::shared().take();
             std::printf("  chunked: %zu segments, %zu speakers\n", result.segments.size(),
                 result.speakerDatabase ? result.speakerDatabase->size() : size_t{0});
             report("chunked", minutes, chunkedRun, chunkedBare, *result.timings,
                 std::to_string(windows) + " chunks, " + std::to_string(embeddings) + " embeddings");
+            std::printf("    bare loop on dense arrays %.1f s\n", chunkedDense);
 
             // The offline diarizer: overlapping windows, FBank and Embedding
             // per window and speaker, PLDA in batches.
@@ -250,23 +276,31 @@ int main(int argc, char** argv)
             const auto offlineRun = measured([&] {
                 result = offline.process(audio, [&](int64_t done, int64_t) { offlineWindows = done; });
             });
-            const int64_t offlineEmbeddings = [&] {
+            int64_t offlineEmbeddings = 0;
+            int64_t fbankCalls = 0;
+            int64_t pldaCalls = 0;
+            {
                 std::lock_guard lock(mutex);
-                return embeddingCount;
-            }();
+                offlineEmbeddings = embeddingCount;
+                fbankCalls = std::max<int64_t>(fbankBatches, 1);
+                pldaCalls = std::max<int64_t>(pldaBatches, 1);
+            }
             const int64_t stepSamples = OfflineDiarizerConfig{}.stepSize();
-            const auto pldaCalls = std::max<int64_t>(
-                1, static_cast<int64_t>(offlineRun.predictions.count) - 2 * offlineWindows - offlineEmbeddings);
+            const auto fbankBatch = std::max<int64_t>((offlineWindows + fbankCalls - 1) / fbankCalls, 1);
             const auto pldaBatch = std::clamp<int64_t>((offlineEmbeddings + pldaCalls - 1) / pldaCalls, 1, 32);
             const double offlineBare = timed([&] {
                 const auto weights = MultiArray({1, kFrames}, MultiArrayDataType::float32);
                 std::fill_n(weights.data<float>(), kFrames, 1.0F);
+                for (int64_t i = 0; i < offlineWindows; ++i)
+                    offlineModels.segmentationModel.prediction(
+                        platform::DictionaryFeatureProvider{{"audio", window(audio, i * stepSamples)}});
                 MultiArray features;
-                for (int64_t i = 0; i < offlineWindows; ++i) {
-                    auto input = window(audio, i * stepSamples);
-                    offlineModels.segmentationModel.prediction(platform::DictionaryFeatureProvider{{"audio", input}});
-                    features = *offlineModels.fbankModel.prediction(platform::DictionaryFeatureProvider{{"audio", input}})
-                                    .multiArray("fbank_features");
+                for (int64_t b = 0; b < fbankCalls; ++b) {
+                    std::vector<platform::DictionaryFeatureProvider> batch;
+                    for (int64_t i = 0; i < fbankBatch; ++i)
+                        batch.push_back(platform::DictionaryFeatureProvider{{"audio", window(audio, (b * fbankBatch + i) * stepSamples)}});
+                    const auto outputs = offlineModels.fbankModel.predictions(platform::ArrayBatchProvider(std::move(batch)));
+                    features = *outputs.features(0).multiArray("fbank_features");
                 }
                 for (int64_t i = 0; i < offlineEmbeddings; ++i)
                     offlineModels.embeddingModel.prediction(
@@ -279,8 +313,9 @@ int main(int argc, char** argv)
             std::printf("  offline: %zu segments, %zu speakers\n", result.segments.size(),
                 result.speakerDatabase ? result.speakerDatabase->size() : size_t{0});
             report("offline", minutes, offlineRun, offlineBare, *result.timings,
-                std::to_string(offlineWindows.load()) + " windows, " + std::to_string(offlineEmbeddings) + " embeddings, "
-                    + std::to_string(pldaCalls) + " PLDA batches of about " + std::to_string(pldaBatch));
+                std::to_string(offlineWindows.load()) + " windows, " + std::to_string(fbankCalls) + " FBank batches of up to "
+                    + std::to_string(fbankBatch) + ", " + std::to_string(offlineEmbeddings) + " embeddings, "
+                    + std::to_string(pldaCalls) + " PLDA batches of up to " + std::to_string(pldaBatch));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
