@@ -82,8 +82,9 @@ TEST(ChunkedDiarizer, ChunksStartEveryStepAndTimesFollowTheFrameGrid)
     for (size_t i = 0; i < result.segments.size(); ++i) {
         EXPECT_LT(offGrid(result.segments[i].startTimeSeconds, chunkStarts[i]), 0.01);
         EXPECT_LT(offGrid(result.segments[i].endTimeSeconds, chunkStarts[i]), 0.01);
-        // One stretch of activity: the activity over the frames it spans.
-        EXPECT_NEAR(result.segments[i].qualityScore, 0.1F, 1e-4); // unit-length embeddings
+        // One stretch per chunk, so activity / frames spanned is 1, times
+        // the unit-length embedding's norm / 10.
+        EXPECT_NEAR(result.segments[i].qualityScore, 0.1F, 1e-4);
     }
     EXPECT_FALSE(result.speakerDatabase);
     EXPECT_FALSE(result.timings);
