@@ -2,10 +2,14 @@
 
 #include "ZerrantAudio/Models/ModelNames.h"
 #include "ZerrantAudio/Testing/DiarizerBandKernels.h"
+#include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyModel.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zerrant::testsupport::ChunkedDiarizerTinyModels {
 
@@ -103,6 +107,11 @@ fs::path writeEmbedding(const fs::path& folder, Embedding variant)
     case Embedding::noEmbedding:
         name = "features";
         break;
+    case Embedding::failsOnHighVoice:
+        body += R"(
+    assert not bool(torch.sum((energy[0, :, 2] > 0.02).float()) > 10.0), "a high voice"
+)";
+        break;
     }
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -130,6 +139,19 @@ void serveRepository(platform::testsupport::LoopbackHub& hub)
     platform::TemporaryFolder folder;
     writeRepository(folder.path());
     hub.addFolder(repositoryId, folder.path());
+}
+
+std::vector<float> mixedVoices(double seconds, const std::vector<Turn>& turns)
+{
+    std::vector<float> audio(static_cast<size_t>(std::llround(seconds * 16000)), 0.0F);
+    std::vector<float> voice(audio.size());
+    for (const auto& turn : turns) {
+        std::fill(voice.begin(), voice.end(), 0.0F);
+        OfflineDiarizerTinyModels::addTone(voice, turn.frequency, turn.from, turn.to);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] += voice[i];
+    }
+    return audio;
 }
 
 } // namespace zerrant::testsupport::ChunkedDiarizerTinyModels

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace platform::testsupport {
 class LoopbackHub;
@@ -39,6 +40,7 @@ enum class Embedding {
     shortOutput, // [3, 200]
     float16Output, // declared float16
     noEmbedding, // the output is named "features"
+    failsOnHighVoice, // the prediction fails when row 0 holds the 3 kHz voice
 };
 
 inline constexpr int64_t windowSamples = 160000;
@@ -55,6 +57,16 @@ void writeRepository(const std::filesystem::path& folder);
 // The same, served as the diarizer's repository.
 void serveRepository(platform::testsupport::LoopbackHub& hub);
 inline constexpr const char* repositoryId = "ZerrantInference/speaker-diarization-coreml";
+
+// One voice's tone over `from` to `to` seconds.
+struct Turn {
+    double frequency;
+    double from;
+    double to;
+};
+// `seconds` of 16 kHz audio with every turn's tone added in, so voices that
+// overlap are summed rather than written over one another.
+std::vector<float> mixedVoices(double seconds, const std::vector<Turn>& turns);
 
 } // namespace ChunkedDiarizerTinyModels
 

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""Builds the offline diarizer's four models at their real sizes, with random
-weights, in the project's compiled-model format, for the diarization benchmark.
+"""Builds the offline diarizer's four models and the chunked diarizer's two at
+their real sizes, with random weights, in the project's compiled-model
+format, for the diarization benchmark.
 
     /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py <models directory>
 
 writes <models directory>/speaker-diarization/ with Segmentation.mlmodelc,
-FBank.mlmodelc, Embedding.mlmodelc, PldaRho.mlmodelc (each model.pt, a
+FBank.mlmodelc, Embedding.mlmodelc, PldaRho.mlmodelc and plda-parameters.json
+for the offline diarizer, and pyannote_segmentation.mlmodelc and
+wespeaker_v2.mlmodelc for the chunked one (each .mlmodelc holds model.pt, a
 TorchScript module whose forward maps Dict[str, Tensor] to Dict[str, Tensor],
-and coremldata.bin, its description) and plda-parameters.json, which is the
-layout the model loader expects in the models directory. The weights are random: the
+and coremldata.bin, its description), which is the layout the model loaders
+expect in the models directory. The weights are random: the
 figures they give are about time and memory, not about who spoke.
 
 Needs Debian's python3-torch (run it with /usr/bin/python3, not the first
@@ -41,6 +44,7 @@ FBANK_FRAMES = 998  # 25 ms frames every 10 ms over 10 s, no padding
 EMBEDDING_SIZE = 256
 RHO_SIZE = 128
 MAX_BATCH = 32
+CHUNKED_BATCH = 3  # the chunked embedding model's rows; only row 0 carries audio
 
 
 # --- Segmentation: SincNet front end, four bidirectional LSTM layers of 128, 7 classes
@@ -210,6 +214,21 @@ class PldaRho(nn.Module):
         return {"rho": self.plda(x)}
 
 
+# --- The chunked diarizer's embedding: the filterbank inside, three rows of
+# waveform and frame mask, mask-weighted statistics pooling
+
+
+class ChunkedEmbedding(nn.Module):
+    def __init__(self):
+        super().__init__()
+        self.fbank = FBank()
+        self.embedding = Embedding()
+
+    def forward(self, inputs: Dict[str, torch.Tensor]) -> Dict[str, torch.Tensor]:
+        features = self.fbank({"audio": inputs["waveform"]})["fbank_features"]
+        return self.embedding({"fbank_features": features, "weights": inputs["mask"]})
+
+
 # --- Writing
 
 
@@ -247,6 +266,18 @@ def main():
                        [feature("embeddings", [1, EMBEDDING_SIZE], (1, MAX_BATCH))],
                        [feature("rho", [1, RHO_SIZE], (1, MAX_BATCH))],
                        {"embeddings": torch.randn(1, EMBEDDING_SIZE)})
+
+    # The chunked pair: one window per segmentation, three rows per embedding.
+    write_model_folder(os.path.join(repository, "pyannote_segmentation.mlmodelc"), Segmentation(),
+                       [feature("audio", [1, 1, WINDOW_SAMPLES])],
+                       [feature("segments", [1, SEGMENTATION_FRAMES, POWERSET_CLASSES])],
+                       {"audio": audio})
+    waveform = torch.cat([audio.reshape(1, WINDOW_SAMPLES), torch.zeros(2, WINDOW_SAMPLES)])
+    mask = torch.cat([torch.ones(1, SEGMENTATION_FRAMES), torch.zeros(2, SEGMENTATION_FRAMES)])
+    write_model_folder(os.path.join(repository, "wespeaker_v2.mlmodelc"), ChunkedEmbedding(),
+                       [feature("waveform", [CHUNKED_BATCH, WINDOW_SAMPLES]), feature("mask", [CHUNKED_BATCH, SEGMENTATION_FRAMES])],
+                       [feature("embedding", [CHUNKED_BATCH, EMBEDDING_SIZE])],
+                       {"waveform": waveform, "mask": mask})
 
     # Between-speaker variances, largest first, as little-endian float32.
     psi = sorted((float(v) for v in torch.rand(RHO_SIZE) * 20 + 0.1), reverse=True)

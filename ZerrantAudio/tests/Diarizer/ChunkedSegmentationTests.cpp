@@ -1,7 +1,6 @@
 #include "ZerrantAudio/Diarizer/Chunked/SegmentationProcessor.h"
 #include "ZerrantAudio/ML/DiarizerError.h"
 #include "ZerrantAudio/Testing/ChunkedDiarizerTinyModels.h"
-#include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -14,17 +13,12 @@
 
 using namespace zerrant;
 namespace chunked = zerrant::testsupport::ChunkedDiarizerTinyModels;
-using zerrant::testsupport::OfflineDiarizerTinyModels::addTone;
 
 namespace {
 
 using Activity = std::vector<std::vector<float>>;
 
-struct Tone {
-    double frequency;
-    double from;
-    double to;
-};
+using Tone = chunked::Turn;
 
 // The slots a frame should show: tones in order of onset take slots 0, 1, 2;
 // frames within two frames of an edge are left out (nullopt).
@@ -71,14 +65,7 @@ TEST(ChunkedSegmentation, VoicesTakeSlotsInOrderOfOnsetWhateverTheInputLength)
     SegmentationProcessor processor;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // addTone writes over what is there, so overlapping voices are summed here.
-        std::vector<float> audio(static_cast<size_t>(c.seconds * 16000), 0.0F);
-        for (const auto& tone : c.tones) {
-            std::vector<float> voice(audio.size(), 0.0F);
-            addTone(voice, tone.frequency, tone.from, tone.to);
-            for (size_t i = 0; i < audio.size(); ++i)
-                audio[i] += voice[i];
-        }
+        const auto audio = chunked::mixedVoices(c.seconds, c.tones);
         const auto activity = processor.getSegments(audio, segmentation(c.variant), chunked::windowSamples);
         ASSERT_EQ(activity.size(), 1u);
         ASSERT_EQ(activity[0].size(), static_cast<size_t>(chunked::frames));
