@@ -63,7 +63,7 @@ Item {
         }
     }
 
-    // The three other screens of these sheets fill their slots in later work.
+    // The two other screens of these sheets fill their slots in later work.
     ModalSheet {
         id: mcpConfigSheet
         objectName: "mcpConfigSheet"
@@ -80,7 +80,12 @@ Item {
         sheetHeight: 560
         shown: AppState.sheets.showSettings
         onDismissed: AppState.sheets.showSettings = false
-        Loader { anchors.fill: parent; focus: true; active: settingsSheet.visible }
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: settingsSheet.visible
+            sourceComponent: LantroveSettingsView {}
+        }
     }
     // The recipes run on the meeting on screen, however the sheet was opened.
     function targetRecipesAtOpenPage() {
