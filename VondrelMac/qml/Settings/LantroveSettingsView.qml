@@ -41,14 +41,29 @@ Rectangle {
     objectName: "lantroveSettingsView"
     color: theme.background
 
+    readonly property var tabFiles: ({
+        general: "SettingsGeneralTab.qml",
+        models: "SettingsModelsTab.qml",
+        recording: "SettingsRecordingTab.qml",
+        privacy: "SettingsPrivacyTab.qml",
+        about: "SettingsAboutTab.qml",
+    })
+    function showSelectedTab() {
+        tabContent.setSource(Qt.resolvedUrl(tabFiles[selectedTab]), { window: view })
+    }
+    onSelectedTabChanged: showSelectedTab()
+    Component.onCompleted: showSelectedTab()
+
     function dismiss() {
         AppState.sheets.showSettings = false
     }
     function raiseFlag(flag: string) {
         AppState.sheets[flag] = true
     }
+    // Raised once the click that asked is over: a sheet opened while the
+    // settings sheet still handles that click would close the settings.
     function openMCPConfig() {
-        raiseFlag("showMCPConfig")
+        Qt.callLater(() => AppState.sheets.showMCPConfig = true)
     }
     // Closes the window, then raises the flag 300 ms later. The state keeps
     // the timer: this view is gone by then.
@@ -123,14 +138,15 @@ Rectangle {
                     Repeater {
                         model: view.tabs
                         delegate: SettingsTabButton {
+                            id: tabButton
                             required property var modelData
                             theme: view.theme
-                            tabID: modelData.id
-                            label: modelData.label
-                            iconName: modelData.icon
-                            tint: modelData.tint
-                            selected: view.selectedTab === modelData.id
-                            onClicked: view.selectedTab = tabID
+                            tabID: tabButton.modelData.id
+                            label: tabButton.modelData.label
+                            iconName: tabButton.modelData.icon
+                            tint: tabButton.modelData.tint
+                            selected: view.selectedTab === tabButton.modelData.id
+                            onClicked: view.selectedTab = tabButton.tabID
                         }
                     }
                 }
@@ -195,37 +211,9 @@ Rectangle {
                     x: 32
                     width: pageColumn.width - 64
                     height: item ? (item as Item).implicitHeight + 32 : 0
-                    sourceComponent: ({
-                        general: generalTab,
-                        models: modelsTab,
-                        recording: recordingTab,
-                        privacy: privacyTab,
-                        about: aboutTab,
-                    })[view.selectedTab]
                 }
             }
         }
-    }
-
-    Component {
-        id: generalTab
-        SettingsGeneralTab { window: view }
-    }
-    Component {
-        id: modelsTab
-        SettingsModelsTab { window: view }
-    }
-    Component {
-        id: recordingTab
-        SettingsRecordingTab { window: view }
-    }
-    Component {
-        id: privacyTab
-        SettingsPrivacyTab { window: view }
-    }
-    Component {
-        id: aboutTab
-        SettingsAboutTab { window: view }
     }
 
     AbstractButton {

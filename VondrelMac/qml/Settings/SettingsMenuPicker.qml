@@ -46,6 +46,8 @@ ComboBox {
     background: Item {
         implicitHeight: 22
     }
+    // Over the settings sheet it is opened from.
+    popup.z: 3
     popup.background: Rectangle {
         radius: 6
         color: picker.theme.card

@@ -76,7 +76,7 @@ Column {
         SettingsNoteRow {
             objectName: "languageNote"
             theme: tab.theme
-            note: AppState.settings.transcriptionLanguage === "english"
+            note: AppState.settings.transcriptionLanguage === "en"
                 ? qsTr("Using optimized English-only models for better accuracy.")
                 : qsTr("Using multilingual models \u2014 may be slightly less accurate for English.")
         }

@@ -76,6 +76,7 @@ TestCase {
         verify(view)
         view.folderChooser = scriptedChooser
         compare(view.selectedTab, "general")
+        waitForRendering(view)
         return view
     }
 
@@ -187,7 +188,7 @@ TestCase {
         compare(AppState.settings.recordingsFolderPath, chosen)
         compare(layouts.storedSetting("vondrel.recordingsStoragePath"), chosen)
         verify(settingsSupport.isFolder(chosen))
-        verify(layouts.fileExists(chosen + "/vondrel-data.json"), "the library file is written there")
+        tryVerify(() => layouts.fileExists(chosen + "/vondrel-data.json"), 5000, "the library file is written there")
         verify(notice.visible)
         compare(findChild(view, "folderPath").text, chosen)
         compare(findChild(notice, "previousPathButton").text, before)
@@ -195,6 +196,7 @@ TestCase {
         // The notice belongs to the window: it survives a visit to another tab.
         mouseClick(findChild(view, "tab:models"))
         mouseClick(findChild(view, "tab:general"))
+        waitForRendering(view)
         verify(findChild(view, "locationNotice").visible)
         compare(findChild(findChild(view, "locationNotice"), "previousPathButton").text, before)
 

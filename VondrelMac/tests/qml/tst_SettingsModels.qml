@@ -43,7 +43,7 @@ TestCase {
         AppState.ai.showAPIKeyBanner = false
         AppState.settings.aiSummaryModel = "localBest"
         AppState.settings.transcriptionTier = "best"
-        AppState.settings.transcriptionLanguage = "english"
+        AppState.settings.transcriptionLanguage = "en"
         AppState.settings.recordingMode = "saveRecording"
         AppState.recording.captureMode = "mic"
         settingsSupport.setDiarizer(false, true)
@@ -60,6 +60,7 @@ TestCase {
         verify(view)
         mouseClick(findChild(view, "tab:" + id))
         compare(view.selectedTab, id)
+        waitForRendering(view)
         return view.tabContent.item
     }
 
@@ -68,7 +69,11 @@ TestCase {
         const picker = findChild(row, "picker")
         mouseClick(picker)
         tryCompare(picker.popup, "opened", true)
-        const option = findChild(picker.popup.contentItem, "option:" + raw)
+        const list = picker.popup.contentItem
+        const index = picker.options.findIndex(option => option.id === raw)
+        verify(index >= 0, raw)
+        list.positionViewAtIndex(index, ListView.Contain)
+        const option = findChild(list, "option:" + raw)
         verify(option, raw)
         mouseClick(option)
         tryCompare(picker.popup, "visible", false)
@@ -158,13 +163,13 @@ TestCase {
 
     function test_notesFollowModeAndLanguage_data() {
         return [
-            { tag: "save recordings", mode: "saveRecording", language: "english",
+            { tag: "save recordings", mode: "saveRecording", language: "en",
               capture: "Audio files are kept alongside transcripts (~1 GB/hr).",
               note: "Using optimized English-only models for better accuracy." },
             { tag: "transcribe only", mode: "transcribeOnly", language: "auto",
               capture: "Audio is deleted after transcription. Only text is kept.",
               note: "Using multilingual models \u2014 may be slightly less accurate for English." },
-            { tag: "french", mode: "saveRecording", language: "french",
+            { tag: "french", mode: "saveRecording", language: "fr",
               capture: "Audio files are kept alongside transcripts (~1 GB/hr).",
               note: "Using multilingual models \u2014 may be slightly less accurate for English." },
         ]
@@ -191,6 +196,8 @@ TestCase {
     function test_recordingNoticeCannotBeTurnedOn() {
         const tab = openTab("recording")
         const toggle = findChild(findChild(tab, "noticeRow"), "toggle")
+        const page = tab.window.page
+        page.contentY = page.contentHeight - page.height
         verify(!toggle.enabled)
         mouseClick(toggle)
         verify(!toggle.checked)
@@ -213,7 +220,11 @@ TestCase {
     function test_openInFileManagerReachesTheOpener() {
         const tab = openTab("recording")
         compare(findChild(tab, "folderPath").text, AppState.settings.recordingsFolderPath)
-        mouseClick(findChild(tab, "openFolderButton"))
+        // The Storage card is the last: scrolled into view first.
+        const button = findChild(tab, "openFolderButton")
+        const page = tab.window.page
+        page.contentY = page.contentHeight - page.height
+        mouseClick(button)
         const url = "file://" + encodeURI(AppState.settings.recordingsFolderPath)
         tryVerify(() => chats.openedURLs().indexOf(url) >= 0, 5000, JSON.stringify(chats.openedURLs()))
     }

@@ -56,6 +56,7 @@ TestCase {
         verify(view)
         mouseClick(findChild(view, "tab:privacy"))
         compare(view.selectedTab, "privacy")
+        waitForRendering(view)
         return { window: window, view: view, tab: view.tabContent.item }
     }
 
@@ -122,9 +123,9 @@ TestCase {
     function test_configureRaisesTheMCPSheetOverTheOpenSettings() {
         const shown = openPrivacy()
         clickInPage(shown.view, findChild(shown.tab, "configureMCPButton"))
-        verify(AppState.sheets.showMCPConfig)
-        verify(AppState.sheets.showSettings)
+        tryCompare(AppState.sheets, "showMCPConfig", true)
         tryCompare(shown.window.modals.mcpConfigSheet, "opened", true)
+        verify(AppState.sheets.showSettings)
         verify(shown.window.modals.settingsSheet.opened)
     }
 

@@ -68,6 +68,7 @@ TestCase {
         mouseClick(findChild(view, "tab:" + id))
         compare(view.selectedTab, id)
         verify(view.tabContent.item)
+        waitForRendering(view)
         return view.tabContent.item
     }
 
@@ -77,8 +78,8 @@ TestCase {
         const visit = item => {
             if (item.objectName.startsWith("section:"))
                 found.push(item)
-            for (const child of item.children)
-                visit(child)
+            for (let i = 0; i < item.children.length; ++i)
+                visit(item.children[i])
         }
         visit(view.tabContent.item)
         return found
