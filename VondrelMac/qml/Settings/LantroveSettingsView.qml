@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import VondrelCore
@@ -63,7 +65,7 @@ Rectangle {
     // Raised once the click that asked is over: a sheet opened while the
     // settings sheet still handles that click would close the settings.
     function openMCPConfig() {
-        Qt.callLater(() => AppState.sheets.showMCPConfig = true)
+        Qt.callLater(() => AppState.sheets.showMCPConfig = true) // qmllint disable type
     }
     // Closes the window, then raises the flag 300 ms later. The state keeps
     // the timer: this view is gone by then.
