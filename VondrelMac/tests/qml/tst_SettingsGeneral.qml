@@ -159,6 +159,8 @@ TestCase {
         return [
             { tag: "auto-record", title: "Auto-record meetings", key: "autoRecordMeetings" },
             { tag: "filler words", title: "Clean filler words", key: "cleanFillerWords" },
+            // Writes and removes the autostart entry in the tests' own config folder.
+            { tag: "launch at login", title: "Launch at login", key: "launchAtLogin" },
         ]
     }
 
