@@ -210,6 +210,26 @@ TestCase {
         compare(view.previousRecordingsPath, before)
     }
 
+    // The panel answers with a file URL; the folder taken is exactly the
+    // chosen path, whatever characters it holds.
+    function test_chosenPathsArriveIntact_data() {
+        return [
+            { tag: "plain", name: "Plain" },
+            { tag: "space", name: "Team notes" },
+            { tag: "percent, accent and hash", name: "100% caf\u00e9 #1" },
+        ]
+    }
+
+    function test_chosenPathsArriveIntact(data) {
+        const chosen = settingsSupport.scratchPath("Chosen/" + data.name)
+        scriptedChooser.answer = "file://" + chosen.split("/").map(encodeURIComponent).join("/")
+        const view = openGeneral()
+        clickInPage(view, findChild(view, "changeFolderButton"))
+        compare(AppState.sheets.alertMessage, "")
+        compare(AppState.settings.recordingsFolderPath, chosen)
+        verify(settingsSupport.isFolder(chosen))
+    }
+
     // A folder that cannot be made (its parent is a regular file) keeps the
     // old one and says why; no notice.
     function test_unusableFolderKeepsTheOldOne() {
