@@ -11,6 +11,13 @@
 #include "VondrelMac/Settings/MCPSetup.h"
 #include "VondrelMac/Settings/SettingsTab.h"
 
+#include "VondrelCore/AI/URLOpening.h"
+#include "VondrelCore/Threading/BackgroundTasks.h"
+#include "Platform/Log/Logger.h"
+
+#include <QUrl>
+
+#include <exception>
 #include <sstream>
 
 namespace vondrel {
@@ -136,6 +143,28 @@ QString SettingsArea::recordingsFolderDisplay() const
     if (!recordingsFolder_.current)
         return {};
     return QString::fromStdString(homeAbbreviatedPath(recordingsFolder_.current().string()));
+}
+
+QString SettingsArea::recordingsFolderPath() const
+{
+    if (!recordingsFolder_.current)
+        return {};
+    return QString::fromStdString(recordingsFolder_.current().string());
+}
+
+void SettingsArea::openFolder(const QString& path) const
+{
+    if (path.isEmpty())
+        return;
+    const std::string url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString();
+    services_.background.start("Opening a folder", [opener = services_.environment.urlOpener, url] {
+        try {
+            if (!opener->open(url))
+                areas::logger().info("Nothing opened the folder " + url);
+        } catch (const std::exception& error) {
+            areas::logger().info("Could not open the folder " + url + ": " + error.what());
+        }
+    });
 }
 
 bool SettingsArea::changeRecordingsFolder(const QString& path)

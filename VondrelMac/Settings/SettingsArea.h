@@ -47,6 +47,8 @@ class SettingsArea : public QObject {
     Q_PROPERTY(bool systemIsDark READ systemIsDark NOTIFY systemIsDarkChanged)
     // The recordings folder as it is set now, with a leading home folder written "~".
     Q_PROPERTY(QString recordingsFolderDisplay READ recordingsFolderDisplay NOTIFY recordingsFolderChanged)
+    // The same folder's full path.
+    Q_PROPERTY(QString recordingsFolderPath READ recordingsFolderPath NOTIFY recordingsFolderChanged)
     // The settings window's tabs in sidebar order: id (the raw value), label, icon, tint.
     Q_PROPERTY(QVariantList settingsTabs READ settingsTabs CONSTANT)
 
@@ -118,6 +120,10 @@ public:
     };
     void setRecordingsFolderAccess(RecordingsFolderAccess access) { recordingsFolder_ = std::move(access); }
     QString recordingsFolderDisplay() const;
+    QString recordingsFolderPath() const;
+    // Hands the folder to the desktop's file manager off the GUI thread; a
+    // folder that is missing or that nothing opens is only logged.
+    Q_INVOKABLE void openFolder(const QString& path) const;
     // The folder is created and written to first; one that cannot be used
     // raises the alert, keeps the old folder and gives false.
     Q_INVOKABLE bool changeRecordingsFolder(const QString& path);

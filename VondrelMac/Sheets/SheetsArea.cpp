@@ -3,6 +3,9 @@
 #include "VondrelMac/Environment/AreaSupport.h"
 #include "VondrelMac/Environment/QmlForms.h"
 
+#include <QMetaProperty>
+#include <QTimer>
+
 namespace vondrel {
 
 using areas::assign;
@@ -10,6 +13,17 @@ using areas::assign;
 SheetsArea::SheetsArea(QObject* parent)
     : QObject(parent)
 {
+}
+
+void SheetsArea::raiseLater(const QString& flag, int milliseconds)
+{
+    const int index = metaObject()->indexOfProperty(flag.toUtf8().constData());
+    if (index < 0)
+        return;
+    const QMetaProperty property = metaObject()->property(index);
+    if (property.metaType().id() != QMetaType::Bool || !property.isWritable())
+        return;
+    QTimer::singleShot(milliseconds, this, [this, property] { property.write(this, true); });
 }
 
 void SheetsArea::setShowModelHub(bool value) { assign(this, showModelHub_, value, &SheetsArea::showModelHubChanged); }

@@ -27,6 +27,10 @@ class SheetsArea : public QObject {
 
 public:
     explicit SheetsArea(QObject* parent = nullptr);
+    // Sets the Boolean flag `flag` (a property name such as "showModelHub")
+    // `milliseconds` from now. The timer belongs to this area, so it still
+    // fires after the screen that asked has closed. Unknown names do nothing.
+    Q_INVOKABLE void raiseLater(const QString& flag, int milliseconds);
 
     bool showModelHub() const { return showModelHub_; }
     void setShowModelHub(bool value);

@@ -90,7 +90,14 @@ Item {
         sheetHeight: 560
         shown: AppState.sheets.showSettings
         onDismissed: AppState.sheets.showSettings = false
-        Loader { anchors.fill: parent; focus: true; active: settingsSheet.visible }
+        Loader {
+            anchors.fill: parent
+            focus: true
+            active: settingsSheet.visible
+            sourceComponent: LantroveSettingsView {
+                onRestartOnboardingRequested: AppState.sheets.confirmRestartOnboarding()
+            }
+        }
     }
     // The recipes run on the meeting on screen, however the sheet was opened.
     function targetRecipesAtOpenPage() {

@@ -12,6 +12,7 @@
 #include "VondrelMac/Calendar/CalendarArea.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/State/AppState.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,11 @@ QVariantMap CardsTestSupport::keysOfNewState()
     state->ai().loadAPIKeys();
     return {{"claudeKey", QString::fromStdString(state->ai().loadAnthropicKey().value_or(""))},
             {"hasAPIKey", state->ai().hasAPIKey()}};
+}
+
+bool CardsTestSupport::offlineModeOfNewState()
+{
+    return makeState(std::make_shared<platform::InMemoryKeyStore>(), ApiKeyStore::defaultService)->settings().isOfflineMode();
 }
 
 std::unique_ptr<AppState> CardsTestSupport::makeState(std::shared_ptr<platform::KeyStore> keyStore, const std::string& service)

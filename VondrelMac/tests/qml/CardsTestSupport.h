@@ -44,6 +44,8 @@ public:
     // The Claude key a newly made state reads from the Secret Service after
     // loading its keys, and whether it then counts one as stored.
     Q_INVOKABLE QVariantMap keysOfNewState();
+    // The offline switch as a new program on the same settings reads it.
+    Q_INVOKABLE bool offlineModeOfNewState();
 
     // ---- Calendars -----------------------------------------------------------------------
     // Starts the calendar as at launch over the calendar files (none is

@@ -33,6 +33,13 @@ void ModelHubTestSupport::setHardware(int totalRAMGB, int availableDiskGB)
     manager().refreshHardwareInfo();
 }
 
+void ModelHubTestSupport::setSystemTexts(const QString& meminfo, const QString& cpuinfo, const QString& machine)
+{
+    *hardware_ = MacHardwareInfo::fromSystem(meminfo.toStdString(), cpuinfo.toStdString(), machine.toStdString(),
+        uint64_t(200) * MacHardwareInfo::bytesPerGiB);
+    manager().refreshHardwareInfo();
+}
+
 void ModelHubTestSupport::setState(const QString& modelID, const QString& kind, double progress)
 {
     static const std::map<QString, ModelDownloadState::Kind> kinds{{"downloading", ModelDownloadState::Kind::downloading},

@@ -28,6 +28,9 @@ public:
 
     // The figures the next reading returns.
     Q_INVOKABLE void setHardware(int totalRAMGB, int availableDiskGB);
+    // The figures read from these system texts (/proc/meminfo, /proc/cpuinfo,
+    // the machine type) as the program reads its own, with 200 GB free.
+    Q_INVOKABLE void setSystemTexts(const QString& meminfo, const QString& cpuinfo, const QString& machine);
     // Kind: "downloading", "notDownloaded", "downloaded", "loading" or "active".
     Q_INVOKABLE void setState(const QString& modelID, const QString& kind, double progress = 0);
     Q_INVOKABLE void setActiveModel(const QString& modelID);

@@ -1,4 +1,5 @@
 #include "Platform/Net/HttpClient.h"
+#include "Platform/Net/HttpError.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Testing/FakeSettingsPortal.h"
@@ -33,6 +34,7 @@
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingCardTestSupport.h"
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
+#include "VondrelMac/tests/qml/SettingsTestSupport.h"
 #include "VondrelMac/tests/qml/SidebarTestSupport.h"
 #include "VondrelMac/tests/qml/TrayTestSupport.h"
 #include "VondrelMac/tests/qml/UpcomingTestSupport.h"
@@ -84,7 +86,7 @@ public:
     }
     // Posts `body` through the program's HTTP client to `host` over TLS (a
     // loopback stand-in answers 200), so the request hook sees a remote
-    // request; returns the status.
+    // request; returns the status, or -1 when the hook refused it.
     Q_INVOKABLE int postToRemoteHost(const QString& host, const QString& path, const QString& body)
     {
         auto& server = remoteHosts_[host.toStdString()];
@@ -94,7 +96,13 @@ public:
             server->post(".*", [](const httplib::Request&, httplib::Response& response) { response.set_content("{}", "application/json"); });
         }
         platform::HttpRequest request{.method = "POST", .url = "https://" + host.toStdString() + path.toStdString(), .body = body.toStdString()};
-        return platform::HttpClient::shared()->send(request).status;
+        try {
+            return platform::HttpClient::shared()->send(request).status;
+        } catch (const platform::HttpError& error) {
+            if (error.kind() != platform::HttpError::Kind::refused)
+                throw;
+            return -1;
+        }
     }
     Q_INVOKABLE QUrl fileUrl(const QString& name) const
     {
@@ -280,6 +288,9 @@ public slots:
         // The MCP and learned-speakers sheets' script, speakers and library file.
         sheets_ = std::make_unique<vondrel::SheetsTestSupport>(program_->appState(), settings, root, clocks_->clock());
         engine->rootContext()->setContextProperty(QStringLiteral("sheetSupport"), sheets_.get());
+        // The settings window's diarizer flags and scratch folders.
+        settingsSupport_ = std::make_unique<vondrel::SettingsTestSupport>(program_->appState());
+        engine->rootContext()->setContextProperty(QStringLiteral("settingsSupport"), settingsSupport_.get());
         gallery_ = std::make_unique<GallerySupport>(QStringLiteral(VONDREL_GALLERY_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("gallery"), gallery_.get());
         // Views that save their own grabs write them here.
@@ -288,6 +299,7 @@ public slots:
     void cleanupTestCase()
     {
         batches_.reset();
+        settingsSupport_.reset();
         sidebars_.reset();
         recipeSheets_.reset();
         sheets_.reset();
@@ -350,6 +362,7 @@ private:
     std::unique_ptr<vondrel::NotesTestSupport> notesSupport_;
     std::unique_ptr<vondrel::PanelTestSupport> panels_;
     std::unique_ptr<vondrel::SidebarTestSupport> sidebars_;
+    std::unique_ptr<vondrel::SettingsTestSupport> settingsSupport_;
     std::unique_ptr<vondrel::RecipesTestSupport> recipeSheets_;
     std::unique_ptr<vondrel::SheetsTestSupport> sheets_;
 };

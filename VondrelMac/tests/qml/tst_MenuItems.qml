@@ -170,4 +170,39 @@ TestCase {
             model: layouts.storedSetting("vondrel.aiSummaryModel"),
         }, once)
     }
+
+    // The settings window's "Restart…" asks the same question over it.
+    function test_theSettingsRestartAsksFirst_data() {
+        return [
+            { tag: "Cancel", accept: false },
+            { tag: "Restart", accept: true },
+        ]
+    }
+
+    function test_theSettingsRestartAsksFirst(data) {
+        AppState.sheets.showSettings = true
+        const sheet = modal("settingsSheet")
+        tryCompare(sheet, "opened", true)
+        const view = findChild(sheet.contentItem, "lantroveSettingsView")
+        verify(view)
+        mouseClick(findChild(view, "tab:privacy"))
+        frames.rendered(view)
+        const button = findChild(view.tabContent.item, "restartOnboardingButton")
+        view.page.contentY = Math.max(0, Math.min(button.mapToItem(view.page.contentItem, 0, 0).y - 40,
+            view.page.contentHeight - view.page.height))
+        mouseClick(button)
+        const alert = restartAlert()
+        tryCompare(alert, "opened", true)
+        verify(AppState.onboarding.hasCompletedOnboarding, "asking changes nothing")
+        mouseClick(findChild(alert.contentItem, data.accept ? "alertAcceptButton" : "alertCancelButton"))
+        tryCompare(alert, "visible", false)
+        if (data.accept) {
+            tryVerify(() => firstRunShows(), 5000, "the first-run window shows")
+            compare(AppState.sheets.showSettings, false, "the settings do not come back after the first run")
+        } else {
+            verify(AppState.onboarding.hasCompletedOnboarding)
+            verify(!firstRunShows())
+            verify(AppState.sheets.showSettings, "the settings stay open")
+        }
+    }
 }

@@ -1,0 +1,191 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import VondrelCore
+import VondrelMac
+
+// The two models chosen per user (transcription tier and summary model),
+// the Anthropic key's state for an Anthropic model, the on-device speaker
+// models, and the way to the model hub.
+Column {
+    id: tab
+
+    // The settings window (LantroveSettingsView): its theme, tint, notice
+    // state and actions.
+    required property var window
+    readonly property VondrelTheme theme: window.theme
+    readonly property color tint: window.tint
+
+    readonly property var tiers: OnboardingOptions.transcriptionTiers()
+    readonly property var models: OnboardingOptions.summaryModels()
+    readonly property var tierOptions: tiers.map(tier => ({ id: tier.id, text: "Whisper " + tier.label }))
+    readonly property var modelOptions: models.map(model => ({ id: model.id, text: model.provider + " " + model.displayName }))
+    readonly property var summaryModel: OnboardingOptions.summaryModel(AppState.settings.aiSummaryModel)
+    readonly property bool showsKeyRow: summaryModel.isAnthropic === true
+    readonly property bool hasAPIKey: AppState.ai.hasAPIKey
+    // Both speaker models are the diarizer's: prepared in this run, failed,
+    // or not loaded yet.
+    readonly property var diarizerStatus: AppState.processing.zerrantDiarizerReady
+        ? { icon: "checkmark.circle.fill", text: qsTr("Active"), color: VondrelColors.mint }
+        : AppState.processing.zerrantDiarizerFailed
+          ? { icon: "exclamationmark.triangle.fill", text: qsTr("Failed"), color: VondrelColors.tomato }
+          : { icon: "arrow.down.circle", text: qsTr("Loads on first use"), color: VondrelColors.withOpacity(VondrelColors.mustard, 0.6) }
+
+    objectName: "modelsTab"
+    spacing: 18
+
+    SettingsSection {
+        theme: tab.theme
+        tint: tab.tint
+        title: qsTr("Active Models")
+
+        SettingsPickerRow {
+            objectName: "tierRow"
+            theme: tab.theme
+            title: qsTr("Transcription")
+            options: tab.tierOptions
+            selection: AppState.settings.transcriptionTier
+            tint: VondrelColors.tomato
+            onPicked: raw => AppState.settings.transcriptionTier = raw
+        }
+        SettingsPickerRow {
+            objectName: "summaryModelRow"
+            theme: tab.theme
+            title: qsTr("Summarization")
+            options: tab.modelOptions
+            selection: AppState.settings.aiSummaryModel
+            tint: VondrelColors.violet
+            onPicked: raw => AppState.settings.aiSummaryModel = raw
+        }
+        Item {
+            objectName: "keyRow"
+            visible: tab.showsKeyRow
+            width: parent.width
+            height: visible ? keyLine.height + 12 + 8 : 0
+            Item {
+                id: keyLine
+                x: 20
+                y: 10
+                width: parent.width - 40
+                height: keyButton.implicitHeight
+                SettingsStatusBadge {
+                    objectName: "keyStatus"
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    iconSize: 11
+                    mono: false
+                    icon: tab.hasAPIKey ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
+                    text: tab.hasAPIKey ? qsTr("API key configured") : qsTr("API key required")
+                    color: tab.hasAPIKey ? VondrelColors.mint : VondrelColors.tomato
+                }
+                AbstractButton {
+                    id: keyButton
+                    objectName: "keyButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: tab.hasAPIKey ? qsTr("Update key") : qsTr("Add key")
+                    implicitWidth: keyCaption.implicitWidth
+                    implicitHeight: keyCaption.implicitHeight
+                    Accessible.name: text
+                    contentItem: Item {}
+                    background: Item {}
+                    Text {
+                        id: keyCaption
+                        text: keyButton.text
+                        textFormat: Text.PlainText
+                        font: VondrelFonts.sans(12, Font.Medium, 1)
+                        color: VondrelColors.violet
+                    }
+                    // The key is entered on the main window's card; this window stays.
+                    onClicked: AppState.ai.beginAPIKeyEntry()
+                }
+            }
+        }
+    }
+
+    SettingsSection {
+        theme: tab.theme
+        tint: tab.tint
+        title: qsTr("On-Device")
+
+        Repeater {
+            model: [
+                { name: qsTr("Speaker Diarization"), version: "pyannote 3.1" },
+                { name: qsTr("Speaker Fingerprint"), version: "resemblyzer 0.1" },
+            ]
+            delegate: SettingsLabelledRow {
+                required property var modelData
+                theme: tab.theme
+                title: modelData.name
+                subtitle: modelData.version
+                label.titleSize: 13
+                label.subtitleSize: 11
+                label.subtitleFace: "mono"
+                SettingsStatusBadge {
+                    icon: tab.diarizerStatus.icon
+                    text: tab.diarizerStatus.text
+                    color: tab.diarizerStatus.color
+                }
+            }
+        }
+    }
+
+    AbstractButton {
+        id: hubButton
+        objectName: "openModelHubButton"
+        width: parent.width
+        implicitHeight: hubLine.implicitHeight + 32
+        text: qsTr("Open Model Hub")
+        Accessible.name: text
+        background: Rectangle {
+            radius: 10
+            color: tab.theme.card
+            border.width: 1.5
+            border.color: VondrelColors.withOpacity(VondrelColors.violet, 0.3)
+        }
+        contentItem: Item {}
+        Item {
+            anchors.fill: parent
+            Row {
+                id: hubLine
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18
+                    height: 18
+                    name: "cpu"
+                    color: VondrelColors.violet
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        text: hubButton.text
+                        textFormat: Text.PlainText
+                        font: VondrelFonts.sans(14, Font.DemiBold, 1)
+                        color: tab.theme.text
+                    }
+                    Text {
+                        text: qsTr("Browse, download, compare all available models")
+                        textFormat: Text.PlainText
+                        font: VondrelFonts.sans(12, Font.Normal, 1)
+                        color: tab.theme.textTertiary
+                    }
+                }
+            }
+            SymbolIcon {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                name: "chevron.right"
+                color: tab.theme.textTertiary
+            }
+        }
+        onClicked: tab.window.closeThenRun("showModelHub")
+    }
+}

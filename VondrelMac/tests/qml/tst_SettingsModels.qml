@@ -1,0 +1,231 @@
+import QtQuick
+import QtTest
+import VondrelCore
+import VondrelMac
+
+// The settings window's Models and Recording tabs on the program's state:
+// the menus store raw values, the key row and its button, the way to the
+// model hub, the speaker models' status, the notes, the count and the folder.
+TestCase {
+    id: testCase
+    name: "SettingsModels"
+    when: windowShown
+    visible: true
+    width: 900
+    height: 700
+
+    Component {
+        id: windowComponent
+        Rectangle {
+            property alias modals: modals
+            width: testCase.width
+            height: testCase.height
+            MainWindowState { id: shownState }
+            VondrelTheme { id: shownTheme }
+            MainWindowModals {
+                id: modals
+                anchors.fill: parent
+                windowState: shownState
+                theme: shownTheme
+            }
+        }
+    }
+
+    function init() {
+        failOnWarning(/.*/)
+        chats.reset()
+        keyCards.resetKeys()
+    }
+
+    function cleanup() {
+        AppState.sheets.showSettings = false
+        AppState.sheets.showModelHub = false
+        AppState.ai.showAPIKeyBanner = false
+        AppState.settings.aiSummaryModel = "localBest"
+        AppState.settings.transcriptionTier = "best"
+        AppState.settings.transcriptionLanguage = "en"
+        AppState.settings.recordingMode = "saveRecording"
+        AppState.recording.captureMode = "mic"
+        settingsSupport.setDiarizer(false, true)
+        keyCards.resetKeys()
+        recordings.reset()
+    }
+
+    function openTab(id) {
+        const window = createTemporaryObject(windowComponent, testCase)
+        verify(window)
+        AppState.sheets.showSettings = true
+        tryCompare(window.modals.settingsSheet, "opened", true)
+        const view = findChild(window.modals.settingsSheet.contentItem, "lantroveSettingsView")
+        verify(view)
+        mouseClick(findChild(view, "tab:" + id))
+        compare(view.selectedTab, id)
+        frames.rendered(view)
+        return view.tabContent.item
+    }
+
+    // Opens the row's menu and clicks the option `raw`.
+    function pick(row, raw) {
+        const picker = findChild(row, "picker")
+        mouseClick(picker)
+        tryCompare(picker.popup, "opened", true)
+        const list = picker.popup.contentItem
+        const index = picker.options.findIndex(option => option.id === raw)
+        verify(index >= 0, raw)
+        list.positionViewAtIndex(index, ListView.Contain)
+        const option = findChild(list, "option:" + raw)
+        verify(option, raw)
+        mouseClick(option)
+        tryCompare(picker.popup, "visible", false)
+        return picker
+    }
+
+    // ---- Models --------------------------------------------------------------------
+
+    function test_menusStoreRawValues_data() {
+        return [
+            { tag: "tier", row: "tierRow", raw: "fast", text: "Whisper Quick", property: "transcriptionTier", key: "vondrel.transcriptionTier" },
+            { tag: "model", row: "summaryModelRow", raw: "haiku", text: "Anthropic Haiku", property: "aiSummaryModel", key: "vondrel.aiSummaryModel" },
+            { tag: "OpenAI model", row: "summaryModelRow", raw: "gpt4oMini", text: "OpenAI GPT-4o Mini", property: "aiSummaryModel", key: "vondrel.aiSummaryModel" },
+        ]
+    }
+
+    function test_menusStoreRawValues(data) {
+        const tab = openTab("models")
+        const picker = pick(findChild(tab, data.row), data.raw)
+        compare(AppState.settings[data.property], data.raw)
+        compare(layouts.storedSetting(data.key), data.raw)
+        compare(picker.displayText, data.text)
+    }
+
+    function test_keyRowOnlyForAnthropicModels_data() {
+        return OnboardingOptions.summaryModels().map(model => ({
+            tag: model.id, id: model.id, shown: ["haiku", "sonnet", "opus"].indexOf(model.id) >= 0 }))
+    }
+
+    function test_keyRowOnlyForAnthropicModels(data) {
+        AppState.settings.aiSummaryModel = data.id
+        const tab = openTab("models")
+        compare(findChild(tab, "keyRow").visible, data.shown)
+        // The row follows the model while the window is open.
+        AppState.settings.aiSummaryModel = data.shown ? "localFast" : "sonnet"
+        compare(findChild(tab, "keyRow").visible, !data.shown)
+    }
+
+    function test_addKeyRaisesTheCardAndTheWindowStays() {
+        AppState.settings.aiSummaryModel = "sonnet"
+        const tab = openTab("models")
+        const status = findChild(tab, "keyStatus")
+        compare(findChild(status, "statusText").text, "API key required")
+        const button = findChild(tab, "keyButton")
+        compare(button.text, "Add key")
+        mouseClick(button)
+        verify(AppState.ai.showAPIKeyBanner)
+        verify(AppState.sheets.showSettings)
+        // A key saved elsewhere turns the row at once.
+        AppState.ai.apiKeyInput = "sk-ant-settings"
+        AppState.ai.saveAPIKey()
+        tryCompare(AppState.ai, "hasAPIKey", true)
+        compare(findChild(status, "statusText").text, "API key configured")
+        compare(button.text, "Update key")
+    }
+
+    function test_openModelHubClosesFirstThenRaisesTheHub() {
+        const tab = openTab("models")
+        const pressed = Date.now()
+        mouseClick(findChild(tab, "openModelHubButton"))
+        compare(AppState.sheets.showSettings, false)
+        compare(AppState.sheets.showModelHub, false)
+        tryCompare(AppState.sheets, "showModelHub", true, 3000)
+        verify(Date.now() - pressed >= 300, "raised " + (Date.now() - pressed) + " ms after the press")
+    }
+
+    function test_speakerModelsFollowTheDiarizer_data() {
+        return [
+            { tag: "not loaded", ready: false, failed: false, text: "Loads on first use", icon: "arrow.down.circle" },
+            { tag: "prepared", ready: true, failed: false, text: "Active", icon: "checkmark.circle.fill" },
+            { tag: "failed", ready: false, failed: true, text: "Failed", icon: "exclamationmark.triangle.fill" },
+        ]
+    }
+
+    function test_speakerModelsFollowTheDiarizer(data) {
+        settingsSupport.setDiarizer(!data.ready, !data.failed)
+        const tab = openTab("models")
+        settingsSupport.setDiarizer(data.ready, data.failed)
+        for (const name of ["Speaker Diarization", "Speaker Fingerprint"]) {
+            const row = findChild(tab, "row:" + name)
+            compare(findChild(row, "statusText").text, data.text, name)
+            compare(findChild(row, "statusIcon").name, data.icon, name)
+        }
+    }
+
+    // ---- Recording -----------------------------------------------------------------
+
+    function test_notesFollowModeAndLanguage_data() {
+        return [
+            { tag: "save recordings", mode: "saveRecording", language: "en",
+              capture: "Audio files are kept alongside transcripts (~1 GB/hr).",
+              note: "Using optimized English-only models for better accuracy." },
+            { tag: "transcribe only", mode: "transcribeOnly", language: "auto",
+              capture: "Audio is deleted after transcription. Only text is kept.",
+              note: "Using multilingual models \u2014 may be slightly less accurate for English." },
+            { tag: "french", mode: "saveRecording", language: "fr",
+              capture: "Audio files are kept alongside transcripts (~1 GB/hr).",
+              note: "Using multilingual models \u2014 may be slightly less accurate for English." },
+        ]
+    }
+
+    function test_notesFollowModeAndLanguage(data) {
+        const tab = openTab("recording")
+        pick(findChild(tab, "modeRow"), data.mode)
+        compare(AppState.settings.recordingMode, data.mode)
+        compare(layouts.storedSetting("vondrel.recordingMode"), data.mode)
+        compare(findChild(findChild(tab, "captureNote"), "note").text, data.capture)
+        pick(findChild(tab, "languageRow"), data.language)
+        compare(layouts.storedSetting("Vondrel.transcriptionLanguage"), data.language)
+        compare(findChild(findChild(tab, "languageNote"), "note").text, data.note)
+    }
+
+    function test_inputSourceSetsTheCaptureMode() {
+        const tab = openTab("recording")
+        const picker = pick(findChild(tab, "sourceRow"), "systemAudio")
+        compare(AppState.recording.captureMode, "systemAudio")
+        compare(picker.displayText, "System audio (Zoom / Meet)")
+    }
+
+    function test_recordingNoticeCannotBeTurnedOn() {
+        const tab = openTab("recording")
+        const toggle = findChild(findChild(tab, "noticeRow"), "toggle")
+        const page = tab.window.page
+        page.contentY = page.contentHeight - page.height
+        verify(!toggle.enabled)
+        mouseClick(toggle)
+        verify(!toggle.checked)
+    }
+
+    function test_countCountsTheLibrary_data() {
+        return [{ tag: "none", added: 0 }, { tag: "one", added: 1 }, { tag: "two", added: 2 }]
+    }
+
+    function test_countCountsTheLibrary(data) {
+        recordings.reset()
+        const base = AppState.library.allRecordings.count
+        compare(base, 0)
+        for (let i = 0; i < data.added; ++i)
+            recordings.addRecording("Meeting " + i, false)
+        const tab = openTab("recording")
+        compare(findChild(tab, "folderNote").text, (base + data.added) + " recordings")
+    }
+
+    function test_openInFileManagerReachesTheOpener() {
+        const tab = openTab("recording")
+        compare(findChild(tab, "folderPath").text, AppState.settings.recordingsFolderPath)
+        // The Storage card is the last: scrolled into view first.
+        const button = findChild(tab, "openFolderButton")
+        const page = tab.window.page
+        page.contentY = page.contentHeight - page.height
+        mouseClick(button)
+        const url = "file://" + encodeURI(AppState.settings.recordingsFolderPath)
+        tryVerify(() => chats.openedURLs().indexOf(url) >= 0, 5000, JSON.stringify(chats.openedURLs()))
+    }
+}
