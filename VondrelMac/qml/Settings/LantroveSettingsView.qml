@@ -159,60 +159,69 @@ Rectangle {
             height: parent.height
             color: view.theme.hairline
         }
-        Flickable {
-            id: page
-            objectName: "settingsPage"
+        Item {
             width: parent.width - 190 - 1.5
             height: parent.height
-            clip: true
-            contentWidth: width
-            contentHeight: pageColumn.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
-            Column {
-                id: pageColumn
-                width: page.width
+            MeshBackground {
+                anchors.fill: parent
+                theme: view.theme
+                variant: MeshBackground.A
+                meshOpacity: 0.3
+            }
+            Flickable {
+                id: page
+                objectName: "settingsPage"
+                anchors.fill: parent
+                clip: true
+                contentWidth: width
+                contentHeight: pageColumn.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                 Column {
-                    objectName: "tabHeader"
-                    x: 32
-                    width: pageColumn.width - 64
-                    topPadding: 26
-                    bottomPadding: 22
-                    EyebrowLabel {
-                        objectName: "headerEyebrow"
-                        text: "\u2605 " + view.currentTab.label
-                        color: view.tint
+                    id: pageColumn
+                    width: page.width
+
+                    Column {
+                        objectName: "tabHeader"
+                        x: 32
+                        width: pageColumn.width - 64
+                        topPadding: 26
+                        bottomPadding: 22
+                        EyebrowLabel {
+                            objectName: "headerEyebrow"
+                            text: "\u2605 " + view.currentTab.label
+                            color: view.tint
+                        }
+                        Text {
+                            objectName: "headerTitle"
+                            topPadding: 6
+                            text: view.headers[view.selectedTab].title
+                            textFormat: Text.PlainText
+                            font: VondrelFonts.serifItalic(36, 1)
+                            color: view.theme.text
+                        }
+                        Text {
+                            objectName: "headerSubtitle"
+                            width: parent.width
+                            topPadding: 4
+                            text: view.headers[view.selectedTab].subtitle
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: font.pixelSize * 1.2 + 3
+                            font: VondrelFonts.serifItalic(14, 1)
+                            color: view.theme.textTertiary
+                        }
                     }
-                    Text {
-                        objectName: "headerTitle"
-                        topPadding: 6
-                        text: view.headers[view.selectedTab].title
-                        textFormat: Text.PlainText
-                        font: VondrelFonts.serifItalic(36, 1)
-                        color: view.theme.text
+                    // Made anew on each switch: a tab reads the permissions or the
+                    // hardware again as it shows.
+                    Loader {
+                        id: tabContent
+                        x: 32
+                        width: pageColumn.width - 64
+                        height: item ? (item as Item).implicitHeight + 32 : 0
                     }
-                    Text {
-                        objectName: "headerSubtitle"
-                        width: parent.width
-                        topPadding: 4
-                        text: view.headers[view.selectedTab].subtitle
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: font.pixelSize * 1.2 + 3
-                        font: VondrelFonts.serifItalic(14, 1)
-                        color: view.theme.textTertiary
-                    }
-                }
-                // Made anew on each switch: a tab reads the permissions or the
-                // hardware again as it shows.
-                Loader {
-                    id: tabContent
-                    x: 32
-                    width: pageColumn.width - 64
-                    height: item ? (item as Item).implicitHeight + 32 : 0
                 }
             }
         }
