@@ -36,6 +36,15 @@ AbstractButton {
             color: swatch.swatchColor
             border.color: VondrelColors.ink
             border.width: swatch.isSelected ? 2.5 : 1
+            // A pick springs into place.
+            scale: swatch.isSelected ? 1 : 0.9
+            Behavior on scale {
+                SpringAnimation {
+                    spring: LantroveAnimation.quickSpring.spring
+                    damping: LantroveAnimation.quickSpring.damping
+                    epsilon: 0.001
+                }
+            }
         }
         SymbolIcon {
             objectName: "checkmark"

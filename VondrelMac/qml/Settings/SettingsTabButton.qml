@@ -3,7 +3,8 @@ import QtQuick.Controls
 import VondrelCore
 
 // One tab of the settings sidebar: its symbol and label; the selected tab
-// sits on a 10 % wash of its tint with a tint bar straddling the leading edge.
+// sits on a 10 % wash of its tint with a tint bar straddling the leading
+// edge; the wash fades in over the spring's response time.
 AbstractButton {
     id: tabButton
 
@@ -23,6 +24,9 @@ AbstractButton {
     background: Rectangle {
         radius: 6
         color: tabButton.selected ? VondrelColors.withOpacity(tabButton.tint, 0.1) : "transparent"
+        Behavior on color {
+            ColorAnimation { duration: LantroveAnimation.standardSpring.response * 1000 }
+        }
         Rectangle {
             objectName: "selectionBar"
             visible: tabButton.selected

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import VondrelCore
 
 // One option of the theme picker: paper on an ink capsule when it is the
-// current choice, tertiary text on nothing otherwise.
+// current choice, tertiary text on nothing otherwise; a pick eases over.
 AbstractButton {
     id: segment
 
@@ -23,6 +23,13 @@ AbstractButton {
         objectName: "capsule"
         radius: height / 2
         color: segment.isSelected ? VondrelColors.ink : "transparent"
+        Behavior on color {
+            ColorAnimation {
+                duration: LantroveAnimation.easeOut.duration
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: LantroveAnimation.easeOutCurve // qmllint disable type
+            }
+        }
     }
     contentItem: Item {}
     Text {
@@ -32,5 +39,12 @@ AbstractButton {
         textFormat: Text.PlainText
         font: VondrelFonts.sans(11.5, Font.DemiBold, 1)
         color: segment.isSelected ? VondrelColors.paper : segment.theme.textTertiary
+        Behavior on color {
+            ColorAnimation {
+                duration: LantroveAnimation.easeOut.duration
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: LantroveAnimation.easeOutCurve // qmllint disable type
+            }
+        }
     }
 }

@@ -105,7 +105,8 @@ TestCase {
         compare(AppState.settings.themeMode, data.label)
         compare(layouts.storedSetting("vondrel.themeMode"), data.label)
         verify(segment.isSelected)
-        verify(Qt.colorEqual(findChild(segment, "capsule").color, VondrelColors.ink))
+        // The capsule eases over to ink.
+        tryVerify(() => Qt.colorEqual(findChild(segment, "capsule").color, VondrelColors.ink))
         for (const other of ["System", "Day", "Night"].filter(label => label !== data.label))
             verify(!findChild(view, "themeSegment:" + other).isSelected, other)
     }
