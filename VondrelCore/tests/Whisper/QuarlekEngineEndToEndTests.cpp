@@ -184,7 +184,9 @@ TEST_F(EndToEndTest, ModelFilesThatCannotLoadFailTheFirstTranscriptionNotTheLoad
 // With nothing in the recogniser's own repository, "openai_whisper-base" is
 // the public checkpoint of "openai/whisper-base": downloaded once into a
 // fresh folder, run on the checkpoint's stages, then used again with every
-// request refused, giving the same segments.
+// request refused, giving the same segments. Random weights on noise often
+// fall back to sampling, so the segments are compared from a greedy decode
+// without fallback.
 TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOffline)
 {
     platform::TemporaryFolder scratch;
@@ -196,6 +198,16 @@ TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOff
         return dynamic_cast<quarlek::CheckpointTextDecoder*>(engine.recogniser()->textDecoder().get()) != nullptr;
     };
 
+    const auto greedy = [&](const QuarlekEngine& engine) {
+        auto options = QuarlekEngine::decodingOptions(std::string("en"), std::nullopt);
+        options.temperatureFallbackCount = 0;
+        std::vector<TranscribedSegment> segments;
+        for (const auto& result : engine.recogniser()->transcribe(recording.string(), options))
+            for (const auto& segment : result->segments.get())
+                segments.push_back(QuarlekEngine::transcribedSegment(segment));
+        return segments;
+    };
+
     std::vector<TranscribedSegment> first;
     {
         quarlek::testsupport::LoopbackModelHub hub;
@@ -203,8 +215,9 @@ TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOff
             quarlek::testsupport::WhisperCheckpointFiles::writeCheckpoint(scratch / "served"));
         auto engine = adapter();
         engine.loadModel(kModel);
-        first = engine.transcribe(recording, std::nullopt, std::nullopt);
+        ASSERT_FALSE(engine.transcribe(recording, std::nullopt, std::nullopt).empty());
         EXPECT_TRUE(onCheckpoint(engine));
+        first = greedy(engine);
         EXPECT_TRUE(fs::exists(scratch / "downloads" / "models" / "openai" / "whisper-base" / "model.safetensors"));
     }
     ASSERT_FALSE(first.empty());
@@ -213,8 +226,9 @@ TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOff
     platform::testsupport::ScopedRequestHook offline(refuse);
     auto engine = adapter();
     engine.loadModel(kModel);
-    const auto again = engine.transcribe(recording, std::nullopt, std::nullopt);
+    EXPECT_FALSE(engine.transcribe(recording, std::nullopt, std::nullopt).empty());
     EXPECT_TRUE(onCheckpoint(engine));
+    const auto again = greedy(engine);
     EXPECT_EQ(refuse->asked.load(), 0);
     ASSERT_EQ(again.size(), first.size());
     for (size_t i = 0; i < again.size(); ++i) {

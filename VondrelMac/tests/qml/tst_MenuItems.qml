@@ -87,6 +87,8 @@ TestCase {
         menuItem(menu, id).triggered()
         const alert = restartAlert()
         tryCompare(alert, "opened", true)
+        // Laid out before anything clicks its buttons.
+        frames.rendered(alert.contentItem)
         compare(findChild(alert.contentItem, "alertTitle").text, "Restart onboarding?")
         compare(findChild(alert.contentItem, "alertMessage").text,
             "The set-up step will choose the transcription quality and summary model again and download their models.")
@@ -186,13 +188,15 @@ TestCase {
         const view = findChild(sheet.contentItem, "lantroveSettingsView")
         verify(view)
         mouseClick(findChild(view, "tab:privacy"))
+        let button = null
+        tryVerify(() => view.tabContent.item && (button = findChild(view.tabContent.item, "restartOnboardingButton")) !== null)
         frames.rendered(view)
-        const button = findChild(view.tabContent.item, "restartOnboardingButton")
         view.page.contentY = Math.max(0, Math.min(button.mapToItem(view.page.contentItem, 0, 0).y - 40,
             view.page.contentHeight - view.page.height))
         mouseClick(button)
         const alert = restartAlert()
         tryCompare(alert, "opened", true)
+        frames.rendered(alert.contentItem)
         verify(AppState.onboarding.hasCompletedOnboarding, "asking changes nothing")
         mouseClick(findChild(alert.contentItem, data.accept ? "alertAcceptButton" : "alertCancelButton"))
         tryCompare(alert, "visible", false)
