@@ -5,6 +5,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest/quicktest.h>
 
+#include "Platform/Testing/PrivateUserFolders.h"
 #include "ScreensTestHost.h"
 #include "VondrelCore/Testing/FrameWaiter.h"
 #include "OnboardingTestHost.h"
@@ -15,7 +16,8 @@
 Q_IMPORT_QML_PLUGIN(VondrelCorePlugin)
 
 // Finds the compiled-in modules, tells the tests where the gallery
-// pictures go and which symbol names the modules' QML uses.
+// pictures go and which symbol names the modules' QML uses. The user's
+// folders are the process's own from before the application starts.
 class GallerySetup : public QObject {
     Q_OBJECT
 
@@ -35,6 +37,7 @@ public slots:
     }
 
 private:
+    platform::testsupport::PrivateUserFolders userFolders_;
     std::unique_ptr<SymbolSources> symbols_;
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
+#include "Platform/Testing/PrivateUserFolders.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
 #include "VondrelCore/Testing/FakeSettingsPortal.h"
 #include "VondrelCore/Testing/FrameWaiter.h"
@@ -148,10 +149,12 @@ class Setup : public QObject {
     Q_OBJECT
 public:
     // Made before the application: dates and times read one fixed zone and
-    // one locale on every machine (Qt and the date formatter both know it).
+    // one locale on every machine (Qt and the date formatter both know it),
+    // and the user's folders are this process's own.
     Setup()
     {
         qputenv("TZ", "Europe/Berlin");
+        userFolders_ = std::make_unique<platform::testsupport::PrivateUserFolders>();
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
@@ -333,6 +336,8 @@ public slots:
     }
 
 private:
+    // Goes last, after the program that writes into them.
+    std::unique_ptr<platform::testsupport::PrivateUserFolders> userFolders_;
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<vondrel::WallClockTestSupport> clocks_;
     std::unique_ptr<vondrel::CalendarFilesTestSupport> calendarFiles_;
