@@ -61,6 +61,13 @@ std::vector<DERSpeakerSegment> hypothesis(const DiarizationResult& result)
     return segments;
 }
 
+// The registry's base address for one scope: a failed assertion still
+// hands the next test the real one.
+struct RegistryBase {
+    explicit RegistryBase(std::string url) { ModelRegistry::setBaseURL(std::move(url)); }
+    ~RegistryBase() { ModelRegistry::setBaseURL(std::nullopt); }
+};
+
 } // namespace chunked_end_to_end
 
 using namespace chunked_end_to_end;
@@ -69,7 +76,7 @@ TEST(ChunkedDiarizerEndToEnd, DownloadedModelsDiarizeThreeVoicesAndKeepTheirIdsI
 {
     platform::testsupport::LoopbackHub hub;
     chunked::serveRepository(hub);
-    ModelRegistry::setBaseURL(hub.baseUrl());
+    const RegistryBase base(hub.baseUrl());
     platform::testsupport::TemporaryFolder data;
     ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().string());
     ScopedEnvironment token1("HF_TOKEN", std::nullopt);
@@ -113,5 +120,4 @@ TEST(ChunkedDiarizerEndToEnd, DownloadedModelsDiarizeThreeVoicesAndKeepTheirIdsI
     const auto reloaded = DiarizerModels::downloadIfNeeded();
     EXPECT_EQ(hub.requestCount(), requests);
     EXPECT_EQ(reloaded.embeddingModel.url(), folder / "wespeaker_v2.mlmodelc");
-    ModelRegistry::setBaseURL(std::nullopt);
 }

@@ -89,7 +89,7 @@ TEST(ChunkedEmbeddingExtractor, MasksBelowTheThresholdGetZerosWithoutAModelRun)
         EXPECT_EQ(counter.count(), 2);
         ASSERT_EQ(embeddings.size(), 3u);
         EXPECT_EQ(embeddings[1], zeros);
-        EXPECT_NEAR(distance(embeddings[0], embeddings[0]), 0.0, 1e-6);
+        EXPECT_NE(embeddings[0], zeros);
         EXPECT_GT(distance(embeddings[0], embeddings[2]), 0.9); // two voices
         // The same voice through another stretch of its mask.
         EXPECT_LT(distance(embeddings[0], model.getEmbeddings(audio, {ones(40, 200)}, 10.0F)[0]), 0.01);
