@@ -12,7 +12,8 @@ import VondrelCore
 // ".fill"), "wifi", "wifi.slash", "arrow.down.circle", "clock",
 // "square.and.arrow.up", the category symbols ("brain", "cloud", "icloud",
 // "airplane", "eye", "hand.raised.fill", "arrow.triangle.2.circlepath") and
-// the badge's "cpu" and "list.bullet.rectangle", and the batch import's
+// the badge's "cpu" and "list.bullet.rectangle", the settings' "arrow.up.right",
+// and the batch import's
 // "doc.on.doc", "waveform", "sparkles" and "checkmark.circle.fill", and the
 // chat's layouts ("rectangle.bottomhalf.inset.filled", ".righthalf." and
 // "rectangle.inset.filled"). Any other
@@ -288,6 +289,18 @@ Canvas {
             ctx.quadraticCurveTo(w * 0.43, h * 0.08, w / 2, h * 0.04)
             ctx.closePath()
             ctx.fill()
+        } else if (name === "arrow.up.right") {
+            // A diagonal arrow pointing out of the box, as links that leave the view do.
+            ctx.lineWidth = Math.max(1, w * 0.12)
+            ctx.lineCap = "round"
+            ctx.lineJoin = "round"
+            ctx.beginPath()
+            ctx.moveTo(w * 0.2, h * 0.8)
+            ctx.lineTo(w * 0.78, h * 0.22)
+            ctx.moveTo(w * 0.36, h * 0.22)
+            ctx.lineTo(w * 0.78, h * 0.22)
+            ctx.lineTo(w * 0.78, h * 0.64)
+            ctx.stroke()
         } else if (name === "eye") {
             ctx.lineWidth = Math.max(1, w * 0.08)
             ctx.beginPath()

@@ -40,7 +40,7 @@ TestCase {
             "exclamationmark.shield.fill", "lock.shield", "exclamationmark.triangle", "exclamationmark.triangle.fill",
             "wifi", "wifi.slash", "arrow.down.circle", "clock", "square.and.arrow.up", "brain", "cloud", "icloud",
             "airplane", "eye", "cpu", "hand.raised.fill", "arrow.triangle.2.circlepath", "list.bullet.rectangle",
-            "doc.on.doc", "waveform", "sparkles", "checkmark.circle.fill"]
+            "doc.on.doc", "waveform", "sparkles", "checkmark.circle.fill", "arrow.up.right"]
         // Each icon names its unknown name once.
         ignoreWarning(/no drawing for the symbol name "no.such.symbol"/)
         ignoreWarning(/no drawing for the symbol name "no.such.symbol"/)

@@ -59,9 +59,6 @@ Rectangle {
     function dismiss() {
         AppState.sheets.showSettings = false
     }
-    function raiseFlag(flag: string) {
-        AppState.sheets[flag] = true
-    }
     // Raised once the click that asked is over: a sheet opened while the
     // settings sheet still handles that click would close the settings.
     function openMCPConfig() {

@@ -182,7 +182,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 12
                 height: 12
-                name: "chevron.right"
+                name: "arrow.up.right"
                 color: tab.theme.textTertiary
             }
         }

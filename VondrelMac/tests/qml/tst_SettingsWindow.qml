@@ -228,11 +228,20 @@ TestCase {
 
     function test_gallery(data) {
         AppState.settings.themeMode = data.mode
-        const view = openSettings()
-        selectTab(view, data.id)
-        // The permission answers arrive from a worker thread.
-        if (data.id === "privacy")
-            tryCompare(AppState.onboarding.flow, "microphoneStatus", "granted")
-        verify(gallery.save(view, "settings-" + data.tag))
+        // The diarizer rows as a new user sees them; the test program marks
+        // the diarizer failed so that nothing fetches its models.
+        settingsSupport.setDiarizer(false, false)
+        try {
+            const view = openSettings()
+            selectTab(view, data.id)
+            // The permission answers arrive from a worker thread.
+            if (data.id === "privacy")
+                tryCompare(AppState.onboarding.flow, "microphoneStatus", "granted")
+            // A painted symbol made with the tab draws on the frame after.
+            frames.rendered(view)
+            verify(gallery.save(view, "settings-" + data.tag))
+        } finally {
+            settingsSupport.setDiarizer(false, true)
+        }
     }
 }
