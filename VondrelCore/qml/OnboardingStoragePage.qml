@@ -85,6 +85,7 @@ Column {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: 2
+            objectName: "storageNote"
             text: qsTr("Audio files are stored as WAV. A 1-hour meeting is about 1 GB.")
             font: VondrelFonts.sans(10, Font.Normal, 1)
             color: VondrelColors.lightTextTertiary

@@ -137,6 +137,9 @@ TestCase {
         verify(details(save).visible)
         verify(!details(only).visible)
         verify(note.text.startsWith("Audio files are discoverable"), note.text)
+        // Float WAV runs to about a gigabyte an hour.
+        compare(findChild(save, "storageEstimate").text, "Audio (.wav) + transcript (.txt) \u2014 ~1 GB per hour")
+        compare(findChild(only, "storageEstimate").text, "Transcript only (.txt) \u2014 ~50 KB per hour")
 
         mouseClick(only)
         compare(fixture.flow.selectedRecordingMode, "transcribeOnly")
@@ -194,6 +197,7 @@ TestCase {
         const refusal = fixture.child("storageRefusal")
         verify(documents.isSelected)
         verify(!custom.isSelected)
+        compare(fixture.child("storageNote").text, "Audio files are stored as WAV. A 1-hour meeting is about 1 GB.")
         compare(subtitle(custom), "Choose a folder…")
         compare(subtitle(documents), shown(flow.defaultStoragePath), "the real default folder")
 

@@ -281,13 +281,18 @@ TestCase {
         return rows
     }
 
+    // On the phone's screen and in a 480-wide column.
     function test_gallery(data) {
         const view = makeView("denied", data.step, data.scheme)
         if (data.step === "microphonePermission") {
             mouseClick(part(view, "allowMicrophone"))
             tryCompare(view.flow, "microphoneStatus", "denied")
         }
-        verify(PixelChecks.near(grabImage(view).pixel(4, 4), view.theme.background), "drawn in the scheme")
-        shots.save(view, "phone-onboarding-" + data.step + "-" + data.name)
+        for (const [width, size] of [[390, "390x844"], [480, "480"]]) {
+            view.width = width
+            frames.rendered(view)
+            verify(PixelChecks.near(grabImage(view).pixel(4, 4), view.theme.background), "drawn in the scheme")
+            shots.save(view, "phone-onboarding-" + size + "-" + data.step + "-" + data.name)
+        }
     }
 }
