@@ -11,6 +11,7 @@
 #include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
+#include "Quarlek/TextDecoder/TextDecoder.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/ML/WhisperCheckpoint.h"
@@ -109,6 +110,20 @@ void Quarlek::unloadModels()
 {
     const std::lock_guard lock(loadMutex_);
     setModelState(ModelState::unloading);
+    // Checkpoint stages hold the weights themselves: they give way to the
+    // unloaded model-backed stages they replaced, which a later load
+    // replaces again. A transcription still running keeps its own handles.
+    if (typeid(*featureExtractor_) == typeid(CheckpointFeatureExtractor))
+        featureExtractor_ = std::make_shared<FeatureExtractor>();
+    if (typeid(*audioEncoder_) == typeid(CheckpointAudioEncoder))
+        audioEncoder_ = std::make_shared<AudioEncoder>();
+    if (typeid(*textDecoder_) == typeid(CheckpointTextDecoder)) {
+        auto decoder = std::make_shared<TextDecoder>();
+        decoder->setLogitsFilters(textDecoder_->logitsFilters());
+        decoder->setTokenizer(textDecoder_->tokenizer());
+        decoder->setIsModelMultilingual(textDecoder_->isModelMultilingual());
+        textDecoder_ = std::move(decoder);
+    }
     for (WhisperMLModel* stage : {dynamic_cast<WhisperMLModel*>(featureExtractor_.get()),
              dynamic_cast<WhisperMLModel*>(audioEncoder_.get()), dynamic_cast<WhisperMLModel*>(textDecoder_.get())})
         if (stage)

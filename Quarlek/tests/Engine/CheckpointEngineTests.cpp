@@ -4,6 +4,8 @@
 #include "Quarlek/Testing/WhisperCheckpointFiles.h"
 #include "Quarlek/Testing/WhisperTestTokenizer.h"
 
+#include "Quarlek/Encoding/CheckpointAudioEncoder.h"
+#include "Quarlek/Encoding/CheckpointFeatureExtractor.h"
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
@@ -88,6 +90,26 @@ TEST(CheckpointEngine, TranscribesAsTheTorchScriptFolderOfTheSameWeights)
     EXPECT_TRUE(checkpointStages);
     EXPECT_FALSE(torchScriptStages);
     expectSameTranscription(got, expected);
+}
+
+// An unload lets the checkpoint's weights go with its stages; the next
+// transcription loads it again and decodes as before.
+TEST(CheckpointEngine, AnUnloadLetsTheWeightsGoAndTheNextRunLoadsThemAgain)
+{
+    platform::testsupport::TemporaryFolder folder;
+    auto engine = Quarlek::create(QuarlekConfig{
+        .modelFolder = WhisperCheckpointFiles::writeCheckpoint(folder.path() / "checkpoint").string(), .verbose = false, .load = false});
+    bool checkpointStages = false;
+    const auto first = transcribe(*engine, checkpointStages);
+    ASSERT_TRUE(checkpointStages);
+    const std::weak_ptr<TextDecoding> used = engine->textDecoder();
+    engine->unloadModels();
+    EXPECT_TRUE(used.expired());
+    EXPECT_EQ(dynamic_cast<CheckpointAudioEncoder*>(engine->audioEncoder().get()), nullptr);
+    EXPECT_EQ(dynamic_cast<CheckpointFeatureExtractor*>(engine->featureExtractor().get()), nullptr);
+    checkpointStages = false;
+    expectSameTranscription(transcribe(*engine, checkpointStages), first);
+    EXPECT_TRUE(checkpointStages);
 }
 
 // Choosing "openai_whisper-base" in a fresh download base fetches the public
