@@ -9,7 +9,10 @@ writes <models directory>/parakeet-tdt-0.6b-v3/ with Preprocessor.mlmodelc,
 Encoder.mlmodelc, Decoder.mlmodelc, JointDecisionv3.mlmodelc and
 parakeet_vocab.json, the layout the model set loads from its models root.
 The weights are random: the figures they give are about time and memory,
-not about what was said, and the tokens decoded are arbitrary.
+not about what was said. Which tokens greedy decoding emits, and so how many
+joint and prediction-network calls a window takes, follows from those
+weights and the audio (a generated tone gives about 70 of each per window,
+near the token rate of fast speech); benchmarks print the counts.
 
 - Preprocessor: 15 s of 16 kHz samples ("audio_signal" [1, 240000],
   "audio_length" [1]) to 128 log-mel bands every 10 ms ("mel" [1, 128, 1501],
@@ -23,8 +26,7 @@ not about what was said, and the tokens decoded are arbitrary.
   [1, 640, 1], "h_out", "c_out").
 - Joint: one encoder frame and one projection to the best of 8193 tokens
   (blank 8192), its probability and the best of 5 durations, with the 64
-  best token ids and logits ("top_k_ids", "top_k_logits"). The blank's bias
-  is set so that it wins about 70% of the frames, as in speech.
+  best token ids and logits ("top_k_ids", "top_k_logits").
 
 Layers are stacked per kind and attention runs head by head on 2-D products,
 the form the runtime computes fastest. Needs Debian's python3-torch (run it
@@ -273,19 +275,6 @@ class Joint(torch.nn.Module):
         self.pred_w, self.pred_b = stacked(g, [PRED, PRED], PRED), constant(0, PRED)
         self.out_w, self.out_b = stacked(g, [VOCABULARY + 1 + DURATIONS, PRED], PRED), constant(0, VOCABULARY + 1 + DURATIONS)
 
-    def calibrate(self, encoder: Tensor, decoder_step: Tensor, blank_share: float) -> None:
-        """Raises the blank's bias until it wins about `blank_share` of the
-        encoder's frames, as in speech, so that greedy decoding makes a real
-        window's mix of blank runs and emissions rather than a token at every
-        frame."""
-        frames = encoder[0].t()  # [T, 1024]
-        hidden = torch.relu(torch.addmm(self.enc_b, frames, self.enc_w.t())
-                            + torch.addmm(self.pred_b, decoder_step.reshape(1, -1), self.pred_w.t()))
-        logits = torch.addmm(self.out_b, hidden, self.out_w.t())[:, :self.tokens]
-        others = torch.cat([logits[:, :BLANK], logits[:, BLANK + 1:]], 1).max(1).values
-        margin = others - logits[:, BLANK]
-        self.out_b[BLANK] += float(torch.quantile(margin, blank_share))
-
     def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         enc = inputs["encoder_step"].reshape(1, -1)
         dec = inputs["decoder_step"].reshape(1, -1)
@@ -361,10 +350,8 @@ def main() -> None:
         {"targets": torch.tensor([[BLANK]], dtype=torch.int32), "target_length": torch.tensor([1], dtype=torch.int32),
          "h_in": torch.zeros(state), "c_in": torch.zeros(state)})
 
-    joint = Joint(seed + 3)
-    joint.calibrate(encoded["encoder"], decoded["decoder"], 0.7)
     write_model_folder(
-        os.path.join(folder, "JointDecisionv3.mlmodelc"), joint,
+        os.path.join(folder, "JointDecisionv3.mlmodelc"), Joint(seed + 3),
         [feature("encoder_step", "float32", [1, D, 1]), feature("decoder_step", "float32", [1, PRED, 1])],
         [feature("token_id", "int32", [1, 1, 1]), feature("token_prob", "float32", [1, 1, 1]),
          feature("duration", "int32", [1, 1, 1]), feature("top_k_ids", "int32", [1, 1, 1, TOP_K]),
