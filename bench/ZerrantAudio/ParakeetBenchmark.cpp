@@ -395,7 +395,8 @@ int main(int argc, char** argv)
         std::printf("Loading through the model runtime:\n");
         const ParakeetModels models{load(folder, "Preprocessor.mlmodelc"), load(folder, "Encoder.mlmodelc"),
             load(folder, "Decoder.mlmodelc"), load(folder, "JointDecisionv3.mlmodelc")};
-        std::printf("  resident after loading %.0f MB\n", vondrel::bench::statusBytes("VmRSS:") / 1048576.0);
+        std::printf("  resident after loading %.0f MB (peak %.0f MB)\n", vondrel::bench::statusBytes("VmRSS:") / 1048576.0,
+            vondrel::bench::statusBytes("VmHWM:") / 1048576.0);
 
         std::vector<MultiArray> audio;
         for (int w = 0; w < windows; ++w)
