@@ -10,6 +10,7 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/MultiArray.h"
+#include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
 
 #include <algorithm>
@@ -45,13 +46,7 @@ MultiArray noise(std::vector<int64_t> shape, float scale, uint32_t seed)
     return array;
 }
 
-CompiledModel load(const fs::path& repository, const char* name)
-{
-    const auto start = Clock::now();
-    CompiledModel model = CompiledModel::load(repository / name);
-    std::printf("  %-22s loaded and checked in %.2f s\n", name, bench::secondsSince(start));
-    return model;
-}
+CompiledModel load(const fs::path& repository, const char* name) { return bench::loadTimed(repository, name, 22); }
 
 } // namespace
 

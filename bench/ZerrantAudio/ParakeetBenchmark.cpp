@@ -24,6 +24,7 @@
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
+#include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
 
 #include <sched.h>
@@ -66,13 +67,7 @@ struct ParakeetModels {
     CompiledModel joint;
 };
 
-CompiledModel load(const fs::path& folder, const char* name)
-{
-    const auto start = Clock::now();
-    CompiledModel model = CompiledModel::load(folder / name);
-    std::printf("  %-26s loaded and checked in %.2f s\n", name, bench::secondsSince(start));
-    return model;
-}
+CompiledModel load(const fs::path& folder, const char* name) { return bench::loadTimed(folder, name, 26); }
 
 // A voice-like window: a gliding harmonic tone with noise, different per window.
 MultiArray generatedWindow(int index)
