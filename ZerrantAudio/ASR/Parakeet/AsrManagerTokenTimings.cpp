@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace zerrant {
 

@@ -192,8 +192,9 @@ TEST(AsrManagerMerge, DropsTheRepeatedHeadOfTheNewWindow)
         const auto [merged, removed] = AsrManager::mergeChunkTokens(c.previous, c.current, 12, c.boundarySearchFrames);
         EXPECT_EQ(merged, c.merged);
         EXPECT_EQ(removed, c.removed);
-        if (!c.debugLine.empty())
+        if (!c.debugLine.empty()) {
             EXPECT_EQ(log.count(platform::LogLevel::debug, c.debugLine), 1);
+        }
     }
 }
 
