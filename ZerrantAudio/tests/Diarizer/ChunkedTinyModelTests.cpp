@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kSamples = chunked::windowSamples;
 constexpr size_t kFrames = chunked::frames;
 
-struct Row {
+struct VoiceRow {
     double frequency;
     double from;
     double to;
@@ -27,7 +27,7 @@ struct Row {
     size_t maskTo;
 };
 
-platform::DictionaryFeatureProvider inputs(const std::vector<Row>& rows)
+platform::DictionaryFeatureProvider inputs(const std::vector<VoiceRow>& rows)
 {
     std::vector<float> waveform(3 * kSamples, 0.0F);
     std::vector<float> mask(3 * kFrames, 0.0F);
