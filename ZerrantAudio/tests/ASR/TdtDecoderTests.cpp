@@ -211,5 +211,120 @@ TEST_F(TdtDecoding, WorkedCases)
     }
 }
 
+TEST_F(TdtDecoding, TheScriptFilterTakesTheBestCandidateInTheHintsScript)
+{
+    // 700 is Cyrillic with a Latin second choice; 702 is digits and
+    // punctuation; 703 is only the word marker; 704 is Latin with a Cyrillic
+    // second choice.
+    const TdtDecoderV3::Vocabulary vocabulary{
+        {700, "\u2581\u043f\u0440\u0438"}, {701, "\u2581pri"}, {702, "12,"}, {703, "\u2581"}, {704, "\u2581da"}, {705, "\u0434\u0430"}};
+    const auto rows = script(8, {{1, tokens({{700, 1, 0.9f, 701}})}, {2, tokens({{702, 1, 0.9f, 706}})},
+                                    {3, tokens({{703, 1, 0.9f, 701}})}, {4, tokens({{704, 1, 0.9f, 705}})}});
+    const auto model = joint(rows);
+    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    // Logits 3 and 1: the second choice's softmax probability.
+    const float second = std::exp(-2.0f) / (1.0f + std::exp(-2.0f));
+    const struct {
+        std::optional<Language> language;
+        const TdtDecoderV3::Vocabulary* vocabulary;
+        std::vector<int64_t> tokens;
+        std::vector<float> confidences;
+    } cases[] = {
+        {std::nullopt, &vocabulary, {700, 702, 703, 704}, {0.9f, 0.9f, 0.9f, 0.9f}},
+        {Language::english, nullptr, {700, 702, 703, 704}, {0.9f, 0.9f, 0.9f, 0.9f}},
+        {Language::english, &vocabulary, {701, 702, 703, 704}, {second, 0.9f, 0.9f, 0.9f}},
+        {Language::russian, &vocabulary, {700, 702, 703, 705}, {0.9f, 0.9f, 0.9f, second}},
+    };
+    for (const auto& c : cases) {
+        TdtDecoderState state(2);
+        const auto h = run(decoder, model, state, {.frames = 8, .language = c.language}, c.vocabulary);
+        EXPECT_EQ(h.ySequence, c.tokens);
+        ASSERT_EQ(h.tokenConfidences.size(), c.confidences.size());
+        for (size_t i = 0; i < c.confidences.size(); ++i)
+            EXPECT_FLOAT_EQ(h.tokenConfidences[i], c.confidences[i]) << i;
+    }
+}
+
+TEST_F(TdtDecoding, ConfidencesAreClampedToTheUnitRange)
+{
+    const auto rows = script(6, {{1, tokens({{100, 1, 1.5f}})}, {2, tokens({{101, 1, std::nanf("")}})}, {3, tokens({{102, 1, -0.5f}})}});
+    TdtDecoderState state(2);
+    const auto h = run(TdtDecoderV3(TdtConfig{}, tiny::defaultEncoderHiddenSize), joint(rows), state, {.frames = 6});
+    EXPECT_EQ(h.ySequence, (std::vector<int64_t>{100, 101, 102}));
+    EXPECT_EQ(h.tokenConfidences, (std::vector<float>{1, 0, 0}));
+    EXPECT_EQ(h.score, 1);
+}
+
+TEST_F(TdtDecoding, EveryLayoutOfThePredictionNetworkAndTheEncoderGivesTheSameResult)
+{
+    const auto rows = script(12, {{1, tokens({{100, 0}, {101, 2}})}, {4, tokens({{102, 1}})}, {6, blankFor(3)}, {9, tokens({{103, 1}})}});
+    const auto model = joint(rows);
+    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    const Window window{.frames = 12, .isLastChunk = true, .globalFrameOffset = 3};
+    TdtDecoderState reference(2);
+    const auto expected = run(decoder, model, reference, window);
+    ASSERT_EQ(expected.ySequence, (std::vector<int64_t>{100, 101, 102, 103}));
+    for (int64_t layers : {1, 2}) {
+        for (auto predictorLayout : {tiny::PredictorLayout::channelsFirst, tiny::PredictorLayout::channelsLast}) {
+            const auto sub = folder->path() / ("predictor" + std::to_string(layers) + std::to_string(static_cast<int>(predictorLayout)));
+            std::filesystem::create_directories(sub);
+            const auto predictorModel = CompiledModel::load(tiny::writePredictionNetwork(sub, layers, predictorLayout));
+            for (auto encoderLayout : {tiny::EncoderLayout::hiddenFirst, tiny::EncoderLayout::timeFirst}) {
+                TdtDecoderState state(layers);
+                const auto h = run(decoder, model, state, window, nullptr, &predictorModel, encoderLayout);
+                EXPECT_EQ(h.ySequence, expected.ySequence);
+                EXPECT_EQ(h.timestamps, expected.timestamps);
+                EXPECT_EQ(h.tokenDurations, expected.tokenDurations);
+                EXPECT_EQ(state.hiddenState.value(0), reference.hiddenState.value(0));
+                EXPECT_EQ(state.cellState.value(0), 103) << "the state holds the last token fed";
+            }
+        }
+    }
+}
+
+TEST_F(TdtDecoding, LastTokensThatDropTheProjectionAreFedAgainByTheNextWindow)
+{
+    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    for (int64_t token : {int64_t{7952}, int64_t{7883}, int64_t{7948}, int64_t{7000}}) {
+        const bool drops = token != 7000;
+        const auto model = joint(script(8, {{1, tokens({{token, 1}})}}));
+        TdtDecoderState state(2);
+        run(decoder, model, state, {.frames = 4});
+        EXPECT_EQ(state.lastToken, token);
+        EXPECT_EQ(state.predictorOutput.has_value(), !drops) << token;
+        EXPECT_EQ(state.hiddenState.value(0), 2);
+        // Rows 4 to 7 are blank: the next window feeds only what lost its projection.
+        const auto next = run(decoder, model, state, {.firstRow = 4, .frames = 4, .isLastChunk = true, .startFrameOverride = 0});
+        EXPECT_TRUE(next.ySequence.empty());
+        EXPECT_EQ(state.hiddenState.value(0), drops ? 3 : 2) << token;
+        EXPECT_EQ(state.cellState.value(0), token);
+        EXPECT_FALSE(state.predictorOutput || state.timeJump);
+        EXPECT_EQ(state.lastToken, token);
+    }
+}
+
+TEST_F(TdtDecoding, TwoWindowsThroughOneStateFollowTheTimeJump)
+{
+    // Window 1 reads rows 0-9, window 2 rows 10-19. A blank of bin 3 at frame
+    // 8 runs one frame past window 1; with a context adjustment of 2,
+    // window 2 starts at its frame 3, skipping the token of its frame 2.
+    const auto model = joint(script(20, {{2, tokens({{800, 1}})}, {8, blankFor(3)}, {12, tokens({{802, 1}})}, {13, tokens({{801, 1}})},
+                                             {16, tokens({{803, 3}})}}));
+    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    TdtDecoderState state(2);
+    const auto first = run(decoder, model, state, {.frames = 10});
+    EXPECT_EQ(first.ySequence, (std::vector<int64_t>{800}));
+    EXPECT_EQ(state.timeJump, 1);
+    const auto second = run(decoder, model, state, {.firstRow = 10, .frames = 10, .contextFrameAdjustment = 2, .isLastChunk = true,
+                                                       .globalFrameOffset = 10});
+    EXPECT_EQ(second.ySequence, (std::vector<int64_t>{801, 803}));
+    EXPECT_EQ(second.timestamps, (std::vector<int64_t>{13, 16}));
+    EXPECT_EQ(second.tokenDurations, (std::vector<int64_t>{1, 3}));
+    ASSERT_TRUE(second.decState);
+    EXPECT_TRUE(second.decState->hiddenState.isSameArray(state.hiddenState));
+    EXPECT_EQ(state.hiddenState.value(0), 4);
+    EXPECT_FALSE(state.timeJump);
+}
+
 } // namespace
 } // namespace zerrant
