@@ -2,6 +2,8 @@
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Testing/ParakeetDecoderTinyModels.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/CompiledModel.h"
 
@@ -189,6 +191,8 @@ TEST_F(TdtDecoding, WorkedCases)
         if (c.prepare)
             c.prepare(state);
         const auto timeJumpBefore = state.timeJump;
+        const auto hidden = state.hiddenState;
+        const auto cell = state.cellState;
         const auto model = joint(c.rows);
         const auto h = run(decoder, model, state, c.window);
         EXPECT_EQ(h.ySequence, c.expected.tokens);
@@ -206,6 +210,7 @@ TEST_F(TdtDecoding, WorkedCases)
         const bool returnedEarly = c.expected.predictionSteps == 0;
         EXPECT_EQ(state.timeJump, returnedEarly ? timeJumpBefore : c.expected.timeJump);
         EXPECT_EQ(state.predictorOutput.has_value(), c.expected.keepsProjection);
+        EXPECT_TRUE(state.hiddenState.isSameArray(hidden) && state.cellState.isSameArray(cell)) << "written in place";
         if (!h.ySequence.empty())
             EXPECT_EQ(state.lastToken, h.lastToken);
     }
@@ -235,6 +240,9 @@ TEST_F(TdtDecoding, TheScriptFilterTakesTheBestCandidateInTheHintsScript)
         {Language::english, &vocabulary, {701, 702, 703, 704}, {second, 0.9f, 0.9f, 0.9f}},
         {Language::russian, &vocabulary, {700, 702, 703, 705}, {0.9f, 0.9f, 0.9f, second}},
     };
+    const auto withoutTopK = joint(rows, tiny::Joint::noTopK);
+    TdtDecoderState plain(2);
+    EXPECT_EQ(run(decoder, withoutTopK, plain, {.frames = 8, .language = Language::english}, &vocabulary).ySequence, cases[0].tokens);
     for (const auto& c : cases) {
         TdtDecoderState state(2);
         const auto h = run(decoder, model, state, {.frames = 8, .language = c.language}, c.vocabulary);
@@ -324,6 +332,21 @@ TEST_F(TdtDecoding, TwoWindowsThroughOneStateFollowTheTimeJump)
     EXPECT_TRUE(second.decState->hiddenState.isSameArray(state.hiddenState));
     EXPECT_EQ(state.hiddenState.value(0), 4);
     EXPECT_FALSE(state.timeJump);
+}
+
+TEST_F(TdtDecoding, ACancelledTaskStopsBeforeItsFirstStepAndWritesNothingBack)
+{
+    const auto model = joint(script(6, {{1, tokens({{100, 1}})}}));
+    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    TdtDecoderState state(2);
+    state.timeJump = 2;
+    platform::CancellationToken token;
+    token.cancel();
+    platform::ScopedCancellationToken scope(token);
+    EXPECT_THROW(run(decoder, model, state, {.frames = 6}), platform::CancellationError);
+    EXPECT_EQ(state.timeJump, 2);
+    EXPECT_FALSE(state.lastToken);
+    EXPECT_EQ(state.hiddenState.value(0), 1) << "only the priming ran";
 }
 
 } // namespace

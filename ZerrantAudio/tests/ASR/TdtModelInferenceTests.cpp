@@ -99,5 +99,33 @@ TEST(TdtModelInference, JointAndPredictionNetworkFaultsEndTheDecodingWithTheirTe
     }
 }
 
+TEST(TdtModelInference, TheJointWritesItsScalarsIntoTheBackingsAndReadsTheTopKPair)
+{
+    platform::TemporaryFolder folder("tdt-joint-");
+    const auto joint = CompiledModel::load(tiny::writeJoint(folder.path(), {{}, {{{300, 3, 0.25f, 301}}, 1}}));
+    const auto encoderOutput = tiny::scriptedEncoderOutput(2);
+    const EncoderFrameView frames(encoderOutput, 2, tiny::defaultEncoderHiddenSize);
+    const MultiArray encoderStep({1, tiny::defaultEncoderHiddenSize, 1}, MultiArrayDataType::float32, {16384, 16, 1});
+    const MultiArray decoderStep({1, 640, 1}, MultiArrayDataType::float32);
+    const ReusableJointInputProvider provider(encoderStep, decoderStep);
+    EXPECT_FALSE(provider.featureValue("Encoder_step"));
+    const MultiArray tokenId({1, 1, 1}, MultiArrayDataType::int32);
+    const MultiArray probability({1, 1, 1}, MultiArrayDataType::float32);
+    const MultiArray duration({1, 1, 1}, MultiArrayDataType::int32);
+    for (bool topK : {true, false}) {
+        const auto result = TdtModelInference::runJointPrepared(frames, 1, joint, provider, encoderStep.data<float>(), 16, tokenId,
+            probability, duration, topK);
+        EXPECT_EQ(encoderStep.value(0), 1) << "frame 1 was copied in";
+        EXPECT_EQ(result.tokenId, 300);
+        EXPECT_EQ(result.probability, 0.25f);
+        EXPECT_EQ(result.durationBin, 3);
+        EXPECT_EQ(tokenId.value(0), 300);
+        EXPECT_EQ(probability.value(0), 0.25);
+        EXPECT_EQ(duration.value(0), 3);
+        EXPECT_EQ(result.topKIds, topK ? std::optional(std::vector<int64_t>{300, 301}) : std::nullopt);
+        EXPECT_EQ(result.topKLogits, topK ? std::optional(std::vector<float>{3, 1}) : std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace zerrant
