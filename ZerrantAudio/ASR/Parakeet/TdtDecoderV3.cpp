@@ -161,7 +161,10 @@ TdtHypothesis TdtDecoderV3::decode(const MultiArray& encoderOutput, int64_t enco
     else if (*decoderState.timeJump == 0 && contextFrameAdjustment == 0)
         t = restartFrame;
     else
-        t = std::max<int64_t>(*decoderState.timeJump + contextFrameAdjustment, 0);
+        t = *decoderState.timeJump + contextFrameAdjustment;
+    // There is no frame before 0: a negative override or adjustment starts
+    // there instead of failing on a frame that does not exist.
+    t = std::max<int64_t>(t, 0);
     if (t >= usable)
         return hypothesis;
 
