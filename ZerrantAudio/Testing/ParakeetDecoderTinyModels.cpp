@@ -150,6 +150,18 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return model.write(folder / fileName);
 }
 
+std::vector<ScriptedFrame> spelled(std::span<const int64_t> tokens, int64_t frames, int64_t firstFrame, int64_t spacing)
+{
+    std::vector<ScriptedFrame> script(static_cast<size_t>(frames));
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const int64_t frame = firstFrame + static_cast<int64_t>(i) * spacing;
+        if (frame < 0 || frame >= frames)
+            throw std::invalid_argument("token " + std::to_string(i) + " falls outside the script's frames");
+        script[static_cast<size_t>(frame)].tokens = {{tokens[i], 1}};
+    }
+    return script;
+}
+
 MultiArray encoderOutput(std::span<const float> levels, EncoderLayout layout, int64_t encoderHiddenSize)
 {
     const auto frames = static_cast<int64_t>(levels.size());

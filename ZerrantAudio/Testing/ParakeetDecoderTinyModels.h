@@ -90,6 +90,11 @@ platform::MultiArray encoderOutput(std::span<const float> levels, EncoderLayout 
 platform::MultiArray scriptedEncoderOutput(int64_t frames, EncoderLayout layout = EncoderLayout::hiddenFirst,
     int64_t encoderHiddenSize = defaultEncoderHiddenSize);
 
+// A script of `frames` rows spelling the tokens one by one: token i at frame
+// firstFrame + i × spacing with duration bin 1, blanks elsewhere. A token
+// equal to the one before it comes out as a blank (the joint sees it fed).
+std::vector<ScriptedFrame> spelled(std::span<const int64_t> tokens, int64_t frames, int64_t firstFrame = 1, int64_t spacing = 2);
+
 // The message of the ASRError::processingFailed the action throws, or
 // "no error" (another error propagates).
 template <typename Action>

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,18 @@ TEST_F(TdtDecoding, ACancelledTaskStopsBeforeItsFirstStepAndWritesNothingBack)
     EXPECT_EQ(state.timeJump, 2);
     EXPECT_FALSE(state.lastToken);
     EXPECT_EQ(state.hiddenState.value(0), 1) << "only the priming ran";
+}
+
+TEST_F(TdtDecoding, ASpelledScriptComesOutTokenByTokenAtItsFrames)
+{
+    const std::vector<int64_t> sequence{5, 17, 9, 1023, 4};
+    const auto model = joint(tiny::spelled(sequence, 15, 2, 3));
+    TdtDecoderState state(2);
+    const auto h = run(TdtDecoderV3(TdtConfig{}, tiny::defaultEncoderHiddenSize), model, state,
+        {.frames = 15, .isLastChunk = true, .globalFrameOffset = 100});
+    EXPECT_EQ(h.ySequence, sequence);
+    EXPECT_EQ(h.timestamps, (std::vector<int64_t>{102, 105, 108, 111, 114}));
+    EXPECT_THROW(tiny::spelled(sequence, 14, 2, 3), std::invalid_argument);
 }
 
 } // namespace
