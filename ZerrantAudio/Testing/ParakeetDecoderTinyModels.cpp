@@ -138,7 +138,8 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     };
     auto& outputs = model.description.outputs;
     if (variant != Joint::missingTokenId)
-        outputs.push_back(FeatureDescription::multiArray("token_id", MultiArrayDataType::int32, {1, 1, 1}));
+        outputs.push_back(FeatureDescription::multiArray("token_id",
+            variant == Joint::float32TokenId ? MultiArrayDataType::float32 : MultiArrayDataType::int32, {1, 1, 1}));
     if (variant != Joint::missingTokenProb)
         outputs.push_back(FeatureDescription::multiArray("token_prob", MultiArrayDataType::float32, probabilityShape));
     if (variant != Joint::missingDuration)

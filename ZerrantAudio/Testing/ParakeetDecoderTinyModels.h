@@ -64,6 +64,7 @@ enum class Joint {
     unpairedTopK, // "top_k_ids" without "top_k_logits"
     unequalTopK, // five ids, four logits
     float32TopKIds,
+    float32TokenId, // "token_id" declared float32
     twoProbabilities, // "token_prob" [1, 1, 2]
     missingTokenId,
     missingTokenProb,

@@ -82,7 +82,7 @@ bool canBack(const platform::CompiledModel& model, const std::string& output, co
     const auto* feature = model.modelDescription().output(output);
     return feature && feature->multiArrayConstraint
         && feature->multiArrayConstraint->shapeConstraint.type == platform::ShapeConstraintType::unspecified
-        && feature->multiArrayConstraint->shape == backing.shape();
+        && feature->multiArrayConstraint->shape == backing.shape() && feature->multiArrayConstraint->dataType == backing.dataType();
 }
 
 TdtJointResult runJointPrepared(const EncoderFrameView& frames, int64_t timeIndex, const platform::CompiledModel& jointModel,

@@ -37,7 +37,8 @@ TdtJointResult runJointPrepared(const EncoderFrameView& frames, int64_t timeInde
 std::optional<std::vector<int64_t>> optionalInt32Array(const platform::FeatureProvider& outputs, const std::string& name);
 std::optional<std::vector<float>> optionalFloat32Array(const platform::FeatureProvider& outputs, const std::string& name);
 
-// Whether the model declares `output` with exactly the backing's fixed shape:
+// Whether the model declares `output` with exactly the backing's fixed shape
+// and element type:
 // a backing for anything else would fail the prediction itself.
 bool canBack(const platform::CompiledModel& model, const std::string& output, const platform::MultiArray& backing);
 

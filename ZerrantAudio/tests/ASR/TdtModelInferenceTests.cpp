@@ -75,6 +75,8 @@ TEST(TdtModelInference, JointAndPredictionNetworkFaultsEndTheDecodingWithTheirTe
         {tiny::Joint::unpairedTopK, true, "Joint decision top-K outputs must be present as a pair (top_k_ids + top_k_logits)"},
         {tiny::Joint::unequalTopK, true, "Joint decision top-K length mismatch: 5 vs 4"},
         {tiny::Joint::float32TopKIds, true, "Expected Int32 for top_k_ids, got 65568"},
+        // A float32 output is not backed by the int32 array, nor read as integers.
+        {tiny::Joint::float32TokenId, false, "Expected Int32 for token_id, got 65568"},
         // Without a hint the top-K pair is never read: the run reaches bin 5 at frame 2.
         {tiny::Joint::unpairedTopK, false, "Duration bin index out of range: 5"},
         {tiny::Joint::standard, true, "Duration bin index out of range: 5"},
