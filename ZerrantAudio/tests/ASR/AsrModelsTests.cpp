@@ -3,6 +3,8 @@
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/ParakeetModelSetTinyModels.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
@@ -15,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zerrant {
@@ -378,6 +382,25 @@ TEST_F(ParakeetModelSet, TheCtcHeadIsTakenLocallyOrFromItsRepositoryOrLeftOutAnd
     const auto ctcRequests = hub.requestsFor(ctcRepository);
     EXPECT_FALSE(AsrModels::downloadAndLoad(folderOf(AsrModelVersion::v2), std::nullopt, AsrModelVersion::v2).ctcHead());
     EXPECT_EQ(hub.requestsFor(ctcRepository), ctcRequests);
+}
+
+TEST_F(ParakeetModelSet, ACancelledLoadStopsInTheCtcHeadFetchInsteadOfGoingOnWithoutIt)
+{
+    serve(AsrModelVersion::tdtCtc110m);
+    const fs::path folder = folderOf(AsrModelVersion::tdtCtc110m);
+    AsrModels::download(folder, false, AsrModelVersion::tdtCtc110m);
+    const std::string ctc = "ZerrantInference/parakeet-ctc-110m-coreml";
+    for (const auto* file : {"MelSpectrogram.mlmodelc/model.pt", "AudioEncoder.mlmodelc/model.pt"})
+        hub.add(ctc, file, "x");
+    hub.holdFile(ctc, "AudioEncoder.mlmodelc/model.pt");
+    platform::Task task([&] { AsrModels::load(folder, std::nullopt, AsrModelVersion::tdtCtc110m); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (hub.fileRequests(ctc, "AudioEncoder.mlmodelc/model.pt") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    task.cancel();
+    EXPECT_THROW(task.wait(), platform::CancellationError);
+    EXPECT_EQ(logged("CTC head model not available"), 0u);
+    EXPECT_EQ(logged("Successfully loaded all ASR models"), 0u);
 }
 
 TEST_F(ParakeetModelSet, ACompleteCacheLoadsWithEveryRequestRefused)
