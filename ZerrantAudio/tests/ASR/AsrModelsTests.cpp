@@ -473,6 +473,10 @@ TEST_F(ParakeetModelSet, ForceRefreshesOnlyTheVersionsFolder)
     // What download returned loads from the refreshed cache.
     const auto loaded = AsrModels::load(mine, std::nullopt, AsrModelVersion::v3);
     EXPECT_EQ(loaded.preprocessor().url(), cache / "Preprocessor.mlmodelc");
+    // Without a version the load is v3's with the int8 encoder.
+    const auto plain = AsrModels::load(std::optional<fs::path>(mine));
+    EXPECT_EQ(plain.version(), AsrModelVersion::v3);
+    EXPECT_EQ(plain.encoder()->url(), cache / "Encoder.mlmodelc");
     EXPECT_EQ(listing(mine), (std::map<std::string, uintmax_t>{{"notes.txt", 7}}));
 }
 

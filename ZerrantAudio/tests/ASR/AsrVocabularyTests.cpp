@@ -152,6 +152,13 @@ TEST_F(ParakeetVocabulary, FilesInNeitherFormFailWithTheirTexts)
         if (c.logged && !seen.empty())
             EXPECT_EQ(seen[0].level, *c.logged);
     }
+    // A folder where the file should be cannot be read.
+    fs::remove(file);
+    fs::create_directories(file);
+    const auto unreadable = platform::testsupport::thrownError<AsrModelsError>(
+        [&] { AsrModels::loadVocabulary(root.path() / "given", AsrModelVersion::v2); });
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(std::string(unreadable->what()), "Failed to load ASR models: Vocabulary parsing failed");
 }
 
 } // namespace
