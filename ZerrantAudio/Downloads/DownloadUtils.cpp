@@ -243,13 +243,14 @@ void ensureDirectory(const fs::path& folder, const fs::path& root)
 }
 
 void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std::string>& variant,
-    const ProgressHandler& progress)
+    const ProgressHandler& progress, const std::vector<std::string>& alsoFetch)
 {
     const std::string folder = folderName(repo);
     downloadLogger().info("Downloading " + folder + " from HuggingFace...");
     const fs::path repoFolder = directory / folder;
     fs::create_directories(repoFolder);
-    const auto required = ModelNames::getRequiredModelNames(repo, variant);
+    auto required = ModelNames::getRequiredModelNames(repo, variant);
+    required.insert(alsoFetch.begin(), alsoFetch.end());
     const auto sub = subPath(repo);
     const std::optional<std::string> s = sub ? std::optional<std::string>(std::string(*sub)) : std::nullopt;
     std::vector<std::string> patterns;
@@ -420,7 +421,11 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
     SystemInfo::logHostEnvironmentOnce(downloadLogger());
     fs::create_directories(directory);
     const fs::path repoFolder = directory / folderName(repo);
-    const auto required = ModelNames::getRequiredModelNames(repo, variant);
+    // A model asked for that the repository's own set leaves out (a head
+    // kept beside another model's files) is fetched with it; otherwise its
+    // absence would read as a damaged cache on every load.
+    auto required = ModelNames::getRequiredModelNames(repo, variant);
+    required.insert(modelNames.begin(), modelNames.end());
     const bool cached = std::all_of(required.begin(), required.end(),
         [&](const std::string& name) { return fs::exists(fs::symlink_status(repoFolder / name)); });
     if (cached) {
@@ -429,7 +434,7 @@ LoadedModels loadModels(Repo repo, const std::vector<std::string>& modelNames, c
             progress({0.5, DownloadPhase::downloading(0, 0)});
     } else {
         downloadLogger().info("Models not found in cache at " + repoFolder.string());
-        downloadRepo(repo, directory, variant, progress);
+        downloadRepo(repo, directory, variant, progress, modelNames);
     }
 
     const auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);

@@ -47,11 +47,11 @@ void rejectHTMLResponse(const std::string& body, const std::string& path);
 // folder of the path must be; blocking files outside `root` are an error.
 void ensureDirectory(const std::filesystem::path& folder, const std::filesystem::path& root);
 
-// Fetches what the repository's required files need into
-// directory/folderName(repo); present files are kept. Afterwards every
-// required name exists (else modelNotFound).
+// Fetches what the repository's required files, and the models named in
+// `alsoFetch`, need into directory/folderName(repo); present files are kept.
+// Afterwards every one of those names exists (else modelNotFound).
 void downloadRepo(Repo repo, const std::filesystem::path& directory, const std::optional<std::string>& variant = std::nullopt,
-    const ProgressHandler& progress = {});
+    const ProgressHandler& progress = {}, const std::vector<std::string>& alsoFetch = {});
 
 // Every file below `subPath` (minus those `shouldSkip` names, folders
 // included) into targetDirectory/<listed path>; reports 0 … 1.

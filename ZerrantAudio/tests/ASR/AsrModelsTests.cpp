@@ -377,6 +377,30 @@ TEST_F(ParakeetModelSet, TheCtcHeadIsTakenLocallyOrFromItsRepositoryOrLeftOutAnd
             && l.message == "CTC head model found but failed to load: " + (folder / "CtcHead.mlmodelc").string();
     }));
 
+    // Served by the CTC repository beside its own models: fetched once with
+    // them, then found in the cache with every request refused.
+    fs::remove_all(folder / "CtcHead.mlmodelc");
+    fs::remove_all(repositoryCache);
+    const std::string ctcId = "ZerrantInference/" + ctcRepository;
+    for (const auto* file : {"MelSpectrogram.mlmodelc/model.pt", "AudioEncoder.mlmodelc/model.pt"})
+        hub.add(ctcId, file, "x");
+    platform::testsupport::TemporaryFolder served;
+    hub.addFolder(ctcId, modelSetTiny::writeCtcHead(served.path()).parent_path());
+    forget();
+    const auto fetched = AsrModels::load(folder, std::nullopt, version);
+    ASSERT_TRUE(fetched.ctcHead());
+    EXPECT_EQ(fetched.ctcHead()->url(), repositoryCache / "CtcHead.mlmodelc");
+    EXPECT_EQ(logged("[Beta] Loaded CTC head model from HF repo"), 1u);
+    EXPECT_EQ(logged("Deleting cache and re-downloading"), 0u);
+    {
+        auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
+        platform::testsupport::ScopedRequestHook scope(refuse);
+        forget();
+        EXPECT_TRUE(AsrModels::load(folder, std::nullopt, version).ctcHead());
+        EXPECT_EQ(refuse->asked, 0);
+        EXPECT_EQ(logged("Deleting cache and re-downloading"), 0u);
+    }
+
     // Other versions never look for one.
     serve(AsrModelVersion::v2);
     const auto ctcRequests = hub.requestsFor(ctcRepository);

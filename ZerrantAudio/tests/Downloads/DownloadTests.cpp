@@ -263,7 +263,8 @@ TEST_F(Downloads, RecoveryRepairsIntegrityFailuresOnlyAndACompleteCacheStaysOffl
     }
     EXPECT_TRUE(fs::exists(repoFolder() / "sentinel"));
 
-    // A requested model that is a plain file, or absent: the file errors.
+    // A requested model that is a plain file: the file error. One that is
+    // absent is fetched first, and the repository's lack of it reported.
     fs::remove_all(repoFolder());
     loadModels(Repo::vad, {vadModel}, models.path(), platform::ComputeUnits::cpuOnly);
     std::ofstream(repoFolder() / "vocab.json") << "{}";
@@ -277,8 +278,8 @@ TEST_F(Downloads, RecoveryRepairsIntegrityFailuresOnlyAndACompleteCacheStaysOffl
     try {
         loadModels(Repo::vad, {"absent.mlmodelc"}, models.path(), platform::ComputeUnits::cpuOnly);
         ADD_FAILURE();
-    } catch (const ModelFileError& error) {
-        EXPECT_EQ(error.kind(), ModelFileErrorKind::fileNoSuchFile);
+    } catch (const HuggingFaceDownloadError& error) {
+        EXPECT_EQ(error.kind(), HuggingFaceDownloadErrorKind::modelNotFound);
         EXPECT_STREQ(error.what(), "Model file not found: absent.mlmodelc");
     }
 }
