@@ -41,6 +41,11 @@ float dot(std::span<const float> x, std::span<const float> y)
     return cblas_sdot(static_cast<blasint>(x.size()), x.data(), 1, y.data(), 1);
 }
 
+void copy(int32_t n, const float* x, int32_t incx, float* y, int32_t incy)
+{
+    cblas_scopy(n, x, incx, y, incy);
+}
+
 void gemv(Transpose transposeA, int32_t rows, int32_t columns, double alpha, const double* a, int32_t lda,
     const double* x, double beta, double* y)
 {

@@ -23,6 +23,10 @@ double dot(std::span<const double> x, std::span<const double> y);
 // The same in single precision (a sum of squares is dot(x, x)).
 float dot(std::span<const float> x, std::span<const float> y);
 
+// y[i·incy] ← x[i·incx] for i < n, single precision. Negative increments walk
+// from the far end, as the library does; n ≤ 0 copies nothing.
+void copy(int32_t n, const float* x, int32_t incx, float* y, int32_t incy);
+
 // y ← alpha·op(A)·x + beta·y, A being rows × columns with leading dimension
 // lda; x holds the length op(A) takes and y the length it gives.
 void gemv(Transpose transposeA, int32_t rows, int32_t columns, double alpha, const double* a, int32_t lda,

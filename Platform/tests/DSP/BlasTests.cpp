@@ -126,3 +126,25 @@ TEST(Blas, ThreadCountIsSetForLaterCallsAndRefusesZero)
     EXPECT_EQ(blas::threadCount(), 1);
     blas::setThreadCount(before);
 }
+
+TEST(Blas, SinglePrecisionCopyFollowsBothIncrements)
+{
+    const std::vector<float> source{1, 2, 3, 4, 5, 6};
+    struct Case {
+        int32_t n, incx, incy;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases{
+        {3, 2, 1, {1, 3, 5, -1, -1, -1}},
+        {3, 1, 2, {1, -1, 2, -1, 3, -1}},
+        // A negative increment starts at the far end of its vector.
+        {3, -2, 1, {5, 3, 1, -1, -1, -1}},
+        {3, 1, -2, {3, -1, 2, -1, 1, -1}},
+        {0, 1, 1, {-1, -1, -1, -1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> destination(6, -1);
+        blas::copy(c.n, source.data(), c.incx, destination.data(), c.incy);
+        EXPECT_EQ(destination, c.expected) << c.n << " " << c.incx << " " << c.incy;
+    }
+}
