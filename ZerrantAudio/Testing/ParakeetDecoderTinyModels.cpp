@@ -69,7 +69,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         FeatureDescription::multiArray("c_in", MultiArrayDataType::float32, stateShape),
     };
     const std::vector<int64_t> projectionShape = layout == PredictorLayout::channelsLast ? std::vector<int64_t>{1, 1, predictorSize}
-                                                                                        : std::vector<int64_t>{1, predictorSize, 1};
+                                                                                         : std::vector<int64_t>{1, predictorSize, 1};
     model.description.outputs = {
         FeatureDescription::multiArray(projectionName, MultiArrayDataType::float32, projectionShape),
         FeatureDescription::multiArray("h_out", MultiArrayDataType::float32, stateShape),
@@ -127,7 +127,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     }
     platform::testsupport::TinyModel model;
     model.source = replaced(replaced(replaced(replaced(replaced(source, "%SLOTS%", std::to_string(tokensPerFrame)), "%BLANK%",
-                                                 std::to_string(blankId) + ".0"),
+                                                  std::to_string(blankId) + ".0"),
                                          "%PROBABILITY%", probability),
                                 "%IDS%", ids),
         "%LOGITS%", logits);

@@ -53,8 +53,8 @@ struct ScriptedFrame {
 };
 
 enum class PredictorLayout {
-    channelsFirst, // "decoder" [1, 640, 1]
-    channelsLast, // "decoder" [1, 1, 640], a transposed (strided) tensor
+    channelsFirst,     // "decoder" [1, 640, 1]
+    channelsLast,      // "decoder" [1, 1, 640], a transposed (strided) tensor
     missingProjection, // the projection comes out as "projection"
 };
 
@@ -62,9 +62,9 @@ enum class Joint {
     standard,
     noTopK,
     unpairedTopK, // "top_k_ids" without "top_k_logits"
-    unequalTopK, // five ids, four logits
+    unequalTopK,  // five ids, four logits
     float32TopKIds,
-    float32TokenId, // "token_id" declared float32
+    float32TokenId,   // "token_id" declared float32
     twoProbabilities, // "token_prob" [1, 1, 2]
     missingTokenId,
     missingTokenProb,
@@ -73,7 +73,7 @@ enum class Joint {
 
 enum class EncoderLayout {
     hiddenFirst, // [1, hidden, T]
-    timeFirst, // [1, T, hidden]
+    timeFirst,   // [1, T, hidden]
 };
 
 // Writes folder/<fileName> and returns it.

@@ -28,22 +28,22 @@ namespace zerrant {
 namespace {
 
 namespace fs = std::filesystem;
-namespace tiny = testsupport::ParakeetModelSetTinyModels;
+namespace modelSetTiny = testsupport::ParakeetModelSetTinyModels;
 using platform::ComputeUnits;
 using platform::LogLevel;
 using platform::ModelConfiguration;
 using platform::testsupport::ScopedEnvironment;
 
-const std::string kVocabulary = R"(["<unk>", "▁hello", "▁world"])";
+const std::string kServedParakeetVocabulary = R"(["<unk>", "▁hello", "▁world"])";
 
-struct Line {
+struct ModelSetLine {
     LogLevel level;
     std::string category;
     std::string message;
 };
 
 // Path and size of every file below `folder`.
-std::map<std::string, uintmax_t> listing(const fs::path& folder)
+std::map<std::string, uintmax_t> modelFolderFiles(const fs::path& folder)
 {
     std::map<std::string, uintmax_t> files;
     if (fs::exists(folder))
@@ -59,19 +59,19 @@ protected:
     void SetUp() override { ModelRegistry::setBaseURL(hub.baseUrl()); }
     void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
 
-    void serve(AsrModelVersion version) { tiny::serveRepository(hub, version, {kVocabulary}); }
+    void serve(AsrModelVersion version) { modelSetTiny::serveRepository(hub, version, {kServedParakeetVocabulary}); }
     fs::path folderOf(AsrModelVersion version) const { return models.path() / folderName(version); }
     size_t fileRequests(AsrModelVersion version, const std::string& path) const
     {
-        return hub.fileRequests(tiny::repositoryId(version), path);
+        return hub.fileRequests(modelSetTiny::repositoryId(version), path);
     }
 
-    std::vector<Line> linesOf(const std::string& category) const
+    std::vector<ModelSetLine> linesOf(const std::string& category) const
     {
         std::lock_guard lock(mutex);
-        std::vector<Line> found;
+        std::vector<ModelSetLine> found;
         std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(found),
-            [&](const Line& line) { return line.category == category; });
+            [&](const ModelSetLine& line) { return line.category == category; });
         return found;
     }
     std::vector<std::string> messagesOf(const std::string& category) const
@@ -85,7 +85,7 @@ protected:
     {
         std::lock_guard lock(mutex);
         return static_cast<size_t>(std::count_if(
-            recorded.begin(), recorded.end(), [&](const Line& line) { return line.message.starts_with(prefix); }));
+            recorded.begin(), recorded.end(), [&](const ModelSetLine& line) { return line.message.starts_with(prefix); }));
     }
     void forget()
     {
@@ -100,7 +100,7 @@ protected:
     ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
     ScopedEnvironment ci{"CI", std::nullopt};
     mutable std::mutex mutex;
-    std::vector<Line> recorded;
+    std::vector<ModelSetLine> recorded;
     platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
         std::lock_guard lock(mutex);
         recorded.push_back({record.level, record.category, record.message});
@@ -182,7 +182,7 @@ TEST_F(ParakeetModelSet, TheMandarinCtcVersionIsRefusedWithoutTouchingAFile)
         {"loadFromCache", [&] { AsrModels::loadFromCache(std::nullopt, AsrModelVersion::ctcZhCn); }, AsrModelsErrorKind::loadingFailed, loadText},
     };
     platform::writeFileAtomically(target / "kept", std::string("mine"));
-    const auto before = listing(models.path());
+    const auto before = modelFolderFiles(models.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
         const auto error = platform::testsupport::thrownError<AsrModelsError>(c.run);
@@ -190,7 +190,7 @@ TEST_F(ParakeetModelSet, TheMandarinCtcVersionIsRefusedWithoutTouchingAFile)
         EXPECT_EQ(error->kind(), c.kind);
         EXPECT_EQ(std::string(error->what()), c.text);
     }
-    EXPECT_EQ(listing(models.path()), before);
+    EXPECT_EQ(modelFolderFiles(models.path()), before);
     EXPECT_FALSE(fs::exists(AsrModels::defaultCacheDirectory(AsrModelVersion::ctcZhCn)));
     EXPECT_EQ(hub.requestCount(), 0u);
     EXPECT_TRUE(recorded.empty());
@@ -331,7 +331,7 @@ TEST_F(ParakeetModelSet, TheCtcHeadIsTakenLocallyOrFromItsRepositoryOrLeftOutAnd
     EXPECT_GT(hub.requestsFor(ctcRepository), 0u);
     const auto warnings = linesOf("AsrModels");
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
-                  [](const Line& l) { return l.level == LogLevel::warning && l.message.starts_with("CTC head model not available: "); }),
+                  [](const ModelSetLine& l) { return l.level == LogLevel::warning && l.message.starts_with("CTC head model not available: "); }),
         1);
     // The repository delivered nothing: one repair, then the warning.
     EXPECT_EQ(logged("First load failed: "), 1u);
@@ -341,7 +341,7 @@ TEST_F(ParakeetModelSet, TheCtcHeadIsTakenLocallyOrFromItsRepositoryOrLeftOutAnd
     const fs::path repositoryCache = models.path() / ctcRepository;
     fs::create_directories(repositoryCache / "MelSpectrogram.mlmodelc");
     fs::create_directories(repositoryCache / "AudioEncoder.mlmodelc");
-    tiny::writeCtcHead(repositoryCache);
+    modelSetTiny::writeCtcHead(repositoryCache);
     {
         auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
         platform::testsupport::ScopedRequestHook scope(refuse);
@@ -355,7 +355,7 @@ TEST_F(ParakeetModelSet, TheCtcHeadIsTakenLocallyOrFromItsRepositoryOrLeftOutAnd
     }
 
     // Beside the version's models it wins, with the load's units and no request.
-    tiny::writeCtcHead(folder);
+    modelSetTiny::writeCtcHead(folder);
     const auto before = hub.requestCount();
     forget();
     const auto local = AsrModels::load(folder, ModelConfiguration{ComputeUnits::all, false}, version);
@@ -372,7 +372,7 @@ TEST_F(ParakeetModelSet, TheCtcHeadIsTakenLocallyOrFromItsRepositoryOrLeftOutAnd
     ASSERT_TRUE(broken.ctcHead());
     EXPECT_EQ(broken.ctcHead()->url(), repositoryCache / "CtcHead.mlmodelc");
     const auto lines = linesOf("AsrModels");
-    ASSERT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const Line& l) {
+    ASSERT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const ModelSetLine& l) {
         return l.level == LogLevel::warning
             && l.message == "CTC head model found but failed to load: " + (folder / "CtcHead.mlmodelc").string();
     }));
@@ -436,7 +436,7 @@ TEST_F(ParakeetModelSet, ADamagedModelIsFetchedAgainExactlyOnce)
     const auto recovery = linesOf("DownloadUtils");
     ASSERT_FALSE(recovery.empty());
     EXPECT_TRUE(std::any_of(recovery.begin(), recovery.end(),
-        [](const Line& l) { return l.level == LogLevel::warning && l.message.starts_with("First load failed: "); }));
+        [](const ModelSetLine& l) { return l.level == LogLevel::warning && l.message.starts_with("First load failed: "); }));
 }
 
 TEST_F(ParakeetModelSet, AnOfflineRefusalLeavesTheCacheAsItWas)
@@ -446,13 +446,13 @@ TEST_F(ParakeetModelSet, AnOfflineRefusalLeavesTheCacheAsItWas)
     AsrModels::download(folder, false, AsrModelVersion::v2);
     fs::remove_all(folder / "JointDecision.mlmodelc");
     platform::writeFileAtomically(folder / "sentinel", std::string("kept"));
-    const auto before = listing(folder);
+    const auto before = modelFolderFiles(folder);
     auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
     platform::testsupport::ScopedRequestHook scope(refuse);
     forget();
     EXPECT_ANY_THROW(AsrModels::load(folder, std::nullopt, AsrModelVersion::v2));
     EXPECT_GT(refuse->asked, 0);
-    EXPECT_EQ(listing(folder), before);
+    EXPECT_EQ(modelFolderFiles(folder), before);
     EXPECT_EQ(logged("Deleting cache"), 0u);
 }
 
@@ -477,7 +477,7 @@ TEST_F(ParakeetModelSet, ForceRefreshesOnlyTheVersionsFolder)
     const auto plain = AsrModels::load(std::optional<fs::path>(mine));
     EXPECT_EQ(plain.version(), AsrModelVersion::v3);
     EXPECT_EQ(plain.encoder()->url(), cache / "Encoder.mlmodelc");
-    EXPECT_EQ(listing(mine), (std::map<std::string, uintmax_t>{{"notes.txt", 7}}));
+    EXPECT_EQ(modelFolderFiles(mine), (std::map<std::string, uintmax_t>{{"notes.txt", 7}}));
 }
 
 TEST_F(ParakeetModelSet, TheDefaultFolderIsDownloadedOnceValidatedAndThenServedWithoutRequests)

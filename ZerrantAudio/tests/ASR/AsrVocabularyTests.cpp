@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::LogLevel;
 
-struct Logged {
+struct VocabularyLogLine {
     LogLevel level;
     std::string message;
 };
@@ -38,7 +38,7 @@ protected:
         const auto name = version == AsrModelVersion::tdtJa ? "vocab.json" : "parakeet_vocab.json";
         return root.path() / folderName(version) / name;
     }
-    std::vector<Logged> lines()
+    std::vector<VocabularyLogLine> lines()
     {
         std::lock_guard lock(mutex);
         return logged;
@@ -46,7 +46,7 @@ protected:
 
     platform::testsupport::TemporaryFolder root;
     std::mutex mutex;
-    std::vector<Logged> logged;
+    std::vector<VocabularyLogLine> logged;
     platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
         if (record.category != "AsrModels")
             return;

@@ -52,7 +52,7 @@ struct Expected {
     std::vector<int64_t> tokens;
     std::vector<int64_t> timestamps;
     std::vector<int64_t> durations; // not checked when empty and tokens are not
-    int64_t predictionSteps = 0; // prediction-network runs since the state was zeroed
+    int64_t predictionSteps = 0;    // prediction-network runs since the state was zeroed
     std::optional<int64_t> timeJump;
     bool keepsProjection = true;
 };
@@ -228,8 +228,7 @@ TEST_F(TdtDecoding, TheScriptFilterTakesTheBestCandidateInTheHintsScript)
     // second choice.
     const TdtDecoderV3::Vocabulary vocabulary{
         {700, "\u2581\u043f\u0440\u0438"}, {701, "\u2581pri"}, {702, "12,"}, {703, "\u2581"}, {704, "\u2581da"}, {705, "\u0434\u0430"}};
-    const auto rows = script(8, {{1, tokens({{700, 1, 0.9f, 701}})}, {2, tokens({{702, 1, 0.9f, 706}})},
-                                    {3, tokens({{703, 1, 0.9f, 701}})}, {4, tokens({{704, 1, 0.9f, 705}})}});
+    const auto rows = script(8, {{1, tokens({{700, 1, 0.9f, 701}})}, {2, tokens({{702, 1, 0.9f, 706}})}, {3, tokens({{703, 1, 0.9f, 701}})}, {4, tokens({{704, 1, 0.9f, 705}})}});
     const auto model = joint(rows);
     const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
     // Logits 3 and 1: the second choice's softmax probability.
@@ -321,15 +320,13 @@ TEST_F(TdtDecoding, TwoWindowsThroughOneStateFollowTheTimeJump)
     // Window 1 reads rows 0-9, window 2 rows 10-19. A blank of bin 3 at frame
     // 8 runs one frame past window 1; with a context adjustment of 2,
     // window 2 starts at its frame 3, skipping the token of its frame 2.
-    const auto model = joint(script(20, {{2, tokens({{800, 1}})}, {8, blankFor(3)}, {12, tokens({{802, 1}})}, {13, tokens({{801, 1}})},
-                                             {16, tokens({{803, 3}})}}));
+    const auto model = joint(script(20, {{2, tokens({{800, 1}})}, {8, blankFor(3)}, {12, tokens({{802, 1}})}, {13, tokens({{801, 1}})}, {16, tokens({{803, 3}})}}));
     const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
     TdtDecoderState state(2);
     const auto first = run(decoder, model, state, {.frames = 10});
     EXPECT_EQ(first.ySequence, (std::vector<int64_t>{800}));
     EXPECT_EQ(state.timeJump, 1);
-    const auto second = run(decoder, model, state, {.firstRow = 10, .frames = 10, .contextFrameAdjustment = 2, .isLastChunk = true,
-                                                       .globalFrameOffset = 10});
+    const auto second = run(decoder, model, state, {.firstRow = 10, .frames = 10, .contextFrameAdjustment = 2, .isLastChunk = true, .globalFrameOffset = 10});
     EXPECT_EQ(second.ySequence, (std::vector<int64_t>{801, 803}));
     EXPECT_EQ(second.timestamps, (std::vector<int64_t>{13, 16}));
     EXPECT_EQ(second.tokenDurations, (std::vector<int64_t>{1, 3}));
