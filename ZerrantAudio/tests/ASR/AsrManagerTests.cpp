@@ -9,6 +9,7 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/PredictionObserver.h"
@@ -180,6 +181,193 @@ TEST_F(ParakeetTranscriber, ClipsFromThreeTenthsOfASecondToOneWindowArePaddedToW
         ASSERT_FALSE(result.tokenTimings->empty());
         EXPECT_NEAR(result.tokenTimings->back().startTime, static_cast<double>(c.lastFrame) * 0.08, 1e-9);
     }
+}
+
+TEST_F(ParakeetTranscriber, TheMandarinCtcSetIsRefusedAfterTheFrontEndRanAndTheInputArrayIsBack)
+{
+    const auto v3 = loadSet(AsrModelVersion::v3);
+    const AsrModels mandarin(v3.encoder(), v3.preprocessor(), v3.decoder(), v3.joint(), std::nullopt, v3.configuration(),
+        v3.vocabulary(), AsrModelVersion::ctcZhCn);
+    const auto manager = AsrManager::make(ASRConfig::defaultConfig(), mandarin);
+    const auto before = cachedWindows();
+    predictionCount = 0;
+    const auto clip = codedClip(16000, spelledCodes(1, 1));
+    EXPECT_EQ(decoders::processingFailure([&] { transcribed(*manager, clip); }),
+        "CTC-only model .ctcZhCn does not support TDT decoding. Use CtcZhCnManager instead.");
+    EXPECT_EQ(predictionCount, 2);
+    EXPECT_EQ(cachedWindows(), before);
+}
+
+TEST_F(ParakeetTranscriber, ACancelledTaskStopsBeforeTheFirstPredictionAndTheInputArrayIsBack)
+{
+    const auto manager = AsrManager::make(ASRConfig::defaultConfig(), loadSet(AsrModelVersion::v3));
+    const auto before = cachedWindows();
+    predictionCount = 0;
+    platform::CancellationToken token;
+    token.cancel();
+    const platform::ScopedCancellationToken scope(token);
+    const auto clip = codedClip(16000, spelledCodes(1, 1));
+    EXPECT_THROW(transcribed(*manager, clip), platform::CancellationError);
+    EXPECT_EQ(predictionCount, 0);
+    EXPECT_EQ(cachedWindows(), before);
+}
+
+TEST_F(ParakeetTranscriber, AfterCleanupCallsAreRefusedBeforeAnyModelRunsUntilInitializeLoadsASetAgain)
+{
+    const auto models = loadSet(AsrModelVersion::v3);
+    const auto manager = AsrManager::make();
+    EXPECT_FALSE(manager->isAvailable());
+    EXPECT_EQ(manager->decoderLayerCount(), 2);
+    manager->initialize(models);
+    const auto clip = codedClip(160000, spelledCodes(10, 12));
+    EXPECT_EQ(transcribed(*manager, clip), spokenText);
+
+    manager->cleanup();
+    EXPECT_FALSE(manager->isAvailable());
+    EXPECT_EQ(MLArrayCache::shared().keyCount(), 0u);
+    predictionCount = 0;
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { transcribed(*manager, clip); },
+             [&] {
+                 TdtDecoderState state(2);
+                 manager->runInference(clip, std::nullopt, std::nullopt, state, 0, true, 0);
+             }}) {
+        const auto error = platform::testsupport::thrownError<ASRError>(call);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), ASRErrorKind::notInitialized);
+    }
+    EXPECT_EQ(predictionCount, 0);
+    // The vocabulary stays until a set replaces it.
+    EXPECT_EQ(manager->tokensToText(spokenTokens), spokenText);
+
+    manager->initialize(models);
+    EXPECT_TRUE(manager->isAvailable());
+    EXPECT_EQ(transcribed(*manager, clip), spokenText);
+}
+
+TEST_F(ParakeetTranscriber, VersionsWithoutScriptFilteringNoteALanguageHintOncePerPass)
+{
+    const std::string v2Notice = "ASR: Ignoring `language` hint: script filtering requires the v3 joint decoder; loaded model is v2.";
+    const std::string jaNotice = "ASR: Ignoring `language` hint for tdtJa: TokenLanguageFilter currently supports Latin/Cyrillic only; "
+                                 "Japanese output is always kept.";
+    const struct {
+        AsrModelVersion version;
+        std::optional<Language> language;
+        size_t v2Notices;
+        size_t jaNotices;
+    } cases[] = {
+        {AsrModelVersion::v2, Language::english, 1, 0},
+        {AsrModelVersion::v2, std::nullopt, 0, 0},
+        {AsrModelVersion::tdtJa, Language::english, 0, 1},
+        {AsrModelVersion::v3, Language::english, 0, 0},
+    };
+    const auto clip = codedClip(160000, spelledCodes(10, 12));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.version)) + (c.language ? " with a hint" : ""));
+        const auto manager = AsrManager::make(ASRConfig::defaultConfig(), loadSet(c.version));
+        {
+            std::lock_guard lock(logMutex);
+            lines.clear();
+        }
+        EXPECT_EQ(transcribed(*manager, clip, c.language), spokenText);
+        EXPECT_EQ(logged(v2Notice), c.v2Notices);
+        EXPECT_EQ(logged(jaNotice), c.jaNotices);
+    }
+}
+
+TEST_F(ParakeetTranscriber, TokenIdsBecomeTheirPiecesWithWordStartsAsBlanksAndTheEndsTrimmed)
+{
+    const auto manager = AsrManager::make(ASRConfig::defaultConfig(), loadSet(AsrModelVersion::v3));
+    // Pieces: 5 "▁the", 6 "▁quick", 8 "▁fo", 9 "x"; 3 is no id of the vocabulary.
+    const struct {
+        std::vector<int64_t> ids;
+        std::string text;
+    } cases[] = {
+        {{}, ""},
+        {{5, 6}, "the quick"},
+        {{5, 3, 6}, "the quick"},
+        {{8, 9}, "fox"},
+        {{9, 5}, "x the"},
+        {{3}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(manager->tokensToText(c.ids), c.text) << ::testing::PrintToString(c.ids);
+}
+
+TEST_F(ParakeetTranscriber, EmptyPiecesAddNothingAndOnlyBlanksAreTrimmed)
+{
+    const fs::path folder = root.path() / folderName(AsrModelVersion::v3);
+    loadSet(AsrModelVersion::v3);
+    platform::writeFileAtomically(folder / "parakeet_vocab.json", std::string(R"({"1": "▁Hello", "2": "", "3": "▁world", "4": "\n", "5": "\t▁"})"));
+    const auto manager = AsrManager::make(ASRConfig::defaultConfig(), AsrModels::load(folder, std::nullopt, AsrModelVersion::v3));
+    EXPECT_EQ(manager->tokensToText(std::vector<int64_t>{1, 2, 3}), "Hello world");
+    EXPECT_EQ(manager->tokensToText(std::vector<int64_t>{5, 1, 3, 4}), "Hello world\n");
+    EXPECT_EQ(manager->tokensToText(std::vector<int64_t>{4, 1, 5}), "\n Hello");
+}
+
+TEST_F(ParakeetTranscriber, AClipReadFromAWavOrAStereoFlacFileGivesTheTextOfItsSamples)
+{
+    const auto manager = AsrManager::make(ASRConfig::defaultConfig(), loadSet(AsrModelVersion::v3));
+    const auto clip = codedClip(160000, spelledCodes(10, 12));
+    const auto fromSamples = transcribed(*manager, clip);
+    ASSERT_EQ(fromSamples, spokenText);
+
+    const fs::path wav = root.path() / "clip.wav";
+    platform::writeAudioFile(wav, platform::AudioBuffer::mono(16000, clip), {"pcm_s16le", 0, "wav"});
+    const auto at44 = AudioConverter().resample(clip, 16000, 44100);
+    const fs::path flac = root.path() / "clip.flac";
+    platform::writeAudioFile(flac, platform::AudioBuffer::fromChannels(44100, {at44, at44}), {"flac", 0, "flac"});
+    for (const auto& file : {wav, flac}) {
+        SCOPED_TRACE(file.filename().string());
+        TdtDecoderState state(2);
+        EXPECT_EQ(manager->transcribe(file, state).text, fromSamples);
+    }
+}
+
+TEST_F(ParakeetTranscriber, CleanupDuringAPassNeitherCrashesNorFreesTheModelsThePassUses)
+{
+    const auto models = loadSet(AsrModelVersion::v3);
+    const auto manager = AsrManager::make(ASRConfig::defaultConfig(), models);
+    const auto clip = codedClip(160000, spelledCodes(10, 12));
+
+    // Unloaded right after the preprocessor ran, the pass still decodes the whole clip.
+    {
+        std::lock_guard lock(hookMutex);
+        predictionHook = [&] {
+            if (predictionCount == 1)
+                manager->cleanup();
+        };
+    }
+    predictionCount = 0;
+    EXPECT_EQ(transcribed(*manager, clip), spokenText);
+    EXPECT_FALSE(manager->isAvailable());
+    {
+        std::lock_guard lock(hookMutex);
+        predictionHook = nullptr;
+    }
+
+    manager->initialize(models);
+    std::atomic<bool> done{false};
+    std::thread unloader([&] {
+        while (!done) {
+            manager->cleanup();
+            manager->initialize(models);
+        }
+    });
+    int completed = 0;
+    for (int i = 0; i < 8; ++i) {
+        try {
+            EXPECT_EQ(transcribed(*manager, clip), spokenText);
+            ++completed;
+        } catch (const ASRError& error) {
+            EXPECT_EQ(error.kind(), ASRErrorKind::notInitialized);
+        }
+    }
+    done = true;
+    unloader.join();
+    manager->initialize(models);
+    EXPECT_EQ(transcribed(*manager, clip), spokenText);
+    RecordProperty("completedDuringRace", completed);
 }
 
 } // namespace
