@@ -76,6 +76,18 @@ fs::path writePreprocessor(const fs::path& folder)
     return model.write(folder / std::string(ModelNames::ASR::preprocessorFile));
 }
 
+fs::path writeCodedPreprocessor(const fs::path& folder, float gain)
+{
+    platform::testsupport::TinyModel model;
+    model.source = std::string(frameLevels) + R"(
+    return {"mel": level * self.gain, "mel_length": torch.tensor([n // 1280], dtype=3)}
+)";
+    model.parameters = {{"gain", platform::MultiArray::fromValues({1}, std::vector<float>{gain})}};
+    model.description.inputs = audioInputs();
+    model.description.outputs = {ranged("mel", float32, {one, one, anyCount}), length("mel_length")};
+    return model.write(folder / std::string(ModelNames::ASR::preprocessorFile));
+}
+
 fs::path writeFusedPreprocessor(const fs::path& folder)
 {
     platform::testsupport::TinyModel model;

@@ -36,6 +36,11 @@ enum class EncoderLayout {
 
 // Each writes folder/fileName and returns that model folder.
 std::filesystem::path writePreprocessor(const std::filesystem::path& folder);
+// The preprocessor with levels of `gain` times the frame means, so that
+// levels fit in an audio file's sample range, and a "mel_length" of the
+// whole frames of audio_length only: a last frame cut short counts only
+// when the real length was padded to cover it.
+std::filesystem::path writeCodedPreprocessor(const std::filesystem::path& folder, float gain);
 std::filesystem::path writeFusedPreprocessor(const std::filesystem::path& folder);
 std::filesystem::path writeEncoder(const std::filesystem::path& folder, const std::string& fileName = "Encoder.mlmodelc",
     EncoderLayout layout = EncoderLayout::hiddenFirst);

@@ -1,26 +1,99 @@
 #pragma once
 
+#include "ZerrantAudio/ASR/ASRConfig.h"
+#include "ZerrantAudio/ASR/ASRResult.h"
+#include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
+#include "ZerrantAudio/ASR/Parakeet/TdtDecoderState.h"
+#include "ZerrantAudio/ASR/Parakeet/TdtHypothesis.h"
 #include "ZerrantAudio/ASR/TokenTiming.h"
+#include "ZerrantAudio/Audio/AudioConverter.h"
+#include "ZerrantAudio/Logging/AppLogger.h"
+#include "ZerrantAudio/Shared/ProgressEmitter.h"
+#include "ZerrantAudio/Text/Language.h"
 
+#include "Platform/Audio/AudioBuffer.h"
+#include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Platform/ML/PredictionOptions.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-namespace platform {
-class CompiledModel;
-}
-
 namespace zerrant {
 
-// The Parakeet TDT transcriber.
+// The Parakeet TDT transcriber of audio up to one window (240000 samples).
+// Held by std::shared_ptr. Thread-safe: the mutex guards the fields only; a
+// window pass works on its own copies of the model handles, so cleanup() or
+// initialize() on another thread never frees models a pass is using.
 class AsrManager {
 public:
+    // What one window pass decoded, and the encoder's valid frame count.
+    struct WindowResult {
+        TdtHypothesis hypothesis;
+        int64_t encoderSequenceLength = 0;
+    };
+
+    // Pre-warms the shared array cache with the window, length and
+    // decoder-state shapes and opens the first progress session.
+    explicit AsrManager(ASRConfig config = ASRConfig::defaultConfig(), std::optional<AsrModels> models = std::nullopt);
+    static std::shared_ptr<AsrManager> make(ASRConfig config = ASRConfig::defaultConfig(),
+        std::optional<AsrModels> models = std::nullopt);
+
+    AsrManager(const AsrManager&) = delete;
+    AsrManager& operator=(const AsrManager&) = delete;
+
+    const ASRConfig& config() const { return config_; }
+    // 1 with the tdtCtc110m set loaded, else 2.
+    int decoderLayerCount() const;
+    // Empty output backings; shared by every preprocessor and encoder prediction.
+    const platform::PredictionOptions& predictionOptions() const { return predictionOptions_; }
+    // The open progress stream, or a new session's.
+    ProgressEmitter::Stream transcriptionProgressStream();
+    bool isAvailable() const;
+
+    // Takes the set's models and vocabulary; never checks them.
+    void initialize(AsrModels models);
+    // Drops the models (not the vocabulary) and empties the shared array cache.
+    void cleanup();
+    void clearArrayCache();
+
+    // "audio_signal" [1, n] from the shared array cache (the caller hands it
+    // back) and "audio_length" [1] = actualLength or n.
+    platform::DictionaryFeatureProvider preparePreprocessorInput(std::span<const float> samples,
+        std::optional<int64_t> actualLength) const;
+
+    // 16 kHz mono samples, at least 0.3 s and at most one window; the caller's
+    // state is continued and left as the decoder leaves it. Longer audio
+    // throws ASRError::processingFailed.
+    ASRResult transcribe(std::span<const float> samples, TdtDecoderState& decoderState,
+        std::optional<Language> language = std::nullopt);
+    // Converted to 16 kHz mono first; conversion errors pass unchanged.
+    ASRResult transcribe(const platform::AudioBuffer& buffer, TdtDecoderState& decoderState,
+        std::optional<Language> language = std::nullopt);
+    ASRResult transcribe(const std::filesystem::path& file, TdtDecoderState& decoderState,
+        std::optional<Language> language = std::nullopt);
+
+    // One window through preprocessor, encoder and decoder. The array taken
+    // from the shared cache goes back on every path. Frames to decode:
+    // actualAudioFrames, else ceil(real length / 1280).
+    WindowResult runInference(std::span<const float> samples, std::optional<int64_t> actualLength,
+        std::optional<int64_t> actualAudioFrames, TdtDecoderState& decoderState, int64_t contextFrameAdjustment,
+        bool isLastChunk, int64_t globalFrameOffset, std::optional<Language> language = std::nullopt,
+        std::optional<int64_t> minEmitGlobalFrame = std::nullopt, std::optional<int64_t> startFrameOverride = std::nullopt);
+
+    // The pieces of the known ids joined, "▁" as a blank, trimmed of blanks.
+    std::string tokensToText(std::span<const int64_t> tokenIds) const;
+
     // Tokens that a window and the next both emit at their seam; one copy
     // is dropped when they meet.
     static constexpr std::array<int, 3> boundaryTokenIds{7883, 7952, 7948};
@@ -67,6 +140,38 @@ public:
     // With padding asked, zeros up to the next multiple of 1280 samples unless
     // that passes one window (240000); the samples and their count.
     static std::pair<std::vector<float>, int64_t> padAudio(std::vector<float> samples, bool toMultipleOf1280);
+
+private:
+    using IntVocabulary = std::unordered_map<int, std::string>;
+
+    // The handles one pass works with, copied under the lock.
+    struct Loaded {
+        std::optional<platform::CompiledModel> preprocessor;
+        std::optional<platform::CompiledModel> encoder;
+        std::optional<platform::CompiledModel> decoder;
+        std::optional<platform::CompiledModel> joint;
+        std::optional<AsrModels> models;
+        std::shared_ptr<const IntVocabulary> vocabulary;
+    };
+    Loaded loaded() const;
+    static bool isAvailable(const Loaded& loaded);
+
+    ASRResult windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount, std::chrono::steady_clock::time_point start,
+        const IntVocabulary& vocabulary) const;
+
+    AppLogger logger_{"ASR"};
+    const ASRConfig config_;
+    AudioConverter audioConverter_;
+    const platform::PredictionOptions predictionOptions_;
+    ProgressEmitter progressEmitter_;
+
+    mutable std::mutex mutex_;
+    std::optional<platform::CompiledModel> preprocessorModel_;
+    std::optional<platform::CompiledModel> encoderModel_;
+    std::optional<platform::CompiledModel> decoderModel_;
+    std::optional<platform::CompiledModel> jointModel_;
+    std::optional<AsrModels> asrModels_;
+    std::shared_ptr<const IntVocabulary> vocabulary_ = std::make_shared<IntVocabulary>();
 };
 
 } // namespace zerrant

@@ -1,0 +1,199 @@
+#include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
+
+#include "ZerrantAudio/ML/MLArrayCache.h"
+#include "ZerrantAudio/Shared/ASRConstants.h"
+#include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/Shared/SystemInfo.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zerrant {
+
+namespace {
+
+constexpr std::string_view wordStartMark = "\u2581";
+
+std::shared_ptr<const std::unordered_map<int, std::string>> intKeyed(const AsrVocabulary& vocabulary)
+{
+    auto keyed = std::make_shared<std::unordered_map<int, std::string>>();
+    for (const auto& [id, piece] : vocabulary)
+        if (id >= std::numeric_limits<int>::min() && id <= std::numeric_limits<int>::max())
+            (*keyed)[static_cast<int>(id)] = piece;
+    return keyed;
+}
+
+std::string_view trimmedBlanks(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool isBlankText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+template <typename T>
+std::vector<int> narrowed(const std::vector<T>& values)
+{
+    std::vector<int> result;
+    result.reserve(values.size());
+    for (const auto value : values)
+        result.push_back(static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    return result;
+}
+
+} // namespace
+
+AsrManager::AsrManager(ASRConfig config, std::optional<AsrModels> models)
+    : config_(std::move(config))
+    , audioConverter_(platform::AudioFormat::speech())
+{
+    if (models)
+        initialize(std::move(*models));
+    MLArrayCache::shared().prewarm({
+        {{1, ASRConstants::maxModelSamples}, platform::MultiArrayDataType::float32},
+        {{1}, platform::MultiArrayDataType::int32},
+        {{2, 1, ASRConstants::decoderHiddenSize}, platform::MultiArrayDataType::float32},
+    });
+    progressEmitter_.ensureSession();
+}
+
+std::shared_ptr<AsrManager> AsrManager::make(ASRConfig config, std::optional<AsrModels> models)
+{
+    return std::make_shared<AsrManager>(std::move(config), std::move(models));
+}
+
+AsrManager::Loaded AsrManager::loaded() const
+{
+    std::lock_guard lock(mutex_);
+    return {preprocessorModel_, encoderModel_, decoderModel_, jointModel_, asrModels_, vocabulary_};
+}
+
+bool AsrManager::isAvailable(const Loaded& loaded)
+{
+    if (!loaded.decoder || !loaded.joint)
+        return false;
+    if (!loaded.models || loaded.models->version() == AsrModelVersion::tdtCtc110m)
+        return loaded.preprocessor.has_value();
+    return loaded.preprocessor && loaded.encoder;
+}
+
+bool AsrManager::isAvailable() const { return isAvailable(loaded()); }
+
+int AsrManager::decoderLayerCount() const
+{
+    std::lock_guard lock(mutex_);
+    return asrModels_ && asrModels_->version() == AsrModelVersion::tdtCtc110m ? 1 : 2;
+}
+
+ProgressEmitter::Stream AsrManager::transcriptionProgressStream() { return progressEmitter_.ensureSession(); }
+
+void AsrManager::initialize(AsrModels models)
+{
+    SystemInfo::logHostEnvironmentOnce(logger_);
+    logger_.info("Loading AsrManager with provided models");
+    auto vocabulary = intKeyed(models.vocabulary());
+    {
+        std::lock_guard lock(mutex_);
+        preprocessorModel_ = models.preprocessor();
+        encoderModel_ = models.encoder();
+        decoderModel_ = models.decoder();
+        jointModel_ = models.joint();
+        vocabulary_ = std::move(vocabulary);
+        asrModels_ = std::move(models);
+    }
+    logger_.info("AsrManager loaded successfully with provided models");
+}
+
+void AsrManager::clearArrayCache() { MLArrayCache::shared().clear(); }
+
+void AsrManager::cleanup()
+{
+    {
+        std::lock_guard lock(mutex_);
+        asrModels_.reset();
+        preprocessorModel_.reset();
+        encoderModel_.reset();
+        decoderModel_.reset();
+        jointModel_.reset();
+    }
+    clearArrayCache();
+    logger_.info("AsrManager resources cleaned up");
+}
+
+ASRResult AsrManager::transcribe(std::span<const float> samples, TdtDecoderState& decoderState, std::optional<Language> language)
+{
+    const auto n = static_cast<int64_t>(samples.size());
+    const Loaded handles = loaded();
+    if (!isAvailable(handles))
+        throw ASRError::notInitialized();
+    if (n < ASRConstants::minimumSamples(config_.sampleRate))
+        throw ASRError::invalidAudioData();
+    if (n > ASRConstants::maxModelSamples)
+        throw ASRError::processingFailed("Audio of " + std::to_string(n) + " samples is longer than one window of "
+            + std::to_string(ASRConstants::maxModelSamples) + " samples; long audio is not supported yet");
+    const auto start = std::chrono::steady_clock::now();
+
+    auto [window, realLength] = padAudio(std::vector<float>(samples.begin(), samples.end()), true);
+    window.resize(static_cast<size_t>(ASRConstants::maxModelSamples), 0.0f);
+    const auto pass = runInference(window, realLength, std::nullopt, decoderState, 0, true, 0, language);
+    return windowResult(pass.hypothesis, n, start, *handles.vocabulary);
+}
+
+ASRResult AsrManager::transcribe(const platform::AudioBuffer& buffer, TdtDecoderState& decoderState, std::optional<Language> language)
+{
+    return transcribe(audioConverter_.resampleBuffer(buffer), decoderState, language);
+}
+
+ASRResult AsrManager::transcribe(const std::filesystem::path& file, TdtDecoderState& decoderState, std::optional<Language> language)
+{
+    return transcribe(audioConverter_.resampleAudioFile(file), decoderState, language);
+}
+
+ASRResult AsrManager::windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount,
+    std::chrono::steady_clock::time_point start, const IntVocabulary& vocabulary) const
+{
+    ASRResult result;
+    result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.text = tokensToText(hypothesis.ySequence);
+    result.duration = static_cast<double>(sampleCount) / static_cast<double>(config_.sampleRate);
+    result.tokenTimings = createTokenTimings(narrowed(hypothesis.ySequence), narrowed(hypothesis.timestamps),
+        hypothesis.tokenConfidences, narrowed(hypothesis.tokenDurations), vocabulary);
+    result.confidence = calculateConfidence(static_cast<int64_t>(hypothesis.ySequence.size()), isBlankText(result.text),
+        hypothesis.tokenConfidences);
+    return result;
+}
+
+std::string AsrManager::tokensToText(std::span<const int64_t> tokenIds) const
+{
+    std::shared_ptr<const IntVocabulary> vocabulary;
+    {
+        std::lock_guard lock(mutex_);
+        vocabulary = vocabulary_;
+    }
+    std::string joined;
+    for (const auto id : tokenIds) {
+        if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
+            continue;
+        if (const auto found = vocabulary->find(static_cast<int>(id)); found != vocabulary->end())
+            joined += found->second;
+    }
+    std::string text;
+    text.reserve(joined.size());
+    for (size_t i = 0; i < joined.size();) {
+        if (std::string_view(joined).substr(i).starts_with(wordStartMark)) {
+            text += ' ';
+            i += wordStartMark.size();
+        } else {
+            text += joined[i++];
+        }
+    }
+    return std::string(trimmedBlanks(text));
+}
+
+} // namespace zerrant
