@@ -308,12 +308,17 @@ TEST_F(ParakeetTranscriber, EmptyPiecesAddNothingAndOnlyBlanksAreTrimmed)
     EXPECT_EQ(manager->tokensToText(std::vector<int64_t>{4, 1, 5}), "\n Hello");
 }
 
-TEST_F(ParakeetTranscriber, AClipReadFromAWavOrAStereoFlacFileGivesTheTextOfItsSamples)
+TEST_F(ParakeetTranscriber, AClipReadFromAWavOrAStereoFlacFileOrGivenAsA44kHzBufferGivesTheTextOfItsSamples)
 {
     const auto manager = AsrManager::make(ASRConfig::defaultConfig(), loadSet(AsrModelVersion::v3));
     const auto clip = codedClip(160000, spelledCodes(10, 12));
-    const auto fromSamples = transcribed(*manager, clip);
-    ASSERT_EQ(fromSamples, spokenText);
+    TdtDecoderState fresh(2);
+    const auto expected = manager->transcribe(clip, fresh);
+    ASSERT_EQ(expected.text, spokenText);
+    const auto sameAsSamples = [&](const ASRResult& result) {
+        EXPECT_EQ(result.text, expected.text);
+        EXPECT_EQ(result.tokenTimings, expected.tokenTimings);
+    };
 
     const fs::path wav = root.path() / "clip.wav";
     platform::writeAudioFile(wav, platform::AudioBuffer::mono(16000, clip), {"pcm_s16le", 0, "wav"});
@@ -323,8 +328,10 @@ TEST_F(ParakeetTranscriber, AClipReadFromAWavOrAStereoFlacFileGivesTheTextOfItsS
     for (const auto& file : {wav, flac}) {
         SCOPED_TRACE(file.filename().string());
         TdtDecoderState state(2);
-        EXPECT_EQ(manager->transcribe(file, state).text, fromSamples);
+        sameAsSamples(manager->transcribe(file, state));
     }
+    TdtDecoderState state(2);
+    sameAsSamples(manager->transcribe(platform::AudioBuffer::fromChannels(44100, {at44, at44}), state));
 }
 
 TEST_F(ParakeetTranscriber, CleanupDuringAPassNeitherCrashesNorFreesTheModelsThePassUses)
