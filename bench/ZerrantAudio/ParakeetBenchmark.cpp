@@ -7,7 +7,9 @@
 // with the recurrent state written back through output backings. Prints per
 // window the seconds, the real-time factor (processing seconds per audio
 // second), the joint and prediction-network calls and their rates, the peak
-// resident memory and the thread counts set.
+// resident memory and the thread counts set; then the same windows through
+// the transcriber, without and with a language hint: real-time factor, ratio
+// to the bare loop and share of time outside predictions.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_parakeet_models.py /tmp/parakeet-models
 //   OMP_WAIT_POLICY=PASSIVE build/bench/ZerrantAudio/parakeet_benchmark /tmp/parakeet-models [--threads N] [--windows N]
@@ -16,6 +18,9 @@
 // runtime and BLAS. OMP_WAIT_POLICY=PASSIVE keeps idle OpenMP threads from
 // spinning between the small decoding predictions; set it in the
 // environment, as the runtime reads it when it starts.
+
+#include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
+#include "ZerrantAudio/ASR/Parakeet/AsrVocabulary.h"
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
@@ -354,6 +359,43 @@ void report(const char* name, const WindowFigures& f, int windows)
         1000 * f.decoderSeconds / static_cast<double>(f.decoderCalls));
 }
 
+// The same windows through the transcriber, each with a fresh decoder state.
+struct ManagerRun {
+    double wall = 0;
+    bench::PredictionSpans::Totals spans;
+    size_t tokens = 0;
+};
+
+ManagerRun managerRun(zerrant::AsrManager& manager, const std::vector<std::vector<float>>& windows,
+    std::optional<zerrant::Language> language)
+{
+    ManagerRun run;
+    setPredictionObserver(&bench::PredictionSpans::record);
+    bench::PredictionSpans::shared().take();
+    const auto start = Clock::now();
+    for (const auto& window : windows) {
+        zerrant::TdtDecoderState state(manager.decoderLayerCount());
+        const auto result = manager.transcribe(window, state, language);
+        run.tokens += result.tokenTimings ? result.tokenTimings->size() : 0;
+    }
+    run.wall = bench::secondsSince(start);
+    run.spans = bench::PredictionSpans::shared().takeTotals();
+    setPredictionObserver(nullptr);
+    return run;
+}
+
+void reportManager(const char* name, const ManagerRun& run, double bareSeconds, size_t barePredictions, int windows)
+{
+    const double audioSeconds = windows * static_cast<double>(kWindowSamples) / 16000;
+    std::printf("%s, %d windows of 15 s:\n", name, windows);
+    std::printf("  real-time factor %.4f (%.1f x real time), %.3f x the bare loop\n", run.wall / audioSeconds,
+        audioSeconds / run.wall, run.wall / bareSeconds);
+    std::printf("  outside predictions: %.1f%% of %.2f s (%zu predictions, %zu bare; %.0f per second, %.0f bare)\n",
+        100 * (run.wall - run.spans.covered) / run.wall, run.wall, run.spans.count, barePredictions,
+        static_cast<double>(run.spans.count) / run.wall, static_cast<double>(barePredictions) / bareSeconds);
+    std::printf("  %.1f tokens per window\n", static_cast<double>(run.tokens) / windows);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -415,6 +457,20 @@ int main(int argc, char** argv)
             100 * (wall - spans.covered) / wall, wall, spans.count);
         std::printf("  peak resident during the loop %.0f MB (%.0f MB above the loaded models)\n",
             vondrel::bench::statusBytes("VmHWM:") / 1048576.0, peak / 1048576.0);
+
+        std::vector<std::vector<float>> samples;
+        for (const auto& window : audio) {
+            const auto* begin = window.data<float>();
+            samples.emplace_back(begin, begin + kWindowSamples);
+        }
+        const zerrant::AsrModels set(models.encoder, models.preprocessor, models.decoder, models.joint, std::nullopt,
+            models.encoder.configuration(), zerrant::readAsrVocabulary(folder / "parakeet_vocab.json", zerrant::AppLogger("Benchmark")),
+            zerrant::AsrModelVersion::v3);
+        const auto manager = zerrant::AsrManager::make(zerrant::ASRConfig::defaultConfig(), set);
+        const auto plain = managerRun(*manager, samples, std::nullopt);
+        reportManager("Through the transcriber", plain, wall, spans.count, windows);
+        const auto hinted = managerRun(*manager, samples, zerrant::Language::english);
+        reportManager("Through the transcriber with an English hint", hinted, wall, spans.count, windows);
         std::printf("load average after: %s\n", bench::loadAverage().c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());

@@ -13,6 +13,7 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "Platform/ML/Testing/TinyModel.h"
 #include "Platform/Testing/ThrownError.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace decoders = testsupport::ParakeetDecoderTinyModels;
 namespace frontEnds = testsupport::ParakeetModelSetTinyModels;
+using platform::FeatureDescription;
+using platform::MultiArrayConstraint;
 using platform::MultiArrayDataType;
 
 // A frame's mean times this picks its script row, so codes fit in the range
@@ -305,12 +308,17 @@ TEST_F(ParakeetTranscriber, EmptyPiecesAddNothingAndOnlyBlanksAreTrimmed)
     EXPECT_EQ(manager->tokensToText(std::vector<int64_t>{4, 1, 5}), "\n Hello");
 }
 
-TEST_F(ParakeetTranscriber, AClipReadFromAWavOrAStereoFlacFileGivesTheTextOfItsSamples)
+TEST_F(ParakeetTranscriber, AClipReadFromAWavOrAStereoFlacFileOrGivenAsA44kHzBufferGivesTheTextOfItsSamples)
 {
     const auto manager = AsrManager::make(ASRConfig::defaultConfig(), loadSet(AsrModelVersion::v3));
     const auto clip = codedClip(160000, spelledCodes(10, 12));
-    const auto fromSamples = transcribed(*manager, clip);
-    ASSERT_EQ(fromSamples, spokenText);
+    TdtDecoderState fresh(2);
+    const auto expected = manager->transcribe(clip, fresh);
+    ASSERT_EQ(expected.text, spokenText);
+    const auto sameAsSamples = [&](const ASRResult& result) {
+        EXPECT_EQ(result.text, expected.text);
+        EXPECT_EQ(result.tokenTimings, expected.tokenTimings);
+    };
 
     const fs::path wav = root.path() / "clip.wav";
     platform::writeAudioFile(wav, platform::AudioBuffer::mono(16000, clip), {"pcm_s16le", 0, "wav"});
@@ -320,8 +328,10 @@ TEST_F(ParakeetTranscriber, AClipReadFromAWavOrAStereoFlacFileGivesTheTextOfItsS
     for (const auto& file : {wav, flac}) {
         SCOPED_TRACE(file.filename().string());
         TdtDecoderState state(2);
-        EXPECT_EQ(manager->transcribe(file, state).text, fromSamples);
+        sameAsSamples(manager->transcribe(file, state));
     }
+    TdtDecoderState state(2);
+    sameAsSamples(manager->transcribe(platform::AudioBuffer::fromChannels(44100, {at44, at44}), state));
 }
 
 TEST_F(ParakeetTranscriber, CleanupDuringAPassNeitherCrashesNorFreesTheModelsThePassUses)
@@ -368,6 +378,67 @@ TEST_F(ParakeetTranscriber, CleanupDuringAPassNeitherCrashesNorFreesTheModelsThe
     manager->initialize(models);
     EXPECT_EQ(transcribed(*manager, clip), spokenText);
     RecordProperty("completedDuringRace", completed);
+}
+
+TEST_F(ParakeetTranscriber, CreationPrewarmsTheSharedCacheAndOpensTheFirstProgressSession)
+{
+    MLArrayCache::shared().clear();
+    const auto manager = AsrManager::make();
+    EXPECT_GT(cachedWindows(), 0u);
+    EXPECT_GT(MLArrayCache::shared().cachedCount({1}, MultiArrayDataType::int32), 0u);
+    EXPECT_GT(MLArrayCache::shared().cachedCount({2, 1, 640}, MultiArrayDataType::float32), 0u);
+    const auto stream = manager->transcriptionProgressStream();
+    EXPECT_EQ(manager->transcriptionProgressStream(), stream);
+    EXPECT_EQ(stream->receive(), 0.0);
+}
+
+// An encoder whose outputs are the given lines of TorchScript.
+fs::path writeEncoderWith(const fs::path& folder, const std::string& outputs, std::vector<FeatureDescription> declared)
+{
+    platform::testsupport::TinyModel model;
+    model.source = R"(
+def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+    t = inputs["mel"].size(2)
+    hidden = torch.zeros([1, 1024, t])
+    return {)" + outputs + "}\n";
+    model.description.inputs = {FeatureDescription::multiArray("mel",
+        MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, 1}, {1, 1}, {0, std::nullopt}}))};
+    model.description.outputs = std::move(declared);
+    return model.write(folder);
+}
+
+TEST_F(ParakeetTranscriber, AnEncoderOutputThatCannotBeReadFailsThePassAndTheInputArrayIsBack)
+{
+    const auto v3 = loadSet(AsrModelVersion::v3);
+    const auto hidden = FeatureDescription::multiArray("encoder",
+        MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, 1}, {1024, 1024}, {0, std::nullopt}}));
+    const auto length = [](std::vector<platform::SizeRange> shape) {
+        return FeatureDescription::multiArray("encoder_length", MultiArrayConstraint::ranged(MultiArrayDataType::int32, std::move(shape)));
+    };
+    const struct {
+        const char* name;
+        std::string outputs;
+        std::vector<FeatureDescription> declared;
+        std::string message;
+    } cases[] = {
+        {"no frames", R"("encoder_length": torch.tensor([t], dtype=3))", {length({{1, 1}})}, "Invalid encoder output"},
+        {"no length", R"("encoder": hidden)", {hidden}, "Invalid encoder output length"},
+        {"an empty length", R"("encoder": hidden, "encoder_length": torch.zeros([0], dtype=3))", {hidden, length({{0, 0}})},
+            "Invalid encoder output length"},
+        {"a negative length", R"("encoder": hidden, "encoder_length": torch.tensor([-3], dtype=3))", {hidden, length({{1, 1}})},
+            "Invalid encoder output length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto encoder = platform::CompiledModel::load(writeEncoderWith(root.path() / c.name, c.outputs, c.declared));
+        const auto manager = AsrManager::make(ASRConfig::defaultConfig(),
+            AsrModels(encoder, v3.preprocessor(), v3.decoder(), v3.joint(), std::nullopt, v3.configuration(), v3.vocabulary(),
+                AsrModelVersion::v3));
+        const auto before = cachedWindows();
+        const auto clip = codedClip(16000, spelledCodes(1, 1));
+        EXPECT_EQ(decoders::processingFailure([&] { transcribed(*manager, clip); }), c.message);
+        EXPECT_EQ(cachedWindows(), before);
+    }
 }
 
 } // namespace
