@@ -305,7 +305,15 @@ TEST_F(SoundServer, StopDeliversTheLastPartialBufferAndWorksFromAHandler)
         // Ten-second buffers: nothing whole arrives before the stop.
         AudioCaptureStream stream(capture(CaptureSource::named(microphone), 480000), recording.onBuffer(),
             recording.onEnd());
-        std::this_thread::sleep_for(500ms);
+        // A second stream on the same input, started after it, shows when
+        // the server has sent the first stream more than a partial buffer's
+        // worth; a fixed wait ran short on a busy machine.
+        {
+            Recording companion;
+            AudioCaptureStream probe(capture(CaptureSource::named(microphone), 4800), companion.onBuffer(), companion.onEnd());
+            ASSERT_TRUE(companion.waitForFrames(9600));
+            probe.stop();
+        }
         EXPECT_EQ(recording.frames(), 0);
         stream.stop();
         const auto sizes = recording.sizes();
