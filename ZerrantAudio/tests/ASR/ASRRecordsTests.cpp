@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/ASRConfig.h"
 #include "ZerrantAudio/ASR/ASRResult.h"
+#include "ZerrantAudio/ASR/AudioBuffer.h"
 #include "ZerrantAudio/ASR/TokenTiming.h"
 
 #include "Platform/Values/Json.h"
@@ -177,6 +178,13 @@ TEST(ASRConfig, DefaultsAndTheConcurrencyFloor)
         EXPECT_FALSE(built.melChunkContext);
         EXPECT_TRUE(built.dualDecodeArbitration);
     }
+}
+
+// A capacity below zero makes an empty ring, not a vector of billions.
+TEST(AudioBuffer, KeepsItsCapacityAndMakesNothingOfANegativeOne)
+{
+    EXPECT_EQ(AudioBuffer(16000).capacity(), 16000);
+    EXPECT_EQ(AudioBuffer(-1).capacity(), 0);
 }
 
 } // namespace
