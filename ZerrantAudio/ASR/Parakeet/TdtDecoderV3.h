@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZerrantAudio/ASR/ASRConfig.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtConfig.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtDecoderState.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtHypothesis.h"
@@ -35,6 +36,11 @@ public:
     static constexpr int64_t restartFrame = 25;
 
     TdtDecoderV3(TdtConfig config, int64_t encoderHiddenSize);
+    // The decoder settings and encoder width of a transcriber's settings.
+    explicit TdtDecoderV3(const ASRConfig& config)
+        : TdtDecoderV3(config.tdtConfig, config.encoderHiddenSize)
+    {
+    }
 
     const TdtConfig& config() const { return config_; }
     int64_t encoderHiddenSize() const { return encoderHiddenSize_; }

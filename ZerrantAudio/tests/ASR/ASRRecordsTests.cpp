@@ -1,6 +1,7 @@
 #include "ZerrantAudio/ASR/ASRConfig.h"
 #include "ZerrantAudio/ASR/ASRResult.h"
 #include "ZerrantAudio/ASR/AudioBuffer.h"
+#include "ZerrantAudio/ASR/Parakeet/TdtDecoderV2.h"
 #include "ZerrantAudio/ASR/TokenTiming.h"
 
 #include "Platform/Values/Json.h"
@@ -178,6 +179,25 @@ TEST(ASRConfig, DefaultsAndTheConcurrencyFloor)
         EXPECT_FALSE(built.melChunkContext);
         EXPECT_TRUE(built.dualDecodeArbitration);
     }
+}
+
+// Version 2 settings differ from the given ones in the blank id alone, and
+// the decoder built from them reads its settings and width from there.
+TEST(TdtDecoderV2, TakesTheVersionTwoBlankAndKeepsTheRest)
+{
+    TdtConfig tdt;
+    tdt.maxSymbolsPerStep = 3;
+    const ASRConfig given(8000, tdt, 640, 0, false, 16000, false, true);
+    const TdtDecoderV2 adapted(given);
+    ASRConfig expected = given;
+    expected.tdtConfig.blankId = 1024;
+    EXPECT_EQ(adapted.config, expected);
+    EXPECT_EQ(adapted.config.parallelChunkConcurrency(), 1);
+    const TdtDecoderV3 decoder = adapted.decoder();
+    EXPECT_EQ(decoder.config().blankId, 1024);
+    EXPECT_EQ(decoder.config().maxSymbolsPerStep, 3);
+    EXPECT_EQ(decoder.encoderHiddenSize(), 640);
+    EXPECT_EQ(TdtDecoderV2(adapted.config).config, adapted.config);
 }
 
 // A capacity below zero makes an empty ring, not a vector of billions.
