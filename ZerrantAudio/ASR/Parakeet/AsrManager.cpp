@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::string_view wordStartMark = "\u2581";
 
-std::shared_ptr<const std::unordered_map<int, std::string>> intKeyed(const AsrVocabulary& vocabulary)
-{
-    auto keyed = std::make_shared<std::unordered_map<int, std::string>>();
-    for (const auto& [id, piece] : vocabulary)
-        if (id >= std::numeric_limits<int>::min() && id <= std::numeric_limits<int>::max())
-            (*keyed)[static_cast<int>(id)] = piece;
-    return keyed;
-}
-
 std::string_view trimmedBlanks(std::string_view text)
 {
     constexpr std::string_view blanks = " \t";
@@ -68,27 +59,24 @@ std::shared_ptr<AsrManager> AsrManager::make(ASRConfig config, std::optional<Asr
     return std::make_shared<AsrManager>(std::move(config), std::move(models));
 }
 
-AsrManager::Loaded AsrManager::loaded() const
+std::shared_ptr<const AsrModels> AsrManager::loaded() const
 {
     std::lock_guard lock(mutex_);
-    return {preprocessorModel_, encoderModel_, decoderModel_, jointModel_, asrModels_, vocabulary_};
+    return models_;
 }
 
-bool AsrManager::isAvailable(const Loaded& loaded)
+// The 110M set's preprocessor holds its encoder; the others need one of their own.
+bool AsrManager::isAvailable(const AsrModels* models)
 {
-    if (!loaded.decoder || !loaded.joint)
-        return false;
-    if (!loaded.models || loaded.models->version() == AsrModelVersion::tdtCtc110m)
-        return loaded.preprocessor.has_value();
-    return loaded.preprocessor && loaded.encoder;
+    return models && (models->version() == AsrModelVersion::tdtCtc110m || models->encoder());
 }
 
-bool AsrManager::isAvailable() const { return isAvailable(loaded()); }
+bool AsrManager::isAvailable() const { return isAvailable(loaded().get()); }
 
 int AsrManager::decoderLayerCount() const
 {
     std::lock_guard lock(mutex_);
-    return asrModels_ && asrModels_->version() == AsrModelVersion::tdtCtc110m ? 1 : 2;
+    return models_ && models_->version() == AsrModelVersion::tdtCtc110m ? 1 : 2;
 }
 
 ProgressEmitter::Stream AsrManager::transcriptionProgressStream() { return progressEmitter_.ensureSession(); }
@@ -97,15 +85,13 @@ void AsrManager::initialize(AsrModels models)
 {
     SystemInfo::logHostEnvironmentOnce(logger_);
     logger_.info("Loading AsrManager with provided models");
-    auto vocabulary = intKeyed(models.vocabulary());
+    auto loaded = std::make_shared<const AsrModels>(std::move(models));
+    // Shares the set's map rather than copying it.
+    std::shared_ptr<const AsrVocabulary> vocabulary(loaded, &loaded->vocabulary());
     {
         std::lock_guard lock(mutex_);
-        preprocessorModel_ = models.preprocessor();
-        encoderModel_ = models.encoder();
-        decoderModel_ = models.decoder();
-        jointModel_ = models.joint();
+        models_ = std::move(loaded);
         vocabulary_ = std::move(vocabulary);
-        asrModels_ = std::move(models);
     }
     logger_.info("AsrManager loaded successfully with provided models");
 }
@@ -116,11 +102,7 @@ void AsrManager::cleanup()
 {
     {
         std::lock_guard lock(mutex_);
-        asrModels_.reset();
-        preprocessorModel_.reset();
-        encoderModel_.reset();
-        decoderModel_.reset();
-        jointModel_.reset();
+        models_.reset();
     }
     clearArrayCache();
     logger_.info("AsrManager resources cleaned up");
@@ -129,8 +111,8 @@ void AsrManager::cleanup()
 ASRResult AsrManager::transcribe(std::span<const float> samples, TdtDecoderState& decoderState, std::optional<Language> language)
 {
     const auto n = static_cast<int64_t>(samples.size());
-    const Loaded handles = loaded();
-    if (!isAvailable(handles))
+    const auto models = loaded();
+    if (!isAvailable(models.get()))
         throw ASRError::notInitialized();
     if (n < ASRConstants::minimumSamples(config_.sampleRate))
         throw ASRError::invalidAudioData();
@@ -142,7 +124,7 @@ ASRResult AsrManager::transcribe(std::span<const float> samples, TdtDecoderState
     auto [window, realLength] = padAudio(std::vector<float>(samples.begin(), samples.end()), true);
     window.resize(static_cast<size_t>(ASRConstants::maxModelSamples), 0.0f);
     const auto pass = runInference(window, realLength, std::nullopt, decoderState, 0, true, 0, language);
-    return windowResult(pass.hypothesis, n, start, *handles.vocabulary);
+    return windowResult(pass.hypothesis, n, start, models->vocabulary());
 }
 
 ASRResult AsrManager::transcribe(const platform::AudioBuffer& buffer, TdtDecoderState& decoderState, std::optional<Language> language)
@@ -156,7 +138,7 @@ ASRResult AsrManager::transcribe(const std::filesystem::path& file, TdtDecoderSt
 }
 
 ASRResult AsrManager::windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount,
-    std::chrono::steady_clock::time_point start, const IntVocabulary& vocabulary) const
+    std::chrono::steady_clock::time_point start, const AsrVocabulary& vocabulary) const
 {
     ASRResult result;
     result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -171,18 +153,15 @@ ASRResult AsrManager::windowResult(const TdtHypothesis& hypothesis, int64_t samp
 
 std::string AsrManager::tokensToText(std::span<const int64_t> tokenIds) const
 {
-    std::shared_ptr<const IntVocabulary> vocabulary;
+    std::shared_ptr<const AsrVocabulary> vocabulary;
     {
         std::lock_guard lock(mutex_);
         vocabulary = vocabulary_;
     }
     std::string joined;
-    for (const auto id : tokenIds) {
-        if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
-            continue;
-        if (const auto found = vocabulary->find(static_cast<int>(id)); found != vocabulary->end())
+    for (const auto id : tokenIds)
+        if (const auto found = vocabulary->find(id); found != vocabulary->end())
             joined += found->second;
-    }
     std::string text;
     text.reserve(joined.size());
     for (size_t i = 0; i < joined.size();) {

@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ASR/ASRConfig.h"
 #include "ZerrantAudio/ASR/ASRResult.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
+#include "ZerrantAudio/ASR/Parakeet/AsrVocabulary.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtDecoderState.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtHypothesis.h"
 #include "ZerrantAudio/ASR/TokenTiming.h"
@@ -33,7 +34,7 @@ namespace zerrant {
 
 // The Parakeet TDT transcriber of audio up to one window (240000 samples).
 // Held by std::shared_ptr. Thread-safe: the mutex guards the fields only; a
-// window pass works on its own copies of the model handles, so cleanup() or
+// window pass holds its own reference to the loaded set, so cleanup() or
 // initialize() on another thread never frees models a pass is using.
 class AsrManager {
 public:
@@ -117,11 +118,11 @@ public:
     // non-empty `durations` keeps that many leading tokens.
     static std::vector<TokenTiming> createTokenTimings(std::span<const int> tokenIds, std::span<const int> frameIndices,
         std::span<const float> confidences, std::span<const int> durations,
-        const std::unordered_map<int, std::string>& vocabulary);
+        const AsrVocabulary& vocabulary);
 
     // The token's piece with every "▁" as a blank, untrimmed; "token_<id>"
     // when the vocabulary lacks it.
-    static std::string tokenText(int tokenId, const std::unordered_map<int, std::string>& vocabulary);
+    static std::string tokenText(int tokenId, const AsrVocabulary& vocabulary);
 
     // 0.1 for an empty text; else the mean of exactly `tokenCount`
     // confidences, within 0.1 to 1.0 (a NaN mean counts as 0.1); else 0.5
@@ -142,22 +143,13 @@ public:
     static std::pair<std::vector<float>, int64_t> padAudio(std::vector<float> samples, bool toMultipleOf1280);
 
 private:
-    using IntVocabulary = std::unordered_map<int, std::string>;
-
-    // The handles one pass works with, copied under the lock.
-    struct Loaded {
-        std::optional<platform::CompiledModel> preprocessor;
-        std::optional<platform::CompiledModel> encoder;
-        std::optional<platform::CompiledModel> decoder;
-        std::optional<platform::CompiledModel> joint;
-        std::optional<AsrModels> models;
-        std::shared_ptr<const IntVocabulary> vocabulary;
-    };
-    Loaded loaded() const;
-    static bool isAvailable(const Loaded& loaded);
+    // The models one pass works with, taken under the lock; null when none
+    // are loaded.
+    std::shared_ptr<const AsrModels> loaded() const;
+    static bool isAvailable(const AsrModels* models);
 
     ASRResult windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount, std::chrono::steady_clock::time_point start,
-        const IntVocabulary& vocabulary) const;
+        const AsrVocabulary& vocabulary) const;
 
     AppLogger logger_{"ASR"};
     const ASRConfig config_;
@@ -166,12 +158,9 @@ private:
     ProgressEmitter progressEmitter_;
 
     mutable std::mutex mutex_;
-    std::optional<platform::CompiledModel> preprocessorModel_;
-    std::optional<platform::CompiledModel> encoderModel_;
-    std::optional<platform::CompiledModel> decoderModel_;
-    std::optional<platform::CompiledModel> jointModel_;
-    std::optional<AsrModels> asrModels_;
-    std::shared_ptr<const IntVocabulary> vocabulary_ = std::make_shared<IntVocabulary>();
+    std::shared_ptr<const AsrModels> models_;
+    // The last set's vocabulary, which tokensToText keeps using after cleanup().
+    std::shared_ptr<const AsrVocabulary> vocabulary_ = std::make_shared<AsrVocabulary>();
 };
 
 } // namespace zerrant

@@ -24,7 +24,7 @@ constexpr std::string_view kWordStartMark = "\u2581";
 
 } // namespace
 
-std::string AsrManager::tokenText(int tokenId, const std::unordered_map<int, std::string>& vocabulary)
+std::string AsrManager::tokenText(int tokenId, const AsrVocabulary& vocabulary)
 {
     const auto found = vocabulary.find(tokenId);
     if (found == vocabulary.end())
@@ -44,7 +44,7 @@ std::string AsrManager::tokenText(int tokenId, const std::unordered_map<int, std
 
 std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tokenIds, std::span<const int> frameIndices,
     std::span<const float> confidences, std::span<const int> durations,
-    const std::unordered_map<int, std::string>& vocabulary)
+    const AsrVocabulary& vocabulary)
 {
     if (tokenIds.empty() || frameIndices.size() != tokenIds.size() || confidences.size() != tokenIds.size())
         return {};

@@ -70,18 +70,18 @@ AsrManager::WindowResult AsrManager::runInference(std::span<const float> samples
     int64_t globalFrameOffset, std::optional<Language> language, std::optional<int64_t> minEmitGlobalFrame,
     std::optional<int64_t> startFrameOverride)
 {
-    const Loaded handles = loaded();
+    const auto models = loaded();
     const auto input = preparePreprocessorInput(samples, actualLength);
     const CachedArrayReturn returnAudio(*input.find("audio_signal")->multiArrayValue());
 
-    if (!handles.preprocessor)
+    if (!models)
         throw ASRError::notInitialized();
     platform::checkCancellation();
-    auto encoderOutput = handles.preprocessor->prediction(input, predictionOptions_);
-    if (handles.encoder) {
-        const auto encoderInput = prepareEncoderInput(*handles.encoder, encoderOutput, input);
+    auto encoderOutput = models->preprocessor().prediction(input, predictionOptions_);
+    if (const auto& encoderModel = models->encoder()) {
+        const auto encoderInput = prepareEncoderInput(*encoderModel, encoderOutput, input);
         platform::checkCancellation();
-        encoderOutput = handles.encoder->prediction(encoderInput, predictionOptions_);
+        encoderOutput = encoderModel->prediction(encoderInput, predictionOptions_);
     }
 
     const auto encoder = windowOutput(encoderOutput, "encoder", "Invalid encoder output");
@@ -90,23 +90,20 @@ AsrManager::WindowResult AsrManager::runInference(std::span<const float> samples
         ? *actualAudioFrames
         : ASRConstants::calculateEncoderFrames(actualLength.value_or(static_cast<int64_t>(samples.size())));
 
-    if (!handles.models || !handles.decoder || !handles.joint)
-        throw ASRError::notInitialized();
-
-    const auto version = handles.models->version();
+    const auto version = models->version();
     TdtConfig tdtConfig = config_.tdtConfig;
-    tdtConfig.blankId = handles.models->blankId();
-    const int64_t hiddenSize = handles.models->encoderHiddenSize();
+    tdtConfig.blankId = models->blankId();
+    const int64_t hiddenSize = models->encoderHiddenSize();
     const auto decode = [&](const TdtDecoderV3& decoder, std::optional<Language> hint, const TdtDecoderV3::Vocabulary* vocabulary,
                             std::optional<int64_t> minEmit, std::optional<int64_t> startFrame) {
-        return WindowResult{decoder.decode(encoder, encoderLength, frames, *handles.decoder, *handles.joint, decoderState,
+        return WindowResult{decoder.decode(encoder, encoderLength, frames, models->decoder(), models->joint(), decoderState,
                                 contextFrameAdjustment, isLastChunk, globalFrameOffset, hint, vocabulary, minEmit, startFrame),
             encoderLength};
     };
 
     switch (version) {
     case AsrModelVersion::v3:
-        return decode(TdtDecoderV3(tdtConfig, hiddenSize), language, &handles.models->vocabulary(), minEmitGlobalFrame,
+        return decode(TdtDecoderV3(tdtConfig, hiddenSize), language, &models->vocabulary(), minEmitGlobalFrame,
             startFrameOverride);
     case AsrModelVersion::v2:
     case AsrModelVersion::tdtCtc110m:

@@ -38,7 +38,7 @@ struct AsrLog {
     }
 };
 
-const std::unordered_map<int, std::string> kVocabulary{{1, "\u2581Hello"}, {2, "wor"}, {3, "ld\u2581\u2581x"}, {4, ""}};
+const AsrVocabulary kVocabulary{{1, "\u2581Hello"}, {2, "wor"}, {3, "ld\u2581\u2581x"}, {4, ""}};
 
 TEST(AsrManagerTokenTimings, EndsFollowDurationsOrTheNextStart)
 {
@@ -118,7 +118,7 @@ TEST(AsrManagerTokenTimings, TokenTextMarksWordStartsWithBlanks)
 {
     const struct {
         int id;
-        std::unordered_map<int, std::string> vocabulary;
+        AsrVocabulary vocabulary;
         std::string text;
     } cases[] = {
         {1, kVocabulary, " Hello"},
