@@ -2,6 +2,7 @@
 
 #include "Platform/Calendar/IcsCalendar.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,7 +52,7 @@ char* nextChunk(char* out, std::size_t size, void* data)
 
 std::string saneText(std::string_view text)
 {
-    std::string sane = replacingIllFormedUtf8(text);
+    std::string sane = decodeLossy(text);
     for (std::size_t at = sane.find('\0'); at != std::string::npos; at = sane.find('\0', at))
         sane.replace(at, 1, "\xEF\xBF\xBD");
     refuseLongLines(sane);

@@ -35,16 +35,23 @@ bool canonicallyEqual(std::u16string_view a, std::u16string_view b)
     return a == b || equalComposed(alias(a), alias(b));
 }
 
-std::string composed(std::string_view text)
+namespace {
+
+std::string normalized(std::string_view text, const icu::Normalizer2* normalizer)
 {
     const icu::UnicodeString value = unicode(text);
-    const icu::Normalizer2* nfc = icutext::normalizers().nfc;
-    if (!nfc)
+    if (!normalizer)
         return utf8(value);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString normal = nfc->normalize(value, status);
+    const icu::UnicodeString normal = normalizer->normalize(value, status);
     return utf8(U_FAILURE(status) ? value : normal);
 }
+
+} // namespace
+
+std::string composed(std::string_view text) { return normalized(text, icutext::normalizers().nfc); }
+
+std::string compatibilityComposed(std::string_view text) { return normalized(text, icutext::normalizers().nfkc); }
 
 bool canonicallyEqual(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {

@@ -17,5 +17,8 @@ bool canonicallyEqual(std::u16string_view a, std::u16string_view b);
 // The text in its canonical composed form (NFC): "e" and a combining acute
 // accent become one "é".
 std::string composed(std::string_view text);
+// The compatibility composed form (NFKC): also folds width variants,
+// ligatures and the like ("ﬁ" becomes "fi", a full-width "Ａ" an "A").
+std::string compatibilityComposed(std::string_view text);
 
 } // namespace platform

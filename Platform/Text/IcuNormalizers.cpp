@@ -14,6 +14,10 @@ const IcuNormalizers& normalizers()
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
         if (U_SUCCESS(status))
             found.nfd = nfd;
+        status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+        if (U_SUCCESS(status))
+            found.nfkc = nfkc;
         return found;
     }();
     return instances;

@@ -10,11 +10,12 @@ namespace platform::icutext {
 struct IcuNormalizers {
     const icu::Normalizer2* nfc = nullptr;
     const icu::Normalizer2* nfd = nullptr;
+    const icu::Normalizer2* nfkc = nullptr;
 };
 
 // ICU builds both on the first call from any thread and publishes them
 // through a once-flag of its own, which ThreadSanitizer cannot see; fetching
-// both behind one static makes that ordering visible to every caller.
+// them all behind one static makes that ordering visible to every caller.
 const IcuNormalizers& normalizers();
 
 } // namespace platform::icutext

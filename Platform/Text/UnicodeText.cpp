@@ -209,17 +209,4 @@ std::string characterPrefixWithinBytes(std::string_view text, size_t maximumByte
     return utf8(icu::UnicodeString(value, 0, end));
 }
 
-bool isValidUtf8(std::string_view bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
-}
-
-std::string replacingIllFormedUtf8(std::string_view bytes)
-{
-    return isValidUtf8(bytes) ? std::string(bytes) : fromCodePoints(codePoints(bytes));
-}
-
 } // namespace platform

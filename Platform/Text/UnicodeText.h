@@ -6,9 +6,9 @@
 #include <vector>
 
 // Unicode measures of UTF-8 text, by ICU's character database: code points
-// and their properties, user-perceived characters (grapheme clusters), and
-// well-formedness. Ill-formed input reads as U+FFFD for each ill-formed
-// sequence, as ICU's conversions have it.
+// and their properties, and user-perceived characters (grapheme clusters).
+// Ill-formed input reads as U+FFFD for each ill-formed sequence, as ICU's
+// conversions have it (Platform/Values/Utf8.h checks well-formedness).
 namespace platform {
 
 std::u32string codePoints(std::string_view text);
@@ -45,9 +45,5 @@ std::string characterPrefix(std::string_view text, size_t count);
 // character boundary.
 std::string characterPrefixWithinBytes(std::string_view text, size_t maximumBytes);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool isValidUtf8(std::string_view bytes);
-// The bytes with each maximal ill-formed subsequence replaced by U+FFFD.
-std::string replacingIllFormedUtf8(std::string_view bytes);
 
 } // namespace platform

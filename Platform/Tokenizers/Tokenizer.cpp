@@ -304,7 +304,7 @@ std::string Tokenizer::decode(const std::vector<int64_t>& ids, bool skipSpecialT
     std::string text;
     std::string pending; // bytes (byte-level) or text of model tokens not yet written
     auto flush = [&] {
-        text += byteLevel() ? tokenizers::decodeLossy(pending) : pending;
+        text += byteLevel() ? platform::decodeLossy(pending) : pending;
         pending.clear();
     };
     for (int64_t id : ids) {

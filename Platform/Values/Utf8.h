@@ -1,11 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // The code point in UTF-8, one to four bytes.
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// The length of the well-formed UTF-8 sequence at byte `i` (1 to 4), or the
+// negative count of bytes of its maximal ill-formed subpart. Overlong forms,
+// surrogates and values above U+10FFFF are ill-formed. `i` must be inside.
+int utf8SequenceAt(std::string_view bytes, std::size_t i);
+// Whether the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+// The bytes with each maximal ill-formed subsequence replaced by one U+FFFD.
+std::string decodeLossy(std::string_view bytes);
 
 // The value of one hexadecimal digit (either case); -1 for any other character.
 constexpr int hexDigitValue(char c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/Utf8.h"
 
 #include <string>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/Utf8.h"
 #include "Platform/Values/JsonText.h"
 #include "VondrelCore/Onboarding/HomeAbbreviatedPath.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
@@ -82,7 +83,7 @@ std::string MCPSetup::statusText() const
 std::string MCPSetup::displayPath() const
 {
     if (!isUsable())
-        return platform::replacingIllFormedUtf8(serverScriptPath_);
+        return platform::decodeLossy(serverScriptPath_);
     return homeAbbreviatedPath(serverScriptPath_, home_);
 }
 

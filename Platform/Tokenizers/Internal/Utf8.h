@@ -9,8 +9,6 @@ namespace platform::tokenizers {
 
 // The UTF-8 characters (code points) of valid text, one string each.
 std::vector<std::string> splitCharacters(std::string_view text);
-// Bytes as UTF-8 text; each maximal invalid subsequence becomes one U+FFFD.
-std::string decodeLossy(std::string_view bytes);
 // One code point as UTF-8.
 std::string encodeCodePoint(char32_t codePoint);
 

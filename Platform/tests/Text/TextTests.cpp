@@ -138,6 +138,14 @@ TEST(CanonicalText, ComparesByCanonicalEquivalence)
     EXPECT_FALSE(canonicallyEqual(std::vector<std::string>{precomposed}, {decomposed, "x"}));
 }
 
+TEST(CanonicalText, ComposesCanonicallyOrByCompatibility)
+{
+    EXPECT_EQ(composed("cafe\xCC\x81"), "caf\xC3\xA9");
+    EXPECT_EQ(composed("\xEF\xAC\x81"), "\xEF\xAC\x81") << "a ligature stays under NFC";
+    EXPECT_EQ(compatibilityComposed("\xEF\xAC\x81"), "fi");
+    EXPECT_EQ(compatibilityComposed("\xEF\xBC\xA1" "cafe\xCC\x81"), "Acaf\xC3\xA9") << "full width, then composed";
+}
+
 TEST(TextCollator, OrdersByLetterAndAccentButNotCase)
 {
     struct Case {

@@ -20,17 +20,6 @@ TEST(UnicodeText, ReadsCodePointsWithOneReplacementPerIllFormedSequence)
     EXPECT_EQ(fromCodePoints(U"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_EQ(toUtf16("a\xF0\x9F\x98\x80"), std::u16string(u"a\U0001F600"));
     EXPECT_EQ(toUtf8(u"a\U0001F600"), "a\xF0\x9F\x98\x80");
-
-    const struct {
-        const char* bytes;
-        bool valid;
-    } utf8[] = {{"", true}, {"plain", true}, {"\xC3\xA9", true}, {"\xC0\xAF", false} /* overlong */,
-        {"\xED\xA0\x80", false} /* surrogate */, {"\xC3", false}, {"\xF4\x90\x80\x80", false} /* above U+10FFFF */};
-    for (const auto& c : utf8)
-        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
-    EXPECT_EQ(replacingIllFormedUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(replacingIllFormedUtf8("a\xFF" "b\xE2\x82"), "a\uFFFDb\uFFFD") << "one replacement per ill-formed sequence";
-    EXPECT_EQ(replacingIllFormedUtf8("\xC0\xAF"), "\uFFFD\uFFFD") << "an overlong form";
 }
 
 TEST(UnicodeText, ClassifiesCodePointsByTheirProperties)

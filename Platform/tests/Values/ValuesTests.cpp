@@ -1,5 +1,6 @@
 #include "Platform/Values/Base64.h"
 #include "Platform/Values/Json.h"
+#include "Platform/Values/Utf8.h"
 #include "Platform/Values/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -219,5 +220,27 @@ TEST(Base64, EncodesAndDecodesSkippingUnknownCharacters)
     for (const auto& [bytes, text] : encoded) {
         EXPECT_EQ(encodeBase64(bytes), text);
         EXPECT_EQ(decodeBase64IgnoringUnknown(text), bytes);
+    }
+}
+
+TEST(Utf8, ChecksWellFormednessAndReplacesEachIllFormedSequenceOnce)
+{
+    const struct {
+        const char* bytes;
+        bool valid;
+        const char* lossy;
+    } cases[] = {
+        {"", true, ""},
+        {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+        {"a\xFF" "b\xE2\x82", false, "a\uFFFDb\uFFFD"}, // a stray byte, a sequence cut short
+        {"\xC0\xAF", false, "\uFFFD\uFFFD"}, // an overlong form
+        {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
+        {"\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
+        {"\xE2\x82x", false, "\uFFFDx"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::isValidUtf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(platform::decodeLossy(c.bytes), c.lossy) << c.bytes;
     }
 }
