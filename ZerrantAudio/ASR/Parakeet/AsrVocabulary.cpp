@@ -25,14 +25,18 @@ std::string readWhole(const fs::path& file)
     return content.str();
 }
 
-AsrVocabulary fromJson(const platform::Json& json)
+} // namespace
+
+std::optional<AsrVocabulary> asrVocabularyFromJson(const platform::Json& json)
 {
+    if (!json.is_array() && !json.is_object())
+        return std::nullopt;
     AsrVocabulary vocabulary;
     if (json.is_array()) {
         int64_t id = 0;
         for (const auto& piece : json) {
             if (!piece.is_string())
-                throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+                return std::nullopt;
             vocabulary[id++] = piece.get<std::string>();
         }
         return vocabulary;
@@ -40,14 +44,12 @@ AsrVocabulary fromJson(const platform::Json& json)
     // The object keeps the file's key order, so a later key overwrites.
     for (const auto& [key, piece] : json.items()) {
         if (!piece.is_string())
-            throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+            return std::nullopt;
         if (const auto id = decimalInteger(key))
             vocabulary[*id] = piece.get<std::string>();
     }
     return vocabulary;
 }
-
-} // namespace
 
 AsrVocabulary readAsrVocabulary(const fs::path& file, const AppLogger& logger)
 {
@@ -61,7 +63,10 @@ AsrVocabulary readAsrVocabulary(const fs::path& file, const AppLogger& logger)
         const auto json = platform::parseJson(readWhole(file));
         if (!json.is_array() && !json.is_object())
             throw std::runtime_error("The top level is neither an array nor an object.");
-        vocabulary = fromJson(json);
+        auto read = asrVocabularyFromJson(json);
+        if (!read)
+            throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+        vocabulary = std::move(*read);
     } catch (const AsrModelsError&) {
         throw;
     } catch (const std::exception& error) {

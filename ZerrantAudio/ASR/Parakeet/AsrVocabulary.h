@@ -2,8 +2,11 @@
 
 #include "ZerrantAudio/Logging/AppLogger.h"
 
+#include "Platform/Values/JsonFwd.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,5 +24,9 @@ using AsrVocabulary = std::unordered_map<int64_t, std::string>;
 // object, a value that is no string), loadingFailed "Vocabulary parsing
 // failed" (unreadable, not JSON, or a bare value at the top).
 AsrVocabulary readAsrVocabulary(const std::filesystem::path& file, const AppLogger& logger);
+
+// The vocabulary of a parsed file in either form, or nothing when the JSON
+// is neither an array of strings nor an object of strings.
+std::optional<AsrVocabulary> asrVocabularyFromJson(const platform::Json& json);
 
 } // namespace zerrant
