@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/CTC/ParakeetLanguageModelSet.h"
 
+#include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModelsError.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
@@ -19,13 +20,6 @@ using platform::ComputeUnits;
 using platform::ModelConfiguration;
 
 namespace {
-
-// The folder above the given directory; a trailing separator is no level.
-fs::path languageModelsRoot(const fs::path& directory)
-{
-    const fs::path normal = directory.lexically_normal();
-    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
-}
 
 AppLogger languageModelsLogger(const ParakeetLanguageModelDescription& description)
 {
@@ -55,7 +49,7 @@ fs::path ParakeetLanguageModelSet::defaultCacheDirectory(const Description& desc
 
 fs::path ParakeetLanguageModelSet::setFolder(const Description& description, const fs::path& directory)
 {
-    return languageModelsRoot(directory) / folderName(description.repo);
+    return AsrModels::modelsRoot(directory) / folderName(description.repo);
 }
 
 bool ParakeetLanguageModelSet::modelsExist(const Description& description, const fs::path& directory)
@@ -102,7 +96,7 @@ ParakeetLanguageModelSet ParakeetLanguageModelSet::load(const Description& descr
     logger.info("Loading " + description.displayName + " models from: " + directory.string());
     const ModelConfiguration chosen = configuration ? *configuration : defaultConfiguration();
     auto loaded = DownloadUtils::loadModelsWithAutoRecovery(description.repo, description.loadedModels(useInt8Encoder),
-        languageModelsRoot(directory), chosen.computeUnits, std::nullopt, progress);
+        AsrModels::modelsRoot(directory), chosen.computeUnits, std::nullopt, progress);
     const auto take = [&](const std::string& name) -> std::optional<CompiledModel> {
         const auto found = loaded.find(name);
         return found == loaded.end() ? std::nullopt : std::optional<CompiledModel>(found->second);
@@ -144,7 +138,7 @@ fs::path ParakeetLanguageModelSet::download(const Description& description, cons
         return target;
     }
     DownloadUtils::loadModelsWithAutoRecovery(description.repo, description.downloadedModels(useInt8Encoder, includeBothEncoders),
-        languageModelsRoot(target), ComputeUnits::cpuAndNeuralEngine, std::nullopt, progress);
+        AsrModels::modelsRoot(target), ComputeUnits::cpuAndNeuralEngine, std::nullopt, progress);
     logger.info("Successfully downloaded " + description.displayName + " models");
     return target;
 }

@@ -28,16 +28,9 @@ const AppLogger& logger()
     return instance;
 }
 
-// The folder above the given model directory; a trailing separator is no level.
-fs::path modelsRootOf(const fs::path& directory)
-{
-    const fs::path normal = directory.lexically_normal();
-    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
-}
-
 fs::path versionFolder(const fs::path& directory, AsrModelVersion version)
 {
-    return modelsRootOf(directory) / folderName(version);
+    return AsrModels::modelsRoot(directory) / folderName(version);
 }
 
 std::string unitsName(ComputeUnits units)
@@ -110,6 +103,12 @@ AsrModels::AsrModels(std::optional<CompiledModel> encoder, CompiledModel preproc
     , vocabulary_(std::make_shared<const AsrVocabulary>(std::move(vocabulary)))
     , version_(version)
 {
+}
+
+fs::path AsrModels::modelsRoot(const fs::path& directory)
+{
+    const fs::path normal = directory.lexically_normal();
+    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
 }
 
 const ModelNames::NameSet& AsrModels::requiredModels() { return ModelNames::ASR::requiredModels(); }
@@ -201,7 +200,7 @@ fs::path AsrModels::download(const std::optional<fs::path>& directory, bool forc
         throw AsrModelsError::downloadFailed(ctcOnlyMessage(version, "downloaded via its dedicated model class (e.g., CtcZhCnModels)"));
     const fs::path target = directory ? *directory : defaultCacheDirectory(version);
     logger().info("Downloading ASR models to: " + target.string());
-    const fs::path root = modelsRootOf(target);
+    const fs::path root = modelsRoot(target);
     if (force) {
         // Only the version's own cache: a caller's folder of another name is not ours to remove.
         const fs::path folder = versionFolder(target, version);
@@ -225,7 +224,7 @@ AsrModels AsrModels::load(const fs::path& directory, const std::optional<ModelCo
         throw AsrModelsError::loadingFailed(ctcOnlyMessage(version, "loaded via its dedicated manager class (e.g., CtcZhCnManager)"));
     logger().info("Loading ASR models from: " + directory.string());
     const ModelConfiguration chosen = configuration ? *configuration : ModelConfiguration{ComputeUnits::cpuAndNeuralEngine, true};
-    const fs::path root = modelsRootOf(directory);
+    const fs::path root = modelsRoot(directory);
     const auto variant = variantOf(version, encoderPrecision);
     const auto files = AsrModelFiles::of(version, encoderPrecision);
     const Repo repository = repo(version);

@@ -53,6 +53,9 @@ public:
 
     // The v2 model names.
     static const ModelNames::NameSet& requiredModels();
+    // The folder above a model directory (a trailing separator is no level):
+    // the models root, which holds every set's folder.
+    static std::filesystem::path modelsRoot(const std::filesystem::path& directory);
 
     // cpuOnly when the environment has CI (whatever its value), else
     // cpuAndNeuralEngine. Units are recorded and logged only.
