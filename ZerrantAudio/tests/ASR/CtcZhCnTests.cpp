@@ -193,8 +193,11 @@ TEST_F(MandarinTranscriber, ThePreprocessorGetsTheAudioPaddedToTheMaximumAndTheV
     ASSERT_TRUE(wrongCount);
     EXPECT_EQ(wrongCount->kind(), ASRErrorKind::processingFailed);
     EXPECT_ANY_THROW(manager->runPreprocessor(std::vector<float>(fifteenSeconds), -5));
-    // Three preprocessor runs, then four transcriptions of three predictions each.
-    EXPECT_EQ(mandarinPredictions.load(), 3 + 4 * 3);
+    // Called directly with more than it takes, the preprocessor counts at most the maximum.
+    const auto [mel, counted] = manager->runPreprocessor(std::vector<float>(fifteenSeconds), 300000);
+    EXPECT_EQ(counted.toVector<int32_t>(), std::vector<int32_t>{static_cast<int32_t>(fifteenSeconds)});
+    // Four preprocessor runs and four transcriptions of three predictions each.
+    EXPECT_EQ(mandarinPredictions.load(), 4 + 4 * 3);
 }
 
 TEST_F(MandarinTranscriber, GreedyDecodingDropsBlanksAndRepeatsAndJoinsThePiecesOfKnownIds)

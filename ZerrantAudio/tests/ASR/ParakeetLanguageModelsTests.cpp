@@ -353,5 +353,60 @@ TEST_F(MandarinModelSet, AFirstLoadFailureIsLoggedAndTriedOnceMore)
     EXPECT_EQ(logged("Successfully loaded"), 0u);
 }
 
+// A set of one encoder precision with a joint model, to show the loader
+// takes everything from the description.
+struct JointSetConfig {
+    static constexpr int64_t blankId = 1024;
+    static constexpr Repo repo = Repo::parakeetCtc06b;
+    static constexpr std::string_view displayName = "CTC joint test";
+    static constexpr std::string_view modelClassName = "JointSetModels";
+    static constexpr std::string_view preprocessorFileName = "MelSpectrogram.mlmodelc";
+    static constexpr std::string_view encoderFileName = "AudioEncoder.mlmodelc";
+    static constexpr std::string_view decoderFileName = "Decoder.mlmodelc";
+    static constexpr std::string_view vocabularyFileName = "tokens.json";
+    static constexpr std::optional<std::string_view> jointFileName = "Joint.mlmodelc";
+    static constexpr bool hasEncoderVariants = false;
+    static constexpr std::optional<std::string_view> fp32EncoderFileName = "Unused.mlmodelc";
+};
+using JointSetModels = ParakeetLanguageModels<JointSetConfig>;
+
+TEST_F(MandarinModelSet, ASetWithAJointAndOneEncoderLoadsAllFourModelsWhateverPrecisionIsAsked)
+{
+    {
+        platform::testsupport::TemporaryFolder served;
+        mandarinTiny::writePreprocessor(served.path(), "MelSpectrogram.mlmodelc");
+        mandarinTiny::writeEncoder(served.path(), "AudioEncoder.mlmodelc");
+        mandarinTiny::writeDecoder(served.path(), "Decoder.mlmodelc");
+        mandarinTiny::writeDecoder(served.path(), "Joint.mlmodelc");
+        platform::writeFileAtomically(served.path() / "tokens.json", std::string(R"(["a", "b"])"));
+        hub.addFolder(rawValue(Repo::parakeetCtc06b), served.path());
+    }
+    const fs::path folder = models.path() / "parakeet-ctc-0.6b-coreml";
+    std::vector<std::string> compiled;
+    EXPECT_EQ(JointSetModels::download(folder, false, true, false, compiledInto(compiled)), folder);
+    const std::vector<std::string> order{"MelSpectrogram.mlmodelc", "Decoder.mlmodelc", "AudioEncoder.mlmodelc", "Joint.mlmodelc"};
+    EXPECT_EQ(compiled, order);
+    EXPECT_TRUE(JointSetModels::modelsExist(folder));
+    fs::remove_all(folder / "Joint.mlmodelc");
+    EXPECT_FALSE(JointSetModels::modelsExist(folder));
+    JointSetModels::download(folder);
+
+    for (const bool useInt8 : {true, false}) {
+        forget();
+        const auto loaded = JointSetModels::load(folder, useInt8);
+        EXPECT_EQ(loaded.encoder().url(), folder / "AudioEncoder.mlmodelc");
+        ASSERT_TRUE(loaded.joint());
+        EXPECT_EQ(loaded.joint()->url(), folder / "Joint.mlmodelc");
+        EXPECT_EQ(loaded.blankId(), 1024);
+        EXPECT_EQ(loaded.vocabulary(), (AsrVocabulary{{0, "a"}, {1, "b"}}));
+        EXPECT_EQ(messagesOf("JointSetModels"),
+            (std::vector<std::string>{"Loading CTC joint test models from: " + folder.string(),
+                "Loaded preprocessor, encoder (default), decoder, and joint",
+                "Loaded CTC joint test vocabulary with 2 tokens from " + (folder / "tokens.json").string(),
+                "Successfully loaded CTC joint test models with 2 tokens"}));
+    }
+    EXPECT_TRUE(messagesOf("CtcZhCnModels").empty());
+}
+
 } // namespace
 } // namespace zerrant
