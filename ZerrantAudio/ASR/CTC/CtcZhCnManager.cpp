@@ -32,7 +32,8 @@ public:
         : logits_(logits)
     {
         const auto& shape = logits.shape();
-        if (shape.size() != 3 || (logits.count() > 0 && shape[0] < 1) || (shape[0] < 1 && shape[1] > 0))
+        // Frames without a batch entry to read them from are no logits either.
+        if (shape.size() != 3 || (shape[0] < 1 && shape[1] > 0))
             throw ASRError::processingFailed("Expected ctc_logits [1, frames, vocabulary], got " + logits.description());
         frames_ = shape[1];
         classes_ = shape[2];
