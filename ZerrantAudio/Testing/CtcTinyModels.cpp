@@ -1,13 +1,13 @@
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 
 #include "ZerrantAudio/Models/ModelNames.h"
+#include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyModel.h"
 
-#include <array>
 #include <string_view>
 
 namespace zerrant::testsupport::CtcTinyModels {
@@ -34,12 +34,6 @@ void replaceAll(std::string& text, std::string_view key, const std::string& valu
     for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
         text.replace(at, key.size(), value);
 }
-
-// The ids of the BPE in order; merges below build the longer ones.
-constexpr std::array<std::string_view, Tokens::count> pieces{"<unk>", "▁", "v", "e", "l", "o", "r", "a", "c", "k", "s",
-    "▁v", "▁ve", "lo", "▁velo", "ra", "▁ra", "ro", "roc", "rock", "rocks", "▁rocks"};
-
-std::string ctcJsonQuoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 } // namespace
 
@@ -92,12 +86,13 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     %LAYOUT%
     return {"%NAME%": %VALUE%}
 )";
+    const int64_t classes = options.classes > 0 ? options.classes : static_cast<int64_t>(CtcTokenizerFixture::tokens().size()) + 1;
     replaceAll(model.source, "%HONOUR%", options.honourMelLength ? "True" : "False");
-    replaceAll(model.source, "%CLASSES%", std::to_string(options.classes));
+    replaceAll(model.source, "%CLASSES%", std::to_string(classes));
     replaceAll(model.source, "%SPIKE%", std::to_string(spike));
     replaceAll(model.source, "%LAYOUT%",
         options.classesFirst ? "logits = logits.transpose(1, 2).reshape([1, %C%, 1, t]).contiguous()" : "pass");
-    replaceAll(model.source, "%C%", std::to_string(options.classes));
+    replaceAll(model.source, "%C%", std::to_string(classes));
     const char* name = options.onlySoftmax ? "ctc_head_output" : "ctc_head_raw_output";
     replaceAll(model.source, "%NAME%", name);
     replaceAll(model.source, "%VALUE%", options.onlySoftmax ? "torch.softmax(logits, %AXIS%)" : "logits");
@@ -108,33 +103,14 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return model.write(folder / std::string(ModelNames::CTC::audioEncoderFile));
 }
 
-std::string tokenizerJson()
-{
-    std::string vocab;
-    for (size_t id = 0; id < pieces.size(); ++id)
-        vocab += (id ? ", " : "") + ctcJsonQuoted(pieces[id]) + ": " + std::to_string(id);
-    return R"({"version": "1.0", "added_tokens": [{"id": 0, "content": "<unk>", "special": true}],
- "model": {"type": "BPE", "unk_token": "<unk>", "vocab": {)"
-        + vocab + R"(},
-  "merges": ["▁ v", "▁v e", "l o", "▁ve lo", "r a", "▁ ra", "r o", "ro c", "roc k", "rock s", "▁ rocks"]}})";
-}
-
-std::string vocabularyJson()
-{
-    std::string json = "{";
-    for (size_t id = 0; id < pieces.size(); ++id)
-        json += (id ? ", " : "") + ctcJsonQuoted(std::to_string(id)) + ": " + ctcJsonQuoted(pieces[id]);
-    return json + "}";
-}
-
 void writeRepository(const fs::path& folder, const Repository& repository)
 {
     writeMelSpectrogram(folder, repository.mel);
     writeAudioEncoder(folder, repository.encoder);
     if (repository.withVocabulary)
-        platform::writeFileAtomically(folder / std::string(ModelNames::CTC::vocabularyFile), vocabularyJson());
+        CtcTokenizerFixture::writeVocabulary(folder);
     if (repository.withTokenizer)
-        platform::writeFileAtomically(folder / "tokenizer.json", tokenizerJson());
+        CtcTokenizerFixture::writeTokenizer(folder);
 }
 
 void serveRepository(platform::testsupport::LoopbackHub& hub, CtcModelVariant variant, const Repository& repository)

@@ -18,6 +18,7 @@ namespace zerrant::testsupport {
 // the encoder puts a large logit on class k for a frame at level k (1 …
 // classes − 1) and on the blank, the last class, for any other level. So
 // step-shaped audio spells token sequences at known frames, silence is blank.
+// The classes are those of CtcTokenizerFixture plus the blank.
 //
 // MelSpectrogram: "audio" (float32 or float16, [1, 240000] or [240000]) and
 // "audio_length" int32 [1] → "melspectrogram_features" [1, 1, T] (or
@@ -42,7 +43,8 @@ struct MelSpectrogram {
 };
 
 struct AudioEncoder {
-    int64_t classes = 23;     // V; the blank is V − 1
+    // V; the blank is V − 1. 0: the tokenizer fixture's tokens and the blank.
+    int64_t classes = 0;
     bool classesFirst = false; // [1, V, 1, T]
     bool onlySoftmax = false;  // only "ctc_head_output"
     bool honourMelLength = false;
@@ -52,20 +54,6 @@ struct AudioEncoder {
 std::filesystem::path writeMelSpectrogram(const std::filesystem::path& folder, const MelSpectrogram& options = {});
 std::filesystem::path writeAudioEncoder(const std::filesystem::path& folder, const AudioEncoder& options = {});
 
-// The small BPE of the CTC vocabulary: merges spell "▁velo", "ra", "▁ra",
-// "▁rocks", so "velora" is ▁velo + ra and "velo ra" is ▁velo + ▁ra.
-namespace Tokens {
-inline constexpr int64_t unknown = 0;
-inline constexpr int64_t velo = 14; // "▁velo"
-inline constexpr int64_t ra = 15;   // "ra"
-inline constexpr int64_t wordRa = 16; // "▁ra"
-inline constexpr int64_t rocks = 21;  // "▁rocks"
-inline constexpr int64_t count = 22;  // the vocabulary's size, the blank id
-} // namespace Tokens
-// tokenizer.json of that BPE, and vocab.json of its ids.
-std::string tokenizerJson();
-std::string vocabularyJson();
-
 struct Repository {
     MelSpectrogram mel;
     AudioEncoder encoder;
@@ -73,7 +61,8 @@ struct Repository {
     bool withTokenizer = true;
 };
 
-// Both models, vocab.json and tokenizer.json in `folder`.
+// Both models, and vocab.json and tokenizer.json of the tokenizer fixture
+// (CtcTokenizerFixture), in `folder`.
 void writeRepository(const std::filesystem::path& folder, const Repository& repository = {});
 // The same, served as the variant's repository.
 void serveRepository(platform::testsupport::LoopbackHub& hub, CtcModelVariant variant, const Repository& repository = {});

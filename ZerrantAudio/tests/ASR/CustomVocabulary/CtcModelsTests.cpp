@@ -2,6 +2,7 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrModelsError.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
+#include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
@@ -95,14 +96,14 @@ TEST_F(CtcModelSet, ACompleteFolderLoadsWithEveryRequestRefused)
     EXPECT_EQ(loaded.variant(), CtcModelVariant::ctc110m);
     EXPECT_EQ(loaded.melSpectrogram().url(), folder / "MelSpectrogram.mlmodelc");
     EXPECT_EQ(loaded.encoder().url(), folder / "AudioEncoder.mlmodelc");
-    EXPECT_EQ(loaded.vocabulary().size(), static_cast<size_t>(ctcTiny::Tokens::count));
-    EXPECT_EQ(loaded.vocabulary().at(ctcTiny::Tokens::velo), "▁velo");
+    EXPECT_EQ(loaded.vocabulary().size(), testsupport::CtcTokenizerFixture::tokens().size());
+    EXPECT_EQ(loaded.vocabulary().at(testsupport::CtcTokenizerFixture::tokenId("▁velo")), "▁velo");
     EXPECT_EQ(loaded.configuration(), CtcModels::defaultConfiguration());
     const std::string name = "Parakeet CTC 110M (hybrid)";
     EXPECT_EQ(lines(), (std::vector<std::string>{"Preparing CTC models (" + name + ") at: " + folder.string(),
                            "CTC models already present at: " + folder.string(),
                            "Loading CTC models (" + name + ") from: " + folder.string(),
-                           "Loaded CTC vocabulary with 22 tokens from " + (folder / "vocab.json").string(),
+                           "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(),
                            "Successfully loaded CTC models (" + name + ") and vocabulary"}));
 }
 
@@ -117,7 +118,7 @@ TEST_F(CtcModelSet, AFolderWithoutItsVocabularyIsNotPresentAndGetsIt)
     EXPECT_TRUE(CtcModels::modelsExist(folder));
     EXPECT_EQ(fileRequests(CtcModelVariant::ctc06b, "vocab.json"), 1u);
     EXPECT_EQ(fileRequests(CtcModelVariant::ctc06b, "MelSpectrogram.mlmodelc/model.pt"), 0u);
-    EXPECT_EQ(CtcModels::loadVocabulary(folder).at(ctcTiny::Tokens::rocks), "▁rocks");
+    EXPECT_EQ(CtcModels::loadVocabulary(folder).at(testsupport::CtcTokenizerFixture::tokenId("▁rocks")), "▁rocks");
 }
 
 TEST_F(CtcModelSet, AnEmptyRootIsDownloadedOnceAndThenServedLocally)
@@ -125,7 +126,7 @@ TEST_F(CtcModelSet, AnEmptyRootIsDownloadedOnceAndThenServedLocally)
     ctcTiny::serveRepository(hub, CtcModelVariant::ctc110m);
     const fs::path folder = folderOf(CtcModelVariant::ctc110m);
     const auto loaded = CtcModels::downloadAndLoad(folder, CtcModelVariant::ctc110m);
-    EXPECT_EQ(loaded.vocabulary().size(), 22u);
+    EXPECT_EQ(loaded.vocabulary().size(), 23u);
     EXPECT_TRUE(fs::exists(folder / "tokenizer.json"));
     EXPECT_EQ(fileRequests(CtcModelVariant::ctc110m, "AudioEncoder.mlmodelc/model.pt"), 1u);
     EXPECT_EQ(lines().back(), "Successfully loaded CTC models (Parakeet CTC 110M (hybrid)) and vocabulary");
@@ -207,8 +208,8 @@ TEST_F(CtcModelSet, TheDirectLoadNamesWhatIsMissingAndNeverFetches)
                            "Loaded MelSpectrogram directly from: " + (folder / "MelSpectrogram.mlmodelc").string(),
                            "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(),
                            "CTC models loaded with computeUnits: cpuAndNeuralEngine",
-                           "Loaded CTC vocabulary with 22 tokens from " + (folder / "vocab.json").string(),
-                           "Successfully loaded CTC models directly (22 vocab tokens)"}));
+                           "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(),
+                           "Successfully loaded CTC models directly (23 vocab tokens)"}));
 
     const struct {
         const char* removed;
@@ -246,7 +247,7 @@ TEST_F(CtcModelSet, APackageIsCompiledOnceIntoATemporaryFolderThatGoes)
     const auto all = lines();
     EXPECT_EQ(std::count(all.begin(), all.end(), "Direct load failed, attempting compilation..."), 2);
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& line) { return line.starts_with("Loaded MelSpectrogram"); }), 0);
-    EXPECT_EQ(all.back(), "Successfully loaded CTC models directly (22 vocab tokens)");
+    EXPECT_EQ(all.back(), "Successfully loaded CTC models directly (23 vocab tokens)");
     EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
 
