@@ -1,14 +1,13 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
+#include "CtcLogLines.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 
-#include "Platform/Log/Logging.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,21 +110,8 @@ protected:
     {
         testsupport::CtcTinyModels::writeRepository(folder.path());
     }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(mutex);
-        return recorded;
-    }
-
     platform::testsupport::TemporaryFolder folder;
-    mutable std::mutex mutex;
-    std::vector<std::string> recorded;
-    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
-        if (record.category != "CtcKeywordSpotter")
-            return;
-        std::lock_guard lock(mutex);
-        recorded.push_back(record.message);
-    }};
+    testsupport::CtcLogLines lines{"CtcKeywordSpotter"};
 };
 
 TEST_F(CtcKeywordSpotting, ThresholdsTermsAndTheirIds)
@@ -157,7 +143,7 @@ TEST_F(CtcKeywordSpotting, ThresholdsTermsAndTheirIds)
     EXPECT_EQ(detectedTexts(std::nullopt), (std::vector<std::string>{"two ids", "four ids", "five ids", "falls back"}));
     EXPECT_EQ(detectedTexts(-50.0f),
         (std::vector<std::string>{"two ids", "four ids", "five ids", "falls back", "never said"}));
-    EXPECT_EQ(lines().front(), "  Skipping 'ab': too short (2 < 3 chars)");
+    EXPECT_EQ(lines.all().front(), "  Skipping 'ab': too short (2 < 3 chars)");
 
     const auto result = spotter.spotKeywordsFromLogProbs(rows, 0.5, vocabulary, std::nullopt);
     EXPECT_EQ(result.totalFrames, 8);
