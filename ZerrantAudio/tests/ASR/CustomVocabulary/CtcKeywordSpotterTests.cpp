@@ -1,11 +1,13 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "CtcLogLines.h"
+#include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizedVocabulary.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 #include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyModel.h"
 #include "Platform/Testing/ScopedEnvironment.h"
@@ -344,25 +346,27 @@ TEST_F(CtcSpotter, SpottingWordsFromTheDownloadedSetAndAgainWithoutRequests)
     platform::testsupport::ScopedEnvironment token("HF_TOKEN", std::nullopt);
     platform::testsupport::LoopbackHub hub;
     ModelRegistry::setBaseURL(hub.baseUrl());
+    struct RegistryReset {
+        ~RegistryReset() { ModelRegistry::setBaseURL(std::nullopt); }
+    } reset;
     ctcTiny::serveRepository(hub, CtcModelVariant::ctc110m);
-    const int64_t velora = fixture::tokenId("▁velora");
-    CustomVocabularyContext vocabulary;
-    vocabulary.terms = {CustomVocabularyTerm("VeloRA", std::nullopt, std::nullopt, std::nullopt, std::vector<int64_t>{velora}),
-        CustomVocabularyTerm("rocks", std::nullopt, std::nullopt, std::nullopt,
-            std::vector<int64_t>{fixture::tokenId("▁rocks")})};
+    const fs::path file = home.path() / "terms.txt";
+    platform::writeFileAtomically(file, std::string("VeloRA\nrocks\n"));
     // 4 s of audio that says ▁velora on the frame at 2 s (1280 samples a frame).
+    const int64_t velora = fixture::tokenId("▁velora");
     const auto audio = audioOf(64000, {{25, static_cast<float>(velora)}});
 
     std::vector<SpotKeywordsResult> runs;
     size_t requestsAfterFirst = 0;
     for (int run = 0; run < 2; ++run) {
-        const auto models = CtcModels::downloadAndLoad(std::nullopt, CtcModelVariant::ctc110m);
-        const CtcKeywordSpotter spotter(models, static_cast<int64_t>(models.vocabulary().size()));
-        runs.push_back(spotter.spotKeywordsWithLogProbs(audio, vocabulary));
+        const auto loaded = CustomVocabularyContext::loadWithCtcTokens(file, CtcModelVariant::ctc110m);
+        ASSERT_EQ(loaded.vocab.terms.size(), 2u);
+        EXPECT_EQ(loaded.vocab.terms[0].ctcTokenIds, std::vector<int64_t>{velora});
+        const CtcKeywordSpotter spotter(loaded.models, static_cast<int64_t>(loaded.models.vocabulary().size()));
+        runs.push_back(spotter.spotKeywordsWithLogProbs(audio, loaded.vocab));
         if (run == 0)
             requestsAfterFirst = hub.requestCount();
     }
-    ModelRegistry::setBaseURL(std::nullopt);
     EXPECT_GT(requestsAfterFirst, 0u);
     EXPECT_EQ(hub.requestCount(), requestsAfterFirst);
 
