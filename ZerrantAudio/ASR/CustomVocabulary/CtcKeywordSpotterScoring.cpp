@@ -12,9 +12,9 @@ namespace zerrant {
 
 namespace {
 
-constexpr float unreachable = -std::numeric_limits<float>::max();
+constexpr float ctcUnplaced = -std::numeric_limits<float>::max();
 
-float normalisedScore(float score, int64_t nonWildcard)
+float ctcNormalisedScore(float score, int64_t nonWildcard)
 {
     return nonWildcard >= 1 ? score / static_cast<float>(nonWildcard) : score;
 }
@@ -35,7 +35,7 @@ CtcPlacementTables CtcKeywordSpotter::ctcWordSpotTables(Rows logProbs, TokenIds 
     const int64_t frames = tables.frames;
     const int64_t ids = tables.ids;
     const auto cells = static_cast<size_t>((frames + 1) * (ids + 1));
-    tables.score.assign(cells, unreachable);
+    tables.score.assign(cells, ctcUnplaced);
     tables.start.assign(cells, 0);
     tables.end.assign(cells, 0);
     for (int64_t t = 0; t <= frames; ++t)
@@ -86,14 +86,14 @@ SpotCandidate CtcKeywordSpotter::ctcWordSpotScore(Rows logProbs, TokenIds tokenI
     if (ids == 0 || hi <= lo || hi - lo < ids)
         return {-std::numeric_limits<float>::infinity(), lo, lo};
     const auto tables = ctcWordSpotTables(logProbs.subspan(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)), tokenIds);
-    float best = unreachable;
+    float best = ctcUnplaced;
     int64_t bestRow = 0;
     for (int64_t t = ids; t <= tables.frames; ++t)
         if (tables.scoreAt(t, ids) > best) {
             best = tables.scoreAt(t, ids);
             bestRow = t;
         }
-    return {normalisedScore(best, nonWildcardTokenCount(tokenIds)), lo + tables.startAt(bestRow, ids),
+    return {ctcNormalisedScore(best, nonWildcardTokenCount(tokenIds)), lo + tables.startAt(bestRow, ids),
         lo + tables.endAt(bestRow, ids)};
 }
 
@@ -106,8 +106,8 @@ std::vector<SpotCandidate> CtcKeywordSpotter::ctcWordSpotDetections(Rows logProb
     const auto tables = ctcWordSpotTables(logProbs, tokenIds);
     // A cell never falls below the one above it, so the last row holds the
     // best placement over the whole matrix.
-    const float score = normalisedScore(tables.scoreAt(frames, ids), nonWildcardTokenCount(tokenIds));
-    if (!(score > unreachable) || !(score >= minScore))
+    const float score = ctcNormalisedScore(tables.scoreAt(frames, ids), nonWildcardTokenCount(tokenIds));
+    if (!(score > ctcUnplaced) || !(score >= minScore))
         return {};
     return {{score, tables.startAt(frames, ids), tables.endAt(frames, ids)}};
 }
