@@ -85,6 +85,9 @@ public:
     static int64_t nonWildcardTokenCount(TokenIds tokenIds);
 
 private:
+    SpotKeywordsResult spotTerms(Matrix logProbs, double frameDuration, const CustomVocabularyContext& customVocabulary,
+        std::optional<float> minScore) const;
+
     AppLogger logger_;
     CtcModels models_;
     int64_t blankId_;

@@ -117,21 +117,28 @@ SpotKeywordsResult CtcKeywordSpotter::spotKeywordsWithLogProbs(std::span<const f
 {
     if (audioSamples.empty())
         return {};
-    const auto computed = static_cast<int64_t>(audioSamples.size()) <= maxModelSamples
+    auto computed = static_cast<int64_t>(audioSamples.size()) <= maxModelSamples
         ? computeCtcLogProbs(audioSamples)
         : computeCtcLogProbsChunked(audioSamples);
-    return spotKeywordsFromLogProbs(computed.logProbs, computed.frameDuration, customVocabulary, minScore);
+    return spotTerms(std::move(computed.logProbs), computed.frameDuration, customVocabulary, minScore);
 }
 
 SpotKeywordsResult CtcKeywordSpotter::spotKeywordsFromLogProbs(const Matrix& logProbs, double frameDuration,
     const CustomVocabularyContext& customVocabulary, std::optional<float> minScore) const
 {
+    return spotTerms(logProbs, frameDuration, customVocabulary, minScore);
+}
+
+SpotKeywordsResult CtcKeywordSpotter::spotTerms(Matrix logProbs, double frameDuration,
+    const CustomVocabularyContext& customVocabulary, std::optional<float> minScore) const
+{
     if (logProbs.empty())
         return {};
     SpotKeywordsResult result;
-    result.logProbs = logProbs;
+    result.logProbs = std::move(logProbs);
     result.frameDuration = frameDuration;
-    result.totalFrames = static_cast<int64_t>(logProbs.size());
+    result.totalFrames = static_cast<int64_t>(result.logProbs.size());
+    const Matrix& rows = result.logProbs;
     for (const auto& term : customVocabulary.terms) {
         const auto characters = static_cast<int64_t>(StringUtils::composedCharacters(term.text()).size());
         if (characters < customVocabulary.minTermLength) {
@@ -149,7 +156,7 @@ SpotKeywordsResult CtcKeywordSpotter::spotKeywordsFromLogProbs(const Matrix& log
                 - ContextBiasingConstants::thresholdRelaxationPerToken
                     * static_cast<float>(std::max<int64_t>(0, count - ContextBiasingConstants::baselineTokenCountForThreshold))
             : ContextBiasingConstants::defaultMinSpotterScore;
-        for (const auto& candidate : ctcWordSpotDetections(logProbs, *ids, threshold))
+        for (const auto& candidate : ctcWordSpotDetections(rows, *ids, threshold))
             result.detections.push_back({term, candidate.score, result.totalFrames, candidate.startFrame,
                 candidate.endFrame, frameDuration * static_cast<double>(candidate.startFrame),
                 frameDuration * static_cast<double>(candidate.endFrame)});
