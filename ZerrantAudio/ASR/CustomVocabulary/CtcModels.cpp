@@ -46,8 +46,7 @@ void fetchMissingCtcVocabulary(CtcModelVariant variant, const fs::path& folder)
         DownloadUtils::downloadRepo(repo(variant), MLModelConfigurationUtils::modelsRootOf(folder), std::nullopt, {}, {ctcVocabularyFile});
 }
 
-// Loads a model as it is, else compiled into a temporary folder that goes
-// once the model is in memory.
+// Loads a model as it is, else compiled.
 CompiledModel loadCtcModelOrCompile(const fs::path& path, const std::string& label, const ModelConfiguration& configuration)
 {
     try {
@@ -57,16 +56,7 @@ CompiledModel loadCtcModelOrCompile(const fs::path& path, const std::string& lab
     } catch (const std::exception&) {
         ctcModelsLogger().info("Direct load failed, attempting compilation...");
     }
-    const fs::path compiled = CompiledModel::compileModel(path);
-    struct RemoveCompiledCtcFolder {
-        fs::path folder;
-        ~RemoveCompiledCtcFolder()
-        {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removal{compiled.parent_path()};
-    return CompiledModel::load(compiled, configuration);
+    return MLModelConfigurationUtils::compileAndLoad(path, configuration);
 }
 
 } // namespace
