@@ -36,9 +36,9 @@ inline constexpr int64_t windowFrames = 188;
 inline constexpr float spike = 20.0f;
 
 struct MelSpectrogram {
-    bool flatAudio = false;    // [240000] instead of [1, 240000]
+    bool flatAudio = false; // [240000] instead of [1, 240000]
     bool float16Audio = false;
-    bool rank4 = false;        // [1, 1, T, 1]
+    bool rank4 = false; // [1, 1, T, 1]
     bool melLength = true;
 };
 

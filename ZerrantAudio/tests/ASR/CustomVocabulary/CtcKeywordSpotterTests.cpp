@@ -1,5 +1,5 @@
-#include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "CtcLogLines.h"
+#include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizedVocabulary.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
