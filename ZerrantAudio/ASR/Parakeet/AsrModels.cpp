@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using platform::CompiledModel;
 using platform::ComputeUnits;
 using platform::ModelConfiguration;
+using MLModelConfigurationUtils::modelsRootOf;
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "CtcLogLines.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcModels.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModelsError.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
@@ -6,7 +7,6 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Log/Logging.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/ScopedEnvironment.h"
@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,28 +58,13 @@ protected:
     {
         return hub.fileRequests(ctcTiny::repositoryId(variant), path);
     }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(mutex);
-        return recorded;
-    }
-    void forget()
-    {
-        std::lock_guard lock(mutex);
-        recorded.clear();
-    }
+    std::vector<std::string> lines() const { return logged.all(); }
+    void forget() { logged.clear(); }
 
     platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder models;
     ScopedEnvironment token{"HF_TOKEN", std::nullopt};
-    mutable std::mutex mutex;
-    std::vector<std::string> recorded;
-    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
-        if (record.category != "CtcModels")
-            return;
-        std::lock_guard lock(mutex);
-        recorded.push_back(record.message);
-    }};
+    testsupport::CtcLogLines logged{"CtcModels"};
 };
 
 TEST_F(CtcModelSet, ACompleteFolderLoadsWithEveryRequestRefused)
@@ -100,11 +84,7 @@ TEST_F(CtcModelSet, ACompleteFolderLoadsWithEveryRequestRefused)
     EXPECT_EQ(loaded.vocabulary().at(testsupport::CtcTokenizerFixture::tokenId("▁velo")), "▁velo");
     EXPECT_EQ(loaded.configuration(), CtcModels::defaultConfiguration());
     const std::string name = "Parakeet CTC 110M (hybrid)";
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Preparing CTC models (" + name + ") at: " + folder.string(),
-                           "CTC models already present at: " + folder.string(),
-                           "Loading CTC models (" + name + ") from: " + folder.string(),
-                           "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(),
-                           "Successfully loaded CTC models (" + name + ") and vocabulary"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Preparing CTC models (" + name + ") at: " + folder.string(), "CTC models already present at: " + folder.string(), "Loading CTC models (" + name + ") from: " + folder.string(), "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(), "Successfully loaded CTC models (" + name + ") and vocabulary"}));
 }
 
 TEST_F(CtcModelSet, AFolderWithoutItsVocabularyIsNotPresentAndGetsIt)
@@ -180,8 +160,7 @@ TEST_F(CtcModelSet, VocabularyFilesOfEveryForm)
         const auto vocabulary = CtcModels::loadVocabulary(folder);
         const std::map<int64_t, std::string> ordered(vocabulary.begin(), vocabulary.end());
         EXPECT_EQ(ordered, c.expected);
-        EXPECT_EQ(lines(), std::vector<std::string>{"Loaded CTC vocabulary with " + std::to_string(c.expected.size())
-                               + " tokens from " + file.string()});
+        EXPECT_EQ(lines(), std::vector<std::string>{"Loaded CTC vocabulary with " + std::to_string(c.expected.size()) + " tokens from " + file.string()});
     }
 
     platform::writeFileAtomically(file, std::string("{not json"));
@@ -204,12 +183,7 @@ TEST_F(CtcModelSet, TheDirectLoadNamesWhatIsMissingAndNeverFetches)
     ctcTiny::writeRepository(folder);
     const auto loaded = CtcModels::loadDirect(folder, CtcModelVariant::ctc06b);
     EXPECT_EQ(loaded.variant(), CtcModelVariant::ctc06b);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Loading CTC models directly from: " + folder.string(),
-                           "Loaded MelSpectrogram directly from: " + (folder / "MelSpectrogram.mlmodelc").string(),
-                           "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(),
-                           "CTC models loaded with computeUnits: cpuAndNeuralEngine",
-                           "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(),
-                           "Successfully loaded CTC models directly (23 vocab tokens)"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Loading CTC models directly from: " + folder.string(), "Loaded MelSpectrogram directly from: " + (folder / "MelSpectrogram.mlmodelc").string(), "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(), "CTC models loaded with computeUnits: cpuAndNeuralEngine", "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(), "Successfully loaded CTC models directly (23 vocab tokens)"}));
 
     const struct {
         const char* removed;
