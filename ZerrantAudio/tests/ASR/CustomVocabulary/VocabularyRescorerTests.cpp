@@ -4,6 +4,7 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizerError.h"
+#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 #include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
@@ -197,6 +198,50 @@ TEST(VocabularyRescorer, GuardsRaiseTheThresholdOfShortWordsAndStopwordSpans)
                                "    [LENGTH] 'gpt' too short (ratio=0.43), raising threshold to 0.85",
                                "    [STOPWORD] 'the' is a stopword, skipping replacement with 'VeloRA'",
                            }));
+}
+
+// Candidates as "text sim span", similarities to three decimals.
+std::vector<std::string> shown(const std::vector<Rescorer::CandidateMatch>& candidates)
+{
+    std::vector<std::string> lines;
+    for (const auto& candidate : candidates)
+        lines.push_back(candidate.term.text() + " " + fixedText(candidate.similarity, 3) + " "
+            + std::to_string(candidate.spanLength));
+    return lines;
+}
+
+Rescorer withTree(Rescorer rescorer)
+{
+    rescorer.useBKTree = true;
+    rescorer.bkTree = BKTree(rescorer.vocabulary.terms);
+    return rescorer;
+}
+
+TEST(VocabularyRescorer, CandidateSearchComparesTheWordAloneJoinedAndAsAPhrase)
+{
+    const auto linear = rescorerOf({term("VeloRA"), term("Velo Ra Max"), term("Rocks")});
+    const std::vector<std::string> following{"ra", "max"};
+    // A one-word term meets the word and its concatenations, a phrase term
+    // only phrases; equal similarities put the longer span first.
+    EXPECT_EQ(shown(linear.findCandidateTerms("velo", following, 0.5F)),
+        (std::vector<std::string>{"Velo Ra Max 1.000 3", "VeloRA 1.000 2", "VeloRA 0.667 1", "Velo Ra Max 0.636 2",
+            "VeloRA 0.544 3"}));
+    // The tree compares with the lower-cased text, phrases of the term included,
+    // within a distance budget of min(3, 0.5 × length) (4 for phrases).
+    EXPECT_EQ(shown(withTree(linear).findCandidateTerms("velo", following, 0.5F)),
+        (std::vector<std::string>{"Velo Ra Max 1.000 3", "VeloRA 1.000 2", "VeloRA 0.857 2", "Velo Ra Max 0.740 3",
+            "VeloRA 0.667 1", "VeloRA 0.544 3"}));
+
+    // "velo" is 3 edits from "velo ra", beyond its budget of 2; the phrase
+    // "velo ra max" is 4 edits away, within its budget of 4.
+    EXPECT_EQ(shown(withTree(rescorerOf({term("Velo Ra")})).findCandidateTerms("velo", following, 0.5F)),
+        (std::vector<std::string>{"Velo Ra 1.000 2", "Velo Ra 0.794 2", "Velo Ra 0.636 3"}));
+
+    // Three words shorter than six characters are not joined.
+    EXPECT_EQ(shown(rescorerOf({term("Abcd")}).findCandidateTerms("ab", {"c", "d"}, 0.5F)),
+        (std::vector<std::string>{"Abcd 0.650 2", "Abcd 0.500 1"}));
+    EXPECT_TRUE(linear.findCandidateTerms("", following, 0.0F).empty());
+    EXPECT_TRUE(withTree(linear).findCandidateTerms("velo", following, std::nanf("")).empty());
 }
 
 Rescorer::CTCMatchCandidate veloRaCandidate()
