@@ -1,4 +1,5 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
+#include "CtcLogLines.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Shared/ASRError.h"
@@ -6,7 +7,6 @@
 #include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
 #include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Log/Logging.h"
 #include "Platform/ML/Testing/TinyModel.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,32 +57,12 @@ protected:
         ctcTiny::writeRepository(folder, repository);
         return CtcKeywordSpotter(CtcModels::loadDirect(folder, CtcModelVariant::ctc110m), ctcBlank);
     }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(mutex);
-        return recorded;
-    }
-    bool logged(const std::string& line) const
-    {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
-    void forget()
-    {
-        std::lock_guard lock(mutex);
-        recorded.clear();
-    }
+    bool logged(const std::string& line) const { return lines.contains(line); }
+    void forget() { lines.clear(); }
 
     platform::testsupport::TemporaryFolder root;
     int written = 0;
-    mutable std::mutex mutex;
-    std::vector<std::string> recorded;
-    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
-        if (record.category != "CtcKeywordSpotter")
-            return;
-        std::lock_guard lock(mutex);
-        recorded.push_back(record.message);
-    }};
+    testsupport::CtcLogLines lines{"CtcKeywordSpotter"};
 };
 
 TEST_F(CtcSpotter, OnePassUpToTheWindowAndOverlappingWindowsBeyond)
