@@ -353,6 +353,46 @@ TEST(VocabularyRescorer, AudioThatSpellsTheTermJoinsTheWordsIntoIt)
     EXPECT_EQ(rescored.wordCentric, output);
 }
 
+TEST(VocabularyRescorer, PassesTraceTheirWork)
+{
+    auto rescorer = rescorerOf({term("VeloRA")}, true);
+    const std::vector<std::string> replaced{
+        "  [MULTI] 'velo ra' vs 'VeloRA' (sim=1.00, span=2)",
+        "    TDT span: [0.40-0.72s]",
+        "    CTC('velo ra'): -20.00",
+        "    CTC('VeloRA'): 0.00 + cbw=adaptive=3.00 (base=3.0, tokens=1) = 3.00",
+        "    -> REPLACE (vocab > original)",
+    };
+    const std::vector<std::string> finished{
+        "Final: VeloRA rocks", "Replacements: 1", "==========================================="};
+    auto joined = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> lines;
+        for (auto& part : parts)
+            lines.insert(lines.end(), part.begin(), part.end());
+        return lines;
+    };
+    {
+        RescorerLines log;
+        rescorer.ctcTokenRescore("velo ra rocks", veloRaRocks, spelled(veloraAudio), frameSeconds, 3.0F, 0.5, 0.5F);
+        EXPECT_EQ(log.lines(),
+            joined({{"=== VocabularyRescorer (Constrained CTC - Term-Centric) ===", "Words: 3, Frames: 30",
+                        "Frame duration: 0.0800s", "CBW: 3.0, Margin: 0.5s, MinSimilarity: 0.5"},
+                replaced, finished}));
+    }
+    RescorerLines log;
+    withTree(rescorer).ctcTokenRescore(
+        "velo ra rocks", veloRaRocks, spelled(veloraAudio), frameSeconds, 3.0F, 0.5, 0.5F);
+    auto second = replaced;
+    second[0] = "  [MULTI] 'velo ra' vs 'VeloRA' (sim=0.86, span=2)";
+    EXPECT_EQ(log.lines(),
+        joined({{"=== VocabularyRescorer (Constrained CTC - Word-Centric) ===", "Words: 3, Frames: 30, Vocab: 1",
+                    "Frame duration: 0.0800s", "CBW: 3.0, Margin: 0.5s, MinSimilarity: 0.5",
+                    "Mode: BK-tree O(W \u00d7 log V)",
+                    "  'velo' -> 3 candidates: VeloRA(sim=1.00, span=2), VeloRA(sim=0.86, span=2), "
+                    "VeloRA(sim=0.67, span=1)"},
+            replaced, second, {"    [LENGTH] 'velo' too short (ratio=0.67), raising threshold to 0.80"}, finished}));
+}
+
 TEST(VocabularyRescorer, AudioThatSpellsTheWordsKeepsThemAndRebuildsTheText)
 {
     const auto rescored
