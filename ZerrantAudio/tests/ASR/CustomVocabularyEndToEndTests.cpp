@@ -12,6 +12,8 @@
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
+#include "CustomVocabulary/TimedTokens.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,17 +22,10 @@
 namespace zerrant {
 namespace {
 
+using testsupport::timedToken;
+
 namespace ctcTiny = testsupport::CtcTinyModels;
 namespace tokenFixture = testsupport::CtcTokenizerFixture;
-
-TokenTiming transcribed(std::string token, double start, double end)
-{
-    TokenTiming timing;
-    timing.token = std::move(token);
-    timing.startTime = start;
-    timing.endTime = end;
-    return timing;
-}
 
 class CustomVocabularyEndToEnd : public ::testing::Test {
 protected:
@@ -57,8 +52,8 @@ TEST_F(CustomVocabularyEndToEnd, SpottedTermRewritesTheTranscriptAndASecondRunFe
     levels[28] = static_cast<float>(tokenFixture::tokenId("\u2581rocks"));
     const auto audio = ctcTiny::spelledAudio(levels);
     // What the transcriber heard: the term as two words.
-    const std::vector<TokenTiming> tokens{transcribed("\u2581velo", 1.92, 2.0), transcribed("\u2581ra", 2.0, 2.08),
-        transcribed("\u2581rocks", 2.24, 2.4)};
+    const std::vector<TokenTiming> tokens{timedToken("\u2581velo", 1.92, 2.0), timedToken("\u2581ra", 2.0, 2.08),
+        timedToken("\u2581rocks", 2.24, 2.4)};
 
     size_t requestsAfterFirst = 0;
     for (int run = 0; run < 2; ++run) {

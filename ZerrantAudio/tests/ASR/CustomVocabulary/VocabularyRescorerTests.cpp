@@ -12,6 +12,8 @@
 #include "Platform/Testing/PrivateUserFolders.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
+#include "TimedTokens.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +25,8 @@
 
 namespace zerrant {
 namespace {
+
+using testsupport::timedToken;
 
 namespace ctcTiny = testsupport::CtcTinyModels;
 using testsupport::CtcTokenizerFixture::tokenId;
@@ -96,18 +100,9 @@ const std::map<int64_t, int64_t> veloraAudio{{6, tokenId("\u2581velora")}, {11, 
 const std::map<int64_t, int64_t> veloRaAudio{
     {5, tokenId("\u2581velo")}, {7, tokenId("\u2581ra")}, {11, tokenId("\u2581rocks")}};
 
-TokenTiming piece(std::string token, double start, double end)
-{
-    TokenTiming timing;
-    timing.token = std::move(token);
-    timing.startTime = start;
-    timing.endTime = end;
-    return timing;
-}
-
 // The transcript "velo ra rocks" at the frames of the audio above.
 const std::vector<TokenTiming> veloRaRocks{
-    piece("\u2581velo", 0.40, 0.56), piece("\u2581ra", 0.56, 0.72), piece("\u2581rocks", 0.80, 1.04)};
+    timedToken("\u2581velo", 0.40, 0.56), timedToken("\u2581ra", 0.56, 0.72), timedToken("\u2581rocks", 0.80, 1.04)};
 
 struct Rescored {
     Rescorer::RescoreOutput termCentric;
@@ -407,7 +402,7 @@ TEST(VocabularyRescorer, NoWordsOrNoFramesReturnTheTranscriptAsItIs)
     const Rescorer::RescoreOutput unchanged{" velo  ra ", {}, false};
     EXPECT_EQ(rescorer.ctcTokenRescore(" velo  ra ", {}, spelled(veloraAudio), frameSeconds, 3.0F, 0.5, 0.5F),
         unchanged);
-    EXPECT_EQ(rescorer.ctcTokenRescore(" velo  ra ", {piece("<blank>", 0, 1)}, spelled(veloraAudio), frameSeconds,
+    EXPECT_EQ(rescorer.ctcTokenRescore(" velo  ra ", {timedToken("<blank>", 0, 1)}, spelled(veloraAudio), frameSeconds,
                   3.0F, 0.5, 0.5F),
         unchanged);
     EXPECT_EQ(rescorer.rescoreWordCentric(" velo  ra ", veloRaRocks, {}, frameSeconds, 3.0F, 0.5, 0.5F), unchanged);
