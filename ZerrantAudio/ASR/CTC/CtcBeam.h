@@ -3,9 +3,8 @@
 #include "ZerrantAudio/ASR/CTC/CtcBeamPrefixTree.h"
 
 #include <limits>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace zerrant {
 
@@ -24,10 +23,15 @@ struct CtcBeam {
     float pNonBlank = -std::numeric_limits<float>::infinity();
     // The language model's share so far, word bonuses included.
     float lmScore = 0;
-    // The word being spelled, without its word-start mark.
-    std::vector<std::string> wordPieces;
-    // The last word the language model scored.
-    std::optional<std::string> prevWord;
+    // Where the word being spelled begins: the node whose last token is its
+    // word-start piece, or the root while the first word has none. The word
+    // is that piece without its "▁" and the pieces of the tokens after it,
+    // read from the tree when the word is scored, so that beams do not copy
+    // a word that keeps growing.
+    CtcBeamPrefixTree::Node wordStart = CtcBeamPrefixTree::root;
+    // The last word the language model scored; none before the first. Shared
+    // between the beams that carry it.
+    std::shared_ptr<const std::string> prevWord;
 
     float total() const { return logAddExp(pBlank, pNonBlank); }
     // What beams are ordered by.

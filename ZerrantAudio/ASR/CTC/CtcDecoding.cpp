@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -104,32 +105,32 @@ std::string greedyCtcDecodeRows(int64_t frames, RowAt&& rowAt, const CtcVocabula
     return ctcTokensToText(tokens, vocabulary);
 }
 
-// What a beam reached by a new token carries besides its probabilities.
-void trackCtcWord(CtcBeam& beam, const CtcBeam& from, int64_t token, const CtcVocabulary& vocabulary,
-    const ARPALanguageModel& languageModel, float lmWeight, float wordBonus)
+std::string_view ctcPiece(const CtcVocabulary& vocabulary, int64_t token)
 {
     const auto found = vocabulary.find(token);
-    const std::string_view piece = found != vocabulary.end() ? std::string_view(found->second) : std::string_view();
-    if (!piece.starts_with(kCtcWordStart)) {
-        beam.lmScore = from.lmScore;
-        beam.wordPieces = from.wordPieces;
-        beam.wordPieces.emplace_back(piece);
-        beam.prevWord = from.prevWord;
-        return;
-    }
+    return found != vocabulary.end() ? std::string_view(found->second) : std::string_view();
+}
+
+// The word a beam is spelling: its word-start piece without the mark, then
+// the pieces of the tokens after it.
+std::string ctcBeamWord(const CtcBeam& beam, const CtcBeamPrefixTree& tree, const CtcVocabulary& vocabulary)
+{
+    std::vector<int64_t> tokens; // last first
+    for (auto node = beam.prefix; node != beam.wordStart; node = tree.parent(node))
+        tokens.push_back(*tree.lastToken(node));
     std::string word;
-    for (const auto& wordPiece : from.wordPieces)
-        word += wordPiece;
-    if (word.empty()) {
-        beam.lmScore = from.lmScore;
-        beam.prevWord = from.prevWord;
-    } else {
-        beam.lmScore = from.lmScore + wordBonus + lmWeight * languageModel.logProb(word, from.prevWord);
-        beam.prevWord = std::move(word);
-    }
-    beam.wordPieces.clear();
-    if (piece.size() > kCtcWordStart.size())
-        beam.wordPieces.emplace_back(piece.substr(kCtcWordStart.size()));
+    if (beam.wordStart != CtcBeamPrefixTree::root)
+        word = ctcPiece(vocabulary, *tree.lastToken(beam.wordStart)).substr(kCtcWordStart.size());
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token)
+        word += ctcPiece(vocabulary, *token);
+    return word;
+}
+
+float ctcWordScore(const std::string& word, const CtcBeam& beam, const ARPALanguageModel& languageModel, float lmWeight,
+    float wordBonus)
+{
+    const auto previous = beam.prevWord ? std::optional<std::string_view>(*beam.prevWord) : std::nullopt;
+    return wordBonus + lmWeight * languageModel.logProb(word, previous);
 }
 
 template <typename RowAt>
@@ -149,6 +150,13 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
             candidates.push_back(id);
     const auto kept = static_cast<std::ptrdiff_t>(std::clamp<int64_t>(candidatesPerFrame, 0, static_cast<int64_t>(candidates.size())));
     const auto survivors = static_cast<std::size_t>(std::max<int64_t>(beamWidth, 0));
+    // Which ids begin a word; only these end the word before them.
+    std::vector<bool> startsWord(static_cast<std::size_t>(width));
+    for (int64_t id = 0; id < width; ++id)
+        startsWord[static_cast<std::size_t>(id)] = ctcPiece(vocabulary, id).starts_with(kCtcWordStart);
+    // A new beam whose word begins with its own last token, a node that is
+    // made only if the beam survives.
+    constexpr auto wordStartsAtPrefix = std::numeric_limits<CtcBeamPrefixTree::Node>::max();
 
     // A beam of the next frame is keyed by its prefix's node or, for a
     // prefix not yet made, by its parent and last token (token -1 marks a
@@ -205,9 +213,26 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
             const auto same = [&] {
                 CtcBeam copy;
                 copy.lmScore = beam.lmScore;
-                copy.wordPieces = beam.wordPieces;
+                copy.wordStart = beam.wordStart;
                 copy.prevWord = beam.prevWord;
                 return copy;
+            };
+            // The word this beam ends when a word-start piece follows: the
+            // same for every such candidate, so scored once.
+            bool wordScored = false;
+            float wordDelta = 0;
+            std::shared_ptr<const std::string> wordAfter;
+            const auto endWord = [&] {
+                if (wordScored)
+                    return;
+                wordScored = true;
+                std::string word = ctcBeamWord(beam, tree, vocabulary);
+                if (word.empty()) {
+                    wordAfter = beam.prevWord;
+                    return;
+                }
+                wordDelta = ctcWordScore(word, beam, *languageModel, lmWeight, wordBonus);
+                wordAfter = std::make_shared<const std::string>(std::move(word));
             };
             contribute(Key{beam.prefix, -1}, true, total + pBlankFrame, same);
             const auto lastToken = tree.lastToken(beam.prefix);
@@ -215,10 +240,13 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
                 const int64_t token = candidates[static_cast<std::size_t>(k)];
                 const float p = value(token);
                 const auto extended = [&] {
-                    if (!languageModel)
-                        return same();
-                    CtcBeam copy;
-                    trackCtcWord(copy, beam, token, vocabulary, *languageModel, lmWeight, wordBonus);
+                    CtcBeam copy = same();
+                    if (languageModel && startsWord[static_cast<std::size_t>(token)]) {
+                        endWord();
+                        copy.lmScore += wordDelta;
+                        copy.prevWord = wordAfter;
+                        copy.wordStart = wordStartsAtPrefix;
+                    }
                     return copy;
                 };
                 if (lastToken == token) {
@@ -240,17 +268,15 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
             CtcBeam& beam = beams.emplace_back(std::move(next[i]));
             if (nextTokens[i] >= 0)
                 beam.prefix = tree.extended(beam.prefix, nextTokens[i]);
+            if (beam.wordStart == wordStartsAtPrefix)
+                beam.wordStart = beam.prefix;
         }
     }
 
     if (languageModel)
-        for (CtcBeam& beam : beams) {
-            std::string word;
-            for (const auto& piece : beam.wordPieces)
-                word += piece;
-            if (!word.empty())
-                beam.lmScore += wordBonus + lmWeight * languageModel->logProb(word, beam.prevWord);
-        }
+        for (CtcBeam& beam : beams)
+            if (const auto word = ctcBeamWord(beam, tree, vocabulary); !word.empty())
+                beam.lmScore += ctcWordScore(word, beam, *languageModel, lmWeight, wordBonus);
     if (beams.empty())
         return {};
     const auto best = std::max_element(beams.begin(), beams.end(),

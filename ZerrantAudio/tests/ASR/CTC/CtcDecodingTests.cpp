@@ -177,12 +177,21 @@ TEST(CtcPrefixBeamSearch, WorkedLanguageModelPicksTheWordGreedyDecodingMisses)
     platform::testsupport::TemporaryFolder folder;
     const auto model
         = ARPALanguageModel::load(testsupport::writeArpaFile(folder / "worked.arpa", testsupport::arpaWorkedExample));
-    const CtcVocabulary vocabulary{{0, "\u2581hello"}, {1, "\u2581world"}, {2, "\u2581word"}};
-    // Acoustically "word" leads "world"; after "hello" the model knows only "world".
-    const Frames frames{logsOf({0.9F, 0.03F, 0.03F, 0.04F}), logsOf({0.02F, 0.4F, 0.5F, 0.08F}), logsOf({0.01F, 0.01F, 0.01F, 0.97F})};
-    EXPECT_EQ(greedyCtcDecode(frames, vocabulary, 3), "hello word");
-    EXPECT_EQ(beamSearch(frames, vocabulary, 3), "hello word");
-    EXPECT_EQ(beamSearch(frames, vocabulary, 3, 8, 8, &model, 0.5F, 0), "hello world");
+    const CtcVocabulary vocabulary{{0, "\u2581hel"}, {1, "lo"}, {2, "\u2581wor"}, {3, "ld"}, {4, "d"}};
+    // Acoustically "word" leads "world"; after "hello" the model knows only
+    // "world". Both words are spelled from two pieces.
+    const auto frame = [](int64_t id, float p) {
+        std::vector<float> row(6, (1 - p) / 5);
+        row[static_cast<std::size_t>(id)] = p;
+        return logsOf(row);
+    };
+    Frames frames{frame(0, 0.9F), frame(1, 0.9F), frame(2, 0.9F), logsOf({0.02F, 0.02F, 0.02F, 0.4F, 0.5F, 0.04F}), frame(5, 0.9F)};
+    EXPECT_EQ(greedyCtcDecode(frames, vocabulary, 5), "hello word");
+    EXPECT_EQ(beamSearch(frames, vocabulary, 5), "hello word");
+    EXPECT_EQ(beamSearch(frames, vocabulary, 5, 8, 8, &model, 0.5F, 0), "hello world");
+    // The last word is scored after the last frame: without the blank frame too.
+    frames.pop_back();
+    EXPECT_EQ(beamSearch(frames, vocabulary, 5, 8, 8, &model, 0.5F, 0), "hello world");
 }
 
 TEST(CtcPrefixBeamSearch, RaggedRowsReadAsMinusInfinityPastTheirEnd)
