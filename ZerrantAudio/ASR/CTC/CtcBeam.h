@@ -23,12 +23,9 @@ struct CtcBeam {
     float pNonBlank = -std::numeric_limits<float>::infinity();
     // The language model's share so far, word bonuses included.
     float lmScore = 0;
-    // Where the word being spelled begins: the node whose last token is its
-    // word-start piece, or the root while the first word has none. The word
-    // is that piece without its "▁" and the pieces of the tokens after it,
-    // read from the tree when the word is scored, so that beams do not copy
-    // a word that keeps growing.
-    CtcBeamPrefixTree::Node wordStart = CtcBeamPrefixTree::root;
+    // The word being spelled: its pieces joined, without the word-start
+    // mark; none while it is empty. Shared between the beams that carry it.
+    std::shared_ptr<const std::string> word;
     // The last word the language model scored; none before the first. Shared
     // between the beams that carry it.
     std::shared_ptr<const std::string> prevWord;

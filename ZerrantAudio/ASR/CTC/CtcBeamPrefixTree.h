@@ -35,8 +35,6 @@ public:
     Node extended(Node node, int64_t token);
     // That node if it has been made.
     std::optional<Node> find(Node node, int64_t token) const;
-    // The prefix without its last token; the root for the root.
-    Node parent(Node node) const { return steps_[node].first; }
     // The prefix's last token; nothing for the empty prefix.
     std::optional<int64_t> lastToken(Node node) const;
     // The prefix's tokens, first to last.

@@ -111,22 +111,7 @@ std::string_view ctcPiece(const CtcVocabulary& vocabulary, int64_t token)
     return found != vocabulary.end() ? std::string_view(found->second) : std::string_view();
 }
 
-// The word a beam is spelling: its word-start piece without the mark, then
-// the pieces of the tokens after it.
-std::string ctcBeamWord(const CtcBeam& beam, const CtcBeamPrefixTree& tree, const CtcVocabulary& vocabulary)
-{
-    std::vector<int64_t> tokens; // last first
-    for (auto node = beam.prefix; node != beam.wordStart; node = tree.parent(node))
-        tokens.push_back(*tree.lastToken(node));
-    std::string word;
-    if (beam.wordStart != CtcBeamPrefixTree::root)
-        word = ctcPiece(vocabulary, *tree.lastToken(beam.wordStart)).substr(kCtcWordStart.size());
-    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token)
-        word += ctcPiece(vocabulary, *token);
-    return word;
-}
-
-float ctcWordScore(const std::string& word, const CtcBeam& beam, const ARPALanguageModel& languageModel, float lmWeight,
+float ctcWordScore(std::string_view word, const CtcBeam& beam, const ARPALanguageModel& languageModel, float lmWeight,
     float wordBonus)
 {
     const auto previous = beam.prevWord ? std::optional<std::string_view>(*beam.prevWord) : std::nullopt;
@@ -154,9 +139,6 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
     std::vector<bool> startsWord(static_cast<std::size_t>(width));
     for (int64_t id = 0; id < width; ++id)
         startsWord[static_cast<std::size_t>(id)] = ctcPiece(vocabulary, id).starts_with(kCtcWordStart);
-    // A new beam whose word begins with its own last token, a node that is
-    // made only if the beam survives.
-    constexpr auto wordStartsAtPrefix = std::numeric_limits<CtcBeamPrefixTree::Node>::max();
 
     // A beam of the next frame is keyed by its prefix's node or, for a
     // prefix not yet made, by its parent and last token (token -1 marks a
@@ -166,6 +148,9 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
     std::vector<CtcBeam> beams(1);
     std::vector<CtcBeam> next;
     std::vector<int64_t> nextTokens; // the pending last token of next[i], or -1
+    // The piece next[i]'s word takes on if it survives, so that only
+    // surviving beams copy their word.
+    std::vector<std::string_view> nextPieces;
     std::unordered_map<Key, std::size_t, CtcBeamPrefixTree::StepHash> slots;
     std::vector<std::size_t> order;
 
@@ -176,7 +161,7 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
     };
     // Alignments reaching one prefix merge; the first to reach it decides
     // everything but the probabilities.
-    const auto contribute = [&](const Key& key, bool blank, float value, const auto& makeBeam) {
+    const auto contribute = [&](const Key& key, bool blank, float value, const auto& makeBeam, std::string_view piece) {
         const auto [slot, added] = slots.try_emplace(key, next.size());
         if (!added) {
             float& field = blank ? next[slot->second].pBlank : next[slot->second].pNonBlank;
@@ -189,6 +174,7 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
         beam.pNonBlank = blank ? kCtcMinusInfinity : value;
         next.push_back(std::move(beam));
         nextTokens.push_back(key.second);
+        nextPieces.push_back(piece);
     };
 
     for (int64_t t = 0; t < frames; ++t) {
@@ -207,13 +193,14 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
 
         next.clear();
         nextTokens.clear();
+        nextPieces.clear();
         slots.clear();
         for (const CtcBeam& beam : beams) {
             const float total = beam.total();
             const auto same = [&] {
                 CtcBeam copy;
                 copy.lmScore = beam.lmScore;
-                copy.wordStart = beam.wordStart;
+                copy.word = beam.word;
                 copy.prevWord = beam.prevWord;
                 return copy;
             };
@@ -226,34 +213,37 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
                 if (wordScored)
                     return;
                 wordScored = true;
-                std::string word = ctcBeamWord(beam, tree, vocabulary);
-                if (word.empty()) {
+                if (!beam.word || beam.word->empty()) {
                     wordAfter = beam.prevWord;
                     return;
                 }
-                wordDelta = ctcWordScore(word, beam, *languageModel, lmWeight, wordBonus);
-                wordAfter = std::make_shared<const std::string>(std::move(word));
+                wordDelta = ctcWordScore(*beam.word, beam, *languageModel, lmWeight, wordBonus);
+                wordAfter = beam.word;
             };
-            contribute(Key{beam.prefix, -1}, true, total + pBlankFrame, same);
+            contribute(Key{beam.prefix, -1}, true, total + pBlankFrame, same, {});
             const auto lastToken = tree.lastToken(beam.prefix);
             for (std::ptrdiff_t k = 0; k < kept; ++k) {
                 const int64_t token = candidates[static_cast<std::size_t>(k)];
                 const float p = value(token);
+                const bool endsWord = languageModel && startsWord[static_cast<std::size_t>(token)];
                 const auto extended = [&] {
                     CtcBeam copy = same();
-                    if (languageModel && startsWord[static_cast<std::size_t>(token)]) {
+                    if (endsWord) {
                         endWord();
                         copy.lmScore += wordDelta;
                         copy.prevWord = wordAfter;
-                        copy.wordStart = wordStartsAtPrefix;
+                        copy.word = nullptr;
                     }
                     return copy;
                 };
+                std::string_view piece;
+                if (languageModel)
+                    piece = endsWord ? ctcPiece(vocabulary, token).substr(kCtcWordStart.size()) : ctcPiece(vocabulary, token);
                 if (lastToken == token) {
-                    contribute(Key{beam.prefix, -1}, false, beam.pNonBlank + p, same);
-                    contribute(extendedKey(beam.prefix, token), false, beam.pBlank + p, extended);
+                    contribute(Key{beam.prefix, -1}, false, beam.pNonBlank + p, same, {});
+                    contribute(extendedKey(beam.prefix, token), false, beam.pBlank + p, extended, piece);
                 } else {
-                    contribute(extendedKey(beam.prefix, token), false, total + p, extended);
+                    contribute(extendedKey(beam.prefix, token), false, total + p, extended, piece);
                 }
             }
         }
@@ -268,15 +258,18 @@ std::string ctcPrefixBeamSearchRows(int64_t frames, RowAt&& rowAt, const CtcVoca
             CtcBeam& beam = beams.emplace_back(std::move(next[i]));
             if (nextTokens[i] >= 0)
                 beam.prefix = tree.extended(beam.prefix, nextTokens[i]);
-            if (beam.wordStart == wordStartsAtPrefix)
-                beam.wordStart = beam.prefix;
+            if (!nextPieces[i].empty()) {
+                std::string word = beam.word ? *beam.word : std::string();
+                word += nextPieces[i];
+                beam.word = std::make_shared<const std::string>(std::move(word));
+            }
         }
     }
 
     if (languageModel)
         for (CtcBeam& beam : beams)
-            if (const auto word = ctcBeamWord(beam, tree, vocabulary); !word.empty())
-                beam.lmScore += ctcWordScore(word, beam, *languageModel, lmWeight, wordBonus);
+            if (beam.word && !beam.word->empty())
+                beam.lmScore += ctcWordScore(*beam.word, beam, *languageModel, lmWeight, wordBonus);
     if (beams.empty())
         return {};
     const auto best = std::max_element(beams.begin(), beams.end(),
