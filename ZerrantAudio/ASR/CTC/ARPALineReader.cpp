@@ -55,7 +55,7 @@ std::unique_ptr<ARPALineReader> ARPALineReader::open(const std::filesystem::path
     if (descriptor < 0)
         return nullptr;
     // A folder opens but reads nothing.
-    struct stat status {};
+    struct stat status { };
     if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
         ::close(descriptor);
         return nullptr;

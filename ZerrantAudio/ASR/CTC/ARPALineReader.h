@@ -23,7 +23,7 @@ public:
         enum class Kind {
             text,
             invalidUtf8, // text: the line decoded lossily, U+FFFD for each bad sequence
-            tooLong // text: the line's first bytes, then "…"
+            tooLong      // text: the line's first bytes, then "…"
         };
         Kind kind = Kind::text;
         std::string text;
@@ -51,7 +51,7 @@ private:
     int descriptor_;
     std::filesystem::path path_;
     std::string buffer_;
-    std::size_t start_ = 0; // bytes of buffer_ already handed out
+    std::size_t start_ = 0;   // bytes of buffer_ already handed out
     std::size_t scanned_ = 0; // bytes after start_ known to hold no line feed
     bool eof_ = false;
 };

@@ -308,7 +308,8 @@ std::string greedyCtcDecode(const std::vector<std::vector<float>>& logProbs, con
 std::string greedyCtcDecode(const platform::MultiArray& logits, const CtcVocabulary& vocabulary, int64_t blankId)
 {
     CtcLogitRows rows(logits);
-    return greedyCtcDecodeRows(rows.frames(), [&](int64_t t) { return rows.row(t); }, vocabulary, blankId, true);
+    return greedyCtcDecodeRows(
+        rows.frames(), [&](int64_t t) { return rows.row(t); }, vocabulary, blankId, true);
 }
 
 std::string ctcTokensToText(std::span<const int64_t> tokens, const CtcVocabulary& vocabulary)

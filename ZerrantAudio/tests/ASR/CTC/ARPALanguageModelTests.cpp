@@ -143,15 +143,15 @@ TEST_F(ARPALoading, BadLinesAreSkippedWithAWarningAndLoadingGoesOn)
     const std::string file = "\\data\\\n"
                              "\\1-grams:\n"
                              "-1.0\tfirst\n"
-                             "abc\tword\n" // not a number
+                             "abc\tword\n"   // not a number
                              "-1.0x\tword\n" // not a number in full
                              "-1.0 \tword\n" // a space belongs to its field
                              "nan\tword\n"
                              "inf\tword\n"
                              "+inf\tword\n"
-                             "\tword\n" // empty first field
+                             "\tword\n"                // empty first field
                              "-0.5\tbad\xC3\x28utf8\n" // not UTF-8
-                             "-inf\tnever\n" // probability 0 is kept
+                             "-inf\tnever\n"           // probability 0 is kept
                              "-1.0\ttextBackoff\tabc\n"
                              "-1.0\tnanBackoff\tnan\n"
                              "-1.0\tinfBackoff\t-inf\n"
@@ -189,10 +189,13 @@ TEST_F(ARPALoading, LinesOverOneMebibyteAreSkippedAndTheRestIsRead)
     const std::string longest(ARPALineReader::maximumLineBytes - 5, 'w');
     const std::string file = "\\1-grams:\n"
                              "-1.0\tbefore\n"
-                             "-1.0\t" + std::string(2 << 20, 'x') + "\n"
-                             "-1.0\t" + longest + "\n" // exactly the limit
-                             "-1.0\tafter\n"
-                             "-1.0\t" + std::string(ARPALineReader::maximumLineBytes, 'y'); // one over, at the end
+                             "-1.0\t"
+        + std::string(2 << 20, 'x') + "\n"
+                                      "-1.0\t"
+        + longest + "\n" // exactly the limit
+                    "-1.0\tafter\n"
+                    "-1.0\t"
+        + std::string(ARPALineReader::maximumLineBytes, 'y'); // one over, at the end
     const auto model = load(file);
 
     ASSERT_EQ(warnings().size(), 2u);
@@ -211,7 +214,7 @@ TEST_F(ARPALoading, HigherOrdersAndShortLinesAreIgnored)
 {
     const auto model = load("\\1-grams:\n"
                             "-1.0\talone\n" // no back-off field
-                            "-1.0\n" // no word
+                            "-1.0\n"        // no word
                             "\\2-grams:\n"
                             "-0.3\thello world\n" // both words in one field
                             "-0.4\ta\tb\n"

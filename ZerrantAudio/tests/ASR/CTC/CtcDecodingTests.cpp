@@ -63,7 +63,7 @@ TEST(CtcTokensToText, JoinsKnownPiecesAndTurnsWordMarksIntoSpaces)
     const std::vector<Case> cases{
         {{0, 1}, "hello"},
         {{0, 1, 2}, "hello world"},
-        {{9, 0, 9, 1, 3}, "hello"}, // unknown ids skipped, tabs trimmed
+        {{9, 0, 9, 1, 3}, "hello"},   // unknown ids skipped, tabs trimmed
         {{4, 0, 1, 4}, "\n hello\n"}, // line breaks stay
         {{}, ""},
     };
