@@ -10,6 +10,7 @@
 #include "Platform/Log/Logging.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
@@ -36,11 +37,7 @@ using platform::testsupport::ScopedEnvironment;
 
 const std::string kServedParakeetVocabulary = R"(["<unk>", "▁hello", "▁world"])";
 
-struct ModelSetLine {
-    LogLevel level;
-    std::string category;
-    std::string message;
-};
+using ModelSetLine = platform::testsupport::RecordedLog::Line;
 
 // Path and size of every file below `folder`.
 std::map<std::string, uintmax_t> modelFolderFiles(const fs::path& folder)
@@ -54,7 +51,7 @@ std::map<std::string, uintmax_t> modelFolderFiles(const fs::path& folder)
 
 // The Parakeet repositories on a loopback hub, an empty models root, no
 // registry token and no CI variable; every log line is kept.
-class ParakeetModelSet : public ::testing::Test {
+class ParakeetModelSet : public ::testing::Test, public platform::testsupport::RecordedLog {
 protected:
     void SetUp() override { ModelRegistry::setBaseURL(hub.baseUrl()); }
     void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
@@ -66,45 +63,12 @@ protected:
         return hub.fileRequests(modelSetTiny::repositoryId(version), path);
     }
 
-    std::vector<ModelSetLine> linesOf(const std::string& category) const
-    {
-        std::lock_guard lock(mutex);
-        std::vector<ModelSetLine> found;
-        std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(found),
-            [&](const ModelSetLine& line) { return line.category == category; });
-        return found;
-    }
-    std::vector<std::string> messagesOf(const std::string& category) const
-    {
-        std::vector<std::string> messages;
-        for (const auto& line : linesOf(category))
-            messages.push_back(line.message);
-        return messages;
-    }
-    size_t logged(const std::string& prefix) const
-    {
-        std::lock_guard lock(mutex);
-        return static_cast<size_t>(std::count_if(
-            recorded.begin(), recorded.end(), [&](const ModelSetLine& line) { return line.message.starts_with(prefix); }));
-    }
-    void forget()
-    {
-        std::lock_guard lock(mutex);
-        recorded.clear();
-    }
-
     platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder models;
     ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
     ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
     ScopedEnvironment ci{"CI", std::nullopt};
-    mutable std::mutex mutex;
-    std::vector<ModelSetLine> recorded;
-    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
-        std::lock_guard lock(mutex);
-        recorded.push_back({record.level, record.category, record.message});
-    }};
 };
 
 TEST_F(ParakeetModelSet, DownloadFetchesEachVersionInLoadOrderAndThenKeepsWhatIsThere)
@@ -193,7 +157,7 @@ TEST_F(ParakeetModelSet, TheMandarinCtcVersionIsRefusedWithoutTouchingAFile)
     EXPECT_EQ(modelFolderFiles(models.path()), before);
     EXPECT_FALSE(fs::exists(AsrModels::defaultCacheDirectory(AsrModelVersion::ctcZhCn)));
     EXPECT_EQ(hub.requestCount(), 0u);
-    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(ParakeetModelSet, ThePresenceCheckTakesTheVersionFromThePath)

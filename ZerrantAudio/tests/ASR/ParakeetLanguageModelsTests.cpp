@@ -7,6 +7,7 @@
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/PrivateUserFolders.h"
+#include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
@@ -32,15 +33,11 @@ const std::string kMandarinSetVocabulary = R"({"0": "<blk>", "1": "▁你好", "
 const std::string kInt8 = "Encoder-v2-int8.mlmodelc";
 const std::string kFp32 = "Encoder-v1-fp32.mlmodelc";
 
-struct LanguageSetLine {
-    LogLevel level;
-    std::string category;
-    std::string message;
-};
+using LanguageSetLine = platform::testsupport::RecordedLog::Line;
 
 // The Mandarin repository on a loopback hub, an empty models root and
 // private user folders; every log line is kept.
-class MandarinModelSet : public ::testing::Test {
+class MandarinModelSet : public ::testing::Test, public platform::testsupport::RecordedLog {
 protected:
     void SetUp() override { ModelRegistry::setBaseURL(hub.baseUrl()); }
     void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
@@ -50,33 +47,6 @@ protected:
     size_t fileRequests(const std::string& model) const
     {
         return hub.fileRequests(mandarinTiny::repositoryId(), model + "/model.pt");
-    }
-
-    std::vector<LanguageSetLine> linesOf(const std::string& category) const
-    {
-        std::lock_guard lock(mutex);
-        std::vector<LanguageSetLine> found;
-        std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(found),
-            [&](const LanguageSetLine& line) { return line.category == category; });
-        return found;
-    }
-    std::vector<std::string> messagesOf(const std::string& category) const
-    {
-        std::vector<std::string> messages;
-        for (const auto& line : linesOf(category))
-            messages.push_back(line.message);
-        return messages;
-    }
-    size_t logged(const std::string& prefix) const
-    {
-        std::lock_guard lock(mutex);
-        return static_cast<size_t>(std::count_if(recorded.begin(), recorded.end(),
-            [&](const LanguageSetLine& line) { return line.message.starts_with(prefix); }));
-    }
-    void forget()
-    {
-        std::lock_guard lock(mutex);
-        recorded.clear();
     }
 
     // The model names the progress callback was told were compiled.
@@ -94,12 +64,6 @@ protected:
     ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
     ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
-    mutable std::mutex mutex;
-    std::vector<LanguageSetLine> recorded;
-    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
-        std::lock_guard lock(mutex);
-        recorded.push_back({record.level, record.category, record.message});
-    }};
 };
 
 TEST_F(MandarinModelSet, ADownloadFetchesBothEncodersButChecksOnlyTheChosenOneUnlessBothAreAsked)
@@ -273,7 +237,7 @@ TEST_F(MandarinModelSet, TheVocabularyIsAnArrayOrAnObjectOfStringsAndAnythingEls
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), AsrModelsErrorKind::loadingFailed);
         EXPECT_EQ(error->message(), refused);
-        EXPECT_TRUE(recorded.empty());
+        EXPECT_TRUE(lines().empty());
     }
 
     fs::remove(file);

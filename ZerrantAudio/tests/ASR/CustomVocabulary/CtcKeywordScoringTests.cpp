@@ -1,8 +1,8 @@
-#include "CtcLogLines.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 
+#include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ protected:
         testsupport::CtcTinyModels::writeRepository(folder.path());
     }
     platform::testsupport::TemporaryFolder folder;
-    testsupport::CtcLogLines lines{"CtcKeywordSpotter"};
+    const platform::testsupport::RecordedLog lines;
 };
 
 TEST_F(CtcKeywordSpotting, ThresholdsTermsAndTheirIds)
@@ -143,7 +143,7 @@ TEST_F(CtcKeywordSpotting, ThresholdsTermsAndTheirIds)
     EXPECT_EQ(detectedTexts(std::nullopt), (std::vector<std::string>{"two ids", "four ids", "five ids", "falls back"}));
     EXPECT_EQ(detectedTexts(-50.0f),
         (std::vector<std::string>{"two ids", "four ids", "five ids", "falls back", "never said"}));
-    EXPECT_EQ(lines.all().front(), "  Skipping 'ab': too short (2 < 3 chars)");
+    EXPECT_EQ(lines.messagesOf("CtcKeywordSpotter").front(), "  Skipping 'ab': too short (2 < 3 chars)");
 
     const auto result = spotter.spotKeywordsFromLogProbs(rows, 0.5, vocabulary, std::nullopt);
     EXPECT_EQ(result.totalFrames, 8);

@@ -1,4 +1,3 @@
-#include "CtcLogLines.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizedVocabulary.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
@@ -10,6 +9,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyModel.h"
+#include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
@@ -59,12 +59,16 @@ protected:
         ctcTiny::writeRepository(folder, repository);
         return CtcKeywordSpotter(CtcModels::loadDirect(folder, CtcModelVariant::ctc110m), ctcBlank);
     }
-    bool logged(const std::string& line) const { return lines.contains(line); }
-    void forget() { lines.clear(); }
+    bool logged(const std::string& line) const
+    {
+        const auto messages = lines.messagesOf("CtcKeywordSpotter");
+        return std::find(messages.begin(), messages.end(), line) != messages.end();
+    }
+    void forget() { lines.forget(); }
 
     platform::testsupport::TemporaryFolder root;
     int written = 0;
-    testsupport::CtcLogLines lines{"CtcKeywordSpotter"};
+    platform::testsupport::RecordedLog lines;
 };
 
 TEST_F(CtcSpotter, OnePassUpToTheWindowAndOverlappingWindowsBeyond)

@@ -1,4 +1,3 @@
-#include "CtcLogLines.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcModels.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModelsError.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
@@ -9,6 +8,7 @@
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
@@ -58,13 +58,13 @@ protected:
     {
         return hub.fileRequests(ctcTiny::repositoryId(variant), path);
     }
-    std::vector<std::string> lines() const { return logged.all(); }
-    void forget() { logged.clear(); }
+    std::vector<std::string> lines() const { return logged.messagesOf("CtcModels"); }
+    void forget() { logged.forget(); }
 
     platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder models;
     ScopedEnvironment token{"HF_TOKEN", std::nullopt};
-    testsupport::CtcLogLines logged{"CtcModels"};
+    platform::testsupport::RecordedLog logged;
 };
 
 TEST_F(CtcModelSet, ACompleteFolderLoadsWithEveryRequestRefused)
