@@ -8,6 +8,7 @@
 #include "ZerrantAudio/ASR/Parakeet/TdtHypothesis.h"
 #include "ZerrantAudio/ASR/TokenTiming.h"
 #include "ZerrantAudio/Audio/AudioConverter.h"
+#include "ZerrantAudio/Audio/AudioSampleSource.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/Shared/ProgressEmitter.h"
 #include "ZerrantAudio/Text/Language.h"
@@ -32,7 +33,8 @@
 
 namespace zerrant {
 
-// The Parakeet TDT transcriber of audio up to one window (240000 samples).
+// The Parakeet TDT transcriber: one window (240000 samples) in one pass,
+// longer audio through the chunk processor.
 // Held by std::shared_ptr. Thread-safe: the mutex guards the fields only; a
 // window pass holds its own reference to the loaded set, so cleanup() or
 // initialize() on another thread never frees models a pass is using.
@@ -73,15 +75,28 @@ public:
     platform::DictionaryFeatureProvider preparePreprocessorInput(std::span<const float> samples,
         std::optional<int64_t> actualLength) const;
 
-    // 16 kHz mono samples, at least 0.3 s and at most one window; the caller's
+    // The loaded set, shared with every pass using it; null when none.
+    std::shared_ptr<const AsrModels> asrModels() const { return loaded(); }
+    // The last loaded set's vocabulary (kept after cleanup()).
+    std::shared_ptr<const AsrVocabulary> vocabulary() const;
+
+    // 16 kHz mono samples, at least 0.3 s. Up to one window: the caller's
     // state is continued and left as the decoder leaves it. Longer audio
-    // throws ASRError::processingFailed.
+    // goes to the chunk processor, which leaves the state alone, in a
+    // progress session that completes or fails with the call.
     ASRResult transcribe(std::span<const float> samples, TdtDecoderState& decoderState,
         std::optional<Language> language = std::nullopt);
     // Converted to 16 kHz mono first; conversion errors pass unchanged.
     ASRResult transcribe(const platform::AudioBuffer& buffer, TdtDecoderState& decoderState,
         std::optional<Language> language = std::nullopt);
+    // With streaming on, a file estimated at more than streamingThreshold
+    // samples is read from disk (transcribeDiskBacked); others are read whole.
     ASRResult transcribe(const std::filesystem::path& file, TdtDecoderState& decoderState,
+        std::optional<Language> language = std::nullopt);
+    // The file converted into a temporary file read window by window, always
+    // through the chunk processor; the state is not used. The temporary file
+    // is gone when the call returns or throws.
+    ASRResult transcribeDiskBacked(const std::filesystem::path& file, TdtDecoderState& decoderState,
         std::optional<Language> language = std::nullopt);
 
     // One window through preprocessor, encoder and decoder. The array taken
@@ -147,6 +162,13 @@ private:
     // are loaded.
     std::shared_ptr<const AsrModels> loaded() const;
     static bool isAvailable(const AsrModels* models);
+
+    // Long audio through the chunk processor, in a progress session when it
+    // is longer than one window.
+    ASRResult transcribeLong(const AudioSampleSource& source, int64_t totalSamples,
+        std::chrono::steady_clock::time_point start, std::optional<Language> language);
+    // Progress of long transcriptions, clamped to 0 … 1, while a session is open.
+    void reportProgress(double fraction);
 
     ASRResult windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount, std::chrono::steady_clock::time_point start,
         const AsrVocabulary& vocabulary) const;
