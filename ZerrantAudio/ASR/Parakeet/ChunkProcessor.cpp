@@ -134,7 +134,7 @@ ASRResult ChunkProcessor::process(AsrManager& manager, Clock::time_point startTi
         pool.emplace(manager);
     const auto models = manager.asrModels();
     const std::optional<AsrModelVersion> version = models ? std::optional(models->version()) : std::nullopt;
-    const int64_t decoderLayers = version == AsrModelVersion::tdtCtc110m ? 1 : 2;
+    const int64_t decoderLayers = models ? models->decoderLayers() : 2;
 
     const auto geometry = windowGeometry(config.melChunkContext, version);
     const bool alignToSilence = (version == AsrModelVersion::v3 && !config.melChunkContext) || geometry.warmupSamples > 0;
