@@ -8,6 +8,7 @@
 #include "ZerrantAudio/ASR/Parakeet/TdtHypothesis.h"
 #include "ZerrantAudio/ASR/TokenTiming.h"
 #include "ZerrantAudio/Audio/AudioConverter.h"
+#include "ZerrantAudio/Audio/AudioSampleSource.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/Shared/ProgressEmitter.h"
 #include "ZerrantAudio/Text/Language.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,7 +34,8 @@
 
 namespace zerrant {
 
-// The Parakeet TDT transcriber of audio up to one window (240000 samples).
+// The Parakeet TDT transcriber: one window (240000 samples) in one pass,
+// longer audio through the chunk processor.
 // Held by std::shared_ptr. Thread-safe: the mutex guards the fields only; a
 // window pass holds its own reference to the loaded set, so cleanup() or
 // initialize() on another thread never frees models a pass is using.
@@ -73,15 +76,28 @@ public:
     platform::DictionaryFeatureProvider preparePreprocessorInput(std::span<const float> samples,
         std::optional<int64_t> actualLength) const;
 
-    // 16 kHz mono samples, at least 0.3 s and at most one window; the caller's
+    // The loaded set, shared with every pass using it; null when none.
+    std::shared_ptr<const AsrModels> asrModels() const { return loaded(); }
+    // The last loaded set's vocabulary (kept after cleanup()).
+    std::shared_ptr<const AsrVocabulary> vocabulary() const;
+
+    // 16 kHz mono samples, at least 0.3 s. Up to one window: the caller's
     // state is continued and left as the decoder leaves it. Longer audio
-    // throws ASRError::processingFailed.
+    // goes to the chunk processor, which leaves the state alone, in a
+    // progress session that completes or fails with the call.
     ASRResult transcribe(std::span<const float> samples, TdtDecoderState& decoderState,
         std::optional<Language> language = std::nullopt);
     // Converted to 16 kHz mono first; conversion errors pass unchanged.
     ASRResult transcribe(const platform::AudioBuffer& buffer, TdtDecoderState& decoderState,
         std::optional<Language> language = std::nullopt);
+    // With streaming on, a file estimated at more than streamingThreshold
+    // samples is read from disk (transcribeDiskBacked); others are read whole.
     ASRResult transcribe(const std::filesystem::path& file, TdtDecoderState& decoderState,
+        std::optional<Language> language = std::nullopt);
+    // The file converted into a temporary file read window by window, always
+    // through the chunk processor; the state is not used. The temporary file
+    // is gone when the call returns or throws.
+    ASRResult transcribeDiskBacked(const std::filesystem::path& file, TdtDecoderState& decoderState,
         std::optional<Language> language = std::nullopt);
 
     // One window through preprocessor, encoder and decoder. The array taken
@@ -91,6 +107,13 @@ public:
         std::optional<int64_t> actualAudioFrames, TdtDecoderState& decoderState, int64_t contextFrameAdjustment,
         bool isLastChunk, int64_t globalFrameOffset, std::optional<Language> language = std::nullopt,
         std::optional<int64_t> minEmitGlobalFrame = std::nullopt, std::optional<int64_t> startFrameOverride = std::nullopt);
+
+    // The result of decoded tokens (ids, global frames, confidences,
+    // durations in frames) over `sampleCount` samples: text, timings and
+    // confidence from `vocabulary`, the processing time since `start`.
+    ASRResult tokensResult(std::span<const int64_t> tokenIds, std::span<const int64_t> frames,
+        std::span<const float> confidences, std::span<const int64_t> durations, int64_t sampleCount,
+        std::chrono::steady_clock::time_point start, const AsrVocabulary& vocabulary) const;
 
     // The pieces of the known ids joined, "▁" as a blank, trimmed of blanks.
     std::string tokensToText(std::span<const int64_t> tokenIds) const;
@@ -148,8 +171,15 @@ private:
     std::shared_ptr<const AsrModels> loaded() const;
     static bool isAvailable(const AsrModels* models);
 
-    ASRResult windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount, std::chrono::steady_clock::time_point start,
-        const AsrVocabulary& vocabulary) const;
+    // Audio through the chunk processor; `release` runs once it is done
+    // with the source, before the session of audio longer than one window
+    // completes or fails.
+    ASRResult transcribeLong(const AudioSampleSource& source, int64_t totalSamples,
+        std::chrono::steady_clock::time_point start, std::optional<Language> language,
+        const std::function<void()>& release = {});
+    // Progress of long transcriptions, clamped to 0 … 1, while a session is open.
+    void reportProgress(double fraction);
+
 
     AppLogger logger_{"ASR"};
     const ASRConfig config_;
