@@ -49,6 +49,12 @@ public:
         width_ = shape[2];
         frameStride_ = logits.strides()[1];
         tokenStride_ = logits.strides()[2];
+        if (frames_ > 0 && width_ > 0) {
+            const int64_t last = (frames_ - 1) * frameStride_ + (width_ - 1) * tokenStride_;
+            const auto size = static_cast<int64_t>(platform::elementSize(logits.dataType()));
+            if (frameStride_ < 0 || tokenStride_ < 0 || (last + 1) * size > logits.storageSpanInBytes())
+                throw ASRError::processingFailed("CTC logits reach past their storage: " + logits.description());
+        }
     }
 
     int64_t frames() const { return frames_; }
@@ -95,7 +101,7 @@ std::string greedyCtcDecodeRows(int64_t frames, RowAt&& rowAt, const CtcVocabula
             continue;
         std::size_t best = 0;
         for (std::size_t i = 1; i < row.size(); ++i)
-            if (row[i] > row[best])
+            if (ctcRank(row[i]) > ctcRank(row[best]))
                 best = i;
         const auto id = static_cast<int64_t>(best);
         if (id != blankId && id != previous)
@@ -318,17 +324,22 @@ std::string ctcTokensToText(std::span<const int64_t> tokens, const CtcVocabulary
     for (const int64_t token : tokens)
         if (const auto found = vocabulary.find(token); found != vocabulary.end())
             joined += found->second;
+    return platform::trimmingHorizontalWhitespace(wordStartsAsSpaces(joined));
+}
+
+std::string wordStartsAsSpaces(std::string_view pieces)
+{
     std::string text;
-    text.reserve(joined.size());
-    for (std::size_t i = 0; i < joined.size();) {
-        if (std::string_view(joined).substr(i).starts_with(kCtcWordStart)) {
+    text.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size();) {
+        if (pieces.substr(i).starts_with(kCtcWordStart)) {
             text += ' ';
             i += kCtcWordStart.size();
         } else {
-            text += joined[i++];
+            text += pieces[i++];
         }
     }
-    return platform::trimmingHorizontalWhitespace(text);
+    return text;
 }
 
 } // namespace zerrant

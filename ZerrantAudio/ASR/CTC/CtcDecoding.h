@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -47,5 +48,7 @@ std::string greedyCtcDecode(const platform::MultiArray& logits, const CtcVocabul
 // The pieces of the known ids joined, each "▁" as a space, spaces and tabs
 // trimmed at both ends.
 std::string ctcTokensToText(std::span<const int64_t> tokens, const CtcVocabulary& vocabulary);
+// Each word-start mark "▁" of the pieces as a space; nothing trimmed.
+std::string wordStartsAsSpaces(std::string_view pieces);
 
 } // namespace zerrant

@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/CTC/CtcZhCnManager.h"
 
+#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
 #include "ZerrantAudio/Audio/AudioConverter.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 
@@ -15,8 +16,6 @@ namespace zerrant {
 
 namespace {
 
-constexpr std::string_view mandarinWordMark = "\u2581";
-
 platform::MultiArray requiredOutput(const platform::FeatureProvider& output, const char* name, const char* failure)
 {
     auto array = output.multiArray(name);
@@ -24,67 +23,6 @@ platform::MultiArray requiredOutput(const platform::FeatureProvider& output, con
         throw ASRError::processingFailed(failure);
     return *array;
 }
-
-// Reads logits [0, t, v] through the array's own element type and strides.
-class LogitsReader {
-public:
-    explicit LogitsReader(const platform::MultiArray& logits)
-        : logits_(logits)
-    {
-        const auto& shape = logits.shape();
-        // Frames without a batch entry to read them from are no logits either.
-        if (shape.size() != 3 || (shape[0] < 1 && shape[1] > 0))
-            throw ASRError::processingFailed("Expected ctc_logits [1, frames, vocabulary], got " + logits.description());
-        frames_ = shape[1];
-        classes_ = shape[2];
-        frameStride_ = logits.strides()[1];
-        classStride_ = logits.strides()[2];
-        if (frames_ > 0 && classes_ > 0) {
-            const int64_t last = (frames_ - 1) * frameStride_ + (classes_ - 1) * classStride_;
-            const auto size = static_cast<int64_t>(platform::elementSize(logits.dataType()));
-            if (frameStride_ < 0 || classStride_ < 0 || (last + 1) * size > logits.storageSpanInBytes())
-                throw ASRError::processingFailed("ctc_logits reach past their storage: " + logits.description());
-        }
-    }
-
-    int64_t frames() const { return frames_; }
-
-    // The first id of the highest logit; 0 when none is greater than -inf.
-    int64_t bestId(int64_t frame) const
-    {
-        switch (logits_.dataType()) {
-        case platform::MultiArrayDataType::float32: return best(logits_.data<float>(), frame, [](float v) { return v; });
-        case platform::MultiArrayDataType::float64: return best(logits_.data<double>(), frame, [](double v) { return v; });
-        case platform::MultiArrayDataType::int32: return best(logits_.data<int32_t>(), frame, [](int32_t v) { return double(v); });
-        case platform::MultiArrayDataType::float16:
-            return best(logits_.data<platform::Float16>(), frame, [](platform::Float16 v) { return double(v.toFloat()); });
-        }
-        return 0;
-    }
-
-private:
-    template <typename T, typename ToDouble>
-    int64_t best(const T* data, int64_t frame, ToDouble toDouble) const
-    {
-        const T* row = data + frame * frameStride_;
-        double highest = -std::numeric_limits<double>::infinity();
-        int64_t id = 0;
-        for (int64_t v = 0; v < classes_; ++v) {
-            const double value = toDouble(row[v * classStride_]);
-            if (value > highest) {
-                highest = value;
-                id = v;
-            }
-        }
-        return id;
-    }
-
-    const platform::MultiArray& logits_;
-    int64_t frames_ = 0;
-    int64_t classes_ = 0;
-    int64_t frameStride_ = 0;
-    int64_t classStride_ = 0;
-};
 
 } // namespace
 
@@ -177,30 +115,13 @@ platform::MultiArray CtcZhCnManager::runDecoder(const platform::MultiArray& enco
 
 std::string CtcZhCnManager::ctcGreedyDecode(const platform::MultiArray& logits) const
 {
-    const LogitsReader reader(logits);
+    const auto& shape = logits.shape();
+    // Frames without a batch entry to read them from are no logits either.
+    if (shape.size() != 3 || (shape[0] < 1 && shape[1] > 0))
+        throw ASRError::processingFailed("Expected ctc_logits [1, frames, vocabulary], got " + logits.description());
     const auto models = loaded();
-    const int64_t blank = models->blankId();
-    const auto& vocabulary = models->vocabulary();
-    std::string joined;
-    std::optional<int64_t> previous;
-    for (int64_t t = 0; t < reader.frames(); ++t) {
-        const int64_t id = reader.bestId(t);
-        if (id != blank && id != previous)
-            if (const auto found = vocabulary.find(id); found != vocabulary.end())
-                joined += found->second;
-        previous = id;
-    }
-    std::string spaced;
-    spaced.reserve(joined.size());
-    for (size_t at = 0; at < joined.size();) {
-        if (joined.compare(at, mandarinWordMark.size(), mandarinWordMark) == 0) {
-            spaced += ' ';
-            at += mandarinWordMark.size();
-        } else {
-            spaced += joined[at++];
-        }
-    }
-    return platform::trimmingWhitespace(spaced);
+    // Line breaks a piece brings go at the ends too.
+    return platform::trimmingWhitespace(greedyCtcDecode(logits, models->vocabulary(), models->blankId()));
 }
 
 std::vector<float> CtcZhCnManager::padOrTruncate(std::span<const float> audio, int64_t n)

@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 
+#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
 #include "ZerrantAudio/ML/MLArrayCache.h"
 #include "ZerrantAudio/Shared/ASRConstants.h"
 #include "ZerrantAudio/Shared/ASRError.h"
@@ -11,17 +12,6 @@
 namespace zerrant {
 
 namespace {
-
-constexpr std::string_view wordStartMark = "\u2581";
-
-std::string_view trimmedBlanks(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 bool isBlankText(std::string_view text)
 {
@@ -160,22 +150,7 @@ std::shared_ptr<const AsrVocabulary> AsrManager::vocabulary() const
 
 std::string AsrManager::tokensToText(std::span<const int64_t> tokenIds) const
 {
-    const auto vocabulary = this->vocabulary();
-    std::string joined;
-    for (const auto id : tokenIds)
-        if (const auto found = vocabulary->find(id); found != vocabulary->end())
-            joined += found->second;
-    std::string text;
-    text.reserve(joined.size());
-    for (size_t i = 0; i < joined.size();) {
-        if (std::string_view(joined).substr(i).starts_with(wordStartMark)) {
-            text += ' ';
-            i += wordStartMark.size();
-        } else {
-            text += joined[i++];
-        }
-    }
-    return std::string(trimmedBlanks(text));
+    return ctcTokensToText(tokenIds, *vocabulary());
 }
 
 } // namespace zerrant

@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 
+#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/Shared/ASRConstants.h"
 
@@ -20,8 +21,6 @@ struct DecodedToken {
     int duration;
 };
 
-constexpr std::string_view kWordStartMark = "\u2581";
-
 } // namespace
 
 std::string AsrManager::tokenText(int tokenId, const AsrVocabulary& vocabulary)
@@ -29,17 +28,7 @@ std::string AsrManager::tokenText(int tokenId, const AsrVocabulary& vocabulary)
     const auto found = vocabulary.find(tokenId);
     if (found == vocabulary.end())
         return "token_" + std::to_string(tokenId);
-    std::string text;
-    const std::string& piece = found->second;
-    for (size_t at = 0; at < piece.size();) {
-        if (piece.compare(at, kWordStartMark.size(), kWordStartMark) == 0) {
-            text += ' ';
-            at += kWordStartMark.size();
-        } else {
-            text += piece[at++];
-        }
-    }
-    return text;
+    return wordStartsAsSpaces(found->second);
 }
 
 std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tokenIds, std::span<const int> frameIndices,
