@@ -3,6 +3,8 @@
 #include "Platform/Text/IcuNormalizers.h"
 #include "Platform/Text/IcuString.h"
 
+#include <unicode/uchar.h>
+
 
 namespace platform {
 
@@ -52,6 +54,25 @@ std::string normalized(std::string_view text, const icu::Normalizer2* normalizer
 std::string composed(std::string_view text) { return normalized(text, icutext::normalizers().nfc); }
 
 std::string compatibilityComposed(std::string_view text) { return normalized(text, icutext::normalizers().nfkc); }
+
+std::string foldingDiacritics(std::string_view text)
+{
+    const auto& normal = icutext::normalizers();
+    if (!normal.nfd || !normal.nfc)
+        return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString decomposed = normal.nfd->normalize(unicode(text), status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            bare.append(c);
+    }
+    const icu::UnicodeString folded = normal.nfc->normalize(bare, status);
+    return U_FAILURE(status) ? std::string(text) : utf8(folded);
+}
 
 bool canonicallyEqual(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {

@@ -20,5 +20,9 @@ std::string composed(std::string_view text);
 // The compatibility composed form (NFKC): also folds width variants,
 // ligatures and the like ("ﬁ" becomes "fi", a full-width "Ａ" an "A").
 std::string compatibilityComposed(std::string_view text);
+// The text with its diacritics removed: decomposed (NFD), nonspacing marks
+// (category Mn) dropped, composed again. "Café" gives "Cafe"; spacing marks
+// and letters without a decomposition ("ø", "ß") stay.
+std::string foldingDiacritics(std::string_view text);
 
 } // namespace platform

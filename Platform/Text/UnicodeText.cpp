@@ -109,6 +109,31 @@ bool isLineEnd(char32_t c)
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+bool isControl(char32_t c)
+{
+    return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR;
+}
+
+bool isFormat(char32_t c)
+{
+    return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
+}
+
+bool isLetter(char32_t c)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
+
+bool isMark(char32_t c)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
+
+bool isDecimalDigit(char32_t c)
+{
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 std::string trimmingWhitespace(std::string_view text)
 {
     const auto value = unicode(text);

@@ -27,6 +27,16 @@ bool isPunctuation(char32_t c);
 bool isAlphanumeric(char32_t c);
 // LF, VT, FF, CR, NEL, and the line and paragraph separators.
 bool isLineEnd(char32_t c);
+// General category Cc: the C0 and C1 controls and DEL.
+bool isControl(char32_t c);
+// General category Cf: invisible format characters (soft hyphen, zero-width
+// joiner, direction marks, byte order mark).
+bool isFormat(char32_t c);
+// General categories L and M, each alone.
+bool isLetter(char32_t c);
+bool isMark(char32_t c);
+// General category Nd: decimal digits of any script, not other numbers.
+bool isDecimalDigit(char32_t c);
 
 // White space (isWhiteSpace) removed from both ends.
 std::string trimmingWhitespace(std::string_view text);

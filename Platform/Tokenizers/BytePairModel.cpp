@@ -18,7 +18,11 @@ BytePairModel::BytePairModel(std::unordered_map<std::string, int64_t> vocabulary
 
 std::vector<std::string> BytePairModel::merge(std::string_view piece) const
 {
-    std::vector<std::string> symbols = tokenizers::splitCharacters(piece);
+    return merge(tokenizers::splitCharacters(piece));
+}
+
+std::vector<std::string> BytePairModel::merge(std::vector<std::string> symbols) const
+{
     while (symbols.size() > 1) {
         std::size_t best = std::numeric_limits<std::size_t>::max();
         std::size_t at = 0;

@@ -22,6 +22,9 @@ public:
 
     // The merged symbols of a piece, before the vocabulary lookup.
     std::vector<std::string> merge(std::string_view piece) const;
+    // The same from symbols the caller has cut itself (grapheme clusters,
+    // say, where the piece's code points would part a letter from its accent).
+    std::vector<std::string> merge(std::vector<std::string> symbols) const;
 
 private:
     std::map<std::pair<std::string, std::string>, std::size_t> ranks_;

@@ -146,6 +146,25 @@ TEST(CanonicalText, ComposesCanonicallyOrByCompatibility)
     EXPECT_EQ(compatibilityComposed("\xEF\xBC\xA1" "cafe\xCC\x81"), "Acaf\xC3\xA9") << "full width, then composed";
 }
 
+TEST(CanonicalText, FoldsDiacriticsAwayButKeepsOtherLetters)
+{
+    const struct {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"Caf\xC3\xA9", "Cafe"}, // precomposed é
+        {"cafe\xCC\x81", "cafe"}, // e and a combining acute accent
+        {"\xC3\x85ngstr\xC3\xB6m", "Angstrom"},
+        {"\xE1\xBB\x87", "e"}, // e with circumflex and dot below: two marks
+        {"\xC3\xB8\xC3\x9F", "\xC3\xB8\xC3\x9F"}, // ø and ß have no decomposition
+        {"\xED\x95\x9C", "\xED\x95\x9C"}, // a Hangul syllable decomposes into letters and comes back whole
+        {"\xE0\xA4\x95\xE0\xA4\xBE", "\xE0\xA4\x95\xE0\xA4\xBE"}, // a spacing vowel sign (Mc) stays
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(foldingDiacritics(c.text), c.folded) << c.text;
+}
+
 TEST(TextCollator, OrdersByLetterAndAccentButNotCase)
 {
     struct Case {

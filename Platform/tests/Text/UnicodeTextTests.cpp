@@ -54,6 +54,41 @@ TEST(UnicodeText, ClassifiesCodePointsByTheirProperties)
     }
 }
 
+TEST(UnicodeText, ClassifiesCodePointsByGeneralCategory)
+{
+    const struct {
+        char32_t c;
+        bool control, format, letter, mark, decimalDigit;
+    } cases[] = {
+        {U'\t', true, false, false, false, false},
+        {U'\u007F', true, false, false, false, false}, // delete
+        {U'\u0085', true, false, false, false, false}, // next line, a C1 control
+        {U'\u00AD', false, true, false, false, false}, // soft hyphen
+        {U'\u200D', false, true, false, false, false}, // zero-width joiner
+        {U'\uFEFF', false, true, false, false, false}, // byte order mark
+        {U'\u2028', false, false, false, false, false}, // line separator is Zl, no control
+        {U' ', false, false, false, false, false},
+        {U'a', false, false, true, false, false},
+        {U'\u00E9', false, false, true, false, false},
+        {U'\u4E2D', false, false, true, false, false}, // a CJK ideograph
+        {U'\u0301', false, false, false, true, false}, // combining acute accent (Mn)
+        {U'\u093E', false, false, false, true, false}, // a spacing vowel sign (Mc)
+        {U'7', false, false, false, false, true},
+        {U'\u0663', false, false, false, false, true}, // an Arabic-Indic digit
+        {U'\u00B2', false, false, false, false, false}, // superscript two is No
+        {U'\u2167', false, false, false, false, false}, // a Roman numeral is Nl
+        {U'-', false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<uint32_t>(c.c));
+        EXPECT_EQ(isControl(c.c), c.control);
+        EXPECT_EQ(isFormat(c.c), c.format);
+        EXPECT_EQ(isLetter(c.c), c.letter);
+        EXPECT_EQ(isMark(c.c), c.mark);
+        EXPECT_EQ(isDecimalDigit(c.c), c.decimalDigit);
+    }
+}
+
 TEST(UnicodeText, TrimsSplitsAndCounts)
 {
     EXPECT_EQ(trimmingWhitespace("\n\t \xC2\xA0 two words \xE2\x80\xA8"), "two words");
