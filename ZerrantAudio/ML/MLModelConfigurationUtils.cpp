@@ -17,4 +17,10 @@ std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo)
     return directory;
 }
 
+std::filesystem::path modelsRootOf(const std::filesystem::path& modelFolder)
+{
+    const auto normal = modelFolder.lexically_normal();
+    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
+}
+
 } // namespace zerrant::MLModelConfigurationUtils

@@ -17,4 +17,8 @@ platform::ModelConfiguration defaultConfiguration(platform::ComputeUnits compute
 // here (the Application Support folder itself is).
 std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo = std::nullopt);
 
+// The models root a model folder lies in: the folder above it, a trailing
+// separator being no level.
+std::filesystem::path modelsRootOf(const std::filesystem::path& modelFolder);
+
 } // namespace zerrant::MLModelConfigurationUtils

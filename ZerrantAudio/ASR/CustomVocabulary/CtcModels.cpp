@@ -31,13 +31,6 @@ const std::string melFile(ModelNames::CTC::melSpectrogramFile);
 const std::string encoderFile(ModelNames::CTC::audioEncoderFile);
 const std::string vocabularyFile(ModelNames::CTC::vocabularyFile);
 
-// The folder above the given one; a trailing separator is no level.
-fs::path ctcModelsRootOf(const fs::path& directory)
-{
-    const fs::path normal = directory.lexically_normal();
-    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
-}
-
 std::string ctcUnitsName(ComputeUnits units)
 {
     if (platform::computeUnitsFromRawValue(platform::rawValue(units)))
@@ -50,7 +43,7 @@ std::string ctcUnitsName(ComputeUnits units)
 void fetchMissingVocabulary(CtcModelVariant variant, const fs::path& folder)
 {
     if (!fs::exists(folder / vocabularyFile))
-        DownloadUtils::downloadRepo(repo(variant), ctcModelsRootOf(folder), std::nullopt, {}, {vocabularyFile});
+        DownloadUtils::downloadRepo(repo(variant), MLModelConfigurationUtils::modelsRootOf(folder), std::nullopt, {}, {vocabularyFile});
 }
 
 // Loads a model as it is, else compiled into a temporary folder that goes
@@ -97,7 +90,7 @@ fs::path CtcModels::defaultCacheDirectory(CtcModelVariant variant)
 
 fs::path CtcModels::modelFolder(const fs::path& directory, CtcModelVariant variant)
 {
-    return ctcModelsRootOf(directory) / folderName(repo(variant));
+    return MLModelConfigurationUtils::modelsRootOf(directory) / folderName(repo(variant));
 }
 
 bool CtcModels::modelsExist(const fs::path& folder)
@@ -139,7 +132,7 @@ fs::path CtcModels::download(const std::optional<fs::path>& directory, CtcModelV
         ctcModelsLogger().info("CTC models already present at: " + folder.string());
         return folder;
     }
-    const fs::path root = ctcModelsRootOf(folder);
+    const fs::path root = MLModelConfigurationUtils::modelsRootOf(folder);
     for (const auto& name : {melFile, encoderFile})
         DownloadUtils::loadModelsWithAutoRecovery(repo(variant), {name}, root, ComputeUnits::cpuAndNeuralEngine);
     fetchMissingVocabulary(variant, folder);
@@ -154,7 +147,7 @@ CtcModels CtcModels::load(const fs::path& directory, CtcModelVariant variant)
     const fs::path folder = modelFolder(directory, variant);
     const ModelConfiguration configuration = defaultConfiguration();
     auto loaded = DownloadUtils::loadModelsWithAutoRecovery(
-        repo(variant), {melFile, encoderFile}, ctcModelsRootOf(folder), configuration.computeUnits);
+        repo(variant), {melFile, encoderFile}, MLModelConfigurationUtils::modelsRootOf(folder), configuration.computeUnits);
     const auto mel = loaded.find(melFile);
     const auto encoder = loaded.find(encoderFile);
     if (mel == loaded.end() || encoder == loaded.end())

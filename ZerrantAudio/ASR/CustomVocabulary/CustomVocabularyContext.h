@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZerrantAudio/ASR/CustomVocabulary/ContextBiasingConstants.h"
+#include "ZerrantAudio/ASR/CustomVocabulary/CtcModelVariant.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyTerm.h"
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace zerrant {
+
+struct CtcTokenizedVocabulary;
 
 // A custom vocabulary with the thresholds it is rescored with: the form the
 // keyword spotter, the rescorer and the streaming recogniser work on. A plain
@@ -37,6 +40,15 @@ struct CustomVocabularyContext {
     // lines are skipped silently; logs nothing. Throws platform::FileError
     // for a file that cannot be read or is not valid UTF-8.
     static CustomVocabularyContext loadFromSimpleFormat(const std::filesystem::path& file);
+
+    // Makes sure the variant's CTC set is in its default folder (fetching it
+    // otherwise), loads it, reads the text-format file as
+    // loadFromSimpleFormat does and gives each term the CTC token ids of the
+    // set's own tokenizer (tokenIds absent; a term that encodes to nothing is
+    // dropped). The errors of the download, the model load, the file and the
+    // tokenizer pass on unchanged, in that order. Include
+    // CtcTokenizedVocabulary.h to use the result.
+    static CtcTokenizedVocabulary loadWithCtcTokens(const std::filesystem::path& file, CtcModelVariant variant);
 
     struct SanitizedText {
         std::string text;

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using platform::CompiledModel;
 using platform::ComputeUnits;
 using platform::ModelConfiguration;
+using MLModelConfigurationUtils::modelsRootOf;
 
 namespace {
 
@@ -26,13 +27,6 @@ const AppLogger& logger()
 {
     static const AppLogger instance("AsrModels");
     return instance;
-}
-
-// The folder above the given model directory; a trailing separator is no level.
-fs::path modelsRootOf(const fs::path& directory)
-{
-    const fs::path normal = directory.lexically_normal();
-    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
 }
 
 fs::path versionFolder(const fs::path& directory, AsrModelVersion version)

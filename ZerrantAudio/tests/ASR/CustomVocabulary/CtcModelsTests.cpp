@@ -1,4 +1,5 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcModels.h"
+#include "CtcLogLines.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModelsError.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
@@ -6,7 +7,6 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Log/Logging.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/ScopedEnvironment.h"
@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,28 +58,13 @@ protected:
     {
         return hub.fileRequests(ctcTiny::repositoryId(variant), path);
     }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(mutex);
-        return recorded;
-    }
-    void forget()
-    {
-        std::lock_guard lock(mutex);
-        recorded.clear();
-    }
+    std::vector<std::string> lines() const { return logged.all(); }
+    void forget() { logged.clear(); }
 
     platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder models;
     ScopedEnvironment token{"HF_TOKEN", std::nullopt};
-    mutable std::mutex mutex;
-    std::vector<std::string> recorded;
-    platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {
-        if (record.category != "CtcModels")
-            return;
-        std::lock_guard lock(mutex);
-        recorded.push_back(record.message);
-    }};
+    testsupport::CtcLogLines logged{"CtcModels"};
 };
 
 TEST_F(CtcModelSet, ACompleteFolderLoadsWithEveryRequestRefused)
