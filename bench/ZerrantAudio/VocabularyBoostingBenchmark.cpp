@@ -8,13 +8,16 @@
 // the window's generated transcript (words near the terms among ordinary
 // ones) against that matrix, with the recogniser's weight, margin and
 // similarity for a vocabulary of that size. A bare loop makes the same
-// predictions in the same run, window by window before the spotter's.
+// predictions in the same run, window by window, before and after the
+// spotter's in turns. The vocabulary is read from a text file with the CTC
+// ids of the set, and the rescorer's tokenizer found, as the recogniser does
+// it: through the variant's default folder, here a link in a scratch folder.
 //
 // Prints the real-time factor (processing seconds per audio second) of both
 // and their ratio; the share of the boosted run outside predictions, with
 // the spotter's part (log-softmax, stitching, placement tables and
-// detection) and the rescoring's; the rescoring time per window; the thread
-// counts set.
+// detection) and the rescoring's; the rescoring time per window and what its
+// text helpers cost per call; the thread counts set.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_ctc_models.py /tmp/ctc-models
 //   OMP_WAIT_POLICY=PASSIVE build/bench/ZerrantAudio/vocabulary_boosting_benchmark /tmp/ctc-models [--threads N] [--minutes N]
