@@ -23,4 +23,18 @@ std::filesystem::path modelsRootOf(const std::filesystem::path& modelFolder)
     return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
 }
 
+platform::CompiledModel compileAndLoad(const std::filesystem::path& package, const platform::ModelConfiguration& configuration)
+{
+    const auto compiled = platform::CompiledModel::compileModel(package);
+    struct RemoveFolder {
+        std::filesystem::path folder;
+        ~RemoveFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removal{compiled.parent_path()};
+    return platform::CompiledModel::load(compiled, configuration);
+}
+
 } // namespace zerrant::MLModelConfigurationUtils

@@ -2,6 +2,7 @@
 
 #include "ZerrantAudio/Models/Repo.h"
 
+#include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelConfiguration.h"
 
 #include <filesystem>
@@ -20,5 +21,10 @@ std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo = std::nul
 // The models root a model folder lies in: the folder above it, a trailing
 // separator being no level.
 std::filesystem::path modelsRootOf(const std::filesystem::path& modelFolder);
+
+// Compiles a model package (or a path inside one) into a temporary folder,
+// loads it and removes the folder: the model needs its files only until it
+// is in memory. Compilation and load errors pass on.
+platform::CompiledModel compileAndLoad(const std::filesystem::path& package, const platform::ModelConfiguration& configuration);
 
 } // namespace zerrant::MLModelConfigurationUtils

@@ -19,17 +19,17 @@ using platform::MultiArrayDataType;
 
 namespace {
 
-FeatureDescription ctcLength(const char* name) { return FeatureDescription::multiArray(name, MultiArrayDataType::int32, {1}); }
+FeatureDescription ctcLengthFeature(const char* name) { return FeatureDescription::multiArray(name, MultiArrayDataType::int32, {1}); }
 
 // Any shape: the features' rank varies by variant.
-FeatureDescription anyShape(const char* name)
+FeatureDescription ctcAnyShape(const char* name)
 {
     MultiArrayConstraint constraint;
     constraint.dataType = MultiArrayDataType::float32;
     return FeatureDescription::multiArray(name, constraint);
 }
 
-void replaceAll(std::string& text, std::string_view key, const std::string& value)
+void replaceCtcKey(std::string& text, std::string_view key, const std::string& value)
 {
     for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
         text.replace(at, key.size(), value);
@@ -53,16 +53,16 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     %LENGTH%
     return out
 )";
-    replaceAll(model.source, "%RESHAPE%", options.rank4 ? ".reshape([1, 1, t, 1])" : "");
-    replaceAll(model.source, "%LENGTH%",
+    replaceCtcKey(model.source, "%RESHAPE%", options.rank4 ? ".reshape([1, 1, t, 1])" : "");
+    replaceCtcKey(model.source, "%LENGTH%",
         options.melLength ? "out[\"mel_length\"] = torch.tensor([(n + 1279) // 1280], dtype=3)" : "pass");
     const auto audioType = options.float16Audio ? MultiArrayDataType::float16 : MultiArrayDataType::float32;
     model.description.inputs = {
         FeatureDescription::multiArray("audio", audioType, options.flatAudio ? std::vector<int64_t>{240000} : std::vector<int64_t>{1, 240000}),
-        ctcLength("audio_length")};
-    model.description.outputs = {anyShape("melspectrogram_features")};
+        ctcLengthFeature("audio_length")};
+    model.description.outputs = {ctcAnyShape("melspectrogram_features")};
     if (options.melLength)
-        model.description.outputs.push_back(ctcLength("mel_length"));
+        model.description.outputs.push_back(ctcLengthFeature("mel_length"));
     return model.write(folder / std::string(ModelNames::CTC::melSpectrogramFile));
 }
 
@@ -87,19 +87,19 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return {"%NAME%": %VALUE%}
 )";
     const int64_t classes = options.classes > 0 ? options.classes : static_cast<int64_t>(CtcTokenizerFixture::tokens().size()) + 1;
-    replaceAll(model.source, "%HONOUR%", options.honourMelLength ? "True" : "False");
-    replaceAll(model.source, "%CLASSES%", std::to_string(classes));
-    replaceAll(model.source, "%SPIKE%", std::to_string(spike));
-    replaceAll(model.source, "%LAYOUT%",
+    replaceCtcKey(model.source, "%HONOUR%", options.honourMelLength ? "True" : "False");
+    replaceCtcKey(model.source, "%CLASSES%", std::to_string(classes));
+    replaceCtcKey(model.source, "%SPIKE%", std::to_string(spike));
+    replaceCtcKey(model.source, "%LAYOUT%",
         options.classesFirst ? "logits = logits.transpose(1, 2).reshape([1, %C%, 1, t]).contiguous()" : "pass");
-    replaceAll(model.source, "%C%", std::to_string(classes));
+    replaceCtcKey(model.source, "%C%", std::to_string(classes));
     const char* name = options.onlySoftmax ? "ctc_head_output" : "ctc_head_raw_output";
-    replaceAll(model.source, "%NAME%", name);
-    replaceAll(model.source, "%VALUE%", options.onlySoftmax ? "torch.softmax(logits, %AXIS%)" : "logits");
-    replaceAll(model.source, "%AXIS%", options.classesFirst ? "1" : "2");
-    model.description.inputs = {anyShape("melspectrogram_features"), ctcLength("mel_length"),
+    replaceCtcKey(model.source, "%NAME%", name);
+    replaceCtcKey(model.source, "%VALUE%", options.onlySoftmax ? "torch.softmax(logits, %AXIS%)" : "logits");
+    replaceCtcKey(model.source, "%AXIS%", options.classesFirst ? "1" : "2");
+    model.description.inputs = {ctcAnyShape("melspectrogram_features"), ctcLengthFeature("mel_length"),
         FeatureDescription::multiArray("input_1", MultiArrayDataType::float16, {1, 1, 1, 1})};
-    model.description.outputs = {anyShape(name)};
+    model.description.outputs = {ctcAnyShape(name)};
     return model.write(folder / std::string(ModelNames::CTC::audioEncoderFile));
 }
 

@@ -15,8 +15,8 @@ namespace zerrant::testsupport {
 
 // Tiny stand-ins for the Parakeet CTC pair of keyword spotting, built for
 // tests. One frame covers 1280 samples and carries their mean (its level):
-// the encoder puts a large logit on class k for a frame at level k (1 …
-// classes − 1) and on the blank, the last class, for any other level. So
+// the encoder puts a large logit on class k for a frame at level k (rounded;
+// 1 … classes − 2) and on the blank, the last class, for any other level. So
 // step-shaped audio spells token sequences at known frames, silence is blank.
 // The classes are those of CtcTokenizerFixture plus the blank.
 //
@@ -36,9 +36,9 @@ inline constexpr int64_t windowFrames = 188;
 inline constexpr float spike = 20.0f;
 
 struct MelSpectrogram {
-    bool flatAudio = false;    // [240000] instead of [1, 240000]
+    bool flatAudio = false; // [240000] instead of [1, 240000]
     bool float16Audio = false;
-    bool rank4 = false;        // [1, 1, T, 1]
+    bool rank4 = false; // [1, 1, T, 1]
     bool melLength = true;
 };
 

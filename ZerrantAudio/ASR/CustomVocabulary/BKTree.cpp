@@ -13,7 +13,7 @@ namespace zerrant {
 
 namespace {
 
-int64_t keyDistance(const std::vector<std::string>& a, const std::vector<std::string>& b)
+int64_t bkKeyDistance(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
     return static_cast<int64_t>(StringUtils::editDistance<std::string>(a, b));
 }
@@ -33,7 +33,7 @@ BKTree::BKTree(std::vector<CustomVocabularyTerm> terms)
         if (!nodes_.empty()) {
             size_t at = 0;
             while (true) {
-                const int64_t distance = keyDistance(characters, nodes_[at].characters);
+                const int64_t distance = bkKeyDistance(characters, nodes_[at].characters);
                 if (distance == 0) {
                     const auto end = chainEnds.find(at);
                     const size_t last = end == chainEnds.end() ? at : end->second;
@@ -63,7 +63,7 @@ std::vector<BKTree::SearchResult> BKTree::search(std::string_view query, int64_t
     while (!stack.empty()) {
         const Node& node = nodes_[stack.back()];
         stack.pop_back();
-        const int64_t distance = keyDistance(characters, node.characters);
+        const int64_t distance = bkKeyDistance(characters, node.characters);
         if (distance <= maxDistance)
             results.push_back({node.term, node.term.textLowercased(), distance});
         // By the triangle inequality only these children can hold matches.

@@ -18,8 +18,8 @@ using platform::Json;
 
 namespace {
 
-const std::string kWordStart = "\u2581";
-const std::string kUnknownToken = "<unk>";
+const std::string kBpeWordStart = "\u2581";
+const std::string kBpeUnknownToken = "<unk>";
 
 std::optional<int64_t> bpeInteger(const Json& json)
 {
@@ -135,10 +135,10 @@ BpeTokenizer BpeTokenizer::load(const fs::path& folder)
 std::vector<std::string> BpeTokenizer::tokens(std::string_view text) const
 {
     const std::string normal = platform::compatibilityComposed(platform::lowercased(text));
-    std::string marked = kWordStart;
+    std::string marked = kBpeWordStart;
     for (const char c : normal) {
         if (c == ' ')
-            marked += kWordStart;
+            marked += kBpeWordStart;
         else
             marked += c;
     }
@@ -155,9 +155,9 @@ int64_t BpeTokenizer::idOf(const std::string& token) const
         return added->second;
     if (const auto id = model_->tokenToId(token))
         return *id;
-    if (const auto added = addedTokens_.find(kUnknownToken); added != addedTokens_.end())
+    if (const auto added = addedTokens_.find(kBpeUnknownToken); added != addedTokens_.end())
         return added->second;
-    return model_->tokenToId(kUnknownToken).value_or(0);
+    return model_->tokenToId(kBpeUnknownToken).value_or(0);
 }
 
 std::vector<int64_t> BpeTokenizer::encode(std::string_view text, bool) const

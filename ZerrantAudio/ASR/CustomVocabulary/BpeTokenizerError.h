@@ -39,11 +39,11 @@ public:
     }
 
     static constexpr platform::RawValueTable<Kind, 4> kindNames{"BpeTokenizerError", {{
-                                                                                        {Kind::fileNotFound, "fileNotFound"},
-                                                                                        {Kind::invalidJSON, "invalidJSON"},
-                                                                                        {Kind::missingField, "missingField"},
-                                                                                        {Kind::unsupportedTokenizerType, "unsupportedTokenizerType"},
-                                                                                    }}};
+                                                                                         {Kind::fileNotFound, "fileNotFound"},
+                                                                                         {Kind::invalidJSON, "invalidJSON"},
+                                                                                         {Kind::missingField, "missingField"},
+                                                                                         {Kind::unsupportedTokenizerType, "unsupportedTokenizerType"},
+                                                                                     }}};
 
 private:
     BpeTokenizerError(Kind kind, std::string message, const std::string& text)

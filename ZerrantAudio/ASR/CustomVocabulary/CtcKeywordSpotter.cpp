@@ -23,7 +23,7 @@ namespace {
 
 // Dimensions the model declares for a multi-array feature: its shape, else
 // its ranges, else its first enumerated shape.
-size_t declaredRank(const platform::MultiArrayConstraint& constraint)
+size_t ctcDeclaredRank(const platform::MultiArrayConstraint& constraint)
 {
     if (!constraint.shape.empty())
         return constraint.shape.size();
@@ -35,12 +35,12 @@ size_t declaredRank(const platform::MultiArrayConstraint& constraint)
 
 // The mel model's "audio": a new (zeroed) array of the declared rank and
 // element type holding the clip, so a short clip is followed by silence.
-MultiArray audioArray(const platform::CompiledModel& mel, std::span<const float> clip, int64_t window)
+MultiArray ctcAudioArray(const platform::CompiledModel& mel, std::span<const float> clip, int64_t window)
 {
     bool twoDimensions = false;
     MultiArrayDataType type = MultiArrayDataType::float32;
     if (const auto* audio = mel.modelDescription().input("audio"); audio && audio->multiArrayConstraint) {
-        twoDimensions = declaredRank(*audio->multiArrayConstraint) == 2;
+        twoDimensions = ctcDeclaredRank(*audio->multiArrayConstraint) == 2;
         if (audio->multiArrayConstraint->dataType == MultiArrayDataType::float16)
             type = MultiArrayDataType::float16;
     }
@@ -55,7 +55,7 @@ MultiArray audioArray(const platform::CompiledModel& mel, std::span<const float>
     return array;
 }
 
-MultiArray int32Scalar(int64_t value)
+MultiArray ctcLengthArray(int64_t value)
 {
     const int32_t element = static_cast<int32_t>(std::clamp<int64_t>(
         value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -63,7 +63,7 @@ MultiArray int32Scalar(int64_t value)
 }
 
 // The row transform: temperature, log-softmax, then the blank bias.
-void transformRow(std::vector<float>& row, int64_t blankId, float temperature, float blankBias)
+void ctcTransformRow(std::vector<float>& row, int64_t blankId, float temperature, float blankBias)
 {
     if (row.empty())
         return;
@@ -81,7 +81,7 @@ void transformRow(std::vector<float>& row, int64_t blankId, float temperature, f
         row[static_cast<size_t>(blankId)] -= blankBias;
 }
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string ctcFlagText(bool value) { return value ? "true" : "false"; }
 
 } // namespace
 
@@ -114,7 +114,7 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
     }
 
     const DictionaryFeatureProvider melInput{
-        {"audio", audioArray(models_.melSpectrogram(), clip, window)}, {"audio_length", int32Scalar(n)}};
+        {"audio", ctcAudioArray(models_.melSpectrogram(), clip, window)}, {"audio_length", ctcLengthArray(n)}};
     const auto melOutput = models_.melSpectrogram().prediction(melInput, {});
     const auto features = melOutput.multiArray("melspectrogram_features");
     if (!features)
@@ -137,15 +137,15 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
 
     const platform::Float16 one(1.0f);
     const DictionaryFeatureProvider encoderInput{{"melspectrogram_features", *features},
-        {"mel_length", int32Scalar(*melLength)}, {"input_1", MultiArray::fromValues({1, 1, 1, 1}, std::span(&one, 1))}};
+        {"mel_length", ctcLengthArray(*melLength)}, {"input_1", MultiArray::fromValues({1, 1, 1, 1}, std::span(&one, 1))}};
     const auto encoderOutput = models_.encoder().prediction(encoderInput, {});
     const auto raw = encoderOutput.multiArray("ctc_head_raw_output");
     std::optional<MultiArray> softmaxed;
     if (!raw)
         softmaxed = encoderOutput.multiArray("ctc_head_output");
     if (debugMode)
-        logger_.debug("CTC outputs available: ctc_head_raw_output=" + boolText(raw.has_value())
-            + ", ctc_head_output=" + boolText(encoderOutput.multiArray("ctc_head_output").has_value()));
+        logger_.debug("CTC outputs available: ctc_head_raw_output=" + ctcFlagText(raw.has_value())
+            + ", ctc_head_output=" + ctcFlagText(encoderOutput.multiArray("ctc_head_output").has_value()));
     if (!raw && !softmaxed)
         throw ASRError::processingFailed(
             "Missing CTC head output from encoder model (expected ctc_head_raw_output or ctc_head_output)");
@@ -174,7 +174,7 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
             auto& row = rows[static_cast<size_t>(t)];
             for (int64_t v = 0; v < classes; ++v)
                 row[static_cast<size_t>(v)] = data[t * frameStride + v * classStride];
-            transformRow(row, blankId_, temperature, blankBias);
+            ctcTransformRow(row, blankId_, temperature, blankBias);
         }
     }
 
@@ -213,12 +213,14 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbsChunked(std::span<const fl
     const auto total = static_cast<int64_t>(audioSamples.size());
     const int64_t chunk = maxModelSamples;
     const int64_t stride = chunk - chunkOverlapSamples;
+    // Windows that do not move forward would never reach the end.
+    if (stride <= 0 && total > 0)
+        throw ASRError::processingFailed("Invalid CTC chunking: overlap " + std::to_string(chunkOverlapSamples)
+            + " is not shorter than the window " + std::to_string(chunk));
     std::vector<std::pair<int64_t, int64_t>> ranges;
     for (int64_t start = 0; total > 0;) {
-        const int64_t end = std::min(start + chunk, total);
-        ranges.emplace_back(start, end);
-        // A stride of 0 or less would never reach the end.
-        if (start + chunk >= total || stride <= 0)
+        ranges.emplace_back(start, std::min(start + chunk, total));
+        if (start + chunk >= total)
             break;
         start += stride;
     }
@@ -265,8 +267,8 @@ CtcLogProbResult CtcKeywordSpotter::stitchWindows(
         = (static_cast<double>(overlapSamples) / static_cast<double>(sampleRate)) / windows.front().frameDuration;
     // Truncated toward zero; out of range only for absurd frame durations.
     const int64_t overlapFrames = !(overlap > 0) ? 0
-        : overlap >= 9.0e18                   ? std::numeric_limits<int64_t>::max()
-                                               : static_cast<int64_t>(overlap);
+        : overlap >= 9.0e18                      ? std::numeric_limits<int64_t>::max()
+                                                 : static_cast<int64_t>(overlap);
     Matrix stitched;
     for (size_t w = 0; w < windows.size(); ++w) {
         const auto& rows = windows[w].logProbs;
@@ -302,7 +304,7 @@ CtcKeywordSpotter::Matrix CtcKeywordSpotter::applyLogSoftmax(
 {
     Matrix rows = rawLogits;
     for (auto& row : rows)
-        transformRow(row, blankId, temperature, blankBias);
+        ctcTransformRow(row, blankId, temperature, blankBias);
     return rows;
 }
 

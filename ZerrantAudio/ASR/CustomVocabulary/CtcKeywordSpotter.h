@@ -47,7 +47,8 @@ public:
     // use; model errors pass on.
     CtcLogProbResult computeCtcLogProbs(std::span<const float> audioSamples) const;
     // Overlapping windows of maxModelSamples, chunkOverlapSamples apart from
-    // the next, their seams averaged. Any window's failure fails the whole.
+    // the next, their seams averaged. Any window's failure fails the whole;
+    // an overlap not shorter than the window is refused (processingFailed).
     CtcLogProbResult computeCtcLogProbsChunked(std::span<const float> audioSamples) const;
 
     // Log-softmax of each row after dividing by `temperature` (unless 1),
@@ -84,6 +85,9 @@ public:
     static int64_t nonWildcardTokenCount(TokenIds tokenIds);
 
 private:
+    SpotKeywordsResult spotTerms(Matrix logProbs, double frameDuration, const CustomVocabularyContext& customVocabulary,
+        std::optional<float> minScore) const;
+
     AppLogger logger_;
     CtcModels models_;
     int64_t blankId_;

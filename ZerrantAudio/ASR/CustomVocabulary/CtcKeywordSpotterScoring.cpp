@@ -12,9 +12,9 @@ namespace zerrant {
 
 namespace {
 
-constexpr float unreachable = -std::numeric_limits<float>::max();
+constexpr float ctcUnplaced = -std::numeric_limits<float>::max();
 
-float normalisedScore(float score, int64_t nonWildcard)
+float ctcNormalisedScore(float score, int64_t nonWildcard)
 {
     return nonWildcard >= 1 ? score / static_cast<float>(nonWildcard) : score;
 }
@@ -35,7 +35,7 @@ CtcPlacementTables CtcKeywordSpotter::ctcWordSpotTables(Rows logProbs, TokenIds 
     const int64_t frames = tables.frames;
     const int64_t ids = tables.ids;
     const auto cells = static_cast<size_t>((frames + 1) * (ids + 1));
-    tables.score.assign(cells, unreachable);
+    tables.score.assign(cells, ctcUnplaced);
     tables.start.assign(cells, 0);
     tables.end.assign(cells, 0);
     for (int64_t t = 0; t <= frames; ++t)
@@ -86,14 +86,14 @@ SpotCandidate CtcKeywordSpotter::ctcWordSpotScore(Rows logProbs, TokenIds tokenI
     if (ids == 0 || hi <= lo || hi - lo < ids)
         return {-std::numeric_limits<float>::infinity(), lo, lo};
     const auto tables = ctcWordSpotTables(logProbs.subspan(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)), tokenIds);
-    float best = unreachable;
+    float best = ctcUnplaced;
     int64_t bestRow = 0;
     for (int64_t t = ids; t <= tables.frames; ++t)
         if (tables.scoreAt(t, ids) > best) {
             best = tables.scoreAt(t, ids);
             bestRow = t;
         }
-    return {normalisedScore(best, nonWildcardTokenCount(tokenIds)), lo + tables.startAt(bestRow, ids),
+    return {ctcNormalisedScore(best, nonWildcardTokenCount(tokenIds)), lo + tables.startAt(bestRow, ids),
         lo + tables.endAt(bestRow, ids)};
 }
 
@@ -106,8 +106,8 @@ std::vector<SpotCandidate> CtcKeywordSpotter::ctcWordSpotDetections(Rows logProb
     const auto tables = ctcWordSpotTables(logProbs, tokenIds);
     // A cell never falls below the one above it, so the last row holds the
     // best placement over the whole matrix.
-    const float score = normalisedScore(tables.scoreAt(frames, ids), nonWildcardTokenCount(tokenIds));
-    if (!(score > unreachable) || !(score >= minScore))
+    const float score = ctcNormalisedScore(tables.scoreAt(frames, ids), nonWildcardTokenCount(tokenIds));
+    if (!(score > ctcUnplaced) || !(score >= minScore))
         return {};
     return {{score, tables.startAt(frames, ids), tables.endAt(frames, ids)}};
 }
@@ -117,21 +117,28 @@ SpotKeywordsResult CtcKeywordSpotter::spotKeywordsWithLogProbs(std::span<const f
 {
     if (audioSamples.empty())
         return {};
-    const auto computed = static_cast<int64_t>(audioSamples.size()) <= maxModelSamples
+    auto computed = static_cast<int64_t>(audioSamples.size()) <= maxModelSamples
         ? computeCtcLogProbs(audioSamples)
         : computeCtcLogProbsChunked(audioSamples);
-    return spotKeywordsFromLogProbs(computed.logProbs, computed.frameDuration, customVocabulary, minScore);
+    return spotTerms(std::move(computed.logProbs), computed.frameDuration, customVocabulary, minScore);
 }
 
 SpotKeywordsResult CtcKeywordSpotter::spotKeywordsFromLogProbs(const Matrix& logProbs, double frameDuration,
     const CustomVocabularyContext& customVocabulary, std::optional<float> minScore) const
 {
+    return spotTerms(logProbs, frameDuration, customVocabulary, minScore);
+}
+
+SpotKeywordsResult CtcKeywordSpotter::spotTerms(Matrix logProbs, double frameDuration,
+    const CustomVocabularyContext& customVocabulary, std::optional<float> minScore) const
+{
     if (logProbs.empty())
         return {};
     SpotKeywordsResult result;
-    result.logProbs = logProbs;
+    result.logProbs = std::move(logProbs);
     result.frameDuration = frameDuration;
-    result.totalFrames = static_cast<int64_t>(logProbs.size());
+    result.totalFrames = static_cast<int64_t>(result.logProbs.size());
+    const Matrix& rows = result.logProbs;
     for (const auto& term : customVocabulary.terms) {
         const auto characters = static_cast<int64_t>(StringUtils::composedCharacters(term.text()).size());
         if (characters < customVocabulary.minTermLength) {
@@ -149,7 +156,7 @@ SpotKeywordsResult CtcKeywordSpotter::spotKeywordsFromLogProbs(const Matrix& log
                 - ContextBiasingConstants::thresholdRelaxationPerToken
                     * static_cast<float>(std::max<int64_t>(0, count - ContextBiasingConstants::baselineTokenCountForThreshold))
             : ContextBiasingConstants::defaultMinSpotterScore;
-        for (const auto& candidate : ctcWordSpotDetections(logProbs, *ids, threshold))
+        for (const auto& candidate : ctcWordSpotDetections(rows, *ids, threshold))
             result.detections.push_back({term, candidate.score, result.totalFrames, candidate.startFrame,
                 candidate.endFrame, frameDuration * static_cast<double>(candidate.startFrame),
                 frameDuration * static_cast<double>(candidate.endFrame)});

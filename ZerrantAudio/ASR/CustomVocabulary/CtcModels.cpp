@@ -27,9 +27,9 @@ const AppLogger& ctcModelsLogger()
     return instance;
 }
 
-const std::string melFile(ModelNames::CTC::melSpectrogramFile);
-const std::string encoderFile(ModelNames::CTC::audioEncoderFile);
-const std::string vocabularyFile(ModelNames::CTC::vocabularyFile);
+const std::string ctcMelFile(ModelNames::CTC::melSpectrogramFile);
+const std::string ctcEncoderFile(ModelNames::CTC::audioEncoderFile);
+const std::string ctcVocabularyFile(ModelNames::CTC::vocabularyFile);
 
 std::string ctcUnitsName(ComputeUnits units)
 {
@@ -40,15 +40,14 @@ std::string ctcUnitsName(ComputeUnits units)
 
 // A folder whose models are there but whose vocabulary is not gets the
 // repository's missing files; present files are kept.
-void fetchMissingVocabulary(CtcModelVariant variant, const fs::path& folder)
+void fetchMissingCtcVocabulary(CtcModelVariant variant, const fs::path& folder)
 {
-    if (!fs::exists(folder / vocabularyFile))
-        DownloadUtils::downloadRepo(repo(variant), MLModelConfigurationUtils::modelsRootOf(folder), std::nullopt, {}, {vocabularyFile});
+    if (!fs::exists(folder / ctcVocabularyFile))
+        DownloadUtils::downloadRepo(repo(variant), MLModelConfigurationUtils::modelsRootOf(folder), std::nullopt, {}, {ctcVocabularyFile});
 }
 
-// Loads a model as it is, else compiled into a temporary folder that goes
-// once the model is in memory.
-CompiledModel loadOrCompile(const fs::path& path, const std::string& label, const ModelConfiguration& configuration)
+// Loads a model as it is, else compiled.
+CompiledModel loadCtcModelOrCompile(const fs::path& path, const std::string& label, const ModelConfiguration& configuration)
 {
     try {
         auto model = CompiledModel::load(path, configuration);
@@ -57,16 +56,7 @@ CompiledModel loadOrCompile(const fs::path& path, const std::string& label, cons
     } catch (const std::exception&) {
         ctcModelsLogger().info("Direct load failed, attempting compilation...");
     }
-    const fs::path compiled = CompiledModel::compileModel(path);
-    struct RemoveCompiledFolder {
-        fs::path folder;
-        ~RemoveCompiledFolder()
-        {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removal{compiled.parent_path()};
-    return CompiledModel::load(compiled, configuration);
+    return MLModelConfigurationUtils::compileAndLoad(path, configuration);
 }
 
 } // namespace
@@ -95,17 +85,17 @@ fs::path CtcModels::modelFolder(const fs::path& directory, CtcModelVariant varia
 
 bool CtcModels::modelsExist(const fs::path& folder)
 {
-    for (const auto& name : {melFile, encoderFile})
+    for (const auto& name : {ctcMelFile, ctcEncoderFile})
         if (!fs::exists(folder / name))
             return false;
-    return fs::exists(folder / vocabularyFile);
+    return fs::exists(folder / ctcVocabularyFile);
 }
 
 AsrVocabulary CtcModels::loadVocabulary(const fs::path& folder)
 {
-    const fs::path file = folder / vocabularyFile;
+    const fs::path file = folder / ctcVocabularyFile;
     if (!fs::exists(file))
-        throw AsrModelsError::modelNotFound(vocabularyFile, file);
+        throw AsrModelsError::modelNotFound(ctcVocabularyFile, file);
     const auto json = platform::parseJson(platform::readFile(file));
     AsrVocabulary vocabulary;
     const bool allStrings = json.is_object()
@@ -133,9 +123,9 @@ fs::path CtcModels::download(const std::optional<fs::path>& directory, CtcModelV
         return folder;
     }
     const fs::path root = MLModelConfigurationUtils::modelsRootOf(folder);
-    for (const auto& name : {melFile, encoderFile})
+    for (const auto& name : {ctcMelFile, ctcEncoderFile})
         DownloadUtils::loadModelsWithAutoRecovery(repo(variant), {name}, root, ComputeUnits::cpuAndNeuralEngine);
-    fetchMissingVocabulary(variant, folder);
+    fetchMissingCtcVocabulary(variant, folder);
     ctcModelsLogger().info("Successfully downloaded CTC models (" + std::string(displayName(variant)) + ")");
     return folder;
 }
@@ -147,12 +137,12 @@ CtcModels CtcModels::load(const fs::path& directory, CtcModelVariant variant)
     const fs::path folder = modelFolder(directory, variant);
     const ModelConfiguration configuration = defaultConfiguration();
     auto loaded = DownloadUtils::loadModelsWithAutoRecovery(
-        repo(variant), {melFile, encoderFile}, MLModelConfigurationUtils::modelsRootOf(folder), configuration.computeUnits);
-    const auto mel = loaded.find(melFile);
-    const auto encoder = loaded.find(encoderFile);
+        repo(variant), {ctcMelFile, ctcEncoderFile}, MLModelConfigurationUtils::modelsRootOf(folder), configuration.computeUnits);
+    const auto mel = loaded.find(ctcMelFile);
+    const auto encoder = loaded.find(ctcEncoderFile);
     if (mel == loaded.end() || encoder == loaded.end())
         throw AsrModelsError::loadingFailed("Failed to load CTC MelSpectrogram or AudioEncoder models");
-    fetchMissingVocabulary(variant, folder);
+    fetchMissingCtcVocabulary(variant, folder);
     auto vocabulary = loadVocabulary(folder);
     ctcModelsLogger().info("Successfully loaded CTC models (" + std::string(displayName(variant)) + ") and vocabulary");
     return CtcModels(mel->second, encoder->second, configuration, std::move(vocabulary), variant);
@@ -171,10 +161,10 @@ CtcModels CtcModels::loadDirect(const fs::path& folder, CtcModelVariant variant)
         const fs::path path = folder / file;
         if (!fs::exists(path))
             throw AsrModelsError::modelNotFound(std::string(label), path);
-        return loadOrCompile(path, std::string(label), configuration);
+        return loadCtcModelOrCompile(path, std::string(label), configuration);
     };
-    auto mel = loadOne(melFile, ModelNames::CTC::melSpectrogram);
-    auto encoder = loadOne(encoderFile, ModelNames::CTC::audioEncoder);
+    auto mel = loadOne(ctcMelFile, ModelNames::CTC::melSpectrogram);
+    auto encoder = loadOne(ctcEncoderFile, ModelNames::CTC::audioEncoder);
     ctcModelsLogger().info("CTC models loaded with computeUnits: " + ctcUnitsName(configuration.computeUnits));
     auto vocabulary = loadVocabulary(folder);
     ctcModelsLogger().info(

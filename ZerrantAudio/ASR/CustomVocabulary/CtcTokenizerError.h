@@ -46,11 +46,11 @@ public:
     const std::exception_ptr& underlying() const { return underlying_; }
 
     static constexpr platform::RawValueTable<Kind, 4> kindNames{"CtcTokenizerError", {{
-                                                                                        {Kind::tokenizerNotFound, "tokenizerNotFound"},
-                                                                                        {Kind::missingFile, "missingFile"},
-                                                                                        {Kind::initializationFailed, "initializationFailed"},
-                                                                                        {Kind::applicationSupportNotFound, "applicationSupportNotFound"},
-                                                                                    }}};
+                                                                                         {Kind::tokenizerNotFound, "tokenizerNotFound"},
+                                                                                         {Kind::missingFile, "missingFile"},
+                                                                                         {Kind::initializationFailed, "initializationFailed"},
+                                                                                         {Kind::applicationSupportNotFound, "applicationSupportNotFound"},
+                                                                                     }}};
 
 private:
     CtcTokenizerError(Kind kind, std::string message, const std::string& text)

@@ -8,27 +8,25 @@ namespace zerrant {
 
 namespace {
 
-using Config = CustomVocabularyConfig;
-
-constexpr platform::JsonFields kConfigFields{
-    platform::jsonField("alpha", &Config::alpha).codedWith(float32Json, float32Value),
-    platform::jsonField("terms", &Config::terms),
-    platform::jsonField("minCtcScore", &Config::minCtcScore).codedWith(float32Json, float32Value),
-    platform::jsonField("minSimilarity", &Config::minSimilarity).codedWith(float32Json, float32Value),
-    platform::jsonField("minCombinedConfidence", &Config::minCombinedConfidence).codedWith(float32Json, float32Value),
-    platform::jsonField("minTermLength", &Config::minTermLength),
+constexpr platform::JsonFields kVocabularyConfigFields{
+    platform::jsonField("alpha", &CustomVocabularyConfig::alpha).codedWith(float32Json, float32Value),
+    platform::jsonField("terms", &CustomVocabularyConfig::terms),
+    platform::jsonField("minCtcScore", &CustomVocabularyConfig::minCtcScore).codedWith(float32Json, float32Value),
+    platform::jsonField("minSimilarity", &CustomVocabularyConfig::minSimilarity).codedWith(float32Json, float32Value),
+    platform::jsonField("minCombinedConfidence", &CustomVocabularyConfig::minCombinedConfidence).codedWith(float32Json, float32Value),
+    platform::jsonField("minTermLength", &CustomVocabularyConfig::minTermLength),
 };
 
 } // namespace
 
 void to_json(platform::Json& json, const CustomVocabularyConfig& config)
 {
-    kConfigFields.encode(json, config);
+    kVocabularyConfigFields.encode(json, config);
 }
 
 void from_json(const platform::Json& json, CustomVocabularyConfig& config)
 {
-    kConfigFields.decode(json, config);
+    kVocabularyConfigFields.decode(json, config);
 }
 
 } // namespace zerrant

@@ -127,8 +127,7 @@ CustomVocabularyContext CustomVocabularyContext::load(const std::filesystem::pat
     context.alpha = config.alpha.value_or(ContextBiasingConstants::defaultAlpha);
     context.minCtcScore = config.minCtcScore.value_or(ContextBiasingConstants::defaultMinVocabCtcScore);
     context.minSimilarity = config.minSimilarity.value_or(ContextBiasingConstants::defaultMinSimilarity);
-    context.minCombinedConfidence =
-        config.minCombinedConfidence.value_or(ContextBiasingConstants::defaultMinCombinedConfidence);
+    context.minCombinedConfidence = config.minCombinedConfidence.value_or(ContextBiasingConstants::defaultMinCombinedConfidence);
     context.minTermLength = config.minTermLength.value_or(3);
     for (const auto& term : config.terms) {
         auto sanitized = sanitizeTermText(term.text());

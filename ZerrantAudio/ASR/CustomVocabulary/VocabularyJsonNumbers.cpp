@@ -7,9 +7,9 @@
 #include <charconv>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <system_error>
-#include <limits>
 
 namespace zerrant {
 

@@ -30,23 +30,62 @@ std::string joinedRange(const std::vector<std::string>& texts, size_t start, siz
     return joined;
 }
 
-std::vector<std::string> wordTexts(const std::vector<VocabularyRescorer::WordTiming>& words)
-{
+// One call of a pass: its words, as transcribed and normalised, what it
+// compares against and the replacements it has found.
+struct RescorePass {
+    std::vector<VocabularyRescorer::WordTiming> words;
     std::vector<std::string> texts;
-    texts.reserve(words.size());
-    for (const auto& word : words)
-        texts.push_back(word.word);
-    return texts;
-}
-
-std::vector<std::string> normalizedTexts(const std::vector<std::string>& texts)
-{
     std::vector<std::string> normalized;
-    normalized.reserve(texts.size());
-    for (const auto& text : texts)
-        normalized.push_back(VocabularyRescorer::normalizeText(text));
-    return normalized;
-}
+    std::unordered_set<std::string> formSet;
+    const VocabularyRescorer::LogProbs& logProbs;
+    double frameDuration = 0;
+    float cbw = 0;
+    double marginSeconds = 0;
+    std::vector<VocabularyRescorer::PendingReplacement> pending;
+
+    RescorePass(const VocabularyRescorer& rescorer, const std::vector<TokenTiming>& tokenTimings,
+        const VocabularyRescorer::LogProbs& logProbs, double frameDuration, float cbw, double marginSeconds)
+        : words(VocabularyRescorer::buildWordTimings(tokenTimings))
+        , logProbs(logProbs)
+        , frameDuration(frameDuration)
+        , cbw(cbw)
+        , marginSeconds(marginSeconds)
+    {
+        if (!hasWork())
+            return;
+        for (const auto& word : words) {
+            texts.push_back(word.word);
+            normalized.push_back(VocabularyRescorer::normalizeText(word.word));
+        }
+        formSet = rescorer.vocabularyFormSet();
+    }
+
+    bool hasWork() const { return !words.empty() && !logProbs.empty(); }
+
+    // Compares words start ..< start + length with the term and keeps a
+    // replacement when the term wins.
+    void compare(const VocabularyRescorer& rescorer, const CustomVocabularyTerm& term,
+        const std::vector<int64_t>& tokens, size_t start, size_t length, float similarity)
+    {
+        std::vector<int64_t> indices;
+        for (size_t k = start; k < start + length; ++k)
+            indices.push_back(static_cast<int64_t>(k));
+        VocabularyRescorer::CTCMatchCandidate match{joinedRange(texts, start, length), term.text(), tokens,
+            similarity, static_cast<int64_t>(length), std::move(indices), words[start].startTime,
+            words[start + length - 1].endTime};
+        auto result = rescorer.compareCTCScores(match, logProbs, frameDuration, cbw, marginSeconds);
+        if (result.shouldReplace)
+            pending.push_back({std::move(match), std::move(result), similarity});
+    }
+
+    // The set-up lines both passes start with after their own.
+    std::vector<std::string> settingsLines(float minSimilarity) const
+    {
+        return {"Frame duration: " + fixedText(frameDuration, 4) + "s",
+            "CBW: " + shortestText(cbw) + ", Margin: " + shortestText(marginSeconds)
+                + "s, MinSimilarity: " + shortestText(minSimilarity)};
+    }
+};
 
 // The term's CTC ids, else its BPE ids; none when it has neither.
 const std::vector<int64_t>* termTokens(const CustomVocabularyTerm& term)
@@ -93,23 +132,21 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWordCentric(const s
     const std::vector<TokenTiming>& tokenTimings, const LogProbs& logProbs, double frameDuration, float cbw,
     double marginSeconds, float minSimilarity) const
 {
-    auto words = buildWordTimings(tokenTimings);
-    if (words.empty() || logProbs.empty())
+    RescorePass pass(*this, tokenTimings, logProbs, frameDuration, cbw, marginSeconds);
+    if (!pass.hasWork())
         return {transcript, {}, false};
-    const auto texts = wordTexts(words);
-    const auto normalized = normalizedTexts(texts);
-    const auto formSet = vocabularyFormSet();
+    const auto& words = pass.words;
+    const auto& texts = pass.texts;
+    const auto& normalized = pass.normalized;
     if (debugMode) {
         debug("=== VocabularyRescorer (Constrained CTC - Word-Centric) ===");
         debug("Words: " + std::to_string(words.size()) + ", Frames: " + std::to_string(logProbs.size())
             + ", Vocab: " + std::to_string(vocabulary.terms.size()));
-        debug("Frame duration: " + fixedText(frameDuration, 4) + "s");
-        debug("CBW: " + shortestText(cbw) + ", Margin: " + shortestText(marginSeconds)
-            + "s, MinSimilarity: " + shortestText(minSimilarity));
+        for (const auto& line : pass.settingsLines(minSimilarity))
+            debug(line);
         debug(std::string("Mode: ") + (useBKTree ? "BK-tree O(W × log V)" : "Linear scan O(W × V)"));
     }
 
-    std::vector<PendingReplacement> pending;
     for (size_t i = 0; i < words.size(); ++i) {
         if (normalized[i].empty())
             continue;
@@ -143,7 +180,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWordCentric(const s
             const std::string normalizedPhrase = joinedRange(normalized, i, span);
             if (normalizedPhrase == normalizeText(term.text()))
                 continue;
-            if (formSet.contains(normalizedPhrase)) {
+            if (pass.formSet.contains(normalizedPhrase)) {
                 const auto forms = normalizedForms(term);
                 const bool ownForm = std::any_of(forms.begin(), forms.end(),
                     [&normalizedPhrase](const NormalizedForm& form) { return form.normalized == normalizedPhrase; });
@@ -162,55 +199,31 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWordCentric(const s
                 if (isStopwordSkip(normalized[i], term.text()))
                     continue;
             }
-            if (threshold > candidate.similarity)
-                continue;
-            std::vector<int64_t> indices;
-            for (size_t k = i; k < i + span; ++k)
-                indices.push_back(static_cast<int64_t>(k));
-            CTCMatchCandidate match{phrase, term.text(), *tokens, candidate.similarity, candidate.spanLength,
-                std::move(indices), words[i].startTime, words[i + span - 1].endTime};
-            auto result = compareCTCScores(match, logProbs, frameDuration, cbw, marginSeconds);
-            if (result.shouldReplace)
-                pending.push_back({std::move(match), std::move(result), candidate.similarity});
+            if (threshold <= candidate.similarity)
+                pass.compare(*this, term, *tokens, i, span, candidate.similarity);
         }
     }
     std::unordered_set<int64_t> used;
     std::vector<RescoringResult> replacements;
-    return applyReplacements(std::move(pending), words, used, replacements);
+    return applyReplacements(std::move(pass.pending), pass.words, used, replacements);
 }
 
 VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreTermCentric(const std::string& transcript,
     const std::vector<TokenTiming>& tokenTimings, const LogProbs& logProbs, double frameDuration, float cbw,
     double marginSeconds, float minSimilarity) const
 {
-    auto words = buildWordTimings(tokenTimings);
-    if (words.empty() || logProbs.empty())
+    RescorePass pass(*this, tokenTimings, logProbs, frameDuration, cbw, marginSeconds);
+    if (!pass.hasWork())
         return {transcript, {}, false};
-    const auto texts = wordTexts(words);
-    const auto normalized = normalizedTexts(texts);
-    const auto formSet = vocabularyFormSet();
-    const size_t wordCount = words.size();
+    const auto& texts = pass.texts;
+    const auto& normalized = pass.normalized;
+    const size_t wordCount = pass.words.size();
     if (debugMode) {
         debug("=== VocabularyRescorer (Constrained CTC - Term-Centric) ===");
         debug("Words: " + std::to_string(wordCount) + ", Frames: " + std::to_string(logProbs.size()));
-        debug("Frame duration: " + fixedText(frameDuration, 4) + "s");
-        debug("CBW: " + shortestText(cbw) + ", Margin: " + shortestText(marginSeconds)
-            + "s, MinSimilarity: " + shortestText(minSimilarity));
+        for (const auto& line : pass.settingsLines(minSimilarity))
+            debug(line);
     }
-
-    std::vector<PendingReplacement> pending;
-    auto compareSpan = [&](const CustomVocabularyTerm& term, const std::vector<int64_t>& tokens, size_t start,
-                           size_t length, float similarity) {
-        std::vector<int64_t> indices;
-        for (size_t k = start; k < start + length; ++k)
-            indices.push_back(static_cast<int64_t>(k));
-        CTCMatchCandidate match{joinedRange(texts, start, length), term.text(), tokens, similarity,
-            static_cast<int64_t>(length), std::move(indices), words[start].startTime,
-            words[start + length - 1].endTime};
-        auto result = compareCTCScores(match, logProbs, frameDuration, cbw, marginSeconds);
-        if (result.shouldReplace)
-            pending.push_back({std::move(match), std::move(result), similarity});
-    };
 
     for (const auto& term : vocabulary.terms) {
         const auto termLength = platform::characterCount(term.text());
@@ -243,7 +256,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreTermCentric(const s
             }
         }
         auto spellsAnotherTerm = [&](const std::string& text) {
-            return formSet.contains(text) && !termForms.contains(text);
+            return pass.formSet.contains(text) && !termForms.contains(text);
         };
 
         if (!multiWordForms.empty()) {
@@ -269,7 +282,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreTermCentric(const s
                     const float similarity = bestSimilarity(normalizedPhrase, multiWordForms);
                     if (similarity < threshold)
                         continue;
-                    compareSpan(term, *tokens, start, length, similarity);
+                    pass.compare(*this, term, *tokens, start, length, similarity);
                 }
             }
         }
@@ -325,14 +338,13 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreTermCentric(const s
                 threshold = multiWordThreshold(
                     std::vector<std::string>(normalized.begin() + i, normalized.begin() + i + length), threshold);
             }
-            if (threshold > best)
-                continue;
-            compareSpan(term, *tokens, i, length, best);
+            if (threshold <= best)
+                pass.compare(*this, term, *tokens, i, length, best);
         }
     }
     std::unordered_set<int64_t> used;
     std::vector<RescoringResult> replacements;
-    return applyReplacements(std::move(pending), words, used, replacements);
+    return applyReplacements(std::move(pass.pending), pass.words, used, replacements);
 }
 
 VocabularyRescorer::RescoreOutput VocabularyRescorer::applyReplacements(std::vector<PendingReplacement> pending,

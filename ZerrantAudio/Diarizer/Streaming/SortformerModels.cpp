@@ -84,17 +84,8 @@ SortformerModels SortformerModels::load(const SortformerConfig& config, const fs
     sortformerModelsLogger().info("Loading Sortformer models from local paths (combined pipeline mode)");
     const auto start = std::chrono::steady_clock::now();
     sortformerModelsLogger().info("Compiling main model...");
-    const fs::path compiled = platform::CompiledModel::compileModel(mainModelPath);
-    // The compiled copy is only needed until the model is in memory.
-    struct RemoveFolder {
-        fs::path folder;
-        ~RemoveFolder()
-        {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removal{compiled.parent_path()};
-    auto model = platform::CompiledModel::load(compiled, MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::all));
+    auto model = MLModelConfigurationUtils::compileAndLoad(
+        mainModelPath, MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::all));
     sortformerModelsLogger().info("Loaded main Sortformer model");
     const double elapsed = platform::secondsSince(start);
     sortformerModelsLogger().info("Models loaded in " + fixedText(elapsed, 2) + "s");

@@ -107,7 +107,7 @@ TEST_F(BpeTokenizerFiles, UnusableAddedTokensAreSkipped)
             {{"id", 7}, {"content", 5}},
             "b",
             {{"id", 20}, {"content", "b"}},
-            {{"id", 21}, {"content", "b"}}, // the last of one content holds
+            {{"id", 21}, {"content", "b"}},  // the last of one content holds
             {{"id", 3.0}, {"content", "c"}}, // a whole number, as integers are read
         }));
     EXPECT_EQ(loaded.encode("abcd"), (Ids{0, 1, 21, 3, 4}));

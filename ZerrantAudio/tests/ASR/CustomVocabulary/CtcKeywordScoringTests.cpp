@@ -1,5 +1,5 @@
-#include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "CtcLogLines.h"
+#include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 
@@ -16,11 +16,11 @@ namespace zerrant {
 namespace {
 
 using Matrix = CtcKeywordSpotter::Matrix;
-constexpr float lowestFloat = -std::numeric_limits<float>::max();
-constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
+constexpr float ctcLowestFloat = -std::numeric_limits<float>::max();
+constexpr float ctcMinusInfinity = -std::numeric_limits<float>::infinity();
 
 // Rows of three classes; every value not given is -30.
-Matrix scoredRows(int64_t rows, const std::vector<std::tuple<int64_t, int64_t, float>>& values)
+Matrix ctcScoredRows(int64_t rows, const std::vector<std::tuple<int64_t, int64_t, float>>& values)
 {
     Matrix matrix(static_cast<size_t>(rows), std::vector<float>(3, -30.0f));
     for (const auto& [row, column, value] : values)
@@ -36,13 +36,13 @@ TEST(CtcKeywordScoring, PlacementsOfTokenSequences)
         std::vector<int64_t> ids;
         std::optional<SpotCandidate> detected; // at a threshold of -1000
     } cases[] = {
-        {"a wildcard adds nothing", scoredRows(5, {{0, 0, -1}, {2, 0, -0.5f}, {1, 1, -9}, {4, 1, -3}}), {0, -1, 1},
+        {"a wildcard adds nothing", ctcScoredRows(5, {{0, 0, -1}, {2, 0, -0.5f}, {1, 1, -9}, {4, 1, -3}}), {0, -1, 1},
             SpotCandidate{(-0.5f - 3) / 2, 4, 5}},
-        {"all wildcards score 0 on the last frame", scoredRows(4, {}), {-1, -1}, SpotCandidate{0, 3, 4}},
-        {"more ids than rows", scoredRows(2, {}), {0, 1, 2}, std::nullopt},
-        {"two equal maxima: the earlier", scoredRows(6, {{1, 2, -0.25f}, {4, 2, -0.25f}}), {2}, SpotCandidate{-0.25f, 1, 2}},
-        {"two maxima: the higher", scoredRows(6, {{1, 2, -0.5f}, {4, 2, -0.25f}}), {2}, SpotCandidate{-0.25f, 4, 5}},
-        {"an id outside the rows is never placed", scoredRows(3, {}), {7}, std::nullopt},
+        {"all wildcards score 0 on the last frame", ctcScoredRows(4, {}), {-1, -1}, SpotCandidate{0, 3, 4}},
+        {"more ids than rows", ctcScoredRows(2, {}), {0, 1, 2}, std::nullopt},
+        {"two equal maxima: the earlier", ctcScoredRows(6, {{1, 2, -0.25f}, {4, 2, -0.25f}}), {2}, SpotCandidate{-0.25f, 1, 2}},
+        {"two maxima: the higher", ctcScoredRows(6, {{1, 2, -0.5f}, {4, 2, -0.25f}}), {2}, SpotCandidate{-0.25f, 4, 5}},
+        {"an id outside the rows is never placed", ctcScoredRows(3, {}), {7}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +61,7 @@ TEST(CtcKeywordScoring, PlacementsOfTokenSequences)
 TEST(CtcKeywordScoring, TheBestPairComesFromOrderedFrames)
 {
     // a at 3 and b at 2 would sum higher, but b must follow a.
-    const auto rows = scoredRows(5, {{3, 0, -0.1f}, {0, 0, -1}, {2, 1, -0.2f}, {4, 1, -2}});
+    const auto rows = ctcScoredRows(5, {{3, 0, -0.1f}, {0, 0, -1}, {2, 1, -0.2f}, {4, 1, -2}});
     const auto found = CtcKeywordSpotter::ctcWordSpotDetections(rows, std::vector<int64_t>{0, 1}, -1000.0f);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_FLOAT_EQ(found[0].score, (-1.0f - 0.2f) / 2);
@@ -70,7 +70,7 @@ TEST(CtcKeywordScoring, TheBestPairComesFromOrderedFrames)
 
 TEST(CtcKeywordScoring, ScoresInsideAFrameRange)
 {
-    const auto rows = scoredRows(6, {{1, 0, -1}, {4, 0, -0.5f}, {5, 1, -2}});
+    const auto rows = ctcScoredRows(6, {{1, 0, -1}, {4, 0, -0.5f}, {5, 1, -2}});
     const std::vector<int64_t> a{0};
     const struct {
         const char* name;
@@ -81,10 +81,10 @@ TEST(CtcKeywordScoring, ScoresInsideAFrameRange)
         {"the range limits the frames", a, 0, 3, {-1, 1, 2}},
         {"a start before the matrix is 0", a, -5, 3, {-1, 1, 2}},
         {"an end past the matrix is its length", a, 2, 100, {-0.5f, 4, 5}},
-        {"an empty range", a, 3, 3, {minusInfinity, 3, 3}},
-        {"more ids than frames", {0, 1, 0}, 4, 6, {minusInfinity, 4, 4}},
-        {"no ids", {}, 0, 6, {minusInfinity, 0, 0}},
-        {"an id outside the rows", {9}, 2, 6, {lowestFloat, 2, 2}},
+        {"an empty range", a, 3, 3, {ctcMinusInfinity, 3, 3}},
+        {"more ids than frames", {0, 1, 0}, 4, 6, {ctcMinusInfinity, 4, 4}},
+        {"no ids", {}, 0, 6, {ctcMinusInfinity, 0, 0}},
+        {"an id outside the rows", {9}, 2, 6, {ctcLowestFloat, 2, 2}},
         {"the frames come back in matrix coordinates", {0, 1}, 3, 6, {(-0.5f - 2) / 2, 5, 6}},
     };
     for (const auto& c : cases) {
@@ -97,7 +97,7 @@ TEST(CtcKeywordScoring, ScoresInsideAFrameRange)
     EXPECT_EQ(CtcKeywordSpotter::nonWildcardTokenCount(std::vector<int64_t>{-1, 3, -1, 0, -2}), 3);
 }
 
-CustomVocabularyTerm termOf(const std::string& text, std::optional<std::vector<int64_t>> ctcIds,
+CustomVocabularyTerm ctcTermOf(const std::string& text, std::optional<std::vector<int64_t>> ctcIds,
     std::optional<std::vector<int64_t>> ids = std::nullopt)
 {
     return CustomVocabularyTerm(text, std::nullopt, std::nullopt, std::move(ids), std::move(ctcIds));
@@ -122,14 +122,14 @@ TEST_F(CtcKeywordSpotting, ThresholdsTermsAndTheirIds)
     const Matrix rows(8, std::vector<float>{-11.0f, -40.0f, -0.1f});
     CustomVocabularyContext vocabulary;
     vocabulary.terms = {
-        termOf("two ids", std::vector<int64_t>{0, 0}),
-        termOf("four ids", std::vector<int64_t>{0, 0, 0, 0}),
-        termOf("five ids", std::vector<int64_t>{0, 0, 0, 0, 0}),
-        termOf("ab", std::vector<int64_t>{0}),
-        termOf("falls back", std::nullopt, std::vector<int64_t>{0, 0, 0, 0, 0}),
-        termOf("empty CTC ids", std::vector<int64_t>{}, std::vector<int64_t>{0}),
-        termOf("no ids", std::nullopt),
-        termOf("never said", std::vector<int64_t>{1}),
+        ctcTermOf("two ids", std::vector<int64_t>{0, 0}),
+        ctcTermOf("four ids", std::vector<int64_t>{0, 0, 0, 0}),
+        ctcTermOf("five ids", std::vector<int64_t>{0, 0, 0, 0, 0}),
+        ctcTermOf("ab", std::vector<int64_t>{0}),
+        ctcTermOf("falls back", std::nullopt, std::vector<int64_t>{0, 0, 0, 0, 0}),
+        ctcTermOf("empty CTC ids", std::vector<int64_t>{}, std::vector<int64_t>{0}),
+        ctcTermOf("no ids", std::nullopt),
+        ctcTermOf("never said", std::vector<int64_t>{1}),
     };
     const auto detectedTexts = [&](std::optional<float> minScore) {
         std::vector<std::string> texts;

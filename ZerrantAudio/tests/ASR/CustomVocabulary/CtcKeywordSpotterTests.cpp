@@ -1,11 +1,13 @@
-#include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "CtcLogLines.h"
+#include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
+#include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizedVocabulary.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 #include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Testing/TinyModel.h"
 #include "Platform/Testing/ScopedEnvironment.h"
@@ -30,7 +32,7 @@ using Matrix = CtcKeywordSpotter::Matrix;
 const int64_t ctcBlank = static_cast<int64_t>(fixture::tokens().size());
 
 // The class each row puts its largest value on.
-std::vector<int64_t> rowClasses(const Matrix& rows)
+std::vector<int64_t> ctcRowClasses(const Matrix& rows)
 {
     std::vector<int64_t> classes;
     for (const auto& row : rows)
@@ -39,7 +41,7 @@ std::vector<int64_t> rowClasses(const Matrix& rows)
 }
 
 // Audio of the given frame levels over `total` samples, silent elsewhere.
-std::vector<float> audioOf(int64_t total, const std::vector<std::pair<int64_t, float>>& frames)
+std::vector<float> ctcAudioOf(int64_t total, const std::vector<std::pair<int64_t, float>>& frames)
 {
     std::vector<float> samples(static_cast<size_t>(total), 0.0f);
     for (const auto& [frame, level] : frames)
@@ -71,18 +73,18 @@ TEST_F(CtcSpotter, OnePassUpToTheWindowAndOverlappingWindowsBeyond)
     plain.debugMode = true;
     const CustomVocabularyContext none;
 
-    const auto full = plain.spotKeywordsWithLogProbs(audioOf(240000, {{10, 5}, {187, 7}}), none);
+    const auto full = plain.spotKeywordsWithLogProbs(ctcAudioOf(240000, {{10, 5}, {187, 7}}), none);
     EXPECT_FALSE(logged("=== Chunked CTC Processing ==="));
     EXPECT_EQ(full.totalFrames, ctcTiny::windowFrames);
     EXPECT_NEAR(full.frameDuration, 240000.0 / 188 / 16000, 1e-12);
-    const auto classes = rowClasses(full.logProbs);
+    const auto classes = ctcRowClasses(full.logProbs);
     EXPECT_EQ(classes[10], 5);
     EXPECT_EQ(classes[11], ctcBlank);
     // The last frame is half clip, half padding: level 3.5 rounds to 4.
     EXPECT_EQ(classes[187], 4);
 
     forget();
-    const auto longer = plain.spotKeywordsWithLogProbs(audioOf(240001, {{10, 5}}), none);
+    const auto longer = plain.spotKeywordsWithLogProbs(ctcAudioOf(240001, {{10, 5}}), none);
     EXPECT_TRUE(logged("Number of chunks: 2"));
     EXPECT_TRUE(logged("  Chunk 2/2: samples [208000-240001] = [13.00-15.00s]"));
     EXPECT_TRUE(logged("Overlap frames averaged: 25 per boundary"));
@@ -90,12 +92,12 @@ TEST_F(CtcSpotter, OnePassUpToTheWindowAndOverlappingWindowsBeyond)
     EXPECT_EQ(longer.totalFrames, 189);
 
     forget();
-    const auto second = plain.computeCtcLogProbs(audioOf(16000, {{3, 9}}));
+    const auto second = plain.computeCtcLogProbs(ctcAudioOf(16000, {{3, 9}}));
     EXPECT_EQ(second.totalFrames, 13);
     EXPECT_EQ(second.audioSamplesUsed, 16000);
     EXPECT_NEAR(second.frameDuration, 16000.0 / 13 / 16000, 1e-12);
     EXPECT_NEAR(second.frameDuration, 0.0769, 1e-4);
-    EXPECT_EQ(rowClasses(second.logProbs)[3], 9);
+    EXPECT_EQ(ctcRowClasses(second.logProbs)[3], 9);
     EXPECT_TRUE(logged("[DEBUG]   totalFrames=188, sampleCount=16000, maxModelSamples=240000"));
     EXPECT_TRUE(logged("[DEBUG]   samplesPerFrame=1276.60, validFrames=13, clampedFrames=13"));
     EXPECT_TRUE(logged("Log-probs: 13 frames (total: 188), vocab size: 24"));
@@ -110,7 +112,7 @@ TEST_F(CtcSpotter, OnePassUpToTheWindowAndOverlappingWindowsBeyond)
 
 TEST_F(CtcSpotter, EveryModelLayoutGivesTheSameMatrix)
 {
-    const auto audio = audioOf(16000, {{2, 4}, {3, 4}, {7, 12}});
+    const auto audio = ctcAudioOf(16000, {{2, 4}, {3, 4}, {7, 12}});
     const auto reference = spotter().computeCtcLogProbs(audio);
     ASSERT_EQ(reference.totalFrames, 13);
     const struct {
@@ -135,7 +137,7 @@ TEST_F(CtcSpotter, EveryModelLayoutGivesTheSameMatrix)
         const auto result = variant.computeCtcLogProbs(audio);
         EXPECT_TRUE(logged(std::string("Using output: ") + c.output));
         ASSERT_EQ(result.totalFrames, reference.totalFrames);
-        EXPECT_EQ(rowClasses(result.logProbs), rowClasses(reference.logProbs));
+        EXPECT_EQ(ctcRowClasses(result.logProbs), ctcRowClasses(reference.logProbs));
         if (std::string(c.output).starts_with("ctc_head_raw"))
             EXPECT_EQ(result.logProbs, reference.logProbs);
     }
@@ -148,7 +150,7 @@ TEST_F(CtcSpotter, EveryModelLayoutGivesTheSameMatrix)
 
 TEST_F(CtcSpotter, AShortClipScoresTheSameAloneAndAfterALongOne)
 {
-    const auto clip = audioOf(32000, {{5, 16}, {6, 16}});
+    const auto clip = ctcAudioOf(32000, {{5, 16}, {6, 16}});
     const auto alone = spotter().computeCtcLogProbs(clip);
     auto reused = spotter();
     reused.computeCtcLogProbs(std::vector<float>(240000, 11.0f));
@@ -160,7 +162,7 @@ TEST_F(CtcSpotter, LongAudioAveragesTheSeamsOfItsThreeWindows)
     std::vector<std::pair<int64_t, float>> frames;
     for (int64_t frame = 0; frame < 390; frame += 3)
         frames.emplace_back(frame, static_cast<float>(1 + frame % 22));
-    const auto audio = audioOf(500000, frames);
+    const auto audio = ctcAudioOf(500000, frames);
     auto chunked = spotter();
     chunked.debugMode = true;
     const auto result = chunked.computeCtcLogProbsChunked(audio);
@@ -268,7 +270,7 @@ TEST(CtcLogSoftmax, TemperatureAndBlankBias)
 
 TEST_F(CtcSpotter, TheSpottersBlankBiasMovesOnlyTheBlankColumn)
 {
-    const auto audio = audioOf(16000, {{4, 3}});
+    const auto audio = ctcAudioOf(16000, {{4, 3}});
     const auto plain = spotter().computeCtcLogProbs(audio);
     auto biased = spotter();
     biased.blankBias = 2.0f;
@@ -283,7 +285,7 @@ TEST_F(CtcSpotter, TheSpottersBlankBiasMovesOnlyTheBlankColumn)
 
 // Replaces a model of a written set by one returning `returned`, declared
 // as outputs of any shape.
-void replaceModel(const fs::path& model, const std::string& returned, const std::vector<std::string>& inputs,
+void replaceCtcModel(const fs::path& model, const std::string& returned, const std::vector<std::string>& inputs,
     const std::vector<std::string>& outputs)
 {
     platform::testsupport::TinyModel tiny;
@@ -324,7 +326,7 @@ TEST_F(CtcSpotter, OutputsItCannotUseAreProcessingFailures)
         const fs::path folder = root.path() / c.name;
         ctcTiny::writeRepository(folder);
         if (*c.model)
-            replaceModel(folder / c.model, c.returned, std::string(c.model).starts_with("Mel") ? melInputs : encoderInputs, c.outputs);
+            replaceCtcModel(folder / c.model, c.returned, std::string(c.model).starts_with("Mel") ? melInputs : encoderInputs, c.outputs);
         const CtcKeywordSpotter odd(CtcModels::loadDirect(folder, CtcModelVariant::ctc110m), ctcBlank);
         const auto error = platform::testsupport::thrownError<ASRError>(
             [&] { odd.computeCtcLogProbs(std::vector<float>(c.samples, 1.0f)); });
@@ -332,6 +334,14 @@ TEST_F(CtcSpotter, OutputsItCannotUseAreProcessingFailures)
         EXPECT_EQ(error->kind(), ASRErrorKind::processingFailed);
         EXPECT_EQ(error->message(), c.message);
     }
+
+    // Windows that would never move on are refused before any model runs.
+    auto stuck = spotter();
+    stuck.chunkOverlapSamples = stuck.maxModelSamples;
+    const auto refused = platform::testsupport::thrownError<ASRError>(
+        [&] { stuck.computeCtcLogProbsChunked(std::vector<float>(300000, 0.0f)); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(), "Invalid CTC chunking: overlap 240000 is not shorter than the window 240000");
 
     // Zero samples whose models still give rows keep exactly one.
     EXPECT_EQ(spotter({.mel = {.melLength = false}}).computeCtcLogProbs({}).totalFrames, 1);
@@ -344,25 +354,27 @@ TEST_F(CtcSpotter, SpottingWordsFromTheDownloadedSetAndAgainWithoutRequests)
     platform::testsupport::ScopedEnvironment token("HF_TOKEN", std::nullopt);
     platform::testsupport::LoopbackHub hub;
     ModelRegistry::setBaseURL(hub.baseUrl());
+    struct RegistryReset {
+        ~RegistryReset() { ModelRegistry::setBaseURL(std::nullopt); }
+    } reset;
     ctcTiny::serveRepository(hub, CtcModelVariant::ctc110m);
-    const int64_t velora = fixture::tokenId("▁velora");
-    CustomVocabularyContext vocabulary;
-    vocabulary.terms = {CustomVocabularyTerm("VeloRA", std::nullopt, std::nullopt, std::nullopt, std::vector<int64_t>{velora}),
-        CustomVocabularyTerm("rocks", std::nullopt, std::nullopt, std::nullopt,
-            std::vector<int64_t>{fixture::tokenId("▁rocks")})};
+    const fs::path file = home.path() / "terms.txt";
+    platform::writeFileAtomically(file, std::string("VeloRA\nrocks\n"));
     // 4 s of audio that says ▁velora on the frame at 2 s (1280 samples a frame).
-    const auto audio = audioOf(64000, {{25, static_cast<float>(velora)}});
+    const int64_t velora = fixture::tokenId("▁velora");
+    const auto audio = ctcAudioOf(64000, {{25, static_cast<float>(velora)}});
 
     std::vector<SpotKeywordsResult> runs;
     size_t requestsAfterFirst = 0;
     for (int run = 0; run < 2; ++run) {
-        const auto models = CtcModels::downloadAndLoad(std::nullopt, CtcModelVariant::ctc110m);
-        const CtcKeywordSpotter spotter(models, static_cast<int64_t>(models.vocabulary().size()));
-        runs.push_back(spotter.spotKeywordsWithLogProbs(audio, vocabulary));
+        const auto loaded = CustomVocabularyContext::loadWithCtcTokens(file, CtcModelVariant::ctc110m);
+        ASSERT_EQ(loaded.vocab.terms.size(), 2u);
+        EXPECT_EQ(loaded.vocab.terms[0].ctcTokenIds, std::vector<int64_t>{velora});
+        const CtcKeywordSpotter spotter(loaded.models, static_cast<int64_t>(loaded.models.vocabulary().size()));
+        runs.push_back(spotter.spotKeywordsWithLogProbs(audio, loaded.vocab));
         if (run == 0)
             requestsAfterFirst = hub.requestCount();
     }
-    ModelRegistry::setBaseURL(std::nullopt);
     EXPECT_GT(requestsAfterFirst, 0u);
     EXPECT_EQ(hub.requestCount(), requestsAfterFirst);
 

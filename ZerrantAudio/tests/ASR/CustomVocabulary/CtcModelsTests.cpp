@@ -1,5 +1,5 @@
-#include "ZerrantAudio/ASR/CustomVocabulary/CtcModels.h"
 #include "CtcLogLines.h"
+#include "ZerrantAudio/ASR/CustomVocabulary/CtcModels.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModelsError.h"
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
@@ -84,11 +84,7 @@ TEST_F(CtcModelSet, ACompleteFolderLoadsWithEveryRequestRefused)
     EXPECT_EQ(loaded.vocabulary().at(testsupport::CtcTokenizerFixture::tokenId("▁velo")), "▁velo");
     EXPECT_EQ(loaded.configuration(), CtcModels::defaultConfiguration());
     const std::string name = "Parakeet CTC 110M (hybrid)";
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Preparing CTC models (" + name + ") at: " + folder.string(),
-                           "CTC models already present at: " + folder.string(),
-                           "Loading CTC models (" + name + ") from: " + folder.string(),
-                           "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(),
-                           "Successfully loaded CTC models (" + name + ") and vocabulary"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Preparing CTC models (" + name + ") at: " + folder.string(), "CTC models already present at: " + folder.string(), "Loading CTC models (" + name + ") from: " + folder.string(), "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(), "Successfully loaded CTC models (" + name + ") and vocabulary"}));
 }
 
 TEST_F(CtcModelSet, AFolderWithoutItsVocabularyIsNotPresentAndGetsIt)
@@ -164,8 +160,7 @@ TEST_F(CtcModelSet, VocabularyFilesOfEveryForm)
         const auto vocabulary = CtcModels::loadVocabulary(folder);
         const std::map<int64_t, std::string> ordered(vocabulary.begin(), vocabulary.end());
         EXPECT_EQ(ordered, c.expected);
-        EXPECT_EQ(lines(), std::vector<std::string>{"Loaded CTC vocabulary with " + std::to_string(c.expected.size())
-                               + " tokens from " + file.string()});
+        EXPECT_EQ(lines(), std::vector<std::string>{"Loaded CTC vocabulary with " + std::to_string(c.expected.size()) + " tokens from " + file.string()});
     }
 
     platform::writeFileAtomically(file, std::string("{not json"));
@@ -188,12 +183,7 @@ TEST_F(CtcModelSet, TheDirectLoadNamesWhatIsMissingAndNeverFetches)
     ctcTiny::writeRepository(folder);
     const auto loaded = CtcModels::loadDirect(folder, CtcModelVariant::ctc06b);
     EXPECT_EQ(loaded.variant(), CtcModelVariant::ctc06b);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Loading CTC models directly from: " + folder.string(),
-                           "Loaded MelSpectrogram directly from: " + (folder / "MelSpectrogram.mlmodelc").string(),
-                           "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(),
-                           "CTC models loaded with computeUnits: cpuAndNeuralEngine",
-                           "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(),
-                           "Successfully loaded CTC models directly (23 vocab tokens)"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Loading CTC models directly from: " + folder.string(), "Loaded MelSpectrogram directly from: " + (folder / "MelSpectrogram.mlmodelc").string(), "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(), "CTC models loaded with computeUnits: cpuAndNeuralEngine", "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(), "Successfully loaded CTC models directly (23 vocab tokens)"}));
 
     const struct {
         const char* removed;

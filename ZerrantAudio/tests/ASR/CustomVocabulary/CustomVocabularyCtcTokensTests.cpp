@@ -76,8 +76,7 @@ TEST_F(VocabularyWithCtcTokens, TermsGetTheIdsOfTheDownloadedSetAndASecondRunFet
 TEST_F(VocabularyWithCtcTokens, EachVariantReadsItsOwnFolder)
 {
     ctcTiny::serveRepository(hub, CtcModelVariant::ctc06b);
-    const auto loaded =
-        CustomVocabularyContext::loadWithCtcTokens(vocabularyFile("velo\n"), CtcModelVariant::ctc06b);
+    const auto loaded = CustomVocabularyContext::loadWithCtcTokens(vocabularyFile("velo\n"), CtcModelVariant::ctc06b);
     EXPECT_EQ(loaded.models.variant(), CtcModelVariant::ctc06b);
     ASSERT_EQ(loaded.vocab.terms.size(), 1u);
     EXPECT_EQ(loaded.vocab.terms[0].ctcTokenIds, (std::vector<int64_t>{tokenFixture::tokenId("\u2581velo")}));

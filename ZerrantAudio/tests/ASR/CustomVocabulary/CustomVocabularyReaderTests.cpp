@@ -84,9 +84,9 @@ TEST_F(CustomVocabularyReaders, JsonTermsAreSanitisedWithOneWarningLineEach)
         {"a tab alone", R"({"text":"\t"})", std::nullopt,
             {"Term '\t': contains control characters", "Term '\t' is empty after sanitization, skipping"}},
         {"a line break and a no-break space go with the control", R"({"text":"a\u00a0b\r\nc d"})",
-            ExpectedTerm{"abc d"}, {"Term 'a\xC2\xA0" "b\r\nc d': contains control characters"}},
-        {"a format character stays", R"({"text":"ab\u00adc"})", ExpectedTerm{"ab\xC2\xAD" "c"},
-            {"Term 'ab\xC2\xAD" "c': contains control characters, contains unusual characters"}},
+            ExpectedTerm{"abc d"}, {"Term 'a\u00A0b\r\nc d': contains control characters"}},
+        {"a format character stays", R"({"text":"ab\u00adc"})", ExpectedTerm{"ab\u00ADc"},
+            {"Term 'ab\u00ADc': contains control characters, contains unusual characters"}},
         {"spaces at the ends are kept", R"({"text":"  spaced out  "})", ExpectedTerm{"  spaced out  "}, {}},
         {"apostrophe and hyphen", R"({"text":"rock'n-roll"})", ExpectedTerm{"rock'n-roll"}, {}},
         {"typographic apostrophe", R"({"text":"rock\u2019n"})", ExpectedTerm{"rock\xE2\x80\x99n"},
@@ -120,7 +120,8 @@ TEST_F(CustomVocabularyReaders, JsonKeepsTermFieldsAndThresholds)
 
     const auto full = CustomVocabularyContext::load(write(R"({"alpha":0.7,"minCtcScore":-9,"minSimilarity":0.6,
         "minCombinedConfidence":null,"minTermLength":5,"terms":[{"text":"Zerrant","weight":2.5,"tokenIds":[4,5],
-        "ctcTokenIds":[7,8,9]}]})", "v.json"));
+        "ctcTokenIds":[7,8,9]}]})",
+        "v.json"));
     EXPECT_FLOAT_EQ(full.alpha, 0.7f);
     EXPECT_FLOAT_EQ(full.minCtcScore, -9.0f);
     EXPECT_FLOAT_EQ(full.minSimilarity, 0.6f);
@@ -195,14 +196,13 @@ TEST(CustomVocabularyTerm, LowercasedTextFollowsTheTextInComposedForm)
         const char* lowercased;
     } cases[] = {
         {"VeloRA", "velora"},
-        {"CAFE\xCC\x81", "caf\xC3\xA9"}, // a decomposed accent lower-cases to the precomposed letter
+        {"CAFE\xCC\x81", "caf\xC3\xA9"},         // a decomposed accent lower-cases to the precomposed letter
         {"\xC4\xB0stanbul", "i\xCC\x87stanbul"}, // full mapping: capital I with dot gives two code points
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CustomVocabularyTerm(c.text).textLowercased(), c.lowercased) << c.text;
-    EXPECT_EQ(platform::parseJson(R"({"text":"ZeRRant","textLowercased":"other"})").get<CustomVocabularyTerm>()
-                  .textLowercased(),
+    EXPECT_EQ(platform::parseJson(R"({"text":"ZeRRant","textLowercased":"other"})").get<CustomVocabularyTerm>().textLowercased(),
         "zerrant")
         << "never read from a file";
 }
@@ -210,16 +210,16 @@ TEST(CustomVocabularyTerm, LowercasedTextFollowsTheTextInComposedForm)
 TEST_F(CustomVocabularyReaders, TextFormatReadsTermsAndAliasesPerLine)
 {
     const auto context = CustomVocabularyContext::loadFromSimpleFormat(write("# product names\n"
-                                                                              "\n"
-                                                                              "  Velora  \r\n"
-                                                                              "VeloRA: velo ra , Velo-RA,,  ,VELO RA\n"
-                                                                              ": no term\n"
-                                                                              "#not: a term\n"
-                                                                              "Zerrant:\n"
-                                                                              "two\twords\xE2\x80\xA8"
-                                                                              "gpt4 : chat gpt\n"
-                                                                              "\t\n"
-                                                                              "a:b:c"));
+                                                                             "\n"
+                                                                             "  Velora  \r\n"
+                                                                             "VeloRA: velo ra , Velo-RA,,  ,VELO RA\n"
+                                                                             ": no term\n"
+                                                                             "#not: a term\n"
+                                                                             "Zerrant:\n"
+                                                                             "two\twords\u2028"
+                                                                             "gpt4 : chat gpt\n"
+                                                                             "\t\n"
+                                                                             "a:b:c"));
     expectTerms(context, {
                              {"Velora"},
                              {"VeloRA", std::vector<std::string>{"velo ra", "Velo-RA", "VELO RA"}},

@@ -12,6 +12,8 @@
 #include "Platform/Testing/PrivateUserFolders.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
+#include "TimedTokens.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +25,8 @@
 
 namespace zerrant {
 namespace {
+
+using testsupport::timedToken;
 
 namespace ctcTiny = testsupport::CtcTinyModels;
 using testsupport::CtcTokenizerFixture::tokenId;
@@ -96,18 +100,9 @@ const std::map<int64_t, int64_t> veloraAudio{{6, tokenId("\u2581velora")}, {11, 
 const std::map<int64_t, int64_t> veloRaAudio{
     {5, tokenId("\u2581velo")}, {7, tokenId("\u2581ra")}, {11, tokenId("\u2581rocks")}};
 
-TokenTiming piece(std::string token, double start, double end)
-{
-    TokenTiming timing;
-    timing.token = std::move(token);
-    timing.startTime = start;
-    timing.endTime = end;
-    return timing;
-}
-
 // The transcript "velo ra rocks" at the frames of the audio above.
 const std::vector<TokenTiming> veloRaRocks{
-    piece("\u2581velo", 0.40, 0.56), piece("\u2581ra", 0.56, 0.72), piece("\u2581rocks", 0.80, 1.04)};
+    timedToken("\u2581velo", 0.40, 0.56), timedToken("\u2581ra", 0.56, 0.72), timedToken("\u2581rocks", 0.80, 1.04)};
 
 struct Rescored {
     Rescorer::RescoreOutput termCentric;
@@ -353,6 +348,46 @@ TEST(VocabularyRescorer, AudioThatSpellsTheTermJoinsTheWordsIntoIt)
     EXPECT_EQ(rescored.wordCentric, output);
 }
 
+TEST(VocabularyRescorer, PassesTraceTheirWork)
+{
+    auto rescorer = rescorerOf({term("VeloRA")}, true);
+    const std::vector<std::string> replaced{
+        "  [MULTI] 'velo ra' vs 'VeloRA' (sim=1.00, span=2)",
+        "    TDT span: [0.40-0.72s]",
+        "    CTC('velo ra'): -20.00",
+        "    CTC('VeloRA'): 0.00 + cbw=adaptive=3.00 (base=3.0, tokens=1) = 3.00",
+        "    -> REPLACE (vocab > original)",
+    };
+    const std::vector<std::string> finished{
+        "Final: VeloRA rocks", "Replacements: 1", "==========================================="};
+    auto joined = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> lines;
+        for (auto& part : parts)
+            lines.insert(lines.end(), part.begin(), part.end());
+        return lines;
+    };
+    {
+        RescorerLines log;
+        rescorer.ctcTokenRescore("velo ra rocks", veloRaRocks, spelled(veloraAudio), frameSeconds, 3.0F, 0.5, 0.5F);
+        EXPECT_EQ(log.lines(),
+            joined({{"=== VocabularyRescorer (Constrained CTC - Term-Centric) ===", "Words: 3, Frames: 30",
+                        "Frame duration: 0.0800s", "CBW: 3.0, Margin: 0.5s, MinSimilarity: 0.5"},
+                replaced, finished}));
+    }
+    RescorerLines log;
+    withTree(rescorer).ctcTokenRescore(
+        "velo ra rocks", veloRaRocks, spelled(veloraAudio), frameSeconds, 3.0F, 0.5, 0.5F);
+    auto second = replaced;
+    second[0] = "  [MULTI] 'velo ra' vs 'VeloRA' (sim=0.86, span=2)";
+    EXPECT_EQ(log.lines(),
+        joined({{"=== VocabularyRescorer (Constrained CTC - Word-Centric) ===", "Words: 3, Frames: 30, Vocab: 1",
+                    "Frame duration: 0.0800s", "CBW: 3.0, Margin: 0.5s, MinSimilarity: 0.5",
+                    "Mode: BK-tree O(W \u00d7 log V)",
+                    "  'velo' -> 3 candidates: VeloRA(sim=1.00, span=2), VeloRA(sim=0.86, span=2), "
+                    "VeloRA(sim=0.67, span=1)"},
+            replaced, second, {"    [LENGTH] 'velo' too short (ratio=0.67), raising threshold to 0.80"}, finished}));
+}
+
 TEST(VocabularyRescorer, AudioThatSpellsTheWordsKeepsThemAndRebuildsTheText)
 {
     const auto rescored
@@ -367,7 +402,7 @@ TEST(VocabularyRescorer, NoWordsOrNoFramesReturnTheTranscriptAsItIs)
     const Rescorer::RescoreOutput unchanged{" velo  ra ", {}, false};
     EXPECT_EQ(rescorer.ctcTokenRescore(" velo  ra ", {}, spelled(veloraAudio), frameSeconds, 3.0F, 0.5, 0.5F),
         unchanged);
-    EXPECT_EQ(rescorer.ctcTokenRescore(" velo  ra ", {piece("<blank>", 0, 1)}, spelled(veloraAudio), frameSeconds,
+    EXPECT_EQ(rescorer.ctcTokenRescore(" velo  ra ", {timedToken("<blank>", 0, 1)}, spelled(veloraAudio), frameSeconds,
                   3.0F, 0.5, 0.5F),
         unchanged);
     EXPECT_EQ(rescorer.rescoreWordCentric(" velo  ra ", veloRaRocks, {}, frameSeconds, 3.0F, 0.5, 0.5F), unchanged);

@@ -3,6 +3,8 @@
 // timings.
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 
+#include "TimedTokens.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@
 
 namespace zerrant {
 namespace {
+
+using testsupport::timedToken;
 
 using Rescorer = VocabularyRescorer;
 
@@ -144,15 +148,6 @@ TEST(VocabularyRescorerText, FrameWindowWidensTheSpanByTheMarginWithinTheMatrix)
     }
 }
 
-TokenTiming timedPiece(std::string token, double start, double end)
-{
-    TokenTiming timing;
-    timing.token = std::move(token);
-    timing.startTime = start;
-    timing.endTime = end;
-    return timing;
-}
-
 TEST(VocabularyRescorerText, WordTimingsJoinPiecesUntilTheNextWordStart)
 {
     using Word = Rescorer::WordTiming;
@@ -162,20 +157,20 @@ TEST(VocabularyRescorerText, WordTimingsJoinPiecesUntilTheNextWordStart)
         std::vector<Word> words;
     } cases[] = {
         {"word starts",
-            {timedPiece("\u2581velo", 0.0, 0.2), timedPiece("ra", 0.2, 0.3), timedPiece("\u2581rocks", 0.4, 0.6)},
+            {timedToken("\u2581velo", 0.0, 0.2), timedToken("ra", 0.2, 0.3), timedToken("\u2581rocks", 0.4, 0.6)},
             {{"velora", 0.0, 0.3}, {"rocks", 0.4, 0.6}}},
         {"blanks and padding ignored",
-            {timedPiece("<blank>", 0.0, 0.1), timedPiece("\u2581velo", 0.1, 0.2), timedPiece("<pad>", 0.2, 0.25),
-                timedPiece("ra", 0.25, 0.3), timedPiece("", 0.3, 0.35), timedPiece("\u2581rocks", 0.4, 0.6),
-                timedPiece("<blank>", 0.6, 0.7)},
+            {timedToken("<blank>", 0.0, 0.1), timedToken("\u2581velo", 0.1, 0.2), timedToken("<pad>", 0.2, 0.25),
+                timedToken("ra", 0.25, 0.3), timedToken("", 0.3, 0.35), timedToken("\u2581rocks", 0.4, 0.6),
+                timedToken("<blank>", 0.6, 0.7)},
             {{"velora", 0.1, 0.3}, {"rocks", 0.4, 0.6}}},
-        {"first piece without a mark", {timedPiece("velo", 0.0, 0.2), timedPiece("ra", 0.2, 0.3)}, {{"velora", 0.0, 0.3}}},
-        {"a space marks a word too", {timedPiece(" Velo", 0.0, 0.2), timedPiece(" ra", 0.3, 0.4)},
+        {"first piece without a mark", {timedToken("velo", 0.0, 0.2), timedToken("ra", 0.2, 0.3)}, {{"velora", 0.0, 0.3}}},
+        {"a space marks a word too", {timedToken(" Velo", 0.0, 0.2), timedToken(" ra", 0.3, 0.4)},
             {{"Velo", 0.0, 0.2}, {"ra", 0.3, 0.4}}},
         {"a bare mark starts the next piece afresh",
-            {timedPiece("\u2581velo", 0.0, 0.2), timedPiece("\u2581", 0.2, 0.3), timedPiece("ra", 0.4, 0.5)},
+            {timedToken("\u2581velo", 0.0, 0.2), timedToken("\u2581", 0.2, 0.3), timedToken("ra", 0.4, 0.5)},
             {{"velo", 0.0, 0.2}, {"ra", 0.4, 0.5}}},
-        {"punctuation stays with its word", {timedPiece("\u2581rocks", 0.0, 0.2), timedPiece(".", 0.2, 0.3)},
+        {"punctuation stays with its word", {timedToken("\u2581rocks", 0.0, 0.2), timedToken(".", 0.2, 0.3)},
             {{"rocks.", 0.0, 0.3}}},
         {"no pieces", {}, {}},
     };
