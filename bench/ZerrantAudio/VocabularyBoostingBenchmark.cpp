@@ -93,8 +93,7 @@ std::vector<float> generatedAudio(int64_t samples)
         const double t = static_cast<double>(i) / kSampleRate;
         phase += 2 * M_PI * (140 + 60 * std::sin(2 * M_PI * 0.3 * t)) / kSampleRate;
         const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 0.7 * t); // syllable-rate swell and pauses
-        audio[static_cast<size_t>(i)] =
-            static_cast<float>(envelope * (0.3 * std::sin(phase) + 0.1 * std::sin(3 * phase))) + noise(random);
+        audio[static_cast<size_t>(i)] = static_cast<float>(envelope * (0.3 * std::sin(phase) + 0.1 * std::sin(3 * phase))) + noise(random);
     }
     return audio;
 }
@@ -260,8 +259,7 @@ std::vector<std::string> nearMiss(WordMaker& maker, const GeneratedTerm& term)
             joined({syllables.begin() + static_cast<std::ptrdiff_t>(cut), syllables.end()})};
     }
     static const char letters[] = "aeiourstnl";
-    word[static_cast<size_t>(maker.between(0, static_cast<int>(word.size()) - 1))] =
-        letters[maker.between(0, static_cast<int>(sizeof(letters)) - 2)];
+    word[static_cast<size_t>(maker.between(0, static_cast<int>(word.size()) - 1))] = letters[maker.between(0, static_cast<int>(sizeof(letters)) - 2)];
     return words;
 }
 
@@ -360,8 +358,7 @@ void barePass(const CtcModels& models, const float* samples, int64_t count)
     std::copy(samples, samples + count, audio.data<float>());
     MultiArray length({1}, MultiArrayDataType::int32);
     length.setValue(0, static_cast<double>(count));
-    const auto features =
-        models.melSpectrogram().prediction(DictionaryFeatureProvider{{"audio", audio}, {"audio_length", length}});
+    const auto features = models.melSpectrogram().prediction(DictionaryFeatureProvider{{"audio", audio}, {"audio_length", length}});
     const auto melFeatures = features.multiArray("melspectrogram_features");
     const auto melLength = features.multiArray("mel_length");
     if (!melFeatures || !melLength)
@@ -379,11 +376,11 @@ void bareWindow(const CtcModels& models, std::span<const float> window)
 }
 
 struct Figures {
-    double bare = 0;            // the bare loop's predictions
-    double boosted = 0;         // spotting and rescoring
-    double covered = 0;         // by the boosted run's predictions
-    double spotting = 0;        // spotKeywordsWithLogProbs
-    double detection = 0;       // the detections alone, on the same matrices
+    double bare = 0;      // the bare loop's predictions
+    double boosted = 0;   // spotting and rescoring
+    double covered = 0;   // by the boosted run's predictions
+    double spotting = 0;  // spotKeywordsWithLogProbs
+    double detection = 0; // the detections alone, on the same matrices
     double rescoring = 0;
     double slowestRescoring = 0;
     size_t predictions = 0;
