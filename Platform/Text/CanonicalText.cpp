@@ -3,6 +3,7 @@
 #include "Platform/Text/IcuNormalizers.h"
 #include "Platform/Text/IcuString.h"
 
+#include <algorithm>
 #include <unicode/uchar.h>
 
 
@@ -41,6 +42,9 @@ namespace {
 
 std::string normalized(std::string_view text, const icu::Normalizer2* normalizer)
 {
+    // ASCII is in every normal form.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
     const icu::UnicodeString value = unicode(text);
     if (!normalizer)
         return utf8(value);

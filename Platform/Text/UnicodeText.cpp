@@ -3,6 +3,7 @@
 #include "Platform/Text/IcuString.h"
 #include "Platform/Values/Utf8.h"
 
+#include <algorithm>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -177,8 +178,19 @@ std::vector<std::string> splitAtLineEnds(std::string_view text)
 
 std::vector<std::string> characters(std::string_view text)
 {
-    const auto value = unicode(text);
     std::vector<std::string> pieces;
+    // In ASCII every character stands alone but CR LF; rescoring splits
+    // thousands of short words a second, and ICU's iterator costs more than that.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        pieces.reserve(text.size());
+        for (size_t at = 0; at < text.size(); ++at) {
+            const bool crlf = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+            pieces.emplace_back(text.substr(at, crlf ? 2 : 1));
+            at += crlf ? 1 : 0;
+        }
+        return pieces;
+    }
+    const auto value = unicode(text);
     auto breaks = characterBreaks(value);
     if (!breaks) {
         for (int32_t at = 0; at < value.length(); at = value.moveIndex32(at, 1))

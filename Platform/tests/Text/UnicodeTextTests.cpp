@@ -108,6 +108,9 @@ TEST(UnicodeText, CharactersAreGraphemeClusters)
     EXPECT_EQ(characters(text), (std::vector<std::string>{"a", accented, family, flag, "\r\n"}));
     EXPECT_EQ(characterCount(text), 5u);
     EXPECT_EQ(characterCount(""), 0u);
+    // Plain ASCII: one character each, but CR LF, which no other order joins.
+    EXPECT_EQ(characters("a\r\nb\n\r \r"), (std::vector<std::string>{"a", "\r\n", "b", "\n", "\r", " ", "\r"}));
+    EXPECT_TRUE(characters("").empty());
     EXPECT_EQ(characterPrefix(text, 2), "a" + accented);
     EXPECT_EQ(characterPrefix(text, 9), text);
     // By bytes: a character that does not fit whole is left out.
