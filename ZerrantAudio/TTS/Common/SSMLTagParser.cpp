@@ -1,6 +1,7 @@
 #include "ZerrantAudio/TTS/Common/SSMLTagParser.h"
 
 #include "ZerrantAudio/TTS/Common/SayAsInterpreter.h"
+#include "ZerrantAudio/Text/StringUtils.h"
 
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextCase.h"
@@ -19,7 +20,11 @@ namespace {
 
 using platform::Regex;
 
-enum class SsmlTagKind { phoneme, sub, sayAs };
+enum class SsmlTagKind {
+    phoneme,
+    sub,
+    sayAs
+};
 
 struct SsmlTagPatterns {
     // The whole tag, and its opening up to the first blank: a '<' that does
@@ -225,13 +230,8 @@ std::vector<std::string> phonemeTokens(std::string_view ph)
     if (trimmed.find(' ') == std::string::npos)
         return {trimmed};
     std::vector<std::string> tokens;
-    size_t start = 0;
-    while (start <= trimmed.size()) {
-        const size_t end = std::min(trimmed.find(' ', start), trimmed.size());
-        if (end > start)
-            tokens.push_back(trimmed.substr(start, end - start));
-        start = end + 1;
-    }
+    for (auto piece : StringUtils::piecesBetween(trimmed, ' '))
+        tokens.emplace_back(piece);
     return tokens;
 }
 
@@ -246,11 +246,6 @@ std::vector<std::string> scalarPieces(std::string_view text)
     return pieces;
 }
 
-std::string wellFormedText(std::string_view text)
-{
-    return platform::isValidUtf8(text) ? std::string(text) : platform::decodeLossy(text);
-}
-
 } // namespace
 
 std::vector<SSMLParsedTag> parseTags(std::string_view text)
@@ -262,7 +257,7 @@ std::vector<SSMLParsedTag> parseTags(std::string_view text)
 
 SSMLProcessingResult process(std::string_view input)
 {
-    std::string text = wellFormedText(input);
+    std::string text = platform::decodeLossy(input);
     if (text.find('<') == std::string::npos)
         return {std::move(text), {}};
     const auto tags = tagsInOrder(text);

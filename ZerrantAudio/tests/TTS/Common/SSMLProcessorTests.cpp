@@ -91,8 +91,8 @@ TEST(SSMLProcessor, WordIndexesCountWordsOfTheProcessedText)
         {"a # * <phoneme ph=\"x\">w</phoneme>", {3}},
         {"a . , <phoneme ph=\"x\">w</phoneme>", {1}},
         {"I \xE2\x9D\xA4\xEF\xB8\x8F you <phoneme ph=\"x\">w</phoneme>", {3}}, // a heart with its variation selector
-        {"caf\x65\xCC\x81 <phoneme ph=\"x\">w</phoneme>", {1}}, // a combining accent stays in its word
-        {"\xD9\xA3\xD9\xA4 \xE2\x85\xA7 <phoneme ph=\"x\">w</phoneme>", {2}}, // other digits and a Roman numeral
+        {"caf\x65\xCC\x81 <phoneme ph=\"x\">w</phoneme>", {1}},                // a combining accent stays in its word
+        {"\xD9\xA3\xD9\xA4 \xE2\x85\xA7 <phoneme ph=\"x\">w</phoneme>", {2}},  // other digits and a Roman numeral
     };
     for (const auto& [text, indexes] : cases)
         EXPECT_EQ(wordIndexes(SSMLProcessor::process(text)), indexes) << text;
