@@ -151,7 +151,7 @@ std::optional<std::vector<SSMLParsedTag>> tagsOfKind(std::string_view text, Ssml
         const auto& match = *attempt.match;
         const size_t length = match[0]->length;
         if (auto type = tagType(kind, groupText(text, match, 1), groupText(text, match, 2)))
-            tags.push_back({std::move(*type), open, length});
+            tags.push_back({std::move(*type), {open, length}});
         from = open + std::max<size_t>(length, 1);
     }
     return tags;
@@ -164,13 +164,13 @@ std::vector<SSMLParsedTag> tagsInOrder(std::string_view text)
     for (auto kind : {SsmlTagKind::phoneme, SsmlTagKind::sub, SsmlTagKind::sayAs})
         if (auto found = tagsOfKind(text, kind))
             tags.insert(tags.end(), std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
-    std::stable_sort(tags.begin(), tags.end(), [](const SSMLParsedTag& a, const SSMLParsedTag& b) { return a.start < b.start; });
+    std::stable_sort(tags.begin(), tags.end(), [](const SSMLParsedTag& a, const SSMLParsedTag& b) { return a.range.offset < b.range.offset; });
     // The three patterns cannot overlap; a replacement may still only ever
     // cover bytes no other tag owns.
     std::vector<SSMLParsedTag> kept;
     kept.reserve(tags.size());
     for (auto& tag : tags)
-        if (kept.empty() || tag.start >= kept.back().start + kept.back().length)
+        if (kept.empty() || tag.range.offset >= kept.back().range.offset + kept.back().range.length)
             kept.push_back(std::move(tag));
     return kept;
 }
@@ -272,7 +272,7 @@ SSMLProcessingResult process(std::string_view input)
     std::vector<size_t> contentOffsets;
     size_t cursor = 0;
     for (const auto& tag : tags) {
-        result.append(text, cursor, tag.start - cursor);
+        result.append(text, cursor, tag.range.offset - cursor);
         if (const auto* phoneme = std::get_if<SSMLParsedTag::Phoneme>(&tag.type)) {
             contentOffsets.push_back(result.size());
             overrides.push_back({0, phonemeTokens(phoneme->ph), scalarPieces(phoneme->ph), phoneme->ph,
@@ -286,7 +286,7 @@ SSMLProcessingResult process(std::string_view input)
                 format = *sayAs->format;
             result += SayAsInterpreter::interpret(sayAs->content, sayAs->interpretAs, format);
         }
-        cursor = tag.start + tag.length;
+        cursor = tag.range.offset + tag.range.length;
     }
     result.append(text, cursor, std::string::npos);
 
