@@ -202,6 +202,17 @@ fs::path writeEmbeddings(const fs::path& folder)
     return file;
 }
 
+fs::path writeEmbeddingHeader(const fs::path& folder, uint32_t vocabSize, uint32_t hiddenSize, int64_t bytes)
+{
+    fs::create_directories(folder);
+    const fs::path file = folder / Qwen3AsrModels::embeddingsFileName;
+    const uint32_t header[2] = {vocabSize, hiddenSize};
+    std::string content(reinterpret_cast<const char*>(header), sizeof header);
+    content.resize(size_t(bytes), '\0');
+    platform::writeFileAtomically(file, content);
+    return file;
+}
+
 fs::path writeVocabulary(const fs::path& folder)
 {
     platform::Json vocabulary = platform::Json::object();
@@ -216,7 +227,10 @@ void writeRepository(const fs::path& folder, const Repository& repository)
 {
     writeAudioEncoder(folder, repository.encoder);
     writeDecoder(folder, repository.decoder);
-    writeEmbeddings(folder);
+    if (repository.fullEmbeddings)
+        writeEmbeddings(folder);
+    else
+        writeEmbeddingHeader(folder, Qwen3AsrConfig::vocabSize, Qwen3AsrConfig::hiddenSize, 8);
     writeVocabulary(folder);
 }
 

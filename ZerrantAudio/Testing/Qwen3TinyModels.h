@@ -70,12 +70,19 @@ std::filesystem::path writeAudioEncoder(const std::filesystem::path& folder, con
 std::filesystem::path writeDecoder(const std::filesystem::path& folder, const Decoder& options, bool package = false);
 // folder/qwen3_asr_embeddings.bin, sparse, 311164936 bytes.
 std::filesystem::path writeEmbeddings(const std::filesystem::path& folder);
+// folder/qwen3_asr_embeddings.bin with only `bytes` of a valid header
+// (vocabulary size, hidden size), as given.
+std::filesystem::path writeEmbeddingHeader(const std::filesystem::path& folder, uint32_t vocabSize, uint32_t hiddenSize,
+    int64_t bytes);
 // folder/vocab.json; "hullo" comes first with hello's id, so the later key wins.
 std::filesystem::path writeVocabulary(const std::filesystem::path& folder);
 
 struct Repository {
     AudioEncoder encoder;
     Decoder decoder{standardScript()};
+    // False: an embedding file of its header alone, for tests that only
+    // move the files.
+    bool fullEmbeddings = true;
 };
 
 // The four entries in `folder`.
