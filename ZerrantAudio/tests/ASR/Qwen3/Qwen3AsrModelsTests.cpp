@@ -110,7 +110,7 @@ TEST_F(Qwen3AsrModelFiles, VocabularyIsInvertedWithTheLaterKeyWinning)
 {
     qwen3Tiny::writeVocabulary(folder.path());
     const auto vocabulary = Qwen3AsrModels::loadVocabulary(folder.path());
-    EXPECT_EQ(vocabulary.at(qwen3Tiny::helloId), "hello");
+    EXPECT_EQ(vocabulary.at(qwen3Tiny::helloId), "\u0120hello");
     EXPECT_EQ(vocabulary.at(qwen3Tiny::textMarkerId), "<asr_text>");
     EXPECT_EQ(vocabulary.at(qwen3Tiny::audioCountBase + 13), "13");
     EXPECT_EQ(logs.messages("Qwen3AsrModels", "Loaded vocabulary: "),
