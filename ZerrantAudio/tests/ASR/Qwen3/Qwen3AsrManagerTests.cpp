@@ -210,6 +210,25 @@ TEST_F(Qwen3Recogniser, AFailedLoadKeepsTheSetInUse)
     EXPECT_EQ(manager.transcribe(qwen3Tone(16000), std::nullopt, 512), "13 hello world \u65E5");
 }
 
+TEST_F(Qwen3Recogniser, EmbeddingRowsOutsideTheTableAreZeros)
+{
+    const auto& table = *models->embeddingWeights;
+    EXPECT_EQ(table.vocabSize(), 151936);
+    EXPECT_EQ(table.hiddenSize(), 1024);
+    const std::vector<float> zeros(1024, 0.0f);
+    const std::vector<float> marked(1024, qwen3Recogniser::embeddingMarker);
+    EXPECT_EQ(table.embedding(-1), zeros);
+    EXPECT_EQ(table.embedding(151936), zeros);
+    EXPECT_EQ(table.embedding(151935), zeros); // a row the sparse file leaves unwritten
+    EXPECT_EQ(table.embedding(qwen3Recogniser::helloId), marked);
+    const std::vector<int32_t> ids{qwen3Recogniser::helloId, -5, 151644};
+    const auto rows = table.embeddings(ids);
+    ASSERT_EQ(rows.size(), 3U * 1024U);
+    EXPECT_EQ(std::vector<float>(rows.begin(), rows.begin() + 1024), marked);
+    EXPECT_EQ(std::vector<float>(rows.begin() + 1024, rows.begin() + 2048), zeros);
+    EXPECT_EQ(std::vector<float>(rows.begin() + 2048, rows.end()), marked);
+}
+
 TEST(Qwen3RoPE, TablesHoldTheRotaryAnglesAndLaterPositionsAreComputed)
 {
     const Qwen3RoPE rope;

@@ -175,6 +175,18 @@ TEST_F(Qwen3AsrModelFiles, AFolderIsCompleteWithAllFourEntries)
     }
 }
 
+TEST(Qwen3AsrModelsRoot, FallsBackToTheTemporaryFolderWithoutApplicationSupport)
+{
+    platform::testsupport::TemporaryFolder home;
+    platform::writeFileAtomically(home / "blocked", "a file where the data folder should be");
+    {
+        platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", (home / "blocked" / "data").string()};
+        EXPECT_EQ(Qwen3AsrModels::modelsRootDirectory(), fs::temp_directory_path() / "ZerrantAudio" / "Models");
+    }
+    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
+    EXPECT_EQ(Qwen3AsrModels::modelsRootDirectory(), home / "ZerrantAudio" / "Models");
+}
+
 class Qwen3AsrDownloads : public ::testing::Test {
 protected:
     void SetUp() override
