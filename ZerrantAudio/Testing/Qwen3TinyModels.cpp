@@ -140,7 +140,9 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     logits = torch.zeros([1, 1, 151936])
     logits[0, 0, token] = 1.0
     return {"%NAME%": logits}
-)", "%MARKER%", std::to_string(embeddingMarker)), "%BASE%", std::to_string(audioCountBase));
+)",
+                                "%MARKER%", std::to_string(embeddingMarker)),
+        "%BASE%", std::to_string(audioCountBase));
     const std::string name = options.withLogits ? "logits" : "scores";
     model.source = replaced(model.source, "%NAME%", name);
 

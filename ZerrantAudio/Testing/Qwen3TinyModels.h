@@ -53,7 +53,11 @@ inline constexpr int32_t eosId = 151645;
 // audioCountBase + k is the decimal text of k, for k ≤ 600.
 
 struct AudioEncoder {
-    enum class Output { full, fewerValues, missing };
+    enum class Output {
+        full,
+        fewerValues,
+        missing
+    };
     Output output = Output::full;
 };
 
