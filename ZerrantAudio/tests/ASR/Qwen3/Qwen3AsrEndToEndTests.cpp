@@ -2,14 +2,9 @@
 // into the default cache once, transcribed with and without a language, and
 // loaded again with the hub refusing every request.
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrManager.h"
-#include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/Qwen3TinyModels.h"
 
-#include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Testing/ScopedEnvironment.h"
-#include "Platform/Testing/TemporaryFolder.h"
-
-#include "Qwen3LogCapture.h"
+#include "Qwen3HubTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +14,7 @@
 namespace zerrant {
 namespace {
 
-class Qwen3AsrEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override { ModelRegistry::setBaseURL(hub.baseUrl()); }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
-
-    platform::testsupport::TemporaryFolder home;
-    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
-    platform::testsupport::ScopedEnvironment token{"HF_TOKEN", std::nullopt};
-    platform::testsupport::LoopbackHub hub;
-    testsupport::Qwen3LogCapture logs;
-};
+using Qwen3AsrEndToEnd = testsupport::Qwen3HubTest;
 
 TEST_F(Qwen3AsrEndToEnd, DownloadsTranscribesAndLoadsAgainOffline)
 {

@@ -1,15 +1,14 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrConfig.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrError.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrModels.h"
-#include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/Qwen3TinyModels.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/ModelConfiguration.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
+#include "Qwen3HubTest.h"
 #include "Qwen3LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -187,22 +186,15 @@ TEST(Qwen3AsrModelsRoot, FallsBackToTheTemporaryFolderWithoutApplicationSupport)
     EXPECT_EQ(Qwen3AsrModels::modelsRootDirectory(), home / "ZerrantAudio" / "Models");
 }
 
-class Qwen3AsrDownloads : public ::testing::Test {
+class Qwen3AsrDownloads : public testsupport::Qwen3HubTest {
 protected:
     void SetUp() override
     {
-        ModelRegistry::setBaseURL(hub.baseUrl());
+        Qwen3HubTest::SetUp();
         qwen3Tiny::Repository small;
         small.fullEmbeddings = false;
         qwen3Tiny::serveRepository(hub, Qwen3AsrVariant::f32, small);
     }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
-
-    platform::testsupport::TemporaryFolder home;
-    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
-    platform::testsupport::ScopedEnvironment token{"HF_TOKEN", std::nullopt};
-    platform::testsupport::LoopbackHub hub;
-    testsupport::Qwen3LogCapture logs;
 };
 
 TEST_F(Qwen3AsrDownloads, TheDefaultFolderIsTheCataloguesAndACompleteOneFetchesNothing)
