@@ -28,8 +28,7 @@ bool isBlankText(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
-template <typename T>
-std::vector<int> narrowed(const std::vector<T>& values)
+std::vector<int> narrowed(std::span<const int64_t> values)
 {
     std::vector<int> result;
     result.reserve(values.size());
@@ -111,20 +110,26 @@ void AsrManager::cleanup()
 ASRResult AsrManager::transcribe(std::span<const float> samples, TdtDecoderState& decoderState, std::optional<Language> language)
 {
     const auto n = static_cast<int64_t>(samples.size());
+    const bool isLong = n > ASRConstants::maxModelSamples;
+    if (isLong)
+        progressEmitter_.ensureSession();
     const auto models = loaded();
-    if (!isAvailable(models.get()))
-        throw ASRError::notInitialized();
-    if (n < ASRConstants::minimumSamples(config_.sampleRate))
-        throw ASRError::invalidAudioData();
-    if (n > ASRConstants::maxModelSamples)
-        throw ASRError::processingFailed("Audio of " + std::to_string(n) + " samples is longer than one window of "
-            + std::to_string(ASRConstants::maxModelSamples) + " samples; long audio is not supported yet");
+    if (!isAvailable(models.get()) || n < ASRConstants::minimumSamples(config_.sampleRate)) {
+        const auto error = !isAvailable(models.get()) ? ASRError::notInitialized() : ASRError::invalidAudioData();
+        // The session opened for this call ends with it.
+        if (isLong)
+            progressEmitter_.failSession(std::make_exception_ptr(error));
+        throw error;
+    }
     const auto start = std::chrono::steady_clock::now();
+    if (isLong)
+        return transcribeLong(ArrayAudioSampleSource(std::vector<float>(samples.begin(), samples.end())), n, start, language);
 
     auto [window, realLength] = padAudio(std::vector<float>(samples.begin(), samples.end()), true);
     window.resize(static_cast<size_t>(ASRConstants::maxModelSamples), 0.0f);
     const auto pass = runInference(window, realLength, std::nullopt, decoderState, 0, true, 0, language);
-    return windowResult(pass.hypothesis, n, start, models->vocabulary());
+    const auto& h = pass.hypothesis;
+    return tokensResult(h.ySequence, h.timestamps, h.tokenConfidences, h.tokenDurations, n, start, models->vocabulary());
 }
 
 ASRResult AsrManager::transcribe(const platform::AudioBuffer& buffer, TdtDecoderState& decoderState, std::optional<Language> language)
@@ -132,32 +137,30 @@ ASRResult AsrManager::transcribe(const platform::AudioBuffer& buffer, TdtDecoder
     return transcribe(audioConverter_.resampleBuffer(buffer), decoderState, language);
 }
 
-ASRResult AsrManager::transcribe(const std::filesystem::path& file, TdtDecoderState& decoderState, std::optional<Language> language)
-{
-    return transcribe(audioConverter_.resampleAudioFile(file), decoderState, language);
-}
 
-ASRResult AsrManager::windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount,
+ASRResult AsrManager::tokensResult(std::span<const int64_t> tokenIds, std::span<const int64_t> frames,
+    std::span<const float> confidences, std::span<const int64_t> durations, int64_t sampleCount,
     std::chrono::steady_clock::time_point start, const AsrVocabulary& vocabulary) const
 {
     ASRResult result;
     result.processingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.text = tokensToText(hypothesis.ySequence);
+    result.text = tokensToText(tokenIds);
     result.duration = static_cast<double>(sampleCount) / static_cast<double>(config_.sampleRate);
-    result.tokenTimings = createTokenTimings(narrowed(hypothesis.ySequence), narrowed(hypothesis.timestamps),
-        hypothesis.tokenConfidences, narrowed(hypothesis.tokenDurations), vocabulary);
-    result.confidence = calculateConfidence(static_cast<int64_t>(hypothesis.ySequence.size()), isBlankText(result.text),
-        hypothesis.tokenConfidences);
+    result.tokenTimings
+        = createTokenTimings(narrowed(tokenIds), narrowed(frames), confidences, narrowed(durations), vocabulary);
+    result.confidence = calculateConfidence(static_cast<int64_t>(tokenIds.size()), isBlankText(result.text), confidences);
     return result;
+}
+
+std::shared_ptr<const AsrVocabulary> AsrManager::vocabulary() const
+{
+    std::lock_guard lock(mutex_);
+    return vocabulary_;
 }
 
 std::string AsrManager::tokensToText(std::span<const int64_t> tokenIds) const
 {
-    std::shared_ptr<const AsrVocabulary> vocabulary;
-    {
-        std::lock_guard lock(mutex_);
-        vocabulary = vocabulary_;
-    }
+    const auto vocabulary = this->vocabulary();
     std::string joined;
     for (const auto id : tokenIds)
         if (const auto found = vocabulary->find(id); found != vocabulary->end())

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,6 +108,13 @@ public:
         bool isLastChunk, int64_t globalFrameOffset, std::optional<Language> language = std::nullopt,
         std::optional<int64_t> minEmitGlobalFrame = std::nullopt, std::optional<int64_t> startFrameOverride = std::nullopt);
 
+    // The result of decoded tokens (ids, global frames, confidences,
+    // durations in frames) over `sampleCount` samples: text, timings and
+    // confidence from `vocabulary`, the processing time since `start`.
+    ASRResult tokensResult(std::span<const int64_t> tokenIds, std::span<const int64_t> frames,
+        std::span<const float> confidences, std::span<const int64_t> durations, int64_t sampleCount,
+        std::chrono::steady_clock::time_point start, const AsrVocabulary& vocabulary) const;
+
     // The pieces of the known ids joined, "▁" as a blank, trimmed of blanks.
     std::string tokensToText(std::span<const int64_t> tokenIds) const;
 
@@ -163,15 +171,15 @@ private:
     std::shared_ptr<const AsrModels> loaded() const;
     static bool isAvailable(const AsrModels* models);
 
-    // Long audio through the chunk processor, in a progress session when it
-    // is longer than one window.
+    // Audio through the chunk processor; `release` runs once it is done
+    // with the source, before the session of audio longer than one window
+    // completes or fails.
     ASRResult transcribeLong(const AudioSampleSource& source, int64_t totalSamples,
-        std::chrono::steady_clock::time_point start, std::optional<Language> language);
+        std::chrono::steady_clock::time_point start, std::optional<Language> language,
+        const std::function<void()>& release = {});
     // Progress of long transcriptions, clamped to 0 … 1, while a session is open.
     void reportProgress(double fraction);
 
-    ASRResult windowResult(const TdtHypothesis& hypothesis, int64_t sampleCount, std::chrono::steady_clock::time_point start,
-        const AsrVocabulary& vocabulary) const;
 
     AppLogger logger_{"ASR"};
     const ASRConfig config_;

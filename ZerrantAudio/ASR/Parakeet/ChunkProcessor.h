@@ -97,7 +97,8 @@ public:
 
     // Joins the running list and the next window's list at their overlap.
     std::vector<Token> mergeChunks(const std::vector<Token>& left, const std::vector<Token>& right) const;
-    // Splices at matched pairs of zone positions (ascending): the left side
+    // Splices at matched pairs of zone positions (strictly ascending in both
+    // lists, else std::invalid_argument; none joins the lists): the left side
     // up to the first match, matched tokens from the left, the longer gap
     // between matches (a tie keeps the left), the right side after the last.
     static std::vector<Token> mergeUsingMatches(std::span<const std::pair<size_t, size_t>> matches,

@@ -39,8 +39,9 @@ public:
     void cancelAndJoin();
 
 private:
+    // A finished window, or the error that stopped a worker.
     struct Outcome {
-        std::optional<ChunkTaskResult> result;
+        ChunkTaskResult result;
         std::exception_ptr error;
     };
 

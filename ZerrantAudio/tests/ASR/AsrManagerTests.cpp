@@ -165,7 +165,8 @@ TEST_F(ParakeetTranscriber, ClipsFromThreeTenthsOfASecondToOneWindowArePaddedToW
         // 240640 would pass the window: the real length stays 239500.
         {239500, {{3, 1}, {187, 2}}, std::nullopt, "the", 3},
         {240000, {{3, 1}, {186, 2}}, std::nullopt, "the quick", 186},
-        {240001, {{3, 1}}, ASRErrorKind::processingFailed, "", 0},
+        // One sample more takes the chunk processor.
+        {240001, {{3, 1}, {186, 2}}, std::nullopt, "the quick", 186},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples);
