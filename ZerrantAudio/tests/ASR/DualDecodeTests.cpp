@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <map>
 #include <mutex>
 #include <string>
@@ -99,11 +101,13 @@ void expectSpoken(const ASRResult& result, const std::vector<Spoken>& spoken)
 }
 
 // In-memory samples that note every read; the windows are the reads longer
-// than the boundary search's (at most 2560 samples).
+// than the boundary search's (at most 2560 samples). A window read from
+// `failingFrom` on throws.
 class RecordingSource : public AudioSampleSource {
 public:
-    explicit RecordingSource(std::vector<float> samples)
+    explicit RecordingSource(std::vector<float> samples, int64_t failingFrom = std::numeric_limits<int64_t>::max())
         : samples_(std::move(samples))
+        , failingFrom_(failingFrom)
     {
     }
     int64_t sampleCount() const override { return samples_.sampleCount(); }
@@ -113,6 +117,8 @@ public:
             std::lock_guard lock(mutex_);
             reads_.emplace_back(offset, count);
         }
+        if (offset >= failingFrom_ && count > 2 * ChunkProcessor::energyHalfWidth)
+            throw std::runtime_error("the recording's disk went away");
         samples_.copySamples(destination, offset, count);
     }
     std::vector<Read> windowReads() const
@@ -127,6 +133,7 @@ public:
 
 private:
     ArrayAudioSampleSource samples_;
+    int64_t failingFrom_;
     mutable std::mutex mutex_;
     mutable std::vector<Read> reads_;
 };
@@ -333,19 +340,39 @@ TEST_F(DualDecode, PlansOfOtherLengthsFallBackOnPlanAAndProgressStaysAShareOfPla
     expectSpoken(result, warmupSpeech);
 }
 
-TEST_F(DualDecode, CancellationAfterChunkZeroEndsThePassBeforeTheProbe)
+TEST_F(DualDecode, CancellationAndReadErrorsEndThePassWhereTheyArise)
 {
     const auto transcriber = manager();
-    const RecordingSource source(clip(fortySeconds, steadySpeech(fortySeconds)));
-    const ChunkProcessor processor(source, fortySeconds);
     const ChunkWorkerPool pool(*transcriber);
-    platform::CancellationToken token;
-    const platform::ScopedCancellationToken scope(token);
-    EXPECT_THROW(processor.processWithDualDecodeArbitration(*transcriber, pool, 2, ChunkProcessor::maxModelSamples,
-                     ChunkProcessor::Clock::now(), [&](double) { token.cancel(); }, std::nullopt),
-        platform::CancellationError);
-    EXPECT_EQ(source.windowReads(), (std::vector<Read>{{0, 239360}}));
-    EXPECT_TRUE(probeLines().empty());
+    const auto audio = clip(fortySeconds, steadySpeech(fortySeconds));
+    const auto pass = [&](const ChunkProcessor& processor, const ChunkProcessor::ProgressHandler& progress) {
+        return processor.processWithDualDecodeArbitration(*transcriber, pool, 2, ChunkProcessor::maxModelSamples,
+            ChunkProcessor::Clock::now(), progress, std::nullopt);
+    };
+
+    // Cancelled once chunk 0 is in: no probe decode, no probe line.
+    {
+        const RecordingSource source(audio);
+        platform::CancellationToken token;
+        const platform::ScopedCancellationToken scope(token);
+        EXPECT_THROW(pass(ChunkProcessor(source, fortySeconds), [&](double) { token.cancel(); }), platform::CancellationError);
+        EXPECT_EQ(source.windowReads(), (std::vector<Read>{{0, 239360}}));
+        EXPECT_TRUE(probeLines().empty());
+    }
+    // A read failing in the probe's second chunk ends the pass with its error.
+    {
+        const RecordingSource source(audio, 414720);
+        std::vector<double> progress;
+        try {
+            pass(ChunkProcessor(source, fortySeconds), [&](double value) { progress.push_back(value); });
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "the recording's disk went away");
+        }
+        EXPECT_EQ(source.windowReads(), (std::vector<Read>{{0, 239360}, {207360, 239360}, {414720, 225280}}));
+        EXPECT_EQ(progress, std::vector<double>{0.25});
+        EXPECT_TRUE(probeLines().empty());
+    }
 }
 
 TEST_F(DualDecode, TheTranscriberTakesTheDualDecodePathOnlyWithItOnAndMelContextOff)
