@@ -134,7 +134,7 @@ ASRResult ChunkProcessor::process(AsrManager& manager, Clock::time_point startTi
         pool.emplace(manager);
     const auto models = manager.asrModels();
     const std::optional<AsrModelVersion> version = models ? std::optional(models->version()) : std::nullopt;
-    const int64_t decoderLayers = version == AsrModelVersion::tdtCtc110m ? 1 : 2;
+    const int64_t decoderLayers = models ? models->decoderLayers() : 2;
 
     if (config.dualDecodeArbitration && !config.melChunkContext && version == AsrModelVersion::v3)
         return processWithDualDecodeArbitration(manager, *pool, decoderLayers, maxModelSamples, startTime, progressHandler,

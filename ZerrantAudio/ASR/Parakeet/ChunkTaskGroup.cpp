@@ -13,6 +13,17 @@ ChunkTaskGroup::ChunkTaskGroup(size_t workers)
     received_.emplace(std::move(received));
     jobs_.reserve(workers);
     tasks_.reserve(workers);
+    try {
+        start(workers);
+    } catch (...) {
+        // The workers already started wait on the shared token, not their own.
+        cancelAndJoin();
+        throw;
+    }
+}
+
+void ChunkTaskGroup::start(size_t workers)
+{
     for (size_t i = 0; i < workers; ++i) {
         auto [jobs, queue] = platform::makeChannel<Job>();
         jobs_.push_back(jobs);

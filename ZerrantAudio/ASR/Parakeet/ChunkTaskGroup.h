@@ -39,6 +39,8 @@ public:
     void cancelAndJoin();
 
 private:
+    void start(size_t workers);
+
     // A finished window, or the error that stopped a worker.
     struct Outcome {
         ChunkTaskResult result;

@@ -1,10 +1,14 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 #include "ZerrantAudio/ASR/Parakeet/ChunkProcessor.h"
+#include "ZerrantAudio/ASR/Parakeet/ChunkTaskGroup.h"
+
+#include "Platform/Concurrency/CancellationError.h"
 
 #include "Platform/Log/Logging.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -339,6 +343,47 @@ TEST(ChunkProcessorSeamMerge, MatchedTokensComeFromTheLeftWindow)
     EXPECT_THROW(ChunkProcessor::mergeUsingMatches(backwards, leftZone, rightZone, left, right), std::invalid_argument);
     const std::vector<std::pair<size_t, size_t>> outside{{0, 2}};
     EXPECT_THROW(ChunkProcessor::mergeUsingMatches(outside, leftZone, rightZone, left, right), std::invalid_argument);
+}
+
+TEST(ChunkTaskGroup, TheFirstWorkerErrorIsRethrownOnceEveryWorkerHasEnded)
+{
+    std::atomic<bool> waitingEnded{false};
+    std::atomic<bool> callerCancelled{false};
+    {
+        ChunkTaskGroup group(3);
+        group.launch(0, [] { return ChunkTaskResult{0, {{7, 1, 0.5f, 1}}, 0}; });
+        const auto first = group.next();
+        EXPECT_EQ(first.index, 0);
+        EXPECT_EQ(first.tokens, (std::vector<ChunkToken>{{7, 1, 0.5f, 1}}));
+        // Worker 1 waits for its cancellation; worker 2 fails.
+        group.launch(1, [&] {
+            platform::currentCancellationToken().waitFor(std::chrono::seconds(60));
+            waitingEnded = true;
+            platform::checkCancellation();
+            return ChunkTaskResult{1, {}, 1};
+        });
+        group.launch(2, []() -> ChunkTaskResult { throw std::runtime_error("window 2 failed"); });
+        try {
+            group.next();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "window 2 failed");
+        }
+        EXPECT_TRUE(waitingEnded);
+    }
+
+    // The caller's cancellation reaches the workers and the wait.
+    platform::CancellationToken caller;
+    const platform::ScopedCancellationToken scope(caller);
+    ChunkTaskGroup group(1);
+    group.launch(0, [&] {
+        caller.cancel();
+        callerCancelled = platform::currentCancellationToken().waitFor(std::chrono::seconds(60));
+        platform::checkCancellation();
+        return ChunkTaskResult{};
+    });
+    EXPECT_THROW(group.next(), platform::CancellationError);
+    EXPECT_TRUE(callerCancelled);
 }
 
 TEST(ChunkProcessorWorkerPool, ExtraWorkersShareTheManagersModelsAndTheSizeIsLoggedOnce)
