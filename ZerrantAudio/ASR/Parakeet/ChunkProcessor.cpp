@@ -136,6 +136,10 @@ ASRResult ChunkProcessor::process(AsrManager& manager, Clock::time_point startTi
     const std::optional<AsrModelVersion> version = models ? std::optional(models->version()) : std::nullopt;
     const int64_t decoderLayers = models ? models->decoderLayers() : 2;
 
+    if (config.dualDecodeArbitration && !config.melChunkContext && version == AsrModelVersion::v3)
+        return processWithDualDecodeArbitration(manager, *pool, decoderLayers, maxModelSamples, startTime, progressHandler,
+            language);
+
     const auto geometry = windowGeometry(config.melChunkContext, version);
     const bool alignToSilence = (version == AsrModelVersion::v3 && !config.melChunkContext) || geometry.warmupSamples > 0;
     const auto starts = alignToSilence

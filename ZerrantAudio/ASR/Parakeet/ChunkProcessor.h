@@ -66,6 +66,13 @@ public:
     ASRResult process(AsrManager& manager, Clock::time_point startTime, const ProgressHandler& progressHandler = {},
         std::optional<Language> language = std::nullopt) const;
 
+    // Decodes chunk after chunk on the pool's first worker, each from a
+    // fresh state: three boundary plans tried on the first chunks after
+    // chunk 0, the rest with the one that did best.
+    ASRResult processWithDualDecodeArbitration(AsrManager& manager, const ChunkWorkerPool& workers, int64_t decoderLayers,
+        int64_t maxModelSamples, Clock::time_point startTime, const ProgressHandler& progressHandler,
+        std::optional<Language> language) const;
+
     // Geometry.
     ChunkWindowGeometry windowGeometry(bool useMelContext, std::optional<AsrModelVersion> modelVersion) const;
     int64_t strideSamples(int64_t chunkSamples) const;
