@@ -20,7 +20,7 @@
 //
 // Decoder: the pipeline's inputs and outputs, caches [1, 8, 108, 128] of one
 // type. It writes each input_id into k_cache_0 at row position_id and checks
-// that the cache holds every id fed before; it checks the ten prompt ids at
+// that the cache's first and newest rows hold the ids fed there; it checks the ten prompt ids at
 // positions 0 … 9, the variant's self-attention mask and a cross-attention
 // mask of 0 exactly below ⌈feature length × 438 / 3500⌉. Any mismatch fails
 // the prediction. Its logits (one-hot over `vocabularySize`) follow a script

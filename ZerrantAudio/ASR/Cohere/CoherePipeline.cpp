@@ -62,6 +62,19 @@ const CacheNames& cacheNames()
     return names;
 }
 
+// The text is part of the call's time.
+CohereTranscriptionResult finishedResult(std::vector<int64_t> ids, const AsrVocabulary& vocabulary, double encoderSeconds,
+    double decoderSeconds, CohereClock::time_point start)
+{
+    CohereTranscriptionResult result;
+    result.text = CohereVocabulary::detokenize(ids, vocabulary);
+    result.tokenIds = std::move(ids);
+    result.encoderSeconds = encoderSeconds;
+    result.decoderSeconds = decoderSeconds;
+    result.totalSeconds = secondsSince(start);
+    return result;
+}
+
 } // namespace
 
 CoherePipeline::CoherePipeline(std::shared_ptr<const CohereMelSpectrogram> mel)
@@ -123,13 +136,7 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribeLong(std::span<con
         if (windowStart + CohereAsrConfig::maxSamples >= count)
             break;
     }
-    TranscriptionResult result;
-    result.text = CohereVocabulary::detokenize(merged, models.vocabulary);
-    result.tokenIds = std::move(merged);
-    result.encoderSeconds = encoderSeconds;
-    result.decoderSeconds = decoderSeconds;
-    result.totalSeconds = secondsSince(start);
-    return result;
+    return finishedResult(std::move(merged), models.vocabulary, encoderSeconds, decoderSeconds, start);
 }
 
 CoherePipeline::TranscriptionResult CoherePipeline::transcribeWindow(std::span<const float> audio, const LoadedModels& models,
@@ -153,13 +160,7 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribeWindow(std::span<c
     encoderSeconds += encoded;
     decoderSeconds += decoded;
 
-    TranscriptionResult result;
-    result.text = CohereVocabulary::detokenize(ids, models.vocabulary);
-    result.tokenIds = std::move(ids);
-    result.encoderSeconds = encoded;
-    result.decoderSeconds = decoded;
-    result.totalSeconds = secondsSince(start);
-    return result;
+    return finishedResult(std::move(ids), models.vocabulary, encoded, decoded, start);
 }
 
 std::pair<MultiArray, int64_t> CoherePipeline::encode(const std::vector<std::vector<float>>& mel, int64_t validFrames,

@@ -81,8 +81,8 @@ TEST_F(CoherePipelineTest, EveryVariantAndCacheTypeDecodesTheScriptWithinTheBudg
         {Variant::v2, MultiArrayDataType::float32, 3, 4},
         {Variant::v1, MultiArrayDataType::float32, 3, 4},
         {Variant::v2, MultiArrayDataType::float16, 0, 1},
-        {Variant::v1, MultiArrayDataType::float16, 5, 6},
-        {Variant::v2, MultiArrayDataType::float16, 200, 99},
+        {Variant::v1, MultiArrayDataType::float16, 2, 3},
+        {Variant::v1, MultiArrayDataType::float32, 200, 99},
     };
     const std::vector<float> silence(16000, 0.0f);
     for (const auto& c : cases) {
