@@ -101,7 +101,7 @@ std::vector<float> floatsOf(std::span<const int64_t> ids)
 
 } // namespace
 
-fs::path writeEncoder(const fs::path& folder)
+fs::path writeEncoder(const fs::path& folder, EncoderShape shape)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -110,14 +110,18 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     means = torch.cat([row, torch.zeros([4])], 0).reshape(438, 8).mean(1)
     length = inputs["feature_length"].float().reshape(1).expand(438)
     zeros = torch.zeros([438])
-    return {"hidden_states": torch.stack([means, length, zeros, zeros], 1).unsqueeze(0)}
+    return {"%NAME%": torch.stack([means, length, zeros, zeros], 1)%SHAPE%}
 )";
+    const std::string name = shape == EncoderShape::withoutHiddenStates ? "encoder_output" : "hidden_states";
+    model.source = replaced(replaced(model.source, "%NAME%", name), "%SHAPE%",
+        shape == EncoderShape::flatHiddenStates ? ".reshape(-1)" : ".unsqueeze(0)");
     model.description.inputs = {
         FeatureDescription::multiArray("input_features", MultiArrayDataType::float32, {1, 128, 3500}),
         FeatureDescription::multiArray("feature_length", MultiArrayDataType::int32, {1}),
     };
-    model.description.outputs = {
-        FeatureDescription::multiArray("hidden_states", MultiArrayDataType::float32, {1, encoderPositions, encoderChannels})};
+    model.description.outputs = {FeatureDescription::multiArray(name, MultiArrayDataType::float32,
+        shape == EncoderShape::flatHiddenStates ? std::vector<int64_t>{encoderPositions * encoderChannels}
+                                                : std::vector<int64_t>{1, encoderPositions, encoderChannels})};
     return model.write(folder / "cohere_encoder.mlmodelc");
 }
 

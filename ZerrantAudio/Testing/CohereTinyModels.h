@@ -38,6 +38,12 @@ inline constexpr int64_t defaultVocabularySize = 512;
 // Positions per event unit: 0.32 s of audio.
 inline constexpr int64_t positionsPerUnit = 4;
 
+enum class EncoderShape {
+    standard,
+    withoutHiddenStates, // its output is "encoder_output"
+    flatHiddenStates,    // "hidden_states" [1752], one dimension
+};
+
 enum class DecoderShape {
     standard,
     withoutKCache0,   // no "k_cache_0" input
@@ -56,7 +62,7 @@ struct DecoderScript {
 };
 
 // Write folder/"cohere_encoder.mlmodelc" and the variant's decoder file.
-std::filesystem::path writeEncoder(const std::filesystem::path& folder);
+std::filesystem::path writeEncoder(const std::filesystem::path& folder, EncoderShape shape = EncoderShape::standard);
 std::filesystem::path writeDecoder(const std::filesystem::path& folder, CohereDecoderVariant variant, const DecoderScript& script,
     platform::MultiArrayDataType cacheType = platform::MultiArrayDataType::float32, DecoderShape shape = DecoderShape::standard);
 // folder/"vocab.json" from (key, piece) pairs, written in order.

@@ -145,6 +145,20 @@ TEST_F(CoherePipelineTest, LoadingFaultsNameWhatIsMissing)
         EXPECT_EQ(error->message(), c.message);
     }
 
+    struct EncoderCase {
+        tiny::EncoderShape shape;
+        const char* message;
+    };
+    for (const EncoderCase& c : {EncoderCase{tiny::EncoderShape::withoutHiddenStates, "Encoder output missing 'hidden_states'"},
+             EncoderCase{tiny::EncoderShape::flatHiddenStates, "Encoder output 'hidden_states' has shape [1752]"}}) {
+        tiny::writeEncoder(folder.path(), c.shape);
+        const auto models = load(Variant::v2, {});
+        error = thrownError<CohereAsrError>([&] { run(models, silence); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), CohereAsrErrorKind::encodingFailed);
+        EXPECT_EQ(error->message(), c.message);
+    }
+
     // No encoder: the platform's own error.
     std::filesystem::remove_all(folder / "cohere_encoder.mlmodelc");
     EXPECT_TRUE(thrownError<platform::ModelError>([&] { load(Variant::v2, {}); }));

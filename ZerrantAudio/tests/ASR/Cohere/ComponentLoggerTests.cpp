@@ -49,7 +49,7 @@ TEST(ComponentLoggers, ComponentsTakeTheDefaultSubsystemCurrentWhenTheyAreMade)
     const auto model = platform::CompiledModel::load(tiny::writeEncoder(folder.path()));
 
     AppLogger::setDefaultSubsystem("before.subsystem");
-    const SortformerDiarizer diarizerBefore;
+    SortformerDiarizer diarizerBefore;
     const PLDATransform pldaBefore(model, {});
     const SegmentationProcessor segmentationBefore;
     const SortformerStateUpdater updaterBefore(SortformerConfig::defaultConfig());
@@ -60,7 +60,7 @@ TEST(ComponentLoggers, ComponentsTakeTheDefaultSubsystemCurrentWhenTheyAreMade)
     const SegmentationProcessor segmentationAfter;
     const SortformerStateUpdater updaterAfter(SortformerConfig::defaultConfig());
 
-    EXPECT_EQ(loggedSubsystem("SortformerDiarizerPipeline", [&] { const_cast<SortformerDiarizer&>(diarizerBefore).reset(); }),
+    EXPECT_EQ(loggedSubsystem("SortformerDiarizerPipeline", [&] { diarizerBefore.reset(); }),
         "before.subsystem");
     EXPECT_EQ(loggedSubsystem("SortformerDiarizerPipeline", [&] { diarizerAfter.reset(); }), "after.subsystem");
     EXPECT_EQ(pldaBefore.logger.subsystem(), "before.subsystem");
