@@ -91,7 +91,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return out
 )";
 
-std::vector<float> floatsOf(std::span<const int64_t> ids)
+std::vector<float> cohereFloatsOf(std::span<const int64_t> ids)
 {
     std::vector<float> values;
     for (const int64_t id : ids)
@@ -138,8 +138,8 @@ fs::path writeDecoder(const fs::path& folder, CohereDecoderVariant variant, cons
     const std::vector<float> settings{static_cast<float>(script.eosStep), static_cast<float>(script.eventBase), full ? 1.0f : 0.0f,
         static_cast<float>(script.vocabularySize), static_cast<float>(script.lengthBase)};
     model.parameters = {
-        {"prompt", MultiArray::fromValues({10}, floatsOf(prompt))},
-        {"script", MultiArray::fromValues({static_cast<int64_t>(script.script.size())}, floatsOf(script.script))},
+        {"prompt", MultiArray::fromValues({10}, cohereFloatsOf(prompt))},
+        {"script", MultiArray::fromValues({static_cast<int64_t>(script.script.size())}, cohereFloatsOf(script.script))},
         {"settings", MultiArray::fromValues({5}, settings)},
     };
     const std::vector<int64_t> cacheShape{1, numDecoderHeads, maxSeqLen, headDim};

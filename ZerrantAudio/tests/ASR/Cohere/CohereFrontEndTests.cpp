@@ -33,8 +33,8 @@ std::vector<float> cohereTone(size_t count, double hz = 440, double amplitude = 
 }
 
 // Slaney's scale and filters in double precision, written out anew.
-double slaneyMel(double hz) { return hz < 1000 ? hz * 3 / 200 : 15 + std::log(hz / 1000) * 27 / std::log(6.4); }
-double slaneyHz(double mel) { return mel < 15 ? mel * 200 / 3 : 1000 * std::exp((mel - 15) * std::log(6.4) / 27); }
+double cohereSlaneyMel(double hz) { return hz < 1000 ? hz * 3 / 200 : 15 + std::log(hz / 1000) * 27 / std::log(6.4); }
+double cohereSlaneyHz(double mel) { return mel < 15 ? mel * 200 / 3 : 1000 * std::exp((mel - 15) * std::log(6.4) / 27); }
 
 TEST(CohereMelSpectrogram, FrameCountsValidFramesAndNormalisationFollowTheSampleCount)
 {
@@ -79,7 +79,7 @@ TEST(CohereMelSpectrogram, FrameCountsValidFramesAndNormalisationFollowTheSample
 // frame is neither normalised nor zeroed), in double precision: pre-emphasis,
 // 256 zeros in front, the window centred in 512 samples, |DFT|², the
 // extractor's own filter rows.
-std::vector<double> referenceFirstFrame(const CohereMelSpectrogram& mel, const std::vector<float>& samples, float preemph)
+std::vector<double> cohereReferenceFirstFrame(const CohereMelSpectrogram& mel, const std::vector<float>& samples, float preemph)
 {
     const auto& config = mel.config();
     std::vector<double> signal(samples.begin(), samples.end());
@@ -126,7 +126,7 @@ TEST(CohereMelSpectrogram, SpectraAreTheUnscaledDftOfTheWindowedPreEmphasisedFra
         const CohereMelSpectrogram mel(cohereConfig(c.winLength, c.preemph));
         const auto samples = cohereTone(c.samples);
         const auto output = mel.compute(samples);
-        const auto expected = referenceFirstFrame(mel, samples, c.preemph);
+        const auto expected = cohereReferenceFirstFrame(mel, samples, c.preemph);
         for (size_t m = 0; m < 128; m += 9)
             EXPECT_NEAR(output.mel[m][0], expected[m], 2e-3 * std::max(1.0, std::abs(expected[m]))) << "band " << m;
     }
@@ -161,12 +161,12 @@ TEST(CohereMelSpectrogram, FilterbankFollowsTheSlaneyFormulas)
 {
     const auto bank = CohereMelSpectrogram::makeMelFilterbank(16000, 512, 128, 0, 8000);
     ASSERT_EQ(bank.size(), 128u);
-    const double low = slaneyMel(0);
-    const double high = slaneyMel(8000);
+    const double low = cohereSlaneyMel(0);
+    const double high = cohereSlaneyMel(8000);
     for (size_t m = 0; m < 128; ++m) {
-        const double left = slaneyHz(low + static_cast<double>(m) * (high - low) / 129);
-        const double centre = slaneyHz(low + static_cast<double>(m + 1) * (high - low) / 129);
-        const double right = slaneyHz(low + static_cast<double>(m + 2) * (high - low) / 129);
+        const double left = cohereSlaneyHz(low + static_cast<double>(m) * (high - low) / 129);
+        const double centre = cohereSlaneyHz(low + static_cast<double>(m + 1) * (high - low) / 129);
+        const double right = cohereSlaneyHz(low + static_cast<double>(m + 2) * (high - low) / 129);
         for (size_t k = 0; k < 257; ++k) {
             const double f = 16000.0 * static_cast<double>(k) / 512;
             double weight = 0;

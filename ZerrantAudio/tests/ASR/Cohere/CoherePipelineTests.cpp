@@ -19,10 +19,10 @@
 namespace zerrant {
 namespace {
 
-namespace tiny = testsupport::CohereTinyModels;
+namespace cohereTiny = testsupport::CohereTinyModels;
 using platform::MultiArrayDataType;
 using platform::testsupport::thrownError;
-using Variant = CoherePipeline::DecoderVariant;
+using CohereVariant = CoherePipeline::DecoderVariant;
 
 std::shared_ptr<const CohereMelSpectrogram> cohereExtractor(int64_t nMels = 128)
 {
@@ -38,14 +38,14 @@ protected:
 
     void SetUp() override
     {
-        tiny::writeEncoder(folder.path());
-        tiny::writeVocabulary(folder.path(), {{"100", "▁a"}, {"101", "▁b"}, {"102", "▁c"}});
+        cohereTiny::writeEncoder(folder.path());
+        cohereTiny::writeVocabulary(folder.path(), {{"100", "▁a"}, {"101", "▁b"}, {"102", "▁c"}});
     }
 
-    CoherePipeline::LoadedModels load(Variant variant, const tiny::DecoderScript& script,
-        MultiArrayDataType cacheType = MultiArrayDataType::float32, tiny::DecoderShape shape = tiny::DecoderShape::standard)
+    CoherePipeline::LoadedModels load(CohereVariant variant, const cohereTiny::DecoderScript& script,
+        MultiArrayDataType cacheType = MultiArrayDataType::float32, cohereTiny::DecoderShape shape = cohereTiny::DecoderShape::standard)
     {
-        tiny::writeDecoder(folder.path(), variant, script, cacheType, shape);
+        cohereTiny::writeDecoder(folder.path(), variant, script, cacheType, shape);
         return CoherePipeline::loadModels(folder.path(), folder.path(), folder.path(), variant, platform::ComputeUnits::cpuOnly);
     }
 
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-std::vector<int64_t> cycled(const std::vector<int64_t>& script, size_t count)
+std::vector<int64_t> cohereCycled(const std::vector<int64_t>& script, size_t count)
 {
     std::vector<int64_t> ids;
     for (size_t i = 0; i < count; ++i)
@@ -72,24 +72,24 @@ TEST_F(CoherePipelineTest, EveryVariantAndCacheTypeDecodesTheScriptWithinTheBudg
 {
     const std::vector<int64_t> script{100, 101, 102, 101};
     struct Case {
-        Variant variant;
+        CohereVariant variant;
         MultiArrayDataType cacheType;
         int budget;
         size_t tokens;
     };
     const Case cases[] = {
-        {Variant::v2, MultiArrayDataType::float32, 3, 4},
-        {Variant::v1, MultiArrayDataType::float32, 3, 4},
-        {Variant::v2, MultiArrayDataType::float16, 0, 1},
-        {Variant::v1, MultiArrayDataType::float16, 2, 3},
-        {Variant::v1, MultiArrayDataType::float32, 200, 99},
+        {CohereVariant::v2, MultiArrayDataType::float32, 3, 4},
+        {CohereVariant::v1, MultiArrayDataType::float32, 3, 4},
+        {CohereVariant::v2, MultiArrayDataType::float16, 0, 1},
+        {CohereVariant::v1, MultiArrayDataType::float16, 2, 3},
+        {CohereVariant::v1, MultiArrayDataType::float32, 200, 99},
     };
     const std::vector<float> silence(16000, 0.0f);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << rawValue(c.variant) << " " << name(c.cacheType) << " budget " << c.budget);
         const auto models = load(c.variant, {.script = script}, c.cacheType);
         const auto result = run(models, silence, c.budget);
-        EXPECT_EQ(result.tokenIds, cycled(script, c.tokens));
+        EXPECT_EQ(result.tokenIds, cohereCycled(script, c.tokens));
         EXPECT_EQ(result.text.substr(0, 2 * std::min<size_t>(c.tokens, 3) - 1), std::string("a b c").substr(0, 2 * std::min<size_t>(c.tokens, 3) - 1));
         EXPECT_GE(result.totalSeconds, result.encoderSeconds + result.decoderSeconds);
     }
@@ -98,20 +98,20 @@ TEST_F(CoherePipelineTest, EveryVariantAndCacheTypeDecodesTheScriptWithinTheBudg
 TEST_F(CoherePipelineTest, EndOfTranscriptStopsAtOnceFromTheLastPromptStep)
 {
     const std::vector<float> silence(16000, 0.0f);
-    auto models = load(Variant::v2, {.script = {100}, .eosStep = 0});
+    auto models = load(CohereVariant::v2, {.script = {100}, .eosStep = 0});
     auto result = run(models, silence);
     EXPECT_EQ(result.text, "");
     EXPECT_TRUE(result.tokenIds.empty());
     // The decoder proposes EOS during the prompt too; only step 9 on counts.
-    models = load(Variant::v2, {.script = {100, 102}, .eosStep = 3});
+    models = load(CohereVariant::v2, {.script = {100, 102}, .eosStep = 3});
     EXPECT_EQ(run(models, silence).tokenIds, (std::vector<int64_t>{100, 102, 100}));
 }
 
 TEST_F(CoherePipelineTest, TheFirstTextTokensComeFromTheEncoderOutput)
 {
     // Bursts of 2 and 3 units (0.64 s, 0.96 s): event tokens 202 and 203.
-    const auto audio = tiny::burstAudio(10, {{2.0, 2.64}, {5.0, 5.96}});
-    const auto models = load(Variant::v1, {.script = {3}, .eventBase = 200});
+    const auto audio = cohereTiny::burstAudio(10, {{2.0, 2.64}, {5.0, 5.96}});
+    const auto models = load(CohereVariant::v1, {.script = {3}, .eventBase = 200});
     EXPECT_EQ(run(models, audio).tokenIds, (std::vector<int64_t>{202, 203}));
 }
 
@@ -119,26 +119,26 @@ TEST_F(CoherePipelineTest, LoadingFaultsNameWhatIsMissing)
 {
     const auto path = folder.path().string();
     auto error = thrownError<CohereAsrError>([&] {
-        CoherePipeline::loadModels(folder.path(), folder.path(), folder.path(), Variant::v1, platform::ComputeUnits::cpuOnly);
+        CoherePipeline::loadModels(folder.path(), folder.path(), folder.path(), CohereVariant::v1, platform::ComputeUnits::cpuOnly);
     });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), CohereAsrErrorKind::modelNotFound);
     EXPECT_STREQ(error->what(),
         ("Model not found: Decoder not found at " + path + "/cohere_decoder_cache_external.mlmodelc (variant: v1).").c_str());
 
-    error = thrownError<CohereAsrError>([&] { load(Variant::v2, {}, MultiArrayDataType::float32, tiny::DecoderShape::withoutKCache0); });
+    error = thrownError<CohereAsrError>([&] { load(CohereVariant::v2, {}, MultiArrayDataType::float32, cohereTiny::DecoderShape::withoutKCache0); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), CohereAsrErrorKind::decodingFailed);
     EXPECT_EQ(error->message(), "Decoder at " + path + "/cohere_decoder_cache_external_v2.mlmodelc is not cache-external (missing k_cache_0).");
 
     const std::vector<float> silence(16000, 0.0f);
     struct Case {
-        tiny::DecoderShape shape;
+        cohereTiny::DecoderShape shape;
         const char* message;
     };
-    for (const Case& c : {Case{tiny::DecoderShape::withoutVCache5Out, "Missing updated cache for layer 5"},
-             Case{tiny::DecoderShape::withoutLogits, "Decoder output missing 'logits'"}}) {
-        const auto models = load(Variant::v2, {}, MultiArrayDataType::float32, c.shape);
+    for (const Case& c : {Case{cohereTiny::DecoderShape::withoutVCache5Out, "Missing updated cache for layer 5"},
+             Case{cohereTiny::DecoderShape::withoutLogits, "Decoder output missing 'logits'"}}) {
+        const auto models = load(CohereVariant::v2, {}, MultiArrayDataType::float32, c.shape);
         error = thrownError<CohereAsrError>([&] { run(models, silence); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), CohereAsrErrorKind::decodingFailed);
@@ -146,13 +146,13 @@ TEST_F(CoherePipelineTest, LoadingFaultsNameWhatIsMissing)
     }
 
     struct EncoderCase {
-        tiny::EncoderShape shape;
+        cohereTiny::EncoderShape shape;
         const char* message;
     };
-    for (const EncoderCase& c : {EncoderCase{tiny::EncoderShape::withoutHiddenStates, "Encoder output missing 'hidden_states'"},
-             EncoderCase{tiny::EncoderShape::flatHiddenStates, "Encoder output 'hidden_states' has shape [1752]"}}) {
-        tiny::writeEncoder(folder.path(), c.shape);
-        const auto models = load(Variant::v2, {});
+    for (const EncoderCase& c : {EncoderCase{cohereTiny::EncoderShape::withoutHiddenStates, "Encoder output missing 'hidden_states'"},
+             EncoderCase{cohereTiny::EncoderShape::flatHiddenStates, "Encoder output 'hidden_states' has shape [1752]"}}) {
+        cohereTiny::writeEncoder(folder.path(), c.shape);
+        const auto models = load(CohereVariant::v2, {});
         error = thrownError<CohereAsrError>([&] { run(models, silence); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), CohereAsrErrorKind::encodingFailed);
@@ -161,12 +161,12 @@ TEST_F(CoherePipelineTest, LoadingFaultsNameWhatIsMissing)
 
     // No encoder: the platform's own error.
     std::filesystem::remove_all(folder / "cohere_encoder.mlmodelc");
-    EXPECT_TRUE(thrownError<platform::ModelError>([&] { load(Variant::v2, {}); }));
+    EXPECT_TRUE(thrownError<platform::ModelError>([&] { load(CohereVariant::v2, {}); }));
 }
 
 TEST_F(CoherePipelineTest, TooLittleAudioIsRefusedBeforeAnyModelRuns)
 {
-    const auto models = load(Variant::v2, {});
+    const auto models = load(CohereVariant::v2, {});
     const std::vector<float> audio(100, 0.1f);
     for (bool longAudio : {false, true}) {
         const auto error = thrownError<CohereAsrError>([&] { run(models, audio, 5, longAudio); });
@@ -183,7 +183,7 @@ TEST_F(CoherePipelineTest, TooLittleAudioIsRefusedBeforeAnyModelRuns)
 // 5 for 80001 samples.
 TEST_F(CoherePipelineTest, LongAudioIsCutIntoWindowsThirtySecondsApart)
 {
-    const auto models = load(Variant::v2, {.script = {3}, .lengthBase = 300});
+    const auto models = load(CohereVariant::v2, {.script = {3}, .lengthBase = 300});
     struct Case {
         size_t samples;
         std::vector<int64_t> ids;
@@ -198,14 +198,14 @@ TEST_F(CoherePipelineTest, LongAudioIsCutIntoWindowsThirtySecondsApart)
         const std::vector<float> silence(c.samples, 0.0f);
         EXPECT_EQ(run(models, silence, 5, true).tokenIds, c.ids);
     }
-    const auto audio = tiny::burstAudio(35, {{3, 4}});
+    const auto audio = cohereTiny::burstAudio(35, {{3, 4}});
     EXPECT_EQ(run(models, audio, 5, false).tokenIds, run(models, audio, 5, true).tokenIds);
 }
 
 TEST_F(CoherePipelineTest, TranscribeCoversOnlyTheFirstThirtyFiveSeconds)
 {
-    const auto models = load(Variant::v2, {.script = {3}, .eventBase = 200});
-    const auto audio = tiny::burstAudio(60, {{10.0, 10.64}, {40.0, 40.96}});
+    const auto models = load(CohereVariant::v2, {.script = {3}, .eventBase = 200});
+    const auto audio = cohereTiny::burstAudio(60, {{10.0, 10.64}, {40.0, 40.96}});
     EXPECT_EQ(run(models, audio).tokenIds, (std::vector<int64_t>{202}));
     EXPECT_EQ(run(models, audio, 20, true).tokenIds, (std::vector<int64_t>{202, 203}));
 }
@@ -214,11 +214,11 @@ TEST_F(CoherePipelineTest, TranscribeCoversOnlyTheFirstThirtyFiveSeconds)
 // two after 35 s. Each word's length in 0.32-s units picks its token.
 TEST_F(CoherePipelineTest, FiftySecondsFromAFolderComeOutAsTheScriptedTextWithTheOverlapOnce)
 {
-    tiny::writeVocabulary(folder.path(), {{"201", "▁one"}, {"202", "▁two"}, {"203", "▁three"}, {"204", "▁four"}, {"205", "▁five"},
+    cohereTiny::writeVocabulary(folder.path(), {{"201", "▁one"}, {"202", "▁two"}, {"203", "▁three"}, {"204", "▁four"}, {"205", "▁five"},
                                              {"206", "▁six"}, {"207", "▁seven"}, {"208", "▁eight"}, {"209", "▁nine"}});
-    const auto models = load(Variant::v2, {.script = {3}, .eventBase = 200}, MultiArrayDataType::float16);
+    const auto models = load(CohereVariant::v2, {.script = {3}, .eventBase = 200}, MultiArrayDataType::float16);
     const double unit = 0.32;
-    const auto audio = tiny::burstAudio(50, {{2.0, 2.0 + 5 * unit}, {8.0, 8.0 + 6 * unit}, {16.0, 16.0 + 7 * unit},
+    const auto audio = cohereTiny::burstAudio(50, {{2.0, 2.0 + 5 * unit}, {8.0, 8.0 + 6 * unit}, {16.0, 16.0 + 7 * unit},
                                                 {30.32, 30.32 + unit}, {30.96, 30.96 + 2 * unit}, {31.92, 31.92 + 3 * unit},
                                                 {33.20, 33.20 + 4 * unit}, {38.0, 38.0 + 8 * unit}, {44.0, 44.0 + 9 * unit}});
     const auto result = run(models, audio, 30, true);
@@ -347,7 +347,7 @@ TEST(CohereVocabulary, PiecesBecomeTextAndControlIdsDisappear)
 TEST(CohereVocabulary, TheFileIsAnObjectOfPiecesByDecimalId)
 {
     platform::TemporaryFolder folder{"cohere-vocab-"};
-    tiny::writeVocabulary(folder.path(), {{"7", "old"}, {"x", "skipped"}, {"+07", "new"}, {"-2", "negative"}, {"", "empty"}});
+    cohereTiny::writeVocabulary(folder.path(), {{"7", "old"}, {"x", "skipped"}, {"+07", "new"}, {"-2", "negative"}, {"", "empty"}});
     EXPECT_EQ(CohereVocabulary::load(folder.path()), (AsrVocabulary{{7, "new"}, {-2, "negative"}}));
     for (const char* text : {R"({"5": 12})", R"(["a", "b"])", R"("a")"}) {
         platform::writeFileAtomically(folder / "vocab.json", text);

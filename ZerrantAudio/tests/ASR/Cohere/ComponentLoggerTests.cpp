@@ -19,17 +19,17 @@
 namespace zerrant {
 namespace {
 
-namespace tiny = testsupport::CohereTinyModels;
+namespace cohereTiny = testsupport::CohereTinyModels;
 
 // Restores the library's default subsystem however the test ends.
-struct DefaultSubsystemScope {
+struct CohereSubsystemScope {
     std::string previous = AppLogger::defaultSubsystem();
-    ~DefaultSubsystemScope() { AppLogger::setDefaultSubsystem(previous); }
+    ~CohereSubsystemScope() { AppLogger::setDefaultSubsystem(previous); }
 };
 
 // The subsystem of the first record of `category` that `action` logs.
 template <typename Action>
-std::string loggedSubsystem(const std::string& category, Action action)
+std::string cohereLoggedSubsystem(const std::string& category, Action action)
 {
     std::string subsystem = "nothing logged";
     platform::ScopedLogSink sink(
@@ -44,9 +44,9 @@ std::string loggedSubsystem(const std::string& category, Action action)
 
 TEST(ComponentLoggers, ComponentsTakeTheDefaultSubsystemCurrentWhenTheyAreMade)
 {
-    DefaultSubsystemScope restore;
+    CohereSubsystemScope restore;
     platform::TemporaryFolder folder{"cohere-loggers-"};
-    const auto model = platform::CompiledModel::load(tiny::writeEncoder(folder.path()));
+    const auto model = platform::CompiledModel::load(cohereTiny::writeEncoder(folder.path()));
 
     AppLogger::setDefaultSubsystem("before.subsystem");
     SortformerDiarizer diarizerBefore;
@@ -60,9 +60,9 @@ TEST(ComponentLoggers, ComponentsTakeTheDefaultSubsystemCurrentWhenTheyAreMade)
     const SegmentationProcessor segmentationAfter;
     const SortformerStateUpdater updaterAfter(SortformerConfig::defaultConfig());
 
-    EXPECT_EQ(loggedSubsystem("SortformerDiarizerPipeline", [&] { diarizerBefore.reset(); }),
+    EXPECT_EQ(cohereLoggedSubsystem("SortformerDiarizerPipeline", [&] { diarizerBefore.reset(); }),
         "before.subsystem");
-    EXPECT_EQ(loggedSubsystem("SortformerDiarizerPipeline", [&] { diarizerAfter.reset(); }), "after.subsystem");
+    EXPECT_EQ(cohereLoggedSubsystem("SortformerDiarizerPipeline", [&] { diarizerAfter.reset(); }), "after.subsystem");
     EXPECT_EQ(pldaBefore.logger.subsystem(), "before.subsystem");
     EXPECT_EQ(pldaAfter.logger.subsystem(), "after.subsystem");
     EXPECT_EQ(pldaAfter.logger.category(), "OfflinePLDA");
@@ -81,17 +81,17 @@ TEST(ComponentLoggers, ThePipelineLoggerIsMadeOnFirstUseAndKeptAfterwards)
     EXPECT_EXIT(
         {
             platform::TemporaryFolder folder{"cohere-logger-"};
-            tiny::writeEncoder(folder.path());
-            tiny::writeDecoder(folder.path(), CohereDecoderVariant::v2, {});
-            tiny::writeVocabulary(folder.path(), {{"5", "a"}});
+            cohereTiny::writeEncoder(folder.path());
+            cohereTiny::writeDecoder(folder.path(), CohereDecoderVariant::v2, {});
+            cohereTiny::writeVocabulary(folder.path(), {{"5", "a"}});
             const auto load = [&] {
                 CoherePipeline::loadModels(folder.path(), folder.path(), folder.path(), CohereDecoderVariant::v2,
                     platform::ComputeUnits::cpuOnly);
             };
             AppLogger::setDefaultSubsystem("first.subsystem");
-            const std::string first = loggedSubsystem("CoherePipeline", load);
+            const std::string first = cohereLoggedSubsystem("CoherePipeline", load);
             AppLogger::setDefaultSubsystem("second.subsystem");
-            const std::string second = loggedSubsystem("CoherePipeline", load);
+            const std::string second = cohereLoggedSubsystem("CoherePipeline", load);
             std::cerr << first << " " << second;
             std::exit(first == "first.subsystem" && second == "first.subsystem" ? 0 : 1);
         },
