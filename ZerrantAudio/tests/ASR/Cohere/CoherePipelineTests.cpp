@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -113,6 +114,25 @@ TEST_F(CoherePipelineTest, TheFirstTextTokensComeFromTheEncoderOutput)
     const auto audio = cohereTiny::burstAudio(10, {{2.0, 2.64}, {5.0, 5.96}});
     const auto models = load(CohereVariant::v1, {.script = {3}, .eventBase = 200});
     EXPECT_EQ(run(models, audio).tokenIds, (std::vector<int64_t>{202, 203}));
+}
+
+// decode() on its own: events of the given encoder states, and a decoder
+// that refuses a cross-attention mask one position short.
+TEST_F(CoherePipelineTest, DecodingReadsTheGivenEncoderStatesAndTheirValidLength)
+{
+    const auto models = load(CohereVariant::v1, {.script = {3}, .eventBase = 200});
+    std::vector<float> levels(438, -1.0f);
+    std::fill(levels.begin() + 10, levels.begin() + 22, 2.0f);  // 12 positions: 3 units
+    std::fill(levels.begin() + 240, levels.begin() + 244, 2.0f); // 4 positions: 1 unit
+    std::fill(levels.begin() + 260, levels.begin() + 300, 2.0f); // past the valid length
+    const auto states = cohereTiny::hiddenStates(levels, 2000);
+    const auto decode = [&](int64_t encoderLength) {
+        return pipeline.decode(states, encoderLength, CohereAsrConfig::Language::english, models.decoder, false, 10, 1.0f, 0);
+    };
+    EXPECT_EQ(decode(251), (std::vector<int64_t>{203, 201}));
+    const auto error = thrownError<platform::ModelError>([&] { decode(250); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), platform::ModelErrorKind::predictionFailed);
 }
 
 TEST_F(CoherePipelineTest, LoadingFaultsNameWhatIsMissing)
