@@ -1,4 +1,5 @@
 #include "ZerrantAudio/ASR/Cohere/CoherePipeline.h"
+#include "ZerrantAudio/Diarizer/Chunked/EmbeddingExtractor.h"
 #include "ZerrantAudio/Diarizer/Chunked/SegmentationProcessor.h"
 #include "ZerrantAudio/Diarizer/Offline/PLDATransform.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerDiarizer.h"
@@ -53,12 +54,15 @@ TEST(ComponentLoggers, ComponentsTakeTheDefaultSubsystemCurrentWhenTheyAreMade)
     const PLDATransform pldaBefore(model, {});
     const SegmentationProcessor segmentationBefore;
     const SortformerStateUpdater updaterBefore(SortformerConfig::defaultConfig());
+    const EmbeddingExtractor extractorBefore(model);
 
     AppLogger::setDefaultSubsystem("after.subsystem");
     SortformerDiarizer diarizerAfter;
     const PLDATransform pldaAfter(model, {});
     const SegmentationProcessor segmentationAfter;
     const SortformerStateUpdater updaterAfter(SortformerConfig::defaultConfig());
+    // It greets on construction.
+    EXPECT_EQ(cohereLoggedSubsystem("EmbeddingExtractor", [&] { const EmbeddingExtractor extractor(model); }), "after.subsystem");
 
     EXPECT_EQ(cohereLoggedSubsystem("SortformerDiarizerPipeline", [&] { diarizerBefore.reset(); }),
         "before.subsystem");
@@ -71,6 +75,7 @@ TEST(ComponentLoggers, ComponentsTakeTheDefaultSubsystemCurrentWhenTheyAreMade)
     EXPECT_EQ(updaterBefore.logger().subsystem(), "before.subsystem");
     EXPECT_EQ(updaterAfter.logger().subsystem(), "after.subsystem");
     EXPECT_EQ(updaterAfter.logger().category(), "SortformerStateUpdater");
+    EXPECT_EQ(extractorBefore.logger.subsystem(), "before.subsystem");
 }
 
 // The pipeline's one logger is made on its first line, for the whole
