@@ -271,7 +271,7 @@ std::vector<int64_t> CoherePipeline::decodeUnlocked(const MultiArray& encoderHid
             inputs.set(names.keys[i], std::move(*key));
             inputs.set(names.values[i], std::move(*value));
         }
-        // A negative budget past the prompt still ends after the first step.
+        // A budget so negative that the total is below 1 ends here too, not never.
         if (p + 1 >= total)
             return generated;
         current = p + 1 < promptLength ? prompt[static_cast<size_t>(p + 1)] : chosen;
