@@ -106,6 +106,9 @@ TEST_F(CoherePipelineTest, EndOfTranscriptStopsAtOnceFromTheLastPromptStep)
     // The decoder proposes EOS during the prompt too; only step 9 on counts.
     models = load(CohereVariant::v2, {.script = {100, 102}, .eosStep = 3});
     EXPECT_EQ(run(models, silence).tokenIds, (std::vector<int64_t>{100, 102, 100}));
+    // A budget below the prompt's length ends inside the prompt, with nothing.
+    for (int budget : {-5, -20})
+        EXPECT_TRUE(run(models, silence, budget).tokenIds.empty()) << budget;
 }
 
 TEST_F(CoherePipelineTest, TheFirstTextTokensComeFromTheEncoderOutput)
