@@ -3,6 +3,9 @@
 #include "Platform/Text/IcuString.h"
 
 #include <unicode/regex.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -25,6 +28,44 @@ std::string escaped(std::string_view text, std::string_view special)
         out += c;
     }
     return out;
+}
+
+// UTF-8 text as ICU reads it in place: native indexes are byte offsets.
+struct Utf8Text {
+    UText* text = nullptr;
+    explicit Utf8Text(std::string_view bytes)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        text = utext_openUTF8(nullptr, bytes.data(), static_cast<int64_t>(bytes.size()), &status);
+        if (U_FAILURE(status))
+            text = nullptr;
+    }
+    ~Utf8Text()
+    {
+        if (text)
+            utext_close(text);
+    }
+    Utf8Text(const Utf8Text&) = delete;
+    Utf8Text& operator=(const Utf8Text&) = delete;
+};
+
+std::optional<Regex::ByteMatch> currentByteMatch(icu::RegexMatcher& matcher)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t groups = matcher.groupCount();
+    Regex::ByteMatch match;
+    match.reserve(static_cast<size_t>(groups) + 1);
+    for (int32_t group = 0; group <= groups; ++group) {
+        const int64_t start = matcher.start64(group, status);
+        const int64_t end = matcher.end64(group, status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        if (start < 0)
+            match.emplace_back(std::nullopt);
+        else
+            match.emplace_back(Regex::ByteRange{static_cast<size_t>(start), static_cast<size_t>(end - start)});
+    }
+    return match;
 }
 
 } // namespace
@@ -144,6 +185,51 @@ std::vector<Regex::Match> Regex::matches(std::u16string_view text) const
         found.push_back(std::move(match));
     }
     return found;
+}
+
+std::optional<std::vector<Regex::ByteMatch>> Regex::byteMatches(std::string_view text) const
+{
+    Utf8Text input(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(status));
+    if (!input.text || U_FAILURE(status))
+        return std::nullopt;
+    matcher->reset(input.text);
+    std::vector<ByteMatch> found;
+    while (matcher->find(status)) {
+        auto match = currentByteMatch(*matcher);
+        if (!match)
+            return std::nullopt;
+        found.push_back(std::move(*match));
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return found;
+}
+
+Regex::Attempt Regex::matchAt(std::string_view text, size_t start, size_t end) const
+{
+    end = std::min(end, text.size());
+    if (start > end)
+        return {};
+    Utf8Text input(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(status));
+    if (!input.text || U_FAILURE(status))
+        return {std::nullopt, true};
+    matcher->reset(input.text);
+    matcher->region(static_cast<int64_t>(start), static_cast<int64_t>(end), status);
+    if (U_FAILURE(status))
+        return {std::nullopt, true};
+    const bool found = matcher->lookingAt(status);
+    if (U_FAILURE(status))
+        return {std::nullopt, true};
+    if (!found)
+        return {};
+    auto match = currentByteMatch(*matcher);
+    if (!match)
+        return {std::nullopt, true};
+    return {std::move(match), false};
 }
 
 Regex::Regex(std::shared_ptr<const Compiled> compiled)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,20 @@ public:
     // The whole match at [0], then each group; none for a group that took
     // no part in the match.
     using Match = std::vector<std::optional<Range>>;
+    // A place in UTF-8 text, in bytes.
+    struct ByteRange {
+        size_t offset = 0;
+        size_t length = 0;
+        bool operator==(const ByteRange&) const = default;
+    };
+    // As Match, over the bytes of UTF-8 text.
+    using ByteMatch = std::vector<std::optional<ByteRange>>;
+    // One attempt at a place: the match or none, and whether the engine gave
+    // up (its backtracking stack or time limit) rather than found nothing.
+    struct Attempt {
+        std::optional<ByteMatch> match;
+        bool engineFailed = false;
+    };
 
     // None when the pattern does not compile.
     static std::optional<Regex> compile(std::string_view pattern, Options options = {});
@@ -54,6 +69,15 @@ public:
     // Every match in UTF-16 text, in order (for callers that count as a
     // QString does).
     std::vector<Match> matches(std::u16string_view text) const;
+    // Every match in UTF-8 text, in order, with the byte ranges of the match
+    // and its groups; none when the engine gives up part way. Ill-formed
+    // sequences match as U+FFFD and keep their bytes.
+    std::optional<std::vector<ByteMatch>> byteMatches(std::string_view text) const;
+    // A match that begins exactly at byte `start` and lies within the bytes
+    // [start, end): the engine sees nothing outside them, so a caller that
+    // knows where a match must end bounds the work. Both must be code point
+    // boundaries.
+    Attempt matchAt(std::string_view text, size_t start, size_t end) const;
 
     Regex(const Regex&);
     Regex& operator=(const Regex&);

@@ -37,6 +37,13 @@ bool isLetter(char32_t c);
 bool isMark(char32_t c);
 // General category Nd: decimal digits of any script, not other numbers.
 bool isDecimalDigit(char32_t c);
+// Any numeric type: decimal digits, letter numbers (Roman numerals), other
+// numbers (fractions, superscripts) and the numeric ideographs.
+bool isNumeric(char32_t c);
+// The Emoji property (which the digits, "#" and "*" have too) and the
+// Emoji_Presentation property (shown as emoji by default).
+bool isEmoji(char32_t c);
+bool isEmojiPresentation(char32_t c);
 
 // White space (isWhiteSpace) removed from both ends.
 std::string trimmingWhitespace(std::string_view text);

@@ -200,3 +200,50 @@ TEST(TextCase, TheFirstCharacterIsAWholeClusterUnderFullMapping)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(uppercasedFirstCharacter(text), expected) << text;
 }
+
+TEST(Regex, ByteMatchesGiveTheBytesOfTheMatchAndItsGroups)
+{
+    const auto regex = Regex::compile("<(\\w+)(!)?>", {.caseInsensitive = true});
+    ASSERT_TRUE(regex.has_value());
+    using Range = Regex::ByteRange;
+    // "é" takes two bytes and "😀" four: offsets count bytes, not UTF-16 units.
+    const auto found = regex->byteMatches("\xC3\xA9<ab> \xF0\x9F\x98\x80<C\xC3\xA9!>");
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 2u);
+    EXPECT_EQ((*found)[0], (Regex::ByteMatch{Range{2, 4}, Range{3, 2}, std::nullopt}));
+    EXPECT_EQ((*found)[1], (Regex::ByteMatch{Range{11, 6}, Range{12, 3}, Range{15, 1}}));
+
+    // An ill-formed byte reads as U+FFFD, a non-word character, and keeps its place.
+    const auto broken = regex->byteMatches("<a\xFF><b>");
+    ASSERT_TRUE(broken.has_value());
+    ASSERT_EQ(broken->size(), 1u);
+    EXPECT_EQ((*broken)[0][0], (Range{4, 3}));
+    EXPECT_EQ(regex->byteMatches("none"), std::vector<Regex::ByteMatch>{});
+}
+
+TEST(Regex, MatchAtLooksOnlyAtItsBytes)
+{
+    const auto regex = Regex::compile("<b>([^<]*)</b>");
+    ASSERT_TRUE(regex.has_value());
+    const std::string text = "x<b>one</b> <b>two</b>";
+    const auto first = regex->matchAt(text, 1, text.size());
+    ASSERT_TRUE(first.match.has_value());
+    EXPECT_FALSE(first.engineFailed);
+    EXPECT_EQ((*first.match)[1], (Regex::ByteRange{4, 3}));
+    EXPECT_FALSE(regex->matchAt(text, 0, text.size()).match.has_value()) << "a match must begin at the start";
+    EXPECT_FALSE(regex->matchAt(text, 1, 10).match.has_value()) << "the closing tag lies past the end";
+    EXPECT_TRUE(regex->matchAt(text, 12, text.size()).match.has_value());
+    EXPECT_FALSE(regex->matchAt(text, 30, 40).match.has_value());
+}
+
+TEST(Regex, AnEngineThatGivesUpIsToldApartFromNoMatch)
+{
+    // Nested repetition over a long run backtracks past ICU's stack limit.
+    const auto regex = Regex::compile("(a|aa)+$");
+    ASSERT_TRUE(regex.has_value());
+    const std::string text(200000, 'a');
+    const auto attempt = regex->matchAt(text + "b", 0, text.size() + 1);
+    EXPECT_TRUE(attempt.engineFailed);
+    EXPECT_FALSE(attempt.match.has_value());
+    EXPECT_FALSE(regex->byteMatches(text + "b").has_value());
+}

@@ -89,6 +89,33 @@ TEST(UnicodeText, ClassifiesCodePointsByGeneralCategory)
     }
 }
 
+TEST(UnicodeText, NumericAndEmojiProperties)
+{
+    const struct {
+        char32_t c;
+        bool numeric, emoji, emojiPresentation;
+    } cases[] = {
+        {U'7', true, true, false}, // digits carry the Emoji property, shown as text
+        {U'#', false, true, false},
+        {U'*', false, true, false},
+        {U'\u0663', true, false, false}, // an Arabic-Indic digit
+        {U'\u00B2', true, false, false}, // superscript two (No)
+        {U'\u2167', true, false, false}, // a Roman numeral (Nl)
+        {U'\u00BD', true, false, false}, // one half
+        {U'\u4E09', true, false, false}, // the ideograph three has a numeric value
+        {U'\U0001F600', false, true, true},
+        {U'\u263A', false, true, false}, // smiling face: emoji, text presentation by default
+        {U'a', false, false, false},
+        {U'-', false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<uint32_t>(c.c));
+        EXPECT_EQ(isNumeric(c.c), c.numeric);
+        EXPECT_EQ(isEmoji(c.c), c.emoji);
+        EXPECT_EQ(isEmojiPresentation(c.c), c.emojiPresentation);
+    }
+}
+
 TEST(UnicodeText, TrimsSplitsAndCounts)
 {
     EXPECT_EQ(trimmingWhitespace("\n\t \xC2\xA0 two words \xE2\x80\xA8"), "two words");
