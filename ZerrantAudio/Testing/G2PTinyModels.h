@@ -32,12 +32,20 @@ struct English {
     std::vector<int32_t> phonemeOfGrapheme;
     int32_t eosTokenId = 2;
     int64_t vocabularySize = 64;
-    enum class Ending { afterWord, never, atOnce };
+    enum class Ending {
+        afterWord,
+        never,
+        atOnce
+    };
     Ending ending = Ending::afterWord;
     int32_t neverEndingId = 40;
     // A second id scored exactly as high as every emitted one.
     std::optional<int32_t> tieWith;
-    enum class Logits { perPosition, noDimensions, onePosition };
+    enum class Logits {
+        perPosition,
+        noDimensions,
+        onePosition
+    };
     Logits logits = Logits::perPosition;
 };
 

@@ -2,6 +2,9 @@
 
 #include "ZerrantAudio/TTS/Common/TtsCacheDirectory.h"
 
+#include "Platform/ML/ModelError.h"
+#include "Platform/ML/MultiArrayError.h"
+
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -41,6 +44,41 @@ std::optional<int32_t> bestLastId(const platform::MultiArray& logits, int64_t n)
         }
     }
     return bestId;
+}
+
+bool loadedForWord(const std::function<void()>& load, const AppLogger& logger, std::string_view warning, std::string_view word)
+{
+    try {
+        load();
+        return true;
+    } catch (...) {
+        if (!inContinuousIntegration())
+            throw;
+        logger.warning(std::string(warning) + std::string(word));
+        return false;
+    }
+}
+
+std::optional<platform::MultiArray> predictedArray(const platform::CompiledModel& model,
+    const platform::FeatureProvider& inputs, const std::string& name)
+{
+    try {
+        return model.prediction(inputs).multiArray(name);
+    } catch (const platform::ModelError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int32_t> predictedNextId(const platform::CompiledModel& decoder, const platform::FeatureProvider& inputs, int64_t n)
+{
+    try {
+        const auto logits = decoder.prediction(inputs).multiArray("logits");
+        return logits ? bestLastId(*logits, n) : std::nullopt;
+    } catch (const platform::ModelError&) {
+        return std::nullopt;
+    } catch (const platform::MultiArrayError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace zerrant::G2PDecoding

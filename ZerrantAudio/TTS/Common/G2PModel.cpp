@@ -6,8 +6,6 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Platform/ML/ModelError.h"
-#include "Platform/ML/MultiArrayError.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Json.h"
 
@@ -146,23 +144,13 @@ std::vector<int32_t> G2PModel::encoderIds(std::string_view word) const
 std::optional<std::vector<std::string>> G2PModel::phonemize(std::string_view word)
 {
     std::lock_guard lock(mutex_);
-    try {
-        loadLocked();
-    } catch (...) {
-        if (!G2PDecoding::inContinuousIntegration())
-            throw;
-        logger_.warning("G2P unavailable in CI, returning nil for word: " + std::string(word));
+    if (!G2PDecoding::loadedForWord([this] { loadLocked(); }, logger_, "G2P unavailable in CI, returning nil for word: ", word))
         return std::nullopt;
-    }
     if (!graphemeToId_ || !idToPhoneme_ || !encoder_ || !decoder_)
         return std::nullopt;
 
-    std::optional<platform::MultiArray> hidden;
-    try {
-        hidden = encoder_->prediction(platform::DictionaryFeatureProvider{{"input_ids", g2pIdArray(encoderIds(word))}})
-                     .multiArray("encoder_hidden_states");
-    } catch (const platform::ModelError&) {
-    }
+    const auto hidden = G2PDecoding::predictedArray(*encoder_,
+        platform::DictionaryFeatureProvider{{"input_ids", g2pIdArray(encoderIds(word))}}, "encoder_hidden_states");
     if (!hidden)
         throw G2PModelError::encoderPredictionFailed();
 
@@ -177,18 +165,10 @@ std::optional<std::vector<std::string>> G2PModel::phonemize(std::string_view wor
         for (int64_t i = 0; i < n; ++i)
             for (int64_t j = i + 1; j < n; ++j)
                 cells[i * n + j] = -10000.0f;
-        std::optional<int32_t> best;
-        try {
-            const auto output = decoder_->prediction(platform::DictionaryFeatureProvider{
-                {"decoder_input_ids", g2pIdArray(sequence)},
-                {"encoder_hidden_states", *hidden},
-                {"position_ids", g2pIdArray(positions)},
-                {"causal_mask", mask}});
-            if (const auto logits = output.multiArray("logits"))
-                best = G2PDecoding::bestLastId(*logits, n);
-        } catch (const platform::ModelError&) {
-        } catch (const platform::MultiArrayError&) {
-        }
+        const auto best = G2PDecoding::predictedNextId(*decoder_,
+            platform::DictionaryFeatureProvider{{"decoder_input_ids", g2pIdArray(sequence)}, {"encoder_hidden_states", *hidden},
+                {"position_ids", g2pIdArray(positions)}, {"causal_mask", mask}},
+            n);
         if (!best)
             throw G2PModelError::decoderPredictionFailed();
         if (*best == eosTokenId_)

@@ -51,11 +51,11 @@ public:
         }
 
         static constexpr platform::RawValueTable<Kind, 4> kindNames{"G2PModelError", {{
-            {Kind::vocabLoadFailed, "vocabLoadFailed"},
-            {Kind::modelLoadFailed, "modelLoadFailed"},
-            {Kind::encoderPredictionFailed, "encoderPredictionFailed"},
-            {Kind::decoderPredictionFailed, "decoderPredictionFailed"},
-        }}};
+                                                                                         {Kind::vocabLoadFailed, "vocabLoadFailed"},
+                                                                                         {Kind::modelLoadFailed, "modelLoadFailed"},
+                                                                                         {Kind::encoderPredictionFailed, "encoderPredictionFailed"},
+                                                                                         {Kind::decoderPredictionFailed, "decoderPredictionFailed"},
+                                                                                     }}};
 
     private:
         using KindedError::KindedError;

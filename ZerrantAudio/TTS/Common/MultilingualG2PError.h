@@ -30,10 +30,10 @@ public:
     }
 
     static constexpr platform::RawValueTable<Kind, 3> kindNames{"MultilingualG2PError", {{
-        {Kind::modelLoadFailed, "modelLoadFailed"},
-        {Kind::encoderPredictionFailed, "encoderPredictionFailed"},
-        {Kind::decoderPredictionFailed, "decoderPredictionFailed"},
-    }}};
+                                                                                            {Kind::modelLoadFailed, "modelLoadFailed"},
+                                                                                            {Kind::encoderPredictionFailed, "encoderPredictionFailed"},
+                                                                                            {Kind::decoderPredictionFailed, "decoderPredictionFailed"},
+                                                                                        }}};
 
 private:
     using KindedError::KindedError;

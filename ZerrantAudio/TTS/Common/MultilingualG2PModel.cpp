@@ -6,8 +6,6 @@
 #include "ZerrantAudio/TTS/Common/TtsCacheDirectory.h"
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Platform/ML/ModelError.h"
-#include "Platform/ML/MultiArrayError.h"
 #include "Platform/Text/TextCase.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Utf8.h"
@@ -80,14 +78,8 @@ void MultilingualG2PModel::loadLocked()
 std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(std::string_view word, MultilingualG2PLanguage language)
 {
     std::lock_guard lock(mutex_);
-    try {
-        loadLocked();
-    } catch (...) {
-        if (!G2PDecoding::inContinuousIntegration())
-            throw;
-        logger_.warning("Multilingual G2P unavailable in CI, returning nil for word: " + std::string(word));
+    if (!G2PDecoding::loadedForWord([this] { loadLocked(); }, logger_, "Multilingual G2P unavailable in CI, returning nil for word: ", word))
         return std::nullopt;
-    }
     if (!encoder_ || !decoder_)
         return std::nullopt;
 
@@ -98,28 +90,17 @@ std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(std::str
         inputIds.push_back(static_cast<int32_t>(byte) + byteOffset);
     const platform::MultiArray attentionMask = byteTokenArray(std::vector<int32_t>(inputIds.size(), 1));
 
-    std::optional<platform::MultiArray> hidden;
-    try {
-        hidden = encoder_->prediction(platform::DictionaryFeatureProvider{{"input_ids", byteTokenArray(inputIds)}, {"attention_mask", attentionMask}})
-                     .multiArray("last_hidden_state");
-    } catch (const platform::ModelError&) {
-    }
+    const auto hidden = G2PDecoding::predictedArray(*encoder_,
+        platform::DictionaryFeatureProvider{{"input_ids", byteTokenArray(inputIds)}, {"attention_mask", attentionMask}}, "last_hidden_state");
     if (!hidden)
         throw MultilingualG2PError::encoderPredictionFailed();
 
     std::vector<int32_t> sequence{padTokenId};
     while (sequence.size() <= maxDecodeSteps) {
-        std::optional<int32_t> best;
-        try {
-            const auto output = decoder_->prediction(platform::DictionaryFeatureProvider{
-                {"decoder_input_ids", byteTokenArray(sequence)},
-                {"encoder_hidden_states", *hidden},
-                {"encoder_attention_mask", attentionMask}});
-            if (const auto logits = output.multiArray("logits"))
-                best = G2PDecoding::bestLastId(*logits, static_cast<int64_t>(sequence.size()));
-        } catch (const platform::ModelError&) {
-        } catch (const platform::MultiArrayError&) {
-        }
+        const auto best = G2PDecoding::predictedNextId(*decoder_,
+            platform::DictionaryFeatureProvider{{"decoder_input_ids", byteTokenArray(sequence)}, {"encoder_hidden_states", *hidden},
+                {"encoder_attention_mask", attentionMask}},
+            static_cast<int64_t>(sequence.size()));
         if (!best)
             throw MultilingualG2PError::decoderPredictionFailed();
         if (*best == eosTokenId)

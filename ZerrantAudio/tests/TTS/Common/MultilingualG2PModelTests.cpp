@@ -131,8 +131,7 @@ TEST_F(MultilingualG2PModelTest, MissingModelsUnderCIAndWithout)
         ADD_FAILURE();
     } catch (const MultilingualG2PError& error) {
         EXPECT_EQ(error.kind(), MultilingualG2PErrorKind::modelLoadFailed);
-        EXPECT_EQ(std::string(error.what()), "Failed to load multilingual G2P CoreML model: MultilingualG2PEncoder.mlmodelc not found at "
-                + (kokoro / "MultilingualG2PEncoder.mlmodelc").string());
+        EXPECT_EQ(std::string(error.what()), "Failed to load multilingual G2P CoreML model: MultilingualG2PEncoder.mlmodelc not found at " + (kokoro / "MultilingualG2PEncoder.mlmodelc").string());
     }
 }
 

@@ -135,8 +135,8 @@ TEST_F(TextNormalizerTest, SpokenSymbolPass)
         {"  version DOT two  ", "version DOT two"},
         {"x Percent", "x Percent"},
         {" keep  these   spaces ", " keep  these   spaces "},
-        {"a\tdot b", "a\tdot b"},        // a tab does not split
-        {"dot\t  x", "dot\t  x"},        // "dot\t" is not the word
+        {"a\tdot b", "a\tdot b"},          // a tab does not split
+        {"dot\t  x", "dot\t  x"},          // "dot\t" is not the word
         {"slash\n  hash", "slash\n hash"}, // "hash" is
         {"dots  x", "dots  x"},
         {"", ""},
