@@ -40,4 +40,7 @@ size_t editDistance(const std::vector<std::string>& a, const std::vector<std::st
 // The text's extended grapheme clusters, each in composed (NFC) form.
 std::vector<std::string> composedCharacters(std::string_view text);
 
+// The pieces between the separator bytes, empty pieces dropped.
+std::vector<std::string_view> piecesBetween(std::string_view text, char separator);
+
 } // namespace zerrant::StringUtils

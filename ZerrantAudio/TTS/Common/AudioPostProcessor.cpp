@@ -1,6 +1,7 @@
 #include "ZerrantAudio/TTS/Common/AudioPostProcessor.h"
 
 #include <cmath>
+#include <optional>
 
 namespace zerrant::AudioPostProcessor {
 
@@ -13,15 +14,28 @@ bool isPositiveFinite(float value)
     return std::isfinite(value) && value > 0.0f;
 }
 
+// The RC time constant and the sample period of a first-order filter; none
+// when there is nothing to filter or the settings are unusable.
+struct RcFilter {
+    float rc;
+    float dt;
+};
+
+std::optional<RcFilter> rcFilter(size_t count, float sampleRate, float cutoff)
+{
+    if (count < 2 || !isPositiveFinite(sampleRate) || !isPositiveFinite(cutoff))
+        return std::nullopt;
+    return RcFilter{1.0f / (twoPi * cutoff), 1.0f / sampleRate};
+}
+
 } // namespace
 
 void highPass(std::span<float> samples, float sampleRate, float cutoff)
 {
-    if (samples.size() < 2 || !isPositiveFinite(sampleRate) || !isPositiveFinite(cutoff))
+    const auto filter = rcFilter(samples.size(), sampleRate, cutoff);
+    if (!filter)
         return;
-    const float rc = 1.0f / (twoPi * cutoff);
-    const float dt = 1.0f / sampleRate;
-    const float alpha = rc / (rc + dt);
+    const float alpha = filter->rc / (filter->rc + filter->dt);
     float previousOutput = 0.0f;
     float previousInput = samples[0];
     for (size_t i = 1; i < samples.size(); ++i) {
@@ -35,11 +49,10 @@ void highPass(std::span<float> samples, float sampleRate, float cutoff)
 
 void lowPass(std::span<float> samples, float sampleRate, float cutoff)
 {
-    if (samples.size() < 2 || !isPositiveFinite(sampleRate) || !isPositiveFinite(cutoff))
+    const auto filter = rcFilter(samples.size(), sampleRate, cutoff);
+    if (!filter)
         return;
-    const float rc = 1.0f / (twoPi * cutoff);
-    const float dt = 1.0f / sampleRate;
-    const float alpha = dt / (dt + rc);
+    const float alpha = filter->dt / (filter->dt + filter->rc);
     float previous = samples[0];
     for (size_t i = 1; i < samples.size(); ++i) {
         previous = (1.0f - alpha) * previous + alpha * samples[i];

@@ -1,6 +1,7 @@
 #include "ZerrantAudio/TTS/Common/SSMLTagParser.h"
 
 #include "ZerrantAudio/TTS/Common/SayAsInterpreter.h"
+#include "ZerrantAudio/Text/StringUtils.h"
 
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextCase.h"
@@ -19,7 +20,11 @@ namespace {
 
 using platform::Regex;
 
-enum class SsmlTagKind { phoneme, sub, sayAs };
+enum class SsmlTagKind {
+    phoneme,
+    sub,
+    sayAs
+};
 
 struct SsmlTagPatterns {
     // The whole tag, and its opening up to the first blank: a '<' that does
@@ -146,7 +151,7 @@ std::optional<std::vector<SSMLParsedTag>> tagsOfKind(std::string_view text, Ssml
         const auto& match = *attempt.match;
         const size_t length = match[0]->length;
         if (auto type = tagType(kind, groupText(text, match, 1), groupText(text, match, 2)))
-            tags.push_back({std::move(*type), open, length});
+            tags.push_back({std::move(*type), {open, length}});
         from = open + std::max<size_t>(length, 1);
     }
     return tags;
@@ -159,13 +164,13 @@ std::vector<SSMLParsedTag> tagsInOrder(std::string_view text)
     for (auto kind : {SsmlTagKind::phoneme, SsmlTagKind::sub, SsmlTagKind::sayAs})
         if (auto found = tagsOfKind(text, kind))
             tags.insert(tags.end(), std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
-    std::stable_sort(tags.begin(), tags.end(), [](const SSMLParsedTag& a, const SSMLParsedTag& b) { return a.start < b.start; });
+    std::stable_sort(tags.begin(), tags.end(), [](const SSMLParsedTag& a, const SSMLParsedTag& b) { return a.range.offset < b.range.offset; });
     // The three patterns cannot overlap; a replacement may still only ever
     // cover bytes no other tag owns.
     std::vector<SSMLParsedTag> kept;
     kept.reserve(tags.size());
     for (auto& tag : tags)
-        if (kept.empty() || tag.start >= kept.back().start + kept.back().length)
+        if (kept.empty() || tag.range.offset >= kept.back().range.offset + kept.back().range.length)
             kept.push_back(std::move(tag));
     return kept;
 }
@@ -225,13 +230,8 @@ std::vector<std::string> phonemeTokens(std::string_view ph)
     if (trimmed.find(' ') == std::string::npos)
         return {trimmed};
     std::vector<std::string> tokens;
-    size_t start = 0;
-    while (start <= trimmed.size()) {
-        const size_t end = std::min(trimmed.find(' ', start), trimmed.size());
-        if (end > start)
-            tokens.push_back(trimmed.substr(start, end - start));
-        start = end + 1;
-    }
+    for (auto piece : StringUtils::piecesBetween(trimmed, ' '))
+        tokens.emplace_back(piece);
     return tokens;
 }
 
@@ -246,11 +246,6 @@ std::vector<std::string> scalarPieces(std::string_view text)
     return pieces;
 }
 
-std::string wellFormedText(std::string_view text)
-{
-    return platform::isValidUtf8(text) ? std::string(text) : platform::decodeLossy(text);
-}
-
 } // namespace
 
 std::vector<SSMLParsedTag> parseTags(std::string_view text)
@@ -262,7 +257,7 @@ std::vector<SSMLParsedTag> parseTags(std::string_view text)
 
 SSMLProcessingResult process(std::string_view input)
 {
-    std::string text = wellFormedText(input);
+    std::string text = platform::decodeLossy(input);
     if (text.find('<') == std::string::npos)
         return {std::move(text), {}};
     const auto tags = tagsInOrder(text);
@@ -277,7 +272,7 @@ SSMLProcessingResult process(std::string_view input)
     std::vector<size_t> contentOffsets;
     size_t cursor = 0;
     for (const auto& tag : tags) {
-        result.append(text, cursor, tag.start - cursor);
+        result.append(text, cursor, tag.range.offset - cursor);
         if (const auto* phoneme = std::get_if<SSMLParsedTag::Phoneme>(&tag.type)) {
             contentOffsets.push_back(result.size());
             overrides.push_back({0, phonemeTokens(phoneme->ph), scalarPieces(phoneme->ph), phoneme->ph,
@@ -291,7 +286,7 @@ SSMLProcessingResult process(std::string_view input)
                 format = *sayAs->format;
             result += SayAsInterpreter::interpret(sayAs->content, sayAs->interpretAs, format);
         }
-        cursor = tag.start + tag.length;
+        cursor = tag.range.offset + tag.range.length;
     }
     result.append(text, cursor, std::string::npos);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Text/Regex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -57,8 +59,7 @@ struct SSMLParsedTag {
 
     TagType type;
     // The bytes of the whole tag, opening bracket to the end of the closing tag.
-    size_t start = 0;
-    size_t length = 0;
+    platform::Regex::ByteRange range;
 
     bool operator==(const SSMLParsedTag&) const = default;
 };

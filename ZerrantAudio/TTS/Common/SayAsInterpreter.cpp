@@ -1,6 +1,7 @@
 #include "ZerrantAudio/TTS/Common/SayAsInterpreter.h"
 
 #include "ZerrantAudio/Text/DecimalInteger.h"
+#include "ZerrantAudio/Text/StringUtils.h"
 
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/SpelledNumber.h"
@@ -33,11 +34,6 @@ const SayAsPatterns& sayAsPatterns()
 {
     static const SayAsPatterns patterns;
     return patterns;
-}
-
-std::string wellFormed(std::string_view text)
-{
-    return platform::isValidUtf8(text) ? std::string(text) : platform::decodeLossy(text);
 }
 
 // The spell-out, or the decimal digits where a reading has no way back.
@@ -75,20 +71,6 @@ std::string joined(const std::vector<std::string>& words, std::string_view separ
     return text;
 }
 
-// Pieces between the separator characters, empty ones dropped.
-std::vector<std::string_view> piecesBetween(std::string_view text, char separator)
-{
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find(separator, start), text.size());
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 std::optional<int64_t> trimmedInteger(std::string_view text)
 {
     return decimalInteger(platform::trimmingHorizontalWhitespace(text));
@@ -111,8 +93,8 @@ std::string monthName(int64_t month)
 
 std::string interpret(std::string_view content, std::string_view interpretAs, std::optional<std::string_view> format)
 {
-    const std::string passed = wellFormed(content);
-    const std::string kind = platform::lowercased(platform::trimmingHorizontalWhitespace(wellFormed(interpretAs)));
+    const std::string passed = platform::decodeLossy(content);
+    const std::string kind = platform::lowercased(platform::trimmingHorizontalWhitespace(platform::decodeLossy(interpretAs)));
     const std::string trimmed = platform::trimmingHorizontalWhitespace(passed);
     if (kind == "characters" || kind == "spell-out")
         return spellCharacters(trimmed);
@@ -124,7 +106,7 @@ std::string interpret(std::string_view content, std::string_view interpretAs, st
         return digits(trimmed);
     if (kind == "date") {
         if (format)
-            return date(trimmed, wellFormed(*format));
+            return date(trimmed, platform::decodeLossy(*format));
         return date(trimmed, std::nullopt);
     }
     if (kind == "time")
@@ -229,7 +211,11 @@ std::string date(std::string_view content, std::optional<std::string_view> forma
 
 std::string formatDate(const std::vector<int64_t>& numbers, std::string_view format)
 {
-    enum class Part { month, day, year };
+    enum class Part {
+        month,
+        day,
+        year
+    };
     struct Layout {
         std::string_view format;
         std::vector<Part> parts;
@@ -301,7 +287,7 @@ std::string time(std::string_view content)
     if (content.find(':') == std::string_view::npos)
         return std::string(content);
     std::vector<int64_t> numbers;
-    for (auto piece : piecesBetween(content, ':'))
+    for (auto piece : StringUtils::piecesBetween(content, ':'))
         if (auto number = trimmedInteger(piece))
             numbers.push_back(*number);
     if (numbers.size() < 2)
@@ -321,7 +307,7 @@ std::string fraction(std::string_view content)
     for (char& c : spaced)
         if (c == '+')
             c = ' ';
-    const auto pieces = piecesBetween(spaced, ' ');
+    const auto pieces = StringUtils::piecesBetween(spaced, ' ');
     if (pieces.size() == 2) {
         const auto whole = decimalInteger(pieces[0]);
         const auto part = parseFraction(pieces[1]);
@@ -335,7 +321,7 @@ std::string fraction(std::string_view content)
 
 std::optional<Fraction> parseFraction(std::string_view text)
 {
-    const auto pieces = piecesBetween(text, '/');
+    const auto pieces = StringUtils::piecesBetween(text, '/');
     if (pieces.size() != 2)
         return std::nullopt;
     const auto numerator = trimmedInteger(pieces[0]);

@@ -123,3 +123,12 @@ TEST(DecimalInteger, WholeTextWithinSixtyFourBits)
     for (const auto& [text, value] : cases)
         EXPECT_EQ(decimalInteger(text), value) << "\"" << text << "\"";
 }
+
+TEST(StringUtils, PiecesBetweenDropEmptyOnes)
+{
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(StringUtils::piecesBetween("a::b:", ':'), (Pieces{"a", "b"}));
+    EXPECT_EQ(StringUtils::piecesBetween(":", ':'), Pieces{});
+    EXPECT_EQ(StringUtils::piecesBetween("", ':'), Pieces{});
+    EXPECT_EQ(StringUtils::piecesBetween(" x y ", ' '), (Pieces{"x", "y"}));
+}

@@ -99,11 +99,11 @@ TEST_F(LexiconCache, MissingFileAndEmptyLowerSectionKeepTheState)
 TEST_F(LexiconCache, DamagedFilesClearAnEarlierState)
 {
     const char* const damaged[] = {
-        R"({"lower": {"a": ["o"]}})", // no caseSensitive key
+        R"({"lower": {"a": ["o"]}})",                                 // no caseSensitive key
         R"({"lower": {"a": ["o"]}, "caseSensitive": {"B": [1, 2]}})", // tokens as numbers
         R"({"lower": {"a": "o"}, "caseSensitive": {}})",
         R"({"lower": ["a"], "caseSensitive": {}})",
-        R"(["lower", "caseSensitive"])", // not an object
+        R"(["lower", "caseSensitive"])",        // not an object
         R"({"lower": {"a": ["o"]}, "caseSens)", // truncated
         "",
     };
@@ -116,4 +116,14 @@ TEST_F(LexiconCache, DamagedFilesClearAnEarlierState)
         EXPECT_TRUE(failure().starts_with("Failed to load lexicon cache: "));
         EXPECT_EQ(cache.snapshot(), (std::pair<Map, Map>{}));
     }
+}
+
+TEST_F(LexiconCache, AnUnreadableFileClearsAnEarlierState)
+{
+    write(R"({"lower": {"a": ["o"]}, "caseSensitive": {}})");
+    cache.load(folder.path(), lexiconTokens);
+    remove();
+    std::filesystem::create_directory(folder.path() / "us_lexicon_cache.json");
+    EXPECT_TRUE(failure().starts_with("Failed to load lexicon cache: "));
+    EXPECT_EQ(cache.snapshot(), (std::pair<Map, Map>{}));
 }

@@ -91,8 +91,8 @@ TEST(SSMLProcessor, WordIndexesCountWordsOfTheProcessedText)
         {"a # * <phoneme ph=\"x\">w</phoneme>", {3}},
         {"a . , <phoneme ph=\"x\">w</phoneme>", {1}},
         {"I \xE2\x9D\xA4\xEF\xB8\x8F you <phoneme ph=\"x\">w</phoneme>", {3}}, // a heart with its variation selector
-        {"caf\x65\xCC\x81 <phoneme ph=\"x\">w</phoneme>", {1}}, // a combining accent stays in its word
-        {"\xD9\xA3\xD9\xA4 \xE2\x85\xA7 <phoneme ph=\"x\">w</phoneme>", {2}}, // other digits and a Roman numeral
+        {"caf\x65\xCC\x81 <phoneme ph=\"x\">w</phoneme>", {1}},                // a combining accent stays in its word
+        {"\xD9\xA3\xD9\xA4 \xE2\x85\xA7 <phoneme ph=\"x\">w</phoneme>", {2}},  // other digits and a Roman numeral
     };
     for (const auto& [text, indexes] : cases)
         EXPECT_EQ(wordIndexes(SSMLProcessor::process(text)), indexes) << text;
@@ -150,11 +150,9 @@ TEST(SSMLProcessor, ParsedTagsComeLastFirstWithTheirBytes)
     EXPECT_EQ(tags[1].type, (SSMLParsedTag::TagType{SSMLParsedTag::Sub{"y", "z"}}));
     EXPECT_EQ(tags[2].type, (SSMLParsedTag::TagType{SSMLParsedTag::SayAs{"date", std::nullopt, "1/2/2000"}}));
     const size_t sub = text.find("<sub");
-    EXPECT_EQ(tags[1].start, sub);
-    EXPECT_EQ(tags[1].length, text.find("<phoneme") - sub);
-    EXPECT_EQ(tags[0].start + tags[0].length, text.size());
-    EXPECT_EQ(tags[2].start, 0u);
-    EXPECT_EQ(tags[2].length, text.find(" x "));
+    EXPECT_EQ(tags[1].range, (platform::Regex::ByteRange{sub, text.find("<phoneme") - sub}));
+    EXPECT_EQ(tags[0].range.offset + tags[0].range.length, text.size());
+    EXPECT_EQ(tags[2].range, (platform::Regex::ByteRange{0, text.find(" x ")}));
     EXPECT_TRUE(SSMLProcessor::parseTags("plain").empty());
 }
 

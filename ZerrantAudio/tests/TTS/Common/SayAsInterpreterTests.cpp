@@ -103,9 +103,16 @@ TEST(SayAsInterpreter, DatesByFormat)
         {"0", "date", "m", "0"},
     });
     const std::pair<int64_t, const char*> years[] = {
-        {2000, "two thousand"}, {2001, "two thousand one"}, {2005, "two thousand five"}, {2010, "twenty ten"},
-        {2024, "twenty twenty-four"}, {1984, "nineteen eighty-four"}, {1900, "nineteen hundred"},
-        {1905, "nineteen oh five"}, {1000, "ten hundred"}, {999, "nine hundred ninety-nine"},
+        {2000, "two thousand"},
+        {2001, "two thousand one"},
+        {2005, "two thousand five"},
+        {2010, "twenty ten"},
+        {2024, "twenty twenty-four"},
+        {1984, "nineteen eighty-four"},
+        {1900, "nineteen hundred"},
+        {1905, "nineteen oh five"},
+        {1000, "ten hundred"},
+        {999, "nine hundred ninety-nine"},
         {10000, "ten thousand"},
     };
     for (auto [year, words] : years)
