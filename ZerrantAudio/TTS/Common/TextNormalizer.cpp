@@ -1,12 +1,13 @@
 #include "ZerrantAudio/TTS/Common/TextNormalizer.h"
 
+#include "ZerrantAudio/Text/StringUtils.h"
+
 #include "Platform/Text/TextCase.h"
 #include "Platform/Values/Utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include <dlfcn.h>
 
@@ -151,21 +152,12 @@ std::optional<std::string> TextNormalizer::version() const
 
 std::string TextNormalizer::spokenSymbolPass(std::string_view text)
 {
-    std::vector<std::string_view> pieces;
-    bool spoken = false;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find(' ', start), text.size());
-        if (end > start) {
-            const std::string_view piece = text.substr(start, end - start);
-            pieces.push_back(piece);
-            if (!spoken) {
-                const std::string lower = platform::lowercased(piece);
-                spoken = std::find(spokenSymbolWords.begin(), spokenSymbolWords.end(), lower) != spokenSymbolWords.end();
-            }
-        }
-        start = end + 1;
-    }
+    // Only U+0020 splits: tabs and line breaks stay inside the pieces.
+    const auto pieces = StringUtils::piecesBetween(text, ' ');
+    const bool spoken = std::any_of(pieces.begin(), pieces.end(), [](std::string_view piece) {
+        const std::string lower = platform::lowercased(piece);
+        return std::find(spokenSymbolWords.begin(), spokenSymbolWords.end(), lower) != spokenSymbolWords.end();
+    });
     if (!spoken)
         return std::string(text);
     std::string joined;
