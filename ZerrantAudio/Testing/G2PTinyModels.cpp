@@ -131,6 +131,9 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     case English::Logits::perPosition:
         replaceG2PKey(model.source, "%SHAPE%", "pass");
         break;
+    case English::Logits::strided:
+        replaceG2PKey(model.source, "%SHAPE%", "logits = logits.transpose(1, 2).contiguous().transpose(1, 2)");
+        break;
     case English::Logits::noDimensions:
         replaceG2PKey(model.source, "%SHAPE%", "logits = logits.sum()");
         break;

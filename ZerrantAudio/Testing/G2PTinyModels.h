@@ -41,8 +41,10 @@ struct English {
     int32_t neverEndingId = 40;
     // A second id scored exactly as high as every emitted one.
     std::optional<int32_t> tieWith;
+    // strided: [1, n, V] seen through a transpose of [1, V, n] storage.
     enum class Logits {
         perPosition,
+        strided,
         noDimensions,
         onePosition
     };

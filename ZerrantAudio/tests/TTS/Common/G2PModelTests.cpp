@@ -132,6 +132,8 @@ TEST_F(G2PModelTest, DecodingEdges)
     tieLower.tieWith = 35; // "b:" ties with every emitted id above it
     tiny::English tieHigher;
     tieHigher.tieWith = 60;
+    tiny::English strided;
+    strided.logits = tiny::English::Logits::strided;
     tiny::English specials;
     specials.phonemeOfGrapheme = {0, 0, 0, 0, 0, 1, 3, 62, 38}; // a→0, b→BOS, c→UNK, d→unmapped, e→"e:"
     const Case cases[] = {
@@ -139,6 +141,7 @@ TEST_F(G2PModelTest, DecodingEdges)
         {"EOS first", atOnce, "hi", std::nullopt},
         {"a tie keeps the lower id", tieLower, "hi", std::vector<std::string>{"b:", "b:"}},
         {"a tie with a higher id", tieHigher, "hi", tiny::englishPhonemes("hi")},
+        {"logits read through their strides", strided, "word", tiny::englishPhonemes("word")},
         {"special and unmapped ids are skipped", specials, "abcde", std::vector<std::string>{"e:"}},
         {"nothing but special and unmapped ids", specials, "abcd", std::nullopt},
     };
