@@ -1,5 +1,7 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingManager.h"
 
+#include "ZerrantAudio/ASR/Qwen3/Qwen3AsrManager.h"
+
 #include "Platform/Log/Logger.h"
 #include "Platform/Text/UnicodeText.h"
 
@@ -35,7 +37,22 @@ std::string streamingFormatted(const char* format, Args... args)
     return text;
 }
 
+Qwen3StreamingManager::Transcriber streamingRecognizerCall(std::shared_ptr<Qwen3AsrManager> asrManager)
+{
+    if (!asrManager)
+        throw std::invalid_argument("Qwen3StreamingManager needs a recogniser");
+    return [asrManager = std::move(asrManager)](std::span<const float> samples,
+               std::optional<Qwen3AsrConfig::Language> language, int maxNewTokens) {
+        return asrManager->transcribe(samples, language, maxNewTokens);
+    };
+}
+
 } // namespace
+
+Qwen3StreamingManager::Qwen3StreamingManager(std::shared_ptr<Qwen3AsrManager> asrManager, Qwen3StreamingConfig config)
+    : Qwen3StreamingManager(streamingRecognizerCall(std::move(asrManager)), std::move(config))
+{
+}
 
 Qwen3StreamingManager::Qwen3StreamingManager(Transcriber transcriber, Qwen3StreamingConfig config)
     : transcriber_(std::move(transcriber))

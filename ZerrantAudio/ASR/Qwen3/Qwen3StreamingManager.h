@@ -15,6 +15,8 @@
 
 namespace zerrant {
 
+class Qwen3AsrManager;
+
 // A streaming face for the Qwen3 recogniser without incremental decoding:
 // 16 kHz samples collect in one buffer, and once enough audio is there and
 // enough has arrived since the last pass, the whole buffer (its latest
@@ -33,8 +35,11 @@ public:
 
     static constexpr int maxNewTokens = 512;
 
-    // Throws std::invalid_argument for a configuration validate() refuses,
-    // and for a missing recogniser.
+    // The recogniser's models are loaded by the caller. Both throw
+    // std::invalid_argument for a configuration validate() refuses, and for
+    // a missing recogniser.
+    explicit Qwen3StreamingManager(std::shared_ptr<Qwen3AsrManager> asrManager,
+        Qwen3StreamingConfig config = Qwen3StreamingConfig::defaultConfig());
     explicit Qwen3StreamingManager(
         Transcriber transcriber, Qwen3StreamingConfig config = Qwen3StreamingConfig::defaultConfig());
     Qwen3StreamingManager(const Qwen3StreamingManager&) = delete;

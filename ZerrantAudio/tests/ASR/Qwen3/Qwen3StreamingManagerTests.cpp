@@ -1,6 +1,7 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingManager.h"
 
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrError.h"
+#include "ZerrantAudio/ASR/Qwen3/Qwen3AsrManager.h"
 
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/Gate.h"
@@ -442,6 +443,30 @@ TEST(Qwen3StreamingConfigTest, DurationsThatAreNoSampleCountAreRefused)
             EXPECT_EQ(streaming.config(), before);
         }
     }
+}
+
+TEST(Qwen3StreamingOverTheRecognizer, ItsErrorsPassUnchangedAndTheAudioStays)
+{
+    EXPECT_THROW(Qwen3StreamingManager(std::shared_ptr<Qwen3AsrManager>()), std::invalid_argument);
+
+    Qwen3StreamingManager streaming{std::make_shared<Qwen3AsrManager>()};
+    const std::vector<float> block(8000, 0.25f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(streaming.addAudio(block), std::nullopt);
+    const auto notLoaded = Qwen3AsrError::generationFailed("Models not loaded");
+    try {
+        streaming.addAudio(block);
+        ADD_FAILURE() << "a recogniser without models transcribed";
+    } catch (const Qwen3AsrError& error) {
+        EXPECT_EQ(error, notLoaded);
+    }
+    try {
+        streaming.finish();
+        ADD_FAILURE() << "a recogniser without models transcribed";
+    } catch (const Qwen3AsrError& error) {
+        EXPECT_EQ(error, notLoaded);
+    }
+    EXPECT_EQ(streaming.currentAudioDuration(), 2.0);
 }
 
 } // namespace
