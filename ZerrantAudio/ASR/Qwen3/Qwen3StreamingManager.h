@@ -55,8 +55,9 @@ public:
 
     // Appends the samples and runs a pass when due: none (nullopt) while the
     // buffer is under minAudioSeconds, less than chunkSeconds arrived since
-    // the last pass, or another pass is running. The recogniser's errors
-    // pass unchanged, the buffer kept for the next pass.
+    // the last pass, another pass is running, or a reset() or finish()
+    // overtook this one. The recogniser's errors pass unchanged, the buffer
+    // kept for the next pass.
     std::optional<Qwen3StreamingResult> addAudio(std::span<const float> samples);
 
     // Waits for a running pass (whose result it discards), transcribes the
