@@ -16,6 +16,7 @@ class RecordedLog {
 public:
     struct Line {
         LogLevel level;
+        std::string subsystem;
         std::string category;
         std::string message;
     };
@@ -33,11 +34,13 @@ public:
             [&](const Line& line) { return line.category == category; });
         return found;
     }
-    std::vector<std::string> messagesOf(const std::string& category) const
+    // The messages of one category, those that begin with `prefix` when one is given.
+    std::vector<std::string> messagesOf(const std::string& category, const std::string& prefix = {}) const
     {
         std::vector<std::string> messages;
         for (const auto& line : linesOf(category))
-            messages.push_back(line.message);
+            if (line.message.starts_with(prefix))
+                messages.push_back(line.message);
         return messages;
     }
     // How many lines begin with `prefix`, in any category.
@@ -59,7 +62,7 @@ private:
     // Last, so it goes first.
     ScopedLogSink sink_{[this](const LogRecord& record) {
         std::lock_guard lock(mutex_);
-        lines_.push_back({record.level, record.category, record.message});
+        lines_.push_back({record.level, record.subsystem, record.category, record.message});
     }};
 };
 

@@ -3,16 +3,14 @@
 // term in generated audio, and the rescorer joins the transcribed words into it.
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizedVocabulary.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
-#include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 #include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include "CustomVocabulary/TimedTokens.h"
+#include "LoopbackHubTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +25,9 @@ using testsupport::timedToken;
 namespace ctcTiny = testsupport::CtcTinyModels;
 namespace tokenFixture = testsupport::CtcTokenizerFixture;
 
-class CustomVocabularyEndToEnd : public ::testing::Test {
+class CustomVocabularyEndToEnd : public testsupport::LoopbackHubTest {
 protected:
-    void SetUp() override { ModelRegistry::setBaseURL(hub.baseUrl()); }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
-
-    platform::testsupport::TemporaryFolder home;
-    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
-    platform::testsupport::ScopedEnvironment token{"HF_TOKEN", std::nullopt};
     platform::testsupport::TemporaryFolder files;
-    platform::testsupport::LoopbackHub hub;
 };
 
 TEST_F(CustomVocabularyEndToEnd, SpottedTermRewritesTheTranscriptAndASecondRunFetchesNothing)

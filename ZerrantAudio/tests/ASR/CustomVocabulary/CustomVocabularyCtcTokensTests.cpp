@@ -1,15 +1,14 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizedVocabulary.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizerError.h"
-#include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 #include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
+
+#include "../LoopbackHubTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +25,8 @@ using platform::testsupport::thrownError;
 
 // An empty Application Support folder and the CTC repositories on a
 // loopback hub.
-class VocabularyWithCtcTokens : public ::testing::Test {
+class VocabularyWithCtcTokens : public testsupport::LoopbackHubTest {
 protected:
-    void SetUp() override { ModelRegistry::setBaseURL(hub.baseUrl()); }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
-
     fs::path vocabularyFile(const std::string& text)
     {
         const fs::path file = files.path() / "vocabulary.txt";
@@ -38,11 +34,7 @@ protected:
         return file;
     }
 
-    platform::testsupport::TemporaryFolder home;
-    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
-    platform::testsupport::ScopedEnvironment token{"HF_TOKEN", std::nullopt};
     platform::testsupport::TemporaryFolder files;
-    platform::testsupport::LoopbackHub hub;
 };
 
 TEST_F(VocabularyWithCtcTokens, TermsGetTheIdsOfTheDownloadedSetAndASecondRunFetchesNothing)

@@ -32,7 +32,7 @@ TEST_F(Qwen3AsrEndToEnd, DownloadsTranscribesAndLoadsAgainOffline)
     const auto folder = Qwen3AsrModels::download(Qwen3AsrVariant::f32);
     EXPECT_EQ(folder, home.path() / "ZerrantAudio" / "Models" / "qwen3-asr-0.6b" / "f32");
     manager.loadModels(folder, platform::ComputeUnits::cpuOnly);
-    EXPECT_EQ(logs.messages("Qwen3AsrManager", "Qwen3-ASR models (2-model pipeline) loaded successfully").size(), 1U);
+    EXPECT_EQ(logs.messagesOf("Qwen3AsrManager", "Qwen3-ASR models (2-model pipeline) loaded successfully").size(), 1U);
     EXPECT_EQ(manager.transcribe(audio, std::nullopt, 512), expected);
     EXPECT_EQ(manager.transcribe(audio, "English", 512), expected);
     EXPECT_EQ(manager.transcribe(audio, Qwen3AsrConfig::Language::japanese, 512), expected);

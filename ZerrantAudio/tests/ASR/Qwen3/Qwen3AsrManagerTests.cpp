@@ -3,9 +3,8 @@
 #include "ZerrantAudio/Testing/Qwen3TinyModels.h"
 
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/TemporaryFolder.h"
-
-#include "Qwen3LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,7 @@ protected:
     std::vector<int> prefillLengths() const
     {
         std::vector<int> lengths;
-        for (const auto& line : logs.messages("Qwen3AsrManager", "Prefill: "))
+        for (const auto& line : logs.messagesOf("Qwen3AsrManager", "Prefill: "))
             lengths.push_back(std::stoi(line.substr(line.find(" for ") + 5)));
         return lengths;
     }
@@ -85,7 +84,7 @@ protected:
     static inline std::shared_ptr<const Qwen3AsrModels> models;
     platform::testsupport::TemporaryFolder variants;
     int variantCount = 0;
-    testsupport::Qwen3LogCapture logs;
+    platform::testsupport::RecordedLog logs;
     Qwen3AsrManager manager;
 };
 
@@ -94,7 +93,7 @@ TEST_F(Qwen3Recogniser, EveryHundredMelFramesGiveThirteenAudioTokens)
     // The first text piece is the number of prompt rows carrying audio vectors.
     const std::pair<size_t, int> cases[] = {{160, 1}, {16000, 13}, {24000, 20}, {16160, 14}};
     for (const auto& [samples, tokens] : cases) {
-        logs.clear();
+        logs.forget();
         EXPECT_EQ(manager.transcribe(qwen3Tone(samples), std::nullopt, 512), std::to_string(tokens) + " hello world \u65E5")
             << samples;
         EXPECT_EQ(prefillLengths(), std::vector<int>{15 + tokens}) << samples;
@@ -106,19 +105,19 @@ TEST_F(Qwen3Recogniser, TheLanguageInstructionLengthensThePrompt)
     const std::pair<std::optional<std::string>, int> cases[] = {
         {std::nullopt, 15}, {"de", 23}, {"DE", 23}, {"German", 23}, {"Cantonese", 24}, {"mk", 24}, {"xx", 15}};
     for (const auto& [language, length] : cases) {
-        logs.clear();
+        logs.forget();
         EXPECT_EQ(manager.transcribe(qwen3Tone(16000), language, 512), "13 hello world \u65E5");
         EXPECT_EQ(prefillLengths(), std::vector<int>{length + 13}) << language.value_or("none");
     }
-    logs.clear();
+    logs.forget();
     manager.transcribe(qwen3Tone(16000), Qwen3RecogniserLanguage::german, 512);
     EXPECT_EQ(prefillLengths(), std::vector<int>{36});
 
-    logs.clear();
+    logs.forget();
     manager.transcribe(qwen3Tone(16000), "xx", 512);
-    const auto records = logs.records();
+    const auto records = logs.lines();
     const auto unknown = std::find_if(records.begin(), records.end(),
-        [](const platform::LogRecord& r) { return r.message == "Unknown language 'xx', using automatic detection"; });
+        [](const platform::testsupport::RecordedLog::Line& r) { return r.message == "Unknown language 'xx', using automatic detection"; });
     ASSERT_NE(unknown, records.end());
     EXPECT_EQ(unknown->level, platform::LogLevel::error);
     EXPECT_EQ(unknown->category, "Qwen3AsrManager");
@@ -148,7 +147,7 @@ TEST_F(Qwen3Recogniser, AnEndTokenAtPrefillGivesNothingAndNoDecodeLine)
     manager.setModels(withDecoder({qwen3Recogniser::eosId}));
     EXPECT_EQ(manager.transcribe(qwen3Tone(16000), std::nullopt, 512), "");
     EXPECT_EQ(prefillLengths().size(), 1U);
-    EXPECT_TRUE(logs.messages("Qwen3AsrManager", "Decode: ").empty());
+    EXPECT_TRUE(logs.messagesOf("Qwen3AsrManager", "Decode: ").empty());
 
     manager.setModels(withDecoder({151643}));
     EXPECT_EQ(manager.transcribe(qwen3Tone(16000), std::nullopt, 512), "");
@@ -158,7 +157,7 @@ TEST_F(Qwen3Recogniser, TheBudgetBoundsTheTokensAndACutCharacterIsDropped)
 {
     // Budget 1: the language tag alone, and no text marker, so it is all decoded.
     EXPECT_EQ(manager.transcribe(qwen3Tone(16000), std::nullopt, 1), "language English");
-    const auto decode = logs.messages("Qwen3AsrManager", "Decode: ");
+    const auto decode = logs.messagesOf("Qwen3AsrManager", "Decode: ");
     ASSERT_EQ(decode.size(), 1U);
     EXPECT_NE(decode[0].find("s for 1 tokens ("), std::string::npos) << decode[0];
 

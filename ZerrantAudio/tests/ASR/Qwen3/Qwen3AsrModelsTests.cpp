@@ -9,7 +9,6 @@
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include "Qwen3HubTest.h"
-#include "Qwen3LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +74,7 @@ TEST(Qwen3AsrError, DescriptionsArePrefixAndMessage)
 class Qwen3AsrModelFiles : public ::testing::Test {
 protected:
     platform::testsupport::TemporaryFolder folder;
-    testsupport::Qwen3LogCapture logs;
+    platform::testsupport::RecordedLog logs;
 };
 
 TEST_F(Qwen3AsrModelFiles, EmbeddingFilesOfTheWrongShapeAreRefusedWithTheirTexts)
@@ -112,7 +111,7 @@ TEST_F(Qwen3AsrModelFiles, VocabularyIsInvertedWithTheLaterKeyWinning)
     EXPECT_EQ(vocabulary.at(qwen3Tiny::helloId), "\u0120hello");
     EXPECT_EQ(vocabulary.at(qwen3Tiny::textMarkerId), "<asr_text>");
     EXPECT_EQ(vocabulary.at(qwen3Tiny::audioCountBase + 13), "13");
-    EXPECT_EQ(logs.messages("Qwen3AsrModels", "Loaded vocabulary: "),
+    EXPECT_EQ(logs.messagesOf("Qwen3AsrModels", "Loaded vocabulary: "),
         std::vector<std::string>{"Loaded vocabulary: " + std::to_string(vocabulary.size()) + " tokens"});
 
     for (const char* text : {"[1, 2]", R"({"a": "1"})", R"({"a": 1.5})", R"({"a": 1, "b": null})", R"({"a": 4294967296})"}) {
@@ -129,7 +128,7 @@ TEST_F(Qwen3AsrModelFiles, VocabularyIsInvertedWithTheLaterKeyWinning)
 TEST_F(Qwen3AsrModelFiles, TheCompiledFormIsPreferredAndAPackageIsCompiledOnceBesideIt)
 {
     const platform::ModelConfiguration configuration;
-    const auto compiledLines = [&] { return logs.messages("Qwen3AsrModels", "Compiling ").size(); };
+    const auto compiledLines = [&] { return logs.messagesOf("Qwen3AsrModels", "Compiling ").size(); };
 
     // Both forms: the compiled one loads, nothing compiles.
     qwen3Tiny::writeAudioEncoder(folder.path());
@@ -139,7 +138,7 @@ TEST_F(Qwen3AsrModelFiles, TheCompiledFormIsPreferredAndAPackageIsCompiledOnceBe
     EXPECT_EQ(compiledLines(), 0U);
 
     // Packages alone: each compiles once, then loads from the compiled form.
-    logs.clear();
+    logs.forget();
     platform::testsupport::TemporaryFolder packages;
     qwen3Tiny::writeAudioEncoder(packages.path(), {}, true);
     qwen3Tiny::writeDecoder(packages.path(), {qwen3Tiny::standardScript()}, true);
@@ -149,10 +148,10 @@ TEST_F(Qwen3AsrModelFiles, TheCompiledFormIsPreferredAndAPackageIsCompiledOnceBe
             EXPECT_EQ(model.url(), packages / (std::string(name) + ".mlmodelc"));
             EXPECT_TRUE(fs::exists(packages / (std::string(name) + ".mlpackage")));
         }
-    EXPECT_EQ(logs.messages("Qwen3AsrModels", "Compiling "),
+    EXPECT_EQ(logs.messagesOf("Qwen3AsrModels", "Compiling "),
         (std::vector<std::string>{"Compiling qwen3_asr_audio_encoder_v2.mlpackage -> .mlmodelc ...",
             "Compiling qwen3_asr_decoder_stateful.mlpackage -> .mlmodelc ..."}));
-    const auto compiled = logs.messages("Qwen3AsrModels", "  ");
+    const auto compiled = logs.messagesOf("Qwen3AsrModels", "  ");
     EXPECT_EQ(std::count_if(compiled.begin(), compiled.end(), [](const std::string& m) { return m.find(": compiled in ") != std::string::npos; }), 2);
     EXPECT_EQ(std::count_if(compiled.begin(), compiled.end(), [](const std::string& m) { return m.find(": loaded in ") != std::string::npos; }), 4);
 
@@ -205,9 +204,9 @@ TEST_F(Qwen3AsrDownloads, TheDefaultFolderIsTheCataloguesAndACompleteOneFetchesN
 
     EXPECT_EQ(Qwen3AsrModels::download(Qwen3AsrVariant::f32), expected);
     EXPECT_TRUE(Qwen3AsrModels::modelsExist(expected));
-    EXPECT_EQ(logs.messages("Qwen3AsrModels", "Downloading "),
+    EXPECT_EQ(logs.messagesOf("Qwen3AsrModels", "Downloading "),
         std::vector<std::string>{"Downloading Qwen3-ASR f32 models from HuggingFace..."});
-    EXPECT_EQ(logs.messages("Qwen3AsrModels", "Successfully "),
+    EXPECT_EQ(logs.messagesOf("Qwen3AsrModels", "Successfully "),
         std::vector<std::string>{"Successfully downloaded Qwen3-ASR f32 models"});
 
     const auto requests = hub.requestCount();
@@ -215,7 +214,7 @@ TEST_F(Qwen3AsrDownloads, TheDefaultFolderIsTheCataloguesAndACompleteOneFetchesN
     hub.setFileStatus(500);
     EXPECT_EQ(Qwen3AsrModels::download(Qwen3AsrVariant::f32), expected);
     EXPECT_EQ(hub.requestCount(), requests);
-    EXPECT_EQ(logs.messages("Qwen3AsrModels", "Qwen3-ASR f32 models already present at: "),
+    EXPECT_EQ(logs.messagesOf("Qwen3AsrModels", "Qwen3-ASR f32 models already present at: "),
         std::vector<std::string>{"Qwen3-ASR f32 models already present at: " + expected.string()});
 }
 

@@ -1,28 +1,15 @@
 #pragma once
 
-#include "ZerrantAudio/Models/ModelRegistry.h"
+#include "Platform/Testing/RecordedLog.h"
 
-#include "Platform/Hub/Testing/LoopbackHub.h"
-#include "Platform/Testing/ScopedEnvironment.h"
-#include "Platform/Testing/TemporaryFolder.h"
-
-#include "Qwen3LogCapture.h"
-
-#include <gtest/gtest.h>
+#include "../LoopbackHubTest.h"
 
 namespace zerrant::testsupport {
 
-// The registry on a loopback hub, the models root in a fresh home, no token.
-class Qwen3HubTest : public ::testing::Test {
+// The loopback hub and fresh home of the Qwen3 download tests, every log line kept.
+class Qwen3HubTest : public LoopbackHubTest {
 protected:
-    void SetUp() override { ModelRegistry::setBaseURL(hub.baseUrl()); }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
-
-    platform::testsupport::TemporaryFolder home;
-    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
-    platform::testsupport::ScopedEnvironment token{"HF_TOKEN", std::nullopt};
-    platform::testsupport::LoopbackHub hub;
-    Qwen3LogCapture logs;
+    platform::testsupport::RecordedLog logs;
 };
 
 } // namespace zerrant::testsupport

@@ -5,6 +5,7 @@
 
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/Gate.h"
+#include "Platform/Testing/RecordedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -134,16 +135,11 @@ protected:
         return running;
     }
 
-    std::vector<platform::LogRecord> records() const
-    {
-        std::lock_guard lock(recordsMutex_);
-        return records_;
-    }
     bool logged(platform::LogLevel level, const std::string& message) const
     {
-        for (const auto& record : records())
-            if (record.level == level && record.subsystem == "ZerrantAudio" && record.category == "Qwen3StreamingManager"
-                && record.message == message)
+        for (const auto& line : log_.lines())
+            if (line.level == level && line.subsystem == "ZerrantAudio" && line.category == "Qwen3StreamingManager"
+                && line.message == message)
                 return true;
         return false;
     }
@@ -153,12 +149,7 @@ protected:
 
 private:
     float nextSample_ = 0;
-    mutable std::mutex recordsMutex_;
-    std::vector<platform::LogRecord> records_;
-    platform::ScopedLogSink sink_{[this](const platform::LogRecord& record) {
-        std::lock_guard lock(recordsMutex_);
-        records_.push_back(record);
-    }};
+    platform::testsupport::RecordedLog log_;
 };
 
 TEST_F(Qwen3StreamingManagerTest, HalfSecondBlocksGiveAResultAtTwoSecondsThenEveryFourBlocks)
