@@ -121,8 +121,12 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
         throw ASRError::processingFailed("Missing melspectrogram_features from CTC MelSpectrogram model");
     const auto& shape = features->shape();
     std::optional<int64_t> melLength;
-    if (const auto given = melOutput.multiArray("mel_length"); given && given->count() > 0)
-        melLength = static_cast<int64_t>(given->value(0));
+    if (const auto given = melOutput.multiArray("mel_length"); given && given->count() > 0) {
+        // A length the model gives that no frame count can be is no length.
+        const double value = given->value(0);
+        if (std::isfinite(value) && std::abs(value) < 9.0e18)
+            melLength = static_cast<int64_t>(value);
+    }
     else if (!shape.empty())
         melLength = shape.back();
     if (shape.size() == 4)
@@ -163,7 +167,9 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
     const int64_t frames = classesFirst ? dims[3] : dims[1];
     const int64_t classes = classesFirst ? dims[1] : dims[2];
     Matrix rows;
-    if (frames >= 1 && classes >= 1) {
+    // An array with an empty dimension holds no values to read, whatever T and V say.
+    const bool holdsValues = std::none_of(dims.begin(), dims.end(), [](int64_t d) { return d <= 0; });
+    if (frames >= 1 && classes >= 1 && holdsValues) {
         const MultiArray values = output.dataType() == MultiArrayDataType::float32 ? output : output.converted(MultiArrayDataType::float32);
         const float* data = values.data<float>();
         const auto& strides = values.strides();

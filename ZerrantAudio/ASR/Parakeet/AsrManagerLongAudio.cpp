@@ -18,8 +18,9 @@ ASRResult AsrManager::transcribe(const std::filesystem::path& file, TdtDecoderSt
         {
             platform::AudioFile audio(file);
             const double rate = audio.format().sampleRate;
-            estimated = static_cast<int64_t>(
-                std::ceil(static_cast<double>(config_.sampleRate) / rate * static_cast<double>(audio.frameCount())));
+            const double samples = std::ceil(static_cast<double>(config_.sampleRate) / rate * static_cast<double>(audio.frameCount()));
+            // A rate no estimate can come from leaves the file to the converter, which reports it.
+            estimated = std::isfinite(samples) && samples >= 0 && samples < 9.0e18 ? static_cast<int64_t>(samples) : 0;
         }
         if (config_.streamingThreshold < estimated)
             return transcribeDiskBacked(file, decoderState, language);

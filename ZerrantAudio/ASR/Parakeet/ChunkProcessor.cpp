@@ -143,7 +143,8 @@ ASRResult ChunkProcessor::process(AsrManager& manager, Clock::time_point startTi
     const auto geometry = windowGeometry(config.melChunkContext, version);
     const bool alignToSilence = (version == AsrModelVersion::v3 && !config.melChunkContext) || geometry.warmupSamples > 0;
     const auto starts = alignToSilence
-        ? silenceAlignedChunkStarts(geometry.chunkSamples, geometry.strideSamples, geometry.warmupSamples > 0)
+        ? silenceAlignedChunkStarts(
+              geometry.chunkSamples, geometry.strideSamples, geometry.warmupSamples > 0, geometry.warmupSamples)
         : fixedChunkStarts(geometry.strideSamples);
 
     std::vector<std::optional<std::vector<Token>>> results;

@@ -79,8 +79,10 @@ public:
 
     // Window starts: fixed strides, or boundaries moved into nearby silence.
     std::vector<ChunkStartDecision> fixedChunkStarts(int64_t strideSamples) const;
+    // A window that carries `warmupSamples` of warm-up audio is that much
+    // shorter, so the boundary after it comes that much earlier.
     std::vector<ChunkStartDecision> silenceAlignedChunkStarts(int64_t chunkSamples, int64_t strideSamples,
-        bool allowWarmupPrefix) const;
+        bool allowWarmupPrefix, int64_t warmupSamples = 0) const;
     // Whether speech (RMS ≥ 0.003 in a 320-sample piece) or the end of the
     // audio lies within 3200 samples after `position`.
     bool hasSpeechAhead(int64_t position) const;

@@ -31,7 +31,7 @@ struct BoundarySearch {
 } // namespace
 
 std::vector<ChunkStartDecision> ChunkProcessor::silenceAlignedChunkStarts(int64_t chunkSamples, int64_t strideSamples,
-    bool allowWarmupPrefix) const
+    bool allowWarmupPrefix, int64_t warmupSamples) const
 {
     std::vector<ChunkStartDecision> starts{{0, false}};
     if (strideSamples >= totalSamples_)
@@ -40,7 +40,11 @@ std::vector<ChunkStartDecision> ChunkProcessor::silenceAlignedChunkStarts(int64_
     int64_t current = 0;
 
     for (int64_t nominal = strideSamples; nominal < totalSamples_; nominal += strideSamples) {
-        const int64_t maxBoundary = current + chunkSamples - seamMarginSamples;
+        // The previous window's own audio ends before its chunk when it
+        // carries warm-up audio; the next one must still overlap it.
+        const int64_t prefix = starts.size() > 1 && starts.back().useWarmupPrefix ? std::min(current, warmupSamples) : 0;
+        const int64_t maxBoundary
+            = current + std::max(chunkSamples - prefix, static_cast<int64_t>(frameSamples)) - seamMarginSamples;
         const int64_t minBoundary = current + frameSamples;
         const int64_t nominalFrame = nominal / frameSamples;
         const int64_t clamped = std::min(std::max(minBoundary, nominalFrame * frameSamples), maxBoundary);

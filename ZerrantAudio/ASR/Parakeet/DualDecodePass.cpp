@@ -49,7 +49,7 @@ DualDecodePass::Plans DualDecodePass::plans(const ChunkProcessor& processor)
     const int64_t stride = processor.strideSamples(chunkSamples);
     Plans plans;
     plans.a = processor.silenceAlignedChunkStarts(chunkSamples, stride, false);
-    plans.b = processor.silenceAlignedChunkStarts(chunkSamples, stride, true);
+    plans.b = processor.silenceAlignedChunkStarts(chunkSamples, stride, true, warmupSamples);
     plans.c = processor.fixedChunkStarts(stride);
     return plans;
 }

@@ -64,6 +64,15 @@ void fetchRepositoryInto(Qwen3AsrVariant variant, const fs::path& target, const 
         return;
     }
     const fs::path staging = target / ".qwen3-download";
+    // A failed fetch or move leaves no half-filled staging folder behind.
+    struct StagingRemoval {
+        const fs::path& folder;
+        ~StagingRemoval()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removal{staging};
     DownloadUtils::downloadRepo(repo(variant), staging, std::nullopt, progress, alsoFetch);
     const fs::path fetched = staging / repositoryFolder;
     for (const auto& entry : fs::directory_iterator(fetched)) {
@@ -72,8 +81,6 @@ void fetchRepositoryInto(Qwen3AsrVariant variant, const fs::path& target, const 
             fs::remove_all(destination);
         fs::rename(entry.path(), destination);
     }
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
 }
 
 } // namespace

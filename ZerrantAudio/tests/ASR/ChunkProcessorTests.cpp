@@ -234,6 +234,20 @@ TEST(ChunkProcessorSilenceAlignedStarts, WithWarmUpAllowedSpeechRightAfterASilen
         EXPECT_EQ(starts[1], c.expected);
         EXPECT_EQ(processor.silenceAlignedChunkStarts(chunk, stride, false)[1], at(c.withoutWarmup));
     }
+
+    // A window with 7 frames of warm-up ends 8960 samples before its chunk:
+    // the boundary after it moves back by as much, so the two still overlap.
+    const int64_t early = stride - 50 * frame; // 143360
+    const ArrayAudioSampleSource source(loudWith(640000, {silenceAround(early), {stride - frame, stride + frame, 0.4f}}));
+    const ChunkProcessor processor(source, 640000);
+    constexpr int64_t warmup = 7 * frame;
+    const auto starts = processor.silenceAlignedChunkStarts(chunk, stride, true, warmup);
+    ASSERT_GE(starts.size(), 3u);
+    EXPECT_EQ(starts[1], at(early, true));
+    const int64_t windowEnd = early + chunk - warmup;
+    EXPECT_EQ(starts[2].start, windowEnd - 7680);
+    EXPECT_EQ(processor.silenceAlignedChunkStarts(chunk, stride, true)[2].start, early + chunk - 7680)
+        << "without warm-up audio the window is the whole chunk";
 }
 
 TEST(ChunkProcessorSilenceAlignedStarts, SpeechAheadAndEnergyReadOnlyTheAudio)
