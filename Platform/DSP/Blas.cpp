@@ -65,6 +65,13 @@ void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int3
         ldb, beta, c, ldc);
 }
 
+void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int32_t k, float alpha,
+    const float* a, int32_t lda, const float* b, int32_t ldb, float beta, float* c, int32_t ldc)
+{
+    cblas_sgemm(CblasRowMajor, cblasTranspose(transposeA), cblasTranspose(transposeB), m, n, k, alpha, a, lda, b,
+        ldb, beta, c, ldc);
+}
+
 int threadCount()
 {
     return openblas_get_num_threads();

@@ -40,6 +40,10 @@ void gemv(Transpose transposeA, int32_t rows, int32_t columns, float alpha, cons
 void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int32_t k, double alpha,
     const double* a, int32_t lda, const double* b, int32_t ldb, double beta, double* c, int32_t ldc);
 
+// The same in single precision.
+void gemm(Transpose transposeA, Transpose transposeB, int32_t m, int32_t n, int32_t k, float alpha,
+    const float* a, int32_t lda, const float* b, int32_t ldb, float beta, float* c, int32_t ldc);
+
 // The threads the library splits one call over.
 int threadCount();
 // Sets threadCount() for later calls (libtorch's matrix products included).

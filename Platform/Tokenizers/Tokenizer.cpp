@@ -1,5 +1,6 @@
 #include "Platform/Tokenizers/Tokenizer.h"
 
+#include "Platform/Tokenizers/ByteLevelAlphabet.h"
 #include "Platform/Tokenizers/BytePairModel.h"
 #include "Platform/Tokenizers/Internal/BertText.h"
 #include "Platform/Tokenizers/Internal/Utf8.h"

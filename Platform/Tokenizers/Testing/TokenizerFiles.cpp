@@ -1,6 +1,6 @@
 #include "Platform/Tokenizers/Testing/TokenizerFiles.h"
 
-#include "Platform/Tokenizers/Internal/Utf8.h"
+#include "Platform/Tokenizers/ByteLevelAlphabet.h"
 
 #include <fstream>
 

@@ -11,36 +11,38 @@ using blas::Transpose;
 namespace {
 
 // Element (r, c) of op(M) for a row-major M with leading dimension ld.
-double element(const std::vector<double>& m, int32_t ld, Transpose transpose, int32_t r, int32_t c)
+template <typename T>
+double element(const std::vector<T>& m, int32_t ld, Transpose transpose, int32_t r, int32_t c)
 {
     return transpose == Transpose::yes ? m[c * ld + r] : m[r * ld + c];
 }
 
-std::vector<double> filled(size_t count, double start)
+template <typename T = double>
+std::vector<T> filled(size_t count, double start)
 {
-    std::vector<double> values(count);
+    std::vector<T> values(count);
     for (size_t i = 0; i < count; ++i)
-        values[i] = start + static_cast<double>((i * 7) % 11) - 0.5 * static_cast<double>(i % 3);
+        values[i] = static_cast<T>(start + static_cast<double>((i * 7) % 11) - 0.5 * static_cast<double>(i % 3));
     return values;
 }
 
-} // namespace
-
-TEST(Blas, GemmMatchesTheDefinitionForEveryTransposeAndPaddedRows)
+// m × k times k × n; leading dimensions one wider than needed, so a mistaken
+// row length or order shows. The values are small halves, exact in either
+// precision.
+template <typename T>
+void expectGemmMatchesTheDefinition()
 {
-    // m × k times k × n; leading dimensions one wider than needed, so a
-    // mistaken row length or order shows.
     const int32_t m = 3, n = 4, k = 5;
     for (Transpose ta : {Transpose::no, Transpose::yes})
         for (Transpose tb : {Transpose::no, Transpose::yes}) {
             const int32_t lda = (ta == Transpose::yes ? m : k) + 1;
             const int32_t ldb = (tb == Transpose::yes ? k : n) + 1;
             const int32_t ldc = n + 1;
-            const auto a = filled(static_cast<size_t>((ta == Transpose::yes ? k : m) * lda), 1);
-            const auto b = filled(static_cast<size_t>((tb == Transpose::yes ? n : k) * ldb), -2);
-            auto c = filled(static_cast<size_t>(m * ldc), 3);
+            const auto a = filled<T>(static_cast<size_t>((ta == Transpose::yes ? k : m) * lda), 1);
+            const auto b = filled<T>(static_cast<size_t>((tb == Transpose::yes ? n : k) * ldb), -2);
+            auto c = filled<T>(static_cast<size_t>(m * ldc), 3);
             const auto before = c;
-            blas::gemm(ta, tb, m, n, k, 2.0, a.data(), lda, b.data(), ldb, 0.5, c.data(), ldc);
+            blas::gemm(ta, tb, m, n, k, T(2), a.data(), lda, b.data(), ldb, T(0.5), c.data(), ldc);
             for (int32_t r = 0; r < m; ++r)
                 for (int32_t col = 0; col < ldc; ++col) {
                     double expected = before[r * ldc + col];
@@ -55,6 +57,18 @@ TEST(Blas, GemmMatchesTheDefinitionForEveryTransposeAndPaddedRows)
                         << " at " << r << "," << col;
                 }
         }
+}
+
+} // namespace
+
+TEST(Blas, GemmMatchesTheDefinitionForEveryTransposeAndPaddedRows)
+{
+    expectGemmMatchesTheDefinition<double>();
+}
+
+TEST(Blas, SinglePrecisionGemmMatchesTheDefinitionForEveryTransposeAndPaddedRows)
+{
+    expectGemmMatchesTheDefinition<float>();
 }
 
 TEST(Blas, GemvMatchesTheDefinitionBothWays)
