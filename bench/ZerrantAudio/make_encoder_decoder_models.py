@@ -48,8 +48,8 @@ it would on speech, instead of decoding 470 tokens.
 Layers are stacked per kind and attention runs head by head on 2-D products,
 the form the runtime computes fastest. Needs Debian's python3-torch (run it
 with /usr/bin/python3); the models are not committed. With the default 12
-encoder layers it takes a few minutes, about 6 GB of memory at its peak and
-about 7 GB of disk.
+encoder layers it takes about a minute and 3.5 GB of memory at its peak, and
+about 6.5 GB of disk.
 """
 
 import argparse
