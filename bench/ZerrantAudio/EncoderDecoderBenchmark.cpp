@@ -8,7 +8,8 @@
 // factor (processing seconds per audio second), the ratio to its bare loop,
 // the share of wall time outside predictions (features, caches, masks,
 // logits and arg-max, embedding rows, penalties, text; goal: under 5%) and
-// the prediction counts; the thread counts set first.
+// the prediction counts, and the processor seconds beside the bare loop's (a
+// ratio that the machine's other work sways less); the thread counts set first.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_encoder_decoder_models.py /tmp/encoder-decoder-models
 //   OMP_WAIT_POLICY=PASSIVE build/bench/ZerrantAudio/encoder_decoder_benchmark /tmp/encoder-decoder-models
@@ -28,7 +29,9 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrConfig.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrManager.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrModels.h"
+#include "ZerrantAudio/ASR/Qwen3/Qwen3RoPE.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingManager.h"
+#include "ZerrantAudio/ASR/Qwen3/WhisperMelSpectrogram.h"
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
@@ -39,6 +42,8 @@
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -102,10 +107,19 @@ std::vector<float> generatedAudio(int64_t samples)
 // One timed run: wall time, the union of its prediction spans, what it made.
 struct Measured {
     double wall = 0;
+    double cpu = 0; // user and system seconds of all threads: less swayed by other work on the machine
     bench::PredictionSpans::Totals spans;
     size_t tokens = 0;
     std::string sample; // the start of the last text
 };
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 template <class Body>
 Measured measure(Body&& body)
@@ -113,23 +127,34 @@ Measured measure(Body&& body)
     Measured run;
     setPredictionObserver(&bench::PredictionSpans::record);
     bench::PredictionSpans::shared().take();
+    const double cpuStart = cpuSeconds();
     const auto start = Clock::now();
     body(run);
     run.wall = bench::secondsSince(start);
+    run.cpu = cpuSeconds() - cpuStart;
     run.spans = bench::PredictionSpans::shared().takeTotals();
     setPredictionObserver(nullptr);
     return run;
 }
 
-void report(const std::string& name, const Measured& run, const Measured& bare, double audioSeconds)
+// The run between two bare loops, so that a load that drifts during the run
+// shows as two different bare times; the ratio is to their mean.
+template <class Bare, class Body>
+void compare(const std::string& name, double audioSeconds, Bare&& bareBody, Body&& body)
 {
+    const auto before = measure(bareBody);
+    const auto run = measure(body);
+    const auto after = measure(bareBody);
+    const double bare = (before.wall + after.wall) / 2;
     std::printf("%s, %.1f min of audio:\n", name.c_str(), audioSeconds / 60);
-    std::printf("  real-time factor %.4f (%.2f x real time), %.3f x the bare loop (bare: %.4f, %.2f s)\n",
-        run.wall / audioSeconds, audioSeconds / run.wall, run.wall / bare.wall, bare.wall / audioSeconds, bare.wall);
+    std::printf("  real-time factor %.4f (%.2f x real time), %.3f x the bare loop (bare: %.4f; %.2f s before, %.2f s after)\n",
+        run.wall / audioSeconds, audioSeconds / run.wall, run.wall / bare, bare / audioSeconds, before.wall, after.wall);
+    std::printf("  processor time %.1f s, %.3f x the bare loop's (%.1f s before, %.1f s after); load average %s\n",
+        run.cpu, run.cpu / ((before.cpu + after.cpu) / 2), before.cpu, after.cpu, bench::loadAverage().c_str());
     std::printf("  outside predictions: %.2f%% of %.2f s (%zu predictions; bare loop %.2f%%, %zu predictions)\n",
         100 * (run.wall - run.spans.covered) / run.wall, run.wall, run.spans.count,
-        100 * (bare.wall - bare.spans.covered) / bare.wall, bare.spans.count);
-    std::printf("  %zu tokens; text begins \"%s\"\n", run.tokens, run.sample.substr(0, 60).c_str());
+        100 * (before.wall - before.spans.covered) / before.wall, before.spans.count);
+    std::printf("  %zu tokens (bare %zu); text begins \"%s\"\n", run.tokens, before.tokens, run.sample.c_str());
 }
 
 std::string textStart(const std::string& text) { return text.substr(0, std::min<size_t>(text.size(), 60)); }
@@ -148,22 +173,42 @@ int cohereWindows(int64_t samples)
 
 // One window's predictions as the pipeline makes them: the encoder once, then
 // one decoder call per position, the updated caches fed back as they come.
+// The features are the pipeline's own, computed beforehand: the models' speed
+// depends on the values (inputs of zeros run faster than audio's).
 class BareCohere {
 public:
-    BareCohere(const CompiledModel& encoder, const CompiledModel& decoder, MultiArrayDataType cacheType)
+    BareCohere(const CompiledModel& encoder, const CompiledModel& decoder, MultiArrayDataType cacheType,
+        const zerrant::CohereMelSpectrogram& mel, const std::vector<float>& audio)
         : encoder_(encoder)
         , decoder_(decoder)
         , cacheType_(cacheType)
     {
-        featureLength_.setValue(0, kCohereFrames);
-        features_.fill(0);
+        const auto count = static_cast<int64_t>(audio.size());
+        for (int w = 0; w < cohereWindows(count); ++w) {
+            const int64_t start = w * kCohereStrideSamples;
+            const auto window = std::span<const float>(audio).subspan(
+                static_cast<size_t>(start), static_cast<size_t>(std::min(kCohereWindowSamples, count - start)));
+            auto output = mel.compute(window);
+            const auto [rows, valid] =
+                zerrant::CohereMelSpectrogram::padOrTruncate(std::move(output.mel), output.validFrames, kCohereFrames);
+            MultiArray features({1, 128, kCohereFrames}, MultiArrayDataType::float32);
+            for (size_t m = 0; m < 128; ++m)
+                std::copy(rows[m].begin(), rows[m].end(), features.data<float>() + m * kCohereFrames);
+            MultiArray length({1}, MultiArrayDataType::int32);
+            length.setValue(0, static_cast<double>(valid));
+            features_.push_back({std::move(features), std::move(length)});
+        }
     }
 
-    // `steps` decoder calls; returns the ids picked after the prompt.
-    size_t window(int steps)
+    int windows() const { return static_cast<int>(features_.size()); }
+
+    // `steps` decoder calls after window w's encoder; returns the ids picked
+    // after the prompt.
+    size_t window(int w, int steps)
     {
-        const auto encoded = encoder_.prediction(DictionaryFeatureProvider{
-            {"input_features", features_}, {"feature_length", featureLength_}});
+        const auto& [features, length] = features_.at(static_cast<size_t>(w));
+        const auto encoded =
+            encoder_.prediction(DictionaryFeatureProvider{{"input_features", features}, {"feature_length", length}});
         const auto hidden = encoded.multiArray("hidden_states");
         if (!hidden)
             throw std::runtime_error("the Cohere encoder gave no hidden_states");
@@ -211,8 +256,7 @@ private:
     const CompiledModel& encoder_;
     const CompiledModel& decoder_;
     MultiArrayDataType cacheType_;
-    MultiArray features_{{1, 128, kCohereFrames}, MultiArrayDataType::float32};
-    MultiArray featureLength_{{1}, MultiArrayDataType::int32};
+    std::vector<std::pair<MultiArray, MultiArray>> features_; // "input_features", "feature_length"
 };
 
 void runCohere(const fs::path& root, const std::vector<float>& audio, int maxNewTokens)
@@ -233,20 +277,21 @@ void runCohere(const fs::path& root, const std::vector<float>& audio, int maxNew
         std::printf("  %s: loaded and checked in %.2f s; resident %.0f MB\n", label, bench::secondsSince(loadStart),
             vondrel::bench::statusBytes("VmRSS:") / 1048576.0);
         const auto cacheType = models.decoder.modelDescription().input("k_cache_0")->multiArrayConstraint->dataType;
-        BareCohere bare(models.encoder, models.decoder, cacheType);
-        bare.window(12); // first calls optimise the graphs
+        BareCohere bare(models.encoder, models.decoder, cacheType, pipeline.melExtractor(), audio);
+        bare.window(0, 12); // first calls optimise the graphs
 
-        const auto bareRun = measure([&](Measured& run) {
-            for (int w = 0; w < windows; ++w)
-                run.tokens += bare.window(steps);
-        });
-        const auto pipelineRun = measure([&](Measured& run) {
-            const auto result = pipeline.transcribeLong(audio, models, zerrant::CohereAsrConfig::Language::english,
-                maxNewTokens, 1.1F, 3);
-            run.tokens = result.tokenIds.size();
-            run.sample = textStart(result.text);
-        });
-        report(std::string("Cohere transcribeLong, ") + label, pipelineRun, bareRun, audioSeconds);
+        compare(
+            std::string("Cohere transcribeLong, ") + label, audioSeconds,
+            [&](Measured& run) {
+                for (int w = 0; w < bare.windows(); ++w)
+                    run.tokens += bare.window(w, steps);
+            },
+            [&](Measured& run) {
+                const auto result = pipeline.transcribeLong(audio, models, zerrant::CohereAsrConfig::Language::english,
+                    maxNewTokens, 1.1F, 3);
+                run.tokens = result.tokenIds.size();
+                run.sample = textStart(result.text);
+            });
     }
 }
 
@@ -265,16 +310,24 @@ int qwenAudioTokens(int64_t samples)
 // The predictions of one transcription of n samples: the encoder per window
 // of 100 frames, one prefill of the prompt, then one call per token to the
 // budget or to the models' speech-like end (3 tokens per 10 prompt positions).
+// The inputs have the values' kind (the models' speed depends on them): a
+// window of the recogniser's own features, embedding-sized random rows and
+// the rotary tables.
 class BareQwen3 {
 public:
-    BareQwen3(const CompiledModel& encoder, const CompiledModel& decoder)
+    BareQwen3(const CompiledModel& encoder, const CompiledModel& decoder, const std::vector<float>& audio)
         : encoder_(encoder)
         , decoder_(decoder)
     {
-        mel_.fill(0);
-        stepHidden_.fill(0);
-        stepCos_.fill(1);
-        stepSin_.fill(0);
+        zerrant::WhisperMelSpectrogram whisperMel;
+        const auto rows = whisperMel.compute(std::span<const float>(audio).first(kSampleRate));
+        for (size_t m = 0; m < rows.size(); ++m)
+            std::copy(rows[m].begin(), rows[m].begin() + kQwenWindowFrames, mel_.data<float>() + m * kQwenWindowFrames);
+        std::mt19937 random(7);
+        std::normal_distribution<float> values(0, 0.05F);
+        rows_.resize(static_cast<size_t>(kQwenCache * kQwenHidden));
+        for (auto& value : rows_)
+            value = values(random);
     }
 
     // Returns the tokens generated.
@@ -294,11 +347,12 @@ public:
         const int tokens = std::min(budget, static_cast<int>((3 * n + 9) / 10));
         const auto state = decoder_.makeState();
         MultiArray hidden({1, n, kQwenHidden}, MultiArrayDataType::float32);
-        hidden.fill(0);
+        hidden.copyIn(std::span<const float>(rows_).first(static_cast<size_t>(n * kQwenHidden)));
+        const auto [cosines, sines] = rope_.positions(0, n);
         MultiArray cos({1, n, kQwenHeadDim}, MultiArrayDataType::float32);
-        cos.fill(1);
+        cos.copyIn(cosines);
         MultiArray sin({1, n, kQwenHeadDim}, MultiArrayDataType::float32);
-        sin.fill(0);
+        sin.copyIn(sines);
         MultiArray mask({1, 1, n, n}, MultiArrayDataType::float32);
         auto* values = mask.data<float>();
         for (int64_t i = 0; i < n; ++i)
@@ -308,6 +362,10 @@ public:
                     {"hidden_states", hidden}, {"position_cos", cos}, {"position_sin", sin}, {"attention_mask", mask}},
             *state);
         for (int step = 1; step < std::min(budget, tokens + 1); ++step) {
+            stepHidden_.copyIn(std::span<const float>(rows_).subspan(static_cast<size_t>(step * kQwenHidden), kQwenHidden));
+            const auto [stepCosines, stepSines] = rope_.positions(n + step - 1, 1);
+            stepCos_.copyIn(stepCosines);
+            stepSin_.copyIn(stepSines);
             MultiArray stepMask({1, 1, 1, n + step}, MultiArrayDataType::float32);
             stepMask.fill(0);
             predict(DictionaryFeatureProvider{{"hidden_states", stepHidden_}, {"position_cos", stepCos_},
@@ -333,6 +391,8 @@ private:
     MultiArray stepHidden_{{1, 1, kQwenHidden}, MultiArrayDataType::float32};
     MultiArray stepCos_{{1, 1, kQwenHeadDim}, MultiArrayDataType::float32};
     MultiArray stepSin_{{1, 1, kQwenHeadDim}, MultiArrayDataType::float32};
+    zerrant::Qwen3RoPE rope_;
+    std::vector<float> rows_;
     int lastToken_ = 0;
 };
 
@@ -371,7 +431,7 @@ void runQwen3(const fs::path& root, const std::vector<float>& audio, const std::
         vondrel::bench::statusBytes("VmRSS:") / 1048576.0);
     zerrant::Qwen3AsrManager manager;
     manager.setModels(models);
-    BareQwen3 bare(models->audioEncoder, models->decoderStateful);
+    BareQwen3 bare(models->audioEncoder, models->decoderStateful, audio);
     // The runtime optimises a graph again for each new input shape until it
     // settles on a general one (about 15 shapes), and each decoding step has a
     // longer mask: a whole piece first, then a short one.
@@ -387,44 +447,46 @@ void runQwen3(const fs::path& root, const std::vector<float>& audio, const std::
         std::printf("Qwen3 recogniser: %zu pieces of up to 30 s, budget 512 (%d audio tokens and %d new tokens a full piece)\n",
             pieces.size(), qwenAudioTokens(kQwenPieceSamples),
             kQwenCache - kQwenPromptWithoutAudio - qwenAudioTokens(kQwenPieceSamples));
-        const auto bareRun = measure([&](Measured& run) {
-            for (const auto samples : pieces)
-                run.tokens += bare.transcription(samples, zerrant::Qwen3StreamingManager::maxNewTokens);
-        });
-        const auto run = measure([&](Measured& result) {
-            size_t offset = 0;
-            for (const auto samples : pieces) {
-                const std::span<const float> piece(audio.data() + offset, static_cast<size_t>(samples));
-                result.sample = manager.transcribe(piece, std::nullopt, zerrant::Qwen3StreamingManager::maxNewTokens);
-                offset += static_cast<size_t>(samples);
-            }
-        });
-        report("Qwen3 recogniser", run, bareRun, static_cast<double>(audio.size()) / kSampleRate);
+        compare(
+            "Qwen3 recogniser", static_cast<double>(audio.size()) / kSampleRate,
+            [&](Measured& run) {
+                for (const auto samples : pieces)
+                    run.tokens += bare.transcription(samples, zerrant::Qwen3StreamingManager::maxNewTokens);
+            },
+            [&](Measured& result) {
+                size_t offset = 0;
+                for (const auto samples : pieces) {
+                    const std::span<const float> piece(audio.data() + offset, static_cast<size_t>(samples));
+                    result.sample = textStart(
+                        manager.transcribe(piece, std::nullopt, zerrant::Qwen3StreamingManager::maxNewTokens));
+                    offset += static_cast<size_t>(samples);
+                }
+            });
     }
 
     if (streaming) {
         const auto config = zerrant::Qwen3StreamingConfig::defaultConfig();
         const auto passes = streamingPasses(static_cast<int64_t>(streamAudio.size()), config);
         std::printf("Qwen3 streaming wrapper: 0.5-s blocks, default configuration, %zu passes\n", passes.size());
-        const auto bareRun = measure([&](Measured& run) {
-            for (const auto samples : passes)
-                run.tokens += bare.transcription(samples, zerrant::Qwen3StreamingManager::maxNewTokens);
-        });
         zerrant::Qwen3StreamingManager stream(
             [&manager](std::span<const float> samples, std::optional<zerrant::Qwen3AsrConfig::Language> language,
                 int maxNewTokens) { return manager.transcribe(samples, language, maxNewTokens); },
             config);
         size_t results = 0;
-        const auto run = measure([&](Measured& result) {
-            for (size_t fed = 0; fed < streamAudio.size(); fed += kBlockSamples) {
-                const auto count = std::min<size_t>(kBlockSamples, streamAudio.size() - fed);
-                if (stream.addAudio(std::span<const float>(streamAudio.data() + fed, count)))
-                    ++results;
-            }
-            const auto final = stream.finish();
-            result.sample = textStart(final.transcript);
-        });
-        report("Qwen3 streaming wrapper", run, bareRun, static_cast<double>(streamAudio.size()) / kSampleRate);
+        compare(
+            "Qwen3 streaming wrapper", static_cast<double>(streamAudio.size()) / kSampleRate,
+            [&](Measured& run) {
+                for (const auto samples : passes)
+                    run.tokens += bare.transcription(samples, zerrant::Qwen3StreamingManager::maxNewTokens);
+            },
+            [&](Measured& result) {
+                for (size_t fed = 0; fed < streamAudio.size(); fed += kBlockSamples) {
+                    const auto count = std::min<size_t>(kBlockSamples, streamAudio.size() - fed);
+                    if (stream.addAudio(std::span<const float>(streamAudio.data() + fed, count)))
+                        ++results;
+                }
+                result.sample = textStart(stream.finish().transcript);
+            });
         std::printf("  %zu interim results and a final one\n", results);
     }
 }
