@@ -154,7 +154,11 @@ void compare(const std::string& name, double audioSeconds, Bare&& bareBody, Body
     std::printf("  outside predictions: %.2f%% of %.2f s (%zu predictions; bare loop %.2f%%, %zu predictions)\n",
         100 * (run.wall - run.spans.covered) / run.wall, run.wall, run.spans.count,
         100 * (before.wall - before.spans.covered) / before.wall, before.spans.count);
-    std::printf("  %zu tokens (bare %zu); text begins \"%s\"\n", run.tokens, before.tokens, run.sample.c_str());
+    if (run.tokens > 0)
+        std::printf("  %zu tokens, %zu in the bare loop; ", run.tokens, before.tokens);
+    else
+        std::printf("  %zu tokens in the bare loop; ", before.tokens);
+    std::printf("text begins \"%s\"\n", run.sample.c_str());
 }
 
 std::string textStart(const std::string& text) { return text.substr(0, std::min<size_t>(text.size(), 60)); }
