@@ -61,7 +61,7 @@ import random
 import shutil
 import struct
 import sys
-from typing import Dict, List
+from typing import Dict, List, Optional
 
 import numpy
 import torch
@@ -443,7 +443,7 @@ def write_embeddings(path: str, seed: int) -> None:
 # --- Writing
 
 
-def feature(name: str, data_type: str, shape: List[int], ranges: List[List[int]] = []) -> dict:
+def feature(name: str, data_type: str, shape: List[int], ranges: Optional[List[List[int]]] = None) -> dict:
     described = {"name": name, "dataType": data_type, "shape": shape}
     if ranges:
         described["shapeRanges"] = ranges
