@@ -56,10 +56,10 @@ std::string byteLevel(std::string_view bytes)
 std::vector<std::pair<std::string, int32_t>> qwen3Vocabulary()
 {
     std::vector<std::pair<std::string, int32_t>> entries{
-        {"hullo", helloId},
+        {byteLevel(" hullo"), helloId},
         {byteLevel("language English"), languageTagId},
         {"<asr_text>", textMarkerId},
-        {"hello", helloId},
+        {byteLevel(" hello"), helloId},
         {byteLevel(" world"), worldId},
         {byteLevel(" \xE6\x97"), sunHeadId},
         {byteLevel("\xA5"), sunTailId},
@@ -140,7 +140,9 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     logits = torch.zeros([1, 1, 151936])
     logits[0, 0, token] = 1.0
     return {"%NAME%": logits}
-)", "%MARKER%", std::to_string(embeddingMarker)), "%BASE%", std::to_string(audioCountBase));
+)",
+                                "%MARKER%", std::to_string(embeddingMarker)),
+        "%BASE%", std::to_string(audioCountBase));
     const std::string name = options.withLogits ? "logits" : "scores";
     model.source = replaced(model.source, "%NAME%", name);
 
@@ -180,6 +182,7 @@ fs::path writeEmbeddings(const fs::path& folder)
         ids.insert(id);
     for (const auto& entry : qwen3Vocabulary())
         ids.insert(entry.second);
+    ids.insert(unnamedId);
 
     fs::create_directories(folder);
     const fs::path file = folder / Qwen3AsrModels::embeddingsFileName;

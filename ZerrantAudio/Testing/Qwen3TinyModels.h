@@ -42,17 +42,22 @@ inline constexpr int32_t audioRowCount = -1;
 
 // The vocabulary (byte-level pieces).
 inline constexpr int32_t languageTagId = 1100; // "language English"
-inline constexpr int32_t helloId = 1001;       // "hello"
+inline constexpr int32_t helloId = 1001;       // " hello"
 inline constexpr int32_t worldId = 1002;       // " world"
 inline constexpr int32_t sunHeadId = 1003;     // " " and the first two bytes of U+65E5
 inline constexpr int32_t sunTailId = 1004;     // its last byte
 inline constexpr int32_t strayByteId = 1005;   // a lone continuation byte 0x80
+inline constexpr int32_t unnamedId = 1200;     // an embedding row, no piece
 inline constexpr int32_t textMarkerId = 151704;
 inline constexpr int32_t eosId = 151645;
 // audioCountBase + k is the decimal text of k, for k ≤ 600.
 
 struct AudioEncoder {
-    enum class Output { full, fewerValues, missing };
+    enum class Output {
+        full,
+        fewerValues,
+        missing
+    };
     Output output = Output::full;
 };
 
@@ -74,7 +79,7 @@ std::filesystem::path writeEmbeddings(const std::filesystem::path& folder);
 // (vocabulary size, hidden size), as given.
 std::filesystem::path writeEmbeddingHeader(const std::filesystem::path& folder, uint32_t vocabSize, uint32_t hiddenSize,
     int64_t bytes);
-// folder/vocab.json; "hullo" comes first with hello's id, so the later key wins.
+// folder/vocab.json; " hullo" comes first with hello's id, so the later key wins.
 std::filesystem::path writeVocabulary(const std::filesystem::path& folder);
 
 struct Repository {

@@ -32,7 +32,7 @@ TEST(ByteLevelAlphabet, PrintableBytesStandForThemselvesAndTheOthersFollow256)
         {"\u00AE", 174},
         {"\u00FF", 255},
         {"\u0100", 0},
-        {"\u0120", 32},  // the space
+        {"\u0120", 32}, // the space
         {"\u0121", 127},
         {"\u0143", 173}, // the last of the 68 shifted bytes
         {" ", std::nullopt},

@@ -6,13 +6,13 @@ namespace zerrant::CohereAsrConfig {
 
 namespace {
 
-struct LanguageFacts {
+struct CohereLanguageFacts {
     std::string_view englishName;
     int64_t tokenId;
 };
 
 // In the enumeration's order.
-constexpr std::array<LanguageFacts, 14> languageFacts{{
+constexpr std::array<CohereLanguageFacts, 14> cohereLanguageFacts{{
     {"English", 62},
     {"French", 69},
     {"German", 76},
@@ -31,9 +31,9 @@ constexpr std::array<LanguageFacts, 14> languageFacts{{
 
 } // namespace
 
-std::string_view englishName(Language language) { return languageFacts[static_cast<size_t>(language)].englishName; }
+std::string_view englishName(Language language) { return cohereLanguageFacts[static_cast<size_t>(language)].englishName; }
 
-int64_t tokenId(Language language) { return languageFacts[static_cast<size_t>(language)].tokenId; }
+int64_t tokenId(Language language) { return cohereLanguageFacts[static_cast<size_t>(language)].tokenId; }
 
 std::array<int64_t, 10> promptSequence(Language language)
 {

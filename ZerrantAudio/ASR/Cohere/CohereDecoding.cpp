@@ -13,10 +13,10 @@ using platform::MultiArrayDataType;
 
 namespace {
 
-constexpr float bannedScore = -1e9f;
+constexpr float cohereBannedScore = -1e9f;
 
 // Masks are dense arrays made here, so raw writes reach every element.
-void fillMask(MultiArray& mask, int64_t from, int64_t to, float value)
+void fillCohereMask(MultiArray& mask, int64_t from, int64_t to, float value)
 {
     switch (mask.dataType()) {
     case MultiArrayDataType::float16:
@@ -41,13 +41,13 @@ MultiArrayDataType cacheDataType(const platform::CompiledModel& decoder)
     return MultiArrayDataType::float16;
 }
 
-void setMaskValue(MultiArray& mask, int64_t index, float value) { fillMask(mask, index, index + 1, value); }
+void setMaskValue(MultiArray& mask, int64_t index, float value) { fillCohereMask(mask, index, index + 1, value); }
 
 MultiArray makeCrossAttentionMask(int64_t encoderSequenceLength, int64_t validLength, MultiArrayDataType dataType)
 {
     const int64_t length = std::max<int64_t>(encoderSequenceLength, 0);
     MultiArray mask({1, 1, 1, length}, dataType);
-    fillMask(mask, std::clamp<int64_t>(validLength, 0, length), length, maskedValue);
+    fillCohereMask(mask, std::clamp<int64_t>(validLength, 0, length), length, maskedValue);
     return mask;
 }
 
@@ -57,7 +57,7 @@ MultiArray makeAttentionMask(int64_t position, bool fullLength, MultiArrayDataTy
         return MultiArray({1, 1, 1, position + 1}, dataType);
     const int64_t length = CohereAsrConfig::maxSeqLen;
     MultiArray mask({1, 1, 1, length}, dataType);
-    fillMask(mask, std::clamp<int64_t>(position + 1, 0, length), length, maskedValue);
+    fillCohereMask(mask, std::clamp<int64_t>(position + 1, 0, length), length, maskedValue);
     return mask;
 }
 
@@ -90,7 +90,7 @@ void applyNoRepeatNgram(std::span<float> scores, std::span<const int64_t> histor
         return;
     const auto ban = [&](int64_t id) {
         if (id >= 0 && id < static_cast<int64_t>(scores.size()))
-            scores[static_cast<size_t>(id)] = bannedScore;
+            scores[static_cast<size_t>(id)] = cohereBannedScore;
     };
     if (n == 1) {
         for (const int64_t id : history)

@@ -23,11 +23,11 @@ namespace {
 
 using CohereClock = std::chrono::steady_clock;
 
-constexpr int64_t melFramesPerWindow = 3500;
-constexpr int64_t encoderFramesPerWindow = 438;
-constexpr int64_t windowStride = 480000;
-constexpr int64_t mergeWindow = 32;
-constexpr int64_t mergeMinOverlap = 4;
+constexpr int64_t cohereMelFrames = 3500;
+constexpr int64_t cohereEncoderFrames = 438;
+constexpr int64_t cohereWindowStride = 480000;
+constexpr int64_t cohereMergeWindow = 32;
+constexpr int64_t cohereMergeMinOverlap = 4;
 
 // Shared by every pipeline, made when first written to.
 const AppLogger& pipelineLogger()
@@ -36,16 +36,16 @@ const AppLogger& pipelineLogger()
     return logger;
 }
 
-double secondsSince(CohereClock::time_point start) { return std::chrono::duration<double>(CohereClock::now() - start).count(); }
+double cohereSecondsSince(CohereClock::time_point start) { return std::chrono::duration<double>(CohereClock::now() - start).count(); }
 
 // "k_cache_<i>", "v_cache_<i>" and their "_out" names, made once.
-struct CacheNames {
+struct CohereCacheNames {
     std::array<std::string, CohereAsrConfig::numDecoderLayers> keys;
     std::array<std::string, CohereAsrConfig::numDecoderLayers> values;
     std::array<std::string, CohereAsrConfig::numDecoderLayers> keysOut;
     std::array<std::string, CohereAsrConfig::numDecoderLayers> valuesOut;
 
-    CacheNames()
+    CohereCacheNames()
     {
         for (size_t i = 0; i < keys.size(); ++i) {
             keys[i] = "k_cache_" + std::to_string(i);
@@ -56,10 +56,23 @@ struct CacheNames {
     }
 };
 
-const CacheNames& cacheNames()
+const CohereCacheNames& cohereCacheNames()
 {
-    static const CacheNames names;
+    static const CohereCacheNames names;
     return names;
+}
+
+// The text is part of the call's time.
+CohereTranscriptionResult finishedCohereResult(std::vector<int64_t> ids, const AsrVocabulary& vocabulary, double encoderSeconds,
+    double decoderSeconds, CohereClock::time_point start)
+{
+    CohereTranscriptionResult result;
+    result.text = CohereVocabulary::detokenize(ids, vocabulary);
+    result.tokenIds = std::move(ids);
+    result.encoderSeconds = encoderSeconds;
+    result.decoderSeconds = decoderSeconds;
+    result.totalSeconds = cohereSecondsSince(start);
+    return result;
 }
 
 } // namespace
@@ -114,22 +127,16 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribeLong(std::span<con
     if (count <= CohereAsrConfig::maxSamples)
         return transcribeWindow(audio, models, language, maxNewTokens, repetitionPenalty, noRepeatNgram, encoderSeconds, decoderSeconds);
     std::vector<int64_t> merged;
-    for (int64_t windowStart = 0;; windowStart += windowStride) {
+    for (int64_t windowStart = 0;; windowStart += cohereWindowStride) {
         const int64_t windowEnd = std::min(count, windowStart + CohereAsrConfig::maxSamples);
         const auto window = audio.subspan(static_cast<size_t>(windowStart), static_cast<size_t>(windowEnd - windowStart));
         auto result = transcribeWindow(window, models, language, maxNewTokens, repetitionPenalty, noRepeatNgram, encoderSeconds,
             decoderSeconds);
-        merged = CohereDecoding::mergeOverlapping(merged, result.tokenIds, mergeWindow, mergeMinOverlap);
+        merged = CohereDecoding::mergeOverlapping(merged, result.tokenIds, cohereMergeWindow, cohereMergeMinOverlap);
         if (windowStart + CohereAsrConfig::maxSamples >= count)
             break;
     }
-    TranscriptionResult result;
-    result.text = CohereVocabulary::detokenize(merged, models.vocabulary);
-    result.tokenIds = std::move(merged);
-    result.encoderSeconds = encoderSeconds;
-    result.decoderSeconds = decoderSeconds;
-    result.totalSeconds = secondsSince(start);
-    return result;
+    return finishedCohereResult(std::move(merged), models.vocabulary, encoderSeconds, decoderSeconds, start);
 }
 
 CoherePipeline::TranscriptionResult CoherePipeline::transcribeWindow(std::span<const float> audio, const LoadedModels& models,
@@ -138,28 +145,22 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribeWindow(std::span<c
 {
     const auto start = CohereClock::now();
     auto features = mel_->compute(audio);
-    auto [mel, validFrames] = CohereMelSpectrogram::padOrTruncate(std::move(features.mel), features.validFrames, melFramesPerWindow);
+    auto [mel, validFrames] = CohereMelSpectrogram::padOrTruncate(std::move(features.mel), features.validFrames, cohereMelFrames);
     if (validFrames < 1)
         throw CohereAsrError::invalidInput("Audio too short to extract mel features");
 
     const auto encodeStart = CohereClock::now();
     const auto [hiddenStates, encoderLength] = encodeUnlocked(mel, validFrames, models.encoder);
-    const double encoded = secondsSince(encodeStart);
+    const double encoded = cohereSecondsSince(encodeStart);
 
     const auto decodeStart = CohereClock::now();
     auto ids = decodeUnlocked(hiddenStates, encoderLength, language, models.decoder, usesStaticSelfMask(models.decoderVariant),
         maxNewTokens, repetitionPenalty, noRepeatNgram);
-    const double decoded = secondsSince(decodeStart);
+    const double decoded = cohereSecondsSince(decodeStart);
     encoderSeconds += encoded;
     decoderSeconds += decoded;
 
-    TranscriptionResult result;
-    result.text = CohereVocabulary::detokenize(ids, models.vocabulary);
-    result.tokenIds = std::move(ids);
-    result.encoderSeconds = encoded;
-    result.decoderSeconds = decoded;
-    result.totalSeconds = secondsSince(start);
-    return result;
+    return finishedCohereResult(std::move(ids), models.vocabulary, encoded, decoded, start);
 }
 
 std::pair<MultiArray, int64_t> CoherePipeline::encode(const std::vector<std::vector<float>>& mel, int64_t validFrames,
@@ -185,15 +186,15 @@ std::pair<MultiArray, int64_t> CoherePipeline::encodeUnlocked(const std::vector<
     if (static_cast<int64_t>(mel.size()) < rows)
         throw CohereAsrError::invalidInput("Features have " + std::to_string(mel.size()) + " mel rows, the encoder takes "
             + std::to_string(rows));
-    MultiArray features({1, rows, melFramesPerWindow}, MultiArrayDataType::float32);
+    MultiArray features({1, rows, cohereMelFrames}, MultiArrayDataType::float32);
     float* out = features.data<float>();
     for (int64_t m = 0; m < rows; ++m) {
         const auto& row = mel[static_cast<size_t>(m)];
-        const auto frames = std::min<size_t>(row.size(), melFramesPerWindow);
-        std::copy_n(row.begin(), frames, out + m * melFramesPerWindow);
+        const auto frames = std::min<size_t>(row.size(), cohereMelFrames);
+        std::copy_n(row.begin(), frames, out + m * cohereMelFrames);
     }
     MultiArray length({1}, MultiArrayDataType::int32);
-    length.data<int32_t>()[0] = static_cast<int32_t>(std::clamp<int64_t>(validFrames, 0, melFramesPerWindow));
+    length.data<int32_t>()[0] = static_cast<int32_t>(std::clamp<int64_t>(validFrames, 0, cohereMelFrames));
 
     const auto output = encoder.prediction(platform::DictionaryFeatureProvider{{"input_features", features}, {"feature_length", length}});
     auto hiddenStates = output.multiArray("hidden_states");
@@ -203,7 +204,7 @@ std::pair<MultiArray, int64_t> CoherePipeline::encodeUnlocked(const std::vector<
     if (hiddenStates->rank() < 2)
         throw CohereAsrError::encodingFailed("Encoder output 'hidden_states' has shape " + platform::shapeText(hiddenStates->shape()));
     const int64_t sequence = hiddenStates->shape()[1];
-    const int64_t valid = CohereDecoding::encoderValidFrames(validFrames, sequence, melFramesPerWindow, encoderFramesPerWindow);
+    const int64_t valid = CohereDecoding::encoderValidFrames(validFrames, sequence, cohereMelFrames, cohereEncoderFrames);
     return {std::move(*hiddenStates), valid};
 }
 
@@ -212,7 +213,7 @@ std::vector<int64_t> CoherePipeline::decodeUnlocked(const MultiArray& encoderHid
     float repetitionPenalty, int noRepeatNgram) const
 {
     using namespace CohereAsrConfig;
-    const auto& names = cacheNames();
+    const auto& names = cohereCacheNames();
     const auto cacheType = CohereDecoding::cacheDataType(decoder);
     const std::vector<int64_t> cacheShape{1, numDecoderHeads, maxSeqLen, headDim};
 
@@ -270,7 +271,7 @@ std::vector<int64_t> CoherePipeline::decodeUnlocked(const MultiArray& encoderHid
             inputs.set(names.keys[i], std::move(*key));
             inputs.set(names.values[i], std::move(*value));
         }
-        // A negative budget past the prompt still ends after the first step.
+        // A budget so negative that the total is below 1 ends here too, not never.
         if (p + 1 >= total)
             return generated;
         current = p + 1 < promptLength ? prompt[static_cast<size_t>(p + 1)] : chosen;

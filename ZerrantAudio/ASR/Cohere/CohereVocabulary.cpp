@@ -12,13 +12,13 @@ namespace zerrant::CohereVocabulary {
 namespace {
 
 // Ids below it are the unknown, no-speech, pad, end and start tokens.
-constexpr int64_t firstTextId = 5;
-constexpr std::string_view wordStart = "\xE2\x96\x81"; // U+2581
+constexpr int64_t cohereFirstTextId = 5;
+constexpr std::string_view cohereWordStart = "\xE2\x96\x81"; // U+2581
 
-void replaceWordStarts(std::string& text)
+void replaceCohereWordStarts(std::string& text)
 {
-    for (size_t at = text.find(wordStart); at != std::string::npos; at = text.find(wordStart, at + 1))
-        text.replace(at, wordStart.size(), " ");
+    for (size_t at = text.find(cohereWordStart); at != std::string::npos; at = text.find(cohereWordStart, at + 1))
+        text.replace(at, cohereWordStart.size(), " ");
 }
 
 } // namespace
@@ -57,7 +57,7 @@ std::string detokenize(std::span<const int64_t> ids, const AsrVocabulary& vocabu
         pendingBytes.clear();
     };
     for (const int64_t id : ids) {
-        if (id < firstTextId)
+        if (id < cohereFirstTextId)
             continue;
         const auto found = vocabulary.find(id);
         if (found == vocabulary.end() || found->second.empty() || found->second.starts_with("<|"))
@@ -70,7 +70,7 @@ std::string detokenize(std::span<const int64_t> ids, const AsrVocabulary& vocabu
         text += found->second;
     }
     flush();
-    replaceWordStarts(text);
+    replaceCohereWordStarts(text);
     return platform::trimmingHorizontalWhitespace(text);
 }
 

@@ -27,12 +27,12 @@ public:
     static Qwen3AsrError invalidVocabulary() { return {Kind::invalidVocabulary, {}}; }
 
     static constexpr platform::RawValueTable<Qwen3AsrErrorKind, 5> kindNames{"Qwen3AsrError", {{
-        {Qwen3AsrErrorKind::modelNotFound, "modelNotFound"},
-        {Qwen3AsrErrorKind::encoderFailed, "encoderFailed"},
-        {Qwen3AsrErrorKind::decoderFailed, "decoderFailed"},
-        {Qwen3AsrErrorKind::generationFailed, "generationFailed"},
-        {Qwen3AsrErrorKind::invalidVocabulary, "invalidVocabulary"},
-    }}};
+                                                                                                  {Qwen3AsrErrorKind::modelNotFound, "modelNotFound"},
+                                                                                                  {Qwen3AsrErrorKind::encoderFailed, "encoderFailed"},
+                                                                                                  {Qwen3AsrErrorKind::decoderFailed, "decoderFailed"},
+                                                                                                  {Qwen3AsrErrorKind::generationFailed, "generationFailed"},
+                                                                                                  {Qwen3AsrErrorKind::invalidVocabulary, "invalidVocabulary"},
+                                                                                              }}};
 
 private:
     Qwen3AsrError(Kind kind, std::string message)

@@ -15,9 +15,9 @@ enum class Qwen3AsrVariant {
 constexpr platform::RawValueTable<Qwen3AsrVariant, 2> rawValueTable(Qwen3AsrVariant)
 {
     return {"Qwen3AsrVariant", {{
-        {Qwen3AsrVariant::f32, "f32"},
-        {Qwen3AsrVariant::int8, "int8"},
-    }}};
+                                   {Qwen3AsrVariant::f32, "f32"},
+                                   {Qwen3AsrVariant::int8, "int8"},
+                               }}};
 }
 
 using platform::allCases;

@@ -8,15 +8,15 @@ namespace zerrant {
 namespace {
 
 // -2^63 <= x < 2^63; NaN and the infinities fail both sides.
-bool holdsSampleCount(double seconds)
+bool streamingHoldsSampleCount(double seconds)
 {
     const double samples = seconds * Qwen3AsrConfig::sampleRate;
     return samples >= -9223372036854775808.0 && samples < 9223372036854775808.0;
 }
 
-void requireSampleCount(double seconds, const char* field)
+void requireStreamingSampleCount(double seconds, const char* field)
 {
-    if (!holdsSampleCount(seconds))
+    if (!streamingHoldsSampleCount(seconds))
         throw std::invalid_argument(std::string("Qwen3StreamingConfig: ") + field + " of " + std::to_string(seconds)
             + " s is no sample count at 16 kHz");
 }
@@ -25,9 +25,9 @@ void requireSampleCount(double seconds, const char* field)
 
 void Qwen3StreamingConfig::validate(const Qwen3StreamingConfig& config)
 {
-    requireSampleCount(config.minAudioSeconds, "minAudioSeconds");
-    requireSampleCount(config.chunkSeconds, "chunkSeconds");
-    requireSampleCount(config.maxAudioSeconds, "maxAudioSeconds");
+    requireStreamingSampleCount(config.minAudioSeconds, "minAudioSeconds");
+    requireStreamingSampleCount(config.chunkSeconds, "chunkSeconds");
+    requireStreamingSampleCount(config.maxAudioSeconds, "maxAudioSeconds");
     if (config.maxAudioSeconds < 0)
         throw std::invalid_argument("Qwen3StreamingConfig: maxAudioSeconds of " + std::to_string(config.maxAudioSeconds)
             + " s is negative");

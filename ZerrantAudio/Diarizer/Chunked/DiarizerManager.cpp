@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 DiarizerManager::DiarizerManager(DiarizerConfig config)
     : speakerManager(config.clusteringThreshold * 1.2F, config.clusteringThreshold * 0.8F, config.minSpeechDuration,
           config.minEmbeddingUpdateDuration)
-    , logger_(librarySubsystem, "Diarizer")
+    , logger_("Diarizer")
     , config_(config)
     , memoryOptimizer_(std::make_shared<ANEMemoryOptimizer>())
 {

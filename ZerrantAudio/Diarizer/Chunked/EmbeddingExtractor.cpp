@@ -14,7 +14,7 @@ using platform::MultiArrayDataType;
 
 EmbeddingExtractor::EmbeddingExtractor(platform::CompiledModel embeddingModel)
     : wespeakerModel(std::move(embeddingModel))
-    , logger(librarySubsystem, "EmbeddingExtractor")
+    , logger("EmbeddingExtractor")
     , memoryOptimizer(std::make_shared<ANEMemoryOptimizer>())
 {
     logger.info("EmbeddingExtractor ready with ANE memory optimizer");

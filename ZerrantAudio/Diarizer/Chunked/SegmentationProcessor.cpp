@@ -8,7 +8,7 @@
 namespace zerrant {
 
 SegmentationProcessor::SegmentationProcessor()
-    : logger(librarySubsystem, "Segmentation")
+    : logger("Segmentation")
     , memoryOptimizer(std::make_shared<ANEMemoryOptimizer>())
 {
 }

@@ -23,7 +23,7 @@ PLDATransform::PLDATransform(platform::CompiledModel model, std::vector<double> 
     : pldaRhoModel(std::move(model))
     , psi(std::move(psiValues))
     , memoryOptimizer(std::make_shared<ANEMemoryOptimizer>())
-    , logger(librarySubsystem, "OfflinePLDA")
+    , logger("OfflinePLDA")
 {
 }
 

@@ -96,7 +96,7 @@ private:
     int64_t numFramesProcessed_ = 0;
     bool finalized_ = false;
     const SortformerConfig config_;
-    AppLogger logger_{librarySubsystem, "SortformerDiarizerPipeline"};
+    AppLogger logger_{"SortformerDiarizerPipeline"};
     SortformerStateUpdater stateUpdater_;
     std::optional<SortformerModels> models_;
     // The stream's resampler, its mel frames (the buffered audio with them)

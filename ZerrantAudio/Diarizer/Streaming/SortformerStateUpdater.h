@@ -21,6 +21,7 @@ public:
     explicit SortformerStateUpdater(SortformerConfig config);
 
     const SortformerConfig& config() const { return config_; }
+    const AppLogger& logger() const { return logger_; }
 
     // `chunk` holds the chunk's embeddings (left context, own frames, right
     // context); `preds` the model's probabilities for the cache, FIFO and
@@ -54,7 +55,7 @@ public:
         int64_t realFrameCount) const;
 
 private:
-    AppLogger logger_{librarySubsystem, "SortformerStateUpdater"};
+    AppLogger logger_{"SortformerStateUpdater"};
     SortformerConfig config_;
 };
 

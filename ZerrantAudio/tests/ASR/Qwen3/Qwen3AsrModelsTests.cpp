@@ -1,15 +1,14 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrConfig.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrError.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrModels.h"
-#include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Testing/Qwen3TinyModels.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/ModelConfiguration.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
+#include "Qwen3HubTest.h"
 #include "Qwen3LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +109,7 @@ TEST_F(Qwen3AsrModelFiles, VocabularyIsInvertedWithTheLaterKeyWinning)
 {
     qwen3Tiny::writeVocabulary(folder.path());
     const auto vocabulary = Qwen3AsrModels::loadVocabulary(folder.path());
-    EXPECT_EQ(vocabulary.at(qwen3Tiny::helloId), "hello");
+    EXPECT_EQ(vocabulary.at(qwen3Tiny::helloId), "\u0120hello");
     EXPECT_EQ(vocabulary.at(qwen3Tiny::textMarkerId), "<asr_text>");
     EXPECT_EQ(vocabulary.at(qwen3Tiny::audioCountBase + 13), "13");
     EXPECT_EQ(logs.messages("Qwen3AsrModels", "Loaded vocabulary: "),
@@ -175,22 +174,27 @@ TEST_F(Qwen3AsrModelFiles, AFolderIsCompleteWithAllFourEntries)
     }
 }
 
-class Qwen3AsrDownloads : public ::testing::Test {
+TEST(Qwen3AsrModelsRoot, FallsBackToTheTemporaryFolderWithoutApplicationSupport)
+{
+    platform::testsupport::TemporaryFolder home;
+    platform::writeFileAtomically(home / "blocked", "a file where the data folder should be");
+    {
+        platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", (home / "blocked" / "data").string()};
+        EXPECT_EQ(Qwen3AsrModels::modelsRootDirectory(), fs::temp_directory_path() / "ZerrantAudio" / "Models");
+    }
+    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
+    EXPECT_EQ(Qwen3AsrModels::modelsRootDirectory(), home / "ZerrantAudio" / "Models");
+}
+
+class Qwen3AsrDownloads : public testsupport::Qwen3HubTest {
 protected:
     void SetUp() override
     {
-        ModelRegistry::setBaseURL(hub.baseUrl());
+        Qwen3HubTest::SetUp();
         qwen3Tiny::Repository small;
         small.fullEmbeddings = false;
         qwen3Tiny::serveRepository(hub, Qwen3AsrVariant::f32, small);
     }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
-
-    platform::testsupport::TemporaryFolder home;
-    platform::testsupport::ScopedEnvironment data{"XDG_DATA_HOME", home.path().string()};
-    platform::testsupport::ScopedEnvironment token{"HF_TOKEN", std::nullopt};
-    platform::testsupport::LoopbackHub hub;
-    testsupport::Qwen3LogCapture logs;
 };
 
 TEST_F(Qwen3AsrDownloads, TheDefaultFolderIsTheCataloguesAndACompleteOneFetchesNothing)

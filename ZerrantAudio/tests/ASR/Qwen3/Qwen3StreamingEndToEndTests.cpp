@@ -25,7 +25,7 @@ using testing::Pair;
 // (L + 7) / 8 for a last window of L mel frames).
 std::string tinyQwen3Text(int audioTokens)
 {
-    return std::to_string(audioTokens) + "hello world \u65e5";
+    return std::to_string(audioTokens) + " hello world \u65e5";
 }
 
 TEST(Qwen3StreamingEndToEnd, HalfSecondBlocksReportAtTwoFourAndSixSecondsThenAFinalResult)

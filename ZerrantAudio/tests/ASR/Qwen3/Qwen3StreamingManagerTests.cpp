@@ -115,6 +115,13 @@ protected:
         return samples;
     }
 
+    // `blocks` half-second blocks, whatever they report.
+    void addHalfSeconds(int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+            streaming.addAudio(nextBlock(0.5));
+    }
+
     // Runs fn on a thread of its own; the gate held, it waits there inside
     // the recogniser until the test releases it.
     template <typename Fn>
@@ -201,8 +208,7 @@ TEST_F(Qwen3StreamingManagerTest, ThirtyTwoSecondsInOneCallAreTrimmedToTheLatest
 
 TEST_F(Qwen3StreamingManagerTest, FinishRightAfterAPassReportsItsTextWithoutTranscribingAgain)
 {
-    for (int block = 0; block < 4; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(4);
 
     EXPECT_EQ(streaming.finish(), (Qwen3StreamingResult{"pass 1", 2.0, true}));
 
@@ -268,8 +274,7 @@ TEST(Qwen3StreamingManagerFinish, TranscribesNewAudioOnlyFromTheMinimumOn)
 
 TEST_F(Qwen3StreamingManagerTest, AFailedFinishKeepsTheStreamForARetry)
 {
-    for (int block = 0; block < 5; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(5);
     recognizer.setFailing(true);
 
     EXPECT_THROW(streaming.finish(), Qwen3AsrError);
@@ -287,8 +292,7 @@ TEST_F(Qwen3StreamingManagerTest, AFailedFinishKeepsTheStreamForARetry)
 TEST_F(Qwen3StreamingManagerTest, AFailedPassKeepsItsAudioDueForTheNextCall)
 {
     recognizer.setFailing(true);
-    for (int block = 0; block < 3; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(3);
     EXPECT_THROW(streaming.addAudio(nextBlock(0.5)), Qwen3AsrError);
     recognizer.setFailing(false);
 
@@ -301,18 +305,15 @@ TEST_F(Qwen3StreamingManagerTest, AFailedPassKeepsItsAudioDueForTheNextCall)
 
 TEST_F(Qwen3StreamingManagerTest, ANewLanguageAppliesFromTheNextPass)
 {
-    for (int block = 0; block < 4; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(4);
     streaming.configure({1.0, 2.0, 30.0, StreamingLanguage::german});
-    for (int block = 0; block < 3; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(3);
     // Changed while a pass runs, the language waits for the pass after it.
     auto held = duringHeldPass([&] { return streaming.addAudio(nextBlock(0.5)); });
     streaming.configure({1.0, 2.0, 30.0, StreamingLanguage::french});
     recognizer.gate.release();
     held.get();
-    for (int block = 0; block < 4; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(4);
 
     const auto calls = recognizer.calls();
     ASSERT_EQ(calls.size(), 3u);
@@ -324,8 +325,7 @@ TEST_F(Qwen3StreamingManagerTest, ANewLanguageAppliesFromTheNextPass)
 
 TEST_F(Qwen3StreamingManagerTest, AudioAddedDuringAPassCountsForTheNextOne)
 {
-    for (int block = 0; block < 3; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(3);
     auto held = duringHeldPass([&] { return streaming.addAudio(nextBlock(0.5)); });
 
     // Only appended: the running pass is the only one.
@@ -350,8 +350,7 @@ TEST_F(Qwen3StreamingManagerTest, AudioAddedDuringAPassCountsForTheNextOne)
 
 TEST_F(Qwen3StreamingManagerTest, ResetDuringAPassDropsItsResult)
 {
-    for (int block = 0; block < 3; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(3);
     auto held = duringHeldPass([&] { return streaming.addAudio(nextBlock(0.5)); });
 
     streaming.reset();
@@ -370,8 +369,7 @@ TEST_F(Qwen3StreamingManagerTest, ResetDuringAPassDropsItsResult)
 
 TEST_F(Qwen3StreamingManagerTest, AudioAddedDuringTheFinalPassBeginsTheNextStream)
 {
-    for (int block = 0; block < 3; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(3);
     auto finishing = duringHeldPass([&] { return streaming.finish(); });
 
     EXPECT_EQ(streaming.addAudio(nextBlock(0.5)), std::nullopt);
@@ -393,8 +391,7 @@ TEST_F(Qwen3StreamingManagerTest, AudioAddedDuringTheFinalPassBeginsTheNextStrea
 
 TEST_F(Qwen3StreamingManagerTest, ResetDuringTheFinalPassKeepsTheNewStream)
 {
-    for (int block = 0; block < 3; ++block)
-        streaming.addAudio(nextBlock(0.5));
+    addHalfSeconds(3);
     auto finishing = duringHeldPass([&] { return streaming.finish(); });
 
     streaming.reset();

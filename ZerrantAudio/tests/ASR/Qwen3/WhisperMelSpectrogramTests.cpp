@@ -25,8 +25,7 @@ std::vector<double> referenceFilterbank()
     for (int m = 0; m < 128; ++m)
         for (int k = 0; k < whisperBins; ++k) {
             const double f = 16000.0 * k / 400.0;
-            const double weight = std::max(0.0, std::min((f - edges[m]) / (edges[m + 1] - edges[m]),
-                                                    (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1])));
+            const double weight = std::max(0.0, std::min((f - edges[m]) / (edges[m + 1] - edges[m]), (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1])));
             bank[m * whisperBins + k] = weight * 2.0 / (edges[m + 2] - edges[m]);
         }
     return bank;
