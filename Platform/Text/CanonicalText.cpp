@@ -2,6 +2,7 @@
 
 #include "Platform/Text/IcuNormalizers.h"
 #include "Platform/Text/IcuString.h"
+#include "Platform/Values/Utf8.h"
 
 #include <algorithm>
 #include <unicode/uchar.h>
@@ -43,7 +44,7 @@ namespace {
 std::string normalized(std::string_view text, const icu::Normalizer2* normalizer)
 {
     // ASCII is in every normal form.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (isAscii(text))
         return std::string(text);
     const icu::UnicodeString value = unicode(text);
     if (!normalizer)

@@ -2,6 +2,7 @@
 
 #include "Platform/Text/IcuString.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/Utf8.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -21,7 +22,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 std::string lowercased(std::string_view text)
 {
     // ASCII maps letter by letter; searches lower-case whole libraries.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (isAscii(text)) {
         std::string lowered(text);
         for (char& c : lowered)
             if (c >= 'A' && c <= 'Z')

@@ -196,7 +196,7 @@ std::vector<std::string> characters(std::string_view text)
     std::vector<std::string> pieces;
     // In ASCII every character stands alone but CR LF; rescoring splits
     // thousands of short words a second, and ICU's iterator costs more than that.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (isAscii(text)) {
         pieces.reserve(text.size());
         for (size_t at = 0; at < text.size(); ++at) {
             const bool crlf = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';

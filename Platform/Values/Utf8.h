@@ -13,6 +13,15 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // negative count of bytes of its maximal ill-formed subpart. Overlong forms,
 // surrogates and values above U+10FFFF are ill-formed. `i` must be inside.
 int utf8SequenceAt(std::string_view bytes, std::size_t i);
+// Whether every byte is ASCII (below 0x80): such text is well-formed and in
+// every Unicode normal form, and each byte is one character.
+constexpr bool isAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 // Whether the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 // The bytes with each maximal ill-formed subsequence replaced by one U+FFFD.

@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/Cohere/CohereVocabulary.h"
 
+#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
 #include "ZerrantAudio/ASR/Cohere/CohereAsrError.h"
 
 #include "Platform/Files/AtomicFile.h"
@@ -13,13 +14,6 @@ namespace {
 
 // Ids below it are the unknown, no-speech, pad, end and start tokens.
 constexpr int64_t cohereFirstTextId = 5;
-constexpr std::string_view cohereWordStart = "\xE2\x96\x81"; // U+2581
-
-void replaceCohereWordStarts(std::string& text)
-{
-    for (size_t at = text.find(cohereWordStart); at != std::string::npos; at = text.find(cohereWordStart, at + 1))
-        text.replace(at, cohereWordStart.size(), " ");
-}
 
 } // namespace
 
@@ -70,8 +64,7 @@ std::string detokenize(std::span<const int64_t> ids, const AsrVocabulary& vocabu
         text += found->second;
     }
     flush();
-    replaceCohereWordStarts(text);
-    return platform::trimmingHorizontalWhitespace(text);
+    return platform::trimmingHorizontalWhitespace(wordStartsAsSpaces(text));
 }
 
 } // namespace zerrant::CohereVocabulary

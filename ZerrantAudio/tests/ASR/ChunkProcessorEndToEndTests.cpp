@@ -19,12 +19,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <latch>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace zerrant::chunk_end_to_end_tests {
 namespace {
@@ -118,11 +120,18 @@ void notePredictingThread()
     std::lock_guard lock(predictingMutex);
     predictingThreads.insert(gettid());
 }
+// A joined thread's /proc entry goes only when the kernel reaps it, a moment
+// after the join returned: give it that moment (at most a second).
 int livingPredictingThreads()
 {
     std::lock_guard lock(predictingMutex);
-    return static_cast<int>(std::count_if(predictingThreads.begin(), predictingThreads.end(),
-        [](pid_t tid) { return fs::exists("/proc/self/task/" + std::to_string(tid)); }));
+    const auto living = [] {
+        return static_cast<int>(std::count_if(predictingThreads.begin(), predictingThreads.end(),
+            [](pid_t tid) { return fs::exists("/proc/self/task/" + std::to_string(tid)); }));
+    };
+    for (int attempt = 0; attempt < 200 && living() > 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return living();
 }
 
 // Drains a progress stream; the error it ended with, if any, goes to `error`.
