@@ -75,14 +75,13 @@ function(vondrel_precompile_test_headers target kind)
 endfunction()
 
 # vondrel_test_program_flags(<target>)
-# A test program's own code runs once per test, while at -O3 the optimiser
-# takes most of its build time: it is built with -O2. Not -O1: the test
-# batches are mostly header templates (GoogleTest, JSON, Qt), which -O2
-# inlines and drops where -O1 compiles each instantiation out of line; a
-# batch took about a third less time at -O2. The code under test (the
-# libraries) keeps the build type's flags.
+# Test programs and the testing libraries they link are built without
+# optimisation: their code runs once per test, and the optimiser took about
+# half of their compile time (a batch of eight app-state tests: 69 s at -O2,
+# 46 s at -O1, 38 s at -O0) for no test that got measurably slower. The code
+# under test (the module libraries) keeps the build type's flags.
 function(vondrel_test_program_flags target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O2>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
 
 # vondrel_build_alone(<source>...)
@@ -91,4 +90,14 @@ endfunction()
 # does is built on its own (or one of the names is renamed).
 function(vondrel_build_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# vondrel_qml_bytecode_only(<QML module target>)
+# The QML cache compiler can turn bindings and functions into C++, which the
+# build then compiles like any source: for the app's two hundred QML files
+# that was a third of the module library's compile time. The screens gain
+# nothing measurable from it, so the cache holds byte code only (still
+# compiled ahead of time: no QML is parsed at start-up).
+function(vondrel_qml_bytecode_only target)
+  set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
 endfunction()

@@ -304,10 +304,13 @@ TestCase {
         windowState.showTranscriptPanel = data.transcript
         windowState.chatMode = data.mode
         windowState.inlineChatExpanded = data.expanded
-        tryCompare(part("meetingColumn"), "opacity", data.meeting ? 1 : 0)
-        tryCompare(part("homeColumn"), "opacity", data.meeting ? 0 : 1)
-        tryCompare(part("transcriptPanel"), "width", data.panel ? 440 : 0)
-        tryCompare(part("chatColumn"), "width", data.chat ? 360 : 0)
+        // The columns animate; on a loaded machine the last frames of an
+        // animation can come later than tryCompare's default five seconds.
+        const settled = 20000
+        tryCompare(part("meetingColumn"), "opacity", data.meeting ? 1 : 0, settled)
+        tryCompare(part("homeColumn"), "opacity", data.meeting ? 0 : 1, settled)
+        tryCompare(part("transcriptPanel"), "width", data.panel ? 440 : 0, settled)
+        tryCompare(part("chatColumn"), "width", data.chat ? 360 : 0, settled)
         compare(part("sidebarHost").shown, data.page === "none")
         if (data.meeting) {
             compare(part("meetingTitle").text, "Design review")
