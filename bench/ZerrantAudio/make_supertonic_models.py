@@ -37,25 +37,12 @@ from torch import Tensor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
 from model_folder import write_model_folder  # noqa: E402
+from make_g2p_models import attend  # noqa: E402  (q [n, D], k and v [m, D], mask added to the scores)
 
 VOCAB = 8192
 TEXT = 128
 WIDTH = 256
 LATENT = 144
-
-
-def attend(q: Tensor, k: Tensor, v: Tensor, bias: Tensor, heads: int) -> Tensor:
-    """q [n, D], k and v [m, D], bias [m] added to every row of scores."""
-    width = q.size(1) // heads
-    scale = 1.0 / math.sqrt(width)
-    outs: List[Tensor] = []
-    for h in range(heads):
-        qh = q[:, h * width:(h + 1) * width]
-        kh = k[:, h * width:(h + 1) * width]
-        vh = v[:, h * width:(h + 1) * width]
-        scores = torch.matmul(qh, kh.transpose(0, 1)) * scale + bias
-        outs.append(torch.matmul(torch.softmax(scores, -1), vh))
-    return torch.cat(outs, 1)
 
 
 class Attention(torch.nn.Module):

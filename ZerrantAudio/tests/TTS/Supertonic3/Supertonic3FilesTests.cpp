@@ -7,12 +7,15 @@
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Values/JsonError.h"
 
+#include "Supertonic3Failure.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 using namespace zerrant;
+using zerrant::testsupport::supertonicFailure;
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,18 +31,6 @@ Supertonic3VoiceStyleData::Component styleComponent(int64_t rows, int64_t column
 }
 
 Supertonic3VoiceStyleData voiceStyleData() { return {styleComponent(50, 256), styleComponent(8, 16, -1.5f)}; }
-
-template <typename Call>
-Supertonic3Error supertonicFileFailure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Supertonic3Error& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no Supertonic3Error";
-    return Supertonic3Error::notInitialized();
-}
 
 } // namespace
 
@@ -147,7 +138,7 @@ TEST(Supertonic3VoiceStyle, RefusesBrokenFiles)
         {"dp", dpWrong, "style_dp", {1, 8, 16}, {1, 8, 15}},
     };
     for (const auto& shape : shapes) {
-        const auto error = supertonicFileFailure([&] { Supertonic3VoiceStyle::load(write("shape.json", shape.data.encode())); });
+        const auto error = supertonicFailure([&] { Supertonic3VoiceStyle::load(write("shape.json", shape.data.encode())); });
         EXPECT_EQ(error.kind(), Supertonic3ErrorKind::voiceStyleShapeMismatch) << shape.name;
         EXPECT_EQ(error.subject(), shape.component) << shape.name;
         EXPECT_EQ(error.expectedDims(), shape.expected) << shape.name;
@@ -167,14 +158,14 @@ TEST(Supertonic3VoiceStyle, RefusesBrokenFiles)
     };
     for (const auto& [name, contents] : broken) {
         const auto path = write("broken.json", contents);
-        const auto error = supertonicFileFailure([&] { Supertonic3VoiceStyle::load(path); });
+        const auto error = supertonicFailure([&] { Supertonic3VoiceStyle::load(path); });
         EXPECT_EQ(error.kind(), Supertonic3ErrorKind::voiceStyleLoadFailed) << name;
         EXPECT_EQ(error.subject(), path.string()) << name;
         EXPECT_TRUE(error.underlying().starts_with("decode: ")) << name << ": " << error.underlying();
     }
 
     const auto missing = folder.path() / "absent.json";
-    const auto unreadable = supertonicFileFailure([&] { Supertonic3VoiceStyle::load(missing); });
+    const auto unreadable = supertonicFailure([&] { Supertonic3VoiceStyle::load(missing); });
     EXPECT_EQ(unreadable.kind(), Supertonic3ErrorKind::voiceStyleLoadFailed);
     EXPECT_EQ(unreadable.subject(), missing.string());
     EXPECT_FALSE(unreadable.underlying().starts_with("decode: "));

@@ -1,3 +1,4 @@
+#include "Supertonic3Failure.h"
 #include "Supertonic3TinyModels.h"
 
 #include "ZerrantAudio/Audio/AudioConverter.h"
@@ -25,6 +26,7 @@
 #include <thread>
 
 using namespace zerrant;
+using zerrant::testsupport::supertonicFailure;
 namespace fs = std::filesystem;
 namespace tiny = zerrant::testsupport::Supertonic3Tiny;
 
@@ -34,18 +36,6 @@ std::atomic<int> supertonicPredictions{0};
 void countSupertonicPrediction(std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point)
 {
     ++supertonicPredictions;
-}
-
-template <typename Call>
-Supertonic3Error supertonicManagerFailure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Supertonic3Error& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no Supertonic3Error";
-    return Supertonic3Error::notInitialized();
 }
 
 // A Korean text of `count` syllables in words of five, with full stops.
@@ -116,7 +106,7 @@ TEST_F(Supertonic3ManagerTest, DownloaderUsesACompleteCacheAndFetchesAnIncomplet
         home.path() / "cache" / "zerrantaudio" / "Models" / "supertonic-3");
 
     hub.setFileStatus(404);
-    const auto error = supertonicManagerFailure([&] { Supertonic3ResourceDownloader::ensureModels(home.path() / "empty"); });
+    const auto error = supertonicFailure([&] { Supertonic3ResourceDownloader::ensureModels(home.path() / "empty"); });
     EXPECT_EQ(error.kind(), Supertonic3ErrorKind::downloadFailed);
     EXPECT_FALSE(error.subject().empty());
     EXPECT_EQ(std::string(error.what()), "Supertonic3 download failed: " + error.subject());
@@ -126,7 +116,7 @@ TEST_F(Supertonic3ManagerTest, StoreReadsTheConfigurationOrFallsBackWithOneWarni
 {
     const auto base = completeBase(22050);
     Supertonic3ModelStore store(base, platform::ComputeUnits::cpuOnly);
-    EXPECT_EQ(supertonicManagerFailure([&] { store.unicodeIndexerURL(); }).kind(), Supertonic3ErrorKind::notInitialized);
+    EXPECT_EQ(supertonicFailure([&] { store.unicodeIndexerURL(); }).kind(), Supertonic3ErrorKind::notInitialized);
     {
         platform::testsupport::RecordedLog log;
         store.load();
@@ -142,7 +132,7 @@ TEST_F(Supertonic3ManagerTest, StoreReadsTheConfigurationOrFallsBackWithOneWarni
         EXPECT_TRUE(log.lines().empty()) << "a loaded store does nothing";
     }
     store.unload();
-    EXPECT_EQ(supertonicManagerFailure([&] { store.textEncoder(); }).kind(), Supertonic3ErrorKind::notInitialized);
+    EXPECT_EQ(supertonicFailure([&] { store.textEncoder(); }).kind(), Supertonic3ErrorKind::notInitialized);
     EXPECT_EQ(store.config().ae.sampleRate, 22050);
 
     const char* bad[] = {
@@ -172,15 +162,15 @@ TEST_F(Supertonic3ManagerTest, StoreKeepsTheModelsLoadedBeforeAFailure)
     const auto assets = base / "supertonic-3";
     platform::writeFileAtomically(assets / "VectorEstimator.mlmodelc" / "model.pt", "not a model");
     Supertonic3ModelStore store(base, platform::ComputeUnits::cpuOnly);
-    const auto error = supertonicManagerFailure([&] { store.load(); });
+    const auto error = supertonicFailure([&] { store.load(); });
     EXPECT_EQ(error.kind(), Supertonic3ErrorKind::corruptedModel);
     EXPECT_EQ(error.subject(), "VectorEstimator.mlmodelc");
     EXPECT_NO_THROW(store.textEncoder());
     EXPECT_NO_THROW(store.durationPredictor());
-    EXPECT_EQ(supertonicManagerFailure([&] { store.vectorEstimator(); }).kind(), Supertonic3ErrorKind::notInitialized);
-    EXPECT_EQ(supertonicManagerFailure([&] { store.vocoder(); }).kind(), Supertonic3ErrorKind::notInitialized);
+    EXPECT_EQ(supertonicFailure([&] { store.vectorEstimator(); }).kind(), Supertonic3ErrorKind::notInitialized);
+    EXPECT_EQ(supertonicFailure([&] { store.vocoder(); }).kind(), Supertonic3ErrorKind::notInitialized);
 
-    const auto missing = supertonicManagerFailure([&] { store.loadModel(assets, "Absent.mlmodelc", {}); });
+    const auto missing = supertonicFailure([&] { store.loadModel(assets, "Absent.mlmodelc", {}); });
     EXPECT_EQ(missing.kind(), Supertonic3ErrorKind::modelFileNotFound);
     EXPECT_EQ(std::string(missing.what()), "Supertonic3 model file not found: Absent.mlmodelc");
 }
@@ -211,9 +201,9 @@ TEST_F(Supertonic3ManagerTest, JoinsChunksWithSilence)
 
     supertonicPredictions = 0;
     platform::setPredictionObserver(countSupertonicPrediction);
-    EXPECT_EQ(supertonicManagerFailure([&] { manager.synthesize(" \n\n  \n", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
+    EXPECT_EQ(supertonicFailure([&] { manager.synthesize(" \n\n  \n", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
         Supertonic3ErrorKind::emptyText);
-    const auto silence = supertonicManagerFailure(
+    const auto silence = supertonicFailure(
         [&] { manager.synthesize("Hello", "en", tiny::voiceStyle(), 1, 1.0f, std::numeric_limits<float>::infinity()); });
     EXPECT_EQ(silence.kind(), Supertonic3ErrorKind::inferenceFailed);
     EXPECT_EQ(silence.subject(), "synthesize");
@@ -250,7 +240,7 @@ TEST_F(Supertonic3ManagerTest, SpeaksEveryCharacterOfLongKoreanAndVietnamese)
         expected += static_cast<size_t>(static_cast<float>(*Supertonic3UnicodeProcessor::encodedLength(piece, "ko")) * 0.05f * 44100.0f);
     EXPECT_EQ(audio.samples.size(), expected);
 
-    const auto upper = supertonicManagerFailure([&] { manager.synthesize(korean, "KO", tiny::voiceStyle(), 1, 1.0f, 0.3f); });
+    const auto upper = supertonicFailure([&] { manager.synthesize(korean, "KO", tiny::voiceStyle(), 1, 1.0f, 0.3f); });
     EXPECT_EQ(upper.kind(), Supertonic3ErrorKind::unsupportedLanguage);
     EXPECT_TRUE(std::string(upper.what()).ends_with(", uk, vi, na")) << upper.what();
 }
@@ -259,7 +249,7 @@ TEST_F(Supertonic3ManagerTest, InitialisesOnceAndCleansUp)
 {
     Supertonic3Manager manager(completeBase(), platform::ComputeUnits::all);
     EXPECT_FALSE(manager.isAvailable());
-    EXPECT_EQ(supertonicManagerFailure([&] { manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
+    EXPECT_EQ(supertonicFailure([&] { manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
         Supertonic3ErrorKind::notInitialized);
     {
         platform::testsupport::RecordedLog log;
@@ -272,7 +262,7 @@ TEST_F(Supertonic3ManagerTest, InitialisesOnceAndCleansUp)
     EXPECT_TRUE(manager.isAvailable());
     manager.cleanup();
     EXPECT_FALSE(manager.isAvailable());
-    EXPECT_EQ(supertonicManagerFailure([&] { manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
+    EXPECT_EQ(supertonicFailure([&] { manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
         Supertonic3ErrorKind::notInitialized);
     manager.initialize();
     EXPECT_EQ(manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f).duration, 12 * 0.05f);
@@ -299,16 +289,16 @@ TEST_F(Supertonic3ManagerTest, InitialisationFailuresLeaveTheManagerUninitialise
     for (const auto& contents : {valid.substr(0, valid.size() / 2), flipped, std::string(R"({"a": 1})"), std::string("[1.5]")}) {
         platform::writeFileAtomically(indexer, contents);
         Supertonic3Manager manager(base, platform::ComputeUnits::cpuOnly);
-        const auto error = supertonicManagerFailure([&] { manager.initialize(); });
+        const auto error = supertonicFailure([&] { manager.initialize(); });
         EXPECT_EQ(error.kind(), Supertonic3ErrorKind::unicodeIndexerLoadFailed) << contents.substr(0, 20);
         EXPECT_FALSE(manager.isAvailable());
     }
 
     hub.setFileStatus(503);
     Supertonic3Manager offline(home.path() / "nothing", platform::ComputeUnits::cpuOnly);
-    EXPECT_EQ(supertonicManagerFailure([&] { offline.initialize(); }).kind(), Supertonic3ErrorKind::downloadFailed);
+    EXPECT_EQ(supertonicFailure([&] { offline.initialize(); }).kind(), Supertonic3ErrorKind::downloadFailed);
     EXPECT_FALSE(offline.isAvailable());
-    EXPECT_EQ(supertonicManagerFailure([&] { Supertonic3Manager::create(home.path() / "nothing"); }).kind(),
+    EXPECT_EQ(supertonicFailure([&] { Supertonic3Manager::create(home.path() / "nothing"); }).kind(),
         Supertonic3ErrorKind::downloadFailed);
 }
 

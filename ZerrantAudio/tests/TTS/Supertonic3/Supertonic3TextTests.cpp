@@ -4,12 +4,15 @@
 
 #include "Platform/Text/UnicodeText.h"
 
+#include "Supertonic3Failure.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace zerrant;
+using zerrant::testsupport::supertonicFailure;
 using Chunks = std::vector<std::string>;
 
 namespace {
@@ -29,18 +32,6 @@ Supertonic3UnicodeProcessor textProcessor()
     for (size_t v = 0; v < indexer.size(); ++v)
         indexer[v] = static_cast<int64_t>(v) + 1;
     return Supertonic3UnicodeProcessor(std::move(indexer));
-}
-
-template <typename Call>
-Supertonic3Error supertonicFailure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Supertonic3Error& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no Supertonic3Error";
-    return Supertonic3Error::notInitialized();
 }
 
 } // namespace
