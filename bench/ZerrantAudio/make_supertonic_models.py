@@ -13,7 +13,7 @@ U+FFFF): the folder Supertonic3Manager loads with that base folder.
 Shapes are the engine's own: 128 text ids and their mask, the styles
 [1, 50, 256] and [1, 8, 16], the latent [1, 144, T], 3072 samples per latent
 frame. The widths are ours, chosen for a compact on-device model of about
-27 million parameters in all (the engine's description fixes only the
+29 million parameters in all (the engine's description fixes only the
 interfaces): characters embedded at width 256; a duration predictor of two
 transformer layers; a text encoder of four layers with cross-attention to
 the style; a vector estimator of six width-512 blocks (depthwise
@@ -37,7 +37,7 @@ from torch import Tensor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
 from model_folder import write_model_folder  # noqa: E402
-from make_g2p_models import attend  # noqa: E402  (q [n, D], k and v [m, D], mask added to the scores)
+from make_g2p_models import Attention  # noqa: E402  (head by head; the mask is added to the scores)
 
 VOCAB = 8192
 TEXT = 128
@@ -45,27 +45,14 @@ WIDTH = 256
 LATENT = 144
 
 
-class Attention(torch.nn.Module):
-    def __init__(self, d: int, memory: int, heads: int):
-        super().__init__()
-        self.heads = heads
-        self.q = torch.nn.Linear(d, d)
-        self.k = torch.nn.Linear(memory, d)
-        self.v = torch.nn.Linear(memory, d)
-        self.o = torch.nn.Linear(d, d)
-
-    def forward(self, x: Tensor, memory: Tensor, bias: Tensor) -> Tensor:
-        return self.o(attend(self.q(x), self.k(memory), self.v(memory), bias, self.heads))
-
-
 class TextLayer(torch.nn.Module):
     def __init__(self, cross: bool):
         super().__init__()
         self.norm1 = torch.nn.LayerNorm(WIDTH)
-        self.attention = Attention(WIDTH, WIDTH, 4)
+        self.attention = Attention(WIDTH, 4)
         self.has_cross = cross
         self.norm2 = torch.nn.LayerNorm(WIDTH)
-        self.cross = Attention(WIDTH, WIDTH, 4)
+        self.cross = Attention(WIDTH, 4)
         self.norm3 = torch.nn.LayerNorm(WIDTH)
         self.up = torch.nn.Linear(WIDTH, 4 * WIDTH)
         self.down = torch.nn.Linear(4 * WIDTH, WIDTH)
@@ -128,10 +115,10 @@ class EstimatorBlock(torch.nn.Module):
         self.up = torch.nn.Linear(d, 2 * d)
         self.down = torch.nn.Linear(2 * d, d)
         self.norm2 = torch.nn.LayerNorm(d)
-        self.cross = Attention(d, WIDTH, 8)
+        self.cross = Attention(d, 8)
 
     def forward(self, x: Tensor, text: Tensor, text_bias: Tensor, condition: Tensor) -> Tensor:
-        """x [d, T]; text [128, 256]."""
+        """x [d, T]; text [128, d]."""
         x = x + self.depthwise(x.unsqueeze(0))[0]
         h = x.transpose(0, 1) + condition
         h = h + self.down(torch.nn.functional.gelu(self.up(self.norm1(h))))
@@ -147,13 +134,14 @@ class VectorEstimator(torch.nn.Module):
         self.input = torch.nn.Conv1d(LATENT, d, 1)
         self.time = torch.nn.Linear(64, d)
         self.style = torch.nn.Linear(WIDTH, d)
+        self.text = torch.nn.Linear(WIDTH, d)
         self.blocks = torch.nn.ModuleList([EstimatorBlock(d) for _ in range(6)])
         self.output = torch.nn.Conv1d(d, LATENT, 1)
 
     def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         latent = inputs["noisy_latent"]
         mask = inputs["latent_mask"]
-        text = inputs["text_emb"][0].transpose(0, 1)
+        text = self.text(inputs["text_emb"][0].transpose(0, 1))
         text_bias = (1.0 - inputs["text_mask"][0, 0]) * -10000.0
         t = inputs["current_step"] / inputs["total_step"].clamp(min=1.0)
         frequencies = torch.exp(torch.arange(32).float() * (-math.log(1000.0) / 32.0))

@@ -8,7 +8,7 @@ namespace zerrant {
 
 namespace {
 
-int64_t boundedConfigValue(const platform::Json& group, const char* key, int64_t maximum)
+int64_t supertonicBoundedConfigValue(const platform::Json& group, const char* key, int64_t maximum)
 {
     const auto value = platform::requiredValue<int64_t>(group, key);
     if (value < 1 || value > maximum)
@@ -27,10 +27,10 @@ Supertonic3Config Supertonic3Config::decode(std::string_view json)
     const auto ae = platform::requiredValue<platform::Json>(document, "ae");
     const auto ttl = platform::requiredValue<platform::Json>(document, "ttl");
     Supertonic3Config config;
-    config.ae.sampleRate = boundedConfigValue(ae, "sample_rate", maximumSampleRate);
-    config.ae.baseChunkSize = boundedConfigValue(ae, "base_chunk_size", maximumSize);
-    config.ttl.chunkCompressFactor = boundedConfigValue(ttl, "chunk_compress_factor", maximumSize);
-    config.ttl.latentDim = boundedConfigValue(ttl, "latent_dim", maximumSize);
+    config.ae.sampleRate = supertonicBoundedConfigValue(ae, "sample_rate", maximumSampleRate);
+    config.ae.baseChunkSize = supertonicBoundedConfigValue(ae, "base_chunk_size", maximumSize);
+    config.ttl.chunkCompressFactor = supertonicBoundedConfigValue(ttl, "chunk_compress_factor", maximumSize);
+    config.ttl.latentDim = supertonicBoundedConfigValue(ttl, "latent_dim", maximumSize);
     return config;
 }
 

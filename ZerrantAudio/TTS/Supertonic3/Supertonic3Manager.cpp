@@ -17,7 +17,7 @@ namespace zerrant {
 
 namespace {
 
-bool fitsTextRow(const std::string& piece, const std::string& language)
+bool supertonicFitsTextRow(const std::string& piece, const std::string& language)
 {
     const auto length = Supertonic3UnicodeProcessor::encodedLength(piece, language);
     return !length || *length <= Supertonic3Constants::maxTextLength;
@@ -25,10 +25,10 @@ bool fitsTextRow(const std::string& piece, const std::string& language)
 
 // Cuts a chunk into pieces whose tagged form fits one text row. A piece
 // that encodes to nothing (emoji alone) carries nothing and is left out.
-void appendFittingPieces(const std::string& chunk, const std::string& language, std::vector<std::string>& pieces)
+void supertonicAppendFittingPieces(const std::string& chunk, const std::string& language, std::vector<std::string>& pieces)
 {
     std::string rest = chunk;
-    while (!fitsTextRow(rest, language)) {
+    while (!supertonicFitsTextRow(rest, language)) {
         const auto characters = platform::characters(rest);
         // The longest prefix that fits, and the last white space inside it.
         std::string prefix;
@@ -36,7 +36,7 @@ void appendFittingPieces(const std::string& chunk, const std::string& language, 
         std::optional<size_t> spaceBytes;
         for (size_t i = 0; i < characters.size(); ++i) {
             prefix += characters[i];
-            if (!fitsTextRow(prefix, language))
+            if (!supertonicFitsTextRow(prefix, language))
                 break;
             fittingBytes = prefix.size();
             const auto points = platform::codePoints(characters[i]);
@@ -60,7 +60,7 @@ void appendFittingPieces(const std::string& chunk, const std::string& language, 
         pieces.push_back(std::move(rest));
 }
 
-std::vector<int64_t> readUnicodeIndexer(const std::filesystem::path& url)
+std::vector<int64_t> supertonicReadUnicodeIndexer(const std::filesystem::path& url)
 {
     try {
         return platform::decodeValue<std::vector<int64_t>>(platform::parseJson(platform::readFile(url)));
@@ -98,7 +98,7 @@ void Supertonic3Manager::initialize()
         return;
     auto store = std::make_shared<Supertonic3ModelStore>(directory_, computeUnits_);
     store->load();
-    auto indexer = readUnicodeIndexer(store->unicodeIndexerURL());
+    auto indexer = supertonicReadUnicodeIndexer(store->unicodeIndexerURL());
     {
         std::lock_guard lock(mutex_);
         store_ = store;
@@ -114,7 +114,7 @@ std::vector<std::string> Supertonic3Manager::speechChunks(const std::string& tex
     const auto limit = isShort ? Supertonic3Constants::shortMaxChunkLength : Supertonic3Constants::maxChunkLength;
     std::vector<std::string> pieces;
     for (const auto& chunk : Supertonic3UnicodeProcessor::chunkText(text, limit))
-        appendFittingPieces(chunk, language, pieces);
+        supertonicAppendFittingPieces(chunk, language, pieces);
     return pieces;
 }
 

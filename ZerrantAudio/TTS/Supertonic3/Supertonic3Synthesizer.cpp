@@ -30,7 +30,7 @@ platform::MultiArray supertonicTensor(const std::vector<Value>& values, const st
     }
 }
 
-std::vector<int64_t> styleShape(const std::vector<int64_t>& dims)
+std::vector<int64_t> supertonicStyleShape(const std::vector<int64_t>& dims)
 {
     std::vector<int64_t> shape{1};
     if (!dims.empty())
@@ -101,8 +101,8 @@ Supertonic3Audio Supertonic3Synthesizer::synthesize(const std::string& text, con
     const auto n = static_cast<int64_t>(ids.size());
     const auto textIds = supertonicTensor(ids, {1, n});
     const auto textMask = supertonicTensor(encoded.textMask[0][0], {1, 1, n});
-    const auto styleTtl = supertonicTensor(voiceStyle.ttlValues, styleShape(voiceStyle.ttlDims));
-    const auto styleDp = supertonicTensor(voiceStyle.dpValues, styleShape(voiceStyle.dpDims));
+    const auto styleTtl = supertonicTensor(voiceStyle.ttlValues, supertonicStyleShape(voiceStyle.ttlDims));
+    const auto styleDp = supertonicTensor(voiceStyle.dpValues, supertonicStyleShape(voiceStyle.dpDims));
 
     const auto durationOutputs = predict("duration_predictor", store_->durationPredictor(),
         {{"text_ids", textIds}, {"text_mask", textMask}, {"style_dp", styleDp}});

@@ -31,9 +31,14 @@ const platform::Regex* supertonicPattern(int which)
     const auto& pattern = patterns[static_cast<size_t>(which)];
     return pattern ? &*pattern : nullptr;
 }
-enum { paragraphBreak = 0, sentenceEnd = 1, whiteSpaceRun = 2, endPunctuation = 3 };
+enum {
+    supertonicParagraphBreak = 0,
+    supertonicSentenceEnd = 1,
+    supertonicWhiteSpaceRun = 2,
+    supertonicEndPunctuation = 3
+};
 
-void replaceEveryOccurrence(std::string& text, std::string_view from, std::string_view to)
+void supertonicReplaceEveryOccurrence(std::string& text, std::string_view from, std::string_view to)
 {
     std::string result;
     size_t start = 0;
@@ -63,16 +68,16 @@ bool isSupertonicEmoji(char32_t c)
         [c](const auto& range) { return c >= range.first && c <= range.second; });
 }
 
-std::string removeEmoji(std::string_view text)
+std::string supertonicRemoveEmoji(std::string_view text)
 {
     auto points = platform::codePoints(text);
     std::erase_if(points, isSupertonicEmoji);
     return platform::fromCodePoints(points);
 }
 
-std::vector<std::string> splitParagraphs(const std::string& text)
+std::vector<std::string> supertonicSplitParagraphs(const std::string& text)
 {
-    const auto* pattern = supertonicPattern(paragraphBreak);
+    const auto* pattern = supertonicPattern(supertonicParagraphBreak);
     if (!pattern)
         return {text};
     auto pieces = pattern->split(text);
@@ -83,7 +88,7 @@ std::vector<std::string> splitParagraphs(const std::string& text)
     return pieces;
 }
 
-bool endsWithAbbreviation(std::string_view candidate)
+bool supertonicEndsWithAbbreviation(std::string_view candidate)
 {
     static constexpr std::string_view abbreviations[] = {"Dr.", "Mr.", "Mrs.", "Ms.", "Prof.", "Sr.", "Jr.", "St.",
         "Ave.", "Rd.", "Blvd.", "Dept.", "Inc.", "Ltd.", "Co.", "Corp.", "etc.", "vs.", "i.e.", "e.g.", "Ph.D."};
@@ -91,9 +96,9 @@ bool endsWithAbbreviation(std::string_view candidate)
         [candidate](std::string_view abbreviation) { return candidate.ends_with(abbreviation); });
 }
 
-std::vector<std::string> splitSentences(const std::string& text)
+std::vector<std::string> supertonicSplitSentences(const std::string& text)
 {
-    const auto* pattern = supertonicPattern(sentenceEnd);
+    const auto* pattern = supertonicPattern(supertonicSentenceEnd);
     const auto matches = pattern ? pattern->byteMatches(text) : std::nullopt;
     if (!matches)
         return {text};
@@ -105,7 +110,7 @@ std::vector<std::string> splitSentences(const std::string& text)
         const auto candidate = platform::trimmingHorizontalWhitespace(
                                    std::string_view(text).substr(splitPoint, whole.offset - splitPoint))
             + text.substr(mark.offset, mark.length);
-        if (endsWithAbbreviation(candidate))
+        if (supertonicEndsWithAbbreviation(candidate))
             continue;
         const size_t end = whole.offset + whole.length;
         sentences.push_back(text.substr(splitPoint, end - splitPoint));
@@ -118,13 +123,13 @@ std::vector<std::string> splitSentences(const std::string& text)
     return sentences;
 }
 
-using FinerMerge = void (*)(const std::string&, int64_t, std::vector<std::string>&);
+using SupertonicFinerMerge = void (*)(const std::string&, int64_t, std::vector<std::string>&);
 
 // The greedy merge all three levels share: pieces joined while the chunk
 // keeps within maxLength; a piece too long for it goes to the finer level
 // when there is one, else becomes a chunk of its own.
-void mergePieces(const std::vector<std::string>& pieces, int64_t maxLength, std::string_view joiner, int64_t joinCost,
-    FinerMerge finer, std::vector<std::string>& chunks)
+void supertonicMergePieces(const std::vector<std::string>& pieces, int64_t maxLength, std::string_view joiner, int64_t joinCost,
+    SupertonicFinerMerge finer, std::vector<std::string>& chunks)
 {
     std::string current;
     const auto flush = [&] {
@@ -153,12 +158,12 @@ void mergePieces(const std::vector<std::string>& pieces, int64_t maxLength, std:
     flush();
 }
 
-void chunkWords(const std::string& text, int64_t maxLength, std::vector<std::string>& chunks)
+void supertonicChunkWords(const std::string& text, int64_t maxLength, std::vector<std::string>& chunks)
 {
-    mergePieces(platform::splitAtWhitespace(text), maxLength, " ", 1, nullptr, chunks);
+    supertonicMergePieces(platform::splitAtWhitespace(text), maxLength, " ", 1, nullptr, chunks);
 }
 
-void chunkClauses(const std::string& text, int64_t maxLength, std::vector<std::string>& chunks)
+void supertonicChunkClauses(const std::string& text, int64_t maxLength, std::vector<std::string>& chunks)
 {
     std::vector<std::string> clauses;
     size_t start = 0;
@@ -167,12 +172,12 @@ void chunkClauses(const std::string& text, int64_t maxLength, std::vector<std::s
         start = comma + 1;
     }
     clauses.push_back(text.substr(start));
-    mergePieces(clauses, maxLength, ", ", 2, chunkWords, chunks);
+    supertonicMergePieces(clauses, maxLength, ", ", 2, supertonicChunkWords, chunks);
 }
 
-void chunkSentences(const std::string& text, int64_t maxLength, std::vector<std::string>& chunks)
+void supertonicChunkSentences(const std::string& text, int64_t maxLength, std::vector<std::string>& chunks)
 {
-    mergePieces(splitSentences(text), maxLength, " ", 1, chunkClauses, chunks);
+    supertonicMergePieces(supertonicSplitSentences(text), maxLength, " ", 1, supertonicChunkClauses, chunks);
 }
 
 void checkSupertonicLanguage(const std::string& language)
@@ -186,7 +191,7 @@ void checkSupertonicLanguage(const std::string& language)
 std::string cleanedSupertonicText(std::string_view input, const std::string& language)
 {
     checkSupertonicLanguage(language);
-    auto text = removeEmoji(platform::compatibilityDecomposed(platform::decodeLossy(input)));
+    auto text = supertonicRemoveEmoji(platform::compatibilityDecomposed(platform::decodeLossy(input)));
     static constexpr std::pair<std::string_view, std::string_view> replacements[] = {
         {"\u2013", "-"},
         {"\u2011", "-"},
@@ -225,7 +230,7 @@ std::string cleanedSupertonicText(std::string_view input, const std::string& lan
         {" '", "'"},
     };
     for (const auto& [from, to] : replacements)
-        replaceEveryOccurrence(text, from, to);
+        supertonicReplaceEveryOccurrence(text, from, to);
     static constexpr std::pair<std::string_view, std::string_view> collapsed[] = {
         {"\"\"", "\""},
         {"''", "'"},
@@ -233,13 +238,13 @@ std::string cleanedSupertonicText(std::string_view input, const std::string& lan
     };
     for (const auto& [doubled, single] : collapsed)
         while (text.find(doubled) != std::string::npos)
-            replaceEveryOccurrence(text, doubled, single);
-    if (const auto* spaces = supertonicPattern(whiteSpaceRun))
+            supertonicReplaceEveryOccurrence(text, doubled, single);
+    if (const auto* spaces = supertonicPattern(supertonicWhiteSpaceRun))
         text = spaces->replaceAll(text, " ");
     text = platform::trimmingWhitespace(text);
     if (text.empty())
         return text;
-    if (const auto* ending = supertonicPattern(endPunctuation); ending && !ending->search(text))
+    if (const auto* ending = supertonicPattern(supertonicEndPunctuation); ending && !ending->search(text))
         text += ".";
     return text;
 }
@@ -262,14 +267,14 @@ std::vector<std::string> Supertonic3UnicodeProcessor::chunkText(std::string_view
     std::vector<std::string> chunks;
     if (text.empty())
         return chunks;
-    for (const auto& raw : splitParagraphs(text)) {
+    for (const auto& raw : supertonicSplitParagraphs(text)) {
         auto paragraph = platform::trimmingWhitespace(raw);
         if (paragraph.empty())
             continue;
         if (static_cast<int64_t>(platform::characterCount(paragraph)) <= maxLength)
             chunks.push_back(std::move(paragraph));
         else
-            chunkSentences(paragraph, maxLength, chunks);
+            supertonicChunkSentences(paragraph, maxLength, chunks);
     }
     return chunks;
 }

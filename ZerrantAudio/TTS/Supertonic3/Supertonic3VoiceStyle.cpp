@@ -10,7 +10,7 @@ namespace zerrant {
 
 namespace {
 
-std::vector<float> flattenedStyle(const Supertonic3VoiceStyleData::Component& component)
+std::vector<float> supertonicFlattenedStyle(const Supertonic3VoiceStyleData::Component& component)
 {
     // The dims are checked by now, so their product is small.
     int64_t product = 1;
@@ -47,7 +47,7 @@ Supertonic3VoiceStyle Supertonic3VoiceStyle::load(const std::filesystem::path& u
         throw Supertonic3Error::voiceStyleShapeMismatch("style_ttl", ttlExpected, data.styleTtl.dims);
     if (data.styleDp.dims != dpExpected)
         throw Supertonic3Error::voiceStyleShapeMismatch("style_dp", dpExpected, data.styleDp.dims);
-    return {url.stem().string(), flattenedStyle(data.styleTtl), data.styleTtl.dims, flattenedStyle(data.styleDp),
+    return {url.stem().string(), supertonicFlattenedStyle(data.styleTtl), data.styleTtl.dims, supertonicFlattenedStyle(data.styleDp),
         data.styleDp.dims};
 }
 

@@ -6,7 +6,7 @@ namespace zerrant {
 
 namespace {
 
-Supertonic3VoiceStyleData::Component decodeStyleComponent(const platform::Json& document, const char* key)
+Supertonic3VoiceStyleData::Component supertonicDecodeStyleComponent(const platform::Json& document, const char* key)
 {
     const auto object = platform::requiredValue<platform::Json>(document, key);
     Supertonic3VoiceStyleData::Component component;
@@ -16,7 +16,7 @@ Supertonic3VoiceStyleData::Component decodeStyleComponent(const platform::Json& 
     return component;
 }
 
-platform::Json encodeStyleComponent(const Supertonic3VoiceStyleData::Component& component)
+platform::Json supertonicEncodeStyleComponent(const Supertonic3VoiceStyleData::Component& component)
 {
     platform::Json object = platform::Json::object();
     object["data"] = component.data;
@@ -32,14 +32,14 @@ Supertonic3VoiceStyleData Supertonic3VoiceStyleData::decode(std::string_view jso
     const auto document = platform::parseJson(json);
     if (!document.is_object())
         throw platform::JsonError("Expected an object.");
-    return {decodeStyleComponent(document, "style_ttl"), decodeStyleComponent(document, "style_dp")};
+    return {supertonicDecodeStyleComponent(document, "style_ttl"), supertonicDecodeStyleComponent(document, "style_dp")};
 }
 
 std::string Supertonic3VoiceStyleData::encode() const
 {
     platform::Json document = platform::Json::object();
-    document["style_ttl"] = encodeStyleComponent(styleTtl);
-    document["style_dp"] = encodeStyleComponent(styleDp);
+    document["style_ttl"] = supertonicEncodeStyleComponent(styleTtl);
+    document["style_dp"] = supertonicEncodeStyleComponent(styleDp);
     return platform::writeJson(document);
 }
 

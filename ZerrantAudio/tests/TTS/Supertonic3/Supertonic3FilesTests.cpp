@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Supertonic3VoiceStyleData::Component styleComponent(int64_t rows, int64_t columns, float first = 0.5f)
+Supertonic3VoiceStyleData::Component supertonicStyleComponent(int64_t rows, int64_t columns, float first = 0.5f)
 {
     Supertonic3VoiceStyleData::Component component;
     component.dims = {1, rows, columns};
@@ -30,7 +30,7 @@ Supertonic3VoiceStyleData::Component styleComponent(int64_t rows, int64_t column
     return component;
 }
 
-Supertonic3VoiceStyleData voiceStyleData() { return {styleComponent(50, 256), styleComponent(8, 16, -1.5f)}; }
+Supertonic3VoiceStyleData supertonicVoiceStyleData() { return {supertonicStyleComponent(50, 256), supertonicStyleComponent(8, 16, -1.5f)}; }
 
 } // namespace
 
@@ -88,7 +88,7 @@ TEST(Supertonic3Config, DecodesOrRefusesWhole)
 TEST(Supertonic3VoiceStyle, LoadsAndNamesVoices)
 {
     platform::testsupport::TemporaryFolder folder;
-    const auto data = voiceStyleData();
+    const auto data = supertonicVoiceStyleData();
     for (const char* file : {"F1.json", "calm.voice.json"})
         platform::writeFileAtomically(folder.path() / file, data.encode());
     const auto style = Supertonic3VoiceStyle::load(folder.path() / "F1.json");
@@ -126,11 +126,11 @@ TEST(Supertonic3VoiceStyle, RefusesBrokenFiles)
         std::vector<int64_t> expected;
         std::vector<int64_t> got;
     };
-    auto noLeadingOne = voiceStyleData();
+    auto noLeadingOne = supertonicVoiceStyleData();
     noLeadingOne.styleTtl.dims = {50, 256};
     auto bothWrong = noLeadingOne;
     bothWrong.styleDp.dims = {1, 8, 15};
-    auto dpWrong = voiceStyleData();
+    auto dpWrong = supertonicVoiceStyleData();
     dpWrong.styleDp.dims = {1, 8, 15};
     const Shape shapes[] = {
         {"ttl", noLeadingOne, "style_ttl", {1, 50, 256}, {50, 256}},
@@ -145,7 +145,7 @@ TEST(Supertonic3VoiceStyle, RefusesBrokenFiles)
         EXPECT_EQ(error.gotDims(), shape.got) << shape.name;
     }
 
-    const auto valid = voiceStyleData().encode();
+    const auto valid = supertonicVoiceStyleData().encode();
     std::string flipped = valid;
     for (size_t i = 7; i < flipped.size(); i += 97)
         flipped[i] = static_cast<char>(flipped[i] ^ 0xA5);

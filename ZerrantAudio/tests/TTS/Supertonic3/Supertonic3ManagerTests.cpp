@@ -39,7 +39,7 @@ void countSupertonicPrediction(std::chrono::steady_clock::time_point, std::chron
 }
 
 // A Korean text of `count` syllables in words of five, with full stops.
-std::string koreanText(int count)
+std::string supertonicKoreanText(int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i) {
@@ -50,7 +50,7 @@ std::string koreanText(int count)
     return text;
 }
 
-std::string withoutWhiteSpace(const std::string& text)
+std::string supertonicWithoutWhiteSpace(const std::string& text)
 {
     auto points = platform::codePoints(platform::compatibilityDecomposed(text));
     std::erase_if(points, platform::isWhiteSpace);
@@ -213,7 +213,7 @@ TEST_F(Supertonic3ManagerTest, JoinsChunksWithSilence)
 
 TEST_F(Supertonic3ManagerTest, SpeaksEveryCharacterOfLongKoreanAndVietnamese)
 {
-    const auto korean = koreanText(200);
+    const auto korean = supertonicKoreanText(200);
     std::string vietnamese;
     for (int i = 0; i < 8; ++i)
         vietnamese += "Tiếng Việt có nhiều dấu thanh và nguyên âm ";
@@ -228,7 +228,7 @@ TEST_F(Supertonic3ManagerTest, SpeaksEveryCharacterOfLongKoreanAndVietnamese)
         }
         EXPECT_GT(pieces.size(), Supertonic3UnicodeProcessor::chunkText(text, language == "ko" ? 90 : 110).size())
             << language << ": the chunker's pieces alone would lose their ends";
-        EXPECT_EQ(withoutWhiteSpace(spoken), withoutWhiteSpace(text)) << language;
+        EXPECT_EQ(supertonicWithoutWhiteSpace(spoken), supertonicWithoutWhiteSpace(text)) << language;
     }
 
     // The same through the models: every piece's predicted samples, one after the other.
@@ -315,7 +315,7 @@ TEST_F(Supertonic3ManagerTest, DownloadsAndSpeaksFromTheHub)
         {"The first paragraph says hello to everyone in the room, and then it goes on for a while longer than one chunk "
          "allows, so that it must be cut.\n\nThe second paragraph is short.\n\nThe third one ends it all.",
             "en"},
-        {koreanText(200), "ko"},
+        {supertonicKoreanText(200), "ko"},
     };
     const size_t silence = static_cast<size_t>(0.3f * 22050.0f);
     for (const auto& [text, language] : requests) {

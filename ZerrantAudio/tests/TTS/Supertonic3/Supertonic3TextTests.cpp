@@ -17,7 +17,7 @@ using Chunks = std::vector<std::string>;
 
 namespace {
 
-std::string repeated(const std::string& piece, int times)
+std::string supertonicRepeated(const std::string& piece, int times)
 {
     std::string text;
     for (int i = 0; i < times; ++i)
@@ -26,7 +26,7 @@ std::string repeated(const std::string& piece, int times)
 }
 
 // Code point v has the id v + 1 below U+3200, as the tests' indexer.
-Supertonic3UnicodeProcessor textProcessor()
+Supertonic3UnicodeProcessor supertonicTextProcessor()
 {
     std::vector<int64_t> indexer(0x3200);
     for (size_t v = 0; v < indexer.size(); ++v)
@@ -44,7 +44,7 @@ TEST(Supertonic3UnicodeProcessor, ChunksText)
         int64_t maxLength;
         Chunks expected;
     };
-    const std::string japanese = repeated("これは文です。", 20);
+    const std::string japanese = supertonicRepeated("これは文です。", 20);
     const Case cases[] = {
         {"blank input", " \n\t \n ", 110, {}},
         {"short paragraphs stay apart", "First paragraph.\n\n  \nSecond one.", 110, {"First paragraph.", "Second one."}},
@@ -90,7 +90,7 @@ TEST(Supertonic3UnicodeProcessor, NormalisesText)
 
 TEST(Supertonic3UnicodeProcessor, EncodesIdsAndMask)
 {
-    const auto processor = textProcessor();
+    const auto processor = supertonicTextProcessor();
     const auto encoded = processor.encode({"Hello"}, {"en"});
     ASSERT_EQ(encoded.textIds.size(), 1u);
     ASSERT_EQ(encoded.textMask.size(), 1u);
@@ -116,9 +116,9 @@ TEST(Supertonic3UnicodeProcessor, EncodesIdsAndMask)
 TEST(Supertonic3UnicodeProcessor, CutsDecomposedKoreanAt128)
 {
     // Each syllable decomposes into two jamo: 180 code points, the full stop and the tags.
-    const auto text = repeated("\uAC00", 90);
+    const auto text = supertonicRepeated("\uAC00", 90);
     EXPECT_EQ(Supertonic3UnicodeProcessor::encodedLength(text, "ko"), 180 + 1 + 9);
-    const auto encoded = textProcessor().encode({text}, {"ko"});
+    const auto encoded = supertonicTextProcessor().encode({text}, {"ko"});
     const auto& ids = encoded.textIds[0];
     for (const float value : encoded.textMask[0][0])
         EXPECT_EQ(value, 1.0f);
@@ -129,13 +129,12 @@ TEST(Supertonic3UnicodeProcessor, CutsDecomposedKoreanAt128)
 
 TEST(Supertonic3UnicodeProcessor, RefusesWhatItCannotEncode)
 {
-    const auto processor = textProcessor();
+    const auto processor = supertonicTextProcessor();
     const auto language = supertonicFailure([&] { processor.encode({"Hello"}, {"EN"}); });
     EXPECT_EQ(language.kind(), Supertonic3ErrorKind::unsupportedLanguage);
     EXPECT_EQ(language.subject(), "EN");
-    EXPECT_TRUE(std::string(language.what()).ends_with(
-        "Available: en, ko, ja, ar, bg, cs, da, de, el, es, et, fi, fr, hi, hr, hu, id, it, lt, lv, nl, pl, pt, ro, "
-        "ru, sk, sl, sv, tr, uk, vi, na"))
+    EXPECT_TRUE(std::string(language.what()).ends_with("Available: en, ko, ja, ar, bg, cs, da, de, el, es, et, fi, fr, hi, hr, hu, id, it, lt, lv, nl, pl, pt, ro, "
+                                                       "ru, sk, sl, sv, tr, uk, vi, na"))
         << language.what();
 
     for (const char* empty : {"\U0001F600\U0001F389", " \n ", "\u2665 \\ #"})

@@ -29,19 +29,19 @@ FeatureDescription tinyFlexible(const std::string& name, MultiArrayDataType type
     return FeatureDescription::multiArray(name, constraint);
 }
 
-std::string outputName(const Options& options, const std::string& name)
+std::string supertonicOutputName(const Options& options, const std::string& name)
 {
     return options.missingOutput == name ? "other" : name;
 }
 
-std::string withOutputName(std::string source, const std::string& name)
+std::string supertonicWithOutputName(std::string source, const std::string& name)
 {
     for (auto at = source.find("%OUT%"); at != std::string::npos; at = source.find("%OUT%"))
         source.replace(at, 5, name);
     return source;
 }
 
-void writeTinyModel(const fs::path& folder, std::string source, std::vector<FeatureDescription> inputs,
+void supertonicWriteTinyModel(const fs::path& folder, std::string source, std::vector<FeatureDescription> inputs,
     std::vector<FeatureDescription> outputs, std::vector<std::pair<std::string, MultiArray>> parameters = {})
 {
     platform::testsupport::TinyModel model;
@@ -62,21 +62,23 @@ void writeModels(const fs::path& assets, const Options& options)
     const auto dp = tinyFixed("style_dp", MultiArrayDataType::float32, {1, 8, 16});
     const auto emb = tinyFixed("text_emb", MultiArrayDataType::float32, {1, 1, 8});
 
-    const auto duration = outputName(options, "duration");
-    writeTinyModel(assets / "DurationPredictor.mlmodelc", withOutputName(R"(
+    const auto duration = supertonicOutputName(options, "duration");
+    supertonicWriteTinyModel(assets / "DurationPredictor.mlmodelc", supertonicWithOutputName(R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     total = inputs["text_mask"].sum(dim=[1, 2]) + inputs["style_dp"].sum() * 0.0 + inputs["text_ids"].sum() * 0.0
     return {"%OUT%": total * self.scale + self.bias}
-)", duration),
+)",
+                                                                        duration),
         {ids, mask, dp}, {tinyFlexible(duration)},
         {{"scale", MultiArray::fromValues({1}, std::vector<float>{options.durationScale})},
             {"bias", MultiArray::fromValues({1}, std::vector<float>{options.durationBias})}});
 
-    const auto textEmb = outputName(options, "text_emb");
-    writeTinyModel(assets / "TextEncoder.mlmodelc", withOutputName(R"(
+    const auto textEmb = supertonicOutputName(options, "text_emb");
+    supertonicWriteTinyModel(assets / "TextEncoder.mlmodelc", supertonicWithOutputName(R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return {"%OUT%": inputs["text_mask"][:, :, 0:8] * 2.0 + inputs["style_ttl"][:, 0:1, 0:8] * 0.0}
-)", textEmb),
+)",
+                                                                  textEmb),
         {ids, mask, ttl}, {textEmb == "text_emb" ? emb : tinyFlexible(textEmb)});
 
     std::string estimate = R"(
@@ -99,13 +101,13 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         break;
     }
     estimate.replace(estimate.find("%SHAPE%"), 7, shape);
-    const auto denoised = outputName(options, "denoised_latent");
-    writeTinyModel(assets / "VectorEstimator.mlmodelc", withOutputName(estimate, denoised),
+    const auto denoised = supertonicOutputName(options, "denoised_latent");
+    supertonicWriteTinyModel(assets / "VectorEstimator.mlmodelc", supertonicWithOutputName(estimate, denoised),
         {tinyFlexible("noisy_latent"), emb, ttl, tinyFlexible("latent_mask"), mask,
             tinyFixed("current_step", MultiArrayDataType::float32, {1}), tinyFixed("total_step", MultiArrayDataType::float32, {1})},
         {tinyFlexible(denoised, estimatorType)});
 
-    const auto wav = outputName(options, "wav");
+    const auto wav = supertonicOutputName(options, "wav");
     const std::string frame = std::to_string(options.samplesPerFrame);
     const std::string vocode = options.transposedWav ? R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
@@ -119,9 +121,9 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     x = inputs["latent"][:, 0:1, :]
     return {"%OUT%": x.transpose(1, 2).repeat([1, 1, %FRAME%]).reshape([1, -1])}
 )";
-    auto vocoder = withOutputName(vocode, wav);
+    auto vocoder = supertonicWithOutputName(vocode, wav);
     vocoder.replace(vocoder.find("%FRAME%"), 7, frame);
-    writeTinyModel(assets / "Vocoder.mlmodelc", vocoder, {tinyFlexible("latent")}, {tinyFlexible(wav)});
+    supertonicWriteTinyModel(assets / "Vocoder.mlmodelc", vocoder, {tinyFlexible("latent")}, {tinyFlexible(wav)});
 }
 
 std::string indexerJson()
