@@ -34,4 +34,12 @@ Supertonic3Config Supertonic3Config::decode(std::string_view json)
     return config;
 }
 
+std::string Supertonic3Config::encode() const
+{
+    platform::Json document = platform::Json::object();
+    document["ae"] = {{"sample_rate", ae.sampleRate}, {"base_chunk_size", ae.baseChunkSize}};
+    document["ttl"] = {{"chunk_compress_factor", ttl.chunkCompressFactor}, {"latent_dim", ttl.latentDim}};
+    return platform::writeJson(document);
+}
+
 } // namespace zerrant

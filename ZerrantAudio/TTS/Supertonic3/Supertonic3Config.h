@@ -3,6 +3,7 @@
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3Constants.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zerrant {
@@ -36,6 +37,8 @@ struct Supertonic3Config {
     // within the bounds above. Throws platform::JsonError (its text says what
     // is wrong) otherwise.
     static Supertonic3Config decode(std::string_view json);
+    // The same four keys in the same two groups.
+    std::string encode() const;
 
     friend bool operator==(const Supertonic3Config&, const Supertonic3Config&) = default;
 };

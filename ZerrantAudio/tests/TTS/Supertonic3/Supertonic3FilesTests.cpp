@@ -67,6 +67,7 @@ TEST(Supertonic3Config, DecodesOrRefusesWhole)
     EXPECT_EQ(decoded.ttl.chunkCompressFactor, 4);
     EXPECT_EQ(decoded.ttl.latentDim, 16);
     EXPECT_EQ(Supertonic3Config::defaults().ae.sampleRate, 44100);
+    EXPECT_EQ(Supertonic3Config::decode(decoded.encode()), decoded);
 
     const char* refused[] = {
         "{not json",
