@@ -37,7 +37,7 @@ void replaceAll(std::string& text, const std::string& key, const std::string& va
         text.replace(at, key.size(), value);
 }
 
-void writeTextEncoder(const fs::path& folder, bool transposed)
+void writeTextEncoder(const fs::path& folder, bool transposed, bool odd)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -47,8 +47,11 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     wrong = (inputs["input_lengths"].float().sum() - float(n)).abs() + inputs["text_mask"].abs().sum()
     scale = torch.arange(1, 5).float()
     %BODY%
-    return {"t_en": t_en + wrong * 1000.0}
+    %RESULT%
 )";
+    replaceAll(model.source, "%RESULT%",
+        odd ? R"(return {"t_en": torch.cat([(t_en + wrong * 1000.0).reshape([4 * n]), torch.zeros([1])]).reshape([1, 4 * n + 1])})"
+            : R"(return {"t_en": t_en + wrong * 1000.0})");
     replaceAll(model.source, "%BODY%",
         transposed ? "t_en = (ids.reshape([1, n, 1]) * scale.reshape([1, 1, 4])).transpose(1, 2)"
                    : "t_en = ids.reshape([1, 1, n]) * scale.reshape([1, 4, 1])");
@@ -78,15 +81,17 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model.write(folder);
 }
 
-void writeRefEncoder(const fs::path& folder)
+void writeRefEncoder(const fs::path& folder, bool shortStyle)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     means = inputs["mel"][0, 0].mean(1)
     index = torch.arange(256)
-    return {"ref_s": (means[torch.remainder(index, 80)] + index.float() / 100.0).reshape([1, 256])}
+    style = (means[torch.remainder(index, 80)] + index.float() / 100.0).reshape([1, 256])
+    return {"ref_s": style%CUT%}
 )";
+    replaceAll(model.source, "%CUT%", shortStyle ? "[:, :255]" : "");
     model.description.inputs = {anyShape("mel")};
     model.description.outputs = {anyShape("ref_s")};
     model.write(folder);
@@ -105,7 +110,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model.write(folder);
 }
 
-void writeDurationPredictor(const fs::path& folder)
+void writeDurationPredictor(const fs::path& folder, bool otherCount)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -116,8 +121,11 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     channel = torch.arange(50).float().reshape([1, 1, 50])
     logits = torch.where(channel < frames.reshape([1, n, 1]), 20.0, -20.0)
     d = ids.reshape([1, n, 1]) * torch.arange(1, 4).float().reshape([1, 1, 3])
-    return {"duration_logits": logits + inputs["s"].sum() * 0.0, "d_pred": d}
+    logits = logits + inputs["s"].sum() * 0.0
+    %EXTRA%
+    return {"duration_logits": logits, "d_pred": d}
 )";
+    replaceAll(model.source, "%EXTRA%", otherCount ? "logits = torch.cat([logits, logits[:, :1]], 1)" : "");
     model.description.inputs = {anyShape("d_en"), anyShape("s"), anyShape("text_mask")};
     model.description.outputs = {anyShape("duration_logits"), anyShape("d_pred")};
     model.write(folder);
@@ -146,15 +154,16 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model.write(folder);
 }
 
-void writeDecoderPre(const fs::path& folder)
+void writeDecoderPre(const fs::path& folder, bool wide)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     frames = inputs["asr"].size(2)
     rest = inputs["n_pred"].sum() * 0.0 + inputs["ref"].sum() * 0.0
-    return {"x_pre": torch.zeros([1, 512, 2 * frames]) + inputs["f0_pred"][0, 0] + rest}
+    return {"x_pre": torch.zeros([1, 512, 2 * frames%PLUS%]) + inputs["f0_pred"][0, 0] + rest}
 )";
+    replaceAll(model.source, "%PLUS%", wide ? " + 1" : "");
     model.description.inputs = {anyShape("asr"), anyShape("f0_pred"), anyShape("n_pred"), anyShape("ref")};
     model.description.outputs = {anyShape("x_pre")};
     model.write(folder);
@@ -180,14 +189,15 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
 
 void writeAll(const fs::path& folder, Variant variant)
 {
-    writeTextEncoder(folder / "text_encoder_fp16.mlmodelc", variant == Variant::transposedTextEncoder);
+    writeTextEncoder(folder / "text_encoder_fp16.mlmodelc", variant == Variant::transposedTextEncoder,
+        variant == Variant::oddTextEncoder);
     const bool wide = variant == Variant::wideDEn;
     writeBert(folder / "bert_fp16.mlmodelc", wide);
-    writeRefEncoder(folder / "ref_encoder_fp16.mlmodelc");
+    writeRefEncoder(folder / "ref_encoder_fp16.mlmodelc", variant == Variant::shortStyle);
     writeSampler(folder / "fused_diffusion_sampler_fp16.mlmodelc");
-    writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc");
+    writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc", variant == Variant::logitsForOtherCount);
     writeSource(folder / "fused_f0n_har_source.mlmodelc", variant == Variant::twoSourceOutputs);
-    writeDecoderPre(folder / "decoder_pre_fp16.mlmodelc");
+    writeDecoderPre(folder / "decoder_pre_fp16.mlmodelc", variant == Variant::wideXPre);
     writeDecoderUpsample(folder / "decoder_upsample_fp16.mlmodelc", variant);
     for (const int bucket : {64, 128, 256}) {
         writeBert(folder / ("bert_fp16_t" + std::to_string(bucket) + ".mlmodelc"), wide);

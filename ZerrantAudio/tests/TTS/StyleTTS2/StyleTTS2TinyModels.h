@@ -38,6 +38,10 @@ enum class Variant {
     twoSourceOutputs,      // fused_f0n_har_source declares 2 outputs
     shortWaveform,         // decoder_upsample gives 51 samples
     silentWaveform,        // decoder_upsample gives 50 samples
+    shortStyle,            // ref_encoder gives 255 values
+    oddTextEncoder,        // t_en holds 4n + 1 values
+    logitsForOtherCount,   // duration logits [1, n + 1, 50]
+    wideXPre,              // x_pre [1, 512, 2F + 1]
 };
 
 // The durations the tiny duration predictor gives these ids.
