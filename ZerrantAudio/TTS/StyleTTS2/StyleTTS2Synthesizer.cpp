@@ -197,8 +197,9 @@ StyleTTS2Synthesizer::SourceOutput StyleTTS2Synthesizer::runF0nHarSource(std::sp
         {"en", arrays::float32(en, {1, channels, frames}, stage)}, {"s", styleInput(style, stage)}};
     if (const auto* draws = model.modelDescription().input(sourceNoiseInput)) {
         const auto declared = draws->multiArrayConstraint ? draws->multiArrayConstraint->shape : std::vector<int64_t>{};
-        const int64_t rows = declared.size() == 3 && declared[1] > 0 ? declared[1] : 1;
-        const int64_t length = StyleTTS2Constants::samplesPerFrame * frames;
+        const bool shaped = declared.size() == 3 && declared[1] > 0 && declared[2] > 0;
+        const int64_t rows = shaped ? declared[1] : 1;
+        const int64_t length = (shaped ? declared[2] : StyleTTS2Constants::samplesPerFrame) * frames;
         MultiArray values({1, rows, length}, platform::MultiArrayDataType::float32);
         noise.fill(values.data<float>(), rows * length);
         inputs.set(sourceNoiseInput, values);

@@ -29,8 +29,10 @@ class StyleTTS2NoiseSource;
 class StyleTTS2Synthesizer {
 public:
     // The harmonic source's own random draws, when its model declares this
-    // input ([1, K, 300 × F], K as declared): filled from the request's noise
-    // stream after the diffusion noise, so equal seeds give equal audio.
+    // input: [1, K, P × F] for a declared (default) shape [1, K, P], K rows of
+    // P draws per frame ([1, 1, 300 × F] when the shape says nothing),
+    // filled from the request's noise stream after the diffusion noise, so
+    // equal seeds give equal audio.
     static constexpr const char* sourceNoiseInput = "source_noise";
 
     explicit StyleTTS2Synthesizer(std::shared_ptr<StyleTTS2ModelStore> store);

@@ -147,7 +147,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         twoOutputs ? R"(return {"c_har": har, "a_f0": f0})" : R"(return {"c_har": har, "a_f0": f0, "b_noise": noise})");
     model.description.inputs = {anyShape("en"), anyShape("s"),
         FeatureDescription::multiArray("source_noise",
-            MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, 1}, {1, 1}, {1, std::nullopt}}))};
+            MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, 1}, {1, 1}, {300, std::nullopt}}))};
     model.description.outputs = {anyShape("c_har"), anyShape("a_f0")};
     if (!twoOutputs)
         model.description.outputs.push_back(anyShape("b_noise"));
