@@ -216,6 +216,20 @@ TEST_F(StyleTTS2Store, LoadUnloadAndAMissingModel)
     EXPECT_EQ(log.messagesOf("StyleTTS2ModelStore", "Loaded ").size(), 17u);
     store.decoderUpsample();
 
+    // A decoder_pre folder that is a dangling link the registry does not
+    // offer: the download finds the name taken, the store finds no model.
+    fs::remove_all(repo() / "decoder_pre_fp16.mlmodelc");
+    fs::create_symlink(folder.path() / "gone", repo() / "decoder_pre_fp16.mlmodelc");
+    hub.remove("ZerrantInference/StyleTTS-2-coreml", "iteration_3/compiled/decoder_pre_fp16.mlmodelc");
+    StyleTTS2ModelStore dangling(base(), ComputeUnits::cpuOnly);
+    expectVoiceError([&] { dangling.load(); }, StyleTTS2ErrorKind::modelFileNotFound,
+        "StyleTTS2 model file not found: decoder_pre_fp16.mlmodelc");
+    for (size_t i = 0; i < 6; ++i)
+        dangling.model(static_cast<Slot>(i));
+    expectVoiceError([&] { dangling.decoderPre(); }, StyleTTS2ErrorKind::notInitialized);
+    fs::remove(repo() / "decoder_pre_fp16.mlmodelc");
+    fs::copy(tiny::modelFolder("decoder_pre_fp16.mlmodelc"), repo() / "decoder_pre_fp16.mlmodelc", fs::copy_options::recursive);
+
     // A decoder_pre folder whose module is damaged: present to the
     // downloader, refused by the runtime after six models were assigned.
     fs::remove(repo() / "decoder_pre_fp16.mlmodelc" / "model.pt");

@@ -2,7 +2,6 @@
 
 #include "StyleTTS2TinyModels.h"
 
-#include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2Error.h"
 
 #include "Platform/Hub/Testing/LoopbackHub.h"
@@ -18,17 +17,12 @@
 
 namespace zerrant::testsupport {
 
-// A loopback registry serving the tiny voice (and the kokoro repository
+// A loopback registry (REGISTRY_URL) serving the tiny voice (and the kokoro repository
 // when a test asks), a private synthesis cache and a folder of the test's
 // own ("base"); every line logged is recorded.
 class StyleTTS2VoiceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ModelRegistry::setBaseURL(hub.baseUrl());
-        StyleTTS2TinyModels::serveVoice(hub, variant());
-    }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
+    void SetUp() override { StyleTTS2TinyModels::serveVoice(hub, variant()); }
     virtual StyleTTS2TinyModels::Variant variant() const { return StyleTTS2TinyModels::Variant::standard; }
 
     std::filesystem::path base() const { return folder.path() / "models"; }
@@ -40,6 +34,7 @@ protected:
     }
 
     platform::testsupport::LoopbackHub hub;
+    platform::testsupport::ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
     platform::testsupport::TemporaryFolder folder;
     platform::testsupport::TemporaryFolder cache;
     platform::testsupport::ScopedEnvironment redirected{"XDG_CACHE_HOME", cache.path().string()};
