@@ -20,7 +20,7 @@ const Map frontLower{{"hello", {"h", "ə", "l", "O"}}, {"world", {"w", "ɜ", "ɹ
 const Map frontCased{{"US", {"j", "u", "ɛ", "s"}}, {"Hollow", {}}};
 
 // Words the fake model knows; "boom" makes it throw.
-std::optional<std::vector<std::string>> fakeWordModel(const std::string& word)
+std::optional<std::vector<std::string>> styleFakeWordModel(const std::string& word)
 {
     if (word == "boom")
         throw std::runtime_error("model exploded");
@@ -66,7 +66,7 @@ TEST(StyleTTS2TextCleaner, SymbolTableAndEncoding)
 
 TEST(StyleTTS2Phonemizer, WordsResolveThroughLexiconThenModel)
 {
-    const StyleTTS2Phonemizer phonemizer(frontLower, frontCased, fakeWordModel);
+    const StyleTTS2Phonemizer phonemizer(frontLower, frontCased, styleFakeWordModel);
     const struct {
         std::string text;
         std::string phonemes;
@@ -100,7 +100,7 @@ TEST(StyleTTS2Phonemizer, WordsResolveThroughLexiconThenModel)
 
 TEST(StyleTTS2Phonemizer, NothingResolvedFailsAndQuotesFortyCharacters)
 {
-    const StyleTTS2Phonemizer phonemizer(frontLower, frontCased, fakeWordModel);
+    const StyleTTS2Phonemizer phonemizer(frontLower, frontCased, styleFakeWordModel);
     const std::string text = "zzyzx qwrtp zzyzx qwrtp zzyzx qwrtp zzyzx qwrtp";
     try {
         phonemizer.phonemize(text);
@@ -115,9 +115,9 @@ TEST(StyleTTS2Phonemizer, NothingResolvedFailsAndQuotesFortyCharacters)
 TEST(StyleTTS2Phonemizer, LogsWhatTheModelDidAndTheSummary)
 {
     platform::testsupport::RecordedLog log;
-    StyleTTS2Phonemizer(frontLower, frontCased, fakeWordModel).phonemize("Hello, world!");
-    StyleTTS2Phonemizer(frontLower, frontCased, fakeWordModel).phonemize("boom Xyz ko");
-    StyleTTS2Phonemizer({}, {}, fakeWordModel).phonemize("ko Xyz");
+    StyleTTS2Phonemizer(frontLower, frontCased, styleFakeWordModel).phonemize("Hello, world!");
+    StyleTTS2Phonemizer(frontLower, frontCased, styleFakeWordModel).phonemize("boom Xyz ko");
+    StyleTTS2Phonemizer({}, {}, styleFakeWordModel).phonemize("ko Xyz");
     EXPECT_EQ(log.messagesOf("StyleTTS2Phonemizer"),
         (std::vector<std::string>{"Phonemized 4 tokens — lexicon hits: 2, G2P fallback: 0",
             "G2P failed for 'boom': model exploded; passing graphemes", "G2P returned nil for 'Xyz'; passing graphemes",

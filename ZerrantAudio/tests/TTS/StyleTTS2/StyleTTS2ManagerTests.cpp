@@ -56,7 +56,7 @@ protected:
     std::string lexicon() const override { return "{not json"; }
 };
 
-struct OfflineHook {
+struct ManagerOfflineHook {
     std::shared_ptr<platform::testsupport::RefuseEveryRequest> hook = std::make_shared<platform::testsupport::RefuseEveryRequest>();
     platform::testsupport::ScopedRequestHook scope{hook};
 };
@@ -118,7 +118,7 @@ TEST_F(StyleTTS2ManagerTest, OwnDirectoryInitialisesSpeaksAndServesOffline)
     manager.initialize(); // ready: nothing happens
     EXPECT_EQ(log.lines().size(), logged);
 
-    OfflineHook offline;
+    ManagerOfflineHook offline;
     auto second = StyleTTS2Manager::create(base(), ComputeUnits::cpuOnly);
     EXPECT_TRUE(second->isAvailable());
     EXPECT_EQ(offline.hook->asked, 0);

@@ -21,7 +21,7 @@ namespace {
 using StyleTTS2Downloads = StyleTTS2VoiceTest;
 using StyleTTS2Store = StyleTTS2VoiceTest;
 
-struct OfflineScope {
+struct StoreOfflineScope {
     std::shared_ptr<platform::testsupport::RefuseEveryRequest> hook = std::make_shared<platform::testsupport::RefuseEveryRequest>();
     platform::testsupport::ScopedRequestHook scope{hook};
 };
@@ -32,7 +32,7 @@ TEST_F(StyleTTS2Downloads, DefaultModelsComeOnceFromTheRepository)
 {
     tiny::copyDefaults(repo());
     {
-        OfflineScope offline;
+        StoreOfflineScope offline;
         EXPECT_EQ(StyleTTS2ResourceDownloader::ensureModels(base()), repo());
         EXPECT_EQ(offline.hook->asked, 0);
     }
@@ -86,7 +86,7 @@ TEST_F(StyleTTS2Downloads, KokoroAssetsAndTheLexiconLandInTheDefaultCache)
     EXPECT_EQ(StyleTTS2ResourceDownloader::ensureLexicon(), kokoro);
     EXPECT_TRUE(fs::exists(kokoro / "us_lexicon_cache.json"));
     {
-        OfflineScope offline;
+        StoreOfflineScope offline;
         EXPECT_EQ(StyleTTS2ResourceDownloader::ensureLexicon(), kokoro);
         EXPECT_EQ(offline.hook->asked, 0);
     }
@@ -110,7 +110,7 @@ TEST_F(StyleTTS2Store, TokenCountsPickTheirModels)
 {
     StyleTTS2ModelStore store(base(), ComputeUnits::cpuAndGPU);
     {
-        OfflineScope offline;
+        StoreOfflineScope offline;
         expectVoiceError([&] { store.bertModel(58); }, StyleTTS2ErrorKind::notInitialized);
         expectVoiceError([&] { store.bertModel(57); }, StyleTTS2ErrorKind::notInitialized);
         expectVoiceError([&] { store.repoDirectoryURL(); }, StyleTTS2ErrorKind::notInitialized);
@@ -201,7 +201,7 @@ TEST_F(StyleTTS2Store, LoadUnloadAndAMissingModel)
     EXPECT_EQ(log.messagesOf("StyleTTS2ModelStore", "Loading StyleTTS2 CoreML models from " + repo().string() + "…").size(), 1u);
     const auto lines = log.lines().size();
     {
-        OfflineScope offline;
+        StoreOfflineScope offline;
         store.load(); // silent, no downloader
         EXPECT_EQ(offline.hook->asked, 0);
     }
