@@ -332,19 +332,25 @@ std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo
     return files;
 }
 
-void downloadSubdirectory(Repo repo, const std::string& subPath, const fs::path& targetDirectory,
+namespace {
+
+// Fetches the listing of `listedPath` into targetDirectory, each file at its
+// path with `stripped` ("" or "<folder>/") taken off its front.
+void downloadListedFolder(Repo repo, const std::string& listedPath, const std::string& stripped, const fs::path& targetDirectory,
     const ProgressHandler& progress, const std::function<bool(const std::string&)>& shouldSkip)
 {
+    const std::string& subPath = listedPath;
     if (progress)
         progress({0.0, DownloadPhase::listing()});
-    const auto files = listSubdirectoryFiles(subPath, repo, shouldSkip);
+    const auto files = listSubdirectoryFiles(listedPath, repo, shouldSkip);
     const auto n = static_cast<int64_t>(files.size());
     downloadLogger().info("Found " + std::to_string(n) + " files in " + subPath);
     if (progress)
         progress({n == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, n)});
     for (int64_t i = 0; i < n; ++i) {
         const auto& file = files[static_cast<size_t>(i)];
-        const fs::path destination = targetDirectory / file.path;
+        const bool below = !stripped.empty() && startsWith(file.path, stripped);
+        const fs::path destination = targetDirectory / (below ? file.path.substr(stripped.size()) : file.path);
         const DownloadProgress done{static_cast<double>(i + 1) / static_cast<double>(n), DownloadPhase::downloading(i + 1, n)};
         if (fs::exists(fs::symlink_status(destination))) {
             if (progress)
@@ -370,6 +376,26 @@ void downloadSubdirectory(Repo repo, const std::string& subPath, const fs::path&
             downloadLogger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " " + subPath + " files");
     }
     downloadLogger().info("Downloaded " + subPath + " from " + folderName(repo));
+}
+
+} // namespace
+
+void downloadSubdirectory(Repo repo, const std::string& subPath, const fs::path& targetDirectory,
+    const ProgressHandler& progress, const std::function<bool(const std::string&)>& shouldSkip)
+{
+    downloadListedFolder(repo, subPath, {}, targetDirectory, progress, shouldSkip);
+}
+
+void downloadRepoSubdirectory(Repo repo, const std::string& subPath, const fs::path& targetDirectory,
+    const ProgressHandler& progress)
+{
+    const auto sub = zerrant::subPath(repo);
+    if (!sub || sub->empty()) {
+        downloadListedFolder(repo, subPath, {}, targetDirectory, progress, {});
+        return;
+    }
+    const std::string folder(*sub);
+    downloadListedFolder(repo, folder + "/" + subPath, folder + "/", targetDirectory, progress, {});
 }
 
 platform::HttpResponse fetchData(const std::string& url) { return hubSend(url); }

@@ -57,6 +57,11 @@ void downloadRepo(Repo repo, const std::filesystem::path& directory, const std::
 // included) into targetDirectory/<listed path>; reports 0 … 1.
 void downloadSubdirectory(Repo repo, const std::string& subPath, const std::filesystem::path& targetDirectory,
     const ProgressHandler& progress = {}, const std::function<bool(const std::string&)>& shouldSkip = {});
+// The same for a folder inside the Repo's own sub-folder: lists
+// <sub-folder>/<subPath> and stores each file at targetDirectory/<its path
+// below the sub-folder>, so targetDirectory/<subPath> holds the folder.
+void downloadRepoSubdirectory(Repo repo, const std::string& subPath, const std::filesystem::path& targetDirectory,
+    const ProgressHandler& progress = {});
 std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo,
     const std::function<bool(const std::string&)>& shouldSkip);
 
