@@ -1,14 +1,14 @@
 #pragma once
 
+#include "Platform/Files/TemporaryFolder.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
+#include "Platform/Testing/ScopedEnvironment.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace platform::testsupport {
-class LoopbackHub;
-}
 
 namespace zerrant {
 enum class KokoroAneStage;
@@ -53,6 +53,18 @@ float levelOf(int32_t tokenId, int row, float tag = 0);
 void writeStages(const std::filesystem::path& folder, const Options& options = {});
 // Stages, vocab.json and "af_heart.bin" (English) into the model folder.
 void writeEnglishSet(const std::filesystem::path& modelFolder, const Options& options = {});
+
+// A loopback hub as the registry ($REGISTRY_URL) and a private synthesis
+// cache ($XDG_CACHE_HOME), CI unset, while it lives.
+struct HubAndCache {
+    platform::testsupport::LoopbackHub hub;
+    platform::TemporaryFolder cache;
+    platform::testsupport::ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
+    platform::testsupport::ScopedEnvironment redirected{"XDG_CACHE_HOME", cache.path().string()};
+    platform::testsupport::ScopedEnvironment ci{"CI", std::nullopt};
+    // The default models folder: <cache>/zerrantaudio/Models.
+    std::filesystem::path models() const { return cache.path() / "zerrantaudio" / "Models"; }
+};
 
 // The English set below "ANE/" of the Kokoro repository, with the tiny
 // English G2P files at its root and voice packs "af_heart" (tag 0) and

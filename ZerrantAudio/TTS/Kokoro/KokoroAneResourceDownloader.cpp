@@ -50,6 +50,19 @@ size_t fetchFile(const fs::path& destination, const std::string& remotePath, con
 
 std::string remoteAssetsAnnouncement() { return kokoroRepoId + "/" + std::string(constants::mandarinAssetsRemotePath) + "/..."; }
 
+// One Mandarin asset into folder/name unless it is there; failures throw.
+void fetchMissingAsset(const fs::path& folder, const std::string& name, std::string_view remoteFolder, const std::string& labelPrefix,
+    bool announced)
+{
+    if (fs::exists(folder / name))
+        return;
+    if (announced)
+        logger().info("Downloading " + labelPrefix.substr(0, labelPrefix.size() - 1) + " '" + name + "' from " + remoteAssetsAnnouncement());
+    const auto label = labelPrefix + name;
+    const auto size = fetchFile(folder / name, std::string(remoteFolder) + "/" + name, label, assetCheck(name));
+    logger().info("Cached " + label + " (" + kilobytes(size));
+}
+
 const std::array<std::string_view, 3> jiebaFiles{constants::jiebaHmmStartFile, constants::jiebaHmmTransFile, constants::jiebaHmmEmitFile};
 
 } // namespace
@@ -83,15 +96,8 @@ fs::path ensureMandarinG2PAssets(const fs::path& modelFolder)
 {
     const auto folder = modelFolder / constants::mandarinAssetSubdirectory;
     fs::create_directories(folder);
-    for (const auto file : {constants::pinyinPhrasesFile, constants::pinyinSingleFile}) {
-        const std::string name(file);
-        if (fs::exists(folder / name))
-            continue;
-        logger().info("Downloading Mandarin G2P asset '" + name + "' from " + remoteAssetsAnnouncement());
-        const auto label = "Mandarin G2P asset " + name;
-        const auto size = fetchFile(folder / name, std::string(constants::mandarinAssetsRemotePath) + "/" + name, label, assetCheck(name));
-        logger().info("Cached " + label + " (" + kilobytes(size));
-    }
+    for (const auto file : {constants::pinyinPhrasesFile, constants::pinyinSingleFile})
+        fetchMissingAsset(folder, std::string(file), constants::mandarinAssetsRemotePath, "Mandarin G2P asset ", true);
     return folder;
 }
 
@@ -106,13 +112,8 @@ std::optional<fs::path> ensureJiebaHmmAssets(const fs::path& modelFolder)
     }
     for (const auto file : jiebaFiles) {
         const std::string name(file);
-        if (fs::exists(folder / name))
-            continue;
         try {
-            logger().info("Downloading jieba HMM asset '" + name + "' from " + remoteAssetsAnnouncement());
-            const auto label = "jieba HMM asset " + name;
-            const auto size = fetchFile(folder / name, std::string(constants::mandarinAssetsRemotePath) + "/" + name, label, assetCheck(name));
-            logger().info("Cached " + label + " (" + kilobytes(size));
+            fetchMissingAsset(folder, name, constants::mandarinAssetsRemotePath, "jieba HMM asset ", true);
         } catch (const std::exception& error) {
             logger().warning("Jieba HMM asset '" + name + "' unavailable (" + error.what() + "); HMM segmentation disabled.");
             return std::nullopt;
@@ -132,12 +133,8 @@ std::optional<fs::path> ensureG2pwAssets(const fs::path& modelFolder)
     }
     for (const auto file : {constants::g2pwVocabFile, constants::polyphonicCharsFile}) {
         const std::string name(file);
-        if (fs::exists(folder / name))
-            continue;
         try {
-            const auto label = "Mandarin g2pW asset " + name;
-            const auto size = fetchFile(folder / name, std::string(constants::g2pwRemotePath) + "/" + name, label, assetCheck(name));
-            logger().info("Cached " + label + " (" + kilobytes(size));
+            fetchMissingAsset(folder, name, constants::g2pwRemotePath, "Mandarin g2pW asset ", false);
         } catch (const std::exception& error) {
             logger().info("g2pW asset '" + name + "' unavailable (" + error.what() + ") \u2014 Mandarin G2P will run dict-only");
             return std::nullopt;

@@ -8,11 +8,9 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/RecordedLog.h"
-#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
 
@@ -25,20 +23,17 @@ using namespace zerrant;
 namespace fs = std::filesystem;
 namespace kokoroTiny = zerrant::testsupport::KokoroTinyModels;
 using platform::testsupport::RecordedLog;
-using platform::testsupport::ScopedEnvironment;
 using platform::testsupport::thrownError;
 
 namespace {
 
-// The tiny voice on a loopback hub, a private cache, no CI.
+// The tiny voice on a loopback hub, a private cache.
 class KokoroAneManagerTest : public testing::Test {
 protected:
-    platform::testsupport::LoopbackHub hub;
-    platform::testsupport::TemporaryFolder cache;
-    ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
-    ScopedEnvironment redirected{"XDG_CACHE_HOME", cache.path().string()};
-    ScopedEnvironment ci{"CI", std::nullopt};
-    const fs::path models = cache.path() / "zerrantaudio" / "Models";
+    kokoroTiny::HubAndCache served;
+    platform::testsupport::LoopbackHub& hub = served.hub;
+    const platform::TemporaryFolder& cache = served.cache;
+    const fs::path models = served.models();
     RecordedLog log;
 
     void SetUp() override { kokoroTiny::serveEnglish(hub); }

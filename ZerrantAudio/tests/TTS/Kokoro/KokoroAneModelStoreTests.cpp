@@ -7,10 +7,8 @@
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/Testing/RecordedLog.h"
-#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
 
@@ -24,17 +22,15 @@ using namespace zerrant;
 namespace fs = std::filesystem;
 namespace kokoroTiny = zerrant::testsupport::KokoroTinyModels;
 using platform::testsupport::RecordedLog;
-using platform::testsupport::ScopedEnvironment;
 using platform::testsupport::thrownError;
 
 namespace {
 
 class KokoroAneModelStoreTest : public testing::Test {
 protected:
-    platform::testsupport::LoopbackHub hub;
-    platform::testsupport::TemporaryFolder cache;
-    ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
-    ScopedEnvironment redirected{"XDG_CACHE_HOME", cache.path().string()};
+    kokoroTiny::HubAndCache served;
+    platform::testsupport::LoopbackHub& hub = served.hub;
+    const platform::TemporaryFolder& cache = served.cache;
     const fs::path base = cache.path() / "models";
     const fs::path english = base / "kokoro-82m-coreml" / "ANE";
     RecordedLog log;

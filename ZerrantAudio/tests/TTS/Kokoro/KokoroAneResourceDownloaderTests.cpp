@@ -9,12 +9,10 @@
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/RecordedLog.h"
-#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
 
@@ -25,21 +23,17 @@ namespace fs = std::filesystem;
 namespace downloader = zerrant::KokoroAneResourceDownloader;
 namespace kokoroTiny = zerrant::testsupport::KokoroTinyModels;
 using platform::testsupport::RecordedLog;
-using platform::testsupport::ScopedEnvironment;
 using platform::testsupport::thrownError;
 
 namespace {
 
 const std::string kokoroRepo(KokoroAneConstants::repoId);
 
-// A loopback hub as the registry and a private cache.
 class KokoroAneResourceDownloaderTest : public testing::Test {
 protected:
-    platform::testsupport::LoopbackHub hub;
-    platform::testsupport::TemporaryFolder cache;
-    ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
-    ScopedEnvironment redirected{"XDG_CACHE_HOME", cache.path().string()};
-    const fs::path base = cache.path() / "zerrantaudio" / "Models";
+    kokoroTiny::HubAndCache served;
+    platform::testsupport::LoopbackHub& hub = served.hub;
+    const fs::path base = served.models();
     const fs::path english = base / "kokoro-82m-coreml" / "ANE";
     const fs::path mandarin = base / "kokoro-82m-coreml" / "ANE-zh";
     RecordedLog log;
