@@ -40,8 +40,6 @@ size_t fetchFile(const fs::path& destination, const std::string& remotePath, con
 {
     const auto url = ModelRegistry::resolveModelURL(kokoroRepoId, remotePath);
     const auto body = AssetDownloader::fetchData(url, label, DownloadUtils::sharedSession(), logger());
-    // A proxy's or a hub's error page is never an asset.
-    DownloadUtils::rejectHTMLResponse(body, remotePath);
     if (check)
         check(body);
     AssetDownloader::atomicDataWriter(body, destination);
@@ -185,8 +183,11 @@ fs::path ensureVoicePack(std::string_view name, const fs::path& modelFolder, Kok
     return destination;
 }
 
-BodyCheck assetCheck(std::string_view)
+BodyCheck assetCheck(std::string_view fileName)
 {
+    // A proxy's or the hub's error page would read as lines of a text asset.
+    if (fileName.ends_with(".txt"))
+        return [name = std::string(fileName)](const std::string& body) { DownloadUtils::rejectHTMLResponse(body, name); };
     return {};
 }
 

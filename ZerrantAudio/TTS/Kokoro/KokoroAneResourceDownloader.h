@@ -52,9 +52,9 @@ std::string sanitizedVoiceName(std::string_view name);
 
 // Throws when a fetched body is not a file of its kind.
 using BodyCheck = std::function<void(const std::string& body)>;
-// The reader's check a fetched Mandarin asset of this name must pass before
-// it is written (an HTML page is refused for every file); none for names
-// without a reader.
+// The check a fetched Mandarin asset of this name must pass before it is
+// written: its reader's, and no HTML page for the text files; none for
+// names it does not know. (Voice packs are checked by their own reader.)
 BodyCheck assetCheck(std::string_view fileName);
 
 } // namespace KokoroAneResourceDownloader

@@ -1,7 +1,6 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneResourceDownloader.h"
 
 #include "ZerrantAudio/Downloads/AssetDownloader.h"
-#include "ZerrantAudio/Downloads/DownloadTypes.h"
 #include "ZerrantAudio/Models/ModelNames.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
@@ -143,7 +142,15 @@ TEST_F(KokoroAneResourceDownloaderTest, RefusedPackBodiesAreNotWritten)
     const auto shortPack = thrownError<KokoroAneError>([&] { downloader::ensureVoicePack("short", english, KokoroAneVariant::english); });
     ASSERT_TRUE(shortPack);
     EXPECT_EQ(shortPack->message(), "expected 130560 fp32 elements, got 130559");
-    EXPECT_THROW(downloader::ensureVoicePack("page", english, KokoroAneVariant::english), DownloadUtils::HuggingFaceDownloadError);
+    const auto page = thrownError<KokoroAneError>([&] { downloader::ensureVoicePack("page", english, KokoroAneVariant::english); });
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->kind(), KokoroAneErrorKind::invalidVoicePack);
+    // A pack is raw floats: a first byte of '<' is no page.
+    auto angled = kokoroTiny::voicePackBytes();
+    angled[0] = '<';
+    hub.add(kokoroRepo, "ANE/angled.bin", angled);
+    EXPECT_EQ(fs::file_size(downloader::ensureVoicePack("angled", english, KokoroAneVariant::english)), 522240u);
+    fs::remove(english / "angled.bin");
     const auto missing = thrownError<AssetDownloader::Error>([&] { downloader::ensureVoicePack("none", english, KokoroAneVariant::english); });
     ASSERT_TRUE(missing);
     EXPECT_STREQ(missing->what(), "Unexpected response (status 404) while downloading none voice pack");
@@ -194,6 +201,10 @@ TEST_F(KokoroAneResourceDownloaderTest, MandarinAssetsRequiredAndOptional)
 TEST_F(KokoroAneResourceDownloaderTest, G2pwNeedsItsBundle)
 {
     const fs::path g2pw = mandarin / "g2pw";
+    hub.add(kokoroRepo, "ANE-zh/g2pw/vocab.txt", "<html><body>Busy</body></html>\n");
+    EXPECT_EQ(downloader::ensureG2pwAssets(mandarin), std::nullopt);
+    EXPECT_TRUE(messages().back().starts_with("g2pW asset 'vocab.txt' unavailable (HuggingFace returned HTML")) << messages().back();
+    EXPECT_FALSE(fs::exists(g2pw / "vocab.txt"));
     hub.add(kokoroRepo, "ANE-zh/g2pw/vocab.txt", "[PAD]\n");
     EXPECT_EQ(downloader::ensureG2pwAssets(mandarin), std::nullopt);
     EXPECT_EQ(messages().back(), "g2pW asset 'POLYPHONIC_CHARS.txt' unavailable (Unexpected response (status 404) while downloading "
@@ -204,5 +215,5 @@ TEST_F(KokoroAneResourceDownloaderTest, G2pwNeedsItsBundle)
         "g2pW CoreML bundle missing at " + (g2pw / "g2pw.mlmodelc").string() + " \u2014 Mandarin G2P will run dict-only");
     fs::create_directories(g2pw / "g2pw.mlmodelc");
     EXPECT_EQ(downloader::ensureG2pwAssets(mandarin), g2pw);
-    EXPECT_EQ(hub.fileRequests(kokoroRepo, "ANE-zh/g2pw/vocab.txt"), 1u);
+    EXPECT_EQ(hub.fileRequests(kokoroRepo, "ANE-zh/g2pw/vocab.txt"), 2u);
 }
