@@ -142,6 +142,17 @@ TEST_F(KokoroAneModelStoreTest, ConcurrentLoadsShareOneLoad)
     EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loading 7").size(), 1u);
     EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loaded voice pack").size(), 1u);
     EXPECT_EQ(hub.fileRequests(std::string(KokoroAneConstants::repoId), "ANE/af_heart.bin"), 1u);
+
+    std::vector<std::thread> readers;
+    std::vector<const KokoroAneVoicePack*> packs(3);
+    for (size_t i = 0; i < packs.size(); ++i)
+        readers.emplace_back([&, i] { packs[i] = shared->voicePack("bf_test").get(); });
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(packs[0], packs[1]);
+    EXPECT_EQ(packs[1], packs[2]);
+    EXPECT_EQ(hub.fileRequests(std::string(KokoroAneConstants::repoId), "ANE/bf_test.bin"), 1u);
+    EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loaded voice pack 'bf_test'").size(), 1u);
 }
 
 TEST_F(KokoroAneModelStoreTest, VoicePackFiles)
