@@ -96,6 +96,21 @@ TEST_F(KokoroAneModelStoreTest, LoadsOnceFromTheHub)
     EXPECT_EQ(hub.requestCount(), before);
 }
 
+TEST_F(KokoroAneModelStoreTest, MandarinSetWithItsVoicesFolder)
+{
+    const std::string repo(KokoroAneConstants::repoId);
+    kokoroTiny::serveStages(hub, "ANE-zh");
+    hub.add(repo, "ANE-zh/voices/zf_001.bin", kokoroTiny::voicePackBytes(0.25f));
+    hub.add(repo, "ANE-zh/g2pw/g2pw.mlmodelc/coremldata.bin", "{}");
+    KokoroAneModelStore mandarin(base, KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::mandarin);
+    mandarin.loadIfNeeded();
+    EXPECT_TRUE(mandarin.isLoaded());
+    EXPECT_EQ(mandarin.repoDirectory(), base / "kokoro-82m-coreml" / "ANE-zh");
+    EXPECT_TRUE(fs::exists(base / "kokoro-82m-coreml" / "ANE-zh" / "voices" / "zf_001.bin"));
+    EXPECT_EQ(mandarin.voicePack("zf_001")->styleVectors(1).prosody[0], kokoroTiny::prosodyOfRow(0, 0.25f));
+    EXPECT_EQ(log.messagesOf("KokoroAneModelStore").back(), "Loaded voice pack 'zf_001'");
+}
+
 TEST_F(KokoroAneModelStoreTest, FailedLoadsLeaveTheStoreEmpty)
 {
     // A stage the hub cannot deliver; a stage whose module is missing.
