@@ -108,14 +108,14 @@ void emitSyllables(std::vector<Syllable>& group, std::string& out)
 } // namespace
 
 MandarinG2P::MandarinG2P(MandarinPinyinDict dict_, std::optional<MandarinJiebaHmm> jiebaHmm_, std::shared_ptr<MandarinG2pwModel> g2pw_)
-    : dict(std::move(dict_))
+    : dict(std::make_shared<const MandarinPinyinDict>(std::move(dict_)))
     , jiebaHmm(std::move(jiebaHmm_))
     , g2pw(std::move(g2pw_))
 {
 }
 
 MandarinG2P::MandarinG2P(MandarinPinyinDict dict_, MandarinCustomLexicon customLexicon_)
-    : dict(std::move(dict_))
+    : dict(std::make_shared<const MandarinPinyinDict>(std::move(dict_)))
     , customLexicon(std::move(customLexicon_))
 {
 }
@@ -164,7 +164,7 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
     std::string literal;
     std::vector<std::string> run;
     size_t runStart = 0;
-    const size_t maxPhrase = static_cast<size_t>(std::max(dict.maxPhraseCharCount, 2));
+    const size_t maxPhrase = static_cast<size_t>(std::max(dict->maxPhraseCharCount, 2));
 
     const auto flushLiteral = [&] {
         if (!literal.empty()) {
@@ -184,13 +184,13 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
         size_t offset = 0;
         for (const auto& word : words) {
             const std::vector<std::string> wordCharacters = platform::characters(word);
-            const auto phrase = wordCharacters.size() >= 2 ? dict.phrases.find(word) : dict.phrases.end();
-            if (phrase != dict.phrases.end()) {
+            const auto phrase = wordCharacters.size() >= 2 ? dict->phrases.find(word) : dict->phrases.end();
+            if (phrase != dict->phrases.end()) {
                 segments.push_back(pinyinSegment(phrase->second));
             } else {
                 for (size_t j = 0; j < wordCharacters.size(); ++j) {
-                    const auto single = dict.singles.find(static_cast<uint32_t>(firstScalar(wordCharacters[j])));
-                    if (single != dict.singles.end() && !single->second.empty()) {
+                    const auto single = dict->singles.find(static_cast<uint32_t>(firstScalar(wordCharacters[j])));
+                    if (single != dict->singles.end() && !single->second.empty()) {
                         if (single->second.size() >= 2)
                             result.targets.push_back({segments.size(), runStart + offset + j});
                         segments.push_back(pinyinSegment({single->second.front()}));
@@ -251,8 +251,8 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
         bool matchedPhrase = false;
         if (c.size() - i >= 2) {
             for (size_t length = std::min(c.size() - i, maxPhrase); length >= 2; --length) {
-                const auto phrase = dict.phrases.find(joinedCharacters(c, i, length));
-                if (phrase != dict.phrases.end()) {
+                const auto phrase = dict->phrases.find(joinedCharacters(c, i, length));
+                if (phrase != dict->phrases.end()) {
                     flushRun();
                     flushLiteral();
                     segments.push_back(pinyinSegment(phrase->second));

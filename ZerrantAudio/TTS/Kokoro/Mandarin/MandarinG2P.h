@@ -41,7 +41,8 @@ struct MandarinG2P {
         std::vector<PolyphoneTarget> targets;
     };
 
-    MandarinPinyinDict dict;
+    // Shared: a pipeline with another lexicon is a cheap copy.
+    std::shared_ptr<const MandarinPinyinDict> dict;
     std::optional<MandarinJiebaHmm> jiebaHmm;
     std::shared_ptr<MandarinG2pwModel> g2pw;
     MandarinCustomLexicon customLexicon;
