@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinBopomofoMap.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Text/TextCase.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Utf8.h"
 
@@ -16,19 +17,6 @@ namespace {
 [[noreturn]] void refuseLexicon(const std::string& message)
 {
     throw KokoroAneError::inputProcessingFailed("MandarinCustomLexicon: " + message);
-}
-
-// Zs spaces and the tab at both ends.
-std::string trimmedLexiconLine(std::string_view line)
-{
-    const std::u32string scalars = platform::codePoints(line);
-    size_t first = 0, last = scalars.size();
-    const auto space = [](char32_t c) { return c == U'\t' || platform::isSpaceSeparator(c); };
-    while (first < last && space(scalars[first]))
-        ++first;
-    while (last > first && space(scalars[last - 1]))
-        --last;
-    return platform::fromCodePoints(std::u32string_view(scalars).substr(first, last - first));
 }
 
 } // namespace
@@ -120,7 +108,7 @@ MandarinCustomLexicon MandarinCustomLexicon::parse(std::string_view text)
         const bool last = end == std::string_view::npos;
         if (last)
             end = text.size();
-        const std::string line = trimmedLexiconLine(text.substr(at, end - at));
+        const std::string line = platform::trimmingHorizontalWhitespace(text.substr(at, end - at));
         if (!line.empty() && line.front() != '#') {
             std::vector<std::string> fields = platform::splitAtWhitespace(line);
             if (fields.size() < 2)

@@ -2,6 +2,7 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
+#include "Platform/Text/TextCase.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Utf8.h"
 
@@ -11,19 +12,6 @@
 namespace zerrant {
 
 namespace {
-
-// Spaces of category Zs and the tab, at both ends.
-std::string trimmedCatalogLine(std::string_view line)
-{
-    const std::u32string scalars = platform::codePoints(line);
-    size_t first = 0, last = scalars.size();
-    const auto horizontal = [](char32_t c) { return c == U'\t' || platform::isSpaceSeparator(c); };
-    while (first < last && horizontal(scalars[first]))
-        ++first;
-    while (last > first && horizontal(scalars[last - 1]))
-        --last;
-    return platform::fromCodePoints(std::u32string_view(scalars).substr(first, last - first));
-}
 
 bool isSeparatorByte(char c) { return c == ' ' || c == '\t'; }
 
@@ -42,7 +30,7 @@ MandarinPolyphoneCatalog::MandarinPolyphoneCatalog(std::string_view text)
         at = end + 1;
         if (piece.empty())
             continue;
-        const std::string line = trimmedCatalogLine(piece);
+        const std::string line = platform::trimmingHorizontalWhitespace(piece);
         if (line.empty() || line.front() == '#')
             continue;
         size_t split = 0;
@@ -56,7 +44,7 @@ MandarinPolyphoneCatalog::MandarinPolyphoneCatalog(std::string_view text)
         const std::string character = line.substr(0, split);
         if (platform::characterCount(character) != 1)
             throw LoadError::malformed("expected single hanzi in column 1, got '" + character + "'");
-        const std::string label = trimmedCatalogLine(std::string_view(line).substr(labelStart));
+        const std::string label = platform::trimmingHorizontalWhitespace(std::string_view(line).substr(labelStart));
         if (label.empty())
             throw LoadError::malformed("empty bopomofo for '" + character + "'");
         auto [found, isNew] = charIndex.try_emplace(character, static_cast<int>(chars.size()));

@@ -5,6 +5,8 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinPinyinDict.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinPolyphoneCatalog.h"
 
+#include "ZerrantAudio/tests/TTS/Kokoro/Mandarin/DamagedBytes.h"
+
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -14,12 +16,12 @@
 
 #include <bit>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 using namespace zerrant;
 using platform::testsupport::thrownError;
+using zerrant::testsupport::expectDamageEndsInErrorOrValue;
 
 namespace {
 
@@ -81,29 +83,6 @@ Bytes emitRecord(uint32_t scalar, float b, float m, float e, float s)
     for (float v : {b, m, e, s})
         appendFloat(out, v);
     return out;
-}
-
-// Every prefix of a valid file and a few thousand seeded byte flips end in
-// the reader's own error or a value; anything else escapes and fails the test.
-template <typename Error>
-void expectDamageEndsInErrorOrValue(const Bytes& valid, const std::function<void(const Bytes&)>& read)
-{
-    size_t failures = 0;
-    const auto attempt = [&](const Bytes& damaged) {
-        if (thrownError<Error>([&] { read(damaged); }))
-            ++failures;
-    };
-    for (size_t length = 0; length < valid.size(); ++length)
-        attempt(Bytes(valid.begin(), valid.begin() + static_cast<ptrdiff_t>(length)));
-    std::mt19937 random(53);
-    for (int round = 0; round < 3000; ++round) {
-        Bytes damaged = valid;
-        const int flips = 1 + static_cast<int>(random() % 3);
-        for (int f = 0; f < flips; ++f)
-            damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1 + random() % 255);
-        attempt(damaged);
-    }
-    EXPECT_GT(failures, 0u) << "damage must be noticed somewhere";
 }
 
 std::string truncationName(const std::function<void()>& read)

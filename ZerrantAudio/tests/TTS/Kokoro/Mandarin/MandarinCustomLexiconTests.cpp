@@ -2,6 +2,8 @@
 
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
 
+#include "ZerrantAudio/tests/TTS/Kokoro/Mandarin/DamagedBytes.h"
+
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
@@ -108,4 +110,14 @@ TEST(MandarinCustomLexicon, LongestMatchAndMerging)
     EXPECT_EQ(merged.entries.at("人"), lexicon.entries.at("人")) << "the argument wins";
     EXPECT_EQ(lexicon.merging(other).entries.at("人"), other.entries.at("人"));
     EXPECT_EQ(MandarinCustomLexicon::parse("人 ren2"), MandarinCustomLexicon::parse("人   ren2  "));
+}
+
+TEST(MandarinCustomLexicon, DamagedFiles)
+{
+    const std::string text = "# readings\n重庆 chong2 qing4\n行 @ㄒ应2\n银行 yin2 @ㄏㄤ2\n";
+    testsupport::expectDamageEndsInErrorOrValue<KokoroAneError>({text.begin(), text.end()}, [](const std::vector<uint8_t>& b) {
+        const auto lexicon = MandarinCustomLexicon::parse(std::string(b.begin(), b.end()));
+        for (const auto& [word, tokens] : lexicon.entries)
+            ASSERT_FALSE(tokens.empty()) << word;
+    });
 }
