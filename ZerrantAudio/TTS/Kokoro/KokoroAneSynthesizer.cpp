@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
@@ -121,8 +122,10 @@ std::pair<std::vector<int32_t>, int64_t> wholeFrames(std::span<const float> dura
     for (const auto duration : durations) {
         // Checked before any conversion: what cannot be counted is too long.
         const double rounded = std::round(double(duration));
-        if (!std::isfinite(rounded) || rounded > double(cap))
-            throw KokoroAneError::acousticFramesExceedCap(std::isfinite(rounded) ? total + int64_t(rounded) : cap + 1, cap);
+        if (!std::isfinite(rounded) || rounded > double(std::numeric_limits<int32_t>::max()))
+            throw KokoroAneError::acousticFramesExceedCap(cap + 1, cap);
+        if (rounded > double(cap))
+            throw KokoroAneError::acousticFramesExceedCap(total + int64_t(rounded), cap);
         const auto whole = std::max<int32_t>(1, int32_t(std::max(rounded, 0.0)));
         frames.push_back(whole);
         total += whole;

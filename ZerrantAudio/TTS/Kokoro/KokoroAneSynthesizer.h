@@ -40,8 +40,8 @@ KokoroAneSynthesisResult synthesize(std::span<const int32_t> tokenIds, std::span
 
 // Durations rounded half away from zero, at least 1 frame each, and their
 // total. A value that is not finite or whose total passes the cap throws
-// acousticFramesExceedCap (have: the total, or the cap + 1 for a value that
-// cannot be counted).
+// acousticFramesExceedCap (have: the total so far with that value, or the
+// cap + 1 for a value that cannot be counted in 32 bits).
 std::pair<std::vector<int32_t>, int64_t> wholeFrames(std::span<const float> durations);
 
 // One prediction, its milliseconds written to `timing`. A prediction error

@@ -39,19 +39,33 @@ std::optional<int32_t> tokenIdOf(const platform::Json& value)
     return std::nullopt;
 }
 
+// One code point is one character; longer names ask the grapheme rules.
+bool isOneCharacter(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    const auto points = platform::codePoints(name);
+    return points.size() == 1 || platform::characterCount(name) == 1;
+}
+
 } // namespace
 
 KokoroAneVocab KokoroAneVocab::load(const fs::path& file)
 {
     if (!fs::exists(file))
         throw KokoroAneError::vocabMissing(file);
-    const auto json = platform::parseJson(platform::readFile(file));
+    return parse(platform::readFile(file), file);
+}
+
+KokoroAneVocab KokoroAneVocab::parse(std::string_view text, const fs::path& file)
+{
+    const auto json = platform::parseJson(text);
     if (!json.is_object())
         throw KokoroAneError::vocabParseFailed(file, "expected top-level JSON object");
     KokoroAneVocab vocab;
     vocab.map.reserve(json.size());
     for (const auto& [name, value] : json.items()) {
-        if (name.empty() || platform::characterCount(name) != 1)
+        if (!isOneCharacter(name))
             continue;
         if (const auto id = tokenIdOf(value))
             vocab.map[name] = *id;

@@ -20,6 +20,8 @@ struct KokoroAneVocab {
     // vocabParseFailed: "expected top-level JSON object"),
     // platform::FileError and platform::JsonError.
     static KokoroAneVocab load(const std::filesystem::path& file);
+    // The same on the file's text; `file` only names it in errors.
+    static KokoroAneVocab parse(std::string_view text, const std::filesystem::path& file);
 
     // 0, the ids of the symbols found (others dropped), 0. Throws
     // KokoroAneError::phonemeSequenceTooLong above 510 characters.
