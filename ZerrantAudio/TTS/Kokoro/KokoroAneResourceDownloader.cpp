@@ -10,6 +10,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVariant.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"
+#include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinAssetCheck.h"
 
 #include "Platform/Text/UnicodeText.h"
 
@@ -188,9 +189,9 @@ fs::path ensureVoicePack(std::string_view name, const fs::path& modelFolder, Kok
     return destination;
 }
 
-BodyCheck assetCheck(std::string_view)
+BodyCheck assetCheck(std::string_view fileName)
 {
-    return {};
+    return mandarinAssetCheck(fileName);
 }
 
 } // namespace zerrant::KokoroAneResourceDownloader
