@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace platform {
-class MultiArray;
-}
-
 namespace zerrant {
 
 enum class MandarinG2pwInferenceErrorKind { missingOutput, shapeMismatch };
