@@ -39,7 +39,7 @@ const AppLogger& mandarinStoreLogger()
     return logger;
 }
 
-std::optional<MandarinJiebaHmm> loadJieba(const fs::path& repo)
+std::optional<MandarinJiebaHmm> loadStoreJieba(const fs::path& repo)
 {
     const auto folder = KokoroAneResourceDownloader::ensureJiebaHmmAssets(repo);
     if (!folder)
@@ -126,7 +126,7 @@ std::shared_ptr<const MandarinG2P> KokoroAneModelStore::loadMandarinG2P()
         auto phrases = MandarinPinyinDict::parsePhrases(platform::readFileBytes(assets / constants::pinyinPhrasesFile));
         MandarinPinyinDict dict(std::move(phrases), std::move(singles));
         const size_t phraseCount = dict.phrases.size(), singleCount = dict.singles.size();
-        auto jieba = loadJieba(*repo);
+        auto jieba = loadStoreJieba(*repo);
         const bool hasJieba = jieba.has_value();
         auto g2pw = loadG2pw(*repo);
         const bool hasG2pw = g2pw != nullptr;

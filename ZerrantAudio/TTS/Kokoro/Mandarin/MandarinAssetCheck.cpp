@@ -23,7 +23,7 @@ std::span<const uint8_t> assetBytes(const std::string& body)
     return {reinterpret_cast<const uint8_t*>(body.data()), body.size()};
 }
 
-void requireUtf8(const std::string& body, std::string_view fileName)
+void requireUtf8Asset(const std::string& body, std::string_view fileName)
 {
     if (!platform::isValidUtf8(body))
         throw platform::FileError(std::string(fileName), "The file is not valid UTF-8 text");
@@ -47,12 +47,12 @@ MandarinAssetBodyCheck mandarinAssetCheck(std::string_view fileName)
         return [](const std::string& body) { MandarinJiebaHmmTables(validStart, validTrans, assetBytes(body)); };
     if (fileName == constants::g2pwVocabFile)
         return [](const std::string& body) {
-            requireUtf8(body, constants::g2pwVocabFile);
+            requireUtf8Asset(body, constants::g2pwVocabFile);
             MandarinBertTokenizer::parse(body, std::string(constants::g2pwVocabFile));
         };
     if (fileName == constants::polyphonicCharsFile)
         return [](const std::string& body) {
-            requireUtf8(body, constants::polyphonicCharsFile);
+            requireUtf8Asset(body, constants::polyphonicCharsFile);
             MandarinPolyphoneCatalog{body};
         };
     return {};

@@ -21,7 +21,7 @@ namespace {
 using Segment = MandarinG2P::Segment;
 using Syllable = MandarinPinyinNormalizer::Syllable;
 
-char32_t firstScalar(const std::string& character)
+char32_t g2pFirstScalar(const std::string& character)
 {
     if (character.empty())
         return 0;
@@ -31,7 +31,7 @@ char32_t firstScalar(const std::string& character)
     return scalars.empty() ? 0 : scalars[0];
 }
 
-std::string_view punctuationReplacement(char32_t c)
+std::string_view g2pPunctuationReplacement(char32_t c)
 {
     switch (c) {
     case U'\uFF0C':
@@ -64,7 +64,7 @@ std::string_view punctuationReplacement(char32_t c)
     }
 }
 
-Segment pinyinSegment(std::vector<std::string> readings)
+Segment g2pPinyinSegment(std::vector<std::string> readings)
 {
     Segment s;
     s.kind = Segment::Kind::pinyin;
@@ -72,7 +72,7 @@ Segment pinyinSegment(std::vector<std::string> readings)
     return s;
 }
 
-Segment textSegment(Segment::Kind kind, std::string text)
+Segment g2pTextSegment(Segment::Kind kind, std::string text)
 {
     Segment s;
     s.kind = kind;
@@ -80,7 +80,7 @@ Segment textSegment(Segment::Kind kind, std::string text)
     return s;
 }
 
-std::string joinedCharacters(const std::vector<std::string>& characters, size_t from, size_t count)
+std::string g2pJoinedCharacters(const std::vector<std::string>& characters, size_t from, size_t count)
 {
     std::string out;
     for (size_t i = from; i < from + count; ++i)
@@ -89,7 +89,7 @@ std::string joinedCharacters(const std::vector<std::string>& characters, size_t 
 }
 
 // A group of syllables: erhua and sandhi inside it, then one token each.
-void emitSyllables(std::vector<Syllable>& group, std::string& out)
+void emitG2PSyllables(std::vector<Syllable>& group, std::string& out)
 {
     if (group.empty())
         return;
@@ -149,7 +149,7 @@ std::string MandarinG2P::normalizePunctuation(std::string_view text)
             continue;
         }
         previousWasSpace = false;
-        if (const auto replacement = punctuationReplacement(c); !replacement.empty())
+        if (const auto replacement = g2pPunctuationReplacement(c); !replacement.empty())
             out += replacement;
         else
             platform::appendUtf8(out, c);
@@ -168,7 +168,7 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
 
     const auto flushLiteral = [&] {
         if (!literal.empty()) {
-            segments.push_back(textSegment(Segment::Kind::literal, std::move(literal)));
+            segments.push_back(g2pTextSegment(Segment::Kind::literal, std::move(literal)));
             literal.clear();
         }
     };
@@ -178,7 +178,7 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
         flushLiteral();
         std::vector<std::string> words;
         if (jiebaHmm)
-            words = jiebaHmm->cut(joinedCharacters(run, 0, run.size()));
+            words = jiebaHmm->cut(g2pJoinedCharacters(run, 0, run.size()));
         else
             words = run;
         size_t offset = 0;
@@ -186,16 +186,16 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
             const std::vector<std::string> wordCharacters = platform::characters(word);
             const auto phrase = wordCharacters.size() >= 2 ? dict->phrases.find(word) : dict->phrases.end();
             if (phrase != dict->phrases.end()) {
-                segments.push_back(pinyinSegment(phrase->second));
+                segments.push_back(g2pPinyinSegment(phrase->second));
             } else {
                 for (size_t j = 0; j < wordCharacters.size(); ++j) {
-                    const auto single = dict->singles.find(static_cast<uint32_t>(firstScalar(wordCharacters[j])));
+                    const auto single = dict->singles.find(static_cast<uint32_t>(g2pFirstScalar(wordCharacters[j])));
                     if (single != dict->singles.end() && !single->second.empty()) {
                         if (single->second.size() >= 2)
                             result.targets.push_back({segments.size(), runStart + offset + j});
-                        segments.push_back(pinyinSegment({single->second.front()}));
+                        segments.push_back(g2pPinyinSegment({single->second.front()}));
                     } else {
-                        segments.push_back(textSegment(Segment::Kind::literal, wordCharacters[j]));
+                        segments.push_back(g2pTextSegment(Segment::Kind::literal, wordCharacters[j]));
                     }
                 }
             }
@@ -231,11 +231,11 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
         if (MandarinBopomofoMap::isPunctuation(character)) {
             flushRun();
             flushLiteral();
-            segments.push_back(textSegment(Segment::Kind::punctuation, character));
+            segments.push_back(g2pTextSegment(Segment::Kind::punctuation, character));
             ++i;
             continue;
         }
-        if (firstScalar(character) < 0x80) {
+        if (g2pFirstScalar(character) < 0x80) {
             flushRun();
             literal += character;
             ++i;
@@ -251,11 +251,11 @@ MandarinG2P::Segmentation MandarinG2P::segment(const std::vector<std::string>& c
         bool matchedPhrase = false;
         if (c.size() - i >= 2) {
             for (size_t length = std::min(c.size() - i, maxPhrase); length >= 2; --length) {
-                const auto phrase = dict->phrases.find(joinedCharacters(c, i, length));
+                const auto phrase = dict->phrases.find(g2pJoinedCharacters(c, i, length));
                 if (phrase != dict->phrases.end()) {
                     flushRun();
                     flushLiteral();
-                    segments.push_back(pinyinSegment(phrase->second));
+                    segments.push_back(g2pPinyinSegment(phrase->second));
                     i += length;
                     matchedPhrase = true;
                     break;
@@ -293,7 +293,7 @@ std::string MandarinG2P::phonemize(std::string_view text) const
                 const auto found = predictions.find(static_cast<int>(target.charPos));
                 if (found == predictions.end())
                     continue;
-                segmentation.segments[target.segmentIdx] = textSegment(Segment::Kind::bopomofoOverride,
+                segmentation.segments[target.segmentIdx] = g2pTextSegment(Segment::Kind::bopomofoOverride,
                     MandarinPolyphoneCatalog::toneNumbered(found->second));
             }
         } catch (const std::exception& error) {
@@ -315,12 +315,12 @@ std::string MandarinG2P::phonemize(std::string_view text) const
         case Segment::Kind::punctuation:
         case Segment::Kind::literal:
         case Segment::Kind::bopomofoOverride:
-            emitSyllables(group, out);
+            emitG2PSyllables(group, out);
             out += segment.text;
             break;
         }
     }
-    emitSyllables(group, out);
+    emitG2PSyllables(group, out);
     if (out.empty())
         throw KokoroAneError::inputProcessingFailed("Mandarin G2P produced no phonemes for input '" + std::string(text) + "'");
     return out;

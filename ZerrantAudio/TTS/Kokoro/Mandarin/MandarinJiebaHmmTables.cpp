@@ -12,29 +12,29 @@ namespace zerrant {
 
 namespace {
 
-uint32_t readU32LE(std::span<const uint8_t> data, size_t at)
+uint32_t jiebaU32At(std::span<const uint8_t> data, size_t at)
 {
     return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8
         | static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
 }
 
-double readFloat32LE(std::span<const uint8_t> data, size_t at)
+double jiebaFloatAt(std::span<const uint8_t> data, size_t at)
 {
-    return static_cast<double>(std::bit_cast<float>(readU32LE(data, at)));
+    return static_cast<double>(std::bit_cast<float>(jiebaU32At(data, at)));
 }
 
-void appendU32LE(std::vector<uint8_t>& out, uint32_t value)
+void appendJiebaU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void appendFloat32LE(std::vector<uint8_t>& out, double value)
+void appendJiebaFloat(std::vector<uint8_t>& out, double value)
 {
-    appendU32LE(out, std::bit_cast<uint32_t>(static_cast<float>(value)));
+    appendJiebaU32(out, std::bit_cast<uint32_t>(static_cast<float>(value)));
 }
 
-constexpr size_t emitRecordSize = 20;
+constexpr size_t jiebaEmitRecordSize = 20;
 
 } // namespace
 
@@ -51,16 +51,16 @@ MandarinJiebaHmmTables::MandarinJiebaHmmTables(std::span<const uint8_t> startDat
     if (startData.size() != 16)
         throw LoadError::wrongSize("start", 16, static_cast<int64_t>(startData.size()));
     for (size_t s = 0; s < 4; ++s)
-        start[s] = readFloat32LE(startData, 4 * s);
+        start[s] = jiebaFloatAt(startData, 4 * s);
     if (transData.size() != 64)
         throw LoadError::wrongSize("trans", 64, static_cast<int64_t>(transData.size()));
     for (size_t k = 0; k < 16; ++k)
-        trans[k / 4][k % 4] = readFloat32LE(transData, 4 * k);
-    if (emitData.size() % emitRecordSize != 0)
-        throw LoadError::truncated("emit (size not a multiple of " + std::to_string(emitRecordSize) + ")");
-    emit.reserve(emitData.size() / emitRecordSize);
-    for (size_t at = 0; at < emitData.size(); at += emitRecordSize) {
-        const uint32_t scalar = readU32LE(emitData, at);
+        trans[k / 4][k % 4] = jiebaFloatAt(transData, 4 * k);
+    if (emitData.size() % jiebaEmitRecordSize != 0)
+        throw LoadError::truncated("emit (size not a multiple of " + std::to_string(jiebaEmitRecordSize) + ")");
+    emit.reserve(emitData.size() / jiebaEmitRecordSize);
+    for (size_t at = 0; at < emitData.size(); at += jiebaEmitRecordSize) {
+        const uint32_t scalar = jiebaU32At(emitData, at);
         if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "%X", scalar);
@@ -68,7 +68,7 @@ MandarinJiebaHmmTables::MandarinJiebaHmmTables(std::span<const uint8_t> startDat
         }
         Row row;
         for (size_t s = 0; s < 4; ++s)
-            row[s] = readFloat32LE(emitData, at + 4 + 4 * s);
+            row[s] = jiebaFloatAt(emitData, at + 4 + 4 * s);
         std::string character;
         platform::appendUtf8(character, scalar);
         emit[std::move(character)] = row;
@@ -88,12 +88,12 @@ MandarinJiebaHmmTables::Serialized MandarinJiebaHmmTables::serialized() const
     Serialized out;
     out.start.reserve(16);
     out.trans.reserve(64);
-    out.emit.reserve(emitRecordSize * emit.size());
+    out.emit.reserve(jiebaEmitRecordSize * emit.size());
     for (const double value : start)
-        appendFloat32LE(out.start, value);
+        appendJiebaFloat(out.start, value);
     for (const auto& row : trans)
         for (const double value : row)
-            appendFloat32LE(out.trans, value);
+            appendJiebaFloat(out.trans, value);
     std::vector<std::pair<uint32_t, const Row*>> records;
     records.reserve(emit.size());
     for (const auto& [character, row] : emit) {
@@ -103,9 +103,9 @@ MandarinJiebaHmmTables::Serialized MandarinJiebaHmmTables::serialized() const
     }
     std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [scalar, row] : records) {
-        appendU32LE(out.emit, scalar);
+        appendJiebaU32(out.emit, scalar);
         for (const double value : *row)
-            appendFloat32LE(out.emit, value);
+            appendJiebaFloat(out.emit, value);
     }
     return out;
 }

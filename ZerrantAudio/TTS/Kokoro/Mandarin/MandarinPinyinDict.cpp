@@ -10,14 +10,14 @@ namespace zerrant {
 
 namespace {
 
-std::string_view bytesAsText(std::span<const uint8_t> data, size_t offset, size_t length)
+std::string_view pinyinBytesAsText(std::span<const uint8_t> data, size_t offset, size_t length)
 {
     return std::string_view(reinterpret_cast<const char*>(data.data()) + offset, length);
 }
 
 // `count` length-prefixed strings from `pos`; the names are the failure
 // names of one file ("singles" or "phrases").
-MandarinPinyinDict::Readings readReadings(std::span<const uint8_t> data, size_t& pos, unsigned count, const std::string& file)
+MandarinPinyinDict::Readings readPinyinReadings(std::span<const uint8_t> data, size_t& pos, unsigned count, const std::string& file)
 {
     MandarinPinyinDict::Readings readings;
     readings.reserve(count);
@@ -28,7 +28,7 @@ MandarinPinyinDict::Readings readReadings(std::span<const uint8_t> data, size_t&
         const size_t length = data[pos];
         if (size < pos + 1 + length)
             throw MandarinPinyinDict::LoadError::truncated(file + " pinyin payload");
-        const std::string_view text = bytesAsText(data, pos + 1, length);
+        const std::string_view text = pinyinBytesAsText(data, pos + 1, length);
         if (!platform::isValidUtf8(text))
             throw MandarinPinyinDict::LoadError::truncated(file + " pinyin utf8");
         readings.emplace_back(text);
@@ -67,7 +67,7 @@ std::unordered_map<uint32_t, MandarinPinyinDict::Readings> MandarinPinyinDict::p
             | static_cast<uint32_t>(data[pos + 2]) << 16 | static_cast<uint32_t>(data[pos + 3]) << 24;
         const unsigned count = data[pos + 4];
         pos += 5;
-        singles[scalar] = readReadings(data, pos, count, "singles");
+        singles[scalar] = readPinyinReadings(data, pos, count, "singles");
     }
     return singles;
 }
@@ -83,12 +83,12 @@ std::unordered_map<std::string, MandarinPinyinDict::Readings> MandarinPinyinDict
         const size_t length = static_cast<size_t>(data[pos]) | static_cast<size_t>(data[pos + 1]) << 8;
         if (size < pos + 2 + length + 1)
             throw LoadError::truncated("phrases payload");
-        const std::string_view phrase = bytesAsText(data, pos + 2, length);
+        const std::string_view phrase = pinyinBytesAsText(data, pos + 2, length);
         if (!platform::isValidUtf8(phrase))
             throw LoadError::truncated("phrases utf8");
         const unsigned count = data[pos + 2 + length];
         pos += 3 + length;
-        phrases[std::string(phrase)] = readReadings(data, pos, count, "phrases");
+        phrases[std::string(phrase)] = readPinyinReadings(data, pos, count, "phrases");
     }
     return phrases;
 }

@@ -13,7 +13,7 @@ namespace zerrant {
 
 namespace {
 
-bool isSeparatorByte(char c) { return c == ' ' || c == '\t'; }
+bool isCatalogSeparatorByte(char c) { return c == ' ' || c == '\t'; }
 
 } // namespace
 
@@ -34,10 +34,10 @@ MandarinPolyphoneCatalog::MandarinPolyphoneCatalog(std::string_view text)
         if (line.empty() || line.front() == '#')
             continue;
         size_t split = 0;
-        while (split < line.size() && !isSeparatorByte(line[split]))
+        while (split < line.size() && !isCatalogSeparatorByte(line[split]))
             ++split;
         size_t labelStart = split;
-        while (labelStart < line.size() && isSeparatorByte(line[labelStart]))
+        while (labelStart < line.size() && isCatalogSeparatorByte(line[labelStart]))
             ++labelStart;
         if (split == line.size() || labelStart == line.size())
             throw LoadError::malformed("expected '<hanzi><sep><bopomofo>', got '" + line + "'");

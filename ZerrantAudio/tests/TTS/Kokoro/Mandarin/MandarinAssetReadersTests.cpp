@@ -60,7 +60,7 @@ Bytes phraseRecord(const std::string& phrase, const std::vector<std::string>& re
     return out;
 }
 
-Bytes joined(std::initializer_list<Bytes> parts)
+Bytes joinedBytes(std::initializer_list<Bytes> parts)
 {
     Bytes out;
     for (const auto& p : parts)
@@ -68,7 +68,7 @@ Bytes joined(std::initializer_list<Bytes> parts)
     return out;
 }
 
-Bytes floats(std::initializer_list<float> values)
+Bytes floatBytes(std::initializer_list<float> values)
 {
     Bytes out;
     for (float v : values)
@@ -97,7 +97,7 @@ std::string truncationName(const std::function<void()>& read)
 
 TEST(MandarinPinyinDict, ReadsRecordsLaterOnesWinning)
 {
-    const Bytes singles = joined({singleRecord(0x4E2D, {"zhōng", "zhòng"}), singleRecord(0x597D, {"hǎo"}),
+    const Bytes singles = joinedBytes({singleRecord(0x4E2D, {"zhōng", "zhòng"}), singleRecord(0x597D, {"hǎo"}),
         singleRecord(0x597D, {"hào", ""}), singleRecord(0xFFFFFFFF, {})});
     const auto parsedSingles = MandarinPinyinDict::parseSingles(singles);
     EXPECT_EQ(parsedSingles.size(), 3u);
@@ -105,7 +105,7 @@ TEST(MandarinPinyinDict, ReadsRecordsLaterOnesWinning)
     EXPECT_EQ(parsedSingles.at(0x597D), (std::vector<std::string>{"hào", ""}));
     EXPECT_TRUE(parsedSingles.at(0xFFFFFFFF).empty());
 
-    const Bytes phrases = joined({phraseRecord("中国", {"zhōng", "guó"}), phraseRecord("一二三四", {}),
+    const Bytes phrases = joinedBytes({phraseRecord("中国", {"zhōng", "guó"}), phraseRecord("一二三四", {}),
         phraseRecord("中国", {"zhōng", "guo"})});
     const MandarinPinyinDict dict(MandarinPinyinDict::parsePhrases(phrases), parsedSingles);
     EXPECT_EQ(dict.phrases.at("中国"), (std::vector<std::string>{"zhōng", "guo"}));
@@ -166,9 +166,9 @@ TEST(MandarinPinyinDict, FilesReadSinglesFirst)
 
 TEST(MandarinPinyinDict, DamagedFiles)
 {
-    const Bytes singles = joined({singleRecord(0x4E2D, {"zhōng", "zhòng"}), singleRecord(0x597D, {"hǎo", "hào"})});
+    const Bytes singles = joinedBytes({singleRecord(0x4E2D, {"zhōng", "zhòng"}), singleRecord(0x597D, {"hǎo", "hào"})});
     expectDamageEndsInErrorOrValue<MandarinPinyinDict::LoadError>(singles, [](const Bytes& b) { MandarinPinyinDict::parseSingles(b); });
-    const Bytes phrases = joined({phraseRecord("中国", {"zhōng", "guó"}), phraseRecord("你好", {"nǐ", "hǎo"})});
+    const Bytes phrases = joinedBytes({phraseRecord("中国", {"zhōng", "guó"}), phraseRecord("你好", {"nǐ", "hǎo"})});
     expectDamageEndsInErrorOrValue<MandarinPinyinDict::LoadError>(phrases, [](const Bytes& b) {
         MandarinPinyinDict(MandarinPinyinDict::parsePhrases(b), {});
     });
@@ -178,14 +178,14 @@ TEST(MandarinPinyinDict, DamagedFiles)
 
 namespace {
 
-Bytes startBlock() { return floats({-0.5f, -1e30f, -1e30f, -1.0f}); }
-Bytes transBlock()
+Bytes jiebaStartBlock() { return floatBytes({-0.5f, -1e30f, -1e30f, -1.0f}); }
+Bytes jiebaTransBlock()
 {
-    return floats({-1e30f, -1.0f, -0.5f, -1e30f, -1e30f, -1.0f, -0.5f, -1e30f, -0.5f, -1e30f, -1e30f, -1.0f, -0.5f,
+    return floatBytes({-1e30f, -1.0f, -0.5f, -1e30f, -1e30f, -1.0f, -0.5f, -1e30f, -0.5f, -1e30f, -1e30f, -1.0f, -0.5f,
         -1e30f, -1e30f, -1.0f});
 }
 
-std::vector<std::string> cutWith(const MandarinJiebaHmmTables& tables, const std::string& text)
+std::vector<std::string> jiebaCut(const MandarinJiebaHmmTables& tables, const std::string& text)
 {
     return MandarinJiebaHmm(tables).cut(text);
 }
@@ -194,9 +194,9 @@ std::vector<std::string> cutWith(const MandarinJiebaHmmTables& tables, const std
 
 TEST(MandarinJiebaHmmTables, ParsesAndRoundTrips)
 {
-    const Bytes emit = joined({emitRecord(0x597D, -1, -2, -3, -4), emitRecord(0x4E2D, -5, -6, -7, -8),
+    const Bytes emit = joinedBytes({emitRecord(0x597D, -1, -2, -3, -4), emitRecord(0x4E2D, -5, -6, -7, -8),
         emitRecord(0x10FFFF, 0, 0, 0, 0), emitRecord(0x4E2D, -1.5f, -2.5f, -3.5f, -4.5f)});
-    const MandarinJiebaHmmTables tables(startBlock(), transBlock(), emit);
+    const MandarinJiebaHmmTables tables(jiebaStartBlock(), jiebaTransBlock(), emit);
     EXPECT_EQ(tables.start[0], -0.5);
     EXPECT_EQ(tables.trans[0][2], -0.5);
     EXPECT_EQ(tables.trans[3][0], -0.5);
@@ -204,9 +204,9 @@ TEST(MandarinJiebaHmmTables, ParsesAndRoundTrips)
     EXPECT_EQ(tables.emit.at("中"), (MandarinJiebaHmmTables::Row{-1.5, -2.5, -3.5, -4.5})) << "the later record wins";
 
     const auto written = tables.serialized();
-    EXPECT_EQ(written.start, startBlock());
-    EXPECT_EQ(written.trans, transBlock());
-    EXPECT_EQ(written.emit, joined({emitRecord(0x4E2D, -1.5f, -2.5f, -3.5f, -4.5f), emitRecord(0x597D, -1, -2, -3, -4),
+    EXPECT_EQ(written.start, jiebaStartBlock());
+    EXPECT_EQ(written.trans, jiebaTransBlock());
+    EXPECT_EQ(written.emit, joinedBytes({emitRecord(0x4E2D, -1.5f, -2.5f, -3.5f, -4.5f), emitRecord(0x597D, -1, -2, -3, -4),
                                 emitRecord(0x10FFFF, 0, 0, 0, 0)}))
         << "sorted by scalar";
     EXPECT_EQ(MandarinJiebaHmmTables(written.start, written.trans, written.emit), tables);
@@ -226,16 +226,16 @@ TEST(MandarinJiebaHmmTables, RefusesWrongSizesAndScalars)
         const auto e = thrownError<Error>([&] { MandarinJiebaHmmTables(start, trans, emit); });
         return e ? std::string(e->what()) : std::string("(no error)");
     };
-    Bytes start15 = startBlock();
+    Bytes start15 = jiebaStartBlock();
     start15.pop_back();
-    Bytes trans65 = transBlock();
+    Bytes trans65 = jiebaTransBlock();
     trans65.push_back(0);
     EXPECT_EQ(error(start15, trans65, Bytes(21)), "Jieba HMM table start has size 15 bytes, expected 16");
-    EXPECT_EQ(error(startBlock(), trans65, Bytes(21)), "Jieba HMM table trans has size 65 bytes, expected 64");
-    EXPECT_EQ(error(startBlock(), transBlock(), Bytes(21)), "Jieba HMM table emit (size not a multiple of 20) is truncated");
-    EXPECT_EQ(error(startBlock(), transBlock(), emitRecord(0xD800, 0, 0, 0, 0)), "Jieba HMM table emit codepoint U+D800 is truncated");
-    EXPECT_EQ(error(startBlock(), transBlock(), emitRecord(0x110000, 0, 0, 0, 0)), "Jieba HMM table emit codepoint U+110000 is truncated");
-    const auto size = thrownError<Error>([&] { MandarinJiebaHmmTables(start15, transBlock(), {}); });
+    EXPECT_EQ(error(jiebaStartBlock(), trans65, Bytes(21)), "Jieba HMM table trans has size 65 bytes, expected 64");
+    EXPECT_EQ(error(jiebaStartBlock(), jiebaTransBlock(), Bytes(21)), "Jieba HMM table emit (size not a multiple of 20) is truncated");
+    EXPECT_EQ(error(jiebaStartBlock(), jiebaTransBlock(), emitRecord(0xD800, 0, 0, 0, 0)), "Jieba HMM table emit codepoint U+D800 is truncated");
+    EXPECT_EQ(error(jiebaStartBlock(), jiebaTransBlock(), emitRecord(0x110000, 0, 0, 0, 0)), "Jieba HMM table emit codepoint U+110000 is truncated");
+    const auto size = thrownError<Error>([&] { MandarinJiebaHmmTables(start15, jiebaTransBlock(), {}); });
     ASSERT_TRUE(size);
     EXPECT_EQ(size->kind(), MandarinJiebaHmmTablesLoadErrorKind::wrongSize);
     EXPECT_EQ(size->message(), "start");
@@ -245,12 +245,12 @@ TEST(MandarinJiebaHmmTables, RefusesWrongSizesAndScalars)
 
 TEST(MandarinJiebaHmmTables, DamagedFiles)
 {
-    const Bytes emit = joined({emitRecord(0x4E2D, -1, -2, -3, -4), emitRecord(0x56FD, -1, -2, -3, -4)});
+    const Bytes emit = joinedBytes({emitRecord(0x4E2D, -1, -2, -3, -4), emitRecord(0x56FD, -1, -2, -3, -4)});
     expectDamageEndsInErrorOrValue<MandarinJiebaHmmTables::LoadError>(emit, [](const Bytes& b) {
-        MandarinJiebaHmm(MandarinJiebaHmmTables(startBlock(), transBlock(), b)).cut("中国中");
+        MandarinJiebaHmm(MandarinJiebaHmmTables(jiebaStartBlock(), jiebaTransBlock(), b)).cut("中国中");
     });
     expectDamageEndsInErrorOrValue<MandarinJiebaHmmTables::LoadError>(
-        startBlock(), [](const Bytes& b) { MandarinJiebaHmmTables(b, transBlock(), {}); });
+        jiebaStartBlock(), [](const Bytes& b) { MandarinJiebaHmmTables(b, jiebaTransBlock(), {}); });
 }
 
 TEST(MandarinJiebaHmm, CutsIntoWords)
@@ -271,10 +271,10 @@ TEST(MandarinJiebaHmm, CutsIntoWords)
              {"喜欢我", {"喜欢", "我"}},
              {"我我", {"我", "我"}},
          }) {
-        EXPECT_EQ(cutWith(tables, c.text), c.words) << c.text;
+        EXPECT_EQ(jiebaCut(tables, c.text), c.words) << c.text;
     }
     // Empty tables: one character without consulting them.
-    EXPECT_EQ(cutWith({}, "中"), (std::vector<std::string>{"中"}));
+    EXPECT_EQ(jiebaCut({}, "中"), (std::vector<std::string>{"中"}));
 }
 
 TEST(MandarinJiebaHmm, TiesAndUnknownCharacters)
@@ -284,13 +284,13 @@ TEST(MandarinJiebaHmm, TiesAndUnknownCharacters)
     // end and single tie (end wins), and each predecessor tie keeps the one
     // listed first (end takes begin over middle, begin takes single).
     const MandarinJiebaHmmTables flat(row(0, 0, 0, 0), {row(0, 0, 0, 0), row(0, 0, 0, 0), row(0, 0, 0, 0), row(0, 0, 0, 0)}, {});
-    EXPECT_EQ(cutWith(flat, "甲乙"), (std::vector<std::string>{"甲乙"}));
-    EXPECT_EQ(cutWith(flat, "甲乙丙"), (std::vector<std::string>{"甲", "乙丙"}));
+    EXPECT_EQ(jiebaCut(flat, "甲乙"), (std::vector<std::string>{"甲乙"}));
+    EXPECT_EQ(jiebaCut(flat, "甲乙丙"), (std::vector<std::string>{"甲", "乙丙"}));
     // Equal emissions: start and trans decide.
     const MandarinJiebaHmmTables singles(row(-1, -1e9, -1e9, 0),
         {row(-1, -1, -1, -1), row(-1, -1, -1, -1), row(-1, -1, -1, -1), row(-1, -1, -1, 0)},
         {{"甲", row(0, 0, 0, 0)}, {"乙", row(0, 0, 0, 0)}, {"丙", row(0, 0, 0, 0)}});
-    EXPECT_EQ(cutWith(singles, "甲乙丙"), (std::vector<std::string>{"甲", "乙", "丙"}));
+    EXPECT_EQ(jiebaCut(singles, "甲乙丙"), (std::vector<std::string>{"甲", "乙", "丙"}));
     EXPECT_EQ(JiebaHmmStates::fromRawValue(4), std::nullopt);
     EXPECT_EQ(JiebaHmmStates::fromRawValue(2), JiebaHmmState::end);
 }
@@ -354,14 +354,14 @@ TEST(MandarinPolyphoneCatalog, DamagedFiles)
 
 namespace {
 
-MandarinBertTokenizer tokenizer(const std::string& vocab)
+MandarinBertTokenizer bertTokenizer(const std::string& vocab)
 {
     return MandarinBertTokenizer::parse(vocab, "vocab.txt");
 }
 
-std::string missingToken(const std::string& vocab)
+std::string missingBertToken(const std::string& vocab)
 {
-    const auto error = thrownError<MandarinBertTokenizer::LoadError>([&] { tokenizer(vocab); });
+    const auto error = thrownError<MandarinBertTokenizer::LoadError>([&] { bertTokenizer(vocab); });
     return error ? std::string(error->what()) : "(no error)";
 }
 
@@ -369,8 +369,8 @@ std::string missingToken(const std::string& vocab)
 
 TEST(MandarinBertTokenizer, ReadsOneTokenPerLine)
 {
-    const auto lf = tokenizer("[PAD]\n[UNK]\n[CLS]\n[SEP]\n\n中\n国\n");
-    const auto crlf = tokenizer("[PAD]\r\n[UNK]\r\n[CLS]\r\n[SEP]\r\n\r\n中\r\n国");
+    const auto lf = bertTokenizer("[PAD]\n[UNK]\n[CLS]\n[SEP]\n\n中\n国\n");
+    const auto crlf = bertTokenizer("[PAD]\r\n[UNK]\r\n[CLS]\r\n[SEP]\r\n\r\n中\r\n国");
     EXPECT_EQ(lf.vocab(), crlf.vocab());
     EXPECT_EQ(lf.vocab().at(""), 4) << "an empty inner line is a token";
     EXPECT_EQ(lf.vocab().at("国"), 6);
@@ -379,12 +379,12 @@ TEST(MandarinBertTokenizer, ReadsOneTokenPerLine)
     EXPECT_EQ(lf.unkId(), 1);
     EXPECT_EQ(lf.clsId(), 2);
     EXPECT_EQ(lf.sepId(), 3);
-    EXPECT_EQ(tokenizer("[PAD]\n[UNK]\n[CLS]\n[SEP]\n中\n中").vocab().at("中"), 5) << "the last line wins";
+    EXPECT_EQ(bertTokenizer("[PAD]\n[UNK]\n[CLS]\n[SEP]\n中\n中").vocab().at("中"), 5) << "the last line wins";
 
-    EXPECT_EQ(missingToken("[CLS]\n[SEP]\n[UNK]"), "BERT vocab is missing required special token '[PAD]'");
-    EXPECT_EQ(missingToken("a\nb"), "BERT vocab is missing required special token '[CLS]'");
-    EXPECT_EQ(missingToken("\n"), "BERT vocab is missing required special token '[CLS]'");
-    const auto empty = thrownError<MandarinBertTokenizer::LoadError>([] { tokenizer(""); });
+    EXPECT_EQ(missingBertToken("[CLS]\n[SEP]\n[UNK]"), "BERT vocab is missing required special token '[PAD]'");
+    EXPECT_EQ(missingBertToken("a\nb"), "BERT vocab is missing required special token '[CLS]'");
+    EXPECT_EQ(missingBertToken("\n"), "BERT vocab is missing required special token '[CLS]'");
+    const auto empty = thrownError<MandarinBertTokenizer::LoadError>([] { bertTokenizer(""); });
     ASSERT_TRUE(empty);
     EXPECT_STREQ(empty->what(), "BERT vocab at vocab.txt is empty");
 
@@ -397,7 +397,7 @@ TEST(MandarinBertTokenizer, ReadsOneTokenPerLine)
 
 TEST(MandarinBertTokenizer, EncodesOneTokenPerCharacter)
 {
-    const auto t = tokenizer("[PAD]\n[UNK]\n[CLS]\n[SEP]\n中\n国");
+    const auto t = bertTokenizer("[PAD]\n[UNK]\n[CLS]\n[SEP]\n中\n国");
     const auto none = t.encode({}, 4);
     EXPECT_EQ(none, (MandarinBertTokenizer::Encoded{{2, 3, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 0}, {}}));
     const auto some = t.encode({"中", "好", "国"}, 6);
@@ -417,7 +417,7 @@ TEST(MandarinBertTokenizer, DamagedFiles)
 {
     const std::string vocab = "[PAD]\n[UNK]\n[CLS]\n[SEP]\n中\r\n国\n";
     expectDamageEndsInErrorOrValue<MandarinBertTokenizer::LoadError>(Bytes(vocab.begin(), vocab.end()), [](const Bytes& b) {
-        const auto t = tokenizer(std::string(b.begin(), b.end()));
+        const auto t = bertTokenizer(std::string(b.begin(), b.end()));
         t.encode({"中", "国"}, 8);
     });
 }

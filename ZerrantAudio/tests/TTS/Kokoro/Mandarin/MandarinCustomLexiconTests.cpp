@@ -19,7 +19,7 @@ using Syllable = MandarinPinyinNormalizer::Syllable;
 
 namespace {
 
-std::string refusal(const std::string& text)
+std::string lexiconRefusal(const std::string& text)
 {
     const auto error = thrownError<KokoroAneError>([&] { MandarinCustomLexicon::parse(text); });
     if (!error)
@@ -63,7 +63,7 @@ TEST(MandarinCustomLexicon, RefusesWithTheLineOrTheWord)
              {"你 @ㄋㄧ3", "(accepted)"},
              {"字 Zi4", "(accepted)"},
          }) {
-        EXPECT_EQ(refusal(text), message) << text;
+        EXPECT_EQ(lexiconRefusal(text), message) << text;
     }
     const auto error = thrownError<KokoroAneError>([] { MandarinCustomLexicon::parse("中 @"); });
     ASSERT_TRUE(error);

@@ -41,9 +41,9 @@ MandarinPinyinDict testDictionary()
     return MandarinPinyinDict(std::move(phrases), std::move(singles));
 }
 
-std::string phonemes(const MandarinG2P& g2p, const std::string& text) { return g2p.phonemize(text); }
+std::string g2pPhonemes(const MandarinG2P& g2p, const std::string& text) { return g2p.phonemize(text); }
 
-std::string refusal(const MandarinG2P& g2p, const std::string& text)
+std::string g2pRefusal(const MandarinG2P& g2p, const std::string& text)
 {
     const auto error = thrownError<KokoroAneError>([&] { g2p.phonemize(text); });
     return error ? error->message() : "(accepted)";
@@ -84,43 +84,43 @@ TEST(MandarinG2P, DictionaryReadings)
              {"ok你好", "okㄋㄧ2ㄏㄠ3"},
              {"嗯你", "ㄋㄧ3"},
          }) {
-        EXPECT_EQ(phonemes(g2p, text), expected) << text;
+        EXPECT_EQ(g2pPhonemes(g2p, text), expected) << text;
     }
     // Numbers are read before the dictionary sees them; 二 after 零 is
     // taken as erhua, since the rule looks at bases only.
-    EXPECT_EQ(phonemes(g2p, "2024-03-05"), phonemes(g2p, "二零二四年三月五日"));
-    EXPECT_EQ(phonemes(g2p, "2024-03-05"), "ㄦ4ㄌ应ㄦ2ㄙㄭ4ㄋ言2ㄙㄢ1月4ㄨ3ㄖ十4");
+    EXPECT_EQ(g2pPhonemes(g2p, "2024-03-05"), g2pPhonemes(g2p, "二零二四年三月五日"));
+    EXPECT_EQ(g2pPhonemes(g2p, "2024-03-05"), "ㄦ4ㄌ应ㄦ2ㄙㄭ4ㄋ言2ㄙㄢ1月4ㄨ3ㄖ十4");
 }
 
 TEST(MandarinG2P, RefusesEmptyOutput)
 {
     const MandarinG2P g2p(testDictionary(), std::nullopt, nullptr);
     platform::testsupport::RecordedLog log;
-    EXPECT_EQ(refusal(g2p, ""), "(empty input)");
-    EXPECT_EQ(refusal(g2p, " \n\t"), "(empty input)");
-    EXPECT_EQ(refusal(g2p, "嗯"), "Mandarin G2P produced no phonemes for input '嗯'");
+    EXPECT_EQ(g2pRefusal(g2p, ""), "(empty input)");
+    EXPECT_EQ(g2pRefusal(g2p, " \n\t"), "(empty input)");
+    EXPECT_EQ(g2pRefusal(g2p, "嗯"), "Mandarin G2P produced no phonemes for input '嗯'");
     EXPECT_EQ(log.messagesOf("MandarinG2P", "Mandarin G2P dropped untranslatable syllable 'ng2'").size(), 1u);
 }
 
 TEST(MandarinG2P, CustomLexiconComesFirst)
 {
     MandarinG2P g2p(testDictionary(), MandarinCustomLexicon::parse("行 @ㄏㄤ2\n好中 hao3 zhong1\n你好 ni3 hao3\n"));
-    EXPECT_EQ(phonemes(g2p, "你行"), "ㄋㄧ3ㄏㄤ2") << "the run before the word is written first";
-    EXPECT_EQ(phonemes(g2p, "你好"), phonemes(MandarinG2P(testDictionary(), MandarinCustomLexicon{}), "你好"))
+    EXPECT_EQ(g2pPhonemes(g2p, "你行"), "ㄋㄧ3ㄏㄤ2") << "the run before the word is written first";
+    EXPECT_EQ(g2pPhonemes(g2p, "你好"), g2pPhonemes(MandarinG2P(testDictionary(), MandarinCustomLexicon{}), "你好"))
         << "lexicon syllables get the same sandhi";
-    EXPECT_EQ(phonemes(g2p, "好中国"), "ㄏㄠ3ㄓ中1ㄍ我2") << "the lexicon takes 好中 before the phrase 中国";
+    EXPECT_EQ(g2pPhonemes(g2p, "好中国"), "ㄏㄠ3ㄓ中1ㄍ我2") << "the lexicon takes 好中 before the phrase 中国";
     g2p.customLexicon = MandarinCustomLexicon{};
-    EXPECT_EQ(phonemes(g2p, "你行"), "ㄋㄧ3ㄒ应2") << "行's first reading";
+    EXPECT_EQ(g2pPhonemes(g2p, "你行"), "ㄋㄧ3ㄒ应2") << "行's first reading";
 }
 
 TEST_F(MandarinG2PWithModel, PolyphonesTakeTheModelsLabel)
 {
     MandarinG2P g2p(testDictionary(), std::nullopt, g2pw({.labelCount = 2}));
     // ㄏㄠ3 from the model ends the group: 你 keeps its third tone.
-    EXPECT_EQ(phonemes(g2p, "你好"), "ㄋㄧ3ㄏㄠ3");
+    EXPECT_EQ(g2pPhonemes(g2p, "你好"), "ㄋㄧ3ㄏㄠ3");
     g2p.g2pw = g2pw({.labelCount = 3});
-    EXPECT_EQ(phonemes(g2p, "你好"), "ㄋㄧ3ㄏㄠ4");
-    EXPECT_EQ(phonemes(g2p, "中国"), "ㄓ中1ㄍ我2") << "phrases are not polyphones";
+    EXPECT_EQ(g2pPhonemes(g2p, "你好"), "ㄋㄧ3ㄏㄠ4");
+    EXPECT_EQ(g2pPhonemes(g2p, "中国"), "ㄓ中1ㄍ我2") << "phrases are not polyphones";
 }
 
 TEST_F(MandarinG2PWithModel, AFailingModelFallsBackWithOneWarning)
@@ -128,7 +128,7 @@ TEST_F(MandarinG2PWithModel, AFailingModelFallsBackWithOneWarning)
     const MandarinG2P plain(testDictionary(), std::nullopt, nullptr);
     const MandarinG2P failing(testDictionary(), std::nullopt, g2pw({.failing = true}));
     platform::testsupport::RecordedLog log;
-    EXPECT_EQ(phonemes(failing, "好你好中"), phonemes(plain, "好你好中"));
+    EXPECT_EQ(g2pPhonemes(failing, "好你好中"), g2pPhonemes(plain, "好你好中"));
     const auto warnings = log.messagesOf("MandarinG2P", "g2pW disambiguation failed (");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].ends_with(") \u2014 falling back to dict pick")) << warnings[0];

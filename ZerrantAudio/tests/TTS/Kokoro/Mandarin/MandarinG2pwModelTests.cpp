@@ -38,7 +38,7 @@ protected:
     int written_ = 0;
 };
 
-std::vector<std::string> chars(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+std::vector<std::string> g2pwChars(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
 
 } // namespace
 
@@ -49,9 +49,9 @@ TEST_F(MandarinG2pwModelTest, ChoosesAmongTheCharactersCandidates)
     // token (at 中's token it would have scored label 1). 中's id 5 scores a
     // label it cannot take, so its candidates tie and the first wins.
     using Map = std::map<int, std::string>;
-    EXPECT_EQ(g2pw->predict(chars({"中", "行"}), {1, 0}), (Map{{0, "ㄓㄨㄥ"}, {1, "ㄏㄤˊ"}}));
-    EXPECT_EQ(g2pw->predict(chars({"中", "好", "行"}), {-1, 1, 2, 3}), (Map{{2, "ㄏㄤˊ"}})) << "out of range, not in the catalogue";
-    EXPECT_TRUE(g2pw->predict(chars({"中"}), {}).empty());
+    EXPECT_EQ(g2pw->predict(g2pwChars({"中", "行"}), {1, 0}), (Map{{0, "ㄓㄨㄥ"}, {1, "ㄏㄤˊ"}}));
+    EXPECT_EQ(g2pw->predict(g2pwChars({"中", "好", "行"}), {-1, 1, 2, 3}), (Map{{2, "ㄏㄤˊ"}})) << "out of range, not in the catalogue";
+    EXPECT_TRUE(g2pw->predict(g2pwChars({"中"}), {}).empty());
 }
 
 TEST_F(MandarinG2pwModelTest, CharactersCutOffByTheLengthAreSkipped)
@@ -68,18 +68,18 @@ TEST_F(MandarinG2pwModelTest, CandidatesBeyondTheLogitsAreIgnored)
     // One logit: 行's candidate 1 lies beyond it, 0 wins; all of 中's lie
     // beyond, so its first candidate stays.
     auto g2pw = model({.labelCount = 1});
-    EXPECT_EQ(g2pw->predict(chars({"行", "中"}), {0, 1}), (std::map<int, std::string>{{0, "ㄏㄤˊ"}, {1, "ㄓㄨㄥ"}}));
+    EXPECT_EQ(g2pw->predict(g2pwChars({"行", "中"}), {0, 1}), (std::map<int, std::string>{{0, "ㄏㄤˊ"}, {1, "ㄓㄨㄥ"}}));
 }
 
 TEST_F(MandarinG2pwModelTest, FailuresPropagate)
 {
     auto renamed = model({.outputName = "scores"});
-    const auto missing = thrownError<MandarinG2pwModel::InferenceError>([&] { renamed->predict(chars({"行"}), {0}); });
+    const auto missing = thrownError<MandarinG2pwModel::InferenceError>([&] { renamed->predict(g2pwChars({"行"}), {0}); });
     ASSERT_TRUE(missing);
     EXPECT_STREQ(missing->what(), "g2pW model output 'logits' is missing");
     auto failing = model({.failing = true});
-    EXPECT_TRUE(failing->predict(chars({"好"}), {0}).empty()) << "no candidate: the model is not run";
-    EXPECT_TRUE(thrownError<platform::ModelError>([&] { failing->predict(chars({"行"}), {0}); }));
+    EXPECT_TRUE(failing->predict(g2pwChars({"好"}), {0}).empty()) << "no candidate: the model is not run";
+    EXPECT_TRUE(thrownError<platform::ModelError>([&] { failing->predict(g2pwChars({"行"}), {0}); }));
 }
 
 TEST(MandarinG2pwModel, ArraysAndFloats)

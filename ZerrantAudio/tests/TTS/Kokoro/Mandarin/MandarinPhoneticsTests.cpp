@@ -15,7 +15,7 @@ using Syllable = MandarinPinyinNormalizer::Syllable;
 namespace {
 
 // "zhong1 er5" → syllables; "hua1r" marks erhua.
-std::vector<Syllable> syllables(const std::string& text)
+std::vector<Syllable> syllablesOf(const std::string& text)
 {
     std::vector<Syllable> out;
     size_t at = 0;
@@ -38,7 +38,7 @@ std::vector<Syllable> syllables(const std::string& text)
     return out;
 }
 
-std::string written(const std::vector<Syllable>& list)
+std::string writtenSyllables(const std::vector<Syllable>& list)
 {
     std::string out;
     for (const auto& s : list) {
@@ -148,9 +148,9 @@ TEST(MandarinErhua, MergesSeparateEr)
              {"ta1 er2 men5 er2", "ta1r men5r"},
              {"ni3 hao3", "ni3 hao3"},
          }) {
-        auto list = syllables(input);
+        auto list = syllablesOf(input);
         MandarinErhua::merge(list);
-        EXPECT_EQ(written(list), merged) << input;
+        EXPECT_EQ(writtenSyllables(list), merged) << input;
     }
     std::vector<Syllable> empty;
     MandarinErhua::merge(empty);
@@ -173,9 +173,9 @@ TEST(MandarinToneSandhi, BasicRules)
              {"shi4 bu4 shi4", "shi4 bu2 shi4"}, // no A不A without words
              {"ni3", "ni3"},
          }) {
-        auto list = syllables(input);
+        auto list = syllablesOf(input);
         MandarinToneSandhi::applyBasic(list);
-        EXPECT_EQ(written(list), spoken) << input;
+        EXPECT_EQ(writtenSyllables(list), spoken) << input;
     }
 }
 
@@ -200,9 +200,9 @@ TEST(MandarinToneSandhi, WordAwareRules)
              {"ni3 hao3", {{0, 1}, {1, 9}}, {"r"}, "ni2 hao3"}, // range clipped, tag missing
              {"ni3", {{0, 1}}, {"r"}, "ni3"},
          }) {
-        auto list = syllables(c.input);
+        auto list = syllablesOf(c.input);
         MandarinToneSandhi::apply(list, c.words, c.tags);
-        EXPECT_EQ(written(list), c.spoken) << c.input;
+        EXPECT_EQ(writtenSyllables(list), c.spoken) << c.input;
     }
     std::vector<Syllable> empty;
     MandarinToneSandhi::apply(empty, {}, {});
