@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace zerrant;
 namespace fs = std::filesystem;
 namespace kokoroTiny = zerrant::testsupport::KokoroTinyModels;
@@ -186,4 +188,23 @@ TEST_F(KokoroAneMandarinVoiceTest, LexiconBeforeAndAfterThePipeline)
     store->loadIfNeeded();
     EXPECT_EQ(store->loadMandarinG2P()->customLexicon, after);
     EXPECT_EQ(summaries().size(), 2u) << "built again after the unload";
+}
+
+TEST_F(KokoroAneMandarinVoiceTest, ConcurrentBuildsShareOne)
+{
+    serveMandarin(true);
+    auto manager = initialized();
+    auto store = manager->store();
+    // The repository download took the asset folder too; the build fetches its own copy.
+    const size_t fetched = hub.fileRequests(mandarinVoiceRepo, "ANE-zh/assets/pinyin_single.bin");
+    std::vector<std::shared_ptr<const MandarinG2P>> built(3);
+    std::vector<std::thread> callers;
+    for (size_t i = 0; i < built.size(); ++i)
+        callers.emplace_back([&, i] { built[i] = store->loadMandarinG2P(); });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(summaries().size(), 1u);
+    EXPECT_EQ(built[0], built[1]);
+    EXPECT_EQ(built[1], built[2]);
+    EXPECT_EQ(hub.fileRequests(mandarinVoiceRepo, "ANE-zh/assets/pinyin_single.bin"), fetched + 1);
 }
