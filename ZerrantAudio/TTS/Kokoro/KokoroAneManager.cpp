@@ -8,6 +8,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneSynthesizer.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVocab.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"
+#include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 
 #include "Platform/Text/TextCase.h"
 #include "Platform/Text/UnicodeText.h"
@@ -158,9 +159,18 @@ std::string KokoroAneManager::phonemize(std::string_view text)
     return result;
 }
 
-std::string KokoroAneManager::mandarinPhonemes(std::string_view)
+std::string KokoroAneManager::mandarinPhonemes(std::string_view text)
 {
-    throw KokoroAneError::inputProcessingFailed("Mandarin text needs the Mandarin G2P pipeline");
+    store_->loadIfNeeded();
+    // Text without ideographs is taken as a ready phoneme string.
+    if (!MandarinG2P::containsHan(text))
+        return std::string(text);
+    return store_->loadMandarinG2P()->phonemize(text);
+}
+
+void KokoroAneManager::setCustomLexicon(const MandarinCustomLexicon& lexicon)
+{
+    store_->setMandarinCustomLexicon(lexicon);
 }
 
 } // namespace zerrant

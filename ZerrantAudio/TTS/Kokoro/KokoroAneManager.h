@@ -19,6 +19,7 @@
 namespace zerrant {
 
 class KokoroAneModelStore;
+struct MandarinCustomLexicon;
 
 // The public entry of the Kokoro voice: text or a phoneme string to audio
 // with a named voice, for one language variant. Thread-safe; calls may
@@ -53,6 +54,10 @@ public:
         const std::optional<std::string>& voice = std::nullopt, float speed = KokoroAneConstants::defaultSpeed);
     KokoroAneSynthesisResult synthesizeFromPhonemes(std::string_view phonemes, const std::optional<std::string>& voice = std::nullopt,
         float speed = KokoroAneConstants::defaultSpeed);
+
+    // The user's Mandarin readings, for this and later pipelines of the
+    // store (an English manager keeps them unused).
+    void setCustomLexicon(const MandarinCustomLexicon& lexicon);
 
     // English words through the shared G2P model, whatever the variant.
     std::string phonemize(std::string_view text);

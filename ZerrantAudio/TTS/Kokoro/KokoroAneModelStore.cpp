@@ -191,6 +191,7 @@ bool KokoroAneModelStore::isLoaded() const
 
 void KokoroAneModelStore::unload()
 {
+    dropMandarinG2P();
     std::lock_guard lock(state_->mutex);
     state_->models.clear();
     state_->voicePacks.clear();

@@ -16,6 +16,9 @@ namespace zerrant {
 
 struct KokoroAneVocab;
 struct KokoroAneVoicePack;
+struct MandarinCustomLexicon;
+struct MandarinG2P;
+class MandarinG2pwModel;
 
 // What the seven stages and the front end need at run time: the loaded
 // models, the vocabulary and a cache of voice packs. Thread-safe; its lock
@@ -48,7 +51,21 @@ public:
     // and the downloader's and the reader's errors.
     std::shared_ptr<const KokoroAneVoicePack> voicePack(const std::string& name);
     bool isLoaded() const;
-    // Drops models, vocabulary, voice packs and the repository folder.
+
+    // The Mandarin pipeline, built once per load from the asset files (the
+    // jieba tables and g2pW only when they can be had) and cached. Throws
+    // inputProcessingFailed on an English store, modelNotLoaded before a
+    // load, and the downloader's and the pinyin dictionaries' errors.
+    std::shared_ptr<const MandarinG2P> loadMandarinG2P();
+    // The g2pW model of repoDirectory's assets, or none (logged).
+    std::shared_ptr<MandarinG2pwModel> loadG2pw(const std::filesystem::path& repoDirectory);
+    // Also the lexicon of a cached pipeline; kept over unload().
+    void setMandarinCustomLexicon(const MandarinCustomLexicon& lexicon);
+    std::shared_ptr<const MandarinG2P> mandarinG2P() const;
+    MandarinCustomLexicon mandarinCustomLexicon() const;
+
+    // Drops models, vocabulary, voice packs, the repository folder and the
+    // Mandarin pipeline.
     void unload();
 
     // Empty, or all seven stages.
@@ -68,6 +85,11 @@ private:
     const KokoroAneComputeUnits computeUnits_;
     const KokoroAneVariant variant_;
     std::unique_ptr<State> state_;
+
+    struct MandarinState;
+    static std::shared_ptr<MandarinState> makeMandarinState();
+    void dropMandarinG2P();
+    const std::shared_ptr<MandarinState> mandarin_ = makeMandarinState();
 };
 
 } // namespace zerrant

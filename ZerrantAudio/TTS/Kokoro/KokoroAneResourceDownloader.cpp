@@ -10,6 +10,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVariant.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"
+#include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinAssetCheck.h"
 
 #include "Platform/Text/UnicodeText.h"
 
@@ -185,10 +186,15 @@ fs::path ensureVoicePack(std::string_view name, const fs::path& modelFolder, Kok
 
 BodyCheck assetCheck(std::string_view fileName)
 {
-    // A proxy's or the hub's error page would read as lines of a text asset.
-    if (fileName.ends_with(".txt"))
-        return [name = std::string(fileName)](const std::string& body) { DownloadUtils::rejectHTMLResponse(body, name); };
-    return {};
+    auto parse = mandarinAssetCheck(fileName);
+    if (!fileName.ends_with(".txt"))
+        return parse;
+    // A proxy's or the hub's error page could otherwise read as lines of a text asset.
+    return [name = std::string(fileName), parse = std::move(parse)](const std::string& body) {
+        DownloadUtils::rejectHTMLResponse(body, name);
+        if (parse)
+            parse(body);
+    };
 }
 
 } // namespace zerrant::KokoroAneResourceDownloader

@@ -171,7 +171,8 @@ TEST_F(KokoroAneResourceDownloaderTest, RefusedPackBodiesAreNotWritten)
 TEST_F(KokoroAneResourceDownloaderTest, MandarinAssetsRequiredAndOptional)
 {
     const fs::path g2p = mandarin / "g2p";
-    hub.add(kokoroRepo, "ANE-zh/assets/pinyin_phrases.bin", std::string(1500, 'p'));
+    // One phrase record of 1,500 bytes: a 1,497-byte phrase without readings.
+    hub.add(kokoroRepo, "ANE-zh/assets/pinyin_phrases.bin", std::string("\xD9\x05", 2) + std::string(1497, 'p') + std::string(1, '\0'));
     const auto required = thrownError<AssetDownloader::Error>([&] { downloader::ensureMandarinG2PAssets(mandarin); });
     ASSERT_TRUE(required);
     EXPECT_EQ(required->statusCode(), 404);
@@ -180,8 +181,8 @@ TEST_F(KokoroAneResourceDownloaderTest, MandarinAssetsRequiredAndOptional)
     EXPECT_EQ(messages()[1], "Cached Mandarin G2P asset pinyin_phrases.bin (1 KB)");
 
     log.forget();
-    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_start.bin", std::string(1023, 's'));
-    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_trans.bin", std::string(2048, 't'));
+    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_start.bin", std::string(16, 's'));
+    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_trans.bin", std::string(64, 't'));
     EXPECT_EQ(downloader::ensureJiebaHmmAssets(mandarin), std::nullopt);
     EXPECT_TRUE(fs::exists(g2p / "jieba_hmm_start.bin"));
     EXPECT_TRUE(fs::exists(g2p / "jieba_hmm_trans.bin"));
@@ -193,7 +194,7 @@ TEST_F(KokoroAneResourceDownloaderTest, MandarinAssetsRequiredAndOptional)
                                     "downloading jieba HMM asset jieba_hmm_emit.bin); HMM segmentation disabled.");
     EXPECT_EQ(log.messagesOf("KokoroAneResourceDownloader", "Cached")[0], "Cached jieba HMM asset jieba_hmm_start.bin (0 KB)");
     // A later call fetches only what is still missing.
-    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_emit.bin", "e");
+    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_emit.bin", std::string(20, '\0'));
     EXPECT_EQ(downloader::ensureJiebaHmmAssets(mandarin), g2p);
     EXPECT_EQ(hub.fileRequests(kokoroRepo, "ANE-zh/assets/jieba_hmm_start.bin"), 1u);
 }
@@ -205,7 +206,7 @@ TEST_F(KokoroAneResourceDownloaderTest, G2pwNeedsItsBundle)
     EXPECT_EQ(downloader::ensureG2pwAssets(mandarin), std::nullopt);
     EXPECT_TRUE(messages().back().starts_with("g2pW asset 'vocab.txt' unavailable (HuggingFace returned HTML")) << messages().back();
     EXPECT_FALSE(fs::exists(g2pw / "vocab.txt"));
-    hub.add(kokoroRepo, "ANE-zh/g2pw/vocab.txt", "[PAD]\n");
+    hub.add(kokoroRepo, "ANE-zh/g2pw/vocab.txt", "[PAD]\n[UNK]\n[CLS]\n[SEP]\n");
     EXPECT_EQ(downloader::ensureG2pwAssets(mandarin), std::nullopt);
     EXPECT_EQ(messages().back(), "g2pW asset 'POLYPHONIC_CHARS.txt' unavailable (Unexpected response (status 404) while downloading "
                                  "Mandarin g2pW asset POLYPHONIC_CHARS.txt) \u2014 Mandarin G2P will run dict-only");
