@@ -10,7 +10,7 @@
 namespace zerrant {
 namespace {
 
-namespace tiny = testsupport::ParakeetDecoderTinyModels;
+namespace parakeetTiny = testsupport::ParakeetDecoderTinyModels;
 using platform::MultiArray;
 using platform::MultiArrayDataType;
 
@@ -35,7 +35,7 @@ TEST(EncoderFrameView, RefusesOutputsItCannotRead)
         {MultiArray::wrapping(&one, {1, 1024, 3}, MultiArrayDataType::float32, {0, 0, 0}), 3, "Invalid hidden stride: 0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tiny::processingFailure([&] {
+        EXPECT_EQ(parakeetTiny::processingFailure([&] {
             EncoderFrameView view(c.array, c.validLength, c.expectedHiddenSize);
             std::vector<float> frame(4096);
             view.copyFrame(0, frame.data(), 1);
@@ -76,8 +76,8 @@ TEST(EncoderFrameView, FramesReadTheSameThroughEitherLayoutAndAnyDestinationStri
     }
     std::vector<float> frame(hidden);
     for (int64_t index : {int64_t{40}, int64_t{-1}})
-        EXPECT_EQ(tiny::processingFailure([&] { a.copyFrame(index, frame.data(), 1); }), "Encoder frame index out of range: " + std::to_string(index));
-    EXPECT_EQ(tiny::processingFailure([&] { b.copyFrame(0, frame.data(), int64_t{1} << 31); }), "Destination stride exceeds supported range");
+        EXPECT_EQ(parakeetTiny::processingFailure([&] { a.copyFrame(index, frame.data(), 1); }), "Encoder frame index out of range: " + std::to_string(index));
+    EXPECT_EQ(parakeetTiny::processingFailure([&] { b.copyFrame(0, frame.data(), int64_t{1} << 31); }), "Destination stride exceeds supported range");
 }
 
 } // namespace

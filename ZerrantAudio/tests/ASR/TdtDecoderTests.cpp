@@ -19,10 +19,10 @@
 namespace zerrant {
 namespace {
 
-namespace tiny = testsupport::ParakeetDecoderTinyModels;
+namespace parakeetTiny = testsupport::ParakeetDecoderTinyModels;
 using platform::CompiledModel;
-using tiny::ScriptedFrame;
-using tiny::ScriptedToken;
+using parakeetTiny::ScriptedFrame;
+using parakeetTiny::ScriptedToken;
 
 // A script of `frames` rows, blank (bin 1) except where given.
 std::vector<ScriptedFrame> script(int64_t frames, const std::map<int64_t, ScriptedFrame>& rows)
@@ -62,7 +62,7 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new platform::TemporaryFolder("tdt-decoder-");
-        predictor = new CompiledModel(CompiledModel::load(tiny::writePredictionNetwork(folder->path())));
+        predictor = new CompiledModel(CompiledModel::load(parakeetTiny::writePredictionNetwork(folder->path())));
     }
     static void TearDownTestSuite()
     {
@@ -70,24 +70,24 @@ protected:
         delete folder;
     }
 
-    CompiledModel joint(const std::vector<ScriptedFrame>& rows, tiny::Joint variant = tiny::Joint::standard)
+    CompiledModel joint(const std::vector<ScriptedFrame>& rows, parakeetTiny::Joint variant = parakeetTiny::Joint::standard)
     {
         const auto sub = folder->path() / ("joint" + std::to_string(++joints));
         std::filesystem::create_directories(sub);
-        return CompiledModel::load(tiny::writeJoint(sub, rows, variant));
+        return CompiledModel::load(parakeetTiny::writeJoint(sub, rows, variant));
     }
 
-    static platform::MultiArray encoder(const Window& window, tiny::EncoderLayout layout = tiny::EncoderLayout::hiddenFirst)
+    static platform::MultiArray encoder(const Window& window, parakeetTiny::EncoderLayout layout = parakeetTiny::EncoderLayout::hiddenFirst)
     {
         std::vector<float> levels;
         for (int64_t f = 0; f < window.frames; ++f)
             levels.push_back(static_cast<float>(window.firstRow + f));
-        return tiny::encoderOutput(levels, layout);
+        return parakeetTiny::encoderOutput(levels, layout);
     }
 
     static TdtHypothesis run(const TdtDecoderV3& decoder, const CompiledModel& jointModel, TdtDecoderState& state, const Window& w,
         const TdtDecoderV3::Vocabulary* vocabulary = nullptr, const CompiledModel* decoderModel = nullptr,
-        tiny::EncoderLayout layout = tiny::EncoderLayout::hiddenFirst)
+        parakeetTiny::EncoderLayout layout = parakeetTiny::EncoderLayout::hiddenFirst)
     {
         return decoder.decode(encoder(w, layout), w.frames, w.actualFrames < 0 ? w.frames : w.actualFrames,
             decoderModel ? *decoderModel : *predictor, jointModel, state, w.contextFrameAdjustment, w.isLastChunk, w.globalFrameOffset,
@@ -191,7 +191,7 @@ TEST_F(TdtDecoding, WorkedCases)
         TdtConfig config;
         if (c.configure)
             c.configure(config);
-        const TdtDecoderV3 decoder(config, tiny::defaultEncoderHiddenSize);
+        const TdtDecoderV3 decoder(config, parakeetTiny::defaultEncoderHiddenSize);
         TdtDecoderState state(2);
         if (c.prepare)
             c.prepare(state);
@@ -230,7 +230,7 @@ TEST_F(TdtDecoding, TheScriptFilterTakesTheBestCandidateInTheHintsScript)
         {700, "\u2581\u043f\u0440\u0438"}, {701, "\u2581pri"}, {702, "12,"}, {703, "\u2581"}, {704, "\u2581da"}, {705, "\u0434\u0430"}};
     const auto rows = script(8, {{1, tokens({{700, 1, 0.9f, 701}})}, {2, tokens({{702, 1, 0.9f, 706}})}, {3, tokens({{703, 1, 0.9f, 701}})}, {4, tokens({{704, 1, 0.9f, 705}})}});
     const auto model = joint(rows);
-    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    const TdtDecoderV3 decoder(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize);
     // Logits 3 and 1: the second choice's softmax probability.
     const float second = std::exp(-2.0f) / (1.0f + std::exp(-2.0f));
     const struct {
@@ -244,7 +244,7 @@ TEST_F(TdtDecoding, TheScriptFilterTakesTheBestCandidateInTheHintsScript)
         {Language::english, &vocabulary, {701, 702, 703, 704}, {second, 0.9f, 0.9f, 0.9f}},
         {Language::russian, &vocabulary, {700, 702, 703, 705}, {0.9f, 0.9f, 0.9f, second}},
     };
-    const auto withoutTopK = joint(rows, tiny::Joint::noTopK);
+    const auto withoutTopK = joint(rows, parakeetTiny::Joint::noTopK);
     TdtDecoderState plain(2);
     EXPECT_EQ(run(decoder, withoutTopK, plain, {.frames = 8, .language = Language::english}, &vocabulary).ySequence, cases[0].tokens);
     for (const auto& c : cases) {
@@ -261,7 +261,7 @@ TEST_F(TdtDecoding, ConfidencesAreClampedToTheUnitRange)
 {
     const auto rows = script(6, {{1, tokens({{100, 1, 1.5f}})}, {2, tokens({{101, 1, std::nanf("")}})}, {3, tokens({{102, 1, -0.5f}})}});
     TdtDecoderState state(2);
-    const auto h = run(TdtDecoderV3(TdtConfig{}, tiny::defaultEncoderHiddenSize), joint(rows), state, {.frames = 6});
+    const auto h = run(TdtDecoderV3(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize), joint(rows), state, {.frames = 6});
     EXPECT_EQ(h.ySequence, (std::vector<int64_t>{100, 101, 102}));
     EXPECT_EQ(h.tokenConfidences, (std::vector<float>{1, 0, 0}));
     EXPECT_EQ(h.score, 1);
@@ -271,17 +271,17 @@ TEST_F(TdtDecoding, EveryLayoutOfThePredictionNetworkAndTheEncoderGivesTheSameRe
 {
     const auto rows = script(12, {{1, tokens({{100, 0}, {101, 2}})}, {4, tokens({{102, 1}})}, {6, blankFor(3)}, {9, tokens({{103, 1}})}});
     const auto model = joint(rows);
-    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    const TdtDecoderV3 decoder(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize);
     const Window window{.frames = 12, .isLastChunk = true, .globalFrameOffset = 3};
     TdtDecoderState reference(2);
     const auto expected = run(decoder, model, reference, window);
     ASSERT_EQ(expected.ySequence, (std::vector<int64_t>{100, 101, 102, 103}));
     for (int64_t layers : {1, 2}) {
-        for (auto predictorLayout : {tiny::PredictorLayout::channelsFirst, tiny::PredictorLayout::channelsLast}) {
+        for (auto predictorLayout : {parakeetTiny::PredictorLayout::channelsFirst, parakeetTiny::PredictorLayout::channelsLast}) {
             const auto sub = folder->path() / ("predictor" + std::to_string(layers) + std::to_string(static_cast<int>(predictorLayout)));
             std::filesystem::create_directories(sub);
-            const auto predictorModel = CompiledModel::load(tiny::writePredictionNetwork(sub, layers, predictorLayout));
-            for (auto encoderLayout : {tiny::EncoderLayout::hiddenFirst, tiny::EncoderLayout::timeFirst}) {
+            const auto predictorModel = CompiledModel::load(parakeetTiny::writePredictionNetwork(sub, layers, predictorLayout));
+            for (auto encoderLayout : {parakeetTiny::EncoderLayout::hiddenFirst, parakeetTiny::EncoderLayout::timeFirst}) {
                 TdtDecoderState state(layers);
                 const auto h = run(decoder, model, state, window, nullptr, &predictorModel, encoderLayout);
                 EXPECT_EQ(h.ySequence, expected.ySequence);
@@ -296,7 +296,7 @@ TEST_F(TdtDecoding, EveryLayoutOfThePredictionNetworkAndTheEncoderGivesTheSameRe
 
 TEST_F(TdtDecoding, LastTokensThatDropTheProjectionAreFedAgainByTheNextWindow)
 {
-    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    const TdtDecoderV3 decoder(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize);
     for (int64_t token : {int64_t{7952}, int64_t{7883}, int64_t{7948}, int64_t{7000}}) {
         const bool drops = token != 7000;
         const auto model = joint(script(8, {{1, tokens({{token, 1}})}}));
@@ -321,7 +321,7 @@ TEST_F(TdtDecoding, TwoWindowsThroughOneStateFollowTheTimeJump)
     // 8 runs one frame past window 1; with a context adjustment of 2,
     // window 2 starts at its frame 3, skipping the token of its frame 2.
     const auto model = joint(script(20, {{2, tokens({{800, 1}})}, {8, blankFor(3)}, {12, tokens({{802, 1}})}, {13, tokens({{801, 1}})}, {16, tokens({{803, 3}})}}));
-    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    const TdtDecoderV3 decoder(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize);
     TdtDecoderState state(2);
     const auto first = run(decoder, model, state, {.frames = 10});
     EXPECT_EQ(first.ySequence, (std::vector<int64_t>{800}));
@@ -339,7 +339,7 @@ TEST_F(TdtDecoding, TwoWindowsThroughOneStateFollowTheTimeJump)
 TEST_F(TdtDecoding, ACancelledTaskStopsBeforeItsFirstStepAndWritesNothingBack)
 {
     const auto model = joint(script(6, {{1, tokens({{100, 1}})}}));
-    const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+    const TdtDecoderV3 decoder(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize);
     TdtDecoderState state(2);
     state.timeJump = 2;
     platform::CancellationToken token;
@@ -354,13 +354,13 @@ TEST_F(TdtDecoding, ACancelledTaskStopsBeforeItsFirstStepAndWritesNothingBack)
 TEST_F(TdtDecoding, ASpelledScriptComesOutTokenByTokenAtItsFrames)
 {
     const std::vector<int64_t> sequence{5, 17, 9, 1023, 4};
-    const auto model = joint(tiny::spelled(sequence, 15, 2, 3));
+    const auto model = joint(parakeetTiny::spelled(sequence, 15, 2, 3));
     TdtDecoderState state(2);
-    const auto h = run(TdtDecoderV3(TdtConfig{}, tiny::defaultEncoderHiddenSize), model, state,
+    const auto h = run(TdtDecoderV3(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize), model, state,
         {.frames = 15, .isLastChunk = true, .globalFrameOffset = 100});
     EXPECT_EQ(h.ySequence, sequence);
     EXPECT_EQ(h.timestamps, (std::vector<int64_t>{102, 105, 108, 111, 114}));
-    EXPECT_THROW(tiny::spelled(sequence, 14, 2, 3), std::invalid_argument);
+    EXPECT_THROW(parakeetTiny::spelled(sequence, 14, 2, 3), std::invalid_argument);
 }
 
 } // namespace

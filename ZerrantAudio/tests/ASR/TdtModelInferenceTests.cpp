@@ -13,7 +13,7 @@
 namespace zerrant {
 namespace {
 
-namespace tiny = testsupport::ParakeetDecoderTinyModels;
+namespace parakeetTiny = testsupport::ParakeetDecoderTinyModels;
 using platform::CompiledModel;
 using platform::MultiArray;
 using platform::MultiArrayDataType;
@@ -45,7 +45,7 @@ TEST(TdtModelInference, ProjectionsOfEitherLayoutFillTheStepAndOthersAreRefused)
         {channelsFirst, MultiArray({1, 640, 1}, MultiArrayDataType::int32), "Prepared decoder step shape mismatch: 1x640x1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tiny::processingFailure([&] { TdtModelInference::prepareDecoderProjection(c.projection, c.destination); }), c.message);
+        EXPECT_EQ(parakeetTiny::processingFailure([&] { TdtModelInference::prepareDecoderProjection(c.projection, c.destination); }), c.message);
 }
 
 TEST(TdtModelInference, DurationBinsOutsideTheTableAreRefused)
@@ -53,47 +53,47 @@ TEST(TdtModelInference, DurationBinsOutsideTheTableAreRefused)
     const std::vector<int> bins{0, 1, 2, 3, 4};
     EXPECT_EQ(TdtDecoderV3::mapDurationBin(4, bins), 4);
     for (int64_t index : {5, -1})
-        EXPECT_EQ(tiny::processingFailure([&] { TdtDecoderV3::mapDurationBin(index, bins); }), "Duration bin index out of range: " + std::to_string(index));
+        EXPECT_EQ(parakeetTiny::processingFailure([&] { TdtDecoderV3::mapDurationBin(index, bins); }), "Duration bin index out of range: " + std::to_string(index));
 }
 
 TEST(TdtModelInference, JointAndPredictionNetworkFaultsEndTheDecodingWithTheirTexts)
 {
     platform::TemporaryFolder folder("tdt-inference-");
-    const auto predictor = CompiledModel::load(tiny::writePredictionNetwork(folder.path()));
-    const std::vector<tiny::ScriptedFrame> script{{}, {{{300, 1}}, 1}, {{{301, 5}}, 1}, {}};
+    const auto predictor = CompiledModel::load(parakeetTiny::writePredictionNetwork(folder.path()));
+    const std::vector<parakeetTiny::ScriptedFrame> script{{}, {{{300, 1}}, 1}, {{{301, 5}}, 1}, {}};
     const TdtDecoderV3::Vocabulary vocabulary{{300, "a"}, {301, "b"}};
     const struct {
-        tiny::Joint joint;
+        parakeetTiny::Joint joint;
         bool languageHint;
         std::string message;
-        tiny::PredictorLayout predictor = tiny::PredictorLayout::channelsFirst;
+        parakeetTiny::PredictorLayout predictor = parakeetTiny::PredictorLayout::channelsFirst;
     } cases[] = {
-        {tiny::Joint::missingTokenId, false, "Joint decision output missing token_id"},
-        {tiny::Joint::missingTokenProb, false, "Joint decision output missing token_prob"},
-        {tiny::Joint::missingDuration, false, "Joint decision output missing duration"},
-        {tiny::Joint::twoProbabilities, false, "Joint decision returned unexpected tensor shapes"},
-        {tiny::Joint::unpairedTopK, true, "Joint decision top-K outputs must be present as a pair (top_k_ids + top_k_logits)"},
-        {tiny::Joint::unequalTopK, true, "Joint decision top-K length mismatch: 5 vs 4"},
-        {tiny::Joint::float32TopKIds, true, "Expected Int32 for top_k_ids, got 65568"},
+        {parakeetTiny::Joint::missingTokenId, false, "Joint decision output missing token_id"},
+        {parakeetTiny::Joint::missingTokenProb, false, "Joint decision output missing token_prob"},
+        {parakeetTiny::Joint::missingDuration, false, "Joint decision output missing duration"},
+        {parakeetTiny::Joint::twoProbabilities, false, "Joint decision returned unexpected tensor shapes"},
+        {parakeetTiny::Joint::unpairedTopK, true, "Joint decision top-K outputs must be present as a pair (top_k_ids + top_k_logits)"},
+        {parakeetTiny::Joint::unequalTopK, true, "Joint decision top-K length mismatch: 5 vs 4"},
+        {parakeetTiny::Joint::float32TopKIds, true, "Expected Int32 for top_k_ids, got 65568"},
         // A float32 output is not backed by the int32 array, nor read as integers.
-        {tiny::Joint::float32TokenId, false, "Expected Int32 for token_id, got 65568"},
+        {parakeetTiny::Joint::float32TokenId, false, "Expected Int32 for token_id, got 65568"},
         // Without a hint the top-K pair is never read: the run reaches bin 5 at frame 2.
-        {tiny::Joint::unpairedTopK, false, "Duration bin index out of range: 5"},
-        {tiny::Joint::standard, true, "Duration bin index out of range: 5"},
-        {tiny::Joint::standard, false, "Invalid decoder output", tiny::PredictorLayout::missingProjection},
+        {parakeetTiny::Joint::unpairedTopK, false, "Duration bin index out of range: 5"},
+        {parakeetTiny::Joint::standard, true, "Duration bin index out of range: 5"},
+        {parakeetTiny::Joint::standard, false, "Invalid decoder output", parakeetTiny::PredictorLayout::missingProjection},
     };
     int written = 0;
     for (const auto& c : cases) {
         const auto sub = folder.path() / std::to_string(++written);
         std::filesystem::create_directories(sub);
-        const auto joint = CompiledModel::load(tiny::writeJoint(sub, script, c.joint));
-        const auto decoderModel = c.predictor == tiny::PredictorLayout::channelsFirst
+        const auto joint = CompiledModel::load(parakeetTiny::writeJoint(sub, script, c.joint));
+        const auto decoderModel = c.predictor == parakeetTiny::PredictorLayout::channelsFirst
             ? predictor
-            : CompiledModel::load(tiny::writePredictionNetwork(sub, 2, c.predictor));
-        const TdtDecoderV3 decoder(TdtConfig{}, tiny::defaultEncoderHiddenSize);
+            : CompiledModel::load(parakeetTiny::writePredictionNetwork(sub, 2, c.predictor));
+        const TdtDecoderV3 decoder(TdtConfig{}, parakeetTiny::defaultEncoderHiddenSize);
         TdtDecoderState state(2);
-        EXPECT_EQ(tiny::processingFailure([&] {
-            decoder.decode(tiny::scriptedEncoderOutput(4), 4, 4, decoderModel, joint, state, 0, true, 0,
+        EXPECT_EQ(parakeetTiny::processingFailure([&] {
+            decoder.decode(parakeetTiny::scriptedEncoderOutput(4), 4, 4, decoderModel, joint, state, 0, true, 0,
                 c.languageHint ? std::optional(Language::english) : std::nullopt, &vocabulary);
         }),
             c.message);
@@ -104,10 +104,10 @@ TEST(TdtModelInference, JointAndPredictionNetworkFaultsEndTheDecodingWithTheirTe
 TEST(TdtModelInference, TheJointWritesItsScalarsIntoTheBackingsAndReadsTheTopKPair)
 {
     platform::TemporaryFolder folder("tdt-joint-");
-    const auto joint = CompiledModel::load(tiny::writeJoint(folder.path(), {{}, {{{300, 3, 0.25f, 301}}, 1}}));
-    const auto encoderOutput = tiny::scriptedEncoderOutput(2);
-    const EncoderFrameView frames(encoderOutput, 2, tiny::defaultEncoderHiddenSize);
-    const MultiArray encoderStep({1, tiny::defaultEncoderHiddenSize, 1}, MultiArrayDataType::float32, {16384, 16, 1});
+    const auto joint = CompiledModel::load(parakeetTiny::writeJoint(folder.path(), {{}, {{{300, 3, 0.25f, 301}}, 1}}));
+    const auto encoderOutput = parakeetTiny::scriptedEncoderOutput(2);
+    const EncoderFrameView frames(encoderOutput, 2, parakeetTiny::defaultEncoderHiddenSize);
+    const MultiArray encoderStep({1, parakeetTiny::defaultEncoderHiddenSize, 1}, MultiArrayDataType::float32, {16384, 16, 1});
     const MultiArray decoderStep({1, 640, 1}, MultiArrayDataType::float32);
     const ReusableJointInputProvider provider(encoderStep, decoderStep);
     EXPECT_FALSE(provider.featureValue("Encoder_step"));

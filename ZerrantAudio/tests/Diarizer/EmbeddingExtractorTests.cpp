@@ -18,7 +18,7 @@
 
 using namespace zerrant;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::OfflineDiarizerTinyModels;
+namespace diarizerTiny = zerrant::testsupport::OfflineDiarizerTinyModels;
 using platform::FeatureDescription;
 using platform::MultiArrayConstraint;
 using platform::MultiArrayDataType;
@@ -50,10 +50,10 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new platform::testsupport::TemporaryFolder();
-        tiny::writeFBank(folder->path());
-        tiny::writeEmbedding(folder->path());
-        tiny::writeEmbedding(folder->path() / "300", 300);
-        tiny::writePldaRho(folder->path());
+        diarizerTiny::writeFBank(folder->path());
+        diarizerTiny::writeEmbedding(folder->path());
+        diarizerTiny::writeEmbedding(folder->path() / "300", 300);
+        diarizerTiny::writePldaRho(folder->path());
     }
     static void TearDownTestSuite() { delete folder; }
 
@@ -102,8 +102,8 @@ const ArrayAudioSampleSource& voices()
 {
     static const ArrayAudioSampleSource source = [] {
         std::vector<float> samples(60 * 16000, 0.0F);
-        tiny::addTone(samples, 300.0, 0.0, 40.0);
-        tiny::addTone(samples, 3000.0, 40.0, 60.0);
+        diarizerTiny::addTone(samples, 300.0, 0.0, 40.0);
+        diarizerTiny::addTone(samples, 3000.0, 40.0, 60.0);
         return ArrayAudioSampleSource(std::move(samples));
     }();
     return source;

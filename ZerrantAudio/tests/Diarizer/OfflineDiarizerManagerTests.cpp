@@ -22,12 +22,12 @@
 
 using namespace zerrant;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::OfflineDiarizerTinyModels;
+namespace diarizerTiny = zerrant::testsupport::OfflineDiarizerTinyModels;
 using platform::testsupport::ScopedEnvironment;
 
 namespace {
 
-const std::string kRepo = tiny::repositoryId;
+const std::string kRepo = diarizerTiny::repositoryId;
 const char* const kFiles[] = {"Segmentation.mlmodelc/model.pt", "FBank.mlmodelc/model.pt", "Embedding.mlmodelc/model.pt",
     "PldaRho.mlmodelc/model.pt", "plda-parameters.json"};
 
@@ -36,7 +36,7 @@ std::vector<float> alternatingVoices(double seconds)
 {
     std::vector<float> samples(static_cast<size_t>(seconds * 16000), 0.0F);
     for (double t = 0; t + 20 <= seconds; t += 25)
-        tiny::addTone(samples, static_cast<int64_t>(t / 25) % 2 == 0 ? 300.0 : 3000.0, t, t + 20);
+        diarizerTiny::addTone(samples, static_cast<int64_t>(t / 25) % 2 == 0 ? 300.0 : 3000.0, t, t + 20);
     return samples;
 }
 
@@ -66,7 +66,7 @@ protected:
 TEST_F(OfflineDiarizerManagerTest, BothFixturesGiveTheTwoSpeakerTimeline)
 {
     auto manager = preparedManager();
-    const auto files = tiny::writeTwoSpeakerFiles(audio.path());
+    const auto files = diarizerTiny::writeTwoSpeakerFiles(audio.path());
     for (const auto& file : {files.wav, files.m4a}) {
         SCOPED_TRACE(file.filename().string());
         std::vector<std::pair<int64_t, int64_t>> progress;
@@ -195,7 +195,7 @@ TEST_F(OfflineDiarizerManagerTest, CancellingFromTheProgressHandlerStopsBothStag
     EXPECT_TRUE(fs::is_empty(temporary.path()));
 
     // The manager is fine for the next call.
-    const auto files = tiny::writeTwoSpeakerFiles(audio.path());
+    const auto files = diarizerTiny::writeTwoSpeakerFiles(audio.path());
     EXPECT_EQ(manager.process(files.wav).segments.size(), 3u);
 }
 
@@ -204,7 +204,7 @@ TEST_F(OfflineDiarizerManagerTest, AFailingStageStopsTheOtherAndItsErrorPassesOn
     // The projection answers one row short: extraction fails on its first batch.
     auto manager = preparedManager();
     auto loaded = *manager.models();
-    loaded.pldaRhoModel = platform::CompiledModel::load(tiny::writePldaRho(audio.path() / "short", true));
+    loaded.pldaRhoModel = platform::CompiledModel::load(diarizerTiny::writePldaRho(audio.path() / "short", true));
     manager.initialize(loaded);
     std::atomic<int64_t> lastChunk{0};
     try {

@@ -22,12 +22,12 @@
 
 using namespace zerrant;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::OfflineDiarizerTinyModels;
+namespace diarizerTiny = zerrant::testsupport::OfflineDiarizerTinyModels;
 using platform::testsupport::ScopedEnvironment;
 
 namespace {
 
-const std::string kOfflineRepo = tiny::repositoryId;
+const std::string kOfflineRepo = diarizerTiny::repositoryId;
 
 class OfflineModelLoading : public testsupport::OfflineDiarizerHubTest { };
 

@@ -14,15 +14,15 @@
 #include <numeric>
 
 using namespace zerrant;
-namespace tiny = zerrant::testsupport::OfflineDiarizerTinyModels;
+namespace diarizerTiny = zerrant::testsupport::OfflineDiarizerTinyModels;
 
 TEST(OfflineStagesTogether, SegmentationFeedsTheEmbeddingsWhileItRuns)
 {
     platform::testsupport::TemporaryFolder folder;
-    tiny::writeRepository(folder / "speaker-diarization");
+    diarizerTiny::writeRepository(folder / "speaker-diarization");
     const auto models = OfflineDiarizerModels::load(folder.path());
     const OfflineDiarizerConfig config;
-    const ArrayAudioSampleSource source(tiny::twoSpeakerRecording());
+    const ArrayAudioSampleSource source(diarizerTiny::twoSpeakerRecording());
 
     auto [sender, receiver] = platform::makeChannel<SegmentationChunk>();
     SegmentationOutput segmentation;
@@ -61,11 +61,11 @@ TEST(OfflineStagesTogether, SegmentationFeedsTheEmbeddingsWhileItRuns)
 TEST(OfflineStagesTogether, PrewarmRunsEachModelOnSilence)
 {
     platform::testsupport::TemporaryFolder folder;
-    tiny::writeRepository(folder / "speaker-diarization");
+    diarizerTiny::writeRepository(folder / "speaker-diarization");
     const auto models = OfflineDiarizerModels::load(folder.path());
     EXPECT_NO_THROW(OfflineDiarizerPrewarm::prewarmSegmentation(models.segmentationModel, {}));
     EXPECT_NO_THROW(OfflineDiarizerPrewarm::prewarmEmbeddingStack(models, {}));
     // The segmentation prewarm is one window of zeros: a model refusing that fails it.
-    const auto refusing = platform::CompiledModel::load(tiny::writeSegmentation(folder / "refusing", tiny::Segmentation::failingWarmup));
+    const auto refusing = platform::CompiledModel::load(diarizerTiny::writeSegmentation(folder / "refusing", diarizerTiny::Segmentation::failingWarmup));
     EXPECT_THROW(OfflineDiarizerPrewarm::prewarmSegmentation(refusing, {}), platform::ModelError);
 }

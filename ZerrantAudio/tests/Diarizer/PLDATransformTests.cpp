@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace zerrant;
-namespace tiny = zerrant::testsupport::OfflineDiarizerTinyModels;
+namespace diarizerTiny = zerrant::testsupport::OfflineDiarizerTinyModels;
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
     PLDATransform transform(bool missingRows = false, int64_t smallestBatch = 1)
     {
         const auto name = std::to_string(missingRows) + "-" + std::to_string(smallestBatch);
-        return PLDATransform(platform::CompiledModel::load(tiny::writePldaRho(folder / name, missingRows, smallestBatch)),
+        return PLDATransform(platform::CompiledModel::load(diarizerTiny::writePldaRho(folder / name, missingRows, smallestBatch)),
             std::vector<double>(128, 1.0));
     }
 
@@ -107,7 +107,7 @@ TEST_F(PLDA, CancellationStopsBeforeTheNextBatch)
 TEST(PLDACosine, OnlyRhoLengthVectorsWithNorms)
 {
     platform::testsupport::TemporaryFolder folder;
-    const PLDATransform plda(platform::CompiledModel::load(tiny::writePldaRho(folder.path())), {});
+    const PLDATransform plda(platform::CompiledModel::load(diarizerTiny::writePldaRho(folder.path())), {});
     const std::vector<double> ones(128, 1.0);
     const std::vector<double> zeros(128, 0.0);
     std::vector<double> half(128, 0.0);

@@ -17,7 +17,7 @@
 #include <thread>
 
 using namespace zerrant;
-namespace tiny = zerrant::testsupport::OfflineDiarizerTinyModels;
+namespace diarizerTiny = zerrant::testsupport::OfflineDiarizerTinyModels;
 
 namespace {
 
@@ -31,7 +31,7 @@ std::vector<float> recording(double seconds, const std::vector<Tone>& tones)
 {
     std::vector<float> samples(static_cast<size_t>(seconds * 16000), 0.0F);
     for (const auto& tone : tones)
-        tiny::addTone(samples, tone.low ? 300.0 : 3000.0, tone.from, tone.to);
+        diarizerTiny::addTone(samples, tone.low ? 300.0 : 3000.0, tone.from, tone.to);
     return samples;
 }
 
@@ -70,9 +70,9 @@ void expectSlotsFollowTones(const SegmentationOutput& output, const std::vector<
 
 class SegmentationProcessor : public ::testing::Test {
 protected:
-    platform::CompiledModel model(tiny::Segmentation variant = tiny::Segmentation::standard)
+    platform::CompiledModel model(diarizerTiny::Segmentation variant = diarizerTiny::Segmentation::standard)
     {
-        return platform::CompiledModel::load(tiny::writeSegmentation(folder.path() / std::to_string(static_cast<int>(variant)), variant));
+        return platform::CompiledModel::load(diarizerTiny::writeSegmentation(folder.path() / std::to_string(static_cast<int>(variant)), variant));
     }
 
     platform::testsupport::TemporaryFolder folder;
@@ -103,7 +103,7 @@ protected:
 TEST_F(SegmentationProcessor, SlotsFollowTheVoicesInEveryWindow)
 {
     const std::vector<Tone> tones{{true, 0, 6}, {false, 6, 12}, {true, 12, 16}};
-    const ArrayAudioSampleSource source(tiny::twoSpeakerRecording());
+    const ArrayAudioSampleSource source(diarizerTiny::twoSpeakerRecording());
     std::vector<SegmentationChunk> chunks;
     const auto output = OfflineSegmentationProcessor().process(source, model(), OfflineDiarizerConfig{},
         [&](const SegmentationChunk& chunk) {
@@ -193,20 +193,20 @@ TEST_F(SegmentationProcessor, WindowCountsStepsAndShortRecordings)
 
 TEST_F(SegmentationProcessor, ModelVariants)
 {
-    const ArrayAudioSampleSource source(tiny::twoSpeakerRecording());
+    const ArrayAudioSampleSource source(diarizerTiny::twoSpeakerRecording());
     struct Case {
-        tiny::Segmentation variant;
+        diarizerTiny::Segmentation variant;
         std::string error; // "" = succeeds
     };
     const Case cases[] = {
-        {tiny::Segmentation::rank2, ""},
-        {tiny::Segmentation::logProbsOnly, ""},
-        {tiny::Segmentation::nineClasses, ""},
-        {tiny::Segmentation::failingWarmup, ""},
-        {tiny::Segmentation::halfStrided, ""},
-        {tiny::Segmentation::noArrayOutput,
+        {diarizerTiny::Segmentation::rank2, ""},
+        {diarizerTiny::Segmentation::logProbsOnly, ""},
+        {diarizerTiny::Segmentation::nineClasses, ""},
+        {diarizerTiny::Segmentation::failingWarmup, ""},
+        {diarizerTiny::Segmentation::halfStrided, ""},
+        {diarizerTiny::Segmentation::noArrayOutput,
             "Processing failed: Segmentation model missing expected multiarray output. Available: [\"total\"]"},
-        {tiny::Segmentation::fewerWindows, "Processing failed: Segmentation output holds 1 windows for 9 inputs"},
+        {diarizerTiny::Segmentation::fewerWindows, "Processing failed: Segmentation output holds 1 windows for 9 inputs"},
     };
     const std::vector<Tone> tones{{true, 0, 6}, {false, 6, 12}, {true, 12, 16}};
     for (const auto& test : cases) {
@@ -222,22 +222,22 @@ TEST_F(SegmentationProcessor, ModelVariants)
         }
     }
     records.clear();
-    OfflineSegmentationProcessor().process(source, model(tiny::Segmentation::nineClasses), {});
+    OfflineSegmentationProcessor().process(source, model(diarizerTiny::Segmentation::nineClasses), {});
     const auto lines = messages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Segmentation model returned 9 classes but only 8 powerset entries available"),
         1); // one prediction of nine windows
     records.clear();
-    OfflineSegmentationProcessor().process(source, model(tiny::Segmentation::failingWarmup), {});
+    OfflineSegmentationProcessor().process(source, model(diarizerTiny::Segmentation::failingWarmup), {});
     EXPECT_TRUE(logged("Segmentation warmup skipped due to error: "));
     // The half-precision variant's output really is another type in another layout.
-    const auto half = model(tiny::Segmentation::halfStrided)
+    const auto half = model(diarizerTiny::Segmentation::halfStrided)
                           .prediction(platform::DictionaryFeatureProvider{
                               {"audio", platform::MultiArray({2, 1, 160000}, platform::MultiArrayDataType::float32)}})
                           .multiArray("segments");
     ASSERT_TRUE(half);
     EXPECT_EQ(half->dataType(), platform::MultiArrayDataType::float16);
     EXPECT_FALSE(half->isContiguous());
-    EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(tiny::Segmentation::rank2), 160000), 1);
+    EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(diarizerTiny::Segmentation::rank2), 160000), 1);
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 160000), 32);
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 160000, 5), 5);
     EXPECT_EQ(OfflineSegmentationProcessor::batchLimit(model(), 80000), 1); // no batch size takes that window
@@ -245,7 +245,7 @@ TEST_F(SegmentationProcessor, ModelVariants)
 
 TEST_F(SegmentationProcessor, AHandlerThatStopsIsCalledOnceAndTheOutputIsWhole)
 {
-    const ArrayAudioSampleSource source(tiny::twoSpeakerRecording());
+    const ArrayAudioSampleSource source(diarizerTiny::twoSpeakerRecording());
     int calls = 0;
     const auto output = OfflineSegmentationProcessor().process(source, model(), {}, [&](const SegmentationChunk&) {
         ++calls;
@@ -281,7 +281,7 @@ TEST_F(SegmentationProcessor, CancellationStopsBeforeTheNextPrediction)
 
 TEST_F(SegmentationProcessor, TheFixtureFilesSegmentLikeTheirSamples)
 {
-    const auto files = tiny::writeTwoSpeakerFiles(folder / "fixture");
+    const auto files = diarizerTiny::writeTwoSpeakerFiles(folder / "fixture");
     const std::vector<Tone> tones{{true, 0, 6}, {false, 6, 12}, {true, 12, 16}};
     const auto segmentation = model();
     for (const auto& file : {files.wav, files.m4a}) {

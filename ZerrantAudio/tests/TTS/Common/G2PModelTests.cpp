@@ -16,7 +16,7 @@
 
 using namespace zerrant;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::G2PTinyModels;
+namespace g2pTiny = zerrant::testsupport::G2PTinyModels;
 using Phonemes = std::optional<std::vector<std::string>>;
 using G2PError = G2PModel::G2PModelError;
 
@@ -58,16 +58,16 @@ std::string vocabularyWith(const std::string& graphemes, const std::string& phon
 
 TEST_F(G2PModelTest, SharedInstancePhonemisesWordsFromTheCache)
 {
-    tiny::writeEnglish(kokoro);
-    EXPECT_EQ(G2PModel::shared().phonemize("hello"), tiny::englishPhonemes("hello"));
-    EXPECT_EQ(G2PModel::shared().phonemize("hi"), tiny::englishPhonemes("hi"));
+    g2pTiny::writeEnglish(kokoro);
+    EXPECT_EQ(G2PModel::shared().phonemize("hello"), g2pTiny::englishPhonemes("hello"));
+    EXPECT_EQ(G2PModel::shared().phonemize("hi"), g2pTiny::englishPhonemes("hi"));
 }
 
 TEST_F(G2PModelTest, VocabularyMembersAndSettings)
 {
-    tiny::English options;
+    g2pTiny::English options;
     options.phonemeOfGrapheme = tableShowingUnknowns();
-    tiny::writeEnglish(kokoro, options, "");
+    g2pTiny::writeEnglish(kokoro, options, "");
     const std::string phonemes = "\"34\": \"a:\", \"41\": \"h:\", \"50\": \"unk3\", \"51\": \"unk30\"";
     struct Case {
         const char* name;
@@ -105,10 +105,10 @@ TEST_F(G2PModelTest, VocabularyMembersAndSettings)
 
 TEST_F(G2PModelTest, PhonemeIdKeysAreSignedDecimals)
 {
-    tiny::English options;
+    g2pTiny::English options;
     options.phonemeOfGrapheme = {0, 0, 0, 0, 5, 1000, 6, 7, 8};
     options.vocabularySize = 1100;
-    tiny::writeEnglish(kokoro, options,
+    g2pTiny::writeEnglish(kokoro, options,
         vocabularyWith("\"a\": 4, \"b\": 5, \"c\": 6, \"d\": 7, \"e\": 8",
             "\"+5\": \"five\", \"-0\": \"zero\", \"6a\": \"six\", \"\": \"none\", \"1e3\": \"thousand\", \"07\": \"seven\", "
             "\"99999999999999999999\": \"huge\", \"8\": \"eight\""));
@@ -120,33 +120,33 @@ TEST_F(G2PModelTest, DecodingEdges)
 {
     struct Case {
         const char* name;
-        tiny::English options;
+        g2pTiny::English options;
         const char* word;
         Phonemes expected;
     };
-    tiny::English never;
-    never.ending = tiny::English::Ending::never; // 40 is "g:"
-    tiny::English atOnce;
-    atOnce.ending = tiny::English::Ending::atOnce;
-    tiny::English tieLower;
+    g2pTiny::English never;
+    never.ending = g2pTiny::English::Ending::never; // 40 is "g:"
+    g2pTiny::English atOnce;
+    atOnce.ending = g2pTiny::English::Ending::atOnce;
+    g2pTiny::English tieLower;
     tieLower.tieWith = 35; // "b:" ties with every emitted id above it
-    tiny::English tieHigher;
+    g2pTiny::English tieHigher;
     tieHigher.tieWith = 60;
-    tiny::English strided;
-    strided.logits = tiny::English::Logits::strided;
-    tiny::English specials;
+    g2pTiny::English strided;
+    strided.logits = g2pTiny::English::Logits::strided;
+    g2pTiny::English specials;
     specials.phonemeOfGrapheme = {0, 0, 0, 0, 0, 1, 3, 62, 38}; // a→0, b→BOS, c→UNK, d→unmapped, e→"e:"
     const Case cases[] = {
         {"the step limit", never, "hi", std::vector<std::string>(64, "g:")},
         {"EOS first", atOnce, "hi", std::nullopt},
         {"a tie keeps the lower id", tieLower, "hi", std::vector<std::string>{"b:", "b:"}},
-        {"a tie with a higher id", tieHigher, "hi", tiny::englishPhonemes("hi")},
-        {"logits read through their strides", strided, "word", tiny::englishPhonemes("word")},
+        {"a tie with a higher id", tieHigher, "hi", g2pTiny::englishPhonemes("hi")},
+        {"logits read through their strides", strided, "word", g2pTiny::englishPhonemes("word")},
         {"special and unmapped ids are skipped", specials, "abcde", std::vector<std::string>{"e:"}},
         {"nothing but special and unmapped ids", specials, "abcd", std::nullopt},
     };
     for (const auto& c : cases) {
-        tiny::writeEnglish(kokoro, c.options);
+        g2pTiny::writeEnglish(kokoro, c.options);
         G2PModel model;
         EXPECT_EQ(model.phonemize(c.word), c.expected) << c.name;
     }
@@ -156,22 +156,22 @@ TEST_F(G2PModelTest, PredictionFailures)
 {
     struct Case {
         const char* name;
-        tiny::English::Logits logits;
+        g2pTiny::English::Logits logits;
         bool decoderAsEncoder;
         G2PModelErrorKind kind;
     };
     const Case cases[] = {
-        {"logits without dimensions", tiny::English::Logits::noDimensions, false, G2PModelErrorKind::decoderPredictionFailed},
-        {"logits of one position", tiny::English::Logits::onePosition, false, G2PModelErrorKind::decoderPredictionFailed},
-        {"an encoder that takes other inputs", tiny::English::Logits::perPosition, true, G2PModelErrorKind::encoderPredictionFailed},
+        {"logits without dimensions", g2pTiny::English::Logits::noDimensions, false, G2PModelErrorKind::decoderPredictionFailed},
+        {"logits of one position", g2pTiny::English::Logits::onePosition, false, G2PModelErrorKind::decoderPredictionFailed},
+        {"an encoder that takes other inputs", g2pTiny::English::Logits::perPosition, true, G2PModelErrorKind::encoderPredictionFailed},
     };
     for (const auto& c : cases) {
-        tiny::English options;
+        g2pTiny::English options;
         options.logits = c.logits;
-        tiny::writeEnglish(kokoro, options);
+        g2pTiny::writeEnglish(kokoro, options);
         if (c.decoderAsEncoder) {
             fs::remove_all(kokoro / "G2PEncoder.mlmodelc");
-            fs::rename(tiny::writeEnglishDecoder(cache.path() / "other", options), kokoro / "G2PEncoder.mlmodelc");
+            fs::rename(g2pTiny::writeEnglishDecoder(cache.path() / "other", options), kokoro / "G2PEncoder.mlmodelc");
         }
         G2PModel model;
         try {
@@ -198,7 +198,7 @@ TEST_F(G2PModelTest, BadVocabularies)
         vocabularyWith("\"a\": 4.5", phonemes),
         vocabularyWith(letters, "\"34\": 5"),
     };
-    tiny::writeEnglish(kokoro, {}, "");
+    g2pTiny::writeEnglish(kokoro, {}, "");
     for (const auto& vocabulary : invalid) {
         writeVocabulary(vocabulary);
         G2PModel model;
@@ -240,8 +240,8 @@ TEST_F(G2PModelTest, MissingFilesUnderCIAndWithout)
 
 TEST_F(G2PModelTest, ALoadFailingAfterTheVocabularyReadsItAgain)
 {
-    tiny::writeEnglishEncoder(kokoro);
-    writeVocabulary(tiny::englishVocabularyJson());
+    g2pTiny::writeEnglishEncoder(kokoro);
+    writeVocabulary(g2pTiny::englishVocabularyJson());
     platform::testsupport::RecordedLog log;
     G2PModel model;
     const fs::path decoder = kokoro / "G2PDecoder.mlmodelc";
@@ -254,7 +254,7 @@ TEST_F(G2PModelTest, ALoadFailingAfterTheVocabularyReadsItAgain)
     }
     EXPECT_EQ(log.messagesOf("G2PModel"), std::vector<std::string>{"Loaded G2P vocab (26 graphemes, 26 phonemes)"});
 
-    tiny::writeEnglishDecoder(kokoro);
+    g2pTiny::writeEnglishDecoder(kokoro);
     writeVocabulary(vocabularyWith("\"h\": 11", "\"41\": \"again\""));
     EXPECT_EQ(model.phonemize("hi"), std::vector<std::string>{"again"});
     EXPECT_EQ(log.messagesOf("G2PModel").back(), "Loaded G2P CoreML models");
@@ -266,7 +266,7 @@ TEST_F(G2PModelTest, ALoadFailingAfterTheVocabularyReadsItAgain)
 
 TEST_F(G2PModelTest, TwoThreadsOnOneInstanceEachGetTheirOwnWord)
 {
-    tiny::writeEnglish(kokoro);
+    g2pTiny::writeEnglish(kokoro);
     G2PModel model;
     const std::string words[] = {"thread", "quixotic"};
     int right[2] = {0, 0};
@@ -275,7 +275,7 @@ TEST_F(G2PModelTest, TwoThreadsOnOneInstanceEachGetTheirOwnWord)
         for (int t = 0; t < 2; ++t)
             threads.emplace_back([&, t] {
                 for (int round = 0; round < 5; ++round)
-                    right[t] += model.phonemize(words[t]) == tiny::englishPhonemes(words[t]);
+                    right[t] += model.phonemize(words[t]) == g2pTiny::englishPhonemes(words[t]);
             });
     }
     EXPECT_EQ(right[0], 5);

@@ -17,7 +17,7 @@
 
 using namespace zerrant;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::G2PTinyModels;
+namespace g2pTiny = zerrant::testsupport::G2PTinyModels;
 using Characters = std::optional<std::vector<std::string>>;
 
 namespace {
@@ -59,26 +59,26 @@ TEST_F(MultilingualG2PModelTest, DecodedBytesToCharacters)
 {
     struct Case {
         const char* name;
-        tiny::Multilingual options;
+        g2pTiny::Multilingual options;
         Characters expected;
     };
     auto scripted = [](std::vector<int32_t> tokens) {
-        tiny::Multilingual options;
+        g2pTiny::Multilingual options;
         options.script = std::move(tokens);
         return options;
     };
     std::vector<int32_t> dropped = {0, 2, 259, 300};
-    const auto a = tiny::byteTokens("a");
+    const auto a = g2pTiny::byteTokens("a");
     dropped.insert(dropped.begin() + 2, a.begin(), a.end());
-    tiny::Multilingual never;
+    g2pTiny::Multilingual never;
     never.neverEnds = true;
-    tiny::Multilingual tag;
+    g2pTiny::Multilingual tag;
     tag.echoTag = true;
     const Case cases[] = {
-        {"spaces are dropped", scripted(tiny::byteTokens("h\xc9\x99 lo")), std::vector<std::string>{"h", "\xc9\x99", "l", "o"}},
-        {"two spaces give an empty list", scripted(tiny::byteTokens("  ")), std::vector<std::string>{}},
-        {"a line break stays", scripted(tiny::byteTokens("a\nb")), std::vector<std::string>{"a", "\n", "b"}},
-        {"a lone continuation byte", scripted(tiny::byteTokens("\x80")), std::nullopt},
+        {"spaces are dropped", scripted(g2pTiny::byteTokens("h\xc9\x99 lo")), std::vector<std::string>{"h", "\xc9\x99", "l", "o"}},
+        {"two spaces give an empty list", scripted(g2pTiny::byteTokens("  ")), std::vector<std::string>{}},
+        {"a line break stays", scripted(g2pTiny::byteTokens("a\nb")), std::vector<std::string>{"a", "\n", "b"}},
+        {"a lone continuation byte", scripted(g2pTiny::byteTokens("\x80")), std::nullopt},
         {"end at once", scripted({1}), std::nullopt},
         {"ids that are no bytes are dropped", scripted(dropped), std::vector<std::string>{"a"}},
         {"only ids that are no bytes", scripted({0, 2, 259}), std::nullopt},
@@ -88,7 +88,7 @@ TEST_F(MultilingualG2PModelTest, DecodedBytesToCharacters)
         {"the tagged word", tag, std::vector<std::string>{"<", "e", "n", "g", "-", "u", "k", ">", ":", "h", "i"}},
     };
     for (const auto& c : cases) {
-        tiny::writeMultilingual(kokoro, c.options);
+        g2pTiny::writeMultilingual(kokoro, c.options);
         MultilingualG2PModel model;
         EXPECT_EQ(model.phonemize("hi", MultilingualG2PLanguage::britishEnglish), c.expected) << c.name;
     }
@@ -96,7 +96,7 @@ TEST_F(MultilingualG2PModelTest, DecodedBytesToCharacters)
 
 TEST_F(MultilingualG2PModelTest, EchoesWordsOfEachLanguage)
 {
-    tiny::writeMultilingual(kokoro);
+    g2pTiny::writeMultilingual(kokoro);
     MultilingualG2PModel model;
     EXPECT_EQ(model.phonemize("año", MultilingualG2PLanguage::spanish), (std::vector<std::string>{"a", "ñ", "o"}));
     EXPECT_EQ(model.phonemize("e\xcc\x81t\xc3\xa9", MultilingualG2PLanguage::french), (std::vector<std::string>{"e\xcc\x81", "t", "\xc3\xa9"}));
@@ -121,9 +121,9 @@ TEST_F(MultilingualG2PModelTest, MissingModelsUnderCIAndWithout)
     }
     // The decoder alone in "kokoro", the encoder alone in the download folder:
     // neither folder serves, and the error names "kokoro".
-    tiny::writeMultilingual(kokoro);
+    g2pTiny::writeMultilingual(kokoro);
     fs::remove_all(kokoro / "MultilingualG2PEncoder.mlmodelc");
-    tiny::writeMultilingual(models / "charsiu-g2p-byt5");
+    g2pTiny::writeMultilingual(models / "charsiu-g2p-byt5");
     fs::remove_all(models / "charsiu-g2p-byt5" / "MultilingualG2PDecoder.mlmodelc");
     MultilingualG2PModel model;
     try {
@@ -139,7 +139,7 @@ TEST_F(MultilingualG2PModelTest, SharedInstanceAfterTheHubDownload)
 {
     platform::testsupport::LoopbackHub hub;
     ModelRegistry::setBaseURL(hub.baseUrl());
-    tiny::serveMultilingual(hub);
+    g2pTiny::serveMultilingual(hub);
     DownloadUtils::downloadRepo(Repo::multilingualG2p, TtsCacheDirectory::modelsDirectory());
     ModelRegistry::setBaseURL(std::nullopt);
     platform::testsupport::RecordedLog log;

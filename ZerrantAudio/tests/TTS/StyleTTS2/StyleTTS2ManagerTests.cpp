@@ -20,7 +20,7 @@
 using namespace zerrant;
 using namespace zerrant::testsupport;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::StyleTTS2TinyModels;
+namespace styleTiny = zerrant::testsupport::StyleTTS2TinyModels;
 using platform::ComputeUnits;
 
 namespace {
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         StyleTTS2VoiceTest::SetUp();
-        tiny::serveKokoro(hub, lexicon());
+        styleTiny::serveKokoro(hub, lexicon());
     }
     virtual std::string lexicon() const { return managerLexicon; }
 
@@ -48,7 +48,7 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    static int64_t samplesFor(const std::vector<int32_t>& ids) { return 300 * tiny::framesOf(ids); }
+    static int64_t samplesFor(const std::vector<int32_t>& ids) { return 300 * styleTiny::framesOf(ids); }
 };
 
 class StyleTTS2ManagerUnreadableLexicon : public StyleTTS2ManagerTest {

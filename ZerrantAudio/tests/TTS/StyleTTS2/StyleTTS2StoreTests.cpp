@@ -12,7 +12,7 @@
 using namespace zerrant;
 using namespace zerrant::testsupport;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::StyleTTS2TinyModels;
+namespace styleTiny = zerrant::testsupport::StyleTTS2TinyModels;
 using platform::ComputeUnits;
 using Slot = StyleTTS2ModelStore::Slot;
 
@@ -30,7 +30,7 @@ struct StoreOfflineScope {
 
 TEST_F(StyleTTS2Downloads, DefaultModelsComeOnceFromTheRepository)
 {
-    tiny::copyDefaults(repo());
+    styleTiny::copyDefaults(repo());
     {
         StoreOfflineScope offline;
         EXPECT_EQ(StyleTTS2ResourceDownloader::ensureModels(base()), repo());
@@ -53,7 +53,7 @@ TEST_F(StyleTTS2Downloads, DefaultModelsComeOnceFromTheRepository)
 TEST_F(StyleTTS2Downloads, BucketsFetchOnlyTheirMissingBundles)
 {
     fs::create_directories(repo());
-    fs::copy(tiny::modelFolder("bert_fp16_t64.mlmodelc"), repo() / "bert_fp16_t64.mlmodelc", fs::copy_options::recursive);
+    fs::copy(styleTiny::modelFolder("bert_fp16_t64.mlmodelc"), repo() / "bert_fp16_t64.mlmodelc", fs::copy_options::recursive);
     StyleTTS2ResourceDownloader::ensureBucket(64, repo());
     EXPECT_EQ(log.messagesOf("StyleTTS2ResourceDownloader"), std::vector<std::string>{"Fetching StyleTTS2 bucket T=64 (1 bundles)"});
     EXPECT_EQ(hub.requestsFor("bert_fp16_t64"), 0u);
@@ -81,7 +81,7 @@ TEST_F(StyleTTS2Downloads, BucketsFetchOnlyTheirMissingBundles)
 
 TEST_F(StyleTTS2Downloads, KokoroAssetsAndTheLexiconLandInTheDefaultCache)
 {
-    tiny::serveKokoro(hub, R"({"lower": {"hello": ["h"]}, "caseSensitive": {}})");
+    styleTiny::serveKokoro(hub, R"({"lower": {"hello": ["h"]}, "caseSensitive": {}})");
     const fs::path kokoro = defaultCache() / "kokoro";
     EXPECT_EQ(StyleTTS2ResourceDownloader::ensureLexicon(), kokoro);
     EXPECT_TRUE(fs::exists(kokoro / "us_lexicon_cache.json"));
@@ -228,7 +228,7 @@ TEST_F(StyleTTS2Store, LoadUnloadAndAMissingModel)
         dangling.model(static_cast<Slot>(i));
     expectVoiceError([&] { dangling.decoderPre(); }, StyleTTS2ErrorKind::notInitialized);
     fs::remove(repo() / "decoder_pre_fp16.mlmodelc");
-    fs::copy(tiny::modelFolder("decoder_pre_fp16.mlmodelc"), repo() / "decoder_pre_fp16.mlmodelc", fs::copy_options::recursive);
+    fs::copy(styleTiny::modelFolder("decoder_pre_fp16.mlmodelc"), repo() / "decoder_pre_fp16.mlmodelc", fs::copy_options::recursive);
 
     // A decoder_pre folder whose module is damaged: present to the
     // downloader, refused by the runtime after six models were assigned.

@@ -11,8 +11,8 @@
 
 using namespace zerrant;
 using namespace zerrant::testsupport;
-namespace tiny = zerrant::testsupport::StyleTTS2TinyModels;
-using Variant = tiny::Variant;
+namespace styleTiny = zerrant::testsupport::StyleTTS2TinyModels;
+using Variant = styleTiny::Variant;
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<StyleTTS2ModelStore> storeOf(Variant variant)
     {
         const auto target = folder.path() / ("v" + std::to_string(static_cast<int>(variant)));
-        tiny::copyDefaults(target / "styletts2", true, variant);
+        styleTiny::copyDefaults(target / "styletts2", true, variant);
         auto store = std::make_shared<StyleTTS2ModelStore>(target, platform::ComputeUnits::cpuOnly);
         store->load();
         return store;
@@ -90,7 +90,7 @@ TEST_F(StyleTTS2Synthesis, DurationsSetTheFramesAndTheSamples)
     for (const int count : {57, 58, 128, 129, 256}) {
         const auto input = ids(count);
         EXPECT_EQ(synthesizer.synthesize(input, referenceMel(), 3, 1, 0.3f, 0.7f).size(),
-            static_cast<size_t>(300 * tiny::framesOf(input)))
+            static_cast<size_t>(300 * styleTiny::framesOf(input)))
             << count;
     }
 }
@@ -143,7 +143,7 @@ TEST_F(StyleTTS2Synthesis, ModelsOfferingOtherShapesAreRefused)
         expectVoiceError([&] { synthesizer.synthesize(input, mel, 3, 1, 0.3f, 0.7f); }, c.kind, c.text);
     }
     const auto wide = synthesizerOf(Variant::wideXPre);
-    const auto frames = tiny::framesOf(input);
+    const auto frames = styleTiny::framesOf(input);
     expectVoiceError([&] { wide.synthesize(input, mel, 3, 1, 0.3f, 0.7f); }, StyleTTS2ErrorKind::invalidTensorShape,
         "StyleTTS2 decoder_pre tensor shape mismatch: expected [1, 512, " + std::to_string(2 * frames) + "], got [1, 512, "
             + std::to_string(2 * frames + 1) + "]");

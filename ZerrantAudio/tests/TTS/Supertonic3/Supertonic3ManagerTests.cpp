@@ -28,7 +28,7 @@
 using namespace zerrant;
 using zerrant::testsupport::supertonicFailure;
 namespace fs = std::filesystem;
-namespace tiny = zerrant::testsupport::Supertonic3Tiny;
+namespace supertonicTiny = zerrant::testsupport::Supertonic3Tiny;
 
 namespace {
 
@@ -67,10 +67,10 @@ protected:
     }
 
     // A base folder whose "supertonic-3" holds every asset.
-    fs::path completeBase(int64_t sampleRate = 44100, const tiny::Options& options = {})
+    fs::path completeBase(int64_t sampleRate = 44100, const supertonicTiny::Options& options = {})
     {
         const auto base = home.path() / ("base" + std::to_string(++bases));
-        tiny::writeAssets(base / "supertonic-3", sampleRate, options);
+        supertonicTiny::writeAssets(base / "supertonic-3", sampleRate, options);
         return base;
     }
 
@@ -95,10 +95,10 @@ TEST_F(Supertonic3ManagerTest, DownloaderUsesACompleteCacheAndFetchesAnIncomplet
         EXPECT_FALSE(fs::exists(home.path() / "cache" / "zerrantaudio")) << "a base folder leaves the default cache alone";
     }
 
-    tiny::serveAssets(hub, home.path() / "served");
+    supertonicTiny::serveAssets(hub, home.path() / "served");
     fs::remove(base / "supertonic-3" / "unicode_indexer.json");
     EXPECT_EQ(Supertonic3ResourceDownloader::ensureModels(base), base / "supertonic-3");
-    EXPECT_GT(hub.fileRequests(tiny::hubRepo, "unicode_indexer.json"), 0u);
+    EXPECT_GT(hub.fileRequests(supertonicTiny::hubRepo, "unicode_indexer.json"), 0u);
     EXPECT_TRUE(fs::exists(base / "supertonic-3" / "unicode_indexer.json"));
 
     // Without a base folder: the speech models cache, made on demand.
@@ -187,7 +187,7 @@ TEST_F(Supertonic3ManagerTest, JoinsChunksWithSilence)
     const auto secondSamples = static_cast<size_t>(second * 44100.0f);
     const std::pair<float, size_t> silences[] = {{0.3f, 13230}, {0.0f, 0}, {-0.5f, 0}};
     for (const auto& [silence, zeros] : silences) {
-        const auto audio = manager.synthesize(text, "en", tiny::voiceStyle(), 1, 1.0f, silence);
+        const auto audio = manager.synthesize(text, "en", supertonicTiny::voiceStyle(), 1, 1.0f, silence);
         EXPECT_FLOAT_EQ(audio.duration, first + second + silence) << silence;
         ASSERT_EQ(audio.samples.size(), firstSamples + zeros + secondSamples) << silence;
         for (size_t i = 0; i < audio.samples.size(); ++i)
@@ -195,16 +195,16 @@ TEST_F(Supertonic3ManagerTest, JoinsChunksWithSilence)
     }
 
     // One chunk is the synthesizer's result, nothing added.
-    const auto one = manager.synthesize("Abcdef.", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f);
+    const auto one = manager.synthesize("Abcdef.", "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f);
     EXPECT_EQ(one.duration, second);
     EXPECT_EQ(one.samples, std::vector<float>(secondSamples, 1.0f));
 
     supertonicPredictions = 0;
     platform::setPredictionObserver(countSupertonicPrediction);
-    EXPECT_EQ(supertonicFailure([&] { manager.synthesize(" \n\n  \n", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
+    EXPECT_EQ(supertonicFailure([&] { manager.synthesize(" \n\n  \n", "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
         Supertonic3ErrorKind::emptyText);
     const auto silence = supertonicFailure(
-        [&] { manager.synthesize("Hello", "en", tiny::voiceStyle(), 1, 1.0f, std::numeric_limits<float>::infinity()); });
+        [&] { manager.synthesize("Hello", "en", supertonicTiny::voiceStyle(), 1, 1.0f, std::numeric_limits<float>::infinity()); });
     EXPECT_EQ(silence.kind(), Supertonic3ErrorKind::inferenceFailed);
     EXPECT_EQ(silence.subject(), "synthesize");
     platform::setPredictionObserver(nullptr);
@@ -234,13 +234,13 @@ TEST_F(Supertonic3ManagerTest, SpeaksEveryCharacterOfLongKoreanAndVietnamese)
     // The same through the models: every piece's predicted samples, one after the other.
     Supertonic3Manager manager(completeBase(), platform::ComputeUnits::cpuOnly);
     manager.initialize();
-    const auto audio = manager.synthesize(korean, "ko", tiny::voiceStyle(), 1, 1.0f, 0.0f);
+    const auto audio = manager.synthesize(korean, "ko", supertonicTiny::voiceStyle(), 1, 1.0f, 0.0f);
     size_t expected = 0;
     for (const auto& piece : Supertonic3Manager::speechChunks(korean, "ko"))
         expected += static_cast<size_t>(static_cast<float>(*Supertonic3UnicodeProcessor::encodedLength(piece, "ko")) * 0.05f * 44100.0f);
     EXPECT_EQ(audio.samples.size(), expected);
 
-    const auto upper = supertonicFailure([&] { manager.synthesize(korean, "KO", tiny::voiceStyle(), 1, 1.0f, 0.3f); });
+    const auto upper = supertonicFailure([&] { manager.synthesize(korean, "KO", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f); });
     EXPECT_EQ(upper.kind(), Supertonic3ErrorKind::unsupportedLanguage);
     EXPECT_TRUE(std::string(upper.what()).ends_with(", uk, vi, na")) << upper.what();
 }
@@ -249,7 +249,7 @@ TEST_F(Supertonic3ManagerTest, InitialisesOnceAndCleansUp)
 {
     Supertonic3Manager manager(completeBase(), platform::ComputeUnits::all);
     EXPECT_FALSE(manager.isAvailable());
-    EXPECT_EQ(supertonicFailure([&] { manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
+    EXPECT_EQ(supertonicFailure([&] { manager.synthesize("Hi", "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
         Supertonic3ErrorKind::notInitialized);
     {
         platform::testsupport::RecordedLog log;
@@ -262,13 +262,13 @@ TEST_F(Supertonic3ManagerTest, InitialisesOnceAndCleansUp)
     EXPECT_TRUE(manager.isAvailable());
     manager.cleanup();
     EXPECT_FALSE(manager.isAvailable());
-    EXPECT_EQ(supertonicFailure([&] { manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
+    EXPECT_EQ(supertonicFailure([&] { manager.synthesize("Hi", "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
         Supertonic3ErrorKind::notInitialized);
     manager.initialize();
-    EXPECT_EQ(manager.synthesize("Hi", "en", tiny::voiceStyle(), 1, 1.0f, 0.3f).duration, 12 * 0.05f);
+    EXPECT_EQ(manager.synthesize("Hi", "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f).duration, 12 * 0.05f);
 
     // Two at once on an empty cache: one download, one load.
-    tiny::serveAssets(hub, home.path() / "served");
+    supertonicTiny::serveAssets(hub, home.path() / "served");
     Supertonic3Manager shared(std::nullopt, platform::ComputeUnits::cpuOnly);
     platform::testsupport::RecordedLog log;
     std::thread other([&] { shared.initialize(); });
@@ -276,14 +276,14 @@ TEST_F(Supertonic3ManagerTest, InitialisesOnceAndCleansUp)
     other.join();
     EXPECT_TRUE(shared.isAvailable());
     EXPECT_EQ(log.logged("Supertonic-3 ready (compute units: cpuOnly)"), 1u);
-    EXPECT_EQ(hub.fileRequests(tiny::hubRepo, "tts.json"), 1u);
+    EXPECT_EQ(hub.fileRequests(supertonicTiny::hubRepo, "tts.json"), 1u);
 }
 
 TEST_F(Supertonic3ManagerTest, InitialisationFailuresLeaveTheManagerUninitialised)
 {
     const auto base = completeBase();
     const auto indexer = base / "supertonic-3" / "unicode_indexer.json";
-    const auto valid = tiny::indexerJson();
+    const auto valid = supertonicTiny::indexerJson();
     std::string flipped = valid;
     flipped[flipped.size() / 2] = 'x';
     for (const auto& contents : {valid.substr(0, valid.size() / 2), flipped, std::string(R"({"a": 1})"), std::string("[1.5]")}) {
@@ -306,8 +306,8 @@ TEST_F(Supertonic3ManagerTest, DownloadsAndSpeaksFromTheHub)
 {
     ModelRegistry::setBaseURL(std::nullopt);
     platform::testsupport::ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
-    tiny::serveAssets(hub, home.path() / "served", 22050);
-    const auto voice = Supertonic3VoiceStyle::load(tiny::writeVoiceStyle(home.path() / "voices" / "F1.json"));
+    supertonicTiny::serveAssets(hub, home.path() / "served", 22050);
+    const auto voice = Supertonic3VoiceStyle::load(supertonicTiny::writeVoiceStyle(home.path() / "voices" / "F1.json"));
 
     const auto manager = Supertonic3Manager::create();
     EXPECT_GT(hub.requestCount(), 0u);

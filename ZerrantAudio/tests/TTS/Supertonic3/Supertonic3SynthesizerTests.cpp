@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace zerrant;
-namespace tiny = zerrant::testsupport::Supertonic3Tiny;
+namespace supertonicTiny = zerrant::testsupport::Supertonic3Tiny;
 
 namespace {
 
@@ -29,10 +29,10 @@ std::vector<int32_t> supertonicIdentity(int n)
 class Supertonic3SynthesizerTest : public testing::Test {
 protected:
     // A store over a complete asset folder at 44 100 Hz.
-    Supertonic3Synthesizer synthesizer(const tiny::Options& options = {})
+    Supertonic3Synthesizer synthesizer(const supertonicTiny::Options& options = {})
     {
         const auto assets = folder.path() / ("set" + std::to_string(++sets)) / "supertonic-3";
-        tiny::writeAssets(assets, 44100, options);
+        supertonicTiny::writeAssets(assets, 44100, options);
         auto store = std::make_shared<Supertonic3ModelStore>(assets.parent_path(), platform::ComputeUnits::cpuOnly);
         store->load();
         const auto ids = supertonicIdentity(0x3200);
@@ -40,7 +40,7 @@ protected:
     }
 
     static Supertonic3Error failure(const Supertonic3Synthesizer& synthesizer, int64_t steps = 1, float speed = 1.0f,
-        const Supertonic3VoiceStyle& style = tiny::voiceStyle())
+        const Supertonic3VoiceStyle& style = supertonicTiny::voiceStyle())
     {
         try {
             synthesizer.synthesize("Hello", "en", style, steps, speed);
@@ -64,14 +64,14 @@ TEST_F(Supertonic3SynthesizerTest, DenoisesForTheStepsAndTrimsToTheDuration)
 {
     const auto synth = synthesizer();
     for (const int64_t steps : {1, 3}) {
-        const auto audio = synth.synthesize("Hello", "en", tiny::voiceStyle(), steps, 1.0f);
+        const auto audio = synth.synthesize("Hello", "en", supertonicTiny::voiceStyle(), steps, 1.0f);
         EXPECT_EQ(audio.duration, hello);
         ASSERT_EQ(audio.samples.size(), static_cast<size_t>(hello * 44100.0f)) << "11 frames of 3072, trimmed";
         for (const float sample : audio.samples)
             ASSERT_EQ(sample, static_cast<float>(steps));
     }
     // No steps: the vocoder hears the starting noise itself.
-    const auto noise = synth.synthesize("Hello", "en", tiny::voiceStyle(), 0, 1.0f);
+    const auto noise = synth.synthesize("Hello", "en", supertonicTiny::voiceStyle(), 0, 1.0f);
     ASSERT_EQ(noise.samples.size(), static_cast<size_t>(hello * 44100.0f));
     EXPECT_NE(noise.samples.front(), noise.samples.back());
     for (const float sample : noise.samples)
@@ -88,47 +88,47 @@ TEST_F(Supertonic3SynthesizerTest, ScalesDurationsBySpeed)
         {1.0f, hello},
     };
     for (const auto& [speed, expected] : cases) {
-        const auto audio = synth.synthesize("Hello", "en", tiny::voiceStyle(), 1, speed);
+        const auto audio = synth.synthesize("Hello", "en", supertonicTiny::voiceStyle(), 1, speed);
         EXPECT_EQ(audio.duration, expected) << speed;
         EXPECT_EQ(audio.samples.size(), static_cast<size_t>(expected * 44100.0f)) << speed;
     }
-    tiny::Options short_;
+    supertonicTiny::Options short_;
     short_.durationScale = 0.0f;
     short_.durationBias = 0.06f;
-    EXPECT_EQ(synthesizer(short_).synthesize("Hello", "en", tiny::voiceStyle(), 1, 2.0f).duration, 0.05f);
+    EXPECT_EQ(synthesizer(short_).synthesize("Hello", "en", supertonicTiny::voiceStyle(), 1, 2.0f).duration, 0.05f);
 
-    tiny::Options second;
+    supertonicTiny::Options second;
     second.durationScale = 0.0f;
     second.durationBias = 1.0f;
-    const auto oneSecond = synthesizer(second).synthesize("Hello", "en", tiny::voiceStyle(), 1, 1.0f);
+    const auto oneSecond = synthesizer(second).synthesize("Hello", "en", supertonicTiny::voiceStyle(), 1, 1.0f);
     EXPECT_EQ(oneSecond.samples.size(), 44100u) << "15 frames give 46 080, trimmed";
 
-    tiny::Options nan;
+    supertonicTiny::Options nan;
     nan.durationScale = std::numeric_limits<float>::quiet_NaN();
-    const auto floor = synthesizer(nan).synthesize("Hello", "en", tiny::voiceStyle(), 1, 1.0f);
+    const auto floor = synthesizer(nan).synthesize("Hello", "en", supertonicTiny::voiceStyle(), 1, 1.0f);
     EXPECT_EQ(floor.duration, 0.05f);
     EXPECT_EQ(floor.samples.size(), static_cast<size_t>(0.05f * 44100.0f));
 }
 
 TEST_F(Supertonic3SynthesizerTest, ReadsOutputsOfAnyLayoutAndType)
 {
-    tiny::Options shortVocoder;
+    supertonicTiny::Options shortVocoder;
     shortVocoder.samplesPerFrame = 1000;
-    EXPECT_EQ(synthesizer(shortVocoder).synthesize("Hello", "en", tiny::voiceStyle(), 1, 1.0f).samples.size(), 11000u)
+    EXPECT_EQ(synthesizer(shortVocoder).synthesize("Hello", "en", supertonicTiny::voiceStyle(), 1, 1.0f).samples.size(), 11000u)
         << "a short waveform comes back whole";
 
-    for (const auto estimator : {tiny::Estimator::float16, tiny::Estimator::transposed}) {
-        tiny::Options options;
+    for (const auto estimator : {supertonicTiny::Estimator::float16, supertonicTiny::Estimator::transposed}) {
+        supertonicTiny::Options options;
         options.estimator = estimator;
-        const auto audio = synthesizer(options).synthesize("Hello", "en", tiny::voiceStyle(), 2, 1.0f);
+        const auto audio = synthesizer(options).synthesize("Hello", "en", supertonicTiny::voiceStyle(), 2, 1.0f);
         ASSERT_EQ(audio.samples.size(), static_cast<size_t>(hello * 44100.0f));
         for (const float sample : audio.samples)
             ASSERT_EQ(sample, 2.0f);
     }
 
-    tiny::Options transposedWav;
+    supertonicTiny::Options transposedWav;
     transposedWav.transposedWav = true;
-    const auto audio = synthesizer(transposedWav).synthesize("Hello", "en", tiny::voiceStyle(), 2, 1.0f);
+    const auto audio = synthesizer(transposedWav).synthesize("Hello", "en", supertonicTiny::voiceStyle(), 2, 1.0f);
     ASSERT_EQ(audio.samples.size(), static_cast<size_t>(hello * 44100.0f));
     for (size_t i = 0; i < audio.samples.size(); i += 1000)
         ASSERT_EQ(audio.samples[i], 2.0f + static_cast<float>(i / 3072)) << i;
@@ -147,7 +147,7 @@ TEST_F(Supertonic3SynthesizerTest, FailsWithTheStageAndWhatWentWrong)
         {"wav", "vocoder"},
     };
     for (const auto& c : missing) {
-        tiny::Options options;
+        supertonicTiny::Options options;
         options.missingOutput = c.output;
         const auto error = failure(synthesizer(options));
         EXPECT_EQ(error.kind(), Supertonic3ErrorKind::inferenceFailed) << c.output;
@@ -155,8 +155,8 @@ TEST_F(Supertonic3SynthesizerTest, FailsWithTheStageAndWhatWentWrong)
         EXPECT_EQ(error.underlying(), std::string("missing '") + c.output + "' output");
     }
 
-    tiny::Options wrongSize;
-    wrongSize.estimator = tiny::Estimator::wrongSize;
+    supertonicTiny::Options wrongSize;
+    wrongSize.estimator = supertonicTiny::Estimator::wrongSize;
     const auto size = failure(synthesizer(wrongSize));
     EXPECT_EQ(size.kind(), Supertonic3ErrorKind::invalidTensorShape);
     EXPECT_EQ(size.subject(), "vector_estimator");
@@ -164,7 +164,7 @@ TEST_F(Supertonic3SynthesizerTest, FailsWithTheStageAndWhatWentWrong)
     EXPECT_EQ(size.got(), "count=" + std::to_string(143 * 11));
 
     const auto synth = synthesizer();
-    auto shortStyle = tiny::voiceStyle();
+    auto shortStyle = supertonicTiny::voiceStyle();
     shortStyle.ttlValues.resize(12544);
     const auto style = failure(synth, 1, 1.0f, shortStyle);
     EXPECT_EQ(style.kind(), Supertonic3ErrorKind::invalidTensorShape);
@@ -173,7 +173,7 @@ TEST_F(Supertonic3SynthesizerTest, FailsWithTheStageAndWhatWentWrong)
     EXPECT_TRUE(style.got().starts_with("len=12544 (")) << style.got();
 
     for (const float bad : {std::numeric_limits<float>::infinity(), 1e6f}) {
-        tiny::Options options;
+        supertonicTiny::Options options;
         options.durationScale = bad;
         const auto refused = failure(synthesizer(options));
         EXPECT_EQ(refused.kind(), Supertonic3ErrorKind::inferenceFailed) << bad;
