@@ -34,7 +34,8 @@ CountedText countedText(std::string text)
 
 CountedText joinedText(const CountedText& a, const CountedText& b) { return {a.text + " " + b.text, a.characters + 1 + b.characters}; }
 
-bool isTrimmed(char32_t c) { return platform::isSeparator(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85; }
+// Tabs too: a chunk is never blank.
+bool isTrimmed(char32_t c) { return platform::isSeparator(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85; }
 
 constexpr std::array<std::u32string_view, 8> clauseDelimiters{
     U",", U";", U":", U"\u2014", U"\u2013", U"\uFF0C", U"\uFF1B", U"\uFF1A"};

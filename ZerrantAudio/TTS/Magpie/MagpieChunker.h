@@ -37,7 +37,7 @@ std::vector<std::string> splitAtConjunction(const std::string& clause);
 std::vector<std::string> splitAtWords(const std::string& piece, double codesPerCharacter);
 MagpieTextChunk makeChunk(std::string text, int64_t estimatedCodes);
 
-// Category Z and U+000A to U+000D, U+0085 removed from both ends.
+// Category Z, tab, U+000A to U+000D and U+0085 removed from both ends.
 std::string trimmed(std::string_view text);
 
 } // namespace zerrant::MagpieChunker
