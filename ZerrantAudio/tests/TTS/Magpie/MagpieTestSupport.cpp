@@ -134,7 +134,7 @@ void writeTextEncoder(const fs::path& folder)
     TinyModel model;
     model.source = R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
-    tokens = inputs["text_tokens"].to(torch.float32)
+    tokens = inputs["text_tokens"].float()
     mask = inputs["text_mask"]
     encoded = (tokens * mask).view(1, 256, 1).expand(1, 256, 16) * 0.01
     return {"encoder_output": encoded}
@@ -155,8 +155,8 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     value = inputs["audio_embed"].mean()
     encoded = inputs["encoder_output"]
     pos = inputs["position0"]
-    rows = torch.arange(64, dtype=torch.float32).view(1, 64, 1, 1)
-    here = (rows == pos.view(1, 1, 1, 1)).to(torch.float32)
+    rows = torch.arange(64).float().view(1, 64, 1, 1)
+    here = (rows == pos.view(1, 1, 1, 1)).float()
     k0 = inputs["cache_k0"] * (1.0 - here) + here * value
     v0 = inputs["cache_v0"] * (1.0 - here) + here * value
     k1 = inputs["cache_k1"] * (1.0 - here) + here * value
@@ -222,9 +222,9 @@ void writeNanocodec(const fs::path& folder, int64_t tIn, AudioVariant audio)
     TinyModel model;
     model.source = replacedAll(R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
-    tokens = inputs["tokens"].to(torch.float32)
+    tokens = inputs["tokens"].float()
     n = tokens.size(2)
-    level = tokens[0, 0] + torch.arange(n, dtype=torch.float32)
+    level = tokens[0, 0] + torch.arange(n).float()
     return {"%NAME%": level.view(n, 1).expand(n, 1024).reshape(1, n * 1024) * 1.0}
 )",
         "%NAME%", audio == AudioVariant::missing ? "samples" : "audio");
