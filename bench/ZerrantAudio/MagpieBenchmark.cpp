@@ -4,7 +4,8 @@
 // with the batched prefill and with the stepwise one. Prints the thread
 // counts, the real-time factor (seconds of audio per second of compute), per
 // frame the decoder prediction, the sampler and the nanocodec, the float16
-// cache conversion a step costs at the runtime's boundary, and the share of
+// cache conversion a step costs at the runtime's boundary (a model that only
+// takes and returns the 24 caches), and the share of
 // time outside predictions and sampler against the time the run's own
 // predictions cover.
 //
@@ -18,7 +19,7 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieTokenizer.h"
 
 #include "Platform/DSP/Blas.h"
-#include "Platform/ML/Float16.h"
+#include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/PredictionSpans.h"
@@ -50,21 +51,18 @@ struct Run {
     float cfgScale;
 };
 
-// The float16 caches of one decoder step converted to float32 and back, as
-// the runtime does at its boundary.
-double cacheConversionSeconds(int64_t layers, int64_t elements)
+// One prediction of the cache echo model (the decoder step's 24 float16
+// caches in and out): what the runtime's conversion at its boundary costs a
+// step, median of 5 after one untimed call.
+double cacheConversionSeconds(const fs::path& echoFolder)
 {
-    std::vector<uint16_t> halves(static_cast<size_t>(elements), 0x3C00);
-    std::vector<float> floats(static_cast<size_t>(elements));
-    platform::convertHalfToFloat(halves.data(), floats.data(), floats.size()); // warm
-    const int rounds = 5;
-    const auto start = bench::Clock::now();
-    for (int r = 0; r < rounds; ++r)
-        for (int64_t l = 0; l < 2 * layers; ++l) {
-            platform::convertHalfToFloat(halves.data(), floats.data(), floats.size());
-            platform::convertFloatToHalf(floats.data(), halves.data(), halves.size());
-        }
-    return bench::secondsSince(start) / rounds;
+    const auto model = platform::CompiledModel::load(echoFolder);
+    platform::DictionaryFeatureProvider inputs;
+    for (int i = 0; i < 12; ++i)
+        for (const char* kind : {"k", "v"})
+            inputs.set(std::string("cache_") + kind + std::to_string(i),
+                platform::MultiArray({1, 512, 12, 64}, platform::MultiArrayDataType::float16));
+    return bench::timeCalls(5, [&] { model.prediction(inputs); }).median;
 }
 
 void runAll(const char* form, MagpieSynthesizer& synthesizer, double conversionPerStep)
@@ -111,6 +109,7 @@ int main(int argc, char** argv)
         for (int i = 2; i + 1 < argc; ++i)
             if (std::string(argv[i]) == "--threads")
                 threads = std::min(kMaxThreads, std::max(1, std::atoi(argv[i + 1])));
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
         setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
         platform::setModelThreadCount(threads);
         platform::blas::setThreadCount(threads);
@@ -127,7 +126,7 @@ int main(int argc, char** argv)
                 fs::create_directory_symlink(entry.path(), stepwiseBase / "magpie-tts" / entry.path().filename());
         ModelRegistry::setBaseURL("http://127.0.0.1:9");
 
-        const auto conversion = cacheConversionSeconds(12, 512 * 12 * 64);
+        const auto conversion = cacheConversionSeconds(fs::path(argv[1]) / "cache_echo.mlmodelc");
         platform::setPredictionObserver(&bench::PredictionSpans::record);
         for (const auto& [form, base] : {std::pair{"batched", models}, std::pair{"stepwise", stepwiseBase}}) {
             auto store = std::make_shared<MagpieModelStore>(base, platform::ComputeUnits::cpuOnly,

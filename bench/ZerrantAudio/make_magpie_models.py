@@ -23,7 +23,9 @@ load from when XDG_CACHE_HOME is <cache root>) with:
 - constants/ with constants.json, five speaker contexts [110, 768], eight
   audio embeddings [2024, 768], tokenizer_metadata.json and the local
   transformer's weights at their fixed sizes; tokenizer/ with a small English
-  vocabulary.
+  vocabulary;
+- <cache root>/cache_echo.mlmodelc: the decoder step's 24 float16 caches in
+  and out, which times the runtime's float16 conversion of one step.
 
 Attention runs head by head on 2-D products (the runtime's operator list has
 no fused attention). The end-of-speech logit is not special: the benchmark
@@ -198,6 +200,28 @@ class Nanocodec(torch.nn.Module):
         return {"audio": torch.tanh(self.post(x)).view(1, 256 * 1024)}
 
 
+class CacheEcho(torch.nn.Module):
+    """The decoder step's 24 float16 caches in and out, and nothing else: its
+    prediction time is the conversion the runtime does at its boundary."""
+
+    def __init__(self):
+        super().__init__()
+        self.names: List[str] = [f"cache_{kind}{i}" for i in range(LAYERS) for kind in ("k", "v")]
+
+    def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+        result: Dict[str, Tensor] = {}
+        for name in self.names:
+            result[name + "_out"] = inputs[name] + 0.0
+        return result
+
+
+def write_cache_echo(folder: str):
+    names = [f"cache_{kind}{i}" for i in range(LAYERS) for kind in ("k", "v")]
+    shape = [1, CACHE, HEADS, HEAD]
+    write_model_folder(folder, CacheEcho(), [feature(n, "float16", shape) for n in names],
+                       [feature(n + "_out", "float16", shape) for n in names], {n: torch.zeros(shape) for n in names})
+
+
 def save_npy(path: str, values: np.ndarray):
     np.save(path, values.astype(np.float32))
 
@@ -240,7 +264,11 @@ def write_tokenizer(folder: str):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("root")
+    parser.add_argument("--echo-only", action="store_true", help="write only the cache echo model")
     args = parser.parse_args()
+    write_cache_echo(os.path.join(args.root, "cache_echo.mlmodelc"))
+    if args.echo_only:
+        return
     torch.manual_seed(0)
     generator = np.random.default_rng(0)
     repository = os.path.join(args.root, "zerrantaudio", "Models", "magpie-tts")
