@@ -35,15 +35,15 @@ CountedText countedText(std::string text)
 CountedText joinedText(const CountedText& a, const CountedText& b) { return {a.text + " " + b.text, a.characters + 1 + b.characters}; }
 
 // Tabs too: a chunk is never blank.
-bool isTrimmed(char32_t c) { return platform::isSeparator(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85; }
+bool magpieIsTrimmed(char32_t c) { return platform::isSeparator(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85; }
 
-constexpr std::array<std::u32string_view, 8> clauseDelimiters{
+constexpr std::array<std::u32string_view, 8> magpieClauseDelimiters{
     U",", U";", U":", U"\u2014", U"\u2013", U"\uFF0C", U"\uFF1B", U"\uFF1A"};
 
-constexpr std::array<std::string_view, 10> conjunctions{
+constexpr std::array<std::string_view, 10> magpieConjunctions{
     " and ", " but ", " or ", " because ", " however ", " therefore ", " so ", " while ", " although ", " though "};
 
-std::string joinCharacters(const std::vector<std::string>& characters, size_t from, size_t to)
+std::string magpieJoinCharacters(const std::vector<std::string>& characters, size_t from, size_t to)
 {
     std::string text;
     for (size_t i = from; i < to && i < characters.size(); ++i)
@@ -51,7 +51,7 @@ std::string joinCharacters(const std::vector<std::string>& characters, size_t fr
     return text;
 }
 
-int barCount(std::string_view word) { return static_cast<int>(std::count(word.begin(), word.end(), '|')); }
+int magpieBarCount(std::string_view word) { return static_cast<int>(std::count(word.begin(), word.end(), '|')); }
 
 } // namespace
 
@@ -75,9 +75,9 @@ std::string trimmed(std::string_view text)
     const auto points = platform::codePoints(text);
     size_t begin = 0;
     size_t end = points.size();
-    while (begin < end && isTrimmed(points[begin]))
+    while (begin < end && magpieIsTrimmed(points[begin]))
         ++begin;
-    while (end > begin && isTrimmed(points[end - 1]))
+    while (end > begin && magpieIsTrimmed(points[end - 1]))
         --end;
     if (begin == 0 && end == points.size())
         return std::string(text);
@@ -137,7 +137,7 @@ std::vector<std::string> splitAtConjunction(const std::string& clause)
 
     int64_t bestDistance = std::numeric_limits<int64_t>::max();
     int64_t bestStart = -1;
-    for (const auto conjunction : conjunctions) {
+    for (const auto conjunction : magpieConjunctions) {
         for (size_t at = lower.find(conjunction); at != std::string::npos; at = lower.find(conjunction, at + conjunction.size())) {
             const auto start = characterAtByte[at];
             const auto end = characterAtByte[at + conjunction.size()];
@@ -154,8 +154,8 @@ std::vector<std::string> splitAtConjunction(const std::string& clause)
         return {clause};
     const auto characters = platform::characters(clause);
     std::vector<std::string> pieces;
-    for (auto piece : {trimmed(joinCharacters(characters, 0, static_cast<size_t>(bestStart))),
-             trimmed(joinCharacters(characters, static_cast<size_t>(bestStart), characters.size()))})
+    for (auto piece : {trimmed(magpieJoinCharacters(characters, 0, static_cast<size_t>(bestStart))),
+             trimmed(magpieJoinCharacters(characters, static_cast<size_t>(bestStart), characters.size()))})
         if (!piece.empty())
             pieces.push_back(std::move(piece));
     return pieces;
@@ -168,7 +168,7 @@ std::vector<std::string> splitAtWords(const std::string& piece, double codesPerC
     bool insideSpan = false;
     for (auto& word : platform::splitAtWhitespace(piece)) {
         auto next = countedText(std::move(word));
-        const bool toggles = barCount(next.text) % 2 == 1;
+        const bool toggles = magpieBarCount(next.text) % 2 == 1;
         if (insideSpan)
             words.back() = joinedText(words.back(), next);
         else
@@ -230,7 +230,7 @@ std::vector<MagpieTextChunk> chunkSentence(const std::string& sentence, MagpieLa
     for (const auto& character : platform::characters(sentence)) {
         current += character;
         const auto points = platform::codePoints(character);
-        if (std::find(clauseDelimiters.begin(), clauseDelimiters.end(), std::u32string_view(points)) != clauseDelimiters.end()) {
+        if (std::find(magpieClauseDelimiters.begin(), magpieClauseDelimiters.end(), std::u32string_view(points)) != magpieClauseDelimiters.end()) {
             auto clause = trimmed(current);
             if (!clause.empty())
                 pieces.push_back(std::move(clause));

@@ -24,12 +24,12 @@ using platform::MultiArrayDataType;
 
 namespace {
 
-int64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
+int64_t magpieNanosecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::vector<float> hiddenAsFloats(const MultiArray& buffer)
+std::vector<float> magpieHiddenAsFloats(const MultiArray& buffer)
 {
     std::vector<float> hidden(static_cast<size_t>(buffer.count()));
     platform::convertHalfToFloat(reinterpret_cast<const uint16_t*>(buffer.dataPointer()), hidden.data(), hidden.size());
@@ -78,7 +78,7 @@ std::vector<float> MagpieSynthesizer::runDecoderStep(const MultiArray& audioEmbe
         try {
             model.prediction(inputs, options);
             cache.swapBackings();
-            return hiddenAsFloats(hiddenBuffer);
+            return magpieHiddenAsFloats(hiddenBuffer);
         } catch (const platform::ModelError& error) {
             if (error.kind() != platform::ModelErrorKind::outputBackingMismatch)
                 throw;
@@ -100,7 +100,7 @@ std::vector<float> MagpieSynthesizer::runDecoderStep(const MultiArray& audioEmbe
     const auto halves = hidden->toVector<platform::Float16>();
     std::memcpy(hiddenBuffer.dataPointer(), halves.data(), halves.size() * 2);
     (void)dModel;
-    return hiddenAsFloats(hiddenBuffer);
+    return magpieHiddenAsFloats(hiddenBuffer);
 }
 
 MagpieSynthesizer::ChunkFrames MagpieSynthesizer::generateFrames(const MagpieTokenizedText& tokenized, MagpieSpeaker speaker,
@@ -197,13 +197,13 @@ MagpieSynthesizer::ChunkFrames MagpieSynthesizer::generateFrames(const MagpieTok
         if (guidance && unconditionalHidden)
             hiddenU = runDecoderStep(audioEmbed, unconditional->first, unconditional->second, *unconditionalCache,
                 *unconditionalHidden, config.dModel, decoderStep);
-        decoderNanoseconds += nanosecondsSince(t0);
+        decoderNanoseconds += magpieNanosecondsSince(t0);
 
         const bool forbidEos = step < options.minFrames;
         const auto t1 = std::chrono::steady_clock::now();
         auto codes = sampler.sampleFrame(hidden,
             hiddenU ? std::optional<std::span<const float>>(*hiddenU) : std::nullopt, forbidEos, options, rng);
-        samplerNanoseconds += nanosecondsSince(t1);
+        samplerNanoseconds += magpieNanosecondsSince(t1);
 
         const bool eos = std::find(codes.begin(), codes.end(), config.audioEosId) != codes.end();
         if (eos && step >= options.minFrames) {

@@ -25,7 +25,7 @@ const std::array<std::string_view, MagpieKvCache::maxLayers> MagpieKvCache::pref
 
 namespace {
 
-std::optional<MultiArray> outputArray(const platform::FeatureProvider& outputs, std::string_view name)
+std::optional<MultiArray> magpieOutputArray(const platform::FeatureProvider& outputs, std::string_view name)
 {
     const auto value = outputs.featureValue(std::string(name));
     if (!value)
@@ -33,7 +33,7 @@ std::optional<MultiArray> outputArray(const platform::FeatureProvider& outputs, 
     return value->multiArrayValue();
 }
 
-MultiArray zeroPosition()
+MultiArray magpieZeroPosition()
 {
     MultiArray array({1}, MultiArrayDataType::float16);
     MagpieKvCache::zeroFill(array);
@@ -54,7 +54,7 @@ MagpieKvCache::MagpieKvCache(int64_t numLayers, int64_t maxCacheLength, int64_t 
     for (auto* list : {&cachesK, &cachesV, &positions, &cachesKBack, &cachesVBack, &positionsBack}) {
         const bool isPosition = list == &positions || list == &positionsBack;
         for (int64_t i = 0; i < numLayers; ++i)
-            list->push_back(isPosition ? zeroPosition() : MultiArray(shape, MultiArrayDataType::float16));
+            list->push_back(isPosition ? magpieZeroPosition() : MultiArray(shape, MultiArrayDataType::float16));
     }
 }
 
@@ -97,13 +97,13 @@ void MagpieKvCache::swapBackings()
 void MagpieKvCache::update(const platform::FeatureProvider& outputs)
 {
     for (size_t i = 0; i < static_cast<size_t>(numLayers_); ++i) {
-        const auto key = outputArray(outputs, decoderStepKeyOutputNames[i]);
+        const auto key = magpieOutputArray(outputs, decoderStepKeyOutputNames[i]);
         if (!key)
             throw MagpieError::inferenceFailed("decoder_step", "missing K cache output key " + std::string(decoderStepKeyOutputNames[i]));
-        const auto value = outputArray(outputs, decoderStepValueOutputNames[i]);
+        const auto value = magpieOutputArray(outputs, decoderStepValueOutputNames[i]);
         if (!value)
             throw MagpieError::inferenceFailed("decoder_step", "missing V cache output key " + std::string(decoderStepValueOutputNames[i]));
-        const auto position = outputArray(outputs, decoderStepPositionOutputNames[i]);
+        const auto position = magpieOutputArray(outputs, decoderStepPositionOutputNames[i]);
         if (!position)
             throw MagpieError::inferenceFailed("decoder_step", "missing position output key " + std::string(decoderStepPositionOutputNames[i]));
         cachesK[i] = *key;
@@ -118,7 +118,7 @@ void MagpieKvCache::loadPrefill(const platform::FeatureProvider& outputs, int64_
     const std::vector<int64_t> expected{2, 1, maxCacheLength_, numHeads_, headDim_};
     for (size_t i = 0; i < static_cast<size_t>(numLayers_); ++i) {
         const std::string name(prefillOutputNames[i]);
-        const auto output = outputArray(outputs, name);
+        const auto output = magpieOutputArray(outputs, name);
         if (!output)
             throw MagpieError::inferenceFailed("decoder_prefill", "missing prefill output key " + name);
         if (output->dataType() != MultiArrayDataType::float16)

@@ -11,9 +11,9 @@ namespace zerrant {
 
 namespace {
 
-constexpr float negativeInfinity = -std::numeric_limits<float>::infinity();
+constexpr float magpieNegativeInfinity = -std::numeric_limits<float>::infinity();
 
-std::span<const float> lastRow(const std::vector<float>& rows, int64_t width)
+std::span<const float> magpieLastRow(const std::vector<float>& rows, int64_t width)
 {
     return std::span<const float>(rows).subspan(rows.size() - static_cast<size_t>(width));
 }
@@ -83,14 +83,14 @@ int64_t MagpieLocalSampler::sampleToken(std::span<const float> logits, int64_t t
                 --remaining;
                 continue;
             }
-            v = negativeInfinity;
+            v = magpieNegativeInfinity;
         }
     }
     const float floor = std::bit_cast<float>(0x322BCC77u); // 1e-8
     const float t = temperature <= floor ? floor : temperature;
     for (float& v : values)
         v = v / t;
-    float m = values.empty() ? negativeInfinity : values[0];
+    float m = values.empty() ? magpieNegativeInfinity : values[0];
     for (const float v : values)
         if (v > m)
             m = v;
@@ -134,16 +134,16 @@ std::vector<int32_t> MagpieLocalSampler::sampleFrame(std::span<const float> hidd
     std::vector<int32_t> tokens(static_cast<size_t>(w.numCodebooks));
     for (int64_t c = 0; c < w.numCodebooks; ++c) {
         const auto rows = lt_.forward(seqC, c + 1);
-        auto logits = lt_.outputLogits(lastRow(rows, d), c);
+        auto logits = lt_.outputLogits(magpieLastRow(rows, d), c);
         if (guidance) {
             const auto rowsU = lt_.forward(seqU, static_cast<int64_t>(seqU.size()) / d);
-            const auto lu = lt_.outputLogits(lastRow(rowsU, d), c);
+            const auto lu = lt_.outputLogits(magpieLastRow(rowsU, d), c);
             for (size_t i = 0; i < logits.size(); ++i)
                 logits[i] = g * logits[i] + oneMinusG * lu[i];
         }
         for (const int32_t id : forbidden)
             if (id >= 0 && static_cast<size_t>(id) < logits.size())
-                logits[static_cast<size_t>(id)] = negativeInfinity;
+                logits[static_cast<size_t>(id)] = magpieNegativeInfinity;
         const auto token = static_cast<int32_t>(sampleToken(logits, options.topK, rng, options.temperature));
         tokens[static_cast<size_t>(c)] = token;
         const auto& table = (*audioEmbeddings_)[static_cast<size_t>(c)];

@@ -13,7 +13,7 @@ using platform::blas::Transpose;
 namespace {
 
 // C (m × n) ← A (m × k) · Bᵀ, B stored n × k, row-major.
-void multiplyTransposed(const float* a, const float* b, float* c, int64_t m, int64_t n, int64_t k)
+void magpieMultiplyTransposed(const float* a, const float* b, float* c, int64_t m, int64_t n, int64_t k)
 {
     platform::blas::gemm(Transpose::no, Transpose::yes, static_cast<int32_t>(m), static_cast<int32_t>(n),
         static_cast<int32_t>(k), 1.0f, a, static_cast<int32_t>(k), b, static_cast<int32_t>(k), 0.0f, c,
@@ -99,7 +99,7 @@ std::vector<float> MagpieLocalTransformer::forward(std::span<const float> sequen
     const auto h = layerNorm(x, l, w.norm1Weight);
 
     std::vector<float> qkv(static_cast<size_t>(l * 3 * d));
-    multiplyTransposed(h.data(), w.saQkvWeight.data(), qkv.data(), l, 3 * d, d);
+    magpieMultiplyTransposed(h.data(), w.saQkvWeight.data(), qkv.data(), l, 3 * d, d);
     std::vector<float> q(static_cast<size_t>(l * d)), k(q.size()), v(q.size());
     for (int64_t t = 0; t < l; ++t)
         for (int64_t i = 0; i < d; ++i) {
@@ -108,7 +108,7 @@ std::vector<float> MagpieLocalTransformer::forward(std::span<const float> sequen
             v[static_cast<size_t>(t * d + i)] = qkv[static_cast<size_t>(t * 3 * d + 2 * d + i)];
         }
     std::vector<float> s(static_cast<size_t>(l * l));
-    multiplyTransposed(q.data(), k.data(), s.data(), l, l, d);
+    magpieMultiplyTransposed(q.data(), k.data(), s.data(), l, l, d);
     const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(d)));
     for (float& value : s)
         value *= scale;
@@ -138,15 +138,15 @@ std::vector<float> MagpieLocalTransformer::forward(std::span<const float> sequen
         static_cast<int32_t>(l), 1.0f, s.data(), static_cast<int32_t>(l), v.data(), static_cast<int32_t>(d), 0.0f, a.data(),
         static_cast<int32_t>(d));
     std::vector<float> o(static_cast<size_t>(l * d));
-    multiplyTransposed(a.data(), w.saOWeight.data(), o.data(), l, d, d);
+    magpieMultiplyTransposed(a.data(), w.saOWeight.data(), o.data(), l, d, d);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = x[i] + o[i];
     const auto h2 = layerNorm(x, l, w.norm2Weight);
     std::vector<float> g(static_cast<size_t>(l * f));
-    multiplyTransposed(h2.data(), w.ffnConv1Weight.data(), g.data(), l, f, d);
+    magpieMultiplyTransposed(h2.data(), w.ffnConv1Weight.data(), g.data(), l, f, d);
     geluInPlace(g);
     std::vector<float> y(static_cast<size_t>(l * d));
-    multiplyTransposed(g.data(), w.ffnConv2Weight.data(), y.data(), l, d, f);
+    magpieMultiplyTransposed(g.data(), w.ffnConv2Weight.data(), y.data(), l, d, f);
     for (size_t i = 0; i < y.size(); ++i)
         y[i] = x[i] + y[i];
     return y;

@@ -11,7 +11,7 @@ namespace zerrant {
 
 namespace {
 
-MagpieTokenTable::StringLists optionalLists(const std::filesystem::path& file)
+MagpieTokenTable::StringLists magpieOptionalLists(const std::filesystem::path& file)
 {
     try {
         if (std::filesystem::exists(file))
@@ -21,7 +21,7 @@ MagpieTokenTable::StringLists optionalLists(const std::filesystem::path& file)
     return {};
 }
 
-void requirePresent(const std::filesystem::path& file)
+void magpieRequirePresent(const std::filesystem::path& file)
 {
     if (!std::filesystem::exists(file))
         throw MagpieError::tokenizerDataMissing("mandarin", file.filename().string());
@@ -31,16 +31,16 @@ void requirePresent(const std::filesystem::path& file)
 
 MagpieMandarinTokenizer::MagpieMandarinTokenizer(const std::filesystem::path& tokenizerDir)
 {
-    phraseDict_ = optionalLists(tokenizerDir / "mandarin_pypinyin_phrase_dict.json");
-    charDict_ = optionalLists(tokenizerDir / "mandarin_pypinyin_char_dict.json");
+    phraseDict_ = magpieOptionalLists(tokenizerDir / "mandarin_pypinyin_phrase_dict.json");
+    charDict_ = magpieOptionalLists(tokenizerDir / "mandarin_pypinyin_char_dict.json");
     const auto pinyin = tokenizerDir / "mandarin_phoneme_pinyin_dict.json";
-    requirePresent(pinyin);
+    magpieRequirePresent(pinyin);
     pinyinDict_ = MagpieTokenTable::readStringLists(pinyin);
     const auto tones = tokenizerDir / "mandarin_phoneme_tone_dict.json";
-    requirePresent(tones);
+    magpieRequirePresent(tones);
     toneDict_ = MagpieTokenTable::readStrings(tones);
     const auto letters = tokenizerDir / "mandarin_phoneme_ascii_letter_dict.json";
-    requirePresent(letters);
+    magpieRequirePresent(letters);
     asciiLetterDict_ = MagpieTokenTable::readStrings(letters);
     token2id_ = MagpieTokenTable::loadToken2Id(tokenizerDir / "mandarin_phoneme_token2id.json");
     for (const auto& [phrase, syllables] : phraseDict_)

@@ -14,14 +14,14 @@ namespace zerrant {
 
 namespace {
 
-platform::ModelConfiguration configurationWith(platform::ComputeUnits units)
+platform::ModelConfiguration magpieConfigurationWith(platform::ComputeUnits units)
 {
     platform::ModelConfiguration configuration;
     configuration.computeUnits = units;
     return configuration;
 }
 
-std::array<MagpieNanocodecPrecision, 3> candidateOrder(MagpieNanocodecPrecision requested)
+std::array<MagpieNanocodecPrecision, 3> magpieCandidateOrder(MagpieNanocodecPrecision requested)
 {
     using P = MagpieNanocodecPrecision;
     switch (requested) {
@@ -33,7 +33,7 @@ std::array<MagpieNanocodecPrecision, 3> candidateOrder(MagpieNanocodecPrecision 
 }
 
 template <typename T>
-T loadedOrThrow(const std::optional<T>& value)
+T magpieLoadedOrThrow(const std::optional<T>& value)
 {
     if (!value)
         throw MagpieError::notInitialized();
@@ -87,11 +87,11 @@ void MagpieModelStore::load()
         repoDirectory_ = repository;
     }
     logger_.info("Loading Magpie CoreML models from " + repository.string() + "…");
-    const auto configurationA = configurationWith(computeUnits_);
-    const auto configurationB = configurationWith(
+    const auto configurationA = magpieConfigurationWith(computeUnits_);
+    const auto configurationB = magpieConfigurationWith(
         computeUnits_ == platform::ComputeUnits::cpuOnly ? platform::ComputeUnits::cpuOnly
                                                          : platform::ComputeUnits::cpuAndNeuralEngine);
-    const auto cpuOnly = configurationWith(platform::ComputeUnits::cpuOnly);
+    const auto cpuOnly = magpieConfigurationWith(platform::ComputeUnits::cpuOnly);
     const auto started = std::chrono::steady_clock::now();
 
     auto textEncoder = loadModel(repository, std::string(MagpieConstants::Files::textEncoder), configurationA, true);
@@ -106,7 +106,7 @@ void MagpieModelStore::load()
     }
 
     std::optional<platform::CompiledModel> nanocodec;
-    const auto candidates = candidateOrder(nanocodecPrecision_);
+    const auto candidates = magpieCandidateOrder(nanocodecPrecision_);
     for (size_t i = 0; i < candidates.size() && !nanocodec; ++i) {
         const auto candidate = candidates[i];
         const std::string file(nanocodecDecoderFile(candidate));
@@ -152,25 +152,25 @@ void MagpieModelStore::load()
 platform::CompiledModel MagpieModelStore::textEncoder() const
 {
     std::lock_guard lock(mutex_);
-    return loadedOrThrow(textEncoderModel_);
+    return magpieLoadedOrThrow(textEncoderModel_);
 }
 
 platform::CompiledModel MagpieModelStore::decoderStep() const
 {
     std::lock_guard lock(mutex_);
-    return loadedOrThrow(decoderStepModel_);
+    return magpieLoadedOrThrow(decoderStepModel_);
 }
 
 platform::CompiledModel MagpieModelStore::nanocodecDecoder() const
 {
     std::lock_guard lock(mutex_);
-    return loadedOrThrow(nanocodecDecoderModel_);
+    return magpieLoadedOrThrow(nanocodecDecoderModel_);
 }
 
 platform::CompiledModel MagpieModelStore::decoderPrefill() const
 {
     std::lock_guard lock(mutex_);
-    return loadedOrThrow(decoderPrefillModel_);
+    return magpieLoadedOrThrow(decoderPrefillModel_);
 }
 
 bool MagpieModelStore::hasDecoderPrefill() const
@@ -198,7 +198,7 @@ std::shared_ptr<const MagpieLocalTransformerWeights> MagpieModelStore::localTran
 std::filesystem::path MagpieModelStore::repository() const
 {
     std::lock_guard lock(mutex_);
-    return loadedOrThrow(repoDirectory_);
+    return magpieLoadedOrThrow(repoDirectory_);
 }
 
 void MagpieModelStore::unload()

@@ -12,7 +12,7 @@ using platform::MultiArrayDataType;
 
 namespace {
 
-void requireContext(std::span<const float> context, int64_t rows, int64_t dModel)
+void magpieRequireContext(std::span<const float> context, int64_t rows, int64_t dModel)
 {
     if (rows < 0 || dModel < 1 || static_cast<int64_t>(context.size()) != rows * dModel)
         throw std::invalid_argument("speaker context of " + std::to_string(context.size()) + " values, expected "
@@ -29,7 +29,7 @@ MagpiePrefill::MagpiePrefill(platform::CompiledModel decoderStep)
 void MagpiePrefill::prefill(const platform::CompiledModel& model, std::span<const float> speakerContext, int64_t rows,
     int64_t dModel, const MultiArray& encoderOutput, const MultiArray& encoderMask, MagpieKvCache& cache) const
 {
-    requireContext(speakerContext, rows, dModel);
+    magpieRequireContext(speakerContext, rows, dModel);
     MultiArray embed({1, rows, dModel}, MultiArrayDataType::float32);
     if (!speakerContext.empty())
         std::memcpy(embed.dataPointer(), speakerContext.data(), speakerContext.size_bytes());
@@ -42,7 +42,7 @@ void MagpiePrefill::prefill(const platform::CompiledModel& model, std::span<cons
 void MagpiePrefill::prefillStepwise(std::span<const float> speakerContext, int64_t rows, int64_t dModel,
     const MultiArray& encoderOutput, const MultiArray& encoderMask, MagpieKvCache& cache) const
 {
-    requireContext(speakerContext, rows, dModel);
+    magpieRequireContext(speakerContext, rows, dModel);
     for (int64_t r = 0; r < rows; ++r) {
         MultiArray embed({1, 1, dModel}, MultiArrayDataType::float32);
         std::memcpy(embed.dataPointer(), speakerContext.data() + r * dModel, static_cast<size_t>(dModel) * sizeof(float));

@@ -35,7 +35,7 @@ std::filesystem::path tokenizerDirectory(const std::filesystem::path& repository
 
 namespace {
 
-bool cacheComplete(const std::filesystem::path& repository)
+bool magpieCacheComplete(const std::filesystem::path& repository)
 {
     for (const auto& entry : ModelNames::Magpie::requiredModels())
         if (!std::filesystem::exists(repository / entry))
@@ -44,7 +44,7 @@ bool cacheComplete(const std::filesystem::path& repository)
 }
 
 // A heteronym list is an array, every other tokenizer file an object.
-bool parsesAsTokenizerFile(const std::string& name, const std::string& body)
+bool magpieParsesAsTokenizerFile(const std::string& name, const std::string& body)
 {
     try {
         const auto json = platform::parseJson(body);
@@ -61,7 +61,7 @@ std::filesystem::path ensureModels(const std::set<MagpieLanguage>& languages,
 {
     const auto base = directory ? *directory : TtsCacheDirectory::modelsDirectory();
     const auto repository = base / folderName(Repo::magpieTts);
-    if (cacheComplete(repository)) {
+    if (magpieCacheComplete(repository)) {
         logger().info("Magpie TTS models found in cache");
     } else {
         logger().info("Downloading Magpie TTS models from HuggingFace…");
@@ -119,7 +119,7 @@ void ensureTokenizerFiles(MagpieLanguage language, const std::filesystem::path& 
         }
         // The cache only tests for existence: an error page written here would
         // break the language for good.
-        if (!parsesAsTokenizerFile(name, body))
+        if (!magpieParsesAsTokenizerFile(name, body))
             throw MagpieError::tokenizerDataMissing(code, name);
         try {
             platform::writeFileAtomically(destination, body);

@@ -10,7 +10,7 @@ namespace zerrant {
 
 namespace {
 
-uint32_t samplerSeed(std::optional<uint64_t> seed)
+uint32_t magpieSamplerSeed(std::optional<uint64_t> seed)
 {
     if (seed)
         return static_cast<uint32_t>(*seed & 0xFFFFFFFFu);
@@ -24,7 +24,7 @@ uint32_t samplerSeed(std::optional<uint64_t> seed)
 } // namespace
 
 MagpieSamplerRng::MagpieSamplerRng(std::optional<uint64_t> seed)
-    : mt(samplerSeed(seed))
+    : mt(magpieSamplerSeed(seed))
 {
 }
 

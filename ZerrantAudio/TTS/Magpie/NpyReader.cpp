@@ -13,19 +13,19 @@ namespace zerrant::NpyReader {
 
 namespace {
 
-[[noreturn]] void failNpy(const std::string& name, const std::string& reason) { throw MagpieError::invalidNpyFile(name, reason); }
+[[noreturn]] void magpieFailNpy(const std::string& name, const std::string& reason) { throw MagpieError::invalidNpyFile(name, reason); }
 
-std::string_view afterKey(std::string_view key, std::string_view header, const std::string& name,
+std::string_view magpieAfterKey(std::string_view key, std::string_view header, const std::string& name,
     const std::string& missingReason)
 {
     const std::string quoted = "'" + std::string(key) + "'";
     const auto at = header.find(quoted);
     if (at == std::string_view::npos)
-        failNpy(name, missingReason);
+        magpieFailNpy(name, missingReason);
     return header.substr(at + quoted.size());
 }
 
-std::string_view trimSpacesAndTabs(std::string_view text)
+std::string_view magpieTrimSpacesAndTabs(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -49,35 +49,35 @@ std::string shapeText(const std::vector<int64_t>& shape)
 
 std::string headerStringValue(std::string_view key, std::string_view header, const std::string& name)
 {
-    const auto rest = afterKey(key, header, name, "missing header key '" + std::string(key) + "'");
+    const auto rest = magpieAfterKey(key, header, name, "missing header key '" + std::string(key) + "'");
     const auto open = rest.find('\'');
     if (open == std::string_view::npos)
-        failNpy(name, "missing value for '" + std::string(key) + "'");
+        magpieFailNpy(name, "missing value for '" + std::string(key) + "'");
     const auto close = rest.find('\'', open + 1);
     if (close == std::string_view::npos)
-        failNpy(name, "unterminated value for '" + std::string(key) + "'");
+        magpieFailNpy(name, "unterminated value for '" + std::string(key) + "'");
     return std::string(rest.substr(open + 1, close - open - 1));
 }
 
 bool headerBoolValue(std::string_view key, std::string_view header, const std::string& name)
 {
-    const auto rest = afterKey(key, header, name, "missing header key '" + std::string(key) + "'");
+    const auto rest = magpieAfterKey(key, header, name, "missing header key '" + std::string(key) + "'");
     const auto isTrue = rest.find("True");
     const auto isFalse = rest.find("False");
     if (isTrue == std::string_view::npos && isFalse == std::string_view::npos)
-        failNpy(name, "missing bool value for '" + std::string(key) + "'");
+        magpieFailNpy(name, "missing bool value for '" + std::string(key) + "'");
     return isTrue < isFalse;
 }
 
 std::vector<int64_t> headerShape(std::string_view header, const std::string& name)
 {
-    const auto rest = afterKey("shape", header, name, "missing 'shape' key");
+    const auto rest = magpieAfterKey("shape", header, name, "missing 'shape' key");
     const auto open = rest.find('(');
     if (open == std::string_view::npos)
-        failNpy(name, "missing '(' in shape");
+        magpieFailNpy(name, "missing '(' in shape");
     const auto close = rest.find(')', open + 1);
     if (close == std::string_view::npos)
-        failNpy(name, "missing ')' in shape");
+        magpieFailNpy(name, "missing ')' in shape");
     const auto inside = rest.substr(open + 1, close - open - 1);
     std::vector<int64_t> shape;
     size_t start = 0;
@@ -85,7 +85,7 @@ std::vector<int64_t> headerShape(std::string_view header, const std::string& nam
         auto comma = inside.find(',', start);
         if (comma == std::string_view::npos)
             comma = inside.size();
-        auto piece = trimSpacesAndTabs(inside.substr(start, comma - start));
+        auto piece = magpieTrimSpacesAndTabs(inside.substr(start, comma - start));
         if (!piece.empty()) {
             if (piece.front() == '+')
                 piece.remove_prefix(1);
@@ -98,7 +98,7 @@ std::vector<int64_t> headerShape(std::string_view header, const std::string& nam
         start = comma + 1;
     }
     if (shape.empty())
-        failNpy(name, "could not parse shape '" + std::string(inside) + "'");
+        magpieFailNpy(name, "could not parse shape '" + std::string(inside) + "'");
     return shape;
 }
 
@@ -115,7 +115,7 @@ std::tuple<DType, std::vector<int64_t>, bool> parseHeader(std::string_view heade
     else if (descr == "<i4" || descr == "|i4" || descr == "=i4")
         type = DType::int32;
     else
-        failNpy(name, "unsupported dtype '" + descr + "'");
+        magpieFailNpy(name, "unsupported dtype '" + descr + "'");
     return {type, std::move(shape), fortranOrder};
 }
 
@@ -146,18 +146,18 @@ std::vector<float> decodeInt32(std::span<const uint8_t> bytes)
 Array parse(std::span<const uint8_t> data, const std::string& name)
 {
     if (data.size() < 10)
-        failNpy(name, "file too small");
+        magpieFailNpy(name, "file too small");
     static constexpr uint8_t magic[6] = {0x93, 'N', 'U', 'M', 'P', 'Y'};
     for (size_t i = 0; i < 6; ++i)
         if (data[i] != magic[i])
-            failNpy(name, "bad magic byte " + std::to_string(i));
+            magpieFailNpy(name, "bad magic byte " + std::to_string(i));
     const int major = data[6];
     const int minor = data[7];
     uint64_t headerLength = 0;
     uint64_t headerStart = 0;
     if (major == 2 || major == 3) {
         if (data.size() < 12)
-            failNpy(name, "truncated v2 header");
+            magpieFailNpy(name, "truncated v2 header");
         headerLength = static_cast<uint64_t>(data[8]) | (static_cast<uint64_t>(data[9]) << 8)
             | (static_cast<uint64_t>(data[10]) << 16) | (static_cast<uint64_t>(data[11]) << 24);
         headerStart = 12;
@@ -165,32 +165,32 @@ Array parse(std::span<const uint8_t> data, const std::string& name)
         headerLength = static_cast<uint64_t>(data[8]) | (static_cast<uint64_t>(data[9]) << 8);
         headerStart = 10;
     } else {
-        failNpy(name, "unsupported NPY version " + std::to_string(major) + "." + std::to_string(minor));
+        magpieFailNpy(name, "unsupported NPY version " + std::to_string(major) + "." + std::to_string(minor));
     }
     const uint64_t headerEnd = headerStart + headerLength;
     if (headerEnd > data.size())
-        failNpy(name, "header out of range");
+        magpieFailNpy(name, "header out of range");
     const std::string_view header(reinterpret_cast<const char*>(data.data() + headerStart), headerLength);
     for (const char c : header)
         if (static_cast<unsigned char>(c) > 127)
-            failNpy(name, "non-ASCII header");
+            magpieFailNpy(name, "non-ASCII header");
     auto [type, shape, fortranOrder] = parseHeader(header, name);
     if (fortranOrder)
-        failNpy(name, "Fortran-order arrays are not supported");
+        magpieFailNpy(name, "Fortran-order arrays are not supported");
     // A hostile header may name sizes no buffer could hold.
     int64_t count = 1;
     for (const int64_t dimension : shape) {
         if (dimension < 0 || (dimension > 0 && count > std::numeric_limits<int64_t>::max() / dimension))
-            failNpy(name, "shape out of range");
+            magpieFailNpy(name, "shape out of range");
         count *= dimension;
     }
     const int64_t width = byteWidth(type);
     if (count > std::numeric_limits<int64_t>::max() / width)
-        failNpy(name, "shape out of range");
+        magpieFailNpy(name, "shape out of range");
     const uint64_t payload = static_cast<uint64_t>(count * width);
     const uint64_t available = data.size() - headerEnd;
     if (available != payload)
-        failNpy(name, "payload size mismatch (expected " + std::to_string(payload) + ", file has " + std::to_string(available) + ")");
+        magpieFailNpy(name, "payload size mismatch (expected " + std::to_string(payload) + ", file has " + std::to_string(available) + ")");
     const auto bytes = data.subspan(headerEnd);
     Array array;
     array.shape = std::move(shape);
@@ -216,7 +216,7 @@ Array load(const std::filesystem::path& url)
 void validateShape(const std::vector<int64_t>& expected, const std::string& name, const std::vector<int64_t>& actual)
 {
     if (actual != expected)
-        failNpy(name, "expected shape " + shapeText(expected) + ", got " + shapeText(actual));
+        magpieFailNpy(name, "expected shape " + shapeText(expected) + ", got " + shapeText(actual));
 }
 
 } // namespace zerrant::NpyReader

@@ -11,7 +11,7 @@ using MagpieIpaOverride::Segment;
 namespace {
 
 // Words of five letters and spaces, `characters` long in all, then `end`.
-std::string words(size_t characters, const std::string& end = ".")
+std::string magpieWords(size_t characters, const std::string& end = ".")
 {
     std::string text;
     const size_t body = characters - end.size();
@@ -22,7 +22,7 @@ std::string words(size_t characters, const std::string& end = ".")
     return text + end;
 }
 
-std::vector<std::string> texts(const std::vector<MagpieTextChunk>& chunks)
+std::vector<std::string> magpieTexts(const std::vector<MagpieTextChunk>& chunks)
 {
     std::vector<std::string> out;
     for (const auto& chunk : chunks)
@@ -36,7 +36,7 @@ TEST(MagpieChunker, SentenceLimitAndEstimates)
 {
     EXPECT_TRUE(MagpieChunker::chunk("", MagpieLanguage::english).empty());
     EXPECT_TRUE(MagpieChunker::chunk(" \n\t ", MagpieLanguage::english).empty());
-    const auto fits = MagpieChunker::chunk(words(95), MagpieLanguage::english);
+    const auto fits = MagpieChunker::chunk(magpieWords(95), MagpieLanguage::english);
     ASSERT_EQ(fits.size(), 1u);
     EXPECT_EQ(fits[0].estimatedCodes, 219);
     EXPECT_EQ(fits[0].pauseAfterMs, 250);
@@ -62,7 +62,7 @@ TEST(MagpieChunker, ShortSentencesMerge)
         {95, 60, 2}, // over 220 together
     };
     for (const auto& row : rows) {
-        const auto text = words(row.first) + " " + words(row.second, "!");
+        const auto text = magpieWords(row.first) + " " + magpieWords(row.second, "!");
         const auto chunks = MagpieChunker::chunk(text, MagpieLanguage::english);
         EXPECT_EQ(chunks.size(), row.chunks) << text;
         if (row.chunks == 1) {
@@ -74,7 +74,7 @@ TEST(MagpieChunker, ShortSentencesMerge)
 
 TEST(MagpieChunker, LongSentencesSplitAtClausesThenConjunctions)
 {
-    const auto clauses = words(60, ",") + " " + words(60, ";") + " " + words(60, " —") + " " + words(40);
+    const auto clauses = magpieWords(60, ",") + " " + magpieWords(60, ";") + " " + magpieWords(60, " —") + " " + magpieWords(40);
     const auto chunks = MagpieChunker::chunk(clauses, MagpieLanguage::english);
     ASSERT_EQ(chunks.size(), 4u);
     EXPECT_EQ(chunks[0].pauseAfterMs, 80);
@@ -84,11 +84,11 @@ TEST(MagpieChunker, LongSentencesSplitAtClausesThenConjunctions)
     EXPECT_EQ(chunks[3].pauseAfterMs, 250);
 
     // " and " sits near the start, " but " near the middle: the middle one wins and stays spoken.
-    const auto clause = words(10, "") + " and " + words(50, "") + " but " + words(60);
+    const auto clause = magpieWords(10, "") + " and " + magpieWords(50, "") + " but " + magpieWords(60);
     const auto pieces = MagpieChunker::splitAtConjunction(clause);
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0], words(10, "") + " and " + words(50, ""));
-    EXPECT_EQ(pieces[1], "but " + words(60));
+    EXPECT_EQ(pieces[0], magpieWords(10, "") + " and " + magpieWords(50, ""));
+    EXPECT_EQ(pieces[1], "but " + magpieWords(60));
     // Equal distances: the earlier conjunction of the list wins.
     EXPECT_EQ(MagpieChunker::splitAtConjunction("xx but yy and zz"), (std::vector<std::string>{"xx but yy", "and zz"}));
     EXPECT_EQ(MagpieChunker::splitAtConjunction("AAAA And BBBB"), (std::vector<std::string>{"AAAA", "And BBBB"}));
@@ -102,14 +102,14 @@ TEST(MagpieChunker, WordPackingMergesTheTailAndKeepsOverrides)
         letters += i == 0 ? "a" : " a";
     // 44 words fill the running count (220); the 45th starts a tail of 3 codes, which joins.
     EXPECT_EQ(MagpieChunker::splitAtWords(letters, 2.3), std::vector<std::string>{letters});
-    const auto longer = MagpieChunker::splitAtWords(words(230, ""), 2.3);
+    const auto longer = MagpieChunker::splitAtWords(magpieWords(230, ""), 2.3);
     ASSERT_GE(longer.size(), 2u);
     for (const auto& piece : longer)
         EXPECT_LE(MagpieChunker::estimate(piece, MagpieLanguage::english), 220) << piece;
 
     // An override that straddles the packing limit moves whole into the next piece.
     const std::string override = "|h ə l oʊ w ɜ l d|";
-    const auto text = words(92, "") + " " + override + " " + words(60, "");
+    const auto text = magpieWords(92, "") + " " + override + " " + magpieWords(60, "");
     for (const auto& piece : MagpieChunker::splitAtWords(text, 2.3)) {
         const auto bars = std::count(piece.begin(), piece.end(), '|');
         EXPECT_TRUE(bars == 0 || bars == 2) << piece;

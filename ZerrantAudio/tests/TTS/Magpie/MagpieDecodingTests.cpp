@@ -61,7 +61,7 @@ protected:
     std::shared_ptr<MagpieSynthesizer> synthesizer;
 };
 
-MultiArray halfArray(std::vector<int64_t> shape, float value)
+MultiArray magpieHalfArray(std::vector<int64_t> shape, float value)
 {
     MultiArray array(std::move(shape), MultiArrayDataType::float16);
     array.fill(value);
@@ -94,10 +94,10 @@ TEST(MagpieKvCache, LayersNamesAndSwaps)
     // An output set without new_v_5: layers 0 and 1 already took theirs.
     platform::DictionaryFeatureProvider outputs;
     for (size_t i = 0; i < 3; ++i) {
-        outputs.set(std::string(MagpieKvCache::decoderStepKeyOutputNames[i]), halfArray({1, 8, 2, 4}, 1));
+        outputs.set(std::string(MagpieKvCache::decoderStepKeyOutputNames[i]), magpieHalfArray({1, 8, 2, 4}, 1));
         if (i < 2)
-            outputs.set(std::string(MagpieKvCache::decoderStepValueOutputNames[i]), halfArray({1, 8, 2, 4}, 1));
-        outputs.set(std::string(MagpieKvCache::decoderStepPositionOutputNames[i]), halfArray({1}, 9));
+            outputs.set(std::string(MagpieKvCache::decoderStepValueOutputNames[i]), magpieHalfArray({1, 8, 2, 4}, 1));
+        outputs.set(std::string(MagpieKvCache::decoderStepPositionOutputNames[i]), magpieHalfArray({1}, 9));
     }
     const auto error = thrownError<MagpieError>([&] { cache.update(outputs); });
     ASSERT_TRUE(error);
@@ -136,7 +136,7 @@ TEST(MagpieKvCache, PrefillOutputsAreChecked)
         sum += mask.value(i);
     EXPECT_EQ(sum, 1.0);
     EXPECT_EQ(mask.value({0, 0}), 1.0);
-    auto half = halfArray({3}, 5);
+    auto half = magpieHalfArray({3}, 5);
     MagpiePrefill::zeroFillFloat32(half);
     EXPECT_EQ(half.toVector<float>(), (std::vector<float>{0, 0, 0}));
 }

@@ -24,7 +24,7 @@ using platform::testsupport::thrownError;
 
 namespace {
 
-constexpr const char* threeSentences = "HELLO THERE THIS IS THE FIRST OF THREE SENTENCES THAT ARE LONG ENOUGH TO STAY APART. "
+constexpr const char* magpieThreeSentences = "HELLO THERE THIS IS THE FIRST OF THREE SENTENCES THAT ARE LONG ENOUGH TO STAY APART. "
                                        "AND HERE IS THE SECOND SENTENCE WHICH IS ALSO LONG ENOUGH TO STAND ALONE. "
                                        "THEN THE THIRD SENTENCE ENDS THE TEXT WITH ONE MORE PHRASE OF WORDS.";
 
@@ -72,10 +72,10 @@ TEST_F(MagpieManager, DownloadsWarmsUpAndSynthesises)
     EXPECT_EQ(log.messagesOf("MagpieTtsManager", "Magpie warmup took ").size(), 1u);
     EXPECT_EQ(log.messagesOf("MagpieTtsManager").back(), "Magpie TTS ready (languages: [\"en\"])");
 
-    const auto result = first->synthesize(threeSentences, MagpieSpeaker::sofia, MagpieLanguage::english, seeded());
+    const auto result = first->synthesize(magpieThreeSentences, MagpieSpeaker::sofia, MagpieLanguage::english, seeded());
     EXPECT_EQ(result.codeCount, 15);
     ASSERT_EQ(result.samples.size(), 15u * 1024u + 2u * 5512u);
-    EXPECT_EQ(first->synthesize(threeSentences, MagpieSpeaker::sofia, MagpieLanguage::english, seeded()).samples, result.samples);
+    EXPECT_EQ(first->synthesize(magpieThreeSentences, MagpieSpeaker::sofia, MagpieLanguage::english, seeded()).samples, result.samples);
 
     // Written as WAV and read back: the length, the pauses, the level steps 5 : 6 : 7 : 8 : 9.
     const auto file = home.path() / "out.wav";
@@ -106,7 +106,7 @@ TEST_F(MagpieManager, DownloadsWarmsUpAndSynthesises)
     platform::testsupport::ScopedRequestHook offline(refuse);
     const auto second = manager();
     second->initialize();
-    const auto again = second->synthesize(threeSentences, MagpieSpeaker::sofia, MagpieLanguage::english, seeded());
+    const auto again = second->synthesize(magpieThreeSentences, MagpieSpeaker::sofia, MagpieLanguage::english, seeded());
     EXPECT_EQ(again.samples, result.samples);
     const auto mandarin = second->synthesize("你好。", MagpieSpeaker::leo, MagpieLanguage::mandarin, seeded());
     EXPECT_EQ(mandarin.codeCount, 5);

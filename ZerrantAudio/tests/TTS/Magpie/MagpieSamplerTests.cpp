@@ -12,9 +12,9 @@ using namespace zerrant;
 
 namespace {
 
-constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
+constexpr float magpieMinusInfinity = -std::numeric_limits<float>::infinity();
 
-std::vector<float> randomValues(size_t count, std::mt19937& random, float scale)
+std::vector<float> magpieRandomValues(size_t count, std::mt19937& random, float scale)
 {
     std::normal_distribution<float> normal(0.0f, scale);
     std::vector<float> values(count);
@@ -23,31 +23,31 @@ std::vector<float> randomValues(size_t count, std::mt19937& random, float scale)
     return values;
 }
 
-std::shared_ptr<MagpieLocalTransformerWeights> randomWeights(int64_t dModel, int64_t codebooks, int64_t codes, uint32_t seed)
+std::shared_ptr<MagpieLocalTransformerWeights> magpieRandomWeights(int64_t dModel, int64_t codebooks, int64_t codes, uint32_t seed)
 {
     std::mt19937 random(seed);
     auto w = std::make_shared<MagpieLocalTransformerWeights>();
     w->dModel = dModel;
     w->numCodebooks = codebooks;
     w->numCodesPerCodebook = codes;
-    w->inProjWeight = randomValues(static_cast<size_t>(256 * dModel), random, 0.2f);
-    w->inProjBias = randomValues(256, random, 0.1f);
-    w->posEmbedding = randomValues(10 * 256, random, 0.1f);
-    w->norm1Weight = randomValues(256, random, 1.0f);
-    w->norm2Weight = randomValues(256, random, 1.0f);
-    w->saQkvWeight = randomValues(768 * 256, random, 0.1f);
-    w->saOWeight = randomValues(256 * 256, random, 0.1f);
-    w->ffnConv1Weight = randomValues(1024 * 256, random, 0.1f);
-    w->ffnConv2Weight = randomValues(256 * 1024, random, 0.05f);
+    w->inProjWeight = magpieRandomValues(static_cast<size_t>(256 * dModel), random, 0.2f);
+    w->inProjBias = magpieRandomValues(256, random, 0.1f);
+    w->posEmbedding = magpieRandomValues(10 * 256, random, 0.1f);
+    w->norm1Weight = magpieRandomValues(256, random, 1.0f);
+    w->norm2Weight = magpieRandomValues(256, random, 1.0f);
+    w->saQkvWeight = magpieRandomValues(768 * 256, random, 0.1f);
+    w->saOWeight = magpieRandomValues(256 * 256, random, 0.1f);
+    w->ffnConv1Weight = magpieRandomValues(1024 * 256, random, 0.1f);
+    w->ffnConv2Weight = magpieRandomValues(256 * 1024, random, 0.05f);
     for (int64_t c = 0; c < codebooks; ++c) {
-        w->outProjWeights.push_back(randomValues(static_cast<size_t>(codes * 256), random, 0.1f));
-        w->outProjBiases.push_back(randomValues(static_cast<size_t>(codes), random, 0.1f));
+        w->outProjWeights.push_back(magpieRandomValues(static_cast<size_t>(codes * 256), random, 0.1f));
+        w->outProjBiases.push_back(magpieRandomValues(static_cast<size_t>(codes), random, 0.1f));
     }
     return w;
 }
 
 // The layer written out plainly in double precision.
-std::vector<double> referenceForward(const MagpieLocalTransformerWeights& w, const std::vector<float>& sequence, int64_t l)
+std::vector<double> magpieReferenceForward(const MagpieLocalTransformerWeights& w, const std::vector<float>& sequence, int64_t l)
 {
     const int64_t d = 256, f = 1024;
     auto norm = [&](const std::vector<double>& x, const std::vector<float>& weight) {
@@ -150,24 +150,24 @@ TEST(MagpieLocalSampler, TopKTemperatureAndFallback)
     EXPECT_EQ(seen.size(), 4u) << "no top-k masking outside 1 ≤ k < count";
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(MagpieLocalSampler::sampleToken(std::vector<float>{0.0f, 0.5f, 0.4f}, 80, rng, 0.0f), 1) << "temperature 0 is greedy";
-    EXPECT_EQ(MagpieLocalSampler::sampleToken(std::vector<float>(5, minusInfinity), 80, rng, 1.0f), 0);
-    EXPECT_EQ(MagpieLocalSampler::sampleToken(std::vector<float>{minusInfinity, std::numeric_limits<float>::infinity()}, 80, rng, 1.0f), 1);
+    EXPECT_EQ(MagpieLocalSampler::sampleToken(std::vector<float>(5, magpieMinusInfinity), 80, rng, 1.0f), 0);
+    EXPECT_EQ(MagpieLocalSampler::sampleToken(std::vector<float>{magpieMinusInfinity, std::numeric_limits<float>::infinity()}, 80, rng, 1.0f), 1);
 }
 
 TEST(MagpieLocalTransformer, ForwardMatchesADoublePrecisionReference)
 {
-    const auto weights = randomWeights(32, 3, 40, 11);
+    const auto weights = magpieRandomWeights(32, 3, 40, 11);
     const MagpieLocalTransformer lt(weights);
     std::mt19937 random(3);
     for (const int64_t length : {1, 3, 10}) {
-        const auto sequence = randomValues(static_cast<size_t>(length * 256), random, 1.0f);
+        const auto sequence = magpieRandomValues(static_cast<size_t>(length * 256), random, 1.0f);
         const auto got = lt.forward(sequence, length);
-        const auto expected = referenceForward(*weights, sequence, length);
+        const auto expected = magpieReferenceForward(*weights, sequence, length);
         ASSERT_EQ(got.size(), expected.size());
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_NEAR(got[i], expected[i], 2e-3 * (1 + std::fabs(expected[i]))) << "length " << length << " at " << i;
     }
-    const auto hidden = randomValues(32, random, 1.0f);
+    const auto hidden = magpieRandomValues(32, random, 1.0f);
     const auto projected = lt.inputProjection(hidden);
     double row5 = weights->inProjBias[5];
     for (int i = 0; i < 32; ++i)
@@ -177,14 +177,14 @@ TEST(MagpieLocalTransformer, ForwardMatchesADoublePrecisionReference)
 
 TEST(MagpieLocalSampler, FramesAreReproducibleAndGuidanceIsOptional)
 {
-    const auto weights = randomWeights(32, 3, 40, 5);
+    const auto weights = magpieRandomWeights(32, 3, 40, 5);
     std::mt19937 random(9);
     auto tables = std::make_shared<std::vector<std::vector<float>>>();
     for (int c = 0; c < 3; ++c)
-        tables->push_back(randomValues(40 * 32, random, 1.0f));
+        tables->push_back(magpieRandomValues(40 * 32, random, 1.0f));
     const MagpieLocalSampler sampler(MagpieLocalTransformer(weights), tables, 17);
-    const auto hidden = randomValues(32, random, 1.0f);
-    const auto other = randomValues(32, random, 1.0f);
+    const auto hidden = magpieRandomValues(32, random, 1.0f);
+    const auto other = magpieRandomValues(32, random, 1.0f);
     MagpieSynthesisOptions options;
     auto draw = [&](uint64_t seed, std::optional<std::span<const float>> unconditional, const MagpieSynthesisOptions& o, bool forbid) {
         MagpieSamplerRng rng(seed);

@@ -17,14 +17,14 @@ using platform::testsupport::TinyModel;
 
 namespace {
 
-std::string replacedAll(std::string text, const std::string& what, const std::string& with)
+std::string magpieReplacedAll(std::string text, const std::string& what, const std::string& with)
 {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
 }
 
-void writeZeros(const fs::path& file, const std::vector<int64_t>& shape)
+void magpieWriteZeros(const fs::path& file, const std::vector<int64_t>& shape)
 {
     int64_t count = 1;
     for (const auto d : shape)
@@ -32,7 +32,7 @@ void writeZeros(const fs::path& file, const std::vector<int64_t>& shape)
     writeNpy(file, shape, std::vector<float>(static_cast<size_t>(count), 0.0f));
 }
 
-void writeJson(const fs::path& file, const platform::Json& json) { platform::writeFileAtomically(file, platform::writeJson(json)); }
+void magpieWriteJson(const fs::path& file, const platform::Json& json) { platform::writeFileAtomically(file, platform::writeJson(json)); }
 
 } // namespace
 
@@ -64,7 +64,7 @@ void writeConstants(const fs::path& folder, const ConstantsOptions& options)
 {
     fs::create_directories(folder / "local_transformer");
     platform::writeFileAtomically(folder / "constants.json", options.constantsJson);
-    writeJson(folder / "tokenizer_metadata.json", platform::Json{{"eos_token_id", options.textEosId}});
+    magpieWriteJson(folder / "tokenizer_metadata.json", platform::Json{{"eos_token_id", options.textEosId}});
     for (int i = 0; i < 5; ++i)
         writeNpy(folder / ("speaker_" + std::to_string(i) + ".npy"), {contextRows, dModel},
             std::vector<float>(static_cast<size_t>(contextRows * dModel), 0.1f * static_cast<float>(i + 1)));
@@ -80,14 +80,14 @@ void writeConstants(const fs::path& folder, const ConstantsOptions& options)
     for (int i = 0; i < dModel; ++i)
         inProj[static_cast<size_t>(i * dModel + i)] = 1.0f;
     writeNpy(lt / "in_proj_weight.npy", {256, dModel}, inProj);
-    writeZeros(lt / "in_proj_bias.npy", {256});
-    writeZeros(lt / "pos_emb.npy", {10, 256});
+    magpieWriteZeros(lt / "in_proj_bias.npy", {256});
+    magpieWriteZeros(lt / "pos_emb.npy", {10, 256});
     writeNpy(lt / "norm1_weight.npy", {256}, std::vector<float>(256, 1.0f));
     writeNpy(lt / "norm2_weight.npy", {256}, std::vector<float>(256, 1.0f));
-    writeZeros(lt / "sa_qkv_weight.npy", {768, 256});
-    writeZeros(lt / "sa_o_weight.npy", {256, 256});
-    writeZeros(lt / "ffn_conv1_weight.npy", {1024, 256, 1});
-    writeZeros(lt / "ffn_conv2_weight.npy", {256, 1024});
+    magpieWriteZeros(lt / "sa_qkv_weight.npy", {768, 256});
+    magpieWriteZeros(lt / "sa_o_weight.npy", {256, 256});
+    magpieWriteZeros(lt / "ffn_conv1_weight.npy", {1024, 256, 1});
+    magpieWriteZeros(lt / "ffn_conv2_weight.npy", {256, 1024});
     // Codebook 0: EOS (31) once the position (hidden element 0) reaches
     // contextRows + eosStep, else code0. Codebook 1: always code1.
     std::vector<float> weight0(32 * 256, 0.0f);
@@ -99,7 +99,7 @@ void writeConstants(const fs::path& folder, const ConstantsOptions& options)
     writeNpy(lt / "out_proj_0_bias.npy", {32}, bias0);
     std::vector<float> bias1(32, -50.0f);
     bias1[code1] = 50.0f;
-    writeZeros(lt / "out_proj_1_weight.npy", {32, 256});
+    magpieWriteZeros(lt / "out_proj_1_weight.npy", {32, 256});
     writeNpy(lt / "out_proj_1_bias.npy", {32}, bias1);
 }
 
@@ -112,21 +112,21 @@ void writeEnglishTokenizer(const fs::path& folder)
         token2id[std::string(1, c)] = id++;
     for (const char* token : {" ", ".", ",", "'", "HH", "AH0", "L", "OW1"})
         token2id[token] = id++;
-    writeJson(folder / "english_phoneme_token2id.json", token2id);
-    writeJson(folder / "english_phoneme_phoneme_dict.json", platform::Json{{"HELLO", {"HH", "AH0", "L", "OW1"}}});
+    magpieWriteJson(folder / "english_phoneme_token2id.json", token2id);
+    magpieWriteJson(folder / "english_phoneme_phoneme_dict.json", platform::Json{{"HELLO", {"HH", "AH0", "L", "OW1"}}});
 }
 
 void writeMandarinTokenizer(const fs::path& folder)
 {
     fs::create_directories(folder);
-    writeJson(folder / "mandarin_phoneme_token2id.json",
+    magpieWriteJson(folder / "mandarin_phoneme_token2id.json",
         platform::Json{{"n", 1}, {"i", 2}, {"h", 3}, {"ao", 4}, {"#1", 5}, {"#3", 6}, {"A", 7}, {"。", 8}});
-    writeJson(folder / "mandarin_phoneme_pinyin_dict.json", platform::Json{{"ni", {"n", "i"}}, {"hao", {"h", "ao"}}});
-    writeJson(folder / "mandarin_phoneme_tone_dict.json", platform::Json{{"1", "#1"}, {"3", "#3"}});
-    writeJson(folder / "mandarin_phoneme_ascii_letter_dict.json", platform::Json{{"a", "A"}});
-    writeJson(folder / "mandarin_pypinyin_char_dict.json", platform::Json{{"你", {"ni3"}}, {"好", {"hao3"}}});
-    writeJson(folder / "mandarin_pypinyin_phrase_dict.json", platform::Json{{"你好", {"ni2", "hao3"}}});
-    writeJson(folder / "mandarin_jieba_dict.json", platform::Json::object());
+    magpieWriteJson(folder / "mandarin_phoneme_pinyin_dict.json", platform::Json{{"ni", {"n", "i"}}, {"hao", {"h", "ao"}}});
+    magpieWriteJson(folder / "mandarin_phoneme_tone_dict.json", platform::Json{{"1", "#1"}, {"3", "#3"}});
+    magpieWriteJson(folder / "mandarin_phoneme_ascii_letter_dict.json", platform::Json{{"a", "A"}});
+    magpieWriteJson(folder / "mandarin_pypinyin_char_dict.json", platform::Json{{"你", {"ni3"}}, {"好", {"hao3"}}});
+    magpieWriteJson(folder / "mandarin_pypinyin_phrase_dict.json", platform::Json{{"你好", {"ni2", "hao3"}}});
+    magpieWriteJson(folder / "mandarin_jieba_dict.json", platform::Json::object());
 }
 
 void writeTextEncoder(const fs::path& folder)
@@ -167,7 +167,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         "var_339": inputs["position1"] + 1.0, "input": hidden%RESHAPE%}
 )";
     const bool flat = variant != StepVariant::normal;
-    model.source = replacedAll(model.source, "%RESHAPE%", flat ? ".view(1, 16)" : "");
+    model.source = magpieReplacedAll(model.source, "%RESHAPE%", flat ? ".view(1, 16)" : "");
     const std::vector<int64_t> cacheShape{1, cacheRows, 2, 4};
     auto& in = model.description.inputs;
     in = {FeatureDescription::multiArray("audio_embed", MultiArrayDataType::float32, {1, 1, dModel}),
@@ -201,7 +201,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return {"var_208": both%PICK%, "var_374": both%PICK% * 1.0}
 )";
     const bool wrong = variant == PrefillVariant::wrongShape;
-    model.source = replacedAll(model.source, "%PICK%", wrong ? "[0]" : "");
+    model.source = magpieReplacedAll(model.source, "%PICK%", wrong ? "[0]" : "");
     std::vector<float> select(static_cast<size_t>(contextRows * cacheRows), 0.0f);
     for (int64_t r = 0; r < contextRows; ++r)
         select[static_cast<size_t>(r * cacheRows + r)] = 1.0f;
@@ -220,7 +220,7 @@ void writeNanocodec(const fs::path& folder, int64_t tIn, AudioVariant audio)
 {
     const int64_t frames = tIn > 0 ? tIn : 256;
     TinyModel model;
-    model.source = replacedAll(R"(
+    model.source = magpieReplacedAll(R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     tokens = inputs["tokens"].float()
     n = tokens.size(2)
