@@ -353,3 +353,25 @@ TEST_F(MagpieDecoding, AFailingChunkEndsTheCall)
     EXPECT_EQ(phonemes->count(), 257);
     EXPECT_EQ(phonemes->limit(), 256);
 }
+
+TEST_F(MagpieDecoding, PrefillModelsOfAnotherTypeOrShapeFailTheChunk)
+{
+    const struct {
+        mtiny::PrefillVariant variant;
+        const char* text;
+    } rows[] = {
+        {mtiny::PrefillVariant::float32, "Magpie decoder_prefill inference failed: prefill output var_208 dtype is 65568, expected fp16"},
+        {mtiny::PrefillVariant::wrongShape, "Magpie decoder_prefill inference failed: prefill output var_208 has unexpected shape [1, 64, 2, 4]"},
+    };
+    for (const auto& row : rows) {
+        fs::remove_all(temp.path() / "magpie-tts");
+        mtiny::RepositoryOptions repository;
+        repository.prefill = false;
+        mtiny::writeRepository(temp.path() / "magpie-tts", repository);
+        mtiny::writeDecoderPrefill(temp.path() / "magpie-tts" / "decoder_prefill.mlmodelc", row.variant);
+        load(repository);
+        const auto error = thrownError<MagpieError>([&] { frames(options(5, 0)); });
+        ASSERT_TRUE(error);
+        EXPECT_STREQ(error->what(), row.text);
+    }
+}
