@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace zerrant;
 namespace fs = std::filesystem;
@@ -159,4 +161,23 @@ TEST_F(MagpieManager, NeedsInitializationAndToleratesAFailingWarmup)
     const auto error = thrownError<MagpieError>([&] { quiet->warmup(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), MagpieErrorKind::tokenizerDataMissing);
+}
+
+TEST_F(MagpieManager, OverlappingInitializationsShareOneAttempt)
+{
+    serve({});
+    const auto shared = manager();
+    std::vector<std::thread> callers;
+    std::atomic<int> succeeded{0};
+    for (int i = 0; i < 3; ++i)
+        callers.emplace_back([&] {
+            shared->initialize();
+            ++succeeded;
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(succeeded.load(), 3);
+    EXPECT_TRUE(shared->isInitialized());
+    EXPECT_EQ(log.messagesOf("MagpieTtsManager", "Magpie TTS is experimental").size(), 1u);
+    EXPECT_EQ(log.messagesOf("MagpieModelStore", "Loaded text_encoder.mlmodelc").size(), 1u);
 }
