@@ -1,0 +1,166 @@
+#include "ZerrantAudio/TTS/Magpie/MagpieTtsManager.h"
+
+#include "ZerrantAudio/TTS/Magpie/MagpieError.h"
+#include "ZerrantAudio/TTS/Magpie/MagpieLogText.h"
+#include "ZerrantAudio/TTS/Magpie/MagpieModelStore.h"
+#include "ZerrantAudio/TTS/Magpie/MagpieResourceDownloader.h"
+#include "ZerrantAudio/TTS/Magpie/MagpieSynthesizer.h"
+#include "ZerrantAudio/TTS/Magpie/MagpieTokenizer.h"
+
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/ElapsedSeconds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace zerrant {
+
+MagpieTtsManager::MagpieTtsManager(std::optional<std::filesystem::path> directory, platform::ComputeUnits computeUnits,
+    std::set<MagpieLanguage> preferredLanguages, MagpieNanocodecPrecision nanocodecPrecision)
+    : directory_(std::move(directory))
+    , computeUnits_(computeUnits)
+    , preferredLanguages_(std::move(preferredLanguages))
+    , nanocodecPrecision_(nanocodecPrecision)
+{
+}
+
+MagpieTtsManager::~MagpieTtsManager() = default;
+
+std::unique_ptr<MagpieTtsManager> MagpieTtsManager::create(std::set<MagpieLanguage> preferredLanguages,
+    std::optional<std::filesystem::path> directory, platform::ComputeUnits computeUnits,
+    MagpieNanocodecPrecision nanocodecPrecision)
+{
+    auto manager = std::make_unique<MagpieTtsManager>(std::move(directory), computeUnits, std::move(preferredLanguages),
+        nanocodecPrecision);
+    manager->initialize();
+    return manager;
+}
+
+bool MagpieTtsManager::isInitialized() const
+{
+    std::lock_guard lock(mutex_);
+    return synthesizer_ != nullptr;
+}
+
+void MagpieTtsManager::initialize()
+{
+    std::shared_future<void> attempt;
+    std::promise<void> promise;
+    bool leader = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (synthesizer_)
+            return;
+        if (initializing_) {
+            attempt = *initializing_;
+        } else {
+            initializing_ = promise.get_future().share();
+            leader = true;
+        }
+    }
+    if (!leader) {
+        attempt.get(); // the running attempt's outcome
+        return;
+    }
+    try {
+        initializeOnce();
+        promise.set_value();
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+        std::lock_guard lock(mutex_);
+        initializing_.reset();
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    initializing_.reset();
+}
+
+void MagpieTtsManager::initializeOnce()
+{
+    logger_.warning("Magpie TTS is experimental / beta. Synthesis is below real-time.");
+    auto store = std::make_shared<MagpieModelStore>(directory_, computeUnits_, preferredLanguages_, nanocodecPrecision_);
+    store->load();
+    {
+        std::lock_guard lock(mutex_);
+        store_ = store;
+    }
+    const auto bundle = store->constants();
+    const auto repository = store->repository();
+    auto tokenizer = std::make_shared<MagpieTokenizer>(MagpieResourceDownloader::tokenizerDirectory(repository), bundle->textEosId);
+    {
+        std::lock_guard lock(mutex_);
+        tokenizer_ = tokenizer;
+    }
+    auto synthesizer = std::make_shared<MagpieSynthesizer>(store, tokenizer);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        synthesizer->warmup();
+        logger_.info("Magpie warmup took " + magpieFixed(platform::secondsSince(started), 2) + "s");
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logger_.warning(std::string("Magpie warmup failed (non-fatal): ") + error.what());
+    }
+    {
+        std::lock_guard lock(mutex_);
+        synthesizer_ = synthesizer;
+    }
+    std::vector<std::string> codes;
+    for (const auto language : preferredLanguages_)
+        codes.emplace_back(rawValue(language));
+    std::sort(codes.begin(), codes.end());
+    std::string list = "[";
+    for (size_t i = 0; i < codes.size(); ++i)
+        list += (i > 0 ? ", \"" : "\"") + codes[i] + "\"";
+    logger_.info("Magpie TTS ready (languages: " + list + "])");
+}
+
+std::shared_ptr<MagpieSynthesizer> MagpieTtsManager::readySynthesizer() const
+{
+    std::lock_guard lock(mutex_);
+    if (!synthesizer_)
+        throw MagpieError::notInitialized();
+    return synthesizer_;
+}
+
+void MagpieTtsManager::ensureTokenizer(MagpieLanguage language)
+{
+    std::shared_ptr<MagpieModelStore> store;
+    {
+        std::lock_guard lock(mutex_);
+        store = store_;
+    }
+    if (!store)
+        throw MagpieError::notInitialized();
+    MagpieResourceDownloader::ensureTokenizerFiles(language, store->repository());
+}
+
+MagpieSynthesisResult MagpieTtsManager::synthesize(std::string_view text, MagpieSpeaker speaker, MagpieLanguage language,
+    const MagpieSynthesisOptions& options)
+{
+    return readySynthesizer()->synthesize(text, speaker, language, options);
+}
+
+MagpieSynthesisResult MagpieTtsManager::synthesize(const MagpiePhonemeTokens& phonemes, MagpieSpeaker speaker,
+    const MagpieSynthesisOptions& options)
+{
+    return readySynthesizer()->synthesize(phonemes, speaker, options);
+}
+
+void MagpieTtsManager::warmup() { readySynthesizer()->warmup(); }
+
+void MagpieTtsManager::cleanup()
+{
+    std::shared_ptr<MagpieModelStore> store;
+    {
+        std::lock_guard lock(mutex_);
+        store = std::move(store_);
+        tokenizer_.reset();
+        synthesizer_.reset();
+    }
+    if (store)
+        store->unload();
+}
+
+} // namespace zerrant
