@@ -8,6 +8,7 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizer.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizerError.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
+#include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
 #include "Platform/Testing/PrivateUserFolders.h"
 
@@ -25,11 +26,19 @@ constexpr size_t veloraSlot = 10;
 // word straddles a window's edge.
 int64_t slotFrame(size_t i) { return 25 * static_cast<int64_t>(i) + 5; }
 
+// Where the second window's own time of "velo ra" lands when read as stream
+// time (5 s later), the CTC pair hears the two words and the transcriber
+// hears nothing (a silent frame between them, so that no frame averages
+// to a word): rescoring at the wrong place keeps the words.
+constexpr int64_t decoyFrame = 317;
+
 Spoken recording()
 {
     Spoken spoken;
     for (size_t i = 0; i < 22; ++i)
         spoken.emplace_back(slotFrame(i), i == veloraSlot ? veloraLevel : wordLevel(i));
+    spoken.emplace_back(decoyFrame, static_cast<int>(testsupport::CtcTokenizerFixture::tokenId("\u2581velo")));
+    spoken.emplace_back(decoyFrame + 4, static_cast<int>(testsupport::CtcTokenizerFixture::tokenId("\u2581ra")));
     spoken.emplace_back(whiskeyFrame, wordLevel(22));
     return spoken;
 }
