@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 const std::set<std::string> sentenceMarks{".", "?", "!"};
 
 // The updates the callback received, in order; a test can wait for the next.
-class Reported {
+class ReportedUpdates {
 public:
     PunctuationCommitLayer::UpdateCallback callback()
     {
@@ -49,12 +49,12 @@ private:
     std::vector<CommitLayerUpdate> updates_;
 };
 
-struct Layer {
+struct CommitLayerFixture {
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    Reported reported;
+    ReportedUpdates reported;
     std::unique_ptr<PunctuationCommitLayer> layer;
 
-    explicit Layer(bool commitOnTimeout = true, double timeout = 2.0, std::set<std::string> marks = sentenceMarks)
+    explicit CommitLayerFixture(bool commitOnTimeout = true, double timeout = 2.0, std::set<std::string> marks = sentenceMarks)
         : layer(std::make_unique<PunctuationCommitLayer>(std::move(marks), commitOnTimeout, timeout, clock))
     {
         layer->setUpdateCallback(reported.callback());
@@ -92,7 +92,7 @@ TEST(PunctuationCommitLayer, UpdatesCommitThroughTheLastMarkAndItsWhiteSpace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Layer layer;
+        CommitLayerFixture layer;
         CommitLayerUpdate last;
         for (const auto& text : c.updates)
             last = layer.layer->update(text);
@@ -123,7 +123,7 @@ TEST(PunctuationCommitLayer, CommitsAppendTheGhostAfterASpaceAndAlwaysReport)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Layer layer;
+        CommitLayerFixture layer;
         for (const auto& step : c.steps) {
             if (step == "<commit>")
                 layer.layer->forceCommit();
@@ -142,7 +142,7 @@ TEST(PunctuationCommitLayer, CommitsAppendTheGhostAfterASpaceAndAlwaysReport)
 
 TEST(PunctuationCommitLayer, ResetReportsAnEmptyUpdateWithoutAReason)
 {
-    Layer layer;
+    CommitLayerFixture layer;
     layer.layer->update("One. two");
     layer.layer->reset();
     const auto update = layer.reported.all().back();
@@ -155,7 +155,7 @@ TEST(PunctuationCommitLayer, ResetReportsAnEmptyUpdateWithoutAReason)
 
 TEST(PunctuationCommitLayer, TheGhostIsCommittedExactlyAtTheTimeout)
 {
-    Layer layer;
+    CommitLayerFixture layer;
     layer.layer->update("Start. still talking");
     layer.layer->update("still talking here");
     ASSERT_TRUE(layer.clock->waitForSleepers(1));
@@ -186,7 +186,7 @@ TEST(PunctuationCommitLayer, AnythingWithinTheQuietPeriodPreventsTheTimeoutCommi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Layer layer;
+        CommitLayerFixture layer;
         layer.layer->update("words");
         ASSERT_TRUE(layer.clock->waitForSleepers(1));
         layer.clock->advance(1500ms);
@@ -202,7 +202,7 @@ TEST(PunctuationCommitLayer, AnythingWithinTheQuietPeriodPreventsTheTimeoutCommi
 
 TEST(PunctuationCommitLayer, ATimerThatWokeButLostTheRaceCommitsNothing)
 {
-    Layer layer;
+    CommitLayerFixture layer;
     std::mutex gate;
     std::condition_variable opened;
     bool entered = false;
@@ -251,7 +251,7 @@ TEST(PunctuationCommitLayer, TimeoutsThatCannotCommitStartNoTimer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Layer layer(c.commitOnTimeout, c.timeout);
+        CommitLayerFixture layer(c.commitOnTimeout, c.timeout);
         layer.layer->update("words");
         if (c.commits) {
             EXPECT_EQ(layer.layer->debounceTimeout(), 0.0);
@@ -266,7 +266,7 @@ TEST(PunctuationCommitLayer, TimeoutsThatCannotCommitStartNoTimer)
 
 TEST(PunctuationCommitLayer, DestroyingTheLayerStopsItsPendingTimer)
 {
-    Layer layer;
+    CommitLayerFixture layer;
     layer.layer->update("pending");
     ASSERT_TRUE(layer.clock->waitForSleepers(1));
     layer.layer.reset();
@@ -277,7 +277,7 @@ TEST(PunctuationCommitLayer, DestroyingTheLayerStopsItsPendingTimer)
 TEST(PunctuationCommitLayer, AGrowingTranscriptFedByItsUncommittedTailIsCommittedOnce)
 {
     const std::string transcript = "We met at noon. The plan changed! Did it work? Mostly it did";
-    Layer layer;
+    CommitLayerFixture layer;
     std::string committed;
     for (size_t length = 1; length <= transcript.size(); length += 3) {
         const std::string sofar = transcript.substr(0, std::min(length, transcript.size()));

@@ -412,10 +412,13 @@ TEST(SlidingWindowConfiguration, StartNeedsModelsAndAPreprocessorThatTakesAWhole
         EXPECT_NE(error.message().find("240000"), std::string::npos) << error.what();
     }
     // Windows of exactly 240000 samples fit.
+    const KeptLines lines;
     SlidingWindowAsrManager shortWindows(SlidingWindowAsrConfig::shortWindow());
     shortWindows.loadModels(fixed);
-    EXPECT_NO_THROW(shortWindows.start());
+    EXPECT_NO_THROW(shortWindows.start(AudioSource::system));
     shortWindows.cancel();
+    EXPECT_EQ(lines.count("info SlidingWindowASR: Initialized SlidingWindowAsrManager with config: chunk=11.0s left=2.0s right=2.0s"), 1u);
+    EXPECT_EQ(lines.count("info SlidingWindowASR: Starting sliding-window ASR engine for source: system..."), 1u);
 }
 
 TEST(SlidingWindowConcurrency, AResetOrCancelDuringAPassDropsThatWindow)

@@ -63,13 +63,13 @@ std::string wordsText(size_t from, size_t to, bool boosted)
     return text;
 }
 
-struct TinyWorld {
+struct SlidingTinyWorld {
     platform::testsupport::PrivateUserFolders userFolders;
     platform::TemporaryFolder folder;
     AsrModels models = writeTinySet(folder.path(), recordingProbabilities());
     std::optional<CtcModels> ctcModels;
 
-    explicit TinyWorld(bool withTokenizer = true)
+    explicit SlidingTinyWorld(bool withTokenizer = true)
     {
         const auto ctcFolder = CtcModels::defaultCacheDirectory(CtcModelVariant::ctc110m);
         ctcTiny::Repository repository;
@@ -92,7 +92,7 @@ struct TinyWorld {
 TEST(SlidingWindowEndToEnd, ABoostedRecordingFollowsTheScheduleConfirmationAndTimingsAndReplacesTheMisheardTerm)
 {
     const KeptLines lines;
-    TinyWorld world;
+    SlidingTinyWorld world;
     SlidingWindowAsrManager recogniser;
     recogniser.configureVocabularyBoosting(world.vocabulary(), *world.ctcModels);
     recogniser.loadModels(world.models);
@@ -161,7 +161,7 @@ TEST(SlidingWindowEndToEnd, WithoutUsableKeywordSpottingWindowsKeepTheirTextAndS
         {"a failing spotter", true, "warning SlidingWindowASR: Vocabulary rescoring failed: spotter down"},
         {"no log-probabilities", false, "debug SlidingWindowASR: Vocabulary rescoring skipped: no log probs from CTC"},
     };
-    TinyWorld world;
+    SlidingTinyWorld world;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const KeptLines lines;
@@ -190,7 +190,7 @@ TEST(SlidingWindowEndToEnd, WithoutUsableKeywordSpottingWindowsKeepTheirTextAndS
 
 TEST(SlidingWindowEndToEnd, ATokenizerThatDoesNotLoadLeavesNoRescorerAndTheFinalTextComesFromTheTokens)
 {
-    TinyWorld world(false);
+    SlidingTinyWorld world(false);
     SlidingWindowAsrManager recogniser;
     CustomVocabularyContext vocabulary;
     vocabulary.terms.emplace_back("VeloRA");
@@ -204,7 +204,7 @@ TEST(SlidingWindowEndToEnd, ATokenizerThatDoesNotLoadLeavesNoRescorerAndTheFinal
 
 TEST(SlidingWindowEndToEnd, TheSetUpLineTellsLargeVocabulariesFromSmallOnes)
 {
-    TinyWorld world;
+    SlidingTinyWorld world;
     const struct {
         size_t terms;
         std::string line;
