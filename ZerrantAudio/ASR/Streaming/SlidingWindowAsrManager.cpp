@@ -86,16 +86,16 @@ SlidingWindowAsrManager::SlidingWindowAsrManager(SlidingWindowAsrConfig config)
 
 SlidingWindowAsrManager::~SlidingWindowAsrManager()
 {
-    input_.first.finish();
     std::shared_ptr<platform::Task> task;
     {
         std::lock_guard lock(mutex_);
         task = recognizerTask_;
     }
-    if (task) {
+    if (task)
         task->cancel();
+    input_.first.finish();
+    if (task)
         task->join();
-    }
 }
 
 ASRConfig SlidingWindowAsrManager::makeAsrConfig() const
@@ -303,13 +303,15 @@ void SlidingWindowAsrManager::reset()
 
 void SlidingWindowAsrManager::cancel()
 {
-    input_.first.finish();
+    // The task is cancelled before the input ends, so that the end of the
+    // input never starts a flush.
     {
         std::lock_guard lock(mutex_);
         ++generation_;
         if (recognizerTask_)
             recognizerTask_->cancel();
     }
+    input_.first.finish();
     std::optional<platform::ChannelSender<SlidingWindowTranscriptionUpdate>> sender;
     {
         std::lock_guard lock(updates_->mutex);
@@ -388,6 +390,8 @@ void SlidingWindowAsrManager::runRecognition()
         if (platform::isCancelled())
             return;
     }
+    if (platform::isCancelled())
+        return;
     {
         std::lock_guard lock(mutex_);
         auto tail = converter_.finish();
