@@ -12,6 +12,8 @@
 
 #include "Platform/Testing/PrivateUserFolders.h"
 
+#include <atomic>
+
 namespace zerrant {
 namespace {
 
@@ -186,6 +188,38 @@ TEST(SlidingWindowEndToEnd, WithoutUsableKeywordSpottingWindowsKeepTheirTextAndS
         EXPECT_EQ(lines.count(c.line), 2u);
         recogniser.cancel();
     }
+}
+
+TEST(SlidingWindowEndToEnd, AConfirmableWindowWithoutTimingsIsNotRescored)
+{
+    SlidingTinyWorld world;
+    SlidingWindowAsrManager recogniser;
+    recogniser.configureVocabularyBoosting(world.vocabulary(), *world.ctcModels);
+    recogniser.loadModels(world.models);
+    // Two tokens with one frame index: the timings cannot be made.
+    recogniser.setModelPass([](AsrManager&, std::span<const float>, int64_t, TdtDecoderState&, bool) {
+        TdtHypothesis hypothesis;
+        hypothesis.ySequence = {velo, ra};
+        hypothesis.timestamps = {10};
+        hypothesis.tokenConfidences = {0.9f, 0.9f};
+        return hypothesis;
+    });
+    std::atomic<int> spotted{0};
+    recogniser.setKeywordPass([&](const CtcKeywordSpotter&, std::span<const float>, const CustomVocabularyContext&) {
+        ++spotted;
+        return SpotKeywordsResult{};
+    });
+    auto updates = recogniser.transcriptionUpdates();
+    recogniser.start();
+    for (const auto& buffer : captureBuffers(std::vector<float>(272000, 0.0f), false))
+        recogniser.streamAudio(buffer);
+    const auto update = updates.receive();
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->isConfirmed);
+    EXPECT_TRUE(update->tokenTimings.empty());
+    EXPECT_EQ(update->text, "velo ra");
+    EXPECT_EQ(spotted, 0);
+    recogniser.cancel();
 }
 
 TEST(SlidingWindowEndToEnd, ATokenizerThatDoesNotLoadLeavesNoRescorerAndTheFinalTextComesFromTheTokens)
