@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZerrantAudio/Support/RawValues.h"
+
 #include "Platform/Values/KindedError.h"
 #include "Platform/Values/RawValueTable.h"
 
@@ -24,9 +26,18 @@ public:
 };
 
 // The kind of live input a stream of audio comes from.
+// Its raw value, the case name, is how messages print a source.
 enum class AudioSource {
     microphone,
     system
 };
+
+constexpr platform::RawValueTable<AudioSource, 2> rawValueTable(AudioSource)
+{
+    return {"AudioSource", {{
+                               {AudioSource::microphone, "microphone"},
+                               {AudioSource::system, "system"},
+                           }}};
+}
 
 } // namespace zerrant
