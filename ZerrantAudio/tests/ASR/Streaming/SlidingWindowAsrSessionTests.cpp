@@ -7,6 +7,7 @@
 #include "ZerrantAudio/Testing/StreamingTinyModels.h"
 #include "ZerrantAudio/tests/ASR/LoopbackHubTest.h"
 
+#include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Testing/RecordedLog.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,81 @@ TEST_F(SessionTest, CleanupStopsAndForgetsEverything)
 
     session.createStream(AudioSource::microphone, SlidingWindowAsrConfig::defaultConfig());
     EXPECT_EQ(log.messagesOf("SlidingWindowSession", "Loading ASR models for session...").size(), 2u);
+}
+
+// Capture-rate buffers of `samples` (16 kHz) resampled to 48 kHz by repetition.
+void streamAt48k(StreamingAsrManager& engine, const std::vector<float>& samples)
+{
+    std::vector<float> capture;
+    for (const float sample : samples)
+        capture.insert(capture.end(), 3, sample);
+    for (size_t at = 0; at < capture.size(); at += 4096) {
+        const auto end = std::min(capture.size(), at + 4096);
+        engine.appendAudio(platform::AudioBuffer::mono(48000,
+            std::vector<float>(capture.begin() + static_cast<std::ptrdiff_t>(at), capture.begin() + static_cast<std::ptrdiff_t>(end))));
+        engine.processBufferedAudio();
+    }
+}
+
+TEST_F(SessionTest, MicrophoneAndSystemAudioEndToEnd)
+{
+    // End of utterance at 1280 ms: a pause is the end-of-utterance token
+    // alone, two tones are the words "w7" and "w8".
+    constexpr double firstWord = 2000;
+    constexpr double secondWord = 1000;
+    std::vector<streamingModels::ScriptedFrame> script(
+        static_cast<size_t>(std::max(streamingModels::toneCode(firstWord), streamingModels::toneCode(secondWord)) + 1));
+    script[0].tokens = {{1024, 1}};
+    script[static_cast<size_t>(streamingModels::toneCode(firstWord))].tokens = {{7, 1}};
+    script[static_cast<size_t>(streamingModels::toneCode(secondWord))].tokens = {{8, 1}};
+    streamingModels::EouModelSet eou;
+    eou.chunkSize = StreamingChunkSize::ms1280;
+    eou.script = script;
+    const std::string eouRepo = "ZerrantInference/parakeet-realtime-eou-120m-coreml";
+    hub.addFolder(eouRepo, eou.write(home.path() / "eou1280"), "1280ms");
+    serveNemotron560();
+    const std::string nemotronRepo = "ZerrantInference/nemotron-speech-streaming-en-0.6b-coreml";
+
+    SlidingWindowAsrSession session;
+    const auto microphone = session.createStream(AudioSource::microphone, SlidingWindowAsrConfig::defaultConfig());
+    EXPECT_EQ(microphone->source(), AudioSource::microphone);
+    const auto engine = session.createEngine(StreamingModelVariant::parakeetEou1280ms, AudioSource::system);
+    auto& endOfUtterance = dynamic_cast<StreamingEouAsrManager&>(*engine);
+    std::vector<std::string> partials;
+    std::vector<std::string> ends;
+    engine->setPartialCallback([&](const std::string& text) { partials.push_back(text); });
+    endOfUtterance.setEouCallback([&](const std::string& text) { ends.push_back(text); });
+
+    std::vector<float> speech = streamingModels::tone(firstWord, 1.28);
+    for (const auto& piece : {streamingModels::tone(secondWord, 1.28), std::vector<float>(3 * 20480, 0.0f),
+             streamingModels::tone(firstWord, 1.28)})
+        speech.insert(speech.end(), piece.begin(), piece.end());
+    streamAt48k(*engine, speech);
+    EXPECT_EQ(ends, std::vector<std::string>{"w7 w8"});
+    // The converter's held-back tail completes the last word's window in finish().
+    EXPECT_EQ(engine->finish(), "w7 w8 w7");
+    EXPECT_EQ(partials, (std::vector<std::string>{"w7", "w7 w8", "w7 w8 w7"}));
+
+    session.removeEngine(AudioSource::system);
+    const auto nemotron = session.createEngine(StreamingModelVariant::nemotron560ms, AudioSource::system);
+    streamAt48k(*nemotron, std::vector<float>(17920, 0.0f));
+    EXPECT_EQ(nemotron->finish(), "0");
+    EXPECT_EQ(session.activeStreams().size(), 1u);
+
+    // Each set came from the hub once; a second session needs no request at all.
+    const auto requests = hub.requestCount();
+    EXPECT_GT(hub.requestsFor(eouRepo), 0u);
+    EXPECT_GT(hub.requestsFor(nemotronRepo), 0u);
+    hub.setFileStatus(500);
+    hub.setListingStatus(500);
+    SlidingWindowAsrSession second;
+    second.createStream(AudioSource::microphone, SlidingWindowAsrConfig::defaultConfig());
+    second.createEngine(StreamingModelVariant::parakeetEou1280ms, AudioSource::system);
+    second.removeEngine(AudioSource::system);
+    second.createEngine(StreamingModelVariant::nemotron560ms, AudioSource::system);
+    EXPECT_EQ(hub.requestCount(), requests);
+    session.cleanup();
+    second.cleanup();
 }
 
 } // namespace
