@@ -143,6 +143,7 @@ int main(int argc, char** argv)
     }
     platform::setModelThreadCount(threads);
     platform::blas::setThreadCount(threads);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const char* policy = std::getenv("OMP_WAIT_POLICY");
     std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", threads, threads, policy ? policy : "(unset)");
 

@@ -25,4 +25,16 @@ ExtractedCaches extractCaches(const platform::FeatureProvider& output, const std
     return {output.multiArray(channelName), output.multiArray(timeName), output.multiArray(lenName)};
 }
 
+void takeOutput(const platform::FeatureProvider& output, const std::string& name, platform::MultiArray& cache)
+{
+    if (auto next = output.multiArray(name))
+        cache = std::move(*next);
+}
+
+void takeOutput(const platform::FeatureProvider& output, const std::string& name, std::optional<platform::MultiArray>& cache)
+{
+    if (auto next = output.multiArray(name))
+        cache = std::move(*next);
+}
+
 } // namespace zerrant::EncoderCacheManager

@@ -43,4 +43,8 @@ Caches createInitialCaches(const CacheConfig& config);
 ExtractedCaches extractCaches(const platform::FeatureProvider& output, const std::string& channelName,
     const std::string& timeName, const std::string& lenName);
 
+// Replaces `cache` with the output's tensor of that name, when it has one.
+void takeOutput(const platform::FeatureProvider& output, const std::string& name, platform::MultiArray& cache);
+void takeOutput(const platform::FeatureProvider& output, const std::string& name, std::optional<platform::MultiArray>& cache);
+
 } // namespace zerrant::EncoderCacheManager

@@ -149,12 +149,9 @@ ChunkOutcome decodeChunk(const NemotronModels& models, NemotronStreamStates& sta
         {"cache_time", states.cacheTime},
         {"cache_len", states.cacheLen},
     });
-    if (auto next = encoded.multiArray("cache_channel_out"))
-        states.cacheChannel = std::move(*next);
-    if (auto next = encoded.multiArray("cache_time_out"))
-        states.cacheTime = std::move(*next);
-    if (auto next = encoded.multiArray("cache_len_out"))
-        states.cacheLen = std::move(*next);
+    EncoderCacheManager::takeOutput(encoded, "cache_channel_out", states.cacheChannel);
+    EncoderCacheManager::takeOutput(encoded, "cache_time_out", states.cacheTime);
+    EncoderCacheManager::takeOutput(encoded, "cache_len_out", states.cacheLen);
     const auto encoderOutput = encoded.multiArray("encoded");
     if (!encoderOutput)
         throw ASRError::processingFailed("Encoder failed to produce output");

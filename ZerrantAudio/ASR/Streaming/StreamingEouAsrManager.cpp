@@ -280,14 +280,10 @@ void StreamingEouAsrManager::processChunk(std::span<const float> window)
         {"cache_last_time", *models.cacheLastTime},
         {"cache_last_channel_len", *models.cacheLastChannelLen},
     });
-    if (auto next = output.multiArray("new_pre_cache"))
-        models.preCache = std::move(*next);
-    if (auto next = output.multiArray("new_cache_last_channel"))
-        models.cacheLastChannel = std::move(*next);
-    if (auto next = output.multiArray("new_cache_last_time"))
-        models.cacheLastTime = std::move(*next);
-    if (auto next = output.multiArray("new_cache_last_channel_len"))
-        models.cacheLastChannelLen = std::move(*next);
+    EncoderCacheManager::takeOutput(output, "new_pre_cache", models.preCache);
+    EncoderCacheManager::takeOutput(output, "new_cache_last_channel", models.cacheLastChannel);
+    EncoderCacheManager::takeOutput(output, "new_cache_last_time", models.cacheLastTime);
+    EncoderCacheManager::takeOutput(output, "new_cache_last_channel_len", models.cacheLastChannelLen);
     const auto encoded = output.multiArray("encoded_output");
     if (!encoded)
         throw ASRError::processingFailed("Missing encoder output");
