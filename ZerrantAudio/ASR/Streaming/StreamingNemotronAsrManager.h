@@ -67,7 +67,7 @@ public:
     std::optional<NemotronChunkSize> requestedChunkSize() const { return requestedChunkSize_; }
     int64_t processedChunks() const { return processedChunks_.load(); }
     int64_t pendingSampleCount() const { return inbox_.count(); }
-    // The prediction network's last token (the blank after a state reset).
+    // The prediction network's last token (the blank after a state reset); waits for recognition.
     int32_t lastToken() const;
 
 private:
