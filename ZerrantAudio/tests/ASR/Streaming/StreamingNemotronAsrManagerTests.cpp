@@ -219,6 +219,12 @@ TEST_F(NemotronTest, FinishPadsTheRestWithZerosAndDecodesEveryChunk)
     EXPECT_EQ(partials, std::vector<std::string>{"0 7 2 0 | 0 7 2 0"});
     EXPECT_EQ(made->finish(), "");
     EXPECT_EQ(made->processedChunks(), 1);
+    // The last token fed is 0 and every frame now holds 0: blanks only, no callback.
+    feed(*made, std::vector<float>(17920, 0.0f));
+    made->processBufferedAudio();
+    EXPECT_EQ(made->processedChunks(), 2);
+    EXPECT_EQ(partials.size(), 1u);
+    EXPECT_EQ(made->finish(), "");
 
     // 40000 samples decode as three chunks, none dropped.
     auto all = engine();
