@@ -33,9 +33,9 @@ FeatureDescription ranged(const char* name, MultiArrayDataType type, std::vector
 
 FeatureDescription length(const char* name) { return FeatureDescription::multiArray(name, int32, {1}); }
 
-std::vector<FeatureDescription> audioInputs()
+std::vector<FeatureDescription> audioInputs(std::optional<int64_t> maxSamples = std::nullopt)
 {
-    return {ranged("audio_signal", float32, {one, {1, std::nullopt}}), length("audio_length")};
+    return {ranged("audio_signal", float32, {one, {1, maxSamples}}), length("audio_length")};
 }
 
 // The frame levels of the audio as `level` [1, 1, t].
@@ -65,13 +65,13 @@ fs::path copyModel(const fs::path& from, const fs::path& to)
 
 } // namespace
 
-fs::path writePreprocessor(const fs::path& folder)
+fs::path writePreprocessor(const fs::path& folder, std::optional<int64_t> maxSamples)
 {
     platform::testsupport::TinyModel model;
     model.source = std::string(frameLevels) + R"(
     return {"mel": level, "mel_length": torch.tensor([t], dtype=3)}
 )";
-    model.description.inputs = audioInputs();
+    model.description.inputs = audioInputs(maxSamples);
     model.description.outputs = {ranged("mel", float32, {one, one, anyCount}), length("mel_length")};
     return model.write(folder / std::string(ModelNames::ASR::preprocessorFile));
 }

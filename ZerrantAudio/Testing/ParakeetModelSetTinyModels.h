@@ -35,7 +35,9 @@ enum class EncoderLayout {
 };
 
 // Each writes folder/fileName and returns that model folder.
-std::filesystem::path writePreprocessor(const std::filesystem::path& folder);
+// With `maxSamples`, "audio_signal" declares [1, 1...maxSamples].
+std::filesystem::path writePreprocessor(const std::filesystem::path& folder,
+    std::optional<int64_t> maxSamples = std::nullopt);
 // The preprocessor with levels of `gain` times the frame means, so that
 // levels fit in an audio file's sample range, and a "mel_length" of the
 // whole frames of audio_length only: a last frame cut short counts only

@@ -14,6 +14,9 @@ joint and prediction-network calls a window takes, follows from those
 weights and the audio (a generated tone gives about 70 of each per window,
 near the token rate of fast speech); benchmarks print the counts.
 
+With --longest-window N the preprocessor and the encoder also take windows
+of up to N samples (432000 for the sliding-window recogniser's 27-s windows).
+
 - Preprocessor: 15 s of 16 kHz samples ("audio_signal" [1, 240000],
   "audio_length" [1]) to 128 log-mel bands every 10 ms ("mel" [1, 128, 1501],
   "mel_length"), normalised per band over the real frames.
@@ -141,10 +144,10 @@ def relative_positions(frames: int) -> Tensor:
 class Encoder(torch.nn.Module):
     __constants__ = ["d", "heads", "kernel", "layers", "channels", "max_frames"]
 
-    def __init__(self, seed: int):
+    def __init__(self, seed: int, max_frames: int = ENCODER_FRAMES):
         super().__init__()
         self.d, self.heads, self.kernel, self.layers, self.channels = D, HEADS, KERNEL, LAYERS, CHANNELS
-        self.max_frames = ENCODER_FRAMES
+        self.max_frames = max_frames  # the relative positions cover windows up to this many frames
         g = torch.Generator().manual_seed(seed)
         L = LAYERS
 
@@ -179,7 +182,7 @@ class Encoder(torch.nn.Module):
         self.ff2_w1, self.ff2_b1 = weight(L, FF, D), constant(0, L, FF)
         self.ff2_w2, self.ff2_b2 = weight(L, D, FF), constant(0, L, D)
         self.out_ln_w, self.out_ln_b = constant(1, L, D), constant(0, L, D)
-        self.register_buffer("positions", relative_positions(ENCODER_FRAMES))
+        self.register_buffer("positions", relative_positions(max_frames))
 
     def subsample(self, mel: Tensor) -> Tensor:
         x = mel.transpose(1, 2).unsqueeze(1)  # [1, 1, frames, 128]
@@ -310,15 +313,28 @@ def vocabulary(seed: int) -> Dict[str, str]:
 # --- Writing
 
 
-def feature(name: str, data_type: str, shape: List[int]) -> dict:
-    return {"name": name, "dataType": data_type, "shape": shape}
+def feature(name: str, data_type: str, shape: List[int], longest: int = 0) -> dict:
+    """A fixed shape, or with `longest` its last dimension from 1 to that."""
+    described = {"name": name, "dataType": data_type, "shape": shape}
+    if longest > shape[-1]:
+        described["shapeRanges"] = [[size, size] for size in shape[:-1]] + [[1, longest]]
+    return described
+
+
+def encoder_frames(samples: int) -> int:
+    return int(subsampled(torch.tensor(samples // HOP + 1)).item())
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("models_directory")
     parser.add_argument("--seed", type=int, default=46)
+    parser.add_argument("--longest-window", type=int, default=WINDOW_SAMPLES,
+                        help="samples of the longest window the preprocessor and encoder take (default 240000; "
+                             "432000 for the sliding-window recogniser's 27-s windows)")
     arguments = parser.parse_args()
+    longest = arguments.longest_window
+    longest_mel = longest // HOP + 1
     torch.set_grad_enabled(False)
     folder = os.path.join(arguments.models_directory, "parakeet-tdt-0.6b-v3")
     seed = arguments.seed
@@ -327,15 +343,16 @@ def main() -> None:
     audio_length = torch.tensor([WINDOW_SAMPLES], dtype=torch.int32)
     produced = write_model_folder(
         os.path.join(folder, "Preprocessor.mlmodelc"), Preprocessor(),
-        [feature("audio_signal", "float32", [1, WINDOW_SAMPLES]), feature("audio_length", "int32", [1])],
-        [feature("mel", "float32", [1, MELS, MEL_FRAMES]), feature("mel_length", "int32", [1])],
+        [feature("audio_signal", "float32", [1, WINDOW_SAMPLES], longest), feature("audio_length", "int32", [1])],
+        [feature("mel", "float32", [1, MELS, MEL_FRAMES], longest_mel), feature("mel_length", "int32", [1])],
         {"audio_signal": audio, "audio_length": audio_length})
 
-    encoder = Encoder(seed + 1)
+    encoder = Encoder(seed + 1, max(ENCODER_FRAMES, encoder_frames(longest)))
     encoded = write_model_folder(
         os.path.join(folder, "Encoder.mlmodelc"), encoder,
-        [feature("mel", "float32", [1, MELS, MEL_FRAMES]), feature("mel_length", "int32", [1])],
-        [feature("encoder", "float32", [1, D, ENCODER_FRAMES]), feature("encoder_length", "int32", [1])],
+        [feature("mel", "float32", [1, MELS, MEL_FRAMES], longest_mel), feature("mel_length", "int32", [1])],
+        [feature("encoder", "float32", [1, D, ENCODER_FRAMES], encoder_frames(longest)),
+         feature("encoder_length", "int32", [1])],
         {"mel": produced["mel"], "mel_length": produced["mel_length"]})
     encoder_parameters = sum(p.numel() for p in encoder.parameters())
     del encoder

@@ -216,11 +216,15 @@ platform::ChannelReceiver<SlidingWindowTranscriptionUpdate> SlidingWindowAsrMana
 {
     auto [sender, receiver] = platform::makeChannel<SlidingWindowTranscriptionUpdate>();
     uint64_t streamId = 0;
+    std::optional<platform::ChannelSender<SlidingWindowTranscriptionUpdate>> earlier;
     {
         std::lock_guard lock(updates_->mutex);
-        updates_->sender = sender;
+        earlier = std::exchange(updates_->sender, sender);
         streamId = ++updates_->streamId;
     }
+    // The earlier stream ends (its reader is not left waiting for updates
+    // that go elsewhere); outside the lock, which its handler takes.
+    earlier.reset();
     std::weak_ptr<UpdateRoute> route = updates_;
     sender.setOnTermination([route, streamId] {
         if (const auto held = route.lock()) {

@@ -104,8 +104,8 @@ public:
     void start(AudioSource source = AudioSource::microphone);
     // Queues the buffer and returns at once.
     void streamAudio(platform::AudioBuffer buffer);
-    // A new stream that receives every later update; an earlier one gets no
-    // more. Dropping an earlier stream leaves the current one attached.
+    // A new stream that receives every later update; an earlier one ends.
+    // Dropping an earlier stream leaves the current one attached.
     platform::ChannelReceiver<SlidingWindowTranscriptionUpdate> transcriptionUpdates();
     // Ends the input, waits for the recognition task (with the flush of the
     // rest) and returns the final text. Rethrows the task's failure.
