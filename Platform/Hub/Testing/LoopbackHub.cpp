@@ -43,12 +43,15 @@ LoopbackHub::LoopbackHub(LoopbackServer::Options options)
             return;
         }
         std::unique_lock lock(mutex_);
-        if (held_.contains({request.matches[1], request.matches[3]})) {
+        const std::pair<std::string, std::string> file{request.matches[1], request.matches[3]};
+        while (held_.contains(file)) {
             lock.unlock();
-            // Until the hub goes, so that tearing it down never waits on this.
-            server.stopping().waitFor(std::chrono::minutes(2));
-            response.status = 503;
-            return;
+            // Until released or the hub goes, so that tearing it down never waits on this.
+            if (server.stopping().waitFor(std::chrono::milliseconds(20))) {
+                response.status = 503;
+                return;
+            }
+            lock.lock();
         }
         if (!redirectBase_.empty()) {
             response.status = 302;
@@ -113,6 +116,12 @@ void LoopbackHub::holdFile(const std::string& repo, const std::string& path)
 {
     std::lock_guard lock(mutex_);
     held_.emplace(repo, path);
+}
+
+void LoopbackHub::releaseFile(const std::string& repo, const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    held_.erase({repo, path});
 }
 
 std::shared_ptr<const HubClient> LoopbackHub::client(const fs::path& downloadBase) const

@@ -49,8 +49,10 @@ public:
     void setListing(const std::string& repo, const std::string& folder, std::string json);
     // File requests get a 302 to the same path on `otherBase`.
     void redirectFilesTo(std::string otherBase);
-    // Requests for this file are taken and never answered while the hub lives.
+    // Requests for this file are taken and not answered until the file is
+    // released (then they are served as usual) or the hub goes.
     void holdFile(const std::string& repo, const std::string& path);
+    void releaseFile(const std::string& repo, const std::string& path);
 
     std::string baseUrl() const { return server.baseUrl(); }
     // A client of this hub copying into `downloadBase`.
