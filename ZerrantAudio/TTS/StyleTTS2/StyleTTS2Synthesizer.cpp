@@ -132,7 +132,7 @@ StyleTTS2Synthesizer::BertOutput StyleTTS2Synthesizer::runBert(std::span<const i
 
     const auto& shape = outputs[1].shape();
     const std::string expected = "[1, C, " + std::to_string(tokenAxis) + "]";
-    if (shape.size() != 3 || shape[2] != tokenAxis || shape[1] < 1)
+    if (shape.size() != 3 || shape[0] != 1 || shape[2] != tokenAxis || shape[1] < 1)
         throw StyleTTS2Error::invalidTensorShape("bert.d_en", expected, platform::shapeText(shape));
     const auto full = arrays::floats(outputs[1]);
     out.dEnChannels = shape[1];

@@ -35,6 +35,7 @@ enum class Variant {
     standard,
     transposedTextEncoder, // t_en returned as a transposed view
     wideDEn,               // bert's d_en [1, 6, 64] whatever T
+    emptyDEn,              // bert's d_en [0, 6, T]
     twoSourceOutputs,      // fused_f0n_har_source declares 2 outputs
     shortWaveform,         // decoder_upsample gives 51 samples
     silentWaveform,        // decoder_upsample gives 50 samples
