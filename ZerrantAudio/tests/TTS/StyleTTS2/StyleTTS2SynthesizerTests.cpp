@@ -139,6 +139,8 @@ TEST_F(StyleTTS2Synthesis, ModelsOfferingOtherShapesAreRefused)
             "StyleTTS2 text_encoder tensor shape mismatch: expected [1, C, 10], got [1, 41]"},
         {Variant::logitsForOtherCount, StyleTTS2ErrorKind::invalidTensorShape,
             "StyleTTS2 duration_logits tensor shape mismatch: expected [1, 10, C], got [1, 11, 50]"},
+        {Variant::emptyLogits, StyleTTS2ErrorKind::invalidTensorShape,
+            "StyleTTS2 duration_logits tensor shape mismatch: expected [1, 10, C], got [0, 10, 50]"},
     };
     for (const auto& c : cases) {
         const auto synthesizer = synthesizerOf(c.variant);

@@ -113,7 +113,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model.write(folder);
 }
 
-void writeDurationPredictor(const fs::path& folder, bool otherCount)
+void writeDurationPredictor(const fs::path& folder, Variant variant)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -128,7 +128,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     %EXTRA%
     return {"duration_logits": logits, "d_pred": d}
 )";
-    replaceAll(model.source, "%EXTRA%", otherCount ? "logits = torch.cat([logits, logits[:, :1]], 1)" : "");
+    replaceAll(model.source, "%EXTRA%",
+        variant == Variant::logitsForOtherCount ? "logits = torch.cat([logits, logits[:, :1]], 1)"
+            : variant == Variant::emptyLogits   ? "logits = logits[:0]"
+                                                : "");
     model.description.inputs = {anyShape("d_en"), anyShape("s"), anyShape("text_mask")};
     model.description.outputs = {anyShape("duration_logits"), anyShape("d_pred")};
     model.write(folder);
@@ -198,7 +201,7 @@ void writeAll(const fs::path& folder, Variant variant)
     writeBert(folder / "bert_fp16.mlmodelc", wide, variant == Variant::emptyDEn);
     writeRefEncoder(folder / "ref_encoder_fp16.mlmodelc", variant == Variant::shortStyle);
     writeSampler(folder / "fused_diffusion_sampler_fp16.mlmodelc");
-    writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc", variant == Variant::logitsForOtherCount);
+    writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc", variant);
     writeSource(folder / "fused_f0n_har_source.mlmodelc", variant == Variant::twoSourceOutputs);
     writeDecoderPre(folder / "decoder_pre_fp16.mlmodelc", variant == Variant::wideXPre);
     writeDecoderUpsample(folder / "decoder_upsample_fp16.mlmodelc", variant);

@@ -42,6 +42,7 @@ enum class Variant {
     shortStyle,            // ref_encoder gives 255 values
     oddTextEncoder,        // t_en holds 4n + 1 values
     logitsForOtherCount,   // duration logits [1, n + 1, 50]
+    emptyLogits,           // duration logits [0, n, 50]
     wideXPre,              // x_pre [1, 512, 2F + 1]
 };
 
