@@ -116,23 +116,22 @@ MultiArray output16(const DictionaryFeatureProvider& outputs, const std::string&
 std::pair<std::vector<int32_t>, int64_t> wholeFrames(std::span<const float> durations)
 {
     constexpr auto cap = int64_t(KokoroAneConstants::maxAcousticFrames);
-    std::vector<int32_t> frames;
-    frames.reserve(durations.size());
-    int64_t total = 0;
+    // Summed as doubles before any conversion: what cannot be counted is too long.
+    std::vector<double> whole;
+    whole.reserve(durations.size());
+    double total = 0;
     for (const auto duration : durations) {
-        // Checked before any conversion: what cannot be counted is too long.
         const double rounded = std::round(double(duration));
-        if (!std::isfinite(rounded) || rounded > double(std::numeric_limits<int32_t>::max()))
+        if (!std::isfinite(rounded))
             throw KokoroAneError::acousticFramesExceedCap(cap + 1, cap);
-        if (rounded > double(cap))
-            throw KokoroAneError::acousticFramesExceedCap(total + int64_t(rounded), cap);
-        const auto whole = std::max<int32_t>(1, int32_t(std::max(rounded, 0.0)));
-        frames.push_back(whole);
-        total += whole;
+        whole.push_back(std::max(rounded, 1.0));
+        total += whole.back();
     }
-    if (total > cap)
-        throw KokoroAneError::acousticFramesExceedCap(total, cap);
-    return {std::move(frames), total};
+    if (total > double(cap))
+        throw KokoroAneError::acousticFramesExceedCap(
+            total < 9.0e18 ? int64_t(total) : std::numeric_limits<int64_t>::max(), cap);
+    std::vector<int32_t> frames(whole.begin(), whole.end());
+    return {std::move(frames), int64_t(total)};
 }
 
 DictionaryFeatureProvider runStage(KokoroAneStage stage, const platform::CompiledModel& model, const DictionaryFeatureProvider& inputs,

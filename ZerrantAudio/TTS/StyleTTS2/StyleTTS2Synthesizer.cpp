@@ -132,7 +132,7 @@ StyleTTS2Synthesizer::BertOutput StyleTTS2Synthesizer::runBert(std::span<const i
 
     const auto& shape = outputs[1].shape();
     const std::string expected = "[1, C, " + std::to_string(tokenAxis) + "]";
-    if (shape.size() != 3 || shape[2] != tokenAxis || shape[1] < 1)
+    if (shape.size() != 3 || shape[0] != 1 || shape[2] != tokenAxis || shape[1] < 1)
         throw StyleTTS2Error::invalidTensorShape("bert.d_en", expected, platform::shapeText(shape));
     const auto full = arrays::floats(outputs[1]);
     out.dEnChannels = shape[1];
@@ -182,7 +182,7 @@ StyleTTS2Synthesizer::DurationOutput StyleTTS2Synthesizer::runDurationPredictor(
     out.d = arrays::floats(outputs[0]);
     out.channels = channelsOf(out.d.size(), count, "duration_predictor.d", "[1, " + std::to_string(count) + ", C]", outputs[0]);
     const auto& logits = outputs[1].shape();
-    if (logits.size() == 3 && logits[1] != count)
+    if (logits.size() == 3 && (logits[0] != 1 || logits[1] != count))
         throw StyleTTS2Error::invalidTensorShape("duration_logits", "[1, " + std::to_string(count) + ", C]", platform::shapeText(logits));
     out.durations = StyleTTS2GlueOps::durations(outputs[1]);
     return out;

@@ -85,6 +85,16 @@ TEST(KokoroAneSynthesizerFrames, WholeFramesFromDurations)
         EXPECT_EQ(error->cap(), 2000);
         EXPECT_GT(error->have(), 2000);
     }
+    // A countable total is reported whole, whichever duration crossed the cap.
+    const struct {
+        std::vector<float> durations;
+        int64_t have;
+    } totals[] = {{{3000.0f, 5.0f}, 3005}, {{5.0f, 3000.0f, 0.2f}, 3006}, {{1999.0f, 1.0f, 1.0f}, 2001}};
+    for (const auto& c : totals) {
+        const auto error = thrownError<KokoroAneError>([&] { KokoroAneSynthesizer::wholeFrames(c.durations); });
+        ASSERT_TRUE(error) << c.have;
+        EXPECT_EQ(error->have(), c.have);
+    }
 }
 
 TEST_F(KokoroAneSynthesizerTest, SamplesShowFramesLevelsAndSpeed)

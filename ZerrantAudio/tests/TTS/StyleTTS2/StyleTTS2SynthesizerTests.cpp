@@ -129,6 +129,8 @@ TEST_F(StyleTTS2Synthesis, ModelsOfferingOtherShapesAreRefused)
     } cases[] = {
         {Variant::wideDEn, StyleTTS2ErrorKind::invalidTensorShape,
             "StyleTTS2 bert.d_en tensor shape mismatch: expected [1, C, 57], got [1, 6, 64]"},
+        {Variant::emptyDEn, StyleTTS2ErrorKind::invalidTensorShape,
+            "StyleTTS2 bert.d_en tensor shape mismatch: expected [1, C, 57], got [0, 6, 57]"},
         {Variant::twoSourceOutputs, StyleTTS2ErrorKind::inferenceFailed,
             "StyleTTS2 fused_f0n_har_source inference failed: expected 3 outputs, got 2"},
         {Variant::shortStyle, StyleTTS2ErrorKind::invalidTensorShape,
@@ -137,6 +139,8 @@ TEST_F(StyleTTS2Synthesis, ModelsOfferingOtherShapesAreRefused)
             "StyleTTS2 text_encoder tensor shape mismatch: expected [1, C, 10], got [1, 41]"},
         {Variant::logitsForOtherCount, StyleTTS2ErrorKind::invalidTensorShape,
             "StyleTTS2 duration_logits tensor shape mismatch: expected [1, 10, C], got [1, 11, 50]"},
+        {Variant::emptyLogits, StyleTTS2ErrorKind::invalidTensorShape,
+            "StyleTTS2 duration_logits tensor shape mismatch: expected [1, 10, C], got [0, 10, 50]"},
     };
     for (const auto& c : cases) {
         const auto synthesizer = synthesizerOf(c.variant);

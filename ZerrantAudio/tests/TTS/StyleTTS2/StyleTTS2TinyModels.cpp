@@ -61,7 +61,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model.write(folder);
 }
 
-void writeBert(const fs::path& folder, bool wide)
+void writeBert(const fs::path& folder, bool wide, bool empty)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -75,7 +75,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     %DEN%
     return {"var_9": d_en, "var_10": channels}
 )";
-    replaceAll(model.source, "%DEN%", wide ? "d_en = torch.zeros([1, 6, 64])" : "d_en = x.reshape([1, 1, t]).expand([1, 6, t]).contiguous()");
+    replaceAll(model.source, "%DEN%",
+        wide        ? "d_en = torch.zeros([1, 6, 64])"
+            : empty ? "d_en = torch.zeros([0, 6, t])"
+                    : "d_en = x.reshape([1, 1, t]).expand([1, 6, t]).contiguous()");
     model.description.inputs = {anyShape("tokens", MultiArrayDataType::int32), anyShape("attention_mask", MultiArrayDataType::int32)};
     model.description.outputs = {anyShape("var_9"), anyShape("var_10")};
     model.write(folder);
@@ -110,7 +113,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     model.write(folder);
 }
 
-void writeDurationPredictor(const fs::path& folder, bool otherCount)
+void writeDurationPredictor(const fs::path& folder, Variant variant)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -125,7 +128,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     %EXTRA%
     return {"duration_logits": logits, "d_pred": d}
 )";
-    replaceAll(model.source, "%EXTRA%", otherCount ? "logits = torch.cat([logits, logits[:, :1]], 1)" : "");
+    replaceAll(model.source, "%EXTRA%",
+        variant == Variant::logitsForOtherCount ? "logits = torch.cat([logits, logits[:, :1]], 1)"
+            : variant == Variant::emptyLogits   ? "logits = logits[:0]"
+                                                : "");
     model.description.inputs = {anyShape("d_en"), anyShape("s"), anyShape("text_mask")};
     model.description.outputs = {anyShape("duration_logits"), anyShape("d_pred")};
     model.write(folder);
@@ -192,15 +198,15 @@ void writeAll(const fs::path& folder, Variant variant)
     writeTextEncoder(folder / "text_encoder_fp16.mlmodelc", variant == Variant::transposedTextEncoder,
         variant == Variant::oddTextEncoder);
     const bool wide = variant == Variant::wideDEn;
-    writeBert(folder / "bert_fp16.mlmodelc", wide);
+    writeBert(folder / "bert_fp16.mlmodelc", wide, variant == Variant::emptyDEn);
     writeRefEncoder(folder / "ref_encoder_fp16.mlmodelc", variant == Variant::shortStyle);
     writeSampler(folder / "fused_diffusion_sampler_fp16.mlmodelc");
-    writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc", variant == Variant::logitsForOtherCount);
+    writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc", variant);
     writeSource(folder / "fused_f0n_har_source.mlmodelc", variant == Variant::twoSourceOutputs);
     writeDecoderPre(folder / "decoder_pre_fp16.mlmodelc", variant == Variant::wideXPre);
     writeDecoderUpsample(folder / "decoder_upsample_fp16.mlmodelc", variant);
     for (const int bucket : {64, 128, 256}) {
-        writeBert(folder / ("bert_fp16_t" + std::to_string(bucket) + ".mlmodelc"), wide);
+        writeBert(folder / ("bert_fp16_t" + std::to_string(bucket) + ".mlmodelc"), wide, variant == Variant::emptyDEn);
         writeSampler(folder / ("fused_diffusion_sampler_fp16_t" + std::to_string(bucket) + ".mlmodelc"));
     }
 }

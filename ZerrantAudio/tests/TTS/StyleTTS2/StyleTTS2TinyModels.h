@@ -35,12 +35,14 @@ enum class Variant {
     standard,
     transposedTextEncoder, // t_en returned as a transposed view
     wideDEn,               // bert's d_en [1, 6, 64] whatever T
+    emptyDEn,              // bert's d_en [0, 6, T]
     twoSourceOutputs,      // fused_f0n_har_source declares 2 outputs
     shortWaveform,         // decoder_upsample gives 51 samples
     silentWaveform,        // decoder_upsample gives 50 samples
     shortStyle,            // ref_encoder gives 255 values
     oddTextEncoder,        // t_en holds 4n + 1 values
     logitsForOtherCount,   // duration logits [1, n + 1, 50]
+    emptyLogits,           // duration logits [0, n, 50]
     wideXPre,              // x_pre [1, 512, 2F + 1]
 };
 
