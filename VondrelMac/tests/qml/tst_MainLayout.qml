@@ -15,6 +15,9 @@ TestCase {
     property ApplicationWindow window: null
     readonly property Item view: window ? window.contentView : null
     readonly property MainWindowState windowState: view ? view.windowState : null
+    // How long a wait may take: the window's parts animate, and on a loaded
+    // machine their last frames have come later than the default five seconds.
+    readonly property int settled: 20000
 
     function makeWindow() {
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
@@ -29,7 +32,7 @@ TestCase {
         failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
         makeWindow()
         AppState.onboarding.finishOnboarding()
-        tryVerify(() => layout() !== null)
+        tryVerify(() => layout() !== null, settled)
         setWidth(900)
     }
 
@@ -55,7 +58,7 @@ TestCase {
 
     function setWidth(width) {
         window.width = width
-        tryCompare(layout(), "width", width)
+        tryCompare(layout(), "width", width, settled)
     }
 
     // `upper` is drawn over `lower`: a later child of their common parent.
@@ -67,9 +70,9 @@ TestCase {
 
     function test_onboardingStaysAtZoomOneWhileTheMainLayoutZooms() {
         MenuCommands.trigger("zoomIn")
-        tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel)
+        tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel, settled)
         AppState.onboarding.resetOnboarding()
-        tryVerify(() => findChild(view, "onboardingSlot").item !== null)
+        tryVerify(() => findChild(view, "onboardingSlot").item !== null, settled)
         compare(findChild(view, "onboardingSlot").item.VondrelZoom.factor, 1.0)
         MenuCommands.trigger("zoomReset")
         AppState.onboarding.finishOnboarding()
@@ -101,7 +104,7 @@ TestCase {
             fuzzyCompare(windowState.zoomLevel, expected, 1e-9)
             // The layout eases there rather than jumping.
             verify(layout().VondrelZoom.factor !== windowState.zoomLevel)
-            tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel)
+            tryCompare(layout().VondrelZoom, "factor", windowState.zoomLevel, settled)
         }
     }
 
@@ -136,7 +139,7 @@ TestCase {
         MenuCommands.trigger("deleteRecording")
         compare(windowState.deleteTargetID, id)
         const alert = part("deleteRecordingAlert")
-        tryCompare(alert, "opened", true)
+        tryCompare(alert, "opened", true, settled)
         verify(AppState.library.hasRecording(id), "asking deletes nothing")
         verify(layouts.fileExists(recordings.audioFile(id)))
         mouseClick(findChild(alert.contentItem, "alertCancelButton"))
@@ -162,9 +165,9 @@ TestCase {
         compare(windowState.detailRecordingID, data.active ? started : other)
         compare(windowState.showTranscriptPanel, data.active)
         if (data.active) {
-            tryCompare(part("meetingTitle"), "text", "Started now")
+            tryCompare(part("meetingTitle"), "text", "Started now", settled)
             // Within a point: a loaded machine has seen the row settle at 439.4.
-            tryVerify(() => Math.abs(part("transcriptPanel").width - 440) < 1, 5000, "the panel opens to its width")
+            tryVerify(() => Math.abs(part("transcriptPanel").width - 440) < 1, settled, "the panel opens to its width")
         }
         // A stop leaves the page as it is.
         windowState.showTranscriptPanel = false
@@ -194,18 +197,18 @@ TestCase {
         const network = part("networkActivityPage")
         AppState.sheets.showNetworkActivity = true
         AppState.sheets.showModelHub = true
-        tryCompare(hub, "opacity", 1)
+        tryCompare(hub, "opacity", 1, settled)
         verify(!network.shown)
-        tryCompare(part("regularLayout"), "visible", false)
+        tryCompare(part("regularLayout"), "visible", false, settled)
         mouseClick(findChild(hub, "pageBackButton"))
         compare(AppState.sheets.showModelHub, false)
         verify(network.shown)
-        tryCompare(hub, "visible", false)
-        tryCompare(network, "opacity", 1)
+        tryCompare(hub, "visible", false, settled)
+        tryCompare(network, "opacity", 1, settled)
         compare(network.view.objectName, "networkActivityView")
         mouseClick(findChild(network, "pageBackButton"))
         compare(AppState.sheets.showNetworkActivity, false)
-        tryCompare(part("regularLayout"), "visible", true)
+        tryCompare(part("regularLayout"), "visible", true, settled)
     }
 
     function test_pagesHeaderRowIsInsetLikeTheWindowHeader() {
@@ -236,14 +239,14 @@ TestCase {
         AppState.sheets.showModelHub = true
         windowState.showCommandPalette = true
         const palette = part("commandPaletteOverlay")
-        tryCompare(palette, "opacity", 1)
+        tryCompare(palette, "opacity", 1, settled)
         verify(isStackedAbove(palette, part("modelHubPage")))
         AppState.sheets.alertMessage = "The model is ready."
         const alert = part("headsUpAlert")
-        tryCompare(alert, "opened", true)
+        tryCompare(alert, "opened", true, settled)
         verify(isStackedAbove(part("mainWindowModals"), part("modelHubPage")))
         mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
-        tryCompare(AppState.sheets, "alertMessage", "")
+        tryCompare(AppState.sheets, "alertMessage", "", settled)
         windowState.showCommandPalette = false
     }
 
@@ -271,9 +274,9 @@ TestCase {
         verify(host.shown)
         windowState.detailRecordingID = id
         verify(!host.shown)
-        tryCompare(host, "visible", false)
+        tryCompare(host, "visible", false, settled)
         windowState.returnHome()
-        tryCompare(host, "opacity", 1)
+        tryCompare(host, "opacity", 1, settled)
         host.openSettings()
         verify(AppState.sheets.showSettings)
         AppState.sheets.showSettings = false
@@ -304,9 +307,6 @@ TestCase {
         windowState.showTranscriptPanel = data.transcript
         windowState.chatMode = data.mode
         windowState.inlineChatExpanded = data.expanded
-        // The columns animate; on a loaded machine the last frames of an
-        // animation can come later than tryCompare's default five seconds.
-        const settled = 20000
         tryCompare(part("meetingColumn"), "opacity", data.meeting ? 1 : 0, settled)
         tryCompare(part("homeColumn"), "opacity", data.meeting ? 0 : 1, settled)
         tryCompare(part("transcriptPanel"), "width", data.panel ? 440 : 0, settled)
@@ -333,12 +333,12 @@ TestCase {
     function test_dragOverTheWindowShowsTheDropOverlay() {
         const dragged = createTemporaryObject(dragComponent, window.contentItem, { x: 300, y: 300 })
         dragged.Drag.active = true
-        tryCompare(windowState, "isDragOver", true)
+        tryCompare(windowState, "isDragOver", true, settled)
         const slot = part("dropOverlaySlot")
         verify(slot.item, "the overlay shows")
         compare(slot.item.objectName, "dropOverlay")
         dragged.x = -1000
-        tryCompare(windowState, "isDragOver", false)
+        tryCompare(windowState, "isDragOver", false, settled)
         compare(slot.item, null)
         dragged.Drag.active = false
     }
@@ -354,13 +354,13 @@ TestCase {
         frames.rendered(window.contentItem)
         verify(gallery.save(layout(), "main-layout-home-" + data.tag))
         AppState.sheets.showNetworkActivity = true
-        tryCompare(part("networkActivityPage"), "opacity", 1)
+        tryCompare(part("networkActivityPage"), "opacity", 1, settled)
         frames.rendered(window.contentItem)
         verify(gallery.save(part("networkActivityPage"), "page-header-" + data.tag))
         AppState.sheets.showNetworkActivity = false
-        tryCompare(part("networkActivityPage"), "visible", false)
+        tryCompare(part("networkActivityPage"), "visible", false, settled)
         setWidth(420)
-        tryCompare(part("compactLayout"), "visible", true)
+        tryCompare(part("compactLayout"), "visible", true, settled)
         frames.rendered(window.contentItem)
         verify(gallery.save(layout(), "compact-recorder-in-window-" + data.tag))
     }
