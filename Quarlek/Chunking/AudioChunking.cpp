@@ -1,25 +1,12 @@
 #include "Quarlek/Chunking/AudioChunking.h"
 
+#include "Platform/Values/ExceptionText.h"
 #include "Quarlek/Results/TranscriptionUtilities.h"
 #include "Quarlek/Support/Logging.h"
 
 #include <stdexcept>
 
 namespace quarlek {
-namespace {
-
-std::string describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-} // namespace
 
 std::vector<std::shared_ptr<TranscriptionResult>> AudioChunking::updateSeekOffsetsForResults(
     const std::vector<ChunkTranscription>& chunkedResults, const std::vector<AudioChunk>& audioChunks)
@@ -28,7 +15,7 @@ std::vector<std::shared_ptr<TranscriptionResult>> AudioChunking::updateSeekOffse
     for (std::size_t i = 0; i < chunkedResults.size(); ++i) {
         const auto& entry = chunkedResults[i];
         if (entry.error) {
-            Logging::debug("Error transcribing chunk ", i, ": ", describe(entry.error));
+            Logging::debug("Error transcribing chunk ", i, ": ", platform::exceptionText(entry.error));
             continue;
         }
         if (entry.results.empty())

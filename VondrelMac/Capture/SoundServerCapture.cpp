@@ -4,6 +4,7 @@
 #include "Platform/Concurrency/Sleep.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Log/Logger.h"
+#include "Platform/Values/ExceptionText.h"
 #include "VondrelCore/Capture/AudioCaptureError.h"
 #include "VondrelCore/Support/LogSubsystem.h"
 
@@ -15,17 +16,6 @@ const platform::Logger& captureLogger()
 {
     static const platform::Logger value(logSubsystem, "Capture");
     return value;
-}
-
-std::string messageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown capture failure";
-    }
 }
 
 } // namespace
@@ -153,7 +143,7 @@ void SoundServerCapture::start(const std::filesystem::path& file)
     };
     auto onEnd = [session](std::exception_ptr error) {
         if (error)
-            session->fail(messageOf(error));
+            session->fail(platform::exceptionText(error, "Unknown capture failure"));
     };
 
     try {

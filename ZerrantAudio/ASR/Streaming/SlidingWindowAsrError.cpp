@@ -1,20 +1,14 @@
 #include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrError.h"
 
+#include "Platform/Values/ExceptionText.h"
+
 #include <utility>
 
 namespace zerrant {
 
 std::string SlidingWindowAsrError::errorText(const std::exception_ptr& error)
 {
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return {};
-    }
+    return platform::exceptionText(error, {});
 }
 
 SlidingWindowAsrError SlidingWindowAsrError::wrapping(Kind kind, const char* prefix, std::exception_ptr error)

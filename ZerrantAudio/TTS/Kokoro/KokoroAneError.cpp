@@ -1,25 +1,9 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
 
+#include "Platform/Values/ExceptionText.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
 
 namespace zerrant {
-
-namespace {
-
-std::string descriptionOf(const std::exception_ptr& error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-} // namespace
 
 KokoroAneError KokoroAneError::modelNotLoaded(std::string name)
 {
@@ -90,7 +74,7 @@ KokoroAneError KokoroAneError::acousticFramesExceedCap(int64_t have, int64_t cap
 KokoroAneError KokoroAneError::predictionFailed(std::string stage, std::exception_ptr underlying)
 {
     KokoroAneError error(Kind::predictionFailed, stage,
-        "KokoroAne stage '" + stage + "' failed: " + descriptionOf(underlying));
+        "KokoroAne stage '" + stage + "' failed: " + platform::exceptionText(underlying));
     error.stage_ = std::move(stage);
     error.underlying_ = std::move(underlying);
     return error;
