@@ -158,7 +158,7 @@ void writeFlowLMStep(const std::filesystem::path& folder, const Options& options
     model.source = std::string(header) + R"(    seq = inputs["sequence"]
     steps = inputs["cache0"][1, 0, :, 0, 0].sum()
     base = torch.nan_to_num(seq, 0.0).sum() * 0.001 + inputs["position0"] * 0.01 + inputs["bos_emb"][0]
-    out["transformer_out"] = (torch.arange(1024).to(torch.float32) * 0.0001 + base).reshape(1, 1, 1024)
+    out["transformer_out"] = (torch.arange(1024.0) * 0.0001 + base).reshape(1, 1, 1024)
 )";
     switch (options.ending) {
     case Ending::atStep10: model.source += "    out[\"eos_logit\"] = (steps - 13.5).reshape(1, 1, 1)\n"; break;
@@ -234,7 +234,7 @@ void writeMimiEncoder(const std::filesystem::path& folder, const EncoderOptions&
     encoder.source = R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     means = inputs["audio"].reshape()" + t + ", 240000 // " + t + R"().mean(1)
-    steps = torch.arange()" + d + R"().to(torch.float32) * 0.001
+    steps = torch.arange()" + d + R"(.0) * 0.001
 )";
     std::vector<int64_t> shape {1, options.frames, options.width};
     if (options.transposed)

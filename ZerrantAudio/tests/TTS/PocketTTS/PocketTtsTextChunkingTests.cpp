@@ -22,8 +22,8 @@ const SentencePieceTokenizer& letters()
     return tokenizer;
 }
 
-constexpr auto english = PocketTtsLanguage::english;
-constexpr auto french = PocketTtsLanguage::french24L;
+constexpr auto englishRules = PocketTtsLanguage::english;
+constexpr auto frenchRules = PocketTtsLanguage::french24L;
 
 } // namespace
 
@@ -42,9 +42,9 @@ TEST(PocketTtsTextChunking, Chunks)
         {"aaa, bbb, ccc. dd.", 10, {{"aaa, bbb,", false}, {"ccc.", true}, {"dd.", false}}},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(chunkText(row.text, letters(), row.budget, english), row.chunks) << row.text;
-    EXPECT_EQ(chunkText("\u00ABOui\u00BB\u00A0!", letters(), 50, french), (std::vector<TextChunk> {{"\"Oui\" !", false}}));
-    EXPECT_EQ(chunkText("\u00ABOui\u00BB", letters(), 50, english), (std::vector<TextChunk> {{"\u00ABOui\u00BB", false}}));
+        EXPECT_EQ(chunkText(row.text, letters(), row.budget, englishRules), row.chunks) << row.text;
+    EXPECT_EQ(chunkText("\u00ABOui\u00BB\u00A0!", letters(), 50, frenchRules), (std::vector<TextChunk> {{"\"Oui\" !", false}}));
+    EXPECT_EQ(chunkText("\u00ABOui\u00BB", letters(), 50, englishRules), (std::vector<TextChunk> {{"\u00ABOui\u00BB", false}}));
 }
 
 TEST(PocketTtsTextChunking, Sentences)
@@ -54,14 +54,14 @@ TEST(PocketTtsTextChunking, Sentences)
         PocketTtsLanguage language;
         Strings sentences;
     } rows[] = {
-        {"Dr. Smith arrived. Then left.", english, {"Dr. Smith arrived.", "Then left."}},
-        {"DR. who. x", english, {"DR. who.", "x"}},
-        {"J. Smith came. x. y", english, {"J. Smith came.", "x.", "y"}},
-        {"e.g. this", english, {"e.", "g.", "this"}},
-        {"Pi is 3.14 today.", english, {"Pi is 3.14 today."}},
-        {"Wow! Really?  Yes.\n", english, {"Wow!", "Really?", "Yes.", "\n"}},
-        {"mme. Curie arrive. Ok.", french, {"mme. Curie arrive.", "Ok."}},
-        {"mme. Curie arrive. Ok.", english, {"mme.", "Curie arrive.", "Ok."}},
+        {"Dr. Smith arrived. Then left.", englishRules, {"Dr. Smith arrived.", "Then left."}},
+        {"DR. who. x", englishRules, {"DR. who.", "x"}},
+        {"J. Smith came. x. y", englishRules, {"J. Smith came.", "x.", "y"}},
+        {"e.g. this", englishRules, {"e.", "g.", "this"}},
+        {"Pi is 3.14 today.", englishRules, {"Pi is 3.14 today."}},
+        {"Wow! Really?  Yes.\n", englishRules, {"Wow!", "Really?", "Yes.", "\n"}},
+        {"mme. Curie arrive. Ok.", frenchRules, {"mme. Curie arrive.", "Ok."}},
+        {"mme. Curie arrive. Ok.", englishRules, {"mme.", "Curie arrive.", "Ok."}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(splitSentences(row.text, row.language), row.sentences) << row.text;
@@ -87,14 +87,14 @@ TEST(PocketTtsTextChunking, PreparesText)
         const char* prepared;
         int framesAfterEos;
     } rows[] = {
-        {"hello world, ", false, english, "        Hello world.", 3},
-        {"  one   two\nthree\u2003four five;:", false, english, "One two three four five.", 1},
-        {"\u201Cquoted\u201D text,", true, english, "\"quoted\" text,", 1},
-        {"\u00DFtra\u00DFe is here", false, english, "        SStra\u00DFe is here.", 3},
-        {"", false, english, "        ", 3},
-        {"already done!", false, english, "        Already done!", 3},
-        {"3 apples", false, english, "        3 apples.", 3},
-        {"\u00ABBonjour\u00A0\u00BB", false, french, "        \"Bonjour \".", 3},
+        {"hello world, ", false, englishRules, "        Hello world.", 3},
+        {"  one   two\nthree\u2003four five;:", false, englishRules, "One two three four five.", 1},
+        {"\u201Cquoted\u201D text,", true, englishRules, "\"quoted\" text,", 1},
+        {"\u00DFtra\u00DFe is here", false, englishRules, "        SStra\u00DFe is here.", 3},
+        {"", false, englishRules, "        ", 3},
+        {"already done!", false, englishRules, "        Already done!", 3},
+        {"3 apples", false, englishRules, "        3 apples.", 3},
+        {"\u00ABBonjour\u00A0\u00BB", false, frenchRules, "        \"Bonjour \".", 3},
     };
     for (const auto& row : rows)
         EXPECT_EQ(prepareText(row.text, row.midSentence, row.language), std::make_pair(std::string(row.prepared), row.framesAfterEos))
