@@ -10,17 +10,17 @@
 namespace zerrant::RnntDecoderTesting {
 namespace {
 
-namespace pocketTiny = testsupport::StreamingTinyModels;
+namespace streamingTiny = testsupport::StreamingTinyModels;
 using platform::CompiledModel;
 using platform::MultiArray;
 using platform::MultiArrayDataType;
-using pocketTiny::ScriptedFrame;
+using streamingTiny::ScriptedFrame;
 
 // An encoder output [1, H, T] laid out frame-major underneath (a transposed
 // view), frame t carrying code t in channel 0.
 MultiArray transposedEncoderOutput(int64_t frames)
 {
-    const int64_t hidden = pocketTiny::eouEncoderHidden;
+    const int64_t hidden = streamingTiny::eouEncoderHidden;
     MultiArray storage({1, frames, hidden}, MultiArrayDataType::float32);
     storage.fill(-1);
     for (int64_t t = 0; t < frames; ++t)
@@ -45,8 +45,8 @@ protected:
     RnntDecoder decoderFor(const std::vector<std::vector<int64_t>>& script, int64_t steps = 1,
         const std::string& missing = {})
     {
-        const auto predictor = pocketTiny::writeEouPredictionNetwork(folder.path(), steps, missing);
-        const auto joint = pocketTiny::writeEouJoint(folder.path(), rows(script), missing);
+        const auto predictor = streamingTiny::writeEouPredictionNetwork(folder.path(), steps, missing);
+        const auto joint = streamingTiny::writeEouJoint(folder.path(), rows(script), missing);
         return RnntDecoder(CompiledModel::load(predictor), CompiledModel::load(joint));
     }
 
@@ -95,7 +95,7 @@ TEST_F(RnntDecoderTest, AnEmptyRangeRunsNoModel)
     const auto result = decoder.decode(transposedEncoderOutput(3), 3, 16, false);
     EXPECT_TRUE(result.tokenIds.empty());
     EXPECT_EQ(decoder.lastToken(), RnntDecoder::blankId);
-    const auto none = decoder.decode(MultiArray({1, pocketTiny::eouEncoderHidden, 0}, MultiArrayDataType::float32), 0, 16, true);
+    const auto none = decoder.decode(MultiArray({1, streamingTiny::eouEncoderHidden, 0}, MultiArrayDataType::float32), 0, 16, true);
     EXPECT_TRUE(none.tokenIds.empty());
 }
 
@@ -148,8 +148,8 @@ TEST_F(RnntDecoderTest, MissingOutputsAreNamed)
 {
     for (const std::string missing : {"decoder", "h_out", "c_out", "token_id"}) {
         platform::testsupport::TemporaryFolder own;
-        const auto predictor = pocketTiny::writeEouPredictionNetwork(own.path(), 1, missing);
-        const auto joint = pocketTiny::writeEouJoint(own.path(), rows({{5}}), missing);
+        const auto predictor = streamingTiny::writeEouPredictionNetwork(own.path(), 1, missing);
+        const auto joint = streamingTiny::writeEouJoint(own.path(), rows({{5}}), missing);
         RnntDecoder decoder(CompiledModel::load(predictor), CompiledModel::load(joint));
         try {
             decoder.decode(transposedEncoderOutput(1), 0, 2, false);

@@ -21,7 +21,7 @@ namespace zerrant::StreamingEouAsrManagerTesting {
 namespace {
 
 namespace fs = std::filesystem;
-namespace pocketTiny = testsupport::StreamingTinyModels;
+namespace streamingTiny = testsupport::StreamingTinyModels;
 using platform::AudioBuffer;
 
 // Tones the tiny encoder tells apart: an end of utterance alone, a word, a
@@ -31,16 +31,16 @@ constexpr double wordTone = 2000;
 constexpr double wordThenEouTone = 4000;
 constexpr double secondWordTone = 1000;
 
-std::vector<pocketTiny::ScriptedFrame> toneScript()
+std::vector<streamingTiny::ScriptedFrame> toneScript()
 {
-    const int64_t rows = std::max({pocketTiny::toneCode(eouTone), pocketTiny::toneCode(wordTone), pocketTiny::toneCode(wordThenEouTone),
-                             pocketTiny::toneCode(secondWordTone)})
+    const int64_t rows = std::max({streamingTiny::toneCode(eouTone), streamingTiny::toneCode(wordTone), streamingTiny::toneCode(wordThenEouTone),
+                             streamingTiny::toneCode(secondWordTone)})
         + 1;
-    std::vector<pocketTiny::ScriptedFrame> script(static_cast<size_t>(rows));
-    script[static_cast<size_t>(pocketTiny::toneCode(eouTone))].tokens = {{1024, 1}};
-    script[static_cast<size_t>(pocketTiny::toneCode(wordTone))].tokens = {{7, 1}};
-    script[static_cast<size_t>(pocketTiny::toneCode(wordThenEouTone))].tokens = {{9, 1}, {1024, 1}};
-    script[static_cast<size_t>(pocketTiny::toneCode(secondWordTone))].tokens = {{8, 1}};
+    std::vector<streamingTiny::ScriptedFrame> script(static_cast<size_t>(rows));
+    script[static_cast<size_t>(streamingTiny::toneCode(eouTone))].tokens = {{1024, 1}};
+    script[static_cast<size_t>(streamingTiny::toneCode(wordTone))].tokens = {{7, 1}};
+    script[static_cast<size_t>(streamingTiny::toneCode(wordThenEouTone))].tokens = {{9, 1}, {1024, 1}};
+    script[static_cast<size_t>(streamingTiny::toneCode(secondWordTone))].tokens = {{8, 1}};
     return script;
 }
 
@@ -53,7 +53,7 @@ class StreamingEouTest : public testsupport::LoopbackHubTest {
 protected:
     fs::path modelSet(StreamingChunkSize size, const std::string& missing = {}, int64_t steps = 1)
     {
-        pocketTiny::EouModelSet set;
+        streamingTiny::EouModelSet set;
         set.chunkSize = size;
         set.script = toneScript();
         set.missingOutput = missing;
@@ -106,7 +106,7 @@ TEST_F(StreamingEouTest, WindowsAdvanceByTheirShift)
 TEST_F(StreamingEouTest, WindowFeaturesAreTheLogMelOfTheWindow)
 {
     auto engine = loadedEngine(StreamingChunkSize::ms160, 1280, true);
-    const auto audio = pocketTiny::tone(wordTone, 0.16);
+    const auto audio = streamingTiny::tone(wordTone, 0.16);
     feed(*engine, audio);
     engine->processBufferedAudio();
     const auto dump = home.path() / "features.json";
@@ -149,15 +149,15 @@ TEST_F(StreamingEouTest, EndOfUtteranceIsConfirmedAfterTheDebounce)
         // that letter alone once the first window is filled.
         const double shift = static_cast<double>(shiftSamples(c.size)) / 16000;
         std::vector<float> audio;
-        const auto first = pocketTiny::tone(eouTone, static_cast<double>(windowSamples(c.size) - shiftSamples(c.size)) / 16000);
+        const auto first = streamingTiny::tone(eouTone, static_cast<double>(windowSamples(c.size) - shiftSamples(c.size)) / 16000);
         if (c.windows[0] == 'E')
             audio = first;
         else
             audio = silence(static_cast<double>(windowSamples(c.size) - shiftSamples(c.size)) / 16000);
         for (const char letter : c.windows) {
-            const auto piece = letter == 'E' ? pocketTiny::tone(eouTone, shift)
-                : letter == 'W'              ? pocketTiny::tone(wordTone, shift)
-                : letter == 'M'              ? pocketTiny::tone(wordThenEouTone, shift)
+            const auto piece = letter == 'E' ? streamingTiny::tone(eouTone, shift)
+                : letter == 'W'              ? streamingTiny::tone(wordTone, shift)
+                : letter == 'M'              ? streamingTiny::tone(wordThenEouTone, shift)
                                              : silence(shift);
             audio.insert(audio.end(), piece.begin(), piece.end());
         }
@@ -179,14 +179,14 @@ TEST_F(StreamingEouTest, OneConfirmationPerStreamUntilReset)
     auto engine = loadedEngine(StreamingChunkSize::ms1280);
     std::vector<std::string> confirmed;
     engine->setEouCallback([&](const std::string& text) { confirmed.push_back(text); });
-    feed(*engine, pocketTiny::tone(wordTone, 1.28));
-    feed(*engine, pocketTiny::tone(eouTone, 1.28 * 4));
+    feed(*engine, streamingTiny::tone(wordTone, 1.28));
+    feed(*engine, streamingTiny::tone(eouTone, 1.28 * 4));
     engine->processBufferedAudio();
     EXPECT_EQ(confirmed, std::vector<std::string>{"w7"});
     EXPECT_EQ(engine->currentTranscript(), "w7");
     engine->reset();
     EXPECT_FALSE(engine->eouDetected());
-    feed(*engine, pocketTiny::tone(eouTone, 1.28 * 2));
+    feed(*engine, streamingTiny::tone(eouTone, 1.28 * 2));
     engine->processBufferedAudio();
     EXPECT_EQ(confirmed, (std::vector<std::string>{"w7", ""}));
 }
@@ -200,8 +200,8 @@ TEST_F(StreamingEouTest, PartialCallbackOnlyForNewTokensAndMayReadTheEngine)
         engine->appendSilence(0);
     });
     for (const auto* piece : {"word", "silence", "second", "silence"})
-        feed(*engine, std::string(piece) == "word" ? pocketTiny::tone(wordTone, 1.28)
-                : std::string(piece) == "second"   ? pocketTiny::tone(secondWordTone, 1.28)
+        feed(*engine, std::string(piece) == "word" ? streamingTiny::tone(wordTone, 1.28)
+                : std::string(piece) == "second"   ? streamingTiny::tone(secondWordTone, 1.28)
                                                    : silence(1.28));
     EXPECT_EQ(engine->process(AudioBuffer::mono(16000, {})), "");
     EXPECT_EQ(partials, (std::vector<std::string>{"w7 | w7", "w7 w8 | w7 w8"}));
@@ -210,8 +210,8 @@ TEST_F(StreamingEouTest, PartialCallbackOnlyForNewTokensAndMayReadTheEngine)
 TEST_F(StreamingEouTest, FinishDecodesEverythingPendingAndCarriesTheCaches)
 {
     auto engine = loadedEngine(StreamingChunkSize::ms1280);
-    feed(*engine, pocketTiny::tone(wordTone, 1.28));
-    feed(*engine, pocketTiny::tone(secondWordTone, 1.28));
+    feed(*engine, streamingTiny::tone(wordTone, 1.28));
+    feed(*engine, streamingTiny::tone(secondWordTone, 1.28));
     feed(*engine, std::vector<float>(100, 0.0f));
     EXPECT_EQ(engine->finish(), "w7 w8");
     EXPECT_EQ(engine->processedChunks(), 3);
@@ -325,7 +325,7 @@ TEST_F(StreamingEouTest, AFailedReloadKeepsTheWorkingSet)
             fs::remove_all(folder / "decoder.mlmodelc");
         EXPECT_ANY_THROW(engine->loadModels(folder)) << broken;
     }
-    feed(*engine, pocketTiny::tone(wordTone, 1.28));
+    feed(*engine, streamingTiny::tone(wordTone, 1.28));
     engine->processBufferedAudio();
     EXPECT_EQ(engine->currentTranscript(), "w7");
 }
@@ -336,7 +336,7 @@ TEST_F(StreamingEouTest, AudioAppendedDuringRecognitionIsDecodedOnceInOrder)
     constexpr int windows = 8;
     std::vector<float> audio;
     for (int i = 0; i < windows; ++i) {
-        const auto piece = pocketTiny::tone(i % 2 ? secondWordTone : wordTone, 1.28);
+        const auto piece = streamingTiny::tone(i % 2 ? secondWordTone : wordTone, 1.28);
         audio.insert(audio.end(), piece.begin(), piece.end());
     }
     std::atomic<bool> done{false};

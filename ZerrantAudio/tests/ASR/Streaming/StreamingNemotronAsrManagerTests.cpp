@@ -16,7 +16,7 @@ namespace zerrant::StreamingNemotronAsrManagerTesting {
 namespace {
 
 namespace fs = std::filesystem;
-namespace pocketTiny = testsupport::StreamingTinyModels;
+namespace streamingTiny = testsupport::StreamingTinyModels;
 using platform::CompiledModel;
 using platform::MultiArray;
 
@@ -56,7 +56,7 @@ std::string spelled(const std::vector<int64_t>& ids)
 
 class NemotronTest : public testsupport::LoopbackHubTest {
 protected:
-    fs::path modelSet(const pocketTiny::NemotronModelSet& set = {})
+    fs::path modelSet(const streamingTiny::NemotronModelSet& set = {})
     {
         return set.write(home.path() / ("set" + std::to_string(++sets)));
     }
@@ -65,7 +65,7 @@ protected:
         NemotronModels models;
         NemotronStreamingConfig config;
     };
-    Loaded loaded(const pocketTiny::NemotronModelSet& set = {})
+    Loaded loaded(const streamingTiny::NemotronModelSet& set = {})
     {
         const auto folder = modelSet(set);
         return {{CompiledModel::load(folder / "preprocessor.mlmodelc"), CompiledModel::load(folder / "encoder/encoder_int8.mlmodelc"),
@@ -73,7 +73,7 @@ protected:
             NemotronStreamingConfig(folder / "metadata.json")};
     }
 
-    std::unique_ptr<StreamingNemotronAsrManager> engine(const pocketTiny::NemotronModelSet& set = {})
+    std::unique_ptr<StreamingNemotronAsrManager> engine(const streamingTiny::NemotronModelSet& set = {})
     {
         auto made = std::make_unique<StreamingNemotronAsrManager>();
         made->loadModels(modelSet(set));
@@ -98,7 +98,7 @@ TEST_F(NemotronTest, EncoderInputSplicesTheCachedFramesBeforeTheNewOnes)
         {1, counting(9, 104)}, // frame 112 is cached, not encoded
     };
     for (const auto& c : cases) {
-        pocketTiny::NemotronModelSet set;
+        streamingTiny::NemotronModelSet set;
         set.extraMelFrames = c.extraFrames;
         auto [models, config] = loaded(set);
         auto states = NemotronChunkDecoding::initialStates(config);
@@ -137,7 +137,7 @@ TEST_F(NemotronTest, DecodingOutcomes)
 {
     const struct {
         std::string name;
-        pocketTiny::NemotronModelSet set;
+        streamingTiny::NemotronModelSet set;
         std::string tokens;
         std::string failure;
         bool statesAdvance;
