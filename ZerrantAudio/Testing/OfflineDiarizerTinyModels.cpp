@@ -113,7 +113,22 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return model.write(folder / "FBank.mlmodelc");
 }
 
-fs::path writeEmbedding(const fs::path& folder, int64_t weightFrames)
+namespace {
+
+// [1, rest], or one of [1…rows, rest] when more rows are allowed.
+MultiArrayConstraint maskRows(int64_t rows, int64_t rest)
+{
+    if (rows <= 1)
+        return MultiArrayConstraint::fixed(MultiArrayDataType::float32, {1, rest});
+    std::vector<std::vector<int64_t>> shapes;
+    for (int64_t n = 1; n <= rows; ++n)
+        shapes.push_back({n, rest});
+    return MultiArrayConstraint::enumerated(MultiArrayDataType::float32, std::move(shapes));
+}
+
+} // namespace
+
+fs::path writeEmbedding(const fs::path& folder, int64_t weightFrames, int64_t masksPerPrediction)
 {
     platform::testsupport::TinyModel model;
     model.source = R"(
@@ -126,8 +141,8 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     return {"embedding": torch.cat([unit[:, 0:1].repeat(1, 128), unit[:, 1:2].repeat(1, 128)], 1)}
 )";
     model.description.inputs = {FeatureDescription::multiArray("fbank_features", MultiArrayDataType::float32, {1, 1000, 2}),
-        FeatureDescription::multiArray("weights", MultiArrayDataType::float32, {1, weightFrames})};
-    model.description.outputs = {FeatureDescription::multiArray("embedding", MultiArrayDataType::float32, {1, 256})};
+        FeatureDescription::multiArray("weights", maskRows(masksPerPrediction, weightFrames))};
+    model.description.outputs = {FeatureDescription::multiArray("embedding", maskRows(masksPerPrediction, 256))};
     return model.write(folder / "Embedding.mlmodelc");
 }
 

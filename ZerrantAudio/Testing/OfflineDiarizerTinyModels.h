@@ -19,9 +19,10 @@ namespace zerrant::testsupport {
 // frame silence (class 0), one voice (class 1 for slot 0, 2 for slot 1) or
 // both (class 4). The voice heard first in a window takes slot 0.
 // FBank: "audio" [1, 1, 160000] → "fbank_features" [1, 1000, 2], the two
-// band energies. Embedding: "fbank_features" and "weights" [1, frames] →
-// "embedding" [1, 256], the weighted band means normalised, each spread over
-// 128 values: the two voices come out nearly orthogonal. PldaRho:
+// band energies. Embedding: "fbank_features" [1, 1000, 2] and "weights"
+// [n, frames] → "embedding" [n, 256], one row per mask (n from 1 to the
+// masks it takes per prediction), the weighted band means normalised, each
+// spread over 128 values: the two voices come out nearly orthogonal. PldaRho:
 // "embeddings" [1…32, 256] → "rho" = 2 × the first 128 values.
 namespace OfflineDiarizerTinyModels {
 
@@ -41,7 +42,9 @@ inline constexpr int64_t windowSamples = 160000;
 // Each writes the model folder (e.g. folder/"Segmentation.mlmodelc") and returns it.
 std::filesystem::path writeSegmentation(const std::filesystem::path& folder, Segmentation variant = Segmentation::standard);
 std::filesystem::path writeFBank(const std::filesystem::path& folder);
-std::filesystem::path writeEmbedding(const std::filesystem::path& folder, int64_t weightFrames = 589);
+// masksPerPrediction 1 declares the single-mask layout ([1, frames] → [1, 256]).
+std::filesystem::path writeEmbedding(const std::filesystem::path& folder, int64_t weightFrames = 589,
+    int64_t masksPerPrediction = 3);
 // `missingRows` drops the first row of every answer; `smallestBatch` above 1
 // makes the model refuse a single embedding.
 std::filesystem::path writePldaRho(const std::filesystem::path& folder, bool missingRows = false, int64_t smallestBatch = 1);

@@ -1,8 +1,9 @@
 // The offline diarizer's real-size models (made by make_diarizer_models.py)
 // loaded through the model runtime, its safety check included, and each kind
 // of prediction a diarization run makes timed on its own: the floor no run
-// can go below. Prints per-prediction times and the floor for recordings of
-// 10 and 60 minutes.
+// can go below. Prints per-prediction times (the embedding also with a
+// window's speaker masks in one prediction, when the model takes them so)
+// and the floor for recordings of 10 and 60 minutes.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
 //   build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
@@ -90,15 +91,58 @@ int main(int argc, char** argv)
         std::printf("  filterbank, 32 windows      %8.4f  (%.4f per window)\n", fbankBatch, fbankBatch / maxBatch);
         std::printf("  embedding, 1 speaker mask   %8.4f\n", embeddingOne);
         std::printf("  PLDA projection, 32 rows    %8.4f\n", pldaBatch);
+        // A window's masks as the rows of one prediction over its features,
+        // when the model takes them so; each row against its own prediction.
+        const auto& weightsInput = *embedding.modelDescription().input("weights")->multiArrayConstraint;
+        std::vector<double> together{embeddingOne}; // [n - 1]: n masks in one prediction
+        for (int64_t n = 2; n <= maxBatch && weightsInput.allows({n, segmentationFrames}); ++n) {
+            MultiArray masks({n, segmentationFrames}, MultiArrayDataType::float32);
+            std::mt19937 random(static_cast<uint32_t>(n));
+            std::uniform_real_distribution<float> uniform(0, 1);
+            for (int64_t i = 0; i < masks.count(); ++i)
+                masks.data<float>()[i] = uniform(random);
+            const auto inputs = DictionaryFeatureProvider{{"fbank_features", features}, {"weights", masks}};
+            const auto rows = embedding.prediction(inputs).multiArray("embedding")->toVector<float>();
+            double worst = 0;
+            for (int64_t r = 0; r < n; ++r) {
+                MultiArray one({1, segmentationFrames}, MultiArrayDataType::float32);
+                std::copy_n(masks.data<float>() + r * segmentationFrames, segmentationFrames, one.data<float>());
+                const auto alone = embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", one}})
+                                       .multiArray("embedding")->toVector<float>();
+                for (size_t j = 0; j < alone.size(); ++j)
+                    worst = std::max(worst, std::abs(double(rows[r * alone.size() + j]) - alone[j])
+                            / std::max({std::abs(double(alone[j])), std::abs(double(rows[r * alone.size() + j])), 1e-6}));
+            }
+            together.push_back(bench::timeCalls(5, [&] { embedding.prediction(inputs); }).median);
+            std::printf("  embedding, %2lld masks at once  %8.4f  (%.4f per mask; largest relative difference to one at a time %.1e)\n",
+                static_cast<long long>(n), together.back(), together.back() / n, worst);
+        }
 
         // Windows of 10 s every 2 s; every window's filterbank in batches of
         // 32; `embeddingsPerWindow` embeddings per window, projected 32 at a time.
         const double perWindowSegmentation = std::min(segmentationOne, segmentationBatch / maxBatch);
         const double perWindowFbank = std::min(fbankOne, fbankBatch / maxBatch);
-        std::printf("Floor with %.1f embeddings per window (predictions only):\n", embeddingsPerWindow);
+        // A window's masks go in predictions of up to together.size() rows;
+        // a fractional count mixes the two neighbouring whole ones.
+        const auto windowEmbedding = [&](double masks) {
+            const auto limit = static_cast<double>(together.size());
+            const double full = std::floor(masks / limit);
+            const double rest = masks - full * limit;
+            const auto cost = [&](double n) {
+                if (n <= 0)
+                    return 0.0;
+                const auto lower = static_cast<size_t>(std::floor(n));
+                const double share = n - std::floor(n);
+                const double low = lower == 0 ? 0.0 : together[lower - 1];
+                return share == 0 ? low : low + share * (together[lower] - low);
+            };
+            return full * together.back() + cost(rest);
+        };
+        std::printf("Floor with %.1f embeddings per window (predictions only), %zu masks per prediction at most:\n",
+            embeddingsPerWindow, together.size());
         for (double minutes : {10.0, 60.0}) {
             const double windows = std::ceil((minutes * 60 - 10) / 2) + 1;
-            const double floor = windows * (perWindowSegmentation + perWindowFbank + embeddingsPerWindow * embeddingOne)
+            const double floor = windows * (perWindowSegmentation + perWindowFbank + windowEmbedding(embeddingsPerWindow))
                 + std::ceil(windows * embeddingsPerWindow / maxBatch) * pldaBatch;
             std::printf("  %2.0f min: %5.0f windows, %7.1f s, real-time factor %6.1f (audio seconds per second)\n",
                 minutes, windows, floor, minutes * 60 / floor);

@@ -30,6 +30,7 @@
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/PredictionSpans.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -147,6 +148,19 @@ void report(const char* name, double minutes, const Run& run, double bareSeconds
         run.anonymousKilobytes / 1024.0);
 }
 
+// Predictions made on the offline diarizer's embedding thread: its FBank,
+// Embedding and PLDA runs (warm-ups included), told from the others by the
+// thread's name.
+std::atomic<int64_t> embeddingThreadPredictions{0};
+
+void recordPrediction(Clock::time_point start, Clock::time_point end)
+{
+    bench::PredictionSpans::record(start, end);
+    char name[16] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && std::string(name) == "OfflineEmbeddin") // cut to 15 characters
+        ++embeddingThreadPredictions;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,7 +189,7 @@ int main(int argc, char** argv)
     int64_t embeddingCount = 0;
     int64_t fbankBatches = 0;
     int64_t pldaBatches = 0;
-    platform::setPredictionObserver(&bench::PredictionSpans::record);
+    platform::setPredictionObserver(&recordPrediction);
     platform::ScopedLogSink sink([&](const platform::LogRecord& record) {
         std::lock_guard lock(mutex);
         const std::string produced = "Embedding extraction produced ";
@@ -268,11 +282,12 @@ int main(int argc, char** argv)
                 std::to_string(windows) + " chunks, " + std::to_string(embeddings) + " embeddings");
             std::printf("    bare loop on dense arrays %.1f s\n", chunkedDense);
 
-            // The offline diarizer: overlapping windows, FBank and Embedding
-            // per window and speaker, PLDA in batches.
+            // The offline diarizer: overlapping windows, FBank per window,
+            // Embedding per window and speaker (or per window), PLDA in batches.
             OfflineDiarizerManager offline;
             offline.initialize(offlineModels);
             std::atomic<int64_t> offlineWindows{0};
+            embeddingThreadPredictions = 0;
             const auto offlineRun = measured([&] {
                 result = offline.process(audio, [&](int64_t done, int64_t) { offlineWindows = done; });
             });
@@ -288,9 +303,18 @@ int main(int argc, char** argv)
             const int64_t stepSamples = OfflineDiarizerConfig{}.stepSize();
             const auto fbankBatch = std::max<int64_t>((offlineWindows + fbankCalls - 1) / fbankCalls, 1);
             const auto pldaBatch = std::clamp<int64_t>((offlineEmbeddings + pldaCalls - 1) / pldaCalls, 1, 32);
+            // A window's masks share one Embedding prediction when the model
+            // takes several rows: the run's own count of them (its thread's
+            // predictions less FBank's, PLDA's and the three warm-ups), the
+            // embeddings spread evenly over them.
+            const int64_t embeddingCalls = std::clamp<int64_t>(
+                embeddingThreadPredictions - offlineWindows - pldaCalls - 3, std::min<int64_t>(offlineEmbeddings, 1), offlineEmbeddings);
+            std::vector<MultiArray> weightRows;
+            for (int64_t n = 1; n <= (offlineEmbeddings + embeddingCalls - 1) / std::max<int64_t>(embeddingCalls, 1); ++n) {
+                weightRows.emplace_back(std::vector<int64_t>{n, kFrames}, MultiArrayDataType::float32);
+                weightRows.back().fill(1);
+            }
             const double offlineBare = timed([&] {
-                const auto weights = MultiArray({1, kFrames}, MultiArrayDataType::float32);
-                std::fill_n(weights.data<float>(), kFrames, 1.0F);
                 for (int64_t i = 0; i < offlineWindows; ++i)
                     offlineModels.segmentationModel.prediction(
                         platform::DictionaryFeatureProvider{{"audio", window(audio, i * stepSamples)}});
@@ -302,9 +326,11 @@ int main(int argc, char** argv)
                     const auto outputs = offlineModels.fbankModel.predictions(platform::ArrayBatchProvider(std::move(batch)));
                     features = *outputs.features(0).multiArray("fbank_features");
                 }
-                for (int64_t i = 0; i < offlineEmbeddings; ++i)
-                    offlineModels.embeddingModel.prediction(
-                        platform::DictionaryFeatureProvider{{"fbank_features", features}, {"weights", weights}});
+                for (int64_t i = 0; i < embeddingCalls; ++i) {
+                    const auto rows = offlineEmbeddings * (i + 1) / embeddingCalls - offlineEmbeddings * i / embeddingCalls;
+                    offlineModels.embeddingModel.prediction(platform::DictionaryFeatureProvider{
+                        {"fbank_features", features}, {"weights", weightRows[static_cast<size_t>(rows - 1)]}});
+                }
                 MultiArray rows({pldaBatch, 256}, MultiArrayDataType::float32);
                 for (int64_t i = 0; i < pldaCalls; ++i)
                     offlineModels.pldaRhoModel.prediction(platform::DictionaryFeatureProvider{{"embeddings", rows}});
@@ -314,7 +340,8 @@ int main(int argc, char** argv)
                 result.speakerDatabase ? result.speakerDatabase->size() : size_t{0});
             report("offline", minutes, offlineRun, offlineBare, *result.timings,
                 std::to_string(offlineWindows.load()) + " windows, " + std::to_string(fbankCalls) + " FBank batches of up to "
-                    + std::to_string(fbankBatch) + ", " + std::to_string(offlineEmbeddings) + " embeddings, "
+                    + std::to_string(fbankBatch) + ", " + std::to_string(offlineEmbeddings) + " embeddings in "
+                    + std::to_string(embeddingCalls) + " predictions, "
                     + std::to_string(pldaCalls) + " PLDA batches of up to " + std::to_string(pldaBatch));
         }
     } catch (const std::exception& error) {

@@ -44,6 +44,7 @@ FBANK_FRAMES = 998  # 25 ms frames every 10 ms over 10 s, no padding
 EMBEDDING_SIZE = 256
 RHO_SIZE = 128
 MAX_BATCH = 32
+SPEAKER_SLOTS = 3  # local speakers of a window: the masks one embedding prediction takes
 CHUNKED_BATCH = 3  # the chunked embedding model's rows; only row 0 carries audio
 
 
@@ -239,6 +240,22 @@ def feature(name, shape, batch_range=None):
     return description
 
 
+def rows(name, shape, most):
+    """shape with 1 to `most` rows, as enumerated shapes (the default is one row)."""
+    return {"name": name, "dataType": "float32", "shape": shape,
+            "enumeratedShapes": [[n] + shape[1:] for n in range(1, most + 1)]}
+
+
+def check_masks_share_features(embedding, features):
+    """The masks of a window in one prediction give each mask's own embedding."""
+    masks = torch.rand(SPEAKER_SLOTS, SEGMENTATION_FRAMES)
+    together = embedding({"fbank_features": features, "weights": masks})["embedding"]
+    for row in range(SPEAKER_SLOTS):
+        alone = embedding({"fbank_features": features, "weights": masks[row:row + 1]})["embedding"]
+        if not torch.allclose(together[row:row + 1], alone, rtol=1e-4, atol=1e-5):
+            raise SystemExit("Embedding: mask %d differs when batched" % row)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("models_directory")
@@ -258,10 +275,16 @@ def main():
                        [feature("audio", [1, 1, WINDOW_SAMPLES], (1, MAX_BATCH))],
                        [feature("fbank_features", [1, FBANK_FRAMES, FBANK_BANDS], (1, MAX_BATCH))],
                        {"audio": audio})
-    write_model_folder(os.path.join(repository, "Embedding.mlmodelc"), Embedding(),
-                       [feature("fbank_features", [1, FBANK_FRAMES, FBANK_BANDS]), feature("weights", [1, SEGMENTATION_FRAMES])],
-                       [feature("embedding", [1, EMBEDDING_SIZE])],
-                       {"fbank_features": fbank({"audio": audio})["fbank_features"], "weights": torch.ones(1, SEGMENTATION_FRAMES)})
+    # One window's features with the masks of all its speakers: the trunk
+    # runs once per window, only the pooling once per mask.
+    embedding = Embedding().eval()
+    features = fbank({"audio": audio})["fbank_features"]
+    check_masks_share_features(embedding, features)
+    write_model_folder(os.path.join(repository, "Embedding.mlmodelc"), embedding,
+                       [feature("fbank_features", [1, FBANK_FRAMES, FBANK_BANDS]),
+                        rows("weights", [1, SEGMENTATION_FRAMES], SPEAKER_SLOTS)],
+                       [rows("embedding", [1, EMBEDDING_SIZE], SPEAKER_SLOTS)],
+                       {"fbank_features": features, "weights": torch.ones(1, SEGMENTATION_FRAMES)})
     write_model_folder(os.path.join(repository, "PldaRho.mlmodelc"), PldaRho(),
                        [feature("embeddings", [1, EMBEDDING_SIZE], (1, MAX_BATCH))],
                        [feature("rho", [1, RHO_SIZE], (1, MAX_BATCH))],

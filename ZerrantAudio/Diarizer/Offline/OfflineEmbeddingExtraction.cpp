@@ -39,6 +39,15 @@ struct OfflineEmbeddingPending {
     TimedEmbedding embedding; // everything but rho128
 };
 
+// A window's slot whose mask qualified, waiting for its embedding.
+struct Qualified {
+    int64_t slot = 0;
+    std::vector<float> mask; // the chosen mask, before resampling
+    float total = 0.0F;
+    std::vector<float> embedding;
+    bool computed = false; // not reused from the cache
+};
+
 // The last mask and embedding of one local speaker slot.
 struct CachedSpeakerEmbedding {
     std::vector<float> mask;
@@ -160,6 +169,8 @@ std::vector<TimedEmbedding> OfflineEmbeddingExtractor::extractEmbeddings(const A
                 overlap[f] = std::count_if(row.begin(), row.end(), [](float w) { return w > kActive; }) >= 2;
             }
         }
+        std::vector<Qualified> qualified;
+        std::vector<std::vector<float>> masks; // resampled, of the slots to compute
         for (int64_t s = 0; s < speakers; ++s) {
             const auto preparing = Clock::now();
             std::vector<float> mask(static_cast<size_t>(frames));
@@ -214,35 +225,50 @@ std::vector<TimedEmbedding> OfflineEmbeddingExtractor::extractEmbeddings(const A
                 continue;
             }
 
-            std::vector<float> embedding;
             const auto cached = similarity ? cache.find(s) : cache.end();
+            Qualified entry{s, chosen, chosenTotal, {}, false};
             if (similarity && cached != cache.end() && reusable(cached->second, chosen, similarity->threshold)) {
-                embedding = cached->second.embedding;
+                entry.embedding = cached->second.embedding;
                 ++stage.skipped;
             } else {
-                platform::checkCancellation();
-                embedding = computeEmbedding(features, makeWeightsArray(resampled));
-                stage.embedding += Clock::now() - resampledAt;
-                if (similarity)
-                    cache.insert_or_assign(s, CachedSpeakerEmbedding{chosen, embedding});
+                entry.computed = true;
+                masks.push_back(std::move(resampled));
             }
+            qualified.push_back(std::move(entry));
+        }
 
+        // Every computed mask of the window in one go: the model sees the
+        // window's features once, not once per speaker.
+        if (!masks.empty()) {
+            const auto started = Clock::now();
+            auto embeddings = computeEmbeddings(features, masks);
+            stage.embedding += Clock::now() - started;
+            size_t next = 0;
+            for (auto& entry : qualified)
+                if (entry.computed)
+                    entry.embedding = std::move(embeddings[next++]);
+        }
+
+        for (auto& entry : qualified) {
+            const auto& chosen = entry.mask;
+            if (similarity && entry.computed)
+                cache.insert_or_assign(entry.slot, CachedSpeakerEmbedding{chosen, entry.embedding});
             const auto first = std::find_if(chosen.begin(), chosen.end(), [](float w) { return w > kActive; });
             const auto last = std::find_if(chosen.rbegin(), chosen.rend(), [](float w) { return w > kActive; });
             const int64_t startFrame = first == chosen.end() ? 0 : first - chosen.begin();
             const int64_t endFrame = first == chosen.end() ? startFrame : static_cast<int64_t>(chosen.rend() - last) - 1;
             ++stage.valid;
-            stage.activeFrames += chosenTotal;
+            stage.activeFrames += entry.total;
             TimedEmbedding record;
             record.chunkIndex = info.chunkIndex;
-            record.speakerIndex = s;
+            record.speakerIndex = entry.slot;
             record.startFrame = startFrame;
             record.endFrame = endFrame;
             record.frameWeights = chosen;
             record.startTime = info.chunkOffsetSeconds + static_cast<double>(startFrame) * info.frameDuration;
             record.endTime = info.chunkOffsetSeconds + static_cast<double>(endFrame + 1) * info.frameDuration;
-            record.embedding256 = embedding;
-            pendingEmbeddings.push_back(std::move(embedding));
+            record.embedding256 = entry.embedding;
+            pendingEmbeddings.push_back(std::move(entry.embedding));
             pendingRecords.push_back({std::move(record)});
             if (static_cast<int64_t>(pendingRecords.size()) == embeddingBatch)
                 flushPlda();

@@ -4,6 +4,7 @@
 #include "ZerrantAudio/Diarizer/Offline/SegmentationOutput.h"
 #include "ZerrantAudio/ML/ANEMemoryUtils.h"
 
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/ML/ArrayBatchProvider.h"
 
 #include <algorithm>
@@ -44,6 +45,25 @@ std::string joinedShape(const std::vector<int64_t>& shape)
     for (size_t i = 0; i < shape.size(); ++i)
         text += (i > 0 ? "×" : "") + std::to_string(shape[i]);
     return text;
+}
+
+// The largest n ≤ 32 such that the weights input takes `single` with n rows
+// and the output may have n rows, for n and every smaller count.
+int64_t rowLimit(const MultiArrayConstraint& weights, std::vector<int64_t> single, const MultiArrayConstraint* output)
+{
+    if (single.size() < 2 || !output)
+        return 1;
+    std::vector<int64_t> rows = output->shape;
+    int64_t limit = 1;
+    for (int64_t n = 2; n <= 32; ++n) {
+        single.front() = n;
+        if (!rows.empty())
+            rows.front() = n;
+        if (!weights.allows(single) || (!rows.empty() && !output->allows(rows)))
+            break;
+        limit = n;
+    }
+    return limit;
 }
 
 } // namespace
@@ -135,6 +155,7 @@ OfflineEmbeddingExtractor::OfflineEmbeddingExtractor(platform::CompiledModel fba
     modelBatchLimit = std::clamp<int64_t>(config.embedding.batchSize, 1, 32);
     if (!embeddingDescription.output(embeddingOutputName))
         refuse("Embedding model missing `embedding` multiarray output");
+    maskBatchLimit = rowLimit(*weights, weightInputShape, arrayConstraint(embeddingDescription.output(embeddingOutputName)));
 
     logger.debug("Offline embedding configured with FBANK input " + fbankInputName + "[" + joinedShape(fbankInputShape) + "] → "
         + fbankOutputName + "; embedding consumes " + fbankFeatureName + " + " + weightInputName + "["
@@ -215,6 +236,46 @@ std::vector<float> OfflineEmbeddingExtractor::computeEmbedding(const platform::M
     if (embedding->count() == 0)
         return {};
     return embedding->toVector<float>();
+}
+
+std::vector<std::vector<float>> OfflineEmbeddingExtractor::computeEmbeddings(const platform::MultiArray& fbankFeatures,
+    const std::vector<std::vector<float>>& masks) const
+{
+    std::vector<std::vector<float>> embeddings;
+    embeddings.reserve(masks.size());
+    for (size_t first = 0; first < masks.size(); first += static_cast<size_t>(maskBatchLimit)) {
+        platform::checkCancellation();
+        const size_t rows = std::min(masks.size() - first, static_cast<size_t>(maskBatchLimit));
+        if (rows == 1) {
+            embeddings.push_back(computeEmbedding(fbankFeatures, makeWeightsArray(masks[first])));
+            continue;
+        }
+        auto shape = weightInputShape;
+        shape.front() = static_cast<int64_t>(rows);
+        auto weights = memoryOptimizer->createAlignedArray(shape, platform::MultiArrayDataType::float32);
+        const int64_t rowSize = weights.count() / static_cast<int64_t>(rows);
+        for (size_t r = 0; r < rows; ++r) {
+            const auto& mask = masks[first + r];
+            const int64_t n = std::min({static_cast<int64_t>(mask.size()), weightFrameCount, rowSize});
+            const int64_t base = static_cast<int64_t>(r) * rowSize;
+            for (int64_t i = 0; i < n; ++i)
+                weights.data<float>()[weights.storageOffset(base + i)] = mask[static_cast<size_t>(i)];
+        }
+        const auto output = embeddingModel.prediction(
+            platform::DictionaryFeatureProvider{{fbankFeatureName, fbankFeatures}, {weightInputName, weights}});
+        const auto embedding = output.multiArray(embeddingOutputName);
+        if (!embedding)
+            throw OfflineDiarizationError::processingFailed("Embedding model missing " + embeddingOutputName + " output");
+        if (embedding->rank() == 0 || embedding->shape().front() != static_cast<int64_t>(rows))
+            throw OfflineDiarizationError::processingFailed("Embedding model returned " + joinedShape(embedding->shape())
+                + " for " + std::to_string(rows) + " speaker masks");
+        const auto values = embedding->count() == 0 ? std::vector<float>() : embedding->toVector<float>();
+        const size_t size = values.size() / rows;
+        for (size_t r = 0; r < rows; ++r)
+            embeddings.emplace_back(values.begin() + static_cast<std::ptrdiff_t>(r * size),
+                values.begin() + static_cast<std::ptrdiff_t>((r + 1) * size));
+    }
+    return embeddings;
 }
 
 void OfflineEmbeddingExtractor::warmup() const

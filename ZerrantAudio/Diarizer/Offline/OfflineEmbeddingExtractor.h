@@ -43,6 +43,10 @@ struct OfflineEmbeddingExtractor {
     int64_t audioSampleCount = 1; // the window's samples, capped by the model's input length
     int64_t weightFrameCount = 589; // weights the Embedding model takes
     int64_t modelBatchLimit = 32; // embedding.batchSize clamped to 1…32
+    // Speaker masks one Embedding prediction takes over one window's
+    // features: the largest n ≤ 32 for which the model declares "weights"
+    // and "embedding" with n rows (and every smaller n); 1 when it does not.
+    int64_t maskBatchLimit = 1;
     std::string embeddingOutputName = "embedding";
 
     // Reads the models' descriptions. Throws
@@ -65,6 +69,14 @@ struct OfflineEmbeddingExtractor {
     // The embedding's values (read through the output's layout and type);
     // empty for an empty output; processingFailed without one.
     std::vector<float> computeEmbedding(const platform::MultiArray& fbankFeatures, const platform::MultiArray& weights) const;
+    // One embedding per mask over the same features, in order: the masks
+    // go maskBatchLimit at a time as the rows of one "weights" array (each
+    // row zero-filled past its mask, cut at weightFrameCount), so the model
+    // sees the features once per group. Checks cancellation before each
+    // prediction; processingFailed when an output lacks the array or its
+    // rows do not match the masks.
+    std::vector<std::vector<float>> computeEmbeddings(const platform::MultiArray& fbankFeatures,
+        const std::vector<std::vector<float>>& masks) const;
     // Both models once on zeros.
     void warmup() const;
 

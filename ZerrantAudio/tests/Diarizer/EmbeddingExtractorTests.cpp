@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <regex>
 
 using namespace zerrant;
@@ -53,6 +54,7 @@ protected:
         diarizerTiny::writeFBank(folder->path());
         diarizerTiny::writeEmbedding(folder->path());
         diarizerTiny::writeEmbedding(folder->path() / "300", 300);
+        diarizerTiny::writeEmbedding(folder->path() / "single", 589, 1);
         diarizerTiny::writePldaRho(folder->path());
     }
     static void TearDownTestSuite() { delete folder; }
@@ -368,6 +370,154 @@ TEST_F(EmbeddingExtraction, ModelsWithoutTheirFeaturesAreRefused)
         } catch (const OfflineDiarizationError& error) {
             EXPECT_EQ(error.kind(), OfflineDiarizationErrorKind::modelNotLoaded);
             EXPECT_EQ(error.message(), text);
+        }
+    }
+}
+
+namespace {
+
+// Largest |a - b| / max(|a|, |b|, 1e-6) over two lists of vectors of one shape.
+double largestRelativeDifference(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < a[i].size(); ++j) {
+            const double scale = std::max({std::abs(a[i][j]), std::abs(b[i][j]), 1e-6F});
+            worst = std::max(worst, std::abs(static_cast<double>(a[i][j]) - b[i][j]) / scale);
+        }
+    return worst;
+}
+
+} // namespace
+
+TEST_F(EmbeddingExtraction, MasksShareOnePredictionWithTheSameEmbeddings)
+{
+    const auto batched = extractor();
+    const auto single = extractor({}, "single/Embedding.mlmodelc");
+    EXPECT_EQ(batched.maskBatchLimit, 3);
+    EXPECT_EQ(single.maskBatchLimit, 1);
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(0.0F, 1.0F);
+    platform::MultiArray features({1, 1000, 2}, MultiArrayDataType::float32);
+    for (int64_t i = 0; i < features.count(); ++i)
+        features.data<float>()[i] = uniform(random);
+    struct Case {
+        const char* name;
+        std::vector<size_t> lengths; // of the masks, in order
+    };
+    const Case cases[] = {
+        {"one mask", {589}},
+        {"a full group", {589, 589, 589}},
+        {"two groups, the last of one", {589, 589, 589, 589}},
+        {"two groups", {589, 589, 589, 589, 589}},
+        {"short masks zero-filled, long ones cut", {100, 700, 589}},
+    };
+    for (const auto& test : cases) {
+        std::vector<std::vector<float>> masks;
+        for (const auto length : test.lengths) {
+            std::vector<float> mask(length);
+            for (auto& w : mask)
+                w = uniform(random);
+            masks.push_back(std::move(mask));
+        }
+        const auto together = batched.computeEmbeddings(features, masks);
+        std::vector<std::vector<float>> alone;
+        for (const auto& mask : masks)
+            alone.push_back(single.computeEmbedding(features, single.makeWeightsArray(mask)));
+        ASSERT_EQ(together.size(), masks.size()) << test.name;
+        for (const auto& embedding : together)
+            ASSERT_EQ(embedding.size(), 256u) << test.name;
+        EXPECT_LT(largestRelativeDifference(together, alone), 1e-4) << test.name;
+    }
+    EXPECT_TRUE(batched.computeEmbeddings(features, {}).empty());
+}
+
+TEST_F(EmbeddingExtraction, BothModelLayoutsGiveTheSameRun)
+{
+    // Three speakers per window, a reused slot and a PLDA flush inside a window.
+    std::vector<SegmentationChunk> chunks;
+    for (int64_t c = 0; c < 6; ++c)
+        chunks.push_back(chunkAt(c, 9.0 * static_cast<double>(c),
+            slotWeights({{0, 0, 195 + c}, {1, 196 + c, 391}, {2, 392, 588 - (c % 2) * 300}})));
+    OfflineDiarizerConfig config;
+    config.embedding.batchSize = 4;
+    config.embedding.skipStrategy = OfflineDiarizerConfig::MaskSimilarity{0.999F};
+    const auto together = run(extractor(config), voices(), chunks);
+    const auto alone = run(extractor(config, "single/Embedding.mlmodelc"), voices(), chunks);
+    ASSERT_EQ(together.size(), alone.size());
+    ASSERT_GT(together.size(), 12u);
+    std::vector<std::vector<float>> a, b;
+    for (size_t i = 0; i < together.size(); ++i) {
+        EXPECT_EQ(together[i].chunkIndex, alone[i].chunkIndex) << i;
+        EXPECT_EQ(together[i].speakerIndex, alone[i].speakerIndex) << i;
+        EXPECT_EQ(together[i].frameWeights, alone[i].frameWeights) << i;
+        a.push_back(together[i].embedding256);
+        b.push_back(alone[i].embedding256);
+        a.emplace_back(together[i].rho128.begin(), together[i].rho128.end());
+        b.emplace_back(alone[i].rho128.begin(), alone[i].rho128.end());
+    }
+    EXPECT_LT(largestRelativeDifference(a, b), 1e-4);
+}
+
+TEST_F(EmbeddingExtraction, HowManyMasksAModelTakesAtOnce)
+{
+    platform::testsupport::TemporaryFolder scratch;
+    using C = MultiArrayConstraint;
+    const auto rows = [](std::vector<int64_t> counts, int64_t rest) {
+        std::vector<std::vector<int64_t>> shapes;
+        for (const auto n : counts)
+            shapes.push_back({n, rest});
+        return C::enumerated(MultiArrayDataType::float32, std::move(shapes));
+    };
+    struct Case {
+        const char* name;
+        C weights;
+        C output;
+        std::string returned; // the model's "embedding" expression
+        int64_t limit;
+    };
+    const std::string allRows = "w.sum(1, True).repeat(1, 4)";
+    const Case cases[] = {
+        {"single", C::fixed(MultiArrayDataType::float32, {1, 589}), C::fixed(MultiArrayDataType::float32, {1, 4}), allRows, 1},
+        {"one to four", rows({1, 2, 3, 4}, 589), rows({1, 2, 3, 4}, 4), allRows, 4},
+        {"a gap stops the count", rows({1, 2, 4}, 589), rows({1, 2, 3, 4}, 4), allRows, 2},
+        {"the output takes one row", rows({1, 2, 3}, 589), C::fixed(MultiArrayDataType::float32, {1, 4}), allRows, 1},
+        {"the output's rows bound it", rows({1, 2, 3}, 589), rows({1, 2}, 4), allRows, 2},
+        {"ranged rows", C::ranged(MultiArrayDataType::float32, {{1, 40}, {589, 589}}),
+            C::ranged(MultiArrayDataType::float32, {{1, 40}, {4, 4}}), allRows, 32},
+        {"returns fewer rows than masks", rows({1, 2}, 589), rows({1, 2}, 4), "w[0:1].sum(1, True).repeat(1, 4)", 2},
+    };
+    const auto& root = folder->path();
+    const auto fbank = platform::CompiledModel::load(root / "FBank.mlmodelc");
+    const auto features = fbank.prediction(platform::DictionaryFeatureProvider{
+        {"audio", platform::MultiArray({1, 1, 160000}, MultiArrayDataType::float32)}}).multiArray("fbank_features");
+    ASSERT_TRUE(features);
+    const std::vector<std::vector<float>> masks(2, std::vector<float>(589, 0.5F));
+    int index = 0;
+    for (const auto& test : cases) {
+        platform::testsupport::TinyModel model;
+        model.source = "def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:\n    w = inputs[\"weights\"]\n"
+                       "    return {\"embedding\": "
+            + test.returned + "}\n";
+        model.description.inputs = {FeatureDescription::multiArray("fbank_features", MultiArrayDataType::float32, {1, 1000, 2}),
+            FeatureDescription::multiArray("weights", test.weights)};
+        model.description.outputs = {FeatureDescription::multiArray("embedding", test.output)};
+        const OfflineEmbeddingExtractor stage(fbank,
+            platform::CompiledModel::load(model.write(scratch.path() / (std::to_string(index++) + ".mlmodelc"))),
+            PLDATransform(platform::CompiledModel::load(root / "PldaRho.mlmodelc"), {}), {});
+        EXPECT_EQ(stage.maskBatchLimit, test.limit) << test.name;
+        if (test.returned == allRows) {
+            const auto embeddings = stage.computeEmbeddings(*features, masks);
+            EXPECT_EQ(embeddings, std::vector<std::vector<float>>(2, std::vector<float>(4, 294.5F))) << test.name;
+            continue;
+        }
+        try {
+            stage.computeEmbeddings(*features, masks);
+            ADD_FAILURE() << test.name;
+        } catch (const OfflineDiarizationError& error) {
+            EXPECT_EQ(error.kind(), OfflineDiarizationErrorKind::processingFailed) << test.name;
+            EXPECT_EQ(error.message(), "Embedding model returned 1×4 for 2 speaker masks") << test.name;
         }
     }
 }
