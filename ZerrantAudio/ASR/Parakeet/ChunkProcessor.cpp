@@ -45,6 +45,13 @@ ChunkProcessor::ChunkProcessor(const AudioSampleSource& sampleSource, int64_t to
     , melContextSamples_(checkedCount(melContextSamples, "Mel context samples"))
     , noMelWarmupPrefixFrames_(checkedCount(noMelWarmupPrefixFrames, "Warm-up prefix frames"))
 {
+    // A context reaching back past the previous window's start would read
+    // before the first sample for the second window, shifting its audio and
+    // timings, and could make a window longer than the model takes.
+    const int64_t stride = windowGeometry(true, std::nullopt).strideSamples;
+    if (melContextSamples_ > stride)
+        throw std::invalid_argument("Mel context samples must not exceed the window stride of " + std::to_string(stride)
+            + ", got " + std::to_string(melContextSamples_));
 }
 
 std::vector<float> ChunkProcessor::readSamples(int64_t offset, int64_t count) const
