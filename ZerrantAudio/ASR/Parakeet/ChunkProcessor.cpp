@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 #include "ZerrantAudio/ASR/Parakeet/ChunkTaskGroup.h"
 #include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/Shared/Int64Range.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
 
@@ -26,9 +27,8 @@ int64_t checkedCount(int64_t value, const char* what)
 
 double checkedOverlap(double seconds)
 {
-    // Past 2^63 samples the stride's sample count has no integer value.
-    constexpr double limit = 9223372036854775808.0 / static_cast<double>(ChunkProcessor::geometrySampleRate);
-    if (!std::isfinite(seconds) || seconds < 0 || seconds >= limit)
+    // The stride truncates the overlap's sample count to an integer.
+    if (!(seconds >= 0) || !fitsInt64(seconds * static_cast<double>(ChunkProcessor::geometrySampleRate)))
         throw std::invalid_argument("Chunk overlap must be a finite, non-negative number of seconds whose sample "
                                     "count fits, got "
             + std::to_string(seconds));
