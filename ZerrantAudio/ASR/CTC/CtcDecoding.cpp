@@ -4,6 +4,7 @@
 #include "ZerrantAudio/ASR/CTC/CtcBeam.h"
 #include "ZerrantAudio/ASR/CTC/CtcBeamPrefixTree.h"
 #include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/Shared/LogitsArgMax.h"
 
 #include "Platform/ML/Float16.h"
 #include "Platform/Text/TextCase.h"
@@ -99,11 +100,7 @@ std::string greedyCtcDecodeRows(int64_t frames, RowAt&& rowAt, const CtcVocabula
         const std::span<const float> row = rowAt(t);
         if (row.empty() && !emptyRowGivesZero)
             continue;
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < row.size(); ++i)
-            if (ctcRank(row[i]) > ctcRank(row[best]))
-                best = i;
-        const auto id = static_cast<int64_t>(best);
+        const int64_t id = firstArgMax(row, ArgMaxNaN::lowest);
         if (id != blankId && id != previous)
             tokens.push_back(id);
         previous = id;

@@ -103,15 +103,6 @@ void applyNoRepeatNgram(std::span<float> scores, std::span<const int64_t> histor
             ban(history[static_cast<size_t>(i + n - 1)]);
 }
 
-int64_t argmax(std::span<const float> scores)
-{
-    int64_t best = 0;
-    for (size_t i = 1; i < scores.size(); ++i)
-        if (scores[i] > scores[static_cast<size_t>(best)])
-            best = static_cast<int64_t>(i);
-    return best;
-}
-
 std::vector<int64_t> mergeOverlapping(const std::vector<int64_t>& previous, const std::vector<int64_t>& next, int64_t window,
     int64_t minOverlap)
 {

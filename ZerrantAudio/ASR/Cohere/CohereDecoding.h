@@ -39,8 +39,6 @@ void applyRepetitionPenalty(std::span<float> scores, std::span<const int64_t> hi
 // Bans (−1e9) every id that would repeat an n-gram of the history; with
 // n = 1 every id of the history.
 void applyNoRepeatNgram(std::span<float> scores, std::span<const int64_t> history, int n);
-// The first index of the largest score; 0 for no scores.
-int64_t argmax(std::span<const float> scores);
 
 // previous, then next without the run its head shares with previous's tail
 // (the longest common run within `window` ids, at least minOverlap long).

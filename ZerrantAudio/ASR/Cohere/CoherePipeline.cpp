@@ -4,6 +4,7 @@
 #include "ZerrantAudio/ASR/Cohere/CohereDecoding.h"
 #include "ZerrantAudio/ASR/Cohere/CohereVocabulary.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
+#include "ZerrantAudio/Shared/LogitsArgMax.h"
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
@@ -256,7 +257,7 @@ std::vector<int64_t> CoherePipeline::decodeUnlocked(const MultiArray& encoderHid
         auto scores = CohereDecoding::logitsToFloats(*logits);
         CohereDecoding::applyRepetitionPenalty(scores, history, repetitionPenalty);
         CohereDecoding::applyNoRepeatNgram(scores, history, noRepeatNgram);
-        const int64_t chosen = CohereDecoding::argmax(scores);
+        const int64_t chosen = firstArgMax(scores, ArgMaxNaN::compared);
         history.push_back(current);
         if (p >= promptLength - 1) {
             if (chosen == SpecialTokens::eosToken)

@@ -1,6 +1,7 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 
 #include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/Shared/Int64Range.h"
 #include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
@@ -273,8 +274,8 @@ CtcLogProbResult CtcKeywordSpotter::stitchWindows(
         = (static_cast<double>(overlapSamples) / static_cast<double>(sampleRate)) / windows.front().frameDuration;
     // Truncated toward zero; out of range only for absurd frame durations.
     const int64_t overlapFrames = !(overlap > 0) ? 0
-        : overlap >= 9.0e18                      ? std::numeric_limits<int64_t>::max()
-                                                 : static_cast<int64_t>(overlap);
+        : fitsInt64(overlap)                     ? static_cast<int64_t>(overlap)
+                                                 : std::numeric_limits<int64_t>::max();
     Matrix stitched;
     for (size_t w = 0; w < windows.size(); ++w) {
         const auto& rows = windows[w].logProbs;

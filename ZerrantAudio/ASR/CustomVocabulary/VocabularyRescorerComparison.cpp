@@ -1,6 +1,7 @@
 // The rescorer's CTC-vs-CTC comparison of one span with one term.
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 
+#include "ZerrantAudio/Shared/Int64Range.h"
 #include "ZerrantAudio/Shared/NumberText.h"
 
 #include <cmath>
@@ -16,9 +17,7 @@ constexpr float noEvidence = -std::numeric_limits<float>::infinity();
 std::optional<int64_t> frameIndexAt(double seconds, double frameDuration)
 {
     const double frames = std::trunc(seconds / frameDuration);
-    // ±2^63: the first values outside int64_t's range (-2^63 itself fits).
-    constexpr double limit = 9223372036854775808.0;
-    if (!std::isfinite(frames) || frames < -limit || frames >= limit)
+    if (!fitsInt64(frames))
         return std::nullopt;
     return static_cast<int64_t>(frames);
 }

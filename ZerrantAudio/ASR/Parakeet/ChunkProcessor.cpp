@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 #include "ZerrantAudio/ASR/Parakeet/ChunkTaskGroup.h"
 #include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/Shared/Int64Range.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
 
@@ -26,9 +27,8 @@ int64_t checkedCount(int64_t value, const char* what)
 
 double checkedOverlap(double seconds)
 {
-    // Past 2^63 samples the stride's sample count has no integer value.
-    constexpr double limit = 9223372036854775808.0 / static_cast<double>(ChunkProcessor::geometrySampleRate);
-    if (!std::isfinite(seconds) || seconds < 0 || seconds >= limit)
+    // The stride truncates the overlap's sample count to an integer.
+    if (!(seconds >= 0) || !fitsInt64(seconds * static_cast<double>(ChunkProcessor::geometrySampleRate)))
         throw std::invalid_argument("Chunk overlap must be a finite, non-negative number of seconds whose sample "
                                     "count fits, got "
             + std::to_string(seconds));
@@ -45,6 +45,13 @@ ChunkProcessor::ChunkProcessor(const AudioSampleSource& sampleSource, int64_t to
     , melContextSamples_(checkedCount(melContextSamples, "Mel context samples"))
     , noMelWarmupPrefixFrames_(checkedCount(noMelWarmupPrefixFrames, "Warm-up prefix frames"))
 {
+    // A context reaching back past the previous window's start would read
+    // before the first sample for the second window, shifting its audio and
+    // timings, and could make a window longer than the model takes.
+    const int64_t stride = windowGeometry(true, std::nullopt).strideSamples;
+    if (melContextSamples_ > stride)
+        throw std::invalid_argument("Mel context samples must not exceed the window stride of " + std::to_string(stride)
+            + ", got " + std::to_string(melContextSamples_));
 }
 
 std::vector<float> ChunkProcessor::readSamples(int64_t offset, int64_t count) const

@@ -55,8 +55,9 @@ public:
     static constexpr int64_t speechPieceSamples = 320;
 
     // Throws std::invalid_argument for an overlap that is negative, not
-    // finite, or whose sample count does not fit, and for a negative total,
-    // context or warm-up.
+    // finite, or whose sample count does not fit, for a negative total,
+    // context or warm-up, and for a context longer than the stride of the
+    // windows it makes.
     ChunkProcessor(const AudioSampleSource& sampleSource, int64_t totalSamples, double overlapSeconds = 2.0,
         int64_t melContextSamples = 1280, int64_t noMelWarmupPrefixFrames = 0);
 

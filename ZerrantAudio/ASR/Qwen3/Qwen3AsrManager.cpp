@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrError.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrPrompt.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrText.h"
+#include "ZerrantAudio/Shared/LogitsArgMax.h"
 #include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Log/Logger.h"
@@ -96,7 +97,7 @@ int32_t nextToken(const platform::DictionaryFeatureProvider& output)
     if (read.count < Qwen3AsrConfig::vocabSize)
         throw Qwen3AsrError::decoderFailed("logits hold " + std::to_string(read.count) + " values, fewer than "
             + std::to_string(Qwen3AsrConfig::vocabSize));
-    return int32_t(std::max_element(read.data, read.data + Qwen3AsrConfig::vocabSize) - read.data);
+    return int32_t(firstArgMax({read.data, size_t(Qwen3AsrConfig::vocabSize)}, ArgMaxNaN::compared));
 }
 
 struct Generated {

@@ -1,5 +1,7 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingConfig.h"
 
+#include "ZerrantAudio/Shared/Int64Range.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -7,16 +9,9 @@ namespace zerrant {
 
 namespace {
 
-// -2^63 <= x < 2^63; NaN and the infinities fail both sides.
-bool streamingHoldsSampleCount(double seconds)
-{
-    const double samples = seconds * Qwen3AsrConfig::sampleRate;
-    return samples >= -9223372036854775808.0 && samples < 9223372036854775808.0;
-}
-
 void requireStreamingSampleCount(double seconds, const char* field)
 {
-    if (!streamingHoldsSampleCount(seconds))
+    if (!fitsInt64(seconds * Qwen3AsrConfig::sampleRate))
         throw std::invalid_argument(std::string("Qwen3StreamingConfig: ") + field + " of " + std::to_string(seconds)
             + " s is no sample count at 16 kHz");
 }

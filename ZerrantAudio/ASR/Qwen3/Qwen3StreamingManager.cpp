@@ -117,7 +117,7 @@ std::optional<Qwen3StreamingResult> Qwen3StreamingManager::addAudio(std::span<co
     std::unique_lock lock(mutex_);
     audioBuffer_.insert(audioBuffer_.end(), samples.begin(), samples.end());
     samplesSinceLastTranscribe_ += static_cast<int64_t>(samples.size());
-    if (passRunning_)
+    if (passRunning_ || finishesWaiting_ > 0)
         return std::nullopt;
     if (streamingSeconds(audioBuffer_.size()) < config_.minAudioSeconds
         || static_cast<double>(samplesSinceLastTranscribe_) / Qwen3AsrConfig::sampleRate < config_.chunkSeconds)
@@ -146,10 +146,12 @@ std::optional<Qwen3StreamingResult> Qwen3StreamingManager::addAudio(std::span<co
 
 Qwen3StreamingResult Qwen3StreamingManager::finish()
 {
+    ++finishesWaiting_;
     std::unique_lock lock(mutex_);
     // A pass still running belongs to the stream ending here: its result is stale.
     ++generation_;
     passEnded_.wait(lock, [this] { return !passRunning_; });
+    --finishesWaiting_;
 
     const size_t sampleCount = audioBuffer_.size();
     const double duration = streamingSeconds(sampleCount);

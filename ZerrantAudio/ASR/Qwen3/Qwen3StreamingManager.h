@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingConfig.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingResult.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -56,7 +57,8 @@ public:
     // Appends the samples and runs a pass when due: none (nullopt) while the
     // buffer is under minAudioSeconds, less than chunkSeconds arrived since
     // the last pass, another pass is running, or a reset() or finish()
-    // overtook this one. The recogniser's errors pass unchanged, the buffer
+    // overtook this one, or a finish() waits to run. The recogniser's errors
+    // pass unchanged, the buffer
     // kept for the next pass.
     std::optional<Qwen3StreamingResult> addAudio(std::span<const float> samples);
 
@@ -89,6 +91,10 @@ private:
     // Moves on at every reset, so a pass started before it knows its result is stale.
     uint64_t generation_ = 0;
     bool passRunning_ = false;
+    // finish() calls on their way to the buffer; while any is, addAudio only
+    // appends, so a caller adding audio in a loop cannot starve them. Raised
+    // before the lock is taken, as the lock alone is not handed over fairly.
+    std::atomic<int> finishesWaiting_ = 0;
 };
 
 } // namespace zerrant

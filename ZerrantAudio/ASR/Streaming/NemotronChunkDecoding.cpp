@@ -4,6 +4,7 @@
 #include "ZerrantAudio/ASR/Streaming/EncoderCacheManager.h"
 #include "ZerrantAudio/ASR/Streaming/NemotronStreamingConfig.h"
 #include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/Shared/LogitsArgMax.h"
 
 #include <algorithm>
 
@@ -96,7 +97,7 @@ int64_t argMax(const MultiArray& logits)
     const int64_t count = dense.count();
     if (count == 0)
         throw ASRError::processingFailed("Joint failed");
-    return std::max_element(values, values + count) - values;
+    return firstArgMax({values, size_t(count)}, ArgMaxNaN::compared);
 }
 
 } // namespace

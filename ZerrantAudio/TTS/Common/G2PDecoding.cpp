@@ -2,6 +2,8 @@
 
 #include "ZerrantAudio/TTS/Common/TtsCacheDirectory.h"
 
+#include "ZerrantAudio/Shared/LogitsArgMax.h"
+
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArrayError.h"
 
@@ -35,15 +37,7 @@ std::optional<int32_t> bestLastId(const platform::MultiArray& logits, int64_t n)
     // Only the last row is copied out, through its own stride.
     const int64_t first = logits.storageOffset((n - 1) * vocabulary);
     const auto row = logits.view(first, {vocabulary}, std::vector<int64_t>{logits.strides().back()}).toVector<float>();
-    float best = -std::numeric_limits<float>::infinity();
-    int32_t bestId = 0;
-    for (int32_t k = 0; k < static_cast<int32_t>(row.size()); ++k) {
-        if (row[k] > best) {
-            best = row[k];
-            bestId = k;
-        }
-    }
-    return bestId;
+    return static_cast<int32_t>(firstArgMax(row, ArgMaxNaN::lowest));
 }
 
 bool loadedForWord(const std::function<void()>& load, const AppLogger& logger, std::string_view warning, std::string_view word)

@@ -75,6 +75,34 @@ TEST(ChunkProcessorGeometry, AnOverlapThatIsNotAFiniteCountOfSamplesIsRefusedAtC
     EXPECT_THROW(ChunkProcessor(none, 0, 2.0, 1280, -1), std::invalid_argument);
 }
 
+TEST(ChunkProcessorGeometry, AMelContextLongerThanTheStrideIsRefusedAtConstruction)
+{
+    // Each window's context must stay within the audio after the previous window's start.
+    const ArrayAudioSampleSource none({});
+    const struct {
+        int64_t context;
+        double overlap;
+        bool accepted;
+    } cases[] = {
+        {0, 2.0, true},
+        {1280, 60.0, true},
+        {100000, 2.0, true}, // stride 107520
+        {108800, 0.0, true}, // stride 130560 without overlap
+        {110000, 2.0, false}, // stride 97280
+        {130000, 0.0, false}, // stride 108800
+        {240000, 2.0, false}, // stride 1280
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context);
+        if (c.accepted) {
+            const ChunkProcessor processor(none, 0, c.overlap, c.context);
+            EXPECT_LE(c.context, processor.windowGeometry(true, std::nullopt).strideSamples);
+        } else {
+            EXPECT_THROW(ChunkProcessor(none, 0, c.overlap, c.context), std::invalid_argument);
+        }
+    }
+}
+
 TEST(ChunkProcessorGeometry, FixedStartsStepByTheStrideBelowTheTotal)
 {
     const ArrayAudioSampleSource none({});

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zerrant {
@@ -393,6 +395,35 @@ TEST_F(Qwen3StreamingManagerTest, ResetDuringTheFinalPassKeepsTheNewStream)
     EXPECT_EQ(finishing.get(), (Qwen3StreamingResult{"pass 1", 1.5, true}));
     EXPECT_EQ(streaming.currentTranscript(), "");
     EXPECT_EQ(streaming.currentAudioDuration(), 1.0);
+}
+
+TEST(Qwen3StreamingManagerFinish, EndsWhileAnotherThreadKeepsAddingAudio)
+{
+    // Every 1-ms block makes a pass due, so the adder is always about to start one.
+    std::atomic<int> passes = 0;
+    Qwen3StreamingManager streaming{[&](std::span<const float>, std::optional<StreamingLanguage>, int) {
+                                        return "pass " + std::to_string(++passes);
+                                    },
+        Qwen3StreamingConfig{0.001, 0.001, 1.0, std::nullopt}};
+    std::atomic<bool> stop = false;
+    std::thread adder([&] {
+        const std::vector<float> block(16, 0.25f);
+        // Capped, so a starving finish() still returns and the test reports it.
+        for (int added = 0; added < 20000 && !stop; ++added)
+            streaming.addAudio(block);
+    });
+    while (passes < 3)
+        std::this_thread::yield();
+
+    const int passesBefore = passes;
+    const auto result = streaming.finish();
+    const int passesDuring = passes - passesBefore;
+    stop = true;
+    adder.join();
+
+    // Its own pass, and at most an adder pass or two on either side of the call.
+    EXPECT_LE(passesDuring, 5);
+    EXPECT_TRUE(result.isFinal);
 }
 
 TEST(Qwen3StreamingConfigTest, DurationsThatAreNoSampleCountAreRefused)
