@@ -68,7 +68,13 @@ public:
         std::unique_ptr<State> state_;
     };
 
-    static std::shared_ptr<const WhisperCheckpoint> load(const std::filesystem::path& folder);
+    // How the decoder keeps the weights it reads every token: float16 reads
+    // half the bytes (its logits stay within about 1e-3 of float32's); a
+    // weight beyond float16's range keeps its matrix in float32.
+    enum class DecoderPrecision { float32, float16 };
+
+    static std::shared_ptr<const WhisperCheckpoint> load(const std::filesystem::path& folder,
+        DecoderPrecision precision = DecoderPrecision::float16);
     ~WhisperCheckpoint();
 
     const Config& config() const { return config_; }
