@@ -52,4 +52,19 @@ void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const ui
     }
 }
 
+void widenHalves(const uint16_t* source, float* destination, int64_t count)
+{
+    widenHalves(fastestHalfKernel(), source, destination, count);
+}
+
+void widenHalves(HalfKernel kernel, const uint16_t* source, float* destination, int64_t count)
+{
+    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
+        throw std::invalid_argument("This processor cannot run the AVX2 half-precision kernel");
+    if (kernel == HalfKernel::avx2)
+        half_kernels::widenAvx2(source, destination, count);
+    else
+        half_kernels::widenPortable(source, destination, count);
+}
+
 } // namespace platform

@@ -28,4 +28,9 @@ void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t 
 void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
     const float* x, const float* bias, float* y);
 
+// destination[i] = the value of the half-precision bits source[i], i < count,
+// infinities, NaNs and subnormals included.
+void widenHalves(const uint16_t* source, float* destination, int64_t count);
+void widenHalves(HalfKernel kernel, const uint16_t* source, float* destination, int64_t count);
+
 } // namespace platform

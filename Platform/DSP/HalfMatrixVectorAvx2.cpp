@@ -84,4 +84,17 @@ VONDREL_AVX2 void avx2(int64_t rows, int64_t columns, const uint16_t* a, int64_t
     }
 }
 
+VONDREL_AVX2 void widenAvx2(const uint16_t* source, float* destination, int64_t count)
+{
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(destination + i, loadHalves(source + i));
+    if (i < count) {
+        alignas(32) float widened[8];
+        _mm256_store_ps(widened, tailHalves(source + i, count - i));
+        for (int64_t j = 0; i + j < count; ++j)
+            destination[i + j] = widened[j];
+    }
+}
+
 } // namespace platform::half_kernels

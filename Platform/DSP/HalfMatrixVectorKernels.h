@@ -12,4 +12,7 @@ void portable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, con
 void avx2(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, const float* bias,
     float* y);
 
+void widenPortable(const uint16_t* source, float* destination, int64_t count);
+void widenAvx2(const uint16_t* source, float* destination, int64_t count);
+
 } // namespace platform::half_kernels

@@ -43,4 +43,10 @@ void portable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, con
     }
 }
 
+void widenPortable(const uint16_t* source, float* destination, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        destination[i] = widenHalf(source[i]);
+}
+
 } // namespace platform::half_kernels

@@ -517,19 +517,53 @@ WhisperCheckpoint::Window::Window(std::unique_ptr<State> state)
 
 WhisperCheckpoint::Window::~Window() = default;
 
-WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
-    std::span<const float> keyCache, std::span<const float> valueCache, int64_t cachePositions) const
+void WhisperCheckpoint::Window::checkStep(int64_t token, int64_t position, size_t keyCacheSize,
+    size_t valueCacheSize, int64_t cachePositions) const
 {
-    const State& s = *state_;
-    const Config& config = s.config;
+    const Config& config = state_->config;
     const int64_t channels = config.decoderLayers * config.width;
     if (token < 0 || token >= config.vocabularySize)
         throw std::invalid_argument("The token " + std::to_string(token) + " lies beyond the vocabulary");
     if (position < 0 || position >= std::min(cachePositions, config.targetPositions))
         throw std::invalid_argument("The decoder cannot run position " + std::to_string(position));
-    if (static_cast<int64_t>(keyCache.size()) != channels * cachePositions || valueCache.size() != keyCache.size())
-        throw std::invalid_argument("The decoder's cache holds " + std::to_string(keyCache.size()) + " values, not "
+    if (static_cast<int64_t>(keyCacheSize) != channels * cachePositions || valueCacheSize != keyCacheSize)
+        throw std::invalid_argument("The decoder's cache holds " + std::to_string(keyCacheSize) + " values, not "
             + std::to_string(channels * cachePositions));
+}
+
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
+    std::span<const float> keyCache, std::span<const float> valueCache, int64_t cachePositions) const
+{
+    checkStep(token, position, keyCache.size(), valueCache.size(), cachePositions);
+    const int64_t width = state_->config.width;
+    return run(token, position, [&](int64_t layer) {
+        const int64_t offset = layer * width * cachePositions;
+        return wc::CacheRows{keyCache.data() + offset, valueCache.data() + offset, cachePositions};
+    });
+}
+
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
+    std::span<const uint16_t> keyCache, std::span<const uint16_t> valueCache, int64_t cachePositions) const
+{
+    checkStep(token, position, keyCache.size(), valueCache.size(), cachePositions);
+    const int64_t width = state_->config.width;
+    // Only the positions attended to are widened, into rows of `position`.
+    std::vector<float> keys(static_cast<size_t>(width * position)), values(keys.size());
+    return run(token, position, [&](int64_t layer) {
+        for (int64_t c = 0; c < width; ++c) {
+            const int64_t row = (layer * width + c) * cachePositions;
+            widenHalves(keyCache.data() + row, keys.data() + c * position, position);
+            widenHalves(valueCache.data() + row, values.data() + c * position, position);
+        }
+        return wc::CacheRows{keys.data(), values.data(), position};
+    });
+}
+
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::run(int64_t token, int64_t position,
+    const std::function<whisper_checkpoint::CacheRows(int64_t layer)>& layerCache) const
+{
+    const State& s = *state_;
+    const Config& config = s.config;
     torch::InferenceMode inference;
     const Weights& w = *s.weights;
     auto x = (w.tokenEmbedding.row(token) + w.decoderPositions[position]).unsqueeze(0); // 1 × width
@@ -542,10 +576,8 @@ WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, i
         newValues.push_back(layer.self.value(y));
         const auto query = layer.self.query(y);
         auto attended = torch::empty({1, config.width}, torch::kFloat32);
-        const int64_t offset = static_cast<int64_t>(n) * config.width * cachePositions;
         wc::selfAttend(query.data_ptr<float>(), newKeys.back().data_ptr<float>(), newValues.back().data_ptr<float>(),
-            {keyCache.data() + offset, valueCache.data() + offset, cachePositions}, position, config.decoderHeads,
-            config.width, attended.data_ptr<float>());
+            layerCache(static_cast<int64_t>(n)), position, config.decoderHeads, config.width, attended.data_ptr<float>());
         x = x + layer.self.out(attended);
 
         y = layer.crossNorm(x);

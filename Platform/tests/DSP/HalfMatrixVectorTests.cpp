@@ -104,3 +104,30 @@ TEST(HalfMatrixVector, theFastestKernelIsAvailable)
     EXPECT_EQ(kernels.front(), HalfKernel::portable);
     EXPECT_EQ(kernels.back(), fastestHalfKernel());
 }
+
+// Every one of the 65 536 patterns, through every kernel, at an odd count
+// so the vector kernel's tail is crossed too.
+TEST(HalfMatrixVector, widensEveryHalfPattern)
+{
+    std::vector<uint16_t> bits(65536 + 3);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint16_t>(i);
+    for (const HalfKernel kernel : availableHalfKernels()) {
+        std::vector<float> widened(bits.size() + 1, 7.0f);
+        widenHalves(kernel, bits.data(), widened.data(), static_cast<int64_t>(bits.size()));
+        for (size_t i = 0; i < bits.size(); ++i) {
+            const int e = (bits[i] >> 10) & 0x1F, f = bits[i] & 0x3FF;
+            const bool negative = bits[i] & 0x8000;
+            if (e == 0x1F && f != 0) {
+                ASSERT_TRUE(std::isnan(widened[i])) << kernelName(kernel) << " " << i;
+                continue;
+            }
+            const double magnitude = e == 0x1F ? INFINITY
+                : e == 0                       ? std::ldexp(f / 1024.0, -14)
+                                               : std::ldexp(1.0 + f / 1024.0, e - 15);
+            ASSERT_EQ(widened[i], negative ? -magnitude : magnitude) << kernelName(kernel) << " " << i;
+            ASSERT_EQ(std::signbit(widened[i]), negative) << kernelName(kernel) << " " << i;
+        }
+        EXPECT_EQ(widened.back(), 7.0f);
+    }
+}

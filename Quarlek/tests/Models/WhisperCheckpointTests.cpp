@@ -4,6 +4,7 @@
 
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/WhisperCheckpoint.h"
 #include "Platform/Values/Json.h"
@@ -329,4 +330,37 @@ TEST(WhisperCheckpoint, DecodesWithFloat16WeightsAsWithFloat32Ones)
         EXPECT_EQ(halfTokens, fullTokens);
         EXPECT_TRUE(differs); // the float16 weights were used
     }
+}
+
+// A float16 cache, read in place, steps exactly as its widened float32 copy.
+TEST(WhisperCheckpoint, StepsOverAFloat16CacheAsOverItsFloat32Values)
+{
+    platform::TemporaryFolder folder;
+    const auto model = WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
+    const auto window = model->startWindow(model->encode(melOf("tone")));
+    Cache cache;
+    std::vector<uint16_t> keyBits(cache.keys.size()), valueBits(cache.keys.size());
+    const std::vector<int64_t> tokens{50258, 50259, 50359, 50364, 400, 401, 402};
+    for (int64_t position = 0; position < int64_t(tokens.size()); ++position) {
+        SCOPED_TRACE(position);
+        const auto half = window->step(tokens[position], position, keyBits, valueBits, kPositions);
+        const auto full = window->step(tokens[position], position, cache.keys, cache.values, kPositions);
+        EXPECT_EQ(half.logits, full.logits);
+        EXPECT_EQ(half.keys, full.keys);
+        EXPECT_EQ(half.alignment, full.alignment);
+        // Both caches hold the float16 values of the updates.
+        std::vector<uint16_t> keyUpdate(full.keys.size()), valueUpdate(full.values.size());
+        platform::convertFloatToHalf(full.keys.data(), keyUpdate.data(), keyUpdate.size());
+        platform::convertFloatToHalf(full.values.data(), valueUpdate.data(), valueUpdate.size());
+        std::vector<float> keyValues(keyUpdate.size()), valueValues(valueUpdate.size());
+        platform::convertHalfToFloat(keyUpdate.data(), keyValues.data(), keyValues.size());
+        platform::convertHalfToFloat(valueUpdate.data(), valueValues.data(), valueValues.size());
+        cache.write(keyValues, valueValues, position);
+        for (int64_t c = 0; c < kChannels; ++c) {
+            keyBits[c * kPositions + position] = keyUpdate[c];
+            valueBits[c * kPositions + position] = valueUpdate[c];
+        }
+    }
+    const std::vector<uint16_t> short_(keyBits.size() - 1);
+    EXPECT_THROW(window->step(1, 0, short_, short_, kPositions), std::invalid_argument);
 }
