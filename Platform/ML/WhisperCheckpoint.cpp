@@ -214,13 +214,26 @@ struct StepLinear {
 // Self-attention over the cache and cross-attention over the window: the
 // cross keys and values are projected once per window, in float32.
 struct DecoderAttention {
-    StepLinear query, key, value, out;
+    StepLinear projections; // query, key and value stacked: one product a token
+    StepLinear out;
 };
 
 struct CrossAttention {
     StepLinear query, out;
     Linear key, value;
 };
+
+void softmaxInPlace(float* values, int64_t count)
+{
+    float largest = -std::numeric_limits<float>::infinity();
+    for (int64_t i = 0; i < count; ++i)
+        largest = std::max(largest, values[i]);
+    float total = 0;
+    for (int64_t i = 0; i < count; ++i)
+        total += (values[i] = std::exp(values[i] - largest));
+    for (int64_t i = 0; i < count; ++i)
+        values[i] /= total;
+}
 
 // One window's cross-attention keys and values of a layer, head by head, laid
 // out so each product is a matrix-vector one over contiguous rows.
@@ -247,20 +260,18 @@ torch::Tensor crossAttend(const torch::Tensor& q, const CrossHeads& cross, torch
     const auto heads = static_cast<int64_t>(cross.keys.size());
     const int64_t size = cross.values.front().out, frames = cross.keys.front().out;
     const auto query = (q * (1.0 / std::sqrt(static_cast<double>(size)))).contiguous();
-    auto scores = torch::empty({heads, frames}, torch::kFloat32);
+    weights = torch::empty({heads, frames}, torch::kFloat32);
     auto output = torch::empty({1, heads * size}, torch::kFloat32);
     const float* qs = query.data_ptr<float>();
-    float* scoreRows = scores.data_ptr<float>();
-    at::parallel_for(0, heads, 1, [&](int64_t first, int64_t last) {
-        for (int64_t h = first; h < last; ++h)
-            cross.keys[h].multiply(qs + h * size, scoreRows + h * frames);
-    });
-    weights = torch::softmax(scores, -1);
-    const float* weightRows = weights.data_ptr<float>();
+    float* weightRows = weights.data_ptr<float>();
     float* out = output.data_ptr<float>();
     at::parallel_for(0, heads, 1, [&](int64_t first, int64_t last) {
-        for (int64_t h = first; h < last; ++h)
-            cross.values[h].multiply(weightRows + h * frames, out + h * size);
+        for (int64_t h = first; h < last; ++h) {
+            float* row = weightRows + h * frames;
+            cross.keys[h].multiply(qs + h * size, row);
+            softmaxInPlace(row, frames);
+            cross.values[h].multiply(row, out + h * size);
+        }
     });
     return output;
 }
@@ -318,7 +329,9 @@ public:
         const auto kept = [half](Linear l) { return StepLinear::of(std::move(l), half); };
         return {norm(prefix + "self_attn_layer_norm", d), norm(prefix + "encoder_attn_layer_norm", d),
             norm(prefix + "final_layer_norm", d),
-            {kept(self.query), kept(self.key), kept(self.value), kept(self.out)},
+            {kept({torch::cat({self.query.weight, self.key.weight, self.value.weight}),
+                 torch::cat({self.query.bias, torch::zeros_like(self.query.bias), self.value.bias})}),
+                kept(self.out)},
             {kept(cross.query), kept(cross.out), cross.key, cross.value},
             step(prefix + "fc1", config.decoderFfn, d, half), step(prefix + "fc2", d, config.decoderFfn, half)};
     }
@@ -377,14 +390,9 @@ void selfAttend(const float* q, const float* k, const float* v, const CacheRows&
                 own += q[c] * k[c];
             }
             weights[position] = own;
-            float largest = -std::numeric_limits<float>::infinity();
             for (auto& w : weights)
-                largest = std::max(largest, w *= scale);
-            float total = 0;
-            for (auto& w : weights)
-                total += (w = std::exp(w - largest));
-            for (auto& w : weights)
-                w /= total;
+                w *= scale;
+            softmaxInPlace(weights.data(), position + 1);
             for (int64_t c = h * size; c < (h + 1) * size; ++c) {
                 const float* row = cache.values + c * cache.stride;
                 float sum = weights[position] * v[c];
@@ -572,9 +580,10 @@ WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::run(int64_t token, in
     for (size_t n = 0; n < w.decoderLayers.size(); ++n) {
         const auto& layer = w.decoderLayers[n];
         auto y = layer.selfNorm(x);
-        newKeys.push_back(layer.self.key(y));
-        newValues.push_back(layer.self.value(y));
-        const auto query = layer.self.query(y);
+        const auto projected = layer.self.projections(y).contiguous(); // 1 × 3·width
+        const auto query = projected.narrow(1, 0, config.width);
+        newKeys.push_back(projected.narrow(1, config.width, config.width));
+        newValues.push_back(projected.narrow(1, 2 * config.width, config.width));
         auto attended = torch::empty({1, config.width}, torch::kFloat32);
         wc::selfAttend(query.data_ptr<float>(), newKeys.back().data_ptr<float>(), newValues.back().data_ptr<float>(),
             layerCache(static_cast<int64_t>(n)), position, config.decoderHeads, config.width, attended.data_ptr<float>());
