@@ -5,6 +5,7 @@
 #include "Platform/ML/EmbeddingModelError.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/Tokenizers/Tokenizer.h"
 #include "Platform/Values/Json.h"
@@ -440,6 +441,7 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
     Config config = wc::readConfig(folder);
     wc::readAlignmentHeads(folder, config);
     wc::checkTokenizer(folder, config);
+    configureModelThreads();
 
     torch::InferenceMode inference;
     auto weights = std::make_shared<Weights>();
