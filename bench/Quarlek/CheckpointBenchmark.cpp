@@ -5,7 +5,7 @@
 // checkpoint take.
 //
 //   /usr/bin/python3 Quarlek/Testing/make_whisper_checkpoint.py --size base /tmp/whisper-base
-//   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_checkpoint_benchmark /tmp/whisper-base [threads]...
+//   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_checkpoint_benchmark /tmp/whisper-base [--decoder] [threads]...
 //
 // A directory of --size turbo (large-v3-turbo's sizes, float16 only) gives
 // the load's memory alone. With --decoder after the directory, only the
