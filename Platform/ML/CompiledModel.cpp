@@ -1,6 +1,5 @@
 #include "Platform/ML/CompiledModel.h"
 
-#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/ML/ModelError.h"
@@ -42,25 +41,6 @@ const Logger& logger()
 {
     static const Logger value(logSubsystem, "ML");
     return value;
-}
-
-// libtorch's default intra-op pool is one thread per physical core: more
-// (one per hardware thread) only fights the BLAS's own threads, and more than
-// the CPUs the process may use (taskset, cpusets) only queue behind each
-// other. Inter-op parallelism is not used (models do not fork).
-void configureThreads()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        try {
-            at::set_num_interop_threads(1);
-        } catch (const c10::Error&) {
-            // Already set by someone else in this process: keep theirs.
-        }
-        if (const auto threads = modelIntraOpThreads(at::get_num_threads(), availableProcessors(), std::getenv("OMP_NUM_THREADS")))
-            at::set_num_threads(*threads);
-        logger().info("Models run on the CPU with ", at::get_num_threads(), " intra-op threads");
-    });
 }
 
 uint64_t nextIdentifier()
@@ -346,7 +326,7 @@ CompiledModel CompiledModel::load(const fs::path& url, const ModelConfiguration&
     const auto moduleFile = url / kModelModuleFileName;
     if (!fs::is_regular_file(moduleFile, error))
         throw ModelError(ModelError::Kind::moduleMissing, "The model at " + url.string() + " has no " + kModelModuleFileName + ".");
-    configureThreads();
+    configureModelThreads();
     impl->module = detail::loadSafeModule(moduleFile, url);
     impl->identifier = nextIdentifier();
 

@@ -1,14 +1,38 @@
 #include "Platform/ML/ModelThreads.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
+#include "Platform/DSP/Blas.h"
+#include "Platform/Log/LogSubsystem.h"
+#include "Platform/Log/Logger.h"
+
 #include <ATen/Parallel.h>
+#include <c10/util/Exception.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 namespace platform {
+
+namespace {
+
+// A thread-count variable set to a positive number; OpenMP takes a list
+// ("4,2") for nested levels, of which the first is ours.
+bool positiveCountSet(const char* value)
+{
+    if (!value)
+        return false;
+    int requested = 0;
+    const char* end = value + std::strlen(value);
+    const auto [next, error] = std::from_chars(value, end, requested);
+    return error == std::errc() && requested > 0 && (next == end || *next == ',');
+}
+
+} // namespace
 
 int modelThreadCount()
 {
@@ -24,15 +48,39 @@ void setModelThreadCount(int count)
 
 std::optional<int> modelIntraOpThreads(int libraryDefault, int availableCPUs, const char* ompNumThreads)
 {
-    if (ompNumThreads) {
-        // OpenMP takes a list ("4,2") for nested levels; the first is ours.
-        int requested = 0;
-        const char* end = ompNumThreads + std::strlen(ompNumThreads);
-        const auto [next, error] = std::from_chars(ompNumThreads, end, requested);
-        if (error == std::errc() && requested > 0 && (next == end || *next == ','))
-            return std::nullopt;
-    }
+    if (positiveCountSet(ompNumThreads))
+        return std::nullopt;
     return std::max(1, std::min(libraryDefault, availableCPUs));
+}
+
+std::optional<int> modelBlasThreads(int modelThreads, const char* openblasNumThreads, const char* ompNumThreads)
+{
+    if (positiveCountSet(openblasNumThreads) || positiveCountSet(ompNumThreads))
+        return std::nullopt;
+    return std::max(1, modelThreads);
+}
+
+// libtorch's default intra-op pool is one thread per physical core: more
+// (one per hardware thread) only fights the BLAS's own threads, and more than
+// the CPUs the process may use (taskset, cpusets) only queue behind each
+// other. Inter-op parallelism is not used (models do not fork).
+void configureModelThreads()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            at::set_num_interop_threads(1);
+        } catch (const c10::Error&) {
+            // Already set by someone else in this process: keep theirs.
+        }
+        if (const auto threads = modelIntraOpThreads(at::get_num_threads(), availableProcessors(), std::getenv("OMP_NUM_THREADS")))
+            at::set_num_threads(*threads);
+        if (const auto threads = modelBlasThreads(at::get_num_threads(), std::getenv("OPENBLAS_NUM_THREADS"), std::getenv("OMP_NUM_THREADS")))
+            blas::setThreadCount(*threads);
+        static const Logger logger(logSubsystem, "ML");
+        logger.info("Models run on the CPU with ", at::get_num_threads(), " intra-op threads and ", blas::threadCount(),
+            " BLAS threads");
+    });
 }
 
 } // namespace platform

@@ -20,4 +20,15 @@ void setModelThreadCount(int count);
 // libtorch honours it already.
 std::optional<int> modelIntraOpThreads(int libraryDefault, int availableCPUs, const char* ompNumThreads);
 
+// The BLAS thread count to go with `modelThreads` intra-op threads: the same
+// count, so neither pool holds more threads than the other finds CPUs for.
+// Nothing (keep the BLAS's count) when the user set OPENBLAS_NUM_THREADS or
+// OMP_NUM_THREADS to a positive number: the BLAS honours those already.
+std::optional<int> modelBlasThreads(int modelThreads, const char* openblasNumThreads, const char* ompNumThreads);
+
+// Sets the process's defaults once, before its first model runs: no inter-op
+// threads, modelIntraOpThreads() intra-op threads, modelBlasThreads() BLAS
+// threads. Later calls do nothing; setModelThreadCount() still overrides.
+void configureModelThreads();
+
 } // namespace platform

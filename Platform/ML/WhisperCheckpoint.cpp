@@ -1,15 +1,21 @@
 #include "Platform/ML/WhisperCheckpoint.h"
 
+#include "Platform/DSP/Blas.h"
+#include "Platform/DSP/HalfMatrixVector.h"
 #include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/Tokenizers/Tokenizer.h"
 #include "Platform/Values/Json.h"
 
+#include <ATen/Parallel.h>
 #include <torch/torch.h>
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -138,6 +144,139 @@ struct Attention {
     Linear query, key, value, out;
 };
 
+// Largest magnitude a half-precision number holds.
+constexpr float kHalfLargest = 65504.0f;
+// Rows of one task of a half-precision product: enough bytes that a task
+// outweighs handing it to a thread.
+constexpr int64_t kHalfRowsPerTask = 64;
+
+// A decoder projection applied to one row at a time. Each token reads every
+// weight once, so the step is bound by memory: the weights may be kept as
+// half-precision bits (half the bytes), widened as they are multiplied.
+struct StepLinear {
+    Linear full;                // its weight undefined once kept in half precision
+    std::vector<uint16_t> half; // out × in, row-major
+    int64_t out = 0, in = 0;
+
+    // Keeps `linear` in half precision when asked and every weight fits.
+    static StepLinear of(Linear linear, bool halfPrecision)
+    {
+        StepLinear step{std::move(linear), {}, 0, 0};
+        step.out = step.full.weight.size(0);
+        step.in = step.full.weight.size(1);
+        if (halfPrecision && step.full.weight.abs().max().item<float>() <= kHalfLargest) {
+            step.half.resize(static_cast<size_t>(step.out * step.in));
+            convertFloatToHalf(step.full.weight.data_ptr<float>(), step.half.data(), step.half.size());
+            step.full.weight = torch::Tensor();
+        }
+        return step;
+    }
+
+    // y ← W·x (+ bias) on this thread: x holds in values, y out.
+    void multiply(const float* x, float* y) const
+    {
+        const float* bias = full.bias.defined() ? full.bias.data_ptr<float>() : nullptr;
+        if (!half.empty())
+            return halfMatrixVector(out, in, half.data(), in, x, bias, y);
+        blas::gemv(blas::Transpose::no, static_cast<int32_t>(out), static_cast<int32_t>(in), 1.0f,
+            full.weight.data_ptr<float>(), static_cast<int32_t>(in), x, 0.0f, y);
+        if (bias)
+            for (int64_t r = 0; r < out; ++r)
+                y[r] += bias[r];
+    }
+
+    // x: 1 × in. Gives 1 × out.
+    torch::Tensor operator()(const torch::Tensor& x) const
+    {
+        if (half.empty())
+            return full(x);
+        const auto input = x.contiguous();
+        auto y = torch::empty({1, out}, torch::kFloat32);
+        const float* xs = input.data_ptr<float>();
+        const float* bias = full.bias.defined() ? full.bias.data_ptr<float>() : nullptr;
+        float* ys = y.data_ptr<float>();
+        at::parallel_for(0, out, kHalfRowsPerTask, [&](int64_t first, int64_t last) {
+            halfMatrixVector(last - first, in, half.data() + first * in, in, xs, bias ? bias + first : nullptr, ys + first);
+        });
+        return y;
+    }
+
+    // Row `r` of the weight, widened: 1-D of in.
+    torch::Tensor row(int64_t r) const
+    {
+        if (half.empty())
+            return full.weight[r];
+        auto values = torch::empty({in}, torch::kFloat32);
+        convertHalfToFloat(half.data() + r * in, values.data_ptr<float>(), static_cast<size_t>(in));
+        return values;
+    }
+};
+
+// Self-attention over the cache and cross-attention over the window: the
+// cross keys and values are projected once per window, in float32.
+struct DecoderAttention {
+    StepLinear projections; // query, key and value stacked: one product a token
+    StepLinear out;
+};
+
+struct CrossAttention {
+    StepLinear query, out;
+    Linear key, value;
+};
+
+void softmaxInPlace(float* values, int64_t count)
+{
+    float largest = -std::numeric_limits<float>::infinity();
+    for (int64_t i = 0; i < count; ++i)
+        largest = std::max(largest, values[i]);
+    float total = 0;
+    for (int64_t i = 0; i < count; ++i)
+        total += (values[i] = std::exp(values[i] - largest));
+    for (int64_t i = 0; i < count; ++i)
+        values[i] /= total;
+}
+
+// One window's cross-attention keys and values of a layer, head by head, laid
+// out so each product is a matrix-vector one over contiguous rows.
+struct CrossHeads {
+    std::vector<StepLinear> keys;   // per head: source positions × head size
+    std::vector<StepLinear> values; // per head: head size × source positions
+};
+
+CrossHeads crossHeads(const torch::Tensor& keys, const torch::Tensor& values, int64_t heads, bool half)
+{
+    const int64_t size = keys.size(1) / heads;
+    CrossHeads cross;
+    for (int64_t h = 0; h < heads; ++h) {
+        cross.keys.push_back(StepLinear::of({keys.narrow(1, h * size, size).contiguous(), torch::Tensor()}, half));
+        cross.values.push_back(StepLinear::of({values.narrow(1, h * size, size).t().contiguous(), torch::Tensor()}, half));
+    }
+    return cross;
+}
+
+// q (1 × width) attends to the window's frames, the heads spread over the
+// threads. Gives 1 × width and, in `weights`, heads × source positions.
+torch::Tensor crossAttend(const torch::Tensor& q, const CrossHeads& cross, torch::Tensor& weights)
+{
+    const auto heads = static_cast<int64_t>(cross.keys.size());
+    const int64_t size = cross.values.front().out, frames = cross.keys.front().out;
+    const auto query = (q * (1.0 / std::sqrt(static_cast<double>(size)))).contiguous();
+    weights = torch::empty({heads, frames}, torch::kFloat32);
+    auto output = torch::empty({1, heads * size}, torch::kFloat32);
+    const float* qs = query.data_ptr<float>();
+    float* weightRows = weights.data_ptr<float>();
+    float* out = output.data_ptr<float>();
+    at::parallel_for(0, heads, 1, [&](int64_t first, int64_t last) {
+        for (int64_t h = first; h < last; ++h) {
+            float* row = weightRows + h * frames;
+            cross.keys[h].multiply(qs + h * size, row);
+            softmaxInPlace(row, frames);
+            cross.values[h].multiply(row, out + h * size);
+        }
+    });
+    return output;
+}
+
 struct EncoderLayer {
     Norm attentionNorm, mlpNorm;
     Attention attention;
@@ -146,8 +285,9 @@ struct EncoderLayer {
 
 struct DecoderLayer {
     Norm selfNorm, crossNorm, mlpNorm;
-    Attention self, cross;
-    Linear fc1, fc2;
+    DecoderAttention self;
+    CrossAttention cross;
+    StepLinear fc1, fc2;
 };
 
 class WeightReader {
@@ -179,6 +319,23 @@ public:
         return {linear(prefix + ".q_proj", width, width), linear(prefix + ".k_proj", width, width, false),
             linear(prefix + ".v_proj", width, width), linear(prefix + ".out_proj", width, width)};
     }
+    StepLinear step(const std::string& prefix, int64_t out, int64_t in, bool half) const
+    {
+        return StepLinear::of(linear(prefix, out, in), half);
+    }
+    DecoderLayer decoderLayer(const std::string& prefix, const WhisperCheckpoint::Config& config, bool half) const
+    {
+        const int64_t d = config.width;
+        Attention self = attention(prefix + "self_attn", d), cross = attention(prefix + "encoder_attn", d);
+        const auto kept = [half](Linear l) { return StepLinear::of(std::move(l), half); };
+        return {norm(prefix + "self_attn_layer_norm", d), norm(prefix + "encoder_attn_layer_norm", d),
+            norm(prefix + "final_layer_norm", d),
+            {kept({torch::cat({self.query.weight, self.key.weight, self.value.weight}),
+                 torch::cat({self.query.bias, torch::zeros_like(self.query.bias), self.value.bias})}),
+                kept(self.out)},
+            {kept(cross.query), kept(cross.out), cross.key, cross.value},
+            step(prefix + "fc1", config.decoderFfn, d, half), step(prefix + "fc2", d, config.decoderFfn, half)};
+    }
 
 private:
     const SafetensorsFile& file_;
@@ -205,6 +362,49 @@ torch::Tensor attend(const torch::Tensor& q, const torch::Tensor& k, const torch
     return torch::cat(outputs, 1);
 }
 
+// The caller's cache of one layer: width rows of keys (or values), a
+// position per column, `stride` columns a row.
+struct CacheRows {
+    const float* keys;
+    const float* values;
+    int64_t stride;
+};
+
+// The self-attention of one token over the positions below `position` in the
+// cache and over its own key and value (q, k, v: width each), head by head
+// in plain loops: the products are too small for BLAS to pay for waking its
+// threads. Writes width values to `out`.
+void selfAttend(const float* q, const float* k, const float* v, const CacheRows& cache, int64_t position,
+    int64_t heads, int64_t width, float* out)
+{
+    const int64_t size = width / heads;
+    const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(size)));
+    at::parallel_for(0, heads, 1, [&](int64_t first, int64_t last) {
+        std::vector<float> weights(static_cast<size_t>(position + 1));
+        for (int64_t h = first; h < last; ++h) {
+            std::fill(weights.begin(), weights.end(), 0.0f);
+            float own = 0;
+            for (int64_t c = h * size; c < (h + 1) * size; ++c) {
+                const float* row = cache.keys + c * cache.stride;
+                for (int64_t j = 0; j < position; ++j)
+                    weights[j] += q[c] * row[j];
+                own += q[c] * k[c];
+            }
+            weights[position] = own;
+            for (auto& w : weights)
+                w *= scale;
+            softmaxInPlace(weights.data(), position + 1);
+            for (int64_t c = h * size; c < (h + 1) * size; ++c) {
+                const float* row = cache.values + c * cache.stride;
+                float sum = weights[position] * v[c];
+                for (int64_t j = 0; j < position; ++j)
+                    sum += weights[j] * row[j];
+                out[c] = sum;
+            }
+        }
+    });
+}
+
 } // namespace whisper_checkpoint
 
 namespace wc = whisper_checkpoint;
@@ -213,15 +413,17 @@ struct WhisperCheckpoint::Weights {
     torch::Tensor conv1Weight, conv1Bias, conv2Weight, conv2Bias, encoderPositions;
     std::vector<wc::EncoderLayer> encoderLayers;
     wc::Norm encoderNorm;
-    torch::Tensor tokenEmbedding, decoderPositions;
+    wc::StepLinear tokenEmbedding; // also the output projection of the logits
+    torch::Tensor decoderPositions;
     std::vector<wc::DecoderLayer> decoderLayers;
     wc::Norm decoderNorm;
+    bool halfDecoder = false;
 };
 
 struct WhisperCheckpoint::Window::State {
     Config config;
     std::shared_ptr<const Weights> weights;
-    std::vector<torch::Tensor> crossKeys, crossValues; // per layer: source positions × width
+    std::vector<wc::CrossHeads> cross; // per layer
 };
 
 WhisperCheckpoint::WhisperCheckpoint(Config config, std::shared_ptr<const Weights> weights)
@@ -232,14 +434,18 @@ WhisperCheckpoint::WhisperCheckpoint(Config config, std::shared_ptr<const Weight
 
 WhisperCheckpoint::~WhisperCheckpoint() = default;
 
-std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::filesystem::path& folder)
+std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::filesystem::path& folder,
+    DecoderPrecision precision)
 {
+    const bool half = precision == DecoderPrecision::float16;
     Config config = wc::readConfig(folder);
     wc::readAlignmentHeads(folder, config);
     wc::checkTokenizer(folder, config);
+    configureModelThreads();
 
     torch::InferenceMode inference;
     auto weights = std::make_shared<Weights>();
+    weights->halfDecoder = half;
     try {
         const auto file = SafetensorsFile::open(folder / "model.safetensors");
         const wc::WeightReader read(file);
@@ -256,14 +462,12 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
                 read.linear(prefix + "fc1", config.encoderFfn, d), read.linear(prefix + "fc2", d, config.encoderFfn)});
         }
         weights->encoderNorm = read.norm("model.encoder.layer_norm", d);
-        weights->tokenEmbedding = read("model.decoder.embed_tokens.weight", {config.vocabularySize, d});
+        weights->tokenEmbedding = wc::StepLinear::of(
+            {read("model.decoder.embed_tokens.weight", {config.vocabularySize, d}), torch::Tensor()}, half);
         weights->decoderPositions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
         for (int64_t n = 0; n < config.decoderLayers; ++n) {
             const auto prefix = "model.decoder.layers." + std::to_string(n) + ".";
-            weights->decoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
-                read.norm(prefix + "encoder_attn_layer_norm", d), read.norm(prefix + "final_layer_norm", d),
-                read.attention(prefix + "self_attn", d), read.attention(prefix + "encoder_attn", d),
-                read.linear(prefix + "fc1", config.decoderFfn, d), read.linear(prefix + "fc2", d, config.decoderFfn)});
+            weights->decoderLayers.push_back(read.decoderLayer(prefix, config, half));
         }
         weights->decoderNorm = read.norm("model.decoder.layer_norm", d);
         // The output projection is the token embedding; a file that stores it
@@ -310,10 +514,9 @@ std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::s
     state->weights = weights_;
     const auto audio = torch::from_blob(const_cast<float*>(encoderOutput.data()), {config_.width, config_.sourcePositions},
         torch::kFloat32).t();
-    for (const auto& layer : weights_->decoderLayers) {
-        state->crossKeys.push_back(layer.cross.key(audio));
-        state->crossValues.push_back(layer.cross.value(audio));
-    }
+    for (const auto& layer : weights_->decoderLayers)
+        state->cross.push_back(wc::crossHeads(layer.cross.key(audio), layer.cross.value(audio), config_.decoderHeads,
+            weights_->halfDecoder));
     return std::unique_ptr<Window>(new Window(std::move(state)));
 }
 
@@ -324,50 +527,80 @@ WhisperCheckpoint::Window::Window(std::unique_ptr<State> state)
 
 WhisperCheckpoint::Window::~Window() = default;
 
-WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
-    std::span<const float> keyCache, std::span<const float> valueCache, int64_t cachePositions) const
+void WhisperCheckpoint::Window::checkStep(int64_t token, int64_t position, size_t keyCacheSize,
+    size_t valueCacheSize, int64_t cachePositions) const
 {
-    const State& s = *state_;
-    const Config& config = s.config;
+    const Config& config = state_->config;
     const int64_t channels = config.decoderLayers * config.width;
     if (token < 0 || token >= config.vocabularySize)
         throw std::invalid_argument("The token " + std::to_string(token) + " lies beyond the vocabulary");
     if (position < 0 || position >= std::min(cachePositions, config.targetPositions))
         throw std::invalid_argument("The decoder cannot run position " + std::to_string(position));
-    if (static_cast<int64_t>(keyCache.size()) != channels * cachePositions || valueCache.size() != keyCache.size())
-        throw std::invalid_argument("The decoder's cache holds " + std::to_string(keyCache.size()) + " values, not "
+    if (static_cast<int64_t>(keyCacheSize) != channels * cachePositions || valueCacheSize != keyCacheSize)
+        throw std::invalid_argument("The decoder's cache holds " + std::to_string(keyCacheSize) + " values, not "
             + std::to_string(channels * cachePositions));
+}
+
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
+    std::span<const float> keyCache, std::span<const float> valueCache, int64_t cachePositions) const
+{
+    checkStep(token, position, keyCache.size(), valueCache.size(), cachePositions);
+    const int64_t width = state_->config.width;
+    return run(token, position, [&](int64_t layer) {
+        const int64_t offset = layer * width * cachePositions;
+        return wc::CacheRows{keyCache.data() + offset, valueCache.data() + offset, cachePositions};
+    });
+}
+
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
+    std::span<const uint16_t> keyCache, std::span<const uint16_t> valueCache, int64_t cachePositions) const
+{
+    checkStep(token, position, keyCache.size(), valueCache.size(), cachePositions);
+    const int64_t width = state_->config.width;
+    // Only the positions attended to are widened, into rows of `position`.
+    std::vector<float> keys(static_cast<size_t>(width * position)), values(keys.size());
+    return run(token, position, [&](int64_t layer) {
+        for (int64_t c = 0; c < width; ++c) {
+            const int64_t row = (layer * width + c) * cachePositions;
+            widenHalves(keyCache.data() + row, keys.data() + c * position, position);
+            widenHalves(valueCache.data() + row, values.data() + c * position, position);
+        }
+        return wc::CacheRows{keys.data(), values.data(), position};
+    });
+}
+
+WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::run(int64_t token, int64_t position,
+    const std::function<whisper_checkpoint::CacheRows(int64_t layer)>& layerCache) const
+{
+    const State& s = *state_;
+    const Config& config = s.config;
     torch::InferenceMode inference;
     const Weights& w = *s.weights;
-    const auto cache = [&](std::span<const float> values) {
-        return torch::from_blob(const_cast<float*>(values.data()), {channels, cachePositions}, torch::kFloat32);
-    };
-    const auto keyColumns = cache(keyCache), valueColumns = cache(valueCache);
-    auto x = (w.tokenEmbedding[token] + w.decoderPositions[position]).unsqueeze(0); // 1 × width
+    auto x = (w.tokenEmbedding.row(token) + w.decoderPositions[position]).unsqueeze(0); // 1 × width
     auto alignment = torch::zeros({config.sourcePositions});
     std::vector<torch::Tensor> newKeys, newValues;
     for (size_t n = 0; n < w.decoderLayers.size(); ++n) {
         const auto& layer = w.decoderLayers[n];
         auto y = layer.selfNorm(x);
-        newKeys.push_back(layer.self.key(y));
-        newValues.push_back(layer.self.value(y));
-        const auto earlier = [&](const torch::Tensor& columns) {
-            return columns.narrow(0, static_cast<int64_t>(n) * config.width, config.width).narrow(1, 0, position).t();
-        };
-        const auto keys = torch::cat({earlier(keyColumns), newKeys.back()});
-        const auto values = torch::cat({earlier(valueColumns), newValues.back()});
-        x = x + layer.self.out(wc::attend(layer.self.query(y), keys, values, config.decoderHeads));
+        const auto projected = layer.self.projections(y).contiguous(); // 1 × 3·width
+        const auto query = projected.narrow(1, 0, config.width);
+        newKeys.push_back(projected.narrow(1, config.width, config.width));
+        newValues.push_back(projected.narrow(1, 2 * config.width, config.width));
+        auto attended = torch::empty({1, config.width}, torch::kFloat32);
+        wc::selfAttend(query.data_ptr<float>(), newKeys.back().data_ptr<float>(), newValues.back().data_ptr<float>(),
+            layerCache(static_cast<int64_t>(n)), position, config.decoderHeads, config.width, attended.data_ptr<float>());
+        x = x + layer.self.out(attended);
 
         y = layer.crossNorm(x);
-        std::vector<torch::Tensor> heads;
-        x = x + layer.cross.out(wc::attend(layer.cross.query(y), s.crossKeys[n], s.crossValues[n], config.decoderHeads, &heads));
+        torch::Tensor heads;
+        x = x + layer.cross.out(wc::crossAttend(layer.cross.query(y), s.cross[n], heads));
         for (const auto& [alignmentLayer, head] : config.alignmentHeads)
             if (alignmentLayer == static_cast<int64_t>(n))
-                alignment += heads[head][0];
+                alignment += heads[head];
 
         x = x + layer.fc2(wc::exactGelu(layer.fc1(layer.mlpNorm(x))));
     }
-    const auto logits = torch::mv(w.tokenEmbedding, w.decoderNorm(x)[0]).contiguous();
+    const auto logits = w.tokenEmbedding(w.decoderNorm(x))[0];
     alignment /= static_cast<double>(config.alignmentHeads.size());
     const auto values = [](const torch::Tensor& t) {
         const auto dense = t.contiguous();

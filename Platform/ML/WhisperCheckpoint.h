@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+namespace whisper_checkpoint {
+struct CacheRows;
+}
 
 // A Whisper model computed from a public checkpoint folder: config.json,
 // model.safetensors (float32, float16 or bfloat16), generation_config.json
@@ -60,15 +65,30 @@ public:
         // of range.
         Step step(int64_t token, int64_t position, std::span<const float> keyCache, std::span<const float> valueCache,
             int64_t cachePositions) const;
+        // The same over a cache of IEEE half-precision bits, as the
+        // recogniser keeps it: read in place, only the positions below
+        // `position` widened.
+        Step step(int64_t token, int64_t position, std::span<const uint16_t> keyCache,
+            std::span<const uint16_t> valueCache, int64_t cachePositions) const;
 
     private:
         friend class WhisperCheckpoint;
+        void checkStep(int64_t token, int64_t position, size_t keyCacheSize, size_t valueCacheSize,
+            int64_t cachePositions) const;
+        Step run(int64_t token, int64_t position,
+            const std::function<whisper_checkpoint::CacheRows(int64_t layer)>& layerCache) const;
         struct State;
         explicit Window(std::unique_ptr<State> state);
         std::unique_ptr<State> state_;
     };
 
-    static std::shared_ptr<const WhisperCheckpoint> load(const std::filesystem::path& folder);
+    // How the decoder keeps the weights it reads every token: float16 reads
+    // half the bytes (its logits stay within about 1e-3 of float32's); a
+    // weight beyond float16's range keeps its matrix in float32.
+    enum class DecoderPrecision { float32, float16 };
+
+    static std::shared_ptr<const WhisperCheckpoint> load(const std::filesystem::path& folder,
+        DecoderPrecision precision = DecoderPrecision::float16);
     ~WhisperCheckpoint();
 
     const Config& config() const { return config_; }

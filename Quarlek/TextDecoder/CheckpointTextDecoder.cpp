@@ -1,7 +1,10 @@
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/ML/MultiArrayDataType.h"
 #include "Platform/ML/WhisperCheckpoint.h"
+
+#include <span>
 
 namespace quarlek {
 
@@ -47,10 +50,20 @@ TextDecoderMLMultiArrayOutputType CheckpointTextDecoder::predictLogits(const Tex
     const auto& config = checkpoint_->config();
     const int64_t channels = config.decoderLayers * config.width;
     const int64_t positions = input.keyCache.shape().back();
-    const auto step = current->window->step(static_cast<int64_t>(input.inputIds.value(0)),
-        static_cast<int64_t>(input.cacheLength.value(0)), input.keyCache.toVector<float>(),
-        input.valueCache.toVector<float>(), positions);
+    const auto token = static_cast<int64_t>(input.inputIds.value(0));
+    const auto position = static_cast<int64_t>(input.cacheLength.value(0));
     using platform::MultiArray;
+    // The recogniser's float16 cache is read in place; any other one is converted whole.
+    const auto halfBits = [](const MultiArray& cache) {
+        return std::span<const uint16_t>(static_cast<const uint16_t*>(cache.dataPointer()), static_cast<size_t>(cache.count()));
+    };
+    const bool inPlace = input.keyCache.dataType() == platform::MultiArrayDataType::float16
+        && input.valueCache.dataType() == platform::MultiArrayDataType::float16 && input.keyCache.isContiguous()
+        && input.valueCache.isContiguous();
+    const auto step = inPlace
+        ? current->window->step(token, position, halfBits(input.keyCache), halfBits(input.valueCache), positions)
+        : current->window->step(token, position, input.keyCache.toVector<float>(), input.valueCache.toVector<float>(),
+            positions);
     return {MultiArray::fromValues({1, 1, config.vocabularySize}, step.logits),
         DecodingCache{MultiArray::fromValues({1, channels, 1, 1}, step.keys),
             MultiArray::fromValues({1, channels, 1, 1}, step.values),

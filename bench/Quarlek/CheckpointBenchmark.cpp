@@ -5,10 +5,12 @@
 // checkpoint take.
 //
 //   /usr/bin/python3 Quarlek/Testing/make_whisper_checkpoint.py --size base /tmp/whisper-base
-//   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_checkpoint_benchmark /tmp/whisper-base [threads]...
+//   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_checkpoint_benchmark /tmp/whisper-base [--decoder] [threads]...
 //
 // A directory of --size turbo (large-v3-turbo's sizes, float16 only) gives
-// the load's memory alone.
+// the load's memory alone. With --decoder after the directory, only the
+// decoder per token is timed, its float32 and float16 weights side by side,
+// several rounds a setting (the spread shows how loaded the machine is).
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
@@ -89,6 +91,52 @@ std::shared_ptr<const WhisperCheckpoint> loadMeasured(const fs::path& folder, co
     return model;
 }
 
+// Decoder steps only: float32 against float16 decoder weights at each
+// thread count, intra-op and BLAS threads alike.
+int timeDecoders(const fs::path& root, const std::vector<int>& settings)
+{
+    std::ofstream(root / "checkpoint" / "tokenizer.json", std::ios::binary)
+        << quarlek::testsupport::whisperTestTokenizerJson();
+    const auto full = WhisperCheckpoint::load(root / "checkpoint", WhisperCheckpoint::DecoderPrecision::float32);
+    const auto half = WhisperCheckpoint::load(root / "checkpoint", WhisperCheckpoint::DecoderPrecision::float16);
+    const auto& config = full->config();
+    blas::setThreadCount(settings.front());
+    setModelThreadCount(settings.front());
+    const quarlek::LogMelSpectrogram frontEnd(config.melBins);
+    const auto encoded = full->encode(frontEnd.compute(testAudio().toVector<float>()));
+    CheckpointSteps fullSteps(*full, encoded), halfSteps(*half, encoded);
+    // Weights read per token, and the window's cross-attention keys and values.
+    const double crossBytes = 4.0 * 2 * layers * frames * width;
+    std::printf("Decoder per token (%d rounds of %lld steps a setting; median of the round medians, [fastest, "
+                "slowest]); weights read: float32 %.0f MB, float16 %.0f MB\n",
+        5, static_cast<long long>(tokensPerWindow - 4), (decoderWeightBytes + crossBytes) / 1e6,
+        (decoderWeightBytes + crossBytes) / 2e6);
+    std::printf("%-8s %-30s %8s %-30s %8s\n", "threads", "float32 ms", "GB/s", "float16 ms", "GB/s");
+    for (const int threads : settings) {
+        setModelThreadCount(threads);
+        blas::setThreadCount(threads);
+        const auto rounds = [&](CheckpointSteps& steps) {
+            std::vector<double> medians;
+            for (int r = 0; r < 5; ++r) {
+                steps.reset();
+                medians.push_back(medianDecoderStep(tokensPerWindow, [&](int32_t t) { return steps.step(t); }));
+            }
+            std::sort(medians.begin(), medians.end());
+            return medians;
+        };
+        // float16 first: the BLAS threads the float32 products wake keep
+        // spinning for a while after them.
+        const auto h = rounds(halfSteps), f = rounds(fullSteps);
+        char fullText[64], halfText[64];
+        std::snprintf(fullText, sizeof fullText, "%6.2f [%6.2f, %6.2f]", f[2] * 1e3, f.front() * 1e3, f.back() * 1e3);
+        std::snprintf(halfText, sizeof halfText, "%6.2f [%6.2f, %6.2f]", h[2] * 1e3, h.front() * 1e3, h.back() * 1e3);
+        std::printf("%-8d %-30s %8.1f %-30s %8.1f\n", threads, fullText, (decoderWeightBytes + crossBytes) / f[2] / 1e9,
+            halfText, (decoderWeightBytes + crossBytes) / 2 / h[2] / 1e9);
+    }
+    std::printf("Load average at end: %s\n", bench::loadAverage().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,8 +146,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
+    const bool decoderOnly = argc > 2 && std::string(argv[2]) == "--decoder";
     std::vector<int> settings;
-    for (int i = 2; i < argc; ++i)
+    for (int i = decoderOnly ? 3 : 2; i < argc; ++i)
         settings.push_back(std::atoi(argv[i]));
     if (settings.empty())
         settings = {1, 4, 8};
@@ -107,6 +156,8 @@ int main(int argc, char** argv)
     std::printf("BLAS: %s\nLoad average at start: %s\n", blas::libraryDescription().c_str(), bench::loadAverage().c_str());
 
     try {
+        if (decoderOnly)
+            return timeDecoders(root, settings);
         std::printf("Loading the checkpoints (memory: the high-water mark of the load):\n");
         std::printf("  (peak: the float32 weights and the tensor being read; resident: the weights once the file is unmapped)\n");
         { loadMeasured(root / "checkpoint-float16", "float16"); }

@@ -28,3 +28,25 @@ TEST(ModelThreads, FollowsTheCPUsTheProcessMayUseUnlessTheUserChose)
         EXPECT_EQ(modelIntraOpThreads(c.libraryDefault, c.availableCPUs, c.ompNumThreads), c.expected)
             << c.libraryDefault << " / " << c.availableCPUs << " / " << (c.ompNumThreads ? c.ompNumThreads : "unset");
 }
+
+TEST(ModelThreads, SetsTheBlasThreadsWithTheModelThreadsUnlessTheUserChose)
+{
+    struct Case {
+        int modelThreads;
+        const char* openblasNumThreads;
+        const char* ompNumThreads;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {6, nullptr, nullptr, 6},
+        {0, nullptr, nullptr, 1}, // never fewer than one thread
+        {6, "2", nullptr, std::nullopt},
+        {6, nullptr, "3,1", std::nullopt},
+        {6, "", "none", 6},       // not counts: ignored
+        {6, "0", nullptr, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modelBlasThreads(c.modelThreads, c.openblasNumThreads, c.ompNumThreads), c.expected)
+            << c.modelThreads << " / " << (c.openblasNumThreads ? c.openblasNumThreads : "unset") << " / "
+            << (c.ompNumThreads ? c.ompNumThreads : "unset");
+}

@@ -4,6 +4,7 @@
 
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/WhisperCheckpoint.h"
 #include "Platform/Values/Json.h"
@@ -252,7 +253,8 @@ TEST(WhisperCheckpoint, EncodesAsTheTorchScriptFolderDoes)
 TEST(WhisperCheckpoint, DecodesAsTheTorchScriptFolderDoes)
 {
     platform::TemporaryFolder folder;
-    const auto model = WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
+    const auto model = WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()),
+        WhisperCheckpoint::DecoderPrecision::float32);
     const auto encoded = model->encode(melOf("tone"));
     const auto window = model->startWindow(encoded);
     Cache cache;
@@ -286,4 +288,79 @@ TEST(WhisperCheckpoint, DecodesAsTheTorchScriptFolderDoes)
     EXPECT_THROW(window->step(1, 224, cache.keys, cache.values, kPositions), std::invalid_argument);
     EXPECT_THROW(window->step(51865, 0, cache.keys, cache.values, kPositions), std::invalid_argument);
     EXPECT_THROW(window->step(1, 0, cache.keys, cache.values, kPositions - 1), std::invalid_argument);
+}
+
+// The decoder's float16 weights against its float32 ones on the same
+// windows: logits within 1e-2 of their range, the same greedy tokens, cache
+// updates and alignment close.
+TEST(WhisperCheckpoint, DecodesWithFloat16WeightsAsWithFloat32Ones)
+{
+    platform::TemporaryFolder folder;
+    const auto path = WhisperCheckpointFiles::writeCheckpoint(folder.path());
+    const auto full = WhisperCheckpoint::load(path, WhisperCheckpoint::DecoderPrecision::float32);
+    const auto half = WhisperCheckpoint::load(path);
+    const auto largest = [](const std::vector<float>& v) {
+        float m = 0;
+        for (const float x : v)
+            m = std::max(m, std::abs(x));
+        return m;
+    };
+    for (const std::string signal : {"tone", "noise"}) {
+        SCOPED_TRACE(signal);
+        const auto encoded = full->encode(melOf(signal));
+        const auto fullWindow = full->startWindow(encoded), halfWindow = half->startWindow(encoded);
+        Cache fullCache, halfCache;
+        std::vector<int64_t> fullTokens{50258, 50259, 50359, 50364}, halfTokens = fullTokens;
+        bool differs = false;
+        for (int64_t position = 0; position < 16; ++position) {
+            SCOPED_TRACE(position);
+            const auto a = fullWindow->step(fullTokens[position], position, fullCache.keys, fullCache.values, kPositions);
+            const auto b = halfWindow->step(halfTokens[position], position, halfCache.keys, halfCache.values, kPositions);
+            fullCache.write(a.keys, a.values, position);
+            halfCache.write(b.keys, b.values, position);
+            EXPECT_LE(largestDifference(b.logits, a.logits), 1e-2f * largest(a.logits));
+            EXPECT_LE(largestDifference(b.keys, a.keys), 1e-2f * largest(a.keys));
+            EXPECT_LE(largestDifference(b.alignment, a.alignment), 1e-2f * largest(a.alignment));
+            differs = differs || largestDifference(b.logits, a.logits) > 0;
+            if (position + 1 >= 4) {
+                fullTokens.push_back(argmax(a.logits));
+                halfTokens.push_back(argmax(b.logits));
+            }
+        }
+        EXPECT_EQ(halfTokens, fullTokens);
+        EXPECT_TRUE(differs); // the float16 weights were used
+    }
+}
+
+// A float16 cache, read in place, steps exactly as its widened float32 copy.
+TEST(WhisperCheckpoint, StepsOverAFloat16CacheAsOverItsFloat32Values)
+{
+    platform::TemporaryFolder folder;
+    const auto model = WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
+    const auto window = model->startWindow(model->encode(melOf("tone")));
+    Cache cache;
+    std::vector<uint16_t> keyBits(cache.keys.size()), valueBits(cache.keys.size());
+    const std::vector<int64_t> tokens{50258, 50259, 50359, 50364, 400, 401, 402};
+    for (int64_t position = 0; position < int64_t(tokens.size()); ++position) {
+        SCOPED_TRACE(position);
+        const auto half = window->step(tokens[position], position, keyBits, valueBits, kPositions);
+        const auto full = window->step(tokens[position], position, cache.keys, cache.values, kPositions);
+        EXPECT_EQ(half.logits, full.logits);
+        EXPECT_EQ(half.keys, full.keys);
+        EXPECT_EQ(half.alignment, full.alignment);
+        // Both caches hold the float16 values of the updates.
+        std::vector<uint16_t> keyUpdate(full.keys.size()), valueUpdate(full.values.size());
+        platform::convertFloatToHalf(full.keys.data(), keyUpdate.data(), keyUpdate.size());
+        platform::convertFloatToHalf(full.values.data(), valueUpdate.data(), valueUpdate.size());
+        std::vector<float> keyValues(keyUpdate.size()), valueValues(valueUpdate.size());
+        platform::convertHalfToFloat(keyUpdate.data(), keyValues.data(), keyValues.size());
+        platform::convertHalfToFloat(valueUpdate.data(), valueValues.data(), valueValues.size());
+        cache.write(keyValues, valueValues, position);
+        for (int64_t c = 0; c < kChannels; ++c) {
+            keyBits[c * kPositions + position] = keyUpdate[c];
+            valueBits[c * kPositions + position] = valueUpdate[c];
+        }
+    }
+    const std::vector<uint16_t> short_(keyBits.size() - 1);
+    EXPECT_THROW(window->step(1, 0, short_, short_, kPositions), std::invalid_argument);
 }

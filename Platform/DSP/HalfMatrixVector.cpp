@@ -1,0 +1,70 @@
+#include "Platform/DSP/HalfMatrixVector.h"
+
+#include "Platform/DSP/HalfMatrixVectorKernels.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+bool processorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+}
+
+} // namespace
+
+std::vector<HalfKernel> availableHalfKernels()
+{
+    static const bool avx2 = processorHasAvx2();
+    if (avx2)
+        return {HalfKernel::portable, HalfKernel::avx2};
+    return {HalfKernel::portable};
+}
+
+HalfKernel fastestHalfKernel()
+{
+    static const HalfKernel fastest = availableHalfKernels().back();
+    return fastest;
+}
+
+void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x,
+    const float* bias, float* y)
+{
+    halfMatrixVector(fastestHalfKernel(), rows, columns, a, lda, x, bias, y);
+}
+
+void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
+    const float* x, const float* bias, float* y)
+{
+    if (rows < 0 || columns < 0 || lda < columns)
+        throw std::invalid_argument("A half-precision matrix of " + std::to_string(rows) + " × "
+            + std::to_string(columns) + " cannot have rows of " + std::to_string(lda));
+    switch (kernel) {
+    case HalfKernel::portable:
+        return half_kernels::portable(rows, columns, a, lda, x, bias, y);
+    case HalfKernel::avx2:
+        if (fastestHalfKernel() != HalfKernel::avx2)
+            throw std::invalid_argument("This processor cannot run the AVX2 half-precision kernel");
+        return half_kernels::avx2(rows, columns, a, lda, x, bias, y);
+    }
+}
+
+void widenHalves(const uint16_t* source, float* destination, int64_t count)
+{
+    widenHalves(fastestHalfKernel(), source, destination, count);
+}
+
+void widenHalves(HalfKernel kernel, const uint16_t* source, float* destination, int64_t count)
+{
+    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
+        throw std::invalid_argument("This processor cannot run the AVX2 half-precision kernel");
+    if (kernel == HalfKernel::avx2)
+        half_kernels::widenAvx2(source, destination, count);
+    else
+        half_kernels::widenPortable(source, destination, count);
+}
+
+} // namespace platform

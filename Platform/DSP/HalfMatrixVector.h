@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Matrix-vector products over weights kept as IEEE half-precision bits, for
+// memory-bound decoders: the matrix is read at half the bytes of float32,
+// widened in registers and accumulated in single precision.
+
+enum class HalfKernel {
+    portable, // plain C++, any processor
+    avx2,     // AVX2 with F16C and FMA
+};
+
+// The kernels this processor can run, portable first.
+std::vector<HalfKernel> availableHalfKernels();
+// The fastest of them, chosen once from the processor's features.
+HalfKernel fastestHalfKernel();
+
+// y[r] = bias[r] + Σ_c a[r·lda + c]·x[c] for r < rows, c < columns; a holds
+// half-precision bits, row-major with leading dimension lda ≥ columns. bias
+// may be null (no bias). y may not overlap x or a.
+void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x,
+    const float* bias, float* y);
+// The same through a given kernel, one of availableHalfKernels().
+void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
+    const float* x, const float* bias, float* y);
+
+// destination[i] = the value of the half-precision bits source[i], i < count,
+// infinities, NaNs and subnormals included.
+void widenHalves(const uint16_t* source, float* destination, int64_t count);
+void widenHalves(HalfKernel kernel, const uint16_t* source, float* destination, int64_t count);
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include "Platform/DSP/HalfMatrixVectorKernels.h"
+
+#include <cstring>
+
+namespace platform::half_kernels {
+
+namespace {
+
+// Widens by moving the exponent and mantissa into place and rescaling by
+// 2^112 (the difference of the exponent biases), which also normalises
+// subnormals; infinities and NaNs get the float exponent directly.
+inline float widenHalf(uint16_t bits)
+{
+    const uint32_t magnitude = bits & 0x7FFFu;
+    uint32_t f = magnitude << 13;
+    float value;
+    if (magnitude >= 0x7C00u) {
+        f |= 0x7F800000u;
+        std::memcpy(&value, &f, sizeof value);
+    } else {
+        std::memcpy(&value, &f, sizeof value);
+        value *= 0x1p112f;
+    }
+    return (bits & 0x8000u) ? -value : value;
+}
+
+} // namespace
+
+void portable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, const float* bias,
+    float* y)
+{
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint16_t* row = a + r * lda;
+        // Four partial sums, as the vector kernel keeps lanes, so long rows lose less.
+        float sums[4] = {0, 0, 0, 0};
+        int64_t c = 0;
+        for (; c + 4 <= columns; c += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                sums[lane] += widenHalf(row[c + lane]) * x[c + lane];
+        for (; c < columns; ++c)
+            sums[0] += widenHalf(row[c]) * x[c];
+        y[r] = (sums[0] + sums[1]) + (sums[2] + sums[3]) + (bias ? bias[r] : 0.0f);
+    }
+}
+
+void widenPortable(const uint16_t* source, float* destination, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        destination[i] = widenHalf(source[i]);
+}
+
+} // namespace platform::half_kernels

@@ -1,0 +1,133 @@
+#include "Platform/DSP/HalfMatrixVector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct HalfShape {
+    int64_t rows, columns, lda;
+    bool bias;
+};
+
+// Random half-precision bits over normal numbers of a few binades, with
+// zeros and subnormals among them, and their exact values decoded apart
+// from the code under test.
+struct HalfMatrix {
+    std::vector<uint16_t> bits;
+    std::vector<double> values;
+};
+
+HalfMatrix randomHalves(size_t count, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> exponent(10, 17), mantissa(0, 1023), sign(0, 1), kind(0, 19);
+    HalfMatrix m;
+    for (size_t i = 0; i < count; ++i) {
+        const int s = sign(random), f = mantissa(random), k = kind(random);
+        const int e = k == 0 ? 0 : exponent(random); // one in twenty subnormal or zero
+        m.bits.push_back(static_cast<uint16_t>((s << 15) | (e << 10) | f));
+        const double magnitude = e == 0 ? std::ldexp(f / 1024.0, -14) : std::ldexp(1.0 + f / 1024.0, e - 15);
+        m.values.push_back(s ? -magnitude : magnitude);
+    }
+    return m;
+}
+
+std::string kernelName(HalfKernel kernel) { return kernel == HalfKernel::avx2 ? "avx2" : "portable"; }
+
+} // namespace
+
+TEST(HalfMatrixVector, everyKernelMatchesTheExactProductOnOddShapesAndTails)
+{
+    const HalfShape shapes[] = {{0, 5, 5, true}, {1, 1, 1, false}, {3, 7, 9, true}, {4, 8, 8, false},
+        {5, 15, 16, true}, {7, 16, 19, false}, {9, 17, 17, true}, {64, 512, 512, true}, {33, 1031, 1040, false}};
+    std::mt19937 random(11);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    for (const HalfKernel kernel : availableHalfKernels())
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(kernelName(kernel) + " " + std::to_string(shape.rows) + "x" + std::to_string(shape.columns)
+                + " lda " + std::to_string(shape.lda));
+            const auto a = randomHalves(static_cast<size_t>(shape.rows * shape.lda), random);
+            std::vector<float> x(shape.columns), bias(shape.rows);
+            for (auto& v : x)
+                v = normal(random);
+            for (auto& v : bias)
+                v = normal(random);
+            // One slot past the rows shows a write beyond them.
+            std::vector<float> y(shape.rows + 1, 12345.0f);
+            halfMatrixVector(kernel, shape.rows, shape.columns, a.bits.data(), shape.lda, x.data(),
+                shape.bias ? bias.data() : nullptr, y.data());
+            for (int64_t r = 0; r < shape.rows; ++r) {
+                double exact = shape.bias ? bias[r] : 0.0, magnitude = std::abs(exact);
+                for (int64_t c = 0; c < shape.columns; ++c) {
+                    exact += a.values[r * shape.lda + c] * x[c];
+                    magnitude += std::abs(a.values[r * shape.lda + c] * x[c]);
+                }
+                // Single-precision accumulation: a few ulps per term at most.
+                EXPECT_NEAR(y[r], exact, 1e-6 * static_cast<double>(shape.columns + 1) * magnitude) << "row " << r;
+            }
+            EXPECT_EQ(y[shape.rows], 12345.0f);
+        }
+}
+
+TEST(HalfMatrixVector, infinitiesAndNaNsReachTheResult)
+{
+    const uint16_t positiveInfinity = 0x7C00, one = 0x3C00, nan = 0x7E00;
+    const std::vector<uint16_t> a{positiveInfinity, one, one, one, nan, one};
+    const std::vector<float> x{1.0f, 2.0f, 3.0f};
+    for (const HalfKernel kernel : availableHalfKernels()) {
+        std::vector<float> y(2);
+        halfMatrixVector(kernel, 2, 3, a.data(), 3, x.data(), nullptr, y.data());
+        EXPECT_TRUE(std::isinf(y[0]) && y[0] > 0) << kernelName(kernel);
+        EXPECT_TRUE(std::isnan(y[1])) << kernelName(kernel);
+    }
+}
+
+TEST(HalfMatrixVector, refusesRowsShorterThanTheColumns)
+{
+    const std::vector<uint16_t> a(6);
+    const std::vector<float> x(3);
+    std::vector<float> y(3);
+    EXPECT_THROW(halfMatrixVector(3, 3, a.data(), 2, x.data(), nullptr, y.data()), std::invalid_argument);
+}
+
+TEST(HalfMatrixVector, theFastestKernelIsAvailable)
+{
+    const auto kernels = availableHalfKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.front(), HalfKernel::portable);
+    EXPECT_EQ(kernels.back(), fastestHalfKernel());
+}
+
+// Every one of the 65 536 patterns, through every kernel, at an odd count
+// so the vector kernel's tail is crossed too.
+TEST(HalfMatrixVector, widensEveryHalfPattern)
+{
+    std::vector<uint16_t> bits(65536 + 3);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint16_t>(i);
+    for (const HalfKernel kernel : availableHalfKernels()) {
+        std::vector<float> widened(bits.size() + 1, 7.0f);
+        widenHalves(kernel, bits.data(), widened.data(), static_cast<int64_t>(bits.size()));
+        for (size_t i = 0; i < bits.size(); ++i) {
+            const int e = (bits[i] >> 10) & 0x1F, f = bits[i] & 0x3FF;
+            const bool negative = bits[i] & 0x8000;
+            if (e == 0x1F && f != 0) {
+                ASSERT_TRUE(std::isnan(widened[i])) << kernelName(kernel) << " " << i;
+                continue;
+            }
+            const double magnitude = e == 0x1F ? INFINITY
+                : e == 0                       ? std::ldexp(f / 1024.0, -14)
+                                               : std::ldexp(1.0 + f / 1024.0, e - 15);
+            ASSERT_EQ(widened[i], negative ? -magnitude : magnitude) << kernelName(kernel) << " " << i;
+            ASSERT_EQ(std::signbit(widened[i]), negative) << kernelName(kernel) << " " << i;
+        }
+        EXPECT_EQ(widened.back(), 7.0f);
+    }
+}
