@@ -36,12 +36,11 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -201,20 +200,10 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each run takes minutes
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = std::min(CPU_COUNT(&set), 6);
-    double minutes = 10;
-    double memoryMinutes = 60;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--minutes")
-            minutes = std::max(0.5, std::atof(argv[i + 1]));
-        else if (option == "--memory-minutes")
-            memoryMinutes = std::max(0.0, std::atof(argv[i + 1]));
-    }
+    const bench::Options options(argc, argv, 2);
+    const int threads = options.integer("--threads", std::min(bench::allowedCores(), 6), 1);
+    const double minutes = options.real("--minutes", 10, 0.5);
+    const double memoryMinutes = options.real("--memory-minutes", 60, 0.0);
     fs::path folder = argv[1];
     if (!fs::exists(folder / "Encoder.mlmodelc"))
         folder /= "parakeet-tdt-0.6b-v3";

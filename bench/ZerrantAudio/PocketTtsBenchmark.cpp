@@ -15,10 +15,10 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
-#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -84,12 +84,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = std::min(kMaxThreads, CPU_COUNT(&set));
-    for (int i = 2; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
+    const int threads = bench::Options(argc, argv, 2).integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
     // The pack is read from $XDG_CACHE_HOME/zerrantaudio/Models/pocket-tts.
     ::setenv("XDG_CACHE_HOME", argv[1], 1);
 
