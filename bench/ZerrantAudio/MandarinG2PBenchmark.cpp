@@ -18,6 +18,7 @@
 #include "Platform/ML/PredictionObserver.h"
 #include "Platform/Values/Utf8.h"
 #include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
@@ -134,11 +135,7 @@ int main(int argc, char** argv)
     const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
     const int rounds = options.integer("--rounds", 200, 1);
     try {
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         std::mt19937 random(53);

@@ -28,6 +28,7 @@
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/TimedModelLoad.h"
@@ -412,11 +413,7 @@ int main(int argc, char** argv)
         folder /= "parakeet-tdt-0.6b-v3";
 
     try {
-        setModelThreadCount(threads);
-        blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", modelThreadCount(),
-            blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("BLAS: %s\n", blas::libraryDescription().c_str());
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 

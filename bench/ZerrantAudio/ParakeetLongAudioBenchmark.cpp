@@ -37,6 +37,7 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/TimedModelLoad.h"
@@ -161,16 +162,6 @@ std::shared_ptr<zerrant::AsrManager> managerWithPool(const zerrant::AsrModels& m
         models);
 }
 
-// Sets both counts for the predictions that follow and prints them.
-void useThreads(int threads)
-{
-    platform::setModelThreadCount(threads);
-    platform::blas::setThreadCount(threads);
-    const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-    std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-        platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
-}
-
 double megabytes(long bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 void report(const char* name, const Run& run, double audioSeconds, const Run* bare)
@@ -209,7 +200,7 @@ int main(int argc, char** argv)
         folder /= "parakeet-tdt-0.6b-v3";
 
     try {
-        useThreads(threads);
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         std::printf("Loading through the model runtime:\n");
@@ -248,7 +239,7 @@ int main(int argc, char** argv)
         std::printf("  pool of 1: %.3f x the second bare loop\n", one.wall / bareAfter.wall);
 
         const int perWorker = std::max(1, threads / 4);
-        useThreads(perWorker);
+        bench::useThreads(perWorker);
         const auto four = fromFile(*managerWithPool(models, 4), file);
         // Against the bare loop on the whole budget, the second one.
         report(("From the file, pool of 4, " + std::to_string(perWorker) + " thread(s) each").c_str(), four, audioSeconds,

@@ -21,6 +21,7 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
@@ -92,11 +93,7 @@ int main(int argc, char** argv)
     const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
     const int rounds = options.integer("--rounds", 2, 1);
     try {
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         auto store = std::make_shared<zerrant::StyleTTS2ModelStore>(std::filesystem::path(argv[1]), platform::ComputeUnits::cpuOnly);

@@ -17,6 +17,7 @@
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Utf8.h"
 #include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
@@ -109,11 +110,7 @@ int main(int argc, char** argv)
     ::unsetenv("CI");
 
     try {
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         zerrant::Supertonic3Manager manager(std::filesystem::path(argv[1]), platform::ComputeUnits::cpuOnly);

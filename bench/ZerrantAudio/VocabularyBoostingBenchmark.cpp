@@ -41,6 +41,7 @@
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/ScratchFolders.h"
 #include "bench/Support/Timing.h"
@@ -486,11 +487,7 @@ int main(int argc, char** argv)
         folder /= "parakeet-ctc-110m-coreml";
 
     try {
-        setModelThreadCount(threads);
-        blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", modelThreadCount(), blas::threadCount(),
-            waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         const ScratchModelsRoot root(folder);
