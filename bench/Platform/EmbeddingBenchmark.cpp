@@ -7,11 +7,11 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/BertEmbeddingModel.h"
 #include "Platform/ML/Testing/TinyBert.h"
+#include "bench/Support/CommandLine.h"
 
 #include <ATen/Parallel.h>
 
 #include <dlfcn.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -98,9 +98,7 @@ int main()
         model->tokenIds(longText).size());
 
     // libtorch's default, the cores this process may run on, and one.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int allowedCores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    const int allowedCores = bench::allowedCores();
     std::vector<int> threadCounts{at::get_num_threads()};
     for (int count : {allowedCores, 1})
         if (count > 0 && std::find(threadCounts.begin(), threadCounts.end(), count) == threadCounts.end())

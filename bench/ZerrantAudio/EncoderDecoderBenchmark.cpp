@@ -38,6 +38,8 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/TimedModelLoad.h"
@@ -507,32 +509,16 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each run takes minutes
-    int threads = 6;
-    double minutes = 10;
-    double streamMinutes = 10;
-    int tokens = 98;
-    std::string only;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--minutes")
-            minutes = std::max(0.1, std::atof(argv[i + 1]));
-        else if (option == "--stream-minutes")
-            streamMinutes = std::max(0.1, std::atof(argv[i + 1]));
-        else if (option == "--tokens")
-            tokens = std::max(0, std::atoi(argv[i + 1]));
-        else if (option == "--only")
-            only = argv[i + 1];
-    }
+    const bench::Options options(argc, argv, 2);
+    const int threads = options.integer("--threads", 6, 1);
+    const double minutes = options.real("--minutes", 10, 0.1);
+    const double streamMinutes = options.real("--stream-minutes", 10, 0.1);
+    const int tokens = options.integer("--tokens", 98, 0);
+    const std::string only = options.text("--only");
     const fs::path root = argv[1];
 
     try {
-        setModelThreadCount(threads);
-        blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", modelThreadCount(), blas::threadCount(),
-            waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("BLAS: %s\n", blas::libraryDescription().c_str());
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 

@@ -22,6 +22,8 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
@@ -105,16 +107,10 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        int threads = 4;
-        for (int i = 2; i + 1 < argc; ++i)
-            if (std::string(argv[i]) == "--threads")
-                threads = std::min(kMaxThreads, std::max(1, std::atoi(argv[i + 1])));
+        const int threads = std::min(kMaxThreads, bench::Options(argc, argv, 2).integer("--threads", 4, 1));
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
         setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), std::getenv("OMP_WAIT_POLICY"));
+        bench::useThreads(threads);
 
         const fs::path models = fs::path(argv[1]) / "zerrantaudio" / "Models";
         // The stepwise form: the same repository without its prefill model,

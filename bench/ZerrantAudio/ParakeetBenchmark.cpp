@@ -27,12 +27,12 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -405,27 +405,15 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // loading and each run take a while
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = CPU_COUNT(&set);
-    int windows = 4;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--windows")
-            windows = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const bench::Options options(argc, argv, 2);
+    const int threads = options.integer("--threads", bench::allowedCores(), 1);
+    const int windows = options.integer("--windows", 4, 1);
     fs::path folder = argv[1];
     if (!fs::exists(folder / "Encoder.mlmodelc"))
         folder /= "parakeet-tdt-0.6b-v3";
 
     try {
-        setModelThreadCount(threads);
-        blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", modelThreadCount(),
-            blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("BLAS: %s\n", blas::libraryDescription().c_str());
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 

@@ -36,12 +36,12 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,16 +162,6 @@ std::shared_ptr<zerrant::AsrManager> managerWithPool(const zerrant::AsrModels& m
         models);
 }
 
-// Sets both counts for the predictions that follow and prints them.
-void useThreads(int threads)
-{
-    platform::setModelThreadCount(threads);
-    platform::blas::setThreadCount(threads);
-    const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-    std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-        platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
-}
-
 double megabytes(long bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 void report(const char* name, const Run& run, double audioSeconds, const Run* bare)
@@ -201,26 +191,16 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each run takes minutes
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = std::min(CPU_COUNT(&set), 6);
-    double minutes = 10;
-    double memoryMinutes = 60;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--minutes")
-            minutes = std::max(0.5, std::atof(argv[i + 1]));
-        else if (option == "--memory-minutes")
-            memoryMinutes = std::max(0.0, std::atof(argv[i + 1]));
-    }
+    const bench::Options options(argc, argv, 2);
+    const int threads = options.integer("--threads", std::min(bench::allowedCores(), 6), 1);
+    const double minutes = options.real("--minutes", 10, 0.5);
+    const double memoryMinutes = options.real("--memory-minutes", 60, 0.0);
     fs::path folder = argv[1];
     if (!fs::exists(folder / "Encoder.mlmodelc"))
         folder /= "parakeet-tdt-0.6b-v3";
 
     try {
-        useThreads(threads);
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         std::printf("Loading through the model runtime:\n");
@@ -259,7 +239,7 @@ int main(int argc, char** argv)
         std::printf("  pool of 1: %.3f x the second bare loop\n", one.wall / bareAfter.wall);
 
         const int perWorker = std::max(1, threads / 4);
-        useThreads(perWorker);
+        bench::useThreads(perWorker);
         const auto four = fromFile(*managerWithPool(models, 4), file);
         // Against the bare loop on the whole budget, the second one.
         report(("From the file, pool of 4, " + std::to_string(perWorker) + " thread(s) each").c_str(), four, audioSeconds,

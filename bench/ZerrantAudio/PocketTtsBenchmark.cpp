@@ -15,10 +15,11 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
-#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -84,21 +85,12 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = std::min(kMaxThreads, CPU_COUNT(&set));
-    for (int i = 2; i + 1 < argc; i += 2)
-        if (std::string(argv[i]) == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
+    const int threads = bench::Options(argc, argv, 2).integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
     // The pack is read from $XDG_CACHE_HOME/zerrantaudio/Models/pocket-tts.
     ::setenv("XDG_CACHE_HOME", argv[1], 1);
 
     try {
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         zerrant::PocketTtsManager manager;

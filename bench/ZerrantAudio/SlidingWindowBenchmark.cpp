@@ -28,12 +28,13 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/ScratchFolders.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
 
-#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -147,17 +148,9 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = std::min(CPU_COUNT(&set), kMaxThreads);
-    double minutes = 10;
-    for (int i = 3; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::clamp(std::atoi(argv[i + 1]), 1, kMaxThreads);
-        else if (option == "--minutes")
-            minutes = std::max(0.5, std::atof(argv[i + 1]));
-    }
+    const bench::Options options(argc, argv, 3);
+    const int threads = std::min(options.integer("--threads", std::min(bench::allowedCores(), kMaxThreads), 1), kMaxThreads);
+    const double minutes = options.real("--minutes", 10, 0.5);
     fs::path parakeet = argv[1];
     if (!fs::exists(parakeet / "Encoder.mlmodelc"))
         parakeet /= "parakeet-tdt-0.6b-v3";
@@ -166,11 +159,7 @@ int main(int argc, char** argv)
         ctc /= "parakeet-ctc-110m-coreml";
 
     try {
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         // The CTC set is linked in as its variant's default folder, where the

@@ -24,10 +24,9 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -116,13 +115,6 @@ void print(const std::string& name, double audioSeconds, const Figures& f)
         100 * outside / f.wall, f.transcriptLength);
 }
 
-int availableCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,15 +124,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    int threads = std::min(6, availableCpus());
-    double minutes = 10;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--minutes")
-            minutes = std::atof(argv[i + 1]);
-    }
+    const bench::Options options(argc, argv, 2);
+    const int threads = options.integer("--threads", std::min(6, bench::allowedCores()), 1);
+    const double minutes = options.real("--minutes", 10);
     platform::setModelThreadCount(threads);
     platform::blas::setThreadCount(threads);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -20,10 +20,11 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/Timing.h"
 
-#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -88,23 +89,11 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = std::min(kMaxThreads, CPU_COUNT(&set));
-    int rounds = 2;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--rounds")
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const bench::Options options(argc, argv, 2);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int rounds = options.integer("--rounds", 2, 1);
     try {
-        platform::setModelThreadCount(threads);
-        platform::blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         auto store = std::make_shared<zerrant::StyleTTS2ModelStore>(std::filesystem::path(argv[1]), platform::ComputeUnits::cpuOnly);

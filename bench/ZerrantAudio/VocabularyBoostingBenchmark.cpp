@@ -40,11 +40,12 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "bench/Support/CommandLine.h"
+#include "bench/Support/ModelThreads.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/ScratchFolders.h"
 #include "bench/Support/Timing.h"
 
-#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -478,27 +479,15 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = std::min(kMaxThreads, CPU_COUNT(&set));
-    int minutes = 10;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--threads")
-            threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--minutes")
-            minutes = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const bench::Options options(argc, argv, 2);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int minutes = options.integer("--minutes", 10, 1);
     fs::path folder = argv[1];
     if (!fs::exists(folder / "AudioEncoder.mlmodelc"))
         folder /= "parakeet-ctc-110m-coreml";
 
     try {
-        setModelThreadCount(threads);
-        blas::setThreadCount(threads);
-        const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s\n", modelThreadCount(), blas::threadCount(),
-            waitPolicy ? waitPolicy : "(unset)");
+        bench::useThreads(threads);
         std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
         const ScratchModelsRoot root(folder);
