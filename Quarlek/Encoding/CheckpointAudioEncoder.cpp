@@ -3,7 +3,7 @@
 #include "Quarlek/Support/Signposts.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
-#include "Platform/ML/WhisperCheckpoint.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
 namespace quarlek {
 

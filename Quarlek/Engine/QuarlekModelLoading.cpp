@@ -14,7 +14,7 @@
 #include "Quarlek/TextDecoder/TextDecoder.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
-#include "Platform/ML/WhisperCheckpoint.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
 #include <chrono>
 #include <typeinfo>

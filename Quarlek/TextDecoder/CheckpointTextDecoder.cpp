@@ -2,7 +2,7 @@
 
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/ML/MultiArrayDataType.h"
-#include "Platform/ML/WhisperCheckpoint.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
 #include <span>
 

@@ -14,7 +14,7 @@
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
-#include "Platform/ML/WhisperCheckpoint.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 #include "Quarlek/Encoding/LogMelSpectrogram.h"
 #include "Quarlek/Testing/WhisperTestTokenizer.h"
 #include "bench/Quarlek/RecogniserModels.h"

@@ -10,7 +10,7 @@
 #include "Quarlek/TokenSampler/GreedyTokenSampler.h"
 
 #include "Platform/Files/TemporaryFolder.h"
-#include "Platform/ML/WhisperCheckpoint.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/WhisperCheckpoint.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 #include "Platform/Values/Json.h"
 
 #include <gtest/gtest.h>

@@ -1,22 +1,18 @@
-#include "Platform/ML/WhisperCheckpoint.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/DSP/HalfMatrixVector.h"
 #include "Platform/ML/EmbeddingModelError.h"
 #include "Platform/ML/Float16.h"
-#include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/SafetensorsFile.h"
-#include "Platform/Tokenizers/Tokenizer.h"
-#include "Platform/Values/Json.h"
+#include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
+#include "Platform/ML/Whisper/WhisperSelfAttention.h"
 
 #include <ATen/Parallel.h>
 #include <torch/torch.h>
 
 #include <cmath>
-#include <fstream>
-#include <limits>
-#include <sstream>
 #include <stdexcept>
 
 namespace platform {
@@ -24,104 +20,7 @@ namespace platform {
 // Named, not anonymous: the unity build puts this beside the BERT model's helpers.
 namespace whisper_checkpoint {
 
-namespace fs = std::filesystem;
-
 constexpr double kEpsilon = 1e-5;
-
-[[noreturn]] void fail(const std::string& message) { throw ModelError(ModelError::Kind::invalidModule, message); }
-
-Json readJsonFile(const fs::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        fail("The model file " + file.string() + " cannot be read");
-    std::ostringstream text;
-    text << stream.rdbuf();
-    try {
-        return parseJson(text.str());
-    } catch (const std::exception& error) {
-        fail("The model file " + file.string() + " is unreadable: " + error.what());
-    }
-}
-
-WhisperCheckpoint::Config readConfig(const fs::path& folder)
-{
-    const auto file = folder / "config.json";
-    const Json json = readJsonFile(file);
-    WhisperCheckpoint::Config config;
-    try {
-        const auto type = json.value("model_type", std::string());
-        if (type != "whisper")
-            fail("The model configuration " + file.string() + " describes a model of type \"" + type + "\", not Whisper");
-        const auto activation = json.value("activation_function", std::string("gelu"));
-        if (activation != "gelu")
-            fail("The model configuration " + file.string() + " asks for the unsupported activation " + activation);
-        if (json.value("scale_embedding", false))
-            fail("The model configuration " + file.string() + " asks for scaled embeddings");
-        config.vocabularySize = integerValue<int64_t>(json.at("vocab_size"));
-        config.width = integerValue<int64_t>(json.at("d_model"));
-        config.encoderLayers = integerValue<int64_t>(json.at("encoder_layers"));
-        config.encoderHeads = integerValue<int64_t>(json.at("encoder_attention_heads"));
-        config.encoderFfn = integerValue<int64_t>(json.at("encoder_ffn_dim"));
-        config.decoderLayers = integerValue<int64_t>(json.at("decoder_layers"));
-        config.decoderHeads = integerValue<int64_t>(json.at("decoder_attention_heads"));
-        config.decoderFfn = integerValue<int64_t>(json.at("decoder_ffn_dim"));
-        config.melBins = integerValue<int64_t>(json.at("num_mel_bins"));
-        config.sourcePositions = integerValue<int64_t>(json.at("max_source_positions"));
-        config.targetPositions = integerValue<int64_t>(json.at("max_target_positions"));
-    } catch (const ModelError&) {
-        throw;
-    } catch (const std::exception& error) {
-        fail("The model configuration " + file.string() + " is unreadable: " + error.what());
-    }
-    const auto sizes = {config.vocabularySize, config.width, config.encoderLayers, config.encoderHeads,
-        config.encoderFfn, config.decoderLayers, config.decoderHeads, config.decoderFfn, config.melBins,
-        config.sourcePositions, config.targetPositions};
-    // The front end gives 3000 frames a window, which the encoder's stride halves.
-    if (std::any_of(sizes.begin(), sizes.end(), [](int64_t v) { return v <= 0; })
-        || config.width % config.encoderHeads != 0 || config.width % config.decoderHeads != 0
-        || config.sourcePositions != 1500)
-        fail("The model configuration " + file.string() + " has sizes that do not fit together");
-    return config;
-}
-
-void readAlignmentHeads(const fs::path& folder, WhisperCheckpoint::Config& config)
-{
-    const auto file = folder / "generation_config.json";
-    const Json json = readJsonFile(file);
-    try {
-        for (const auto& pair : json.at("alignment_heads")) {
-            const auto layer = integerValue<int64_t>(pair.at(0));
-            const auto head = integerValue<int64_t>(pair.at(1));
-            if (pair.size() != 2 || layer < 0 || layer >= config.decoderLayers || head < 0 || head >= config.decoderHeads)
-                fail("The generation configuration " + file.string() + " names the alignment head " + pair.dump()
-                    + ", which the decoder lacks");
-            config.alignmentHeads.emplace_back(layer, head);
-        }
-    } catch (const ModelError&) {
-        throw;
-    } catch (const std::exception& error) {
-        fail("The generation configuration " + file.string() + " is unreadable: " + error.what());
-    }
-    if (config.alignmentHeads.empty())
-        fail("The generation configuration " + file.string() + " names no alignment heads");
-}
-
-// Every id of the tokenizer lies in the vocabulary, and the vocabulary holds
-// no more than the 1501 time tokens older tokenizer files leave out.
-void checkTokenizer(const fs::path& folder, const WhisperCheckpoint::Config& config)
-{
-    const auto file = folder / "tokenizer.json";
-    int64_t largest = 0;
-    try {
-        largest = Tokenizer::fromFile(file).largestId();
-    } catch (const std::exception& error) {
-        fail("The tokenizer " + file.string() + " is unreadable: " + error.what());
-    }
-    if (largest >= config.vocabularySize || config.vocabularySize - largest - 1 > 1501)
-        fail("The tokenizer " + file.string() + " reaches the id " + std::to_string(largest)
-            + ", which does not fit the model's vocabulary of " + std::to_string(config.vocabularySize));
-}
 
 struct Norm {
     torch::Tensor weight, bias;
@@ -223,18 +122,6 @@ struct CrossAttention {
     StepLinear query, out;
     Linear key, value;
 };
-
-void softmaxInPlace(float* values, int64_t count)
-{
-    float largest = -std::numeric_limits<float>::infinity();
-    for (int64_t i = 0; i < count; ++i)
-        largest = std::max(largest, values[i]);
-    float total = 0;
-    for (int64_t i = 0; i < count; ++i)
-        total += (values[i] = std::exp(values[i] - largest));
-    for (int64_t i = 0; i < count; ++i)
-        values[i] /= total;
-}
 
 // One window's cross-attention keys and values of a layer, head by head, laid
 // out so each product is a matrix-vector one over contiguous rows.
@@ -362,49 +249,6 @@ torch::Tensor attend(const torch::Tensor& q, const torch::Tensor& k, const torch
     return torch::cat(outputs, 1);
 }
 
-// The caller's cache of one layer: width rows of keys (or values), a
-// position per column, `stride` columns a row.
-struct CacheRows {
-    const float* keys;
-    const float* values;
-    int64_t stride;
-};
-
-// The self-attention of one token over the positions below `position` in the
-// cache and over its own key and value (q, k, v: width each), head by head
-// in plain loops: the products are too small for BLAS to pay for waking its
-// threads. Writes width values to `out`.
-void selfAttend(const float* q, const float* k, const float* v, const CacheRows& cache, int64_t position,
-    int64_t heads, int64_t width, float* out)
-{
-    const int64_t size = width / heads;
-    const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(size)));
-    at::parallel_for(0, heads, 1, [&](int64_t first, int64_t last) {
-        std::vector<float> weights(static_cast<size_t>(position + 1));
-        for (int64_t h = first; h < last; ++h) {
-            std::fill(weights.begin(), weights.end(), 0.0f);
-            float own = 0;
-            for (int64_t c = h * size; c < (h + 1) * size; ++c) {
-                const float* row = cache.keys + c * cache.stride;
-                for (int64_t j = 0; j < position; ++j)
-                    weights[j] += q[c] * row[j];
-                own += q[c] * k[c];
-            }
-            weights[position] = own;
-            for (auto& w : weights)
-                w *= scale;
-            softmaxInPlace(weights.data(), position + 1);
-            for (int64_t c = h * size; c < (h + 1) * size; ++c) {
-                const float* row = cache.values + c * cache.stride;
-                float sum = weights[position] * v[c];
-                for (int64_t j = 0; j < position; ++j)
-                    sum += weights[j] * row[j];
-                out[c] = sum;
-            }
-        }
-    });
-}
-
 } // namespace whisper_checkpoint
 
 namespace wc = whisper_checkpoint;
@@ -438,9 +282,7 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
     DecoderPrecision precision)
 {
     const bool half = precision == DecoderPrecision::float16;
-    Config config = wc::readConfig(folder);
-    wc::readAlignmentHeads(folder, config);
-    wc::checkTokenizer(folder, config);
+    Config config = wc::readCheckpointConfig(folder);
     configureModelThreads();
 
     torch::InferenceMode inference;
