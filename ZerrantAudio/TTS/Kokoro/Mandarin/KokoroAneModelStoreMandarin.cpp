@@ -10,8 +10,6 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2pwModel.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Files/FileError.h"
-#include "Platform/Values/Utf8.h"
 
 #include <future>
 #include <mutex>
@@ -162,11 +160,7 @@ std::shared_ptr<MandarinG2pwModel> KokoroAneModelStore::loadG2pw(const fs::path&
         return nullptr;
     try {
         auto tokenizer = MandarinBertTokenizer::load(*folder / constants::g2pwVocabFile);
-        const auto catalogFile = *folder / constants::polyphonicCharsFile;
-        const std::string catalogText = platform::readFile(catalogFile);
-        if (!platform::isValidUtf8(catalogText))
-            throw platform::FileError(catalogFile, "The file is not valid UTF-8 text");
-        MandarinPolyphoneCatalog catalog(catalogText);
+        auto catalog = MandarinPolyphoneCatalog::contentsOf(*folder / constants::polyphonicCharsFile);
         auto model = platform::CompiledModel::load(*folder / constants::g2pwModelFile,
             platform::ModelConfiguration{platform::ComputeUnits::cpuAndNeuralEngine, false});
         return std::make_shared<MandarinG2pwModel>(std::move(model), std::move(tokenizer), std::move(catalog),

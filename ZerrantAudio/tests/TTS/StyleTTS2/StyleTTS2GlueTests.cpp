@@ -1,3 +1,5 @@
+#include "StyleTTS2VoiceFixture.h"
+
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2Constants.h"
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2DiffusionSchedule.h"
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2Error.h"
@@ -16,20 +18,9 @@
 
 using namespace zerrant;
 using platform::MultiArray;
+using zerrant::testsupport::expectVoiceError;
 
 namespace {
-
-// Runs `body`, which must throw a StyleTTS2Error of this kind and text.
-void expectStyleError(const std::function<void()>& body, StyleTTS2ErrorKind kind, const std::string& text)
-{
-    try {
-        body();
-        ADD_FAILURE() << "no error; expected " << text;
-    } catch (const StyleTTS2Error& error) {
-        EXPECT_EQ(error.kind(), kind);
-        EXPECT_EQ(std::string(error.what()), text);
-    }
-}
 
 MultiArray filledLogits(std::vector<int64_t> shape, float value)
 {
@@ -133,7 +124,7 @@ TEST(StyleTTS2Glue, DurationsFromLogits)
     EXPECT_EQ(StyleTTS2GlueOps::durations(view), (std::vector<int64_t>{2, 1}));
 
     for (const auto& shape : {std::vector<int64_t>{1, 57}, std::vector<int64_t>{1, 57, 50, 1}})
-        expectStyleError([&] { StyleTTS2GlueOps::durations(filledLogits(shape, 0)); }, StyleTTS2ErrorKind::invalidTensorShape,
+        expectVoiceError([&] { StyleTTS2GlueOps::durations(filledLogits(shape, 0)); }, StyleTTS2ErrorKind::invalidTensorShape,
             "StyleTTS2 duration_logits tensor shape mismatch: expected [1, T, C], got " + platform::shapeText(shape));
 }
 
@@ -192,7 +183,7 @@ TEST(StyleTTS2Glue, CallerErrorsAreRefusedBeforeAnyRead)
         {[&] { StyleTTS2GlueOps::alignment(std::vector<int64_t>{1, -1}); }, "StyleTTS2 alignment tensor shape mismatch: expected durations ≥ 0, got -1"},
     };
     for (const auto& c : cases)
-        expectStyleError(c.call, StyleTTS2ErrorKind::invalidTensorShape, c.text);
+        expectVoiceError(c.call, StyleTTS2ErrorKind::invalidTensorShape, c.text);
 
     const auto ints = StyleTTS2MultiArray::int32(std::vector<int32_t>{3, 4}, {1, 2}, "ids");
     EXPECT_EQ(ints.dataType(), platform::MultiArrayDataType::int32);

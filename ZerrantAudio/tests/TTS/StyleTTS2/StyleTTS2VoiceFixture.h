@@ -53,8 +53,9 @@ inline void expectVoiceError(const std::function<void()>& body, StyleTTS2ErrorKi
         ADD_FAILURE() << "no error";
     } catch (const StyleTTS2Error& error) {
         EXPECT_EQ(error.kind(), kind) << error.what();
-        if (!text.empty())
+        if (!text.empty()) {
             EXPECT_EQ(std::string(error.what()), text);
+        }
     }
 }
 
