@@ -1,5 +1,6 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieModelStore.h"
 
+#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieConstantsLoader.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieLocalTransformerLoader.h"
@@ -8,7 +9,6 @@
 #include "Platform/Concurrency/ElapsedSeconds.h"
 
 #include <array>
-#include "ZerrantAudio/TTS/Magpie/MagpieLogText.h"
 
 namespace zerrant {
 
@@ -130,7 +130,7 @@ void MagpieModelStore::load()
         std::lock_guard lock(mutex_);
         decoderPrefillModel_ = prefill;
     }
-    logger_.info("Magpie models loaded in " + magpieFixed(platform::secondsSince(started), 2) + "s (prefill "
+    logger_.info("Magpie models loaded in " + fixedText(platform::secondsSince(started), 2) + "s (prefill "
         + (prefill ? "present" : "absent") + ")");
 
     const auto constantsFolder = MagpieResourceDownloader::constantsDirectory(repository);

@@ -2,8 +2,6 @@
 
 #include "Platform/Values/SystemRandom.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace zerrant {
@@ -12,13 +10,7 @@ namespace {
 
 uint32_t magpieSamplerSeed(std::optional<uint64_t> seed)
 {
-    if (seed)
-        return static_cast<uint32_t>(*seed & 0xFFFFFFFFu);
-    uint8_t bytes[4];
-    platform::fillWithSystemRandom(bytes);
-    uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
+    return static_cast<uint32_t>((seed ? *seed : platform::systemRandom64()) & 0xFFFFFFFFu);
 }
 
 } // namespace
@@ -42,9 +34,7 @@ int64_t MagpieSamplerRng::sampleIndex(std::span<const float> probabilities)
     const auto count = static_cast<int64_t>(probabilities.size());
     if (sum <= 0)
         return count - 1;
-    const uint64_t a = mt.nextUInt32();
-    const uint64_t b = mt.nextUInt32();
-    const double u = static_cast<double>((a >> 5) * 67108864ull + (b >> 6)) * 0x1p-53 * static_cast<double>(sum);
+    const double u = mt.nextDouble() * static_cast<double>(sum);
     return MagpieMT19937::indexInCumulative(cdf, u);
 }
 

@@ -1,8 +1,8 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieSynthesizer.h"
 
+#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieChunker.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
-#include "ZerrantAudio/TTS/Magpie/MagpieLogText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieModelStore.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieNanocodec.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieTokenizer.h"
@@ -109,7 +109,7 @@ MagpieSynthesisResult MagpieSynthesizer::synthesizeTokenized(const MagpieTokeniz
     MagpieSynthesisResult result;
     result.samples = decoder.decode(frames.codebookRows);
     const double nanocodecSeconds = platform::secondsSince(started);
-    logger_.info("nanocodec done in " + magpieFixed(nanocodecSeconds * 1000.0, 0) + "ms");
+    logger_.info("nanocodec done in " + fixedText(nanocodecSeconds * 1000.0, 0) + "ms");
     if (options.peakNormalize)
         peakNormalize(result.samples);
     result.sampleRate = MagpieConstants::sampleRate;

@@ -1,7 +1,7 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieTtsManager.h"
 
+#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
-#include "ZerrantAudio/TTS/Magpie/MagpieLogText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieModelStore.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieResourceDownloader.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieSynthesizer.h"
@@ -96,7 +96,7 @@ void MagpieTtsManager::initializeOnce()
     const auto started = std::chrono::steady_clock::now();
     try {
         synthesizer->warmup();
-        logger_.info("Magpie warmup took " + magpieFixed(platform::secondsSince(started), 2) + "s");
+        logger_.info("Magpie warmup took " + fixedText(platform::secondsSince(started), 2) + "s");
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
