@@ -339,12 +339,11 @@ namespace {
 void downloadListedFolder(Repo repo, const std::string& listedPath, const std::string& stripped, const fs::path& targetDirectory,
     const ProgressHandler& progress, const std::function<bool(const std::string&)>& shouldSkip)
 {
-    const std::string& subPath = listedPath;
     if (progress)
         progress({0.0, DownloadPhase::listing()});
     const auto files = listSubdirectoryFiles(listedPath, repo, shouldSkip);
     const auto n = static_cast<int64_t>(files.size());
-    downloadLogger().info("Found " + std::to_string(n) + " files in " + subPath);
+    downloadLogger().info("Found " + std::to_string(n) + " files in " + listedPath);
     if (progress)
         progress({n == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, n)});
     for (int64_t i = 0; i < n; ++i) {
@@ -373,9 +372,9 @@ void downloadListedFolder(Repo repo, const std::string& listedPath, const std::s
         if (progress)
             progress(done);
         if ((i + 1) % 5 == 0 || i + 1 == n)
-            downloadLogger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " " + subPath + " files");
+            downloadLogger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) + " " + listedPath + " files");
     }
-    downloadLogger().info("Downloaded " + subPath + " from " + folderName(repo));
+    downloadLogger().info("Downloaded " + listedPath + " from " + folderName(repo));
 }
 
 } // namespace
@@ -390,12 +389,8 @@ void downloadRepoSubdirectory(Repo repo, const std::string& subPath, const fs::p
     const ProgressHandler& progress)
 {
     const auto sub = zerrant::subPath(repo);
-    if (!sub || sub->empty()) {
-        downloadListedFolder(repo, subPath, {}, targetDirectory, progress, {});
-        return;
-    }
-    const std::string folder(*sub);
-    downloadListedFolder(repo, folder + "/" + subPath, folder + "/", targetDirectory, progress, {});
+    const std::string prefix = sub && !sub->empty() ? std::string(*sub) + "/" : std::string();
+    downloadListedFolder(repo, prefix + subPath, prefix, targetDirectory, progress, {});
 }
 
 platform::HttpResponse fetchData(const std::string& url) { return hubSend(url); }

@@ -125,7 +125,7 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
     if (const auto given = melOutput.multiArray("mel_length"); given && given->count() > 0) {
         // A length the model gives that no frame count can be is no length.
         const double value = given->value(0);
-        if (std::isfinite(value) && std::abs(value) < 9.0e18)
+        if (fitsInt64(value))
             melLength = static_cast<int64_t>(value);
     }
     else if (!shape.empty())

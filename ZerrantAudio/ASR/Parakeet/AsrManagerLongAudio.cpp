@@ -4,6 +4,7 @@
 #include "ZerrantAudio/Audio/AudioSourceFactory.h"
 #include "ZerrantAudio/Shared/ASRConstants.h"
 #include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/Shared/Int64Range.h"
 
 #include "Platform/Audio/AudioFile.h"
 
@@ -20,7 +21,7 @@ ASRResult AsrManager::transcribe(const std::filesystem::path& file, TdtDecoderSt
             const double rate = audio.format().sampleRate;
             const double samples = std::ceil(static_cast<double>(config_.sampleRate) / rate * static_cast<double>(audio.frameCount()));
             // A rate no estimate can come from leaves the file to the converter, which reports it.
-            estimated = std::isfinite(samples) && samples >= 0 && samples < 9.0e18 ? static_cast<int64_t>(samples) : 0;
+            estimated = samples >= 0 && fitsInt64(samples) ? static_cast<int64_t>(samples) : 0;
         }
         if (config_.streamingThreshold < estimated)
             return transcribeDiskBacked(file, decoderState, language);

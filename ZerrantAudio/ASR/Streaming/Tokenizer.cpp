@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/Streaming/Tokenizer.h"
 
+#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Text/DecimalInteger.h"
 
@@ -28,22 +29,11 @@ Tokenizer::Tokenizer(const std::filesystem::path& vocabURL)
 
 std::string Tokenizer::decode(std::span<const int64_t> ids) const
 {
-    static constexpr std::string_view wordMark = "\xE2\x96\x81";
     std::string joined;
     for (const auto id : ids)
         if (const auto found = idToToken_.find(id); found != idToToken_.end())
             joined += found->second;
-    std::string spaced;
-    spaced.reserve(joined.size());
-    for (size_t i = 0; i < joined.size();) {
-        if (joined.compare(i, wordMark.size(), wordMark) == 0) {
-            spaced += ' ';
-            i += wordMark.size();
-        } else {
-            spaced += joined[i++];
-        }
-    }
-    return platform::trimmingHorizontalWhitespace(spaced);
+    return platform::trimmingHorizontalWhitespace(wordStartsAsSpaces(joined));
 }
 
 } // namespace zerrant
