@@ -21,7 +21,7 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CustomVocabularyContext.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrVocabulary.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrManager.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.h"
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/DSP/Blas.h"

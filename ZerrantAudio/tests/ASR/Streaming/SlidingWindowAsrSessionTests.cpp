@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrModelVersion.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrManager.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrSession.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrSession.h"
 #include "ZerrantAudio/ASR/Streaming/StreamingEouAsrManager.h"
 #include "ZerrantAudio/ASR/Streaming/StreamingNemotronAsrManager.h"
 #include "ZerrantAudio/Testing/ParakeetModelSetTinyModels.h"

@@ -1,6 +1,6 @@
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrConfig.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrError.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowTranscriptionUpdate.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowTranscriptionUpdate.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 
 #include <gtest/gtest.h>

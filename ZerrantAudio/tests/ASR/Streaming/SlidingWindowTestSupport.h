@@ -5,7 +5,7 @@
 // that keeps log lines and scripts or records model passes.
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrManager.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.h"
 #include "ZerrantAudio/Models/ModelNames.h"
 #include "ZerrantAudio/Testing/ParakeetDecoderTinyModels.h"
 #include "ZerrantAudio/Testing/ParakeetModelSetTinyModels.h"

@@ -1,4 +1,4 @@
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrConfig.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.h"
 
 #include <algorithm>
 #include <utility>

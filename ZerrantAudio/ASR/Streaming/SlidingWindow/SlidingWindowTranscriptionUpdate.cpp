@@ -1,4 +1,4 @@
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowTranscriptionUpdate.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowTranscriptionUpdate.h"
 
 namespace zerrant {
 

@@ -1,4 +1,4 @@
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrError.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.h"
 
 #include "Platform/Values/ExceptionText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrConfig.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.h"
 #include "ZerrantAudio/ASR/Streaming/StreamingModelVariant.h"
 #include "ZerrantAudio/Audio/AudioSourceError.h"
 #include "ZerrantAudio/Logging/AppLogger.h"

@@ -1,8 +1,8 @@
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrSession.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrSession.h"
 
 #include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrError.h"
-#include "ZerrantAudio/ASR/Streaming/SlidingWindowAsrManager.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.h"
 #include "ZerrantAudio/ASR/Streaming/StreamingAsrManager.h"
 
 namespace zerrant {
