@@ -14,6 +14,12 @@ bool processorHasAvx2()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
 }
 
+void requireRunnable(HalfKernel kernel)
+{
+    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
+        throw std::invalid_argument("This processor cannot run the AVX2 half-precision kernel");
+}
+
 } // namespace
 
 std::vector<HalfKernel> availableHalfKernels()
@@ -46,8 +52,7 @@ void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const ui
     case HalfKernel::portable:
         return half_kernels::portable(rows, columns, a, lda, x, bias, y);
     case HalfKernel::avx2:
-        if (fastestHalfKernel() != HalfKernel::avx2)
-            throw std::invalid_argument("This processor cannot run the AVX2 half-precision kernel");
+        requireRunnable(kernel);
         return half_kernels::avx2(rows, columns, a, lda, x, bias, y);
     }
 }
@@ -59,8 +64,7 @@ void widenHalves(const uint16_t* source, float* destination, int64_t count)
 
 void widenHalves(HalfKernel kernel, const uint16_t* source, float* destination, int64_t count)
 {
-    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
-        throw std::invalid_argument("This processor cannot run the AVX2 half-precision kernel");
+    requireRunnable(kernel);
     if (kernel == HalfKernel::avx2)
         half_kernels::widenAvx2(source, destination, count);
     else

@@ -10,7 +10,6 @@
 #include "Platform/ML/TensorBridge.h"
 #include "Platform/Values/Uuid.h"
 
-#include <ATen/Parallel.h>
 #include <torch/script.h>
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 
 namespace platform {

@@ -4,10 +4,10 @@
 // and per 512-token text, and what a 100 000-chunk back-fill would take.
 // Prints its figures; not a test.
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/BertEmbeddingModel.h"
 #include "Platform/ML/Testing/TinyBert.h"
-#include "bench/Support/CommandLine.h"
 
 #include <ATen/Parallel.h>
 
@@ -98,7 +98,7 @@ int main()
         model->tokenIds(longText).size());
 
     // libtorch's default, the cores this process may run on, and one.
-    const int allowedCores = bench::allowedCores();
+    const int allowedCores = platform::availableProcessors();
     std::vector<int> threadCounts{at::get_num_threads()};
     for (int count : {allowedCores, 1})
         if (count > 0 && std::find(threadCounts.begin(), threadCounts.end(), count) == threadCounts.end())

@@ -1,9 +1,6 @@
 #pragma once
 
-// Reading the benchmark programs' command lines: how many cores they may use
-// and their "--name value" options.
-
-#include <sched.h>
+// Reading the benchmark programs' "--name value" options.
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,15 +9,6 @@
 #include <string>
 
 namespace bench {
-
-// The cores this process may run on (its affinity, not the machine's count);
-// one when the kernel will not say.
-inline int allowedCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
-}
 
 // "--name value" pairs after the positional arguments. Options the program
 // does not know are passed over; when one is given twice the last one counts.

@@ -24,6 +24,7 @@
 #include "ZerrantAudio/Testing/ChunkedDiarizerTinyModels.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/ModelThreads.h"
@@ -31,7 +32,6 @@
 #include "bench/Support/PredictionSpans.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -171,9 +171,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof(set), &set);
-    int threads = CPU_COUNT(&set);
+    int threads = platform::availableProcessors();
     std::vector<double> lengths;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--threads" && i + 1 < argc)

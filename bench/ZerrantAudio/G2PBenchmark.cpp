@@ -11,6 +11,7 @@
 #include "ZerrantAudio/TTS/Common/G2PModel.h"
 #include "ZerrantAudio/TTS/Common/MultilingualG2PModel.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, platform::availableProcessors()), 1);
     const int rounds = options.integer("--rounds", 10, 1);
     // The models read their files from $XDG_CACHE_HOME/zerrantaudio/Models/kokoro.
     ::setenv("XDG_CACHE_HOME", argv[1], 1);

@@ -13,6 +13,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneManager.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, platform::availableProcessors()), 1);
     const int rounds = options.integer("--rounds", 3, 1);
     // Everything comes from $XDG_CACHE_HOME/zerrantaudio/Models; a registry
     // that cannot answer keeps the run off the network.

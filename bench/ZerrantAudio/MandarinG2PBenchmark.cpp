@@ -12,6 +12,7 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2pwModel.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, platform::availableProcessors()), 1);
     const int rounds = options.integer("--rounds", 200, 1);
     try {
         bench::useThreads(threads);

@@ -22,6 +22,7 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrVocabulary.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
@@ -406,7 +407,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // loading and each run take a while
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", bench::allowedCores(), 1);
+    const int threads = options.integer("--threads", platform::availableProcessors(), 1);
     const int windows = options.integer("--windows", 4, 1);
     fs::path folder = argv[1];
     if (!fs::exists(folder / "Encoder.mlmodelc"))

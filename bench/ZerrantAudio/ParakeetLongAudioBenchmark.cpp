@@ -31,6 +31,7 @@
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/CompiledModel.h"
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each run takes minutes
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(bench::allowedCores(), 6), 1);
+    const int threads = options.integer("--threads", std::min(platform::availableProcessors(), 6), 1);
     const double minutes = options.real("--minutes", 10, 0.5);
     const double memoryMinutes = options.real("--memory-minutes", 60, 0.0);
     fs::path folder = argv[1];

@@ -12,6 +12,7 @@
 #include "ZerrantAudio/TTS/PocketTTS/PocketTtsManager.h"
 #include "ZerrantAudio/TTS/PocketTTS/PocketTtsSession.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int threads = bench::Options(argc, argv, 2).integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int threads = bench::Options(argc, argv, 2).integer("--threads", std::min(kMaxThreads, platform::availableProcessors()), 1);
     // The pack is read from $XDG_CACHE_HOME/zerrantaudio/Models/pocket-tts.
     ::setenv("XDG_CACHE_HOME", argv[1], 1);
 

@@ -24,6 +24,7 @@
 #include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrManager.h"
 
 #include "Platform/Audio/AudioBuffer.h"
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::Options options(argc, argv, 3);
-    const int threads = std::min(options.integer("--threads", std::min(bench::allowedCores(), kMaxThreads), 1), kMaxThreads);
+    const int threads = std::min(options.integer("--threads", std::min(platform::availableProcessors(), kMaxThreads), 1), kMaxThreads);
     const double minutes = options.real("--minutes", 10, 0.5);
     fs::path parakeet = argv[1];
     if (!fs::exists(parakeet / "Encoder.mlmodelc"))

@@ -21,6 +21,7 @@
 #include "ZerrantAudio/ASR/Streaming/StreamingNemotronAsrManager.h"
 
 #include "Platform/Audio/AudioBuffer.h"
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
     }
     const fs::path root = argv[1];
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(6, bench::allowedCores()), 1);
+    const int threads = options.integer("--threads", std::min(6, platform::availableProcessors()), 1);
     const double minutes = options.real("--minutes", 10);
     platform::setModelThreadCount(threads);
     platform::blas::setThreadCount(threads);

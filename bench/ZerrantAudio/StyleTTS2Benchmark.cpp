@@ -16,6 +16,7 @@
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2ModelStore.h"
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2Synthesizer.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/ModelThreads.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, platform::availableProcessors()), 1);
     const int rounds = options.integer("--rounds", 2, 1);
     try {
         bench::useThreads(threads);

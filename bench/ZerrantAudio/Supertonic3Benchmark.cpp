@@ -11,6 +11,7 @@
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3Manager.h"
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3VoiceStyle.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, platform::availableProcessors()), 1);
     const int rounds = options.integer("--rounds", 2, 1);
     ::unsetenv("CI");
 

@@ -35,6 +35,7 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 #include "ZerrantAudio/ASR/TokenTiming.h"
 
+#include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
@@ -480,7 +481,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::Options options(argc, argv, 2);
-    const int threads = options.integer("--threads", std::min(kMaxThreads, bench::allowedCores()), 1);
+    const int threads = options.integer("--threads", std::min(kMaxThreads, platform::availableProcessors()), 1);
     const int minutes = options.integer("--minutes", 10, 1);
     fs::path folder = argv[1];
     if (!fs::exists(folder / "AudioEncoder.mlmodelc"))

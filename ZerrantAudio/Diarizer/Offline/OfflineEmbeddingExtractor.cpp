@@ -180,6 +180,19 @@ platform::MultiArray zeroedWith(const ANEMemoryOptimizer& pool, const std::vecto
     return array;
 }
 
+// The Embedding model's output array for one "weights" array over the features.
+platform::MultiArray predictEmbedding(const OfflineEmbeddingExtractor& extractor, const platform::MultiArray& features,
+    const platform::MultiArray& weights)
+{
+    const auto output = extractor.embeddingModel.prediction(platform::DictionaryFeatureProvider{
+        {extractor.fbankFeatureName, features}, {extractor.weightInputName, weights}});
+    auto embedding = output.multiArray(extractor.embeddingOutputName);
+    if (!embedding)
+        throw OfflineDiarizationError::processingFailed(
+            "Embedding model missing " + extractor.embeddingOutputName + " output");
+    return std::move(*embedding);
+}
+
 } // namespace
 
 platform::MultiArray OfflineEmbeddingExtractor::makeAudioArray(const float* samples, int64_t count) const
@@ -228,14 +241,10 @@ platform::MultiArray OfflineEmbeddingExtractor::runFBank(const platform::MultiAr
 std::vector<float> OfflineEmbeddingExtractor::computeEmbedding(const platform::MultiArray& fbankFeatures,
     const platform::MultiArray& weights) const
 {
-    const auto output = embeddingModel.prediction(
-        platform::DictionaryFeatureProvider{{fbankFeatureName, fbankFeatures}, {weightInputName, weights}});
-    const auto embedding = output.multiArray(embeddingOutputName);
-    if (!embedding)
-        throw OfflineDiarizationError::processingFailed("Embedding model missing " + embeddingOutputName + " output");
-    if (embedding->count() == 0)
+    const auto embedding = predictEmbedding(*this, fbankFeatures, weights);
+    if (embedding.count() == 0)
         return {};
-    return embedding->toVector<float>();
+    return embedding.toVector<float>();
 }
 
 std::vector<std::vector<float>> OfflineEmbeddingExtractor::computeEmbeddings(const platform::MultiArray& fbankFeatures,
@@ -261,15 +270,11 @@ std::vector<std::vector<float>> OfflineEmbeddingExtractor::computeEmbeddings(con
             for (int64_t i = 0; i < n; ++i)
                 weights.data<float>()[weights.storageOffset(base + i)] = mask[static_cast<size_t>(i)];
         }
-        const auto output = embeddingModel.prediction(
-            platform::DictionaryFeatureProvider{{fbankFeatureName, fbankFeatures}, {weightInputName, weights}});
-        const auto embedding = output.multiArray(embeddingOutputName);
-        if (!embedding)
-            throw OfflineDiarizationError::processingFailed("Embedding model missing " + embeddingOutputName + " output");
-        if (embedding->rank() == 0 || embedding->shape().front() != static_cast<int64_t>(rows))
-            throw OfflineDiarizationError::processingFailed("Embedding model returned " + joinedShape(embedding->shape())
+        const auto embedding = predictEmbedding(*this, fbankFeatures, weights);
+        if (embedding.rank() == 0 || embedding.shape().front() != static_cast<int64_t>(rows))
+            throw OfflineDiarizationError::processingFailed("Embedding model returned " + joinedShape(embedding.shape())
                 + " for " + std::to_string(rows) + " speaker masks");
-        const auto values = embedding->count() == 0 ? std::vector<float>() : embedding->toVector<float>();
+        const auto values = embedding.count() == 0 ? std::vector<float>() : embedding.toVector<float>();
         const size_t size = values.size() / rows;
         for (size_t r = 0; r < rows; ++r)
             embeddings.emplace_back(values.begin() + static_cast<std::ptrdiff_t>(r * size),
