@@ -2,6 +2,7 @@
 
 #include "Platform/ML/EmbeddingModelError.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/PredictionObserver.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
 #include "Platform/ML/Whisper/WhisperDecoderStep.h"
@@ -225,6 +226,7 @@ std::vector<float> WhisperCheckpoint::encode(std::span<const float> mel) const
     if (static_cast<int64_t>(mel.size()) != config_.melBins * frames)
         throw std::invalid_argument("The encoder takes " + std::to_string(config_.melBins) + " × "
             + std::to_string(frames) + " features, not " + std::to_string(mel.size()));
+    const ObservedPrediction observed;
     torch::InferenceMode inference;
     const Weights& w = *weights_;
     auto input = torch::from_blob(const_cast<float*>(mel.data()), {1, config_.melBins, frames}, torch::kFloat32);
@@ -246,6 +248,7 @@ std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::s
     if (static_cast<int64_t>(encoderOutput.size()) != config_.width * config_.sourcePositions)
         throw std::invalid_argument("The decoder takes " + std::to_string(config_.width) + " × "
             + std::to_string(config_.sourcePositions) + " encoder outputs, not " + std::to_string(encoderOutput.size()));
+    const ObservedPrediction observed;
     torch::InferenceMode inference;
     auto state = std::make_unique<Window::State>();
     state->config = config_;
@@ -304,6 +307,7 @@ WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, i
 WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::run(int64_t token, int64_t position,
     const whisper_checkpoint::StepCache& cache) const
 {
+    const ObservedPrediction observed;
     const State& s = *state_;
     return wc::decoderStep(s.config, s.weights->decoder, s.cross, token, position, cache, modelThreadCount());
 }
