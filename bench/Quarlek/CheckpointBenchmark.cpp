@@ -35,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -261,18 +262,31 @@ std::vector<WindowFigures> timeWindows(const WhisperCheckpoint& model, const std
     HalfCacheSteps steps(model);
     std::vector<float> encoded;
     const auto encodeWindow = [&] { encoded = model.encode(frontEnd.compute(samples)); };
+    // One window as the recogniser runs it, with the share of its encoder:
+    // on a shared machine the parts show which one a slow run lost time in.
     const auto decodeWindow = [&] {
+        const auto begin = Clock::now();
         encodeWindow();
+        const double encoding = bench::secondsSince(begin);
         steps.start(encoded);
         for (int64_t t = 0; t < windowTokens; ++t)
             steps.step(50258 + t % 7);
+        return std::pair(bench::secondsSince(begin), encoding);
+    };
+    const auto medianWindow = [&] {
+        decodeWindow();
+        std::vector<std::pair<double, double>> runs;
+        for (int r = 0; r < rounds; ++r)
+            runs.push_back(decodeWindow());
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
     };
     std::printf("\nPer window (medians of %d after one untimed; decoder: median of %lld steps from an empty cache), "
                 "float16 decoder weights and cache; the encoder %.1f GFLOP, the decoder reads %.0f MB a token "
                 "(weights and cross keys/values at 2 bytes)\n",
         rounds, static_cast<long long>(windowTokens - 4), work.encoderFlops / 1e9, work.stepBytes(2) / 1e6);
-    std::printf("%-9s %14s %9s %8s %12s %8s %8s %18s\n", "threads", "encoder+mel s", "GFLOP/s", "% sgemm",
-        "decoder ms", "GB/s", "% triad", "window (64 tok) s");
+    std::printf("%-9s %14s %9s %8s %12s %8s %8s %18s %16s\n", "threads", "encoder+mel s", "GFLOP/s", "% sgemm",
+        "decoder ms", "GB/s", "% triad", "window (64 tok) s", "of it encoder s");
     std::vector<WindowFigures> rows;
     for (const int threads : settings) {
         setThreads(threads);
@@ -280,13 +294,15 @@ std::vector<WindowFigures> timeWindows(const WhisperCheckpoint& model, const std
         row.encoder = bench::timeCalls(rounds, encodeWindow).median;
         steps.start(encoded);
         row.token = medianDecoderStep(windowTokens, [&](int32_t t) { return steps.step(t); });
-        row.window = bench::timeCalls(rounds, decodeWindow).median;
+        const auto [window, windowEncoder] = medianWindow();
+        row.window = window;
         const auto& limit = bench::limitAt(limits, threads);
         const double flops = work.encoderFlops / row.encoder / 1e9, rate = work.stepBytes(2) / row.token / 1e9;
         char setting[32];
         std::snprintf(setting, sizeof setting, "%d (%d/%d)", threads, modelThreadCount(), blas::threadCount());
-        std::printf("%-9s %14.3f %9.1f %7.0f%% %12.2f %8.1f %7.0f%% %18.3f\n", setting, row.encoder, flops,
-            100 * flops / limit.sgemmPeak, row.token * 1e3, rate, 100 * rate / limit.bandwidth, row.window);
+        std::printf("%-9s %14.3f %9.1f %7.0f%% %12.2f %8.1f %7.0f%% %18.3f %16.3f\n", setting, row.encoder, flops,
+            100 * flops / limit.sgemmPeak, row.token * 1e3, rate, 100 * rate / limit.bandwidth, row.window,
+            windowEncoder);
         rows.push_back(row);
     }
     printMoreThreadsCheck(rows);
