@@ -24,6 +24,7 @@
 // prediction time, the wall time predictions cover and the share outside
 // them, and the peak resident memory.
 
+#include "bench/Support/MachineLimits.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/ScratchFolders.h"
@@ -424,6 +425,16 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The thread counts the program sets before its first model, so that the
+    // limits are measured at the counts the run uses.
+    platform::configureModelThreads();
+    {
+        std::vector<int> counts{1};
+        for (const int threads : {4, 8, platform::modelThreadCount()})
+            if (threads <= platform::availableProcessors())
+                counts.push_back(threads);
+        ::bench::printMachineLimits(counts);
+    }
     platform::TemporaryFolder scratch("vondrel-processing-bench-");
     // The program's folders live in the scratch folder: the diarizer finds
     // its models under the application support folder there.
@@ -474,7 +485,7 @@ int main(int argc, char** argv)
         state.library().finishSavingLibrary();
 
         const char* wait = std::getenv("OMP_WAIT_POLICY");
-        std::printf("Model threads: %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
+        std::printf("Model threads (the program's defaults): %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
             platform::blas::threadCount(), platform::availableProcessors(), wait ? wait : "(unset)");
         std::printf("Load average at start: %s\n", ::bench::loadAverage().c_str());
         Timeline timeline;
