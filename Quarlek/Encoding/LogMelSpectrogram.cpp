@@ -47,6 +47,15 @@ LogMelSpectrogram::LogMelSpectrogram(int64_t bins)
     if (bins < 1)
         throw std::invalid_argument("A log-mel spectrogram needs at least one mel bin");
     filters_ = slaneyFilters(bins);
+    for (int64_t band = 0; band < bins; ++band) {
+        const float* weights = filters_.data() + band * kBinCount;
+        int64_t first = 0, last = kBinCount;
+        while (first < last && weights[first] == 0.0f)
+            ++first;
+        while (last > first && weights[last - 1] == 0.0f)
+            --last;
+        bandBins_.emplace_back(first, last);
+    }
     window_.resize(kFftSize);
     for (int64_t n = 0; n < kFftSize; ++n) // periodic: the window of kFftSize + 1 points without its last
         window_[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kFftSize));
@@ -73,8 +82,9 @@ std::vector<float> LogMelSpectrogram::compute(std::span<const float> samples) co
         fft.powerSpectrum(frame, power);
         for (int64_t band = 0; band < bins_; ++band) {
             const float* weights = filters_.data() + band * kBinCount;
+            const auto [first, last] = bandBins_[static_cast<size_t>(band)];
             double sum = 0.0;
-            for (int64_t bin = 0; bin < kBinCount; ++bin)
+            for (int64_t bin = first; bin < last; ++bin)
                 sum += static_cast<double>(weights[bin]) * power[bin];
             features[band * kFrames + t] = static_cast<float>(std::log10(std::max(sum, 1e-10)));
         }

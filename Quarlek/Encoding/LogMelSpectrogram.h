@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quarlek {
@@ -35,6 +36,9 @@ public:
 private:
     int64_t bins_;
     std::vector<float> filters_;
+    // Per band, the bins [first, last) its triangle covers: the rest weigh
+    // nothing, and skipping them leaves every sum as it was.
+    std::vector<std::pair<int64_t, int64_t>> bandBins_;
     std::vector<float> window_;
 };
 

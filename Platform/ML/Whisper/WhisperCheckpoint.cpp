@@ -7,6 +7,7 @@
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
 #include "Platform/ML/Whisper/WhisperDecoderStep.h"
 
+#include <ATen/Parallel.h>
 #include <torch/torch.h>
 
 #include <cmath>
@@ -54,14 +55,26 @@ StepNorm stepNorm(const Norm& norm)
         {norm.bias.data_ptr<float>(), norm.bias.data_ptr<float>() + norm.bias.numel()}};
 }
 
-CrossHeads crossHeads(const torch::Tensor& keys, const torch::Tensor& values, int64_t heads, bool half)
+// One window's cross-attention keys and values of every layer, head by head:
+// `projected` is frames × (layers · 2 · width), each layer's keys then its
+// values. The heads are converted on libtorch's threads.
+std::vector<CrossHeads> crossHeads(const torch::Tensor& projected, int64_t layers, int64_t heads, bool half)
 {
-    const int64_t size = keys.size(1) / heads;
-    CrossHeads cross;
-    for (int64_t h = 0; h < heads; ++h) {
-        cross.keys.push_back(stepMatrix(keys.narrow(1, h * size, size), torch::Tensor(), half));
-        cross.values.push_back(stepMatrix(values.narrow(1, h * size, size).t(), torch::Tensor(), half));
+    const int64_t width = projected.size(1) / (2 * layers), size = width / heads;
+    std::vector<CrossHeads> cross(static_cast<size_t>(layers));
+    for (auto& layer : cross) {
+        layer.keys.resize(static_cast<size_t>(heads));
+        layer.values.resize(static_cast<size_t>(heads));
     }
+    at::parallel_for(0, layers * heads, 1, [&](int64_t first, int64_t last) {
+        for (int64_t item = first; item < last; ++item) {
+            const int64_t n = item / heads, h = item % heads;
+            const auto keys = projected.narrow(1, 2 * n * width + h * size, size);
+            const auto values = projected.narrow(1, (2 * n + 1) * width + h * size, size);
+            cross[n].keys[h] = stepMatrix(keys, torch::Tensor(), half);
+            cross[n].values[h] = stepMatrix(values.t(), torch::Tensor(), half);
+        }
+    });
     return cross;
 }
 
@@ -101,7 +114,7 @@ public:
             linear(prefix + ".v_proj", width, width), linear(prefix + ".out_proj", width, width)};
     }
     // A decoder layer's step weights; its cross-attention key and value
-    // projections go to `crossKeys` and `crossValues`, for the windows.
+    // projections go to `crossKey` and `crossValue`, for the windows.
     DecoderStepLayer decoderLayer(const std::string& prefix, const WhisperCheckpoint::Config& config, bool half,
         Linear& crossKey, Linear& crossValue) const
     {
@@ -152,7 +165,9 @@ struct WhisperCheckpoint::Weights {
     std::vector<wc::EncoderLayer> encoderLayers;
     wc::Norm encoderNorm;
     wc::DecoderStepWeights decoder;
-    std::vector<wc::Linear> crossKeys, crossValues; // per decoder layer, run once a window
+    // Every decoder layer's cross-attention key and value projections
+    // stacked, so a window's are one product.
+    wc::Linear crossProjections;
     bool halfDecoder = false;
 };
 
@@ -201,13 +216,15 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
             torch::Tensor(), half);
         const auto positions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
         decoder.positions.assign(positions.data_ptr<float>(), positions.data_ptr<float>() + positions.numel());
+        std::vector<torch::Tensor> crossWeights, crossBiases;
         for (int64_t n = 0; n < config.decoderLayers; ++n) {
             const auto prefix = "model.decoder.layers." + std::to_string(n) + ".";
             wc::Linear key, value;
             decoder.layers.push_back(read.decoderLayer(prefix, config, half, key, value));
-            weights->crossKeys.push_back(std::move(key));
-            weights->crossValues.push_back(std::move(value));
+            crossWeights.insert(crossWeights.end(), {key.weight, value.weight});
+            crossBiases.insert(crossBiases.end(), {torch::zeros({d}), value.bias});
         }
+        weights->crossProjections = {torch::cat(crossWeights), torch::cat(crossBiases)};
         decoder.finalNorm = wc::stepNorm(read.norm("model.decoder.layer_norm", d));
         // The output projection is the token embedding; a file that stores it
         // must store the same shape.
@@ -255,9 +272,8 @@ std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::s
     state->weights = weights_;
     const auto audio = torch::from_blob(const_cast<float*>(encoderOutput.data()), {config_.width, config_.sourcePositions},
         torch::kFloat32).t();
-    for (size_t n = 0; n < weights_->crossKeys.size(); ++n)
-        state->cross.push_back(wc::crossHeads(weights_->crossKeys[n](audio), weights_->crossValues[n](audio),
-            config_.decoderHeads, weights_->halfDecoder));
+    state->cross = wc::crossHeads(weights_->crossProjections(audio), config_.decoderLayers, config_.decoderHeads,
+        weights_->halfDecoder);
     return std::unique_ptr<Window>(new Window(std::move(state)));
 }
 

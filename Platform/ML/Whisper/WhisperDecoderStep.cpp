@@ -1,11 +1,11 @@
 #include "Platform/ML/Whisper/WhisperDecoderStep.h"
 
 #include "Platform/Concurrency/WorkerTeam.h"
+#include "Platform/DSP/Softmax.h"
 #include "Platform/DSP/HalfMatrixVector.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace platform::whisper_checkpoint {
 
@@ -15,18 +15,6 @@ namespace {
 // four items per member, so a member held back delays only a small share.
 constexpr int64_t kRowGranule = 16;
 constexpr int64_t kItemsPerMember = 4;
-
-void softmaxInPlace(float* values, int64_t count)
-{
-    float largest = -std::numeric_limits<float>::infinity();
-    for (int64_t i = 0; i < count; ++i)
-        largest = std::max(largest, values[i]);
-    float total = 0;
-    for (int64_t i = 0; i < count; ++i)
-        total += (values[i] = std::exp(values[i] - largest));
-    for (int64_t i = 0; i < count; ++i)
-        values[i] /= total;
-}
 
 float exactGelu(float x) { return 0.5f * x * (1.0f + std::erf(x * static_cast<float>(M_SQRT1_2))); }
 
@@ -221,10 +209,7 @@ private:
             own += q[c] * k[c];
         }
         weights[position_] = own;
-        const auto scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(size_)));
-        for (int64_t j = 0; j <= position_; ++j)
-            weights[j] *= scale;
-        softmaxInPlace(weights, position_ + 1);
+        softmaxInPlace(weights, position_ + 1, static_cast<float>(1.0 / std::sqrt(static_cast<double>(size_))));
         for (int64_t c = first; c < last; ++c) {
             const float* row = cacheRow(true, layer, c, s.row);
             float sum = weights[position_] * v[c];

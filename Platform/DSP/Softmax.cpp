@@ -1,0 +1,54 @@
+#include "Platform/DSP/Softmax.h"
+
+#include "Platform/DSP/SoftmaxKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+
+namespace softmax_kernels {
+
+void portable(float* values, int64_t count, float scale)
+{
+    float largest = -std::numeric_limits<float>::infinity();
+    for (int64_t i = 0; i < count; ++i)
+        largest = std::max(largest, values[i] * scale);
+    float total = 0;
+    for (int64_t i = 0; i < count; ++i)
+        total += (values[i] = std::exp(values[i] * scale - largest));
+    for (int64_t i = 0; i < count; ++i)
+        values[i] /= total;
+}
+
+} // namespace softmax_kernels
+
+namespace {
+
+void requireAvx2(HalfKernel kernel)
+{
+    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
+        throw std::invalid_argument("This processor cannot run the AVX2 softmax");
+}
+
+} // namespace
+
+void softmaxInPlace(float* values, int64_t count, float scale)
+{
+    softmaxInPlace(fastestHalfKernel(), values, count, scale);
+}
+
+void softmaxInPlace(HalfKernel kernel, float* values, int64_t count, float scale)
+{
+    requireAvx2(kernel);
+    if (count <= 0)
+        return;
+    if (kernel == HalfKernel::avx2)
+        softmax_kernels::avx2(values, count, scale);
+    else
+        softmax_kernels::portable(values, count, scale);
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+// The kernels behind Softmax.h, one per source file so each can be compiled
+// for its own instruction set.
+
+#include <cstdint>
+
+namespace platform::softmax_kernels {
+
+void portable(float* values, int64_t count, float scale);
+void avx2(float* values, int64_t count, float scale);
+
+} // namespace platform::softmax_kernels
