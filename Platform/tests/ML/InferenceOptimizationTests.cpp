@@ -3,7 +3,9 @@
 #include "Platform/Log/Logging.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace platform;
 using namespace mltest;
@@ -59,6 +61,13 @@ double largestRelativeDifference(const std::vector<float>& a, const std::vector<
     return worst;
 }
 
+ModelConfiguration optimizing()
+{
+    ModelConfiguration configuration;
+    configuration.optimizesForInference = true;
+    return configuration;
+}
+
 using InferenceOptimization = ModelFolderTest;
 
 TEST_F(InferenceOptimization, FrozenModelsAnswerAsTheLoadedOnes)
@@ -67,9 +76,7 @@ TEST_F(InferenceOptimization, FrozenModelsAnswerAsTheLoadedOnes)
     std::vector<std::string> warnings;
     const ScopedLogSink sink([&](const LogRecord& record) { warnings.push_back(record.message); }, LogLevel::warning);
     const auto plain = CompiledModel::load(folder);
-    ModelConfiguration optimizing;
-    optimizing.optimizesForInference = true;
-    const CompiledModel optimized[] = {CompiledModel::load(folder, optimizing), plain.optimizedForInference()};
+    const CompiledModel optimized[] = {CompiledModel::load(folder, optimizing()), plain.optimizedForInference()};
     EXPECT_FALSE(plain.configuration().optimizesForInference);
     struct Case {
         int64_t rows, width;
@@ -92,6 +99,33 @@ TEST_F(InferenceOptimization, FrozenModelsAnswerAsTheLoadedOnes)
     }
     // Neither kept the module as loaded.
     EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// The diarizer predicts from several threads at once: a frozen module's
+// oneDNN weights and code are shared by them.
+TEST_F(InferenceOptimization, FrozenModelsPredictFromSeveralThreadsAtOnce)
+{
+    const auto folder = trunkModel().write(root / "Trunk.mlmodelc");
+    const auto plain = CompiledModel::load(folder);
+    const auto frozen = plain.optimizedForInference();
+    std::vector<DictionaryFeatureProvider> inputs;
+    std::vector<std::vector<float>> expected;
+    for (int64_t rows = 1; rows <= 4; ++rows) {
+        inputs.push_back({{"x", testsupport::randomArray({rows, 6, 24}, uint64_t(70 + rows))},
+            {"w", testsupport::randomArray({rows, 12}, uint64_t(80 + rows))}});
+        expected.push_back(plain.prediction(inputs.back()).multiArray("e")->toVector<float>());
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < inputs.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i)
+                if (largestRelativeDifference(frozen.prediction(inputs[t]).multiArray("e")->toVector<float>(), expected[t]) > 1e-4)
+                    ++wrong;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // Freezing turns the weights into constants: the checks in front of the
@@ -127,13 +161,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         model.parameters = c.parameters;
         model.description.inputs = {FeatureDescription::multiArray("x", Type::float32, {4, 8}), FeatureDescription::scalar("n", FeatureType::int64)};
         model.description.outputs = {FeatureDescription::multiArray("y", Type::float32, {})};
-        ModelConfiguration optimizing;
-        optimizing.optimizesForInference = true;
-        const auto loaded = CompiledModel::load(model.write(root / "Guarded.mlmodelc"), optimizing);
+        const auto loaded = CompiledModel::load(model.write(root / "Guarded.mlmodelc"), optimizing());
         const auto input = [&](int64_t n) { return DictionaryFeatureProvider({{"x", FeatureValue(x)}, {"n", FeatureValue(n)}}); };
-        if (c.good >= 0)
-            for (int run = 0; run < 3; ++run)
-                EXPECT_NO_THROW(loaded.prediction(input(c.good)));
+        for (int run = 0; run < 3 && c.good >= 0; ++run)
+            EXPECT_NO_THROW(loaded.prediction(input(c.good)));
         const auto text = modelErrorText(Kind::predictionFailed, [&] { loaded.prediction(input(c.bad)); });
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
     }
