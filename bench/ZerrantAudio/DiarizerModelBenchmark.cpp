@@ -3,15 +3,19 @@
 // of prediction a diarization run makes timed on its own: the floor no run
 // can go below. Prints per-prediction times (the embedding also with a
 // window's speaker masks in one prediction, when the model takes them so)
-// and the floor for recordings of 10 and 60 minutes.
+// and the floor for recordings of 10 and 60 minutes, for the segmentation
+// and embedding models as loaded and frozen for inference (the diarizer runs
+// the embedding frozen), how far the two answers differ, and the embedding
+// trunk's convolution GFLOP/s beside a 2048³ sgemm's at the same threads
+// (OMP_NUM_THREADS sets both counts).
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
 //   build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
-#include "Platform/ML/MultiArray.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/MultiArray.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
 

@@ -67,8 +67,9 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
     const auto core = request({std::string(names::segmentationFile), std::string(names::embeddingFile),
                                   std::string(names::pldaRhoFile)},
         platform::ComputeUnits::all);
-    // Frozen for inference: the embedding's convolutions are most of a run.
-    const auto segmentation = take(core, names::segmentationFile, names::segmentation).optimizedForInference();
+    const auto& segmentation = take(core, names::segmentationFile, names::segmentation);
+    // Frozen for inference: the embedding's convolutions are most of a run
+    // (the segmentation's recurrent layers gain nothing from it).
     const auto embedding = take(core, names::embeddingFile, names::embedding).optimizedForInference();
     const auto& plda = take(core, names::pldaRhoFile, names::pldaRho);
     const auto fbankSet = request({std::string(names::fbankFile)}, platform::ComputeUnits::cpuOnly);

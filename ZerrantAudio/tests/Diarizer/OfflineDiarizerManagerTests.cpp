@@ -229,17 +229,16 @@ TEST_F(OfflineDiarizerManagerTest, AFailingStageStopsTheOtherAndItsErrorPassesOn
     EXPECT_EQ(logged("Embedding extraction produced 0 vectors in "), 1u);
 }
 
-// The diarizer runs its segmentation and embedding models frozen for
-// inference; the models as loaded give the same run, the short last window
-// and every number of masks per prediction included.
+// The diarizer runs its embedding model frozen for inference; the model as
+// loaded gives the same run, the short last window and every number of
+// masks per prediction included.
 TEST_F(OfflineDiarizerManagerTest, FrozenModelsGiveTheSameRunAsTheLoadedOnes)
 {
     auto frozen = preparedManager();
     const auto& models = *frozen.models();
-    EXPECT_TRUE(models.segmentationModel.configuration().optimizesForInference);
+    EXPECT_FALSE(models.segmentationModel.configuration().optimizesForInference);
     EXPECT_TRUE(models.embeddingModel.configuration().optimizesForInference);
     auto loaded = models;
-    loaded.segmentationModel = platform::CompiledModel::load(models.segmentationModel.url());
     loaded.embeddingModel = platform::CompiledModel::load(models.embeddingModel.url());
     OfflineDiarizerManager plain;
     plain.initialize(loaded);
