@@ -42,12 +42,21 @@ void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t 
     halfMatrixVector(fastestHalfKernel(), rows, columns, a, lda, x, bias, y);
 }
 
+namespace {
+
+void checkMatrixShape(int64_t rows, int64_t columns, int64_t lda)
+{
+    if (rows < 0 || columns < 0 || lda < columns)
+        throw std::invalid_argument("A matrix of " + std::to_string(rows) + " × " + std::to_string(columns)
+            + " cannot have rows of " + std::to_string(lda));
+}
+
+} // namespace
+
 void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
     const float* x, const float* bias, float* y)
 {
-    if (rows < 0 || columns < 0 || lda < columns)
-        throw std::invalid_argument("A half-precision matrix of " + std::to_string(rows) + " × "
-            + std::to_string(columns) + " cannot have rows of " + std::to_string(lda));
+    checkMatrixShape(rows, columns, lda);
     switch (kernel) {
     case HalfKernel::portable:
         return half_kernels::portable(rows, columns, a, lda, x, bias, y);
@@ -55,6 +64,23 @@ void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const ui
         requireRunnable(kernel);
         return half_kernels::avx2(rows, columns, a, lda, x, bias, y);
     }
+}
+
+void floatMatrixVector(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x,
+    const float* bias, float* y)
+{
+    floatMatrixVector(fastestHalfKernel(), rows, columns, a, lda, x, bias, y);
+}
+
+void floatMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const float* a, int64_t lda,
+    const float* x, const float* bias, float* y)
+{
+    checkMatrixShape(rows, columns, lda);
+    requireRunnable(kernel);
+    if (kernel == HalfKernel::avx2)
+        half_kernels::floatAvx2(rows, columns, a, lda, x, bias, y);
+    else
+        half_kernels::floatPortable(rows, columns, a, lda, x, bias, y);
 }
 
 void widenHalves(const uint16_t* source, float* destination, int64_t count)

@@ -28,6 +28,13 @@ void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t 
 void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
     const float* x, const float* bias, float* y);
 
+// The same over single-precision weights, for callers that keep some
+// matrices in float32 beside half-precision ones.
+void floatMatrixVector(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x,
+    const float* bias, float* y);
+void floatMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const float* a, int64_t lda,
+    const float* x, const float* bias, float* y);
+
 // destination[i] = the value of the half-precision bits source[i], i < count,
 // infinities, NaNs and subnormals included.
 void widenHalves(const uint16_t* source, float* destination, int64_t count);

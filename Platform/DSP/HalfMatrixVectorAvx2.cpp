@@ -39,49 +39,57 @@ VONDREL_AVX2 inline __m256 tailFloats(const float* p, int64_t count)
     return _mm256_load_ps(padded);
 }
 
+struct HalfRows {
+    const uint16_t* a;
+    VONDREL_AVX2 __m256 load(int64_t i) const { return loadHalves(a + i); }
+    VONDREL_AVX2 __m256 tail(int64_t i, int64_t count) const { return tailHalves(a + i, count); }
+};
+
+struct FloatRows {
+    const float* a;
+    VONDREL_AVX2 __m256 load(int64_t i) const { return _mm256_loadu_ps(a + i); }
+    VONDREL_AVX2 __m256 tail(int64_t i, int64_t count) const { return tailFloats(a + i, count); }
+};
+
+// One row at a time, two sums of eight lanes: one stream through memory a
+// row keeps the prefetchers ahead (measured: more than twice the rate of
+// four interleaved rows on large matrices, at one thread and at eight).
+template <typename Rows>
+VONDREL_AVX2 inline void rowsTimesVector(int64_t rows, int64_t columns, Rows matrix, int64_t lda, const float* x,
+    const float* bias, float* y)
+{
+    const int64_t pairs = columns - columns % 16;
+    const int64_t body = columns - columns % 8;
+    const int64_t tail = columns - body;
+    const __m256 xTail = tail ? tailFloats(x + body, tail) : _mm256_setzero_ps();
+    for (int64_t r = 0; r < rows; ++r) {
+        const int64_t row = r * lda;
+        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+        int64_t c = 0;
+        for (; c < pairs; c += 16) {
+            s0 = _mm256_fmadd_ps(matrix.load(row + c), _mm256_loadu_ps(x + c), s0);
+            s1 = _mm256_fmadd_ps(matrix.load(row + c + 8), _mm256_loadu_ps(x + c + 8), s1);
+        }
+        if (c < body)
+            s0 = _mm256_fmadd_ps(matrix.load(row + c), _mm256_loadu_ps(x + c), s0);
+        if (tail)
+            s1 = _mm256_fmadd_ps(matrix.tail(row + body, tail), xTail, s1);
+        y[r] = sumLanes(_mm256_add_ps(s0, s1)) + (bias ? bias[r] : 0.0f);
+    }
+}
+
 } // namespace
 
 VONDREL_AVX2 void avx2(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x,
     const float* bias, float* y)
 {
-    const int64_t body = columns - columns % 8;
-    const int64_t tail = columns - body;
-    const __m256 xTail = tail ? tailFloats(x + body, tail) : _mm256_setzero_ps();
-    int64_t r = 0;
-    // Four rows at a time share each load of x.
-    for (; r + 4 <= rows; r += 4) {
-        const uint16_t* row0 = a + r * lda;
-        const uint16_t* row1 = row0 + lda;
-        const uint16_t* row2 = row1 + lda;
-        const uint16_t* row3 = row2 + lda;
-        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
-        for (int64_t c = 0; c < body; c += 8) {
-            const __m256 xv = _mm256_loadu_ps(x + c);
-            s0 = _mm256_fmadd_ps(loadHalves(row0 + c), xv, s0);
-            s1 = _mm256_fmadd_ps(loadHalves(row1 + c), xv, s1);
-            s2 = _mm256_fmadd_ps(loadHalves(row2 + c), xv, s2);
-            s3 = _mm256_fmadd_ps(loadHalves(row3 + c), xv, s3);
-        }
-        if (tail) {
-            s0 = _mm256_fmadd_ps(tailHalves(row0 + body, tail), xTail, s0);
-            s1 = _mm256_fmadd_ps(tailHalves(row1 + body, tail), xTail, s1);
-            s2 = _mm256_fmadd_ps(tailHalves(row2 + body, tail), xTail, s2);
-            s3 = _mm256_fmadd_ps(tailHalves(row3 + body, tail), xTail, s3);
-        }
-        y[r] = sumLanes(s0) + (bias ? bias[r] : 0.0f);
-        y[r + 1] = sumLanes(s1) + (bias ? bias[r + 1] : 0.0f);
-        y[r + 2] = sumLanes(s2) + (bias ? bias[r + 2] : 0.0f);
-        y[r + 3] = sumLanes(s3) + (bias ? bias[r + 3] : 0.0f);
-    }
-    for (; r < rows; ++r) {
-        const uint16_t* row = a + r * lda;
-        __m256 s = _mm256_setzero_ps();
-        for (int64_t c = 0; c < body; c += 8)
-            s = _mm256_fmadd_ps(loadHalves(row + c), _mm256_loadu_ps(x + c), s);
-        if (tail)
-            s = _mm256_fmadd_ps(tailHalves(row + body, tail), xTail, s);
-        y[r] = sumLanes(s) + (bias ? bias[r] : 0.0f);
-    }
+    rowsTimesVector(rows, columns, HalfRows{a}, lda, x, bias, y);
+}
+
+VONDREL_AVX2 void floatAvx2(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x,
+    const float* bias, float* y)
+{
+    rowsTimesVector(rows, columns, FloatRows{a}, lda, x, bias, y);
 }
 
 VONDREL_AVX2 void widenAvx2(const uint16_t* source, float* destination, int64_t count)

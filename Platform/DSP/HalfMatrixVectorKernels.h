@@ -12,6 +12,11 @@ void portable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, con
 void avx2(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, const float* bias,
     float* y);
 
+void floatPortable(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x, const float* bias,
+    float* y);
+void floatAvx2(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x, const float* bias,
+    float* y);
+
 void widenPortable(const uint16_t* source, float* destination, int64_t count);
 void widenAvx2(const uint16_t* source, float* destination, int64_t count);
 

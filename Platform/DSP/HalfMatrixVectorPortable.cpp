@@ -26,21 +26,37 @@ inline float widenHalf(uint16_t bits)
 
 } // namespace
 
-void portable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, const float* bias,
-    float* y)
+namespace {
+
+template <typename Widen>
+void rowsTimesVector(int64_t rows, int64_t columns, int64_t lda, const float* x, const float* bias, float* y,
+    Widen widen)
 {
     for (int64_t r = 0; r < rows; ++r) {
-        const uint16_t* row = a + r * lda;
         // Four partial sums, as the vector kernel keeps lanes, so long rows lose less.
         float sums[4] = {0, 0, 0, 0};
         int64_t c = 0;
         for (; c + 4 <= columns; c += 4)
             for (int lane = 0; lane < 4; ++lane)
-                sums[lane] += widenHalf(row[c + lane]) * x[c + lane];
+                sums[lane] += widen(r * lda + c + lane) * x[c + lane];
         for (; c < columns; ++c)
-            sums[0] += widenHalf(row[c]) * x[c];
+            sums[0] += widen(r * lda + c) * x[c];
         y[r] = (sums[0] + sums[1]) + (sums[2] + sums[3]) + (bias ? bias[r] : 0.0f);
     }
+}
+
+} // namespace
+
+void portable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, const float* bias,
+    float* y)
+{
+    rowsTimesVector(rows, columns, lda, x, bias, y, [a](int64_t i) { return widenHalf(a[i]); });
+}
+
+void floatPortable(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x, const float* bias,
+    float* y)
+{
+    rowsTimesVector(rows, columns, lda, x, bias, y, [a](int64_t i) { return a[i]; });
 }
 
 void widenPortable(const uint16_t* source, float* destination, int64_t count)

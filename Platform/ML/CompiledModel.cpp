@@ -217,7 +217,7 @@ const at::Tensor* findTensor(const c10::impl::GenericDict& dictionary, const std
     return &entry->value().toTensor();
 }
 
-std::atomic<PredictionObserver> predictionObserver{nullptr};
+std::atomic<PredictionObserver> currentObserver{nullptr};
 
 // Freezes the model's module in place of the loaded one; a module that
 // cannot be frozen keeps running as loaded.
@@ -301,7 +301,7 @@ DictionaryFeatureProvider predict(const CompiledModel::Impl& model, const Featur
 DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeatureProvider& input, StateBuffers* state,
     const PredictionOptions& options)
 {
-    const auto observer = predictionObserver.load(std::memory_order_relaxed);
+    const auto observer = currentObserver.load(std::memory_order_relaxed);
     if (!observer)
         return predict(model, input, state, options);
     const auto start = std::chrono::steady_clock::now();
@@ -314,7 +314,12 @@ DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeaturePro
 
 void setPredictionObserver(PredictionObserver observer)
 {
-    predictionObserver.store(observer, std::memory_order_relaxed);
+    currentObserver.store(observer, std::memory_order_relaxed);
+}
+
+PredictionObserver predictionObserver()
+{
+    return currentObserver.load(std::memory_order_relaxed);
 }
 
 CompiledModel::CompiledModel(std::shared_ptr<const Impl> impl)

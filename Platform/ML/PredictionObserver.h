@@ -11,5 +11,30 @@ using PredictionObserver = void (*)(std::chrono::steady_clock::time_point start,
 
 // Null turns it off. Predictions already running may still report once.
 void setPredictionObserver(PredictionObserver observer);
+// The one set, or null.
+PredictionObserver predictionObserver();
+
+// Reports the span of its own life as one prediction, for models computed
+// outside the model runtime.
+class ObservedPrediction {
+public:
+    ObservedPrediction()
+        : observer_(predictionObserver())
+    {
+        if (observer_)
+            start_ = std::chrono::steady_clock::now();
+    }
+    ~ObservedPrediction()
+    {
+        if (observer_)
+            observer_(start_, std::chrono::steady_clock::now());
+    }
+    ObservedPrediction(const ObservedPrediction&) = delete;
+    ObservedPrediction& operator=(const ObservedPrediction&) = delete;
+
+private:
+    PredictionObserver observer_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 } // namespace platform

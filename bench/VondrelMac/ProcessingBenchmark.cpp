@@ -10,20 +10,26 @@
 // for the Anthropic API that answers at once.
 //
 //   /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py /tmp/pipeline-models
-//   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3] [--log]
+//   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3]
+//       [--recogniser checkpoint|torchscript] [--tokens 64] [--log]
 //
 // --minutes: the recording's length (60 by default; 10 for a quick run);
-// --voices: 2 or 3; --log: the program's log lines on standard error.
+// --voices: 2 or 3; --recogniser: the public-layout checkpoint the program
+// downloads by default (scripted by a logits filter, --tokens word tokens a
+// window), or the TorchScript folder (scripted when it was made); --log: the
+// program's log lines on standard error.
 //
 // Prints the real-time factor (processing seconds per second of audio), the
 // time of each stage as the state's published changes show it, the summed
 // prediction time, the wall time predictions cover and the share outside
 // them, and the peak resident memory.
 
+#include "bench/Support/MachineLimits.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
 #include "bench/Support/ScratchFolders.h"
 #include "bench/Support/Timing.h"
+#include "bench/VondrelMac/ScriptedWindowFilter.h"
 
 #include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Concurrency/Clock.h"
@@ -38,6 +44,7 @@
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Tokenizers/Testing/TokenizerFiles.h"
 #include "Quarlek/Engine/Quarlek.h"
+#include "Quarlek/TextDecoder/TextDecoding.h"
 #include "Quarlek/Testing/WhisperTestTokenizer.h"
 #include "VondrelCore/Capture/WavFileWriter.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
@@ -102,7 +109,9 @@ std::string recogniserTokenizerJson()
     for (size_t w = 0; w < kWordCount; ++w)
         merges.emplace_back(std::string(" ").append(syllable(w / syllables)), syllable(w % syllables));
     std::vector<platform::testsupport::TestAddedToken> added;
-    for (const auto& token : platform::parseJson(quarlek::testsupport::whisperTestTokenizerJson()).at("added_tokens"))
+    // Kept whole: a range over a member of a temporary would dangle.
+    const auto special = platform::parseJson(quarlek::testsupport::whisperTestTokenizerJson());
+    for (const auto& token : special.at("added_tokens"))
         added.push_back({token.at("id").get<int64_t>(), token.at("content").get<std::string>()});
     return platform::writeJson(platform::testsupport::byteLevelTokenizerJson(merges, added));
 }
@@ -300,7 +309,8 @@ std::unique_ptr<platform::LoopbackServer> anthropicStandIn()
 // The program's own services but for the recogniser's model folder, the
 // embedding model's and a clock without the diarization timeout; keys,
 // settings and folders in the scratch folder.
-AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& recogniser, const fs::path& embedding)
+AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& recogniser, const fs::path& embedding,
+    std::optional<int64_t> scriptedWords)
 {
     auto settings = std::make_shared<SettingsStore>(scratch / "settings.conf");
     settings->setString("vondrel.recordingsStoragePath", (scratch / "Recordings").string());
@@ -313,10 +323,14 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
     environment.keyOptions.supportFolder = scratch / "support";
     environment.accountFullName = [] { return std::string("Dana Scully"); };
     environment.clock = std::make_shared<NoTimeoutClock>();
-    environment.makeTranscriptionEngine = [recogniser] {
-        return std::make_shared<QuarlekEngine>([recogniser](const std::string&) {
-            return quarlek::Quarlek::create(quarlek::QuarlekConfig{
+    environment.makeTranscriptionEngine = [recogniser, scriptedWords] {
+        return std::make_shared<QuarlekEngine>([recogniser, scriptedWords](const std::string&) {
+            auto engine = quarlek::Quarlek::create(quarlek::QuarlekConfig{
                 .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});
+            if (scriptedWords)
+                engine->textDecoder()->setLogitsFilters(quarlek::LogitsFilterList{
+                    std::make_shared<vondrel::bench::ScriptedWindowFilter>(kFirstWordToken, kWordCount, *scriptedWords)});
+            return engine;
         });
     };
     environment.makeEmbeddingService = [embedding](const std::string&) {
@@ -366,6 +380,8 @@ struct Arguments {
     fs::path models;
     double minutes = 60;
     int voices = 3;
+    bool checkpoint = true;
+    int64_t tokens = 64;
     bool log = false;
 };
 
@@ -386,6 +402,10 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.minutes = std::atof(argv[i + 1]);
         else if (name == "--voices")
             arguments.voices = std::clamp(std::atoi(argv[i + 1]), 2, 3);
+        else if (name == "--tokens")
+            arguments.tokens = std::clamp(std::atoi(argv[i + 1]), 1, 200);
+        else if (name == "--recogniser" && (std::string(argv[i + 1]) == "checkpoint" || std::string(argv[i + 1]) == "torchscript"))
+            arguments.checkpoint = std::string(argv[i + 1]) == "checkpoint";
         else
             return std::nullopt;
         ++i;
@@ -399,10 +419,22 @@ int main(int argc, char** argv)
 {
     const auto arguments = parse(argc, argv);
     if (!arguments) {
-        std::fprintf(stderr, "usage: %s <models directory> [--minutes 60] [--voices 3] [--log]\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s <models directory> [--minutes 60] [--voices 3] [--recogniser checkpoint|torchscript] [--tokens 64] [--log]\n",
+            argv[0]);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The thread counts the program sets before its first model, so that the
+    // limits are measured at the counts the run uses.
+    platform::configureModelThreads();
+    {
+        std::vector<int> counts{1};
+        for (const int threads : {4, 8, platform::modelThreadCount()})
+            if (threads <= platform::availableProcessors())
+                counts.push_back(threads);
+        ::bench::printMachineLimits(counts);
+    }
     platform::TemporaryFolder scratch("vondrel-processing-bench-");
     // The program's folders live in the scratch folder: the diarizer finds
     // its models under the application support folder there.
@@ -420,13 +452,19 @@ int main(int argc, char** argv)
         fs::create_directory_symlink(models / "speaker-diarization", diarizerModels / "speaker-diarization");
         const fs::path recogniser = scratch / "recogniser";
         fs::create_directories(recogniser);
-        for (const char* stage : {"MelSpectrogram.mlmodelc", "AudioEncoder.mlmodelc", "TextDecoder.mlmodelc"})
-            fs::create_directory_symlink(models / "recogniser" / stage, recogniser / stage);
+        if (arguments->checkpoint)
+            for (const char* file : {"config.json", "generation_config.json", "model.safetensors"})
+                fs::create_symlink(models / "recogniser-checkpoint" / "checkpoint" / file, recogniser / file);
+        else
+            for (const char* stage : {"MelSpectrogram.mlmodelc", "AudioEncoder.mlmodelc", "TextDecoder.mlmodelc"})
+                fs::create_directory_symlink(models / "recogniser" / stage, recogniser / stage);
         platform::writeFileAtomically(recogniser / "tokenizer.json", recogniserTokenizerJson());
         const fs::path embedding = writeEmbeddingModel(scratch / "embedding");
 
         const auto anthropic = anthropicStandIn();
-        AppState state(benchEnvironment(scratch.path(), recogniser, embedding));
+        AppState state(benchEnvironment(scratch.path(), recogniser, embedding,
+            arguments->checkpoint ? std::optional<int64_t>(arguments->tokens) : std::nullopt));
+        std::printf("Recogniser: %s\n", arguments->checkpoint ? "public-layout checkpoint (float16 decoder weights)" : "TorchScript folder");
         state.settings().setAISummaryModel(AISummaryModel::sonnet);
         // Two names seen in two recordings or more name the first speakers.
         state.library().setLearnedSpeakers({{"Ana", 3, std::chrono::system_clock::now()}, {"Bo", 2, std::chrono::system_clock::now()}});
@@ -447,7 +485,7 @@ int main(int argc, char** argv)
         state.library().finishSavingLibrary();
 
         const char* wait = std::getenv("OMP_WAIT_POLICY");
-        std::printf("Model threads: %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
+        std::printf("Model threads (the program's defaults): %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
             platform::blas::threadCount(), platform::availableProcessors(), wait ? wait : "(unset)");
         std::printf("Load average at start: %s\n", ::bench::loadAverage().c_str());
         Timeline timeline;

@@ -7,7 +7,9 @@ them so that a run does the work of a real meeting.
     /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py <models directory> [--tokens 64]
 
 writes <models directory>/recogniser/ (MelSpectrogram, AudioEncoder and
-TextDecoder .mlmodelc) and <models directory>/speaker-diarization/.
+TextDecoder .mlmodelc), <models directory>/recogniser-checkpoint/checkpoint/
+(the same size in the public layout, which the benchmark scripts with a
+logits filter) and <models directory>/speaker-diarization/.
 
 - The text decoder still computes everything, but a large bias on its logits
   scripts each 30 s window: English, a start time, `--tokens` word tokens,
@@ -114,6 +116,8 @@ def main():
     recogniser = os.path.join(root, "recogniser")
     subprocess.run([sys.executable, os.path.join(HERE, "..", "Quarlek", "make_recogniser_models.py"), recogniser], check=True)
     subprocess.run([sys.executable, os.path.join(HERE, "..", "ZerrantAudio", "make_diarizer_models.py"), root], check=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "Quarlek", "Testing", "make_whisper_checkpoint.py"),
+                    "--size", "base", os.path.join(root, "recogniser-checkpoint")], check=True)
 
     cache_shape = [1, 6 * 512, 1, 224]
     mask = torch.zeros(1, 224, dtype=torch.int32)

@@ -1,15 +1,12 @@
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
-#include "Platform/DSP/Blas.h"
-#include "Platform/DSP/HalfMatrixVector.h"
 #include "Platform/ML/EmbeddingModelError.h"
-#include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/PredictionObserver.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
-#include "Platform/ML/Whisper/WhisperSelfAttention.h"
+#include "Platform/ML/Whisper/WhisperDecoderStep.h"
 
-#include <ATen/Parallel.h>
 #include <torch/torch.h>
 
 #include <cmath>
@@ -43,138 +40,35 @@ struct Attention {
     Linear query, key, value, out;
 };
 
-// Largest magnitude a half-precision number holds.
-constexpr float kHalfLargest = 65504.0f;
-// Rows of one task of a half-precision product: enough bytes that a task
-// outweighs handing it to a thread.
-constexpr int64_t kHalfRowsPerTask = 64;
-
-// A decoder projection applied to one row at a time. Each token reads every
-// weight once, so the step is bound by memory: the weights may be kept as
-// half-precision bits (half the bytes), widened as they are multiplied.
-struct StepLinear {
-    Linear full;                // its weight undefined once kept in half precision
-    std::vector<uint16_t> half; // out × in, row-major
-    int64_t out = 0, in = 0;
-
-    // Keeps `linear` in half precision when asked and every weight fits.
-    static StepLinear of(Linear linear, bool halfPrecision)
-    {
-        StepLinear step{std::move(linear), {}, 0, 0};
-        step.out = step.full.weight.size(0);
-        step.in = step.full.weight.size(1);
-        if (halfPrecision && step.full.weight.abs().max().item<float>() <= kHalfLargest) {
-            step.half.resize(static_cast<size_t>(step.out * step.in));
-            convertFloatToHalf(step.full.weight.data_ptr<float>(), step.half.data(), step.half.size());
-            step.full.weight = torch::Tensor();
-        }
-        return step;
-    }
-
-    // y ← W·x (+ bias) on this thread: x holds in values, y out.
-    void multiply(const float* x, float* y) const
-    {
-        const float* bias = full.bias.defined() ? full.bias.data_ptr<float>() : nullptr;
-        if (!half.empty())
-            return halfMatrixVector(out, in, half.data(), in, x, bias, y);
-        blas::gemv(blas::Transpose::no, static_cast<int32_t>(out), static_cast<int32_t>(in), 1.0f,
-            full.weight.data_ptr<float>(), static_cast<int32_t>(in), x, 0.0f, y);
-        if (bias)
-            for (int64_t r = 0; r < out; ++r)
-                y[r] += bias[r];
-    }
-
-    // x: 1 × in. Gives 1 × out.
-    torch::Tensor operator()(const torch::Tensor& x) const
-    {
-        if (half.empty())
-            return full(x);
-        const auto input = x.contiguous();
-        auto y = torch::empty({1, out}, torch::kFloat32);
-        const float* xs = input.data_ptr<float>();
-        const float* bias = full.bias.defined() ? full.bias.data_ptr<float>() : nullptr;
-        float* ys = y.data_ptr<float>();
-        at::parallel_for(0, out, kHalfRowsPerTask, [&](int64_t first, int64_t last) {
-            halfMatrixVector(last - first, in, half.data() + first * in, in, xs, bias ? bias + first : nullptr, ys + first);
-        });
-        return y;
-    }
-
-    // Row `r` of the weight, widened: 1-D of in.
-    torch::Tensor row(int64_t r) const
-    {
-        if (half.empty())
-            return full.weight[r];
-        auto values = torch::empty({in}, torch::kFloat32);
-        convertHalfToFloat(half.data() + r * in, values.data_ptr<float>(), static_cast<size_t>(in));
-        return values;
-    }
-};
-
-// Self-attention over the cache and cross-attention over the window: the
-// cross keys and values are projected once per window, in float32.
-struct DecoderAttention {
-    StepLinear projections; // query, key and value stacked: one product a token
-    StepLinear out;
-};
-
-struct CrossAttention {
-    StepLinear query, out;
-    Linear key, value;
-};
-
-// One window's cross-attention keys and values of a layer, head by head, laid
-// out so each product is a matrix-vector one over contiguous rows.
-struct CrossHeads {
-    std::vector<StepLinear> keys;   // per head: source positions × head size
-    std::vector<StepLinear> values; // per head: head size × source positions
-};
+// A float32 tensor as a decoder step's matrix.
+StepMatrix stepMatrix(const torch::Tensor& weight, const torch::Tensor& bias, bool half)
+{
+    const auto dense = weight.contiguous();
+    return StepMatrix::of(dense.data_ptr<float>(), dense.size(0), dense.size(1),
+        bias.defined() ? bias.contiguous().data_ptr<float>() : nullptr, half);
+}
+StepMatrix stepMatrix(const Linear& linear, bool half) { return stepMatrix(linear.weight, linear.bias, half); }
+StepNorm stepNorm(const Norm& norm)
+{
+    return {{norm.weight.data_ptr<float>(), norm.weight.data_ptr<float>() + norm.weight.numel()},
+        {norm.bias.data_ptr<float>(), norm.bias.data_ptr<float>() + norm.bias.numel()}};
+}
 
 CrossHeads crossHeads(const torch::Tensor& keys, const torch::Tensor& values, int64_t heads, bool half)
 {
     const int64_t size = keys.size(1) / heads;
     CrossHeads cross;
     for (int64_t h = 0; h < heads; ++h) {
-        cross.keys.push_back(StepLinear::of({keys.narrow(1, h * size, size).contiguous(), torch::Tensor()}, half));
-        cross.values.push_back(StepLinear::of({values.narrow(1, h * size, size).t().contiguous(), torch::Tensor()}, half));
+        cross.keys.push_back(stepMatrix(keys.narrow(1, h * size, size), torch::Tensor(), half));
+        cross.values.push_back(stepMatrix(values.narrow(1, h * size, size).t(), torch::Tensor(), half));
     }
     return cross;
-}
-
-// q (1 × width) attends to the window's frames, the heads spread over the
-// threads. Gives 1 × width and, in `weights`, heads × source positions.
-torch::Tensor crossAttend(const torch::Tensor& q, const CrossHeads& cross, torch::Tensor& weights)
-{
-    const auto heads = static_cast<int64_t>(cross.keys.size());
-    const int64_t size = cross.values.front().out, frames = cross.keys.front().out;
-    const auto query = (q * (1.0 / std::sqrt(static_cast<double>(size)))).contiguous();
-    weights = torch::empty({heads, frames}, torch::kFloat32);
-    auto output = torch::empty({1, heads * size}, torch::kFloat32);
-    const float* qs = query.data_ptr<float>();
-    float* weightRows = weights.data_ptr<float>();
-    float* out = output.data_ptr<float>();
-    at::parallel_for(0, heads, 1, [&](int64_t first, int64_t last) {
-        for (int64_t h = first; h < last; ++h) {
-            float* row = weightRows + h * frames;
-            cross.keys[h].multiply(qs + h * size, row);
-            softmaxInPlace(row, frames);
-            cross.values[h].multiply(row, out + h * size);
-        }
-    });
-    return output;
 }
 
 struct EncoderLayer {
     Norm attentionNorm, mlpNorm;
     Attention attention;
     Linear fc1, fc2;
-};
-
-struct DecoderLayer {
-    Norm selfNorm, crossNorm, mlpNorm;
-    DecoderAttention self;
-    CrossAttention cross;
-    StepLinear fc1, fc2;
 };
 
 class WeightReader {
@@ -206,22 +100,22 @@ public:
         return {linear(prefix + ".q_proj", width, width), linear(prefix + ".k_proj", width, width, false),
             linear(prefix + ".v_proj", width, width), linear(prefix + ".out_proj", width, width)};
     }
-    StepLinear step(const std::string& prefix, int64_t out, int64_t in, bool half) const
-    {
-        return StepLinear::of(linear(prefix, out, in), half);
-    }
-    DecoderLayer decoderLayer(const std::string& prefix, const WhisperCheckpoint::Config& config, bool half) const
+    // A decoder layer's step weights; its cross-attention key and value
+    // projections go to `crossKeys` and `crossValues`, for the windows.
+    DecoderStepLayer decoderLayer(const std::string& prefix, const WhisperCheckpoint::Config& config, bool half,
+        Linear& crossKey, Linear& crossValue) const
     {
         const int64_t d = config.width;
         Attention self = attention(prefix + "self_attn", d), cross = attention(prefix + "encoder_attn", d);
-        const auto kept = [half](Linear l) { return StepLinear::of(std::move(l), half); };
-        return {norm(prefix + "self_attn_layer_norm", d), norm(prefix + "encoder_attn_layer_norm", d),
-            norm(prefix + "final_layer_norm", d),
-            {kept({torch::cat({self.query.weight, self.key.weight, self.value.weight}),
-                 torch::cat({self.query.bias, torch::zeros_like(self.query.bias), self.value.bias})}),
-                kept(self.out)},
-            {kept(cross.query), kept(cross.out), cross.key, cross.value},
-            step(prefix + "fc1", config.decoderFfn, d, half), step(prefix + "fc2", d, config.decoderFfn, half)};
+        crossKey = cross.key;
+        crossValue = cross.value;
+        return {stepNorm(norm(prefix + "self_attn_layer_norm", d)), stepNorm(norm(prefix + "encoder_attn_layer_norm", d)),
+            stepNorm(norm(prefix + "final_layer_norm", d)),
+            stepMatrix(torch::cat({self.query.weight, self.key.weight, self.value.weight}),
+                torch::cat({self.query.bias, torch::zeros_like(self.query.bias), self.value.bias}), half),
+            stepMatrix(self.out, half), stepMatrix(cross.query, half), stepMatrix(cross.out, half),
+            stepMatrix(linear(prefix + "fc1", config.decoderFfn, d), half),
+            stepMatrix(linear(prefix + "fc2", d, config.decoderFfn), half)};
     }
 
 private:
@@ -257,10 +151,8 @@ struct WhisperCheckpoint::Weights {
     torch::Tensor conv1Weight, conv1Bias, conv2Weight, conv2Bias, encoderPositions;
     std::vector<wc::EncoderLayer> encoderLayers;
     wc::Norm encoderNorm;
-    wc::StepLinear tokenEmbedding; // also the output projection of the logits
-    torch::Tensor decoderPositions;
-    std::vector<wc::DecoderLayer> decoderLayers;
-    wc::Norm decoderNorm;
+    wc::DecoderStepWeights decoder;
+    std::vector<wc::Linear> crossKeys, crossValues; // per decoder layer, run once a window
     bool halfDecoder = false;
 };
 
@@ -304,14 +196,19 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
                 read.linear(prefix + "fc1", config.encoderFfn, d), read.linear(prefix + "fc2", d, config.encoderFfn)});
         }
         weights->encoderNorm = read.norm("model.encoder.layer_norm", d);
-        weights->tokenEmbedding = wc::StepLinear::of(
-            {read("model.decoder.embed_tokens.weight", {config.vocabularySize, d}), torch::Tensor()}, half);
-        weights->decoderPositions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
+        auto& decoder = weights->decoder;
+        decoder.tokenEmbedding = wc::stepMatrix(read("model.decoder.embed_tokens.weight", {config.vocabularySize, d}),
+            torch::Tensor(), half);
+        const auto positions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
+        decoder.positions.assign(positions.data_ptr<float>(), positions.data_ptr<float>() + positions.numel());
         for (int64_t n = 0; n < config.decoderLayers; ++n) {
             const auto prefix = "model.decoder.layers." + std::to_string(n) + ".";
-            weights->decoderLayers.push_back(read.decoderLayer(prefix, config, half));
+            wc::Linear key, value;
+            decoder.layers.push_back(read.decoderLayer(prefix, config, half, key, value));
+            weights->crossKeys.push_back(std::move(key));
+            weights->crossValues.push_back(std::move(value));
         }
-        weights->decoderNorm = read.norm("model.decoder.layer_norm", d);
+        decoder.finalNorm = wc::stepNorm(read.norm("model.decoder.layer_norm", d));
         // The output projection is the token embedding; a file that stores it
         // must store the same shape.
         if (file.contains("proj_out.weight") && file.tensor("proj_out.weight").shape != std::vector<int64_t>{config.vocabularySize, d})
@@ -329,6 +226,7 @@ std::vector<float> WhisperCheckpoint::encode(std::span<const float> mel) const
     if (static_cast<int64_t>(mel.size()) != config_.melBins * frames)
         throw std::invalid_argument("The encoder takes " + std::to_string(config_.melBins) + " × "
             + std::to_string(frames) + " features, not " + std::to_string(mel.size()));
+    const ObservedPrediction observed;
     torch::InferenceMode inference;
     const Weights& w = *weights_;
     auto input = torch::from_blob(const_cast<float*>(mel.data()), {1, config_.melBins, frames}, torch::kFloat32);
@@ -350,15 +248,16 @@ std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::s
     if (static_cast<int64_t>(encoderOutput.size()) != config_.width * config_.sourcePositions)
         throw std::invalid_argument("The decoder takes " + std::to_string(config_.width) + " × "
             + std::to_string(config_.sourcePositions) + " encoder outputs, not " + std::to_string(encoderOutput.size()));
+    const ObservedPrediction observed;
     torch::InferenceMode inference;
     auto state = std::make_unique<Window::State>();
     state->config = config_;
     state->weights = weights_;
     const auto audio = torch::from_blob(const_cast<float*>(encoderOutput.data()), {config_.width, config_.sourcePositions},
         torch::kFloat32).t();
-    for (const auto& layer : weights_->decoderLayers)
-        state->cross.push_back(wc::crossHeads(layer.cross.key(audio), layer.cross.value(audio), config_.decoderHeads,
-            weights_->halfDecoder));
+    for (size_t n = 0; n < weights_->crossKeys.size(); ++n)
+        state->cross.push_back(wc::crossHeads(weights_->crossKeys[n](audio), weights_->crossValues[n](audio),
+            config_.decoderHeads, weights_->halfDecoder));
     return std::unique_ptr<Window>(new Window(std::move(state)));
 }
 
@@ -387,68 +286,30 @@ WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, i
     std::span<const float> keyCache, std::span<const float> valueCache, int64_t cachePositions) const
 {
     checkStep(token, position, keyCache.size(), valueCache.size(), cachePositions);
-    const int64_t width = state_->config.width;
-    return run(token, position, [&](int64_t layer) {
-        const int64_t offset = layer * width * cachePositions;
-        return wc::CacheRows{keyCache.data() + offset, valueCache.data() + offset, cachePositions};
-    });
+    wc::StepCache cache;
+    cache.keys = keyCache.data();
+    cache.values = valueCache.data();
+    cache.positions = cachePositions;
+    return run(token, position, cache);
 }
 
 WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::step(int64_t token, int64_t position,
     std::span<const uint16_t> keyCache, std::span<const uint16_t> valueCache, int64_t cachePositions) const
 {
     checkStep(token, position, keyCache.size(), valueCache.size(), cachePositions);
-    const int64_t width = state_->config.width;
-    // Only the positions attended to are widened, into rows of `position`.
-    std::vector<float> keys(static_cast<size_t>(width * position)), values(keys.size());
-    return run(token, position, [&](int64_t layer) {
-        for (int64_t c = 0; c < width; ++c) {
-            const int64_t row = (layer * width + c) * cachePositions;
-            widenHalves(keyCache.data() + row, keys.data() + c * position, position);
-            widenHalves(valueCache.data() + row, values.data() + c * position, position);
-        }
-        return wc::CacheRows{keys.data(), values.data(), position};
-    });
+    wc::StepCache cache;
+    cache.keyHalves = keyCache.data();
+    cache.valueHalves = valueCache.data();
+    cache.positions = cachePositions;
+    return run(token, position, cache);
 }
 
 WhisperCheckpoint::Window::Step WhisperCheckpoint::Window::run(int64_t token, int64_t position,
-    const std::function<whisper_checkpoint::CacheRows(int64_t layer)>& layerCache) const
+    const whisper_checkpoint::StepCache& cache) const
 {
+    const ObservedPrediction observed;
     const State& s = *state_;
-    const Config& config = s.config;
-    torch::InferenceMode inference;
-    const Weights& w = *s.weights;
-    auto x = (w.tokenEmbedding.row(token) + w.decoderPositions[position]).unsqueeze(0); // 1 × width
-    auto alignment = torch::zeros({config.sourcePositions});
-    std::vector<torch::Tensor> newKeys, newValues;
-    for (size_t n = 0; n < w.decoderLayers.size(); ++n) {
-        const auto& layer = w.decoderLayers[n];
-        auto y = layer.selfNorm(x);
-        const auto projected = layer.self.projections(y).contiguous(); // 1 × 3·width
-        const auto query = projected.narrow(1, 0, config.width);
-        newKeys.push_back(projected.narrow(1, config.width, config.width));
-        newValues.push_back(projected.narrow(1, 2 * config.width, config.width));
-        auto attended = torch::empty({1, config.width}, torch::kFloat32);
-        wc::selfAttend(query.data_ptr<float>(), newKeys.back().data_ptr<float>(), newValues.back().data_ptr<float>(),
-            layerCache(static_cast<int64_t>(n)), position, config.decoderHeads, config.width, attended.data_ptr<float>());
-        x = x + layer.self.out(attended);
-
-        y = layer.crossNorm(x);
-        torch::Tensor heads;
-        x = x + layer.cross.out(wc::crossAttend(layer.cross.query(y), s.cross[n], heads));
-        for (const auto& [alignmentLayer, head] : config.alignmentHeads)
-            if (alignmentLayer == static_cast<int64_t>(n))
-                alignment += heads[head];
-
-        x = x + layer.fc2(wc::exactGelu(layer.fc1(layer.mlpNorm(x))));
-    }
-    const auto logits = w.tokenEmbedding(w.decoderNorm(x))[0];
-    alignment /= static_cast<double>(config.alignmentHeads.size());
-    const auto values = [](const torch::Tensor& t) {
-        const auto dense = t.contiguous();
-        return std::vector<float>(dense.data_ptr<float>(), dense.data_ptr<float>() + dense.numel());
-    };
-    return {values(logits), values(torch::cat(newKeys, 1)), values(torch::cat(newValues, 1)), values(alignment)};
+    return wc::decoderStep(s.config, s.weights->decoder, s.cross, token, position, cache, modelThreadCount());
 }
 
 } // namespace platform

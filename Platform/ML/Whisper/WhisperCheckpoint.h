@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -11,7 +10,7 @@
 namespace platform {
 
 namespace whisper_checkpoint {
-struct CacheRows;
+struct StepCache;
 }
 
 // A Whisper model computed from a public checkpoint folder: config.json,
@@ -75,8 +74,7 @@ public:
         friend class WhisperCheckpoint;
         void checkStep(int64_t token, int64_t position, size_t keyCacheSize, size_t valueCacheSize,
             int64_t cachePositions) const;
-        Step run(int64_t token, int64_t position,
-            const std::function<whisper_checkpoint::CacheRows(int64_t layer)>& layerCache) const;
+        Step run(int64_t token, int64_t position, const whisper_checkpoint::StepCache& cache) const;
         struct State;
         explicit Window(std::unique_ptr<State> state);
         std::unique_ptr<State> state_;

@@ -2,10 +2,12 @@
 
 #include "Quarlek/Encoding/LogMelSpectrogram.h"
 
+#include "Platform/Concurrency/WorkerTeam.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 #include "Platform/Values/Json.h"
 
@@ -363,4 +365,37 @@ TEST(WhisperCheckpoint, StepsOverAFloat16CacheAsOverItsFloat32Values)
     }
     const std::vector<uint16_t> short_(keyBits.size() - 1);
     EXPECT_THROW(window->step(1, 0, short_, short_, kPositions), std::invalid_argument);
+}
+
+// The decoder's products and heads are shared among the worker team's
+// threads; each row is still one thread's sum, so any count gives the same
+// bits as one thread. Also through more threads than the heads and rows of
+// the smallest products.
+TEST(WhisperCheckpoint, StepsGiveTheSameBitsOnAnyNumberOfThreads)
+{
+    platform::TemporaryFolder folder;
+    const auto model = WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
+    const auto window = model->startWindow(model->encode(melOf("noise")));
+    const int before = platform::modelThreadCount();
+    const std::vector<int64_t> tokens{50258, 50259, 50359, 50364, 400, 401, 402, 403};
+    std::vector<std::vector<WhisperCheckpoint::Window::Step>> runs;
+    for (const int threads : {1, 3, 8, 40}) {
+        platform::setModelThreadCount(threads);
+        Cache cache;
+        runs.emplace_back();
+        for (int64_t position = 0; position < int64_t(tokens.size()); ++position) {
+            runs.back().push_back(window->step(tokens[position], position, cache.keys, cache.values, kPositions));
+            cache.write(runs.back().back().keys, runs.back().back().values, position);
+        }
+    }
+    platform::setModelThreadCount(before);
+    EXPECT_GE(platform::WorkerTeam::shared().size(), 40); // the team did the work
+    for (size_t run = 1; run < runs.size(); ++run)
+        for (size_t position = 0; position < tokens.size(); ++position) {
+            SCOPED_TRACE(std::to_string(run) + " " + std::to_string(position));
+            EXPECT_EQ(runs[run][position].logits, runs[0][position].logits);
+            EXPECT_EQ(runs[run][position].keys, runs[0][position].keys);
+            EXPECT_EQ(runs[run][position].values, runs[0][position].values);
+            EXPECT_EQ(runs[run][position].alignment, runs[0][position].alignment);
+        }
 }
