@@ -6,8 +6,8 @@
 // and the floor for recordings of 10 and 60 minutes, for the segmentation
 // and embedding models as loaded and frozen for inference (the diarizer runs
 // the embedding frozen), how far the two answers differ, and the embedding
-// trunk's convolution GFLOP/s beside a 2048³ sgemm's at the same threads
-// (OMP_NUM_THREADS sets both counts).
+// trunk's convolution GFLOP/s beside the BLAS's matrix-product peak at the
+// same threads (OMP_NUM_THREADS sets both counts).
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
 //   build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
@@ -16,6 +16,7 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/MultiArray.h"
+#include "bench/Support/MachineLimits.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
 
@@ -108,19 +109,6 @@ double embeddingConvolutionFlops()
             height = h, width = w, channels = stage.outputs;
         }
     return flops;
-}
-
-// A 2048³ single-precision product through the BLAS: the matrix-product
-// rate this machine gives at the current thread count.
-double sgemmGflops()
-{
-    constexpr int32_t n = 2048;
-    const auto a = noise({n, n}, 1, 7), b = noise({n, n}, 1, 8);
-    std::vector<float> c(size_t(n) * n);
-    const double seconds = bench::timeCalls(5, [&] {
-        blas::gemm(blas::Transpose::no, blas::Transpose::no, n, n, n, 1.0f, a.data<float>(), n, b.data<float>(), n, 0.0f, c.data(), n);
-    }).fastest;
-    return 2.0 * n * n * n / seconds / 1e9;
 }
 
 struct Times {
@@ -272,8 +260,11 @@ int main(int argc, char** argv)
         measureModels("Frozen for inference", frozenSegmentation, frozenEmbedding, oneWindow, fullBatch, features, frozen);
         printFloor(frozen, embeddingsPerWindow);
         compareAnswers(segmentation, frozenSegmentation, embedding, frozenEmbedding, features);
-        std::printf("sgemm 2048³ through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window\n", sgemmGflops(),
-            blas::threadCount(), embeddingConvolutionFlops() / 1e9);
+        const double peak = bench::matrixPeak(blas::threadCount());
+        std::printf("Matrix-product peak through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window, "
+                    "as loaded %.0f%% of it, frozen %.0f%%\n",
+            peak, blas::threadCount(), embeddingConvolutionFlops() / 1e9, 100 * embeddingConvolutionFlops() / loaded.together.front() / 1e9 / peak,
+            100 * embeddingConvolutionFlops() / frozen.together.front() / 1e9 / peak);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
         return 1;
