@@ -2,6 +2,7 @@
 
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
+#include "Platform/ML/InferenceOptimization.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelFolder.h"
 #include "Platform/ML/ModelThreads.h"
@@ -218,6 +219,19 @@ const at::Tensor* findTensor(const c10::impl::GenericDict& dictionary, const std
 
 std::atomic<PredictionObserver> currentObserver{nullptr};
 
+// Freezes the model's module in place of the loaded one; a module that
+// cannot be frozen keeps running as loaded.
+void optimize(CompiledModel::Impl& model)
+{
+    model.configuration.optimizesForInference = true;
+    std::string reason;
+    if (auto optimized = detail::optimizedForInference(*model.module, reason))
+        model.module = std::move(optimized);
+    else
+        logger().warning("Kept ", model.url.filename().string(), " as loaded: it cannot be frozen for inference (",
+            firstLineOf(reason), ")");
+}
+
 DictionaryFeatureProvider predict(const CompiledModel::Impl& model, const FeatureProvider& input, StateBuffers* state,
     const PredictionOptions& options)
 {
@@ -332,10 +346,22 @@ CompiledModel CompiledModel::load(const fs::path& url, const ModelConfiguration&
     configureModelThreads();
     impl->module = detail::loadSafeModule(moduleFile, url);
     impl->identifier = nextIdentifier();
+    if (configuration.optimizesForInference)
+        optimize(*impl);
 
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     logger().info("Loaded ", url.filename().string(), " in ", static_cast<int64_t>(elapsed), " ms (compute units: ",
         name(configuration.computeUnits), "; running on the CPU)");
+    return CompiledModel(std::move(impl));
+}
+
+CompiledModel CompiledModel::optimizedForInference() const
+{
+    if (impl_->configuration.optimizesForInference)
+        return *this;
+    auto impl = std::make_shared<Impl>(*impl_);
+    impl->identifier = nextIdentifier();
+    optimize(*impl);
     return CompiledModel(std::move(impl));
 }
 

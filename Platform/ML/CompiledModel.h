@@ -39,6 +39,14 @@ public:
     // invalidModule, unsafeModule.
     static CompiledModel load(const std::filesystem::path& url, const ModelConfiguration& configuration = {});
 
+    // This model with its module frozen for inference: weights folded in as
+    // constants, batch norms folded into their convolutions, convolutions
+    // run by oneDNN. The same answers within float rounding, the same checks
+    // on inputs and outputs; its configuration says optimizesForInference.
+    // This model itself stays as it is (a new handle with its own states).
+    // A module that cannot be frozen is kept as it is (logged).
+    CompiledModel optimizedForInference() const;
+
     // Compiles a model package ("<stem>.mlpackage", or a path inside one)
     // into a new temporary folder; returns the compiled model's path there.
     static std::filesystem::path compileModel(const std::filesystem::path& package);

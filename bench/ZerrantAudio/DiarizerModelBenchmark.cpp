@@ -3,14 +3,20 @@
 // of prediction a diarization run makes timed on its own: the floor no run
 // can go below. Prints per-prediction times (the embedding also with a
 // window's speaker masks in one prediction, when the model takes them so)
-// and the floor for recordings of 10 and 60 minutes.
+// and the floor for recordings of 10 and 60 minutes, for the segmentation
+// and embedding models as loaded and frozen for inference (the diarizer runs
+// the embedding frozen), how far the two answers differ, and the embedding
+// trunk's convolution GFLOP/s beside the BLAS's matrix-product peak at the
+// same threads (OMP_NUM_THREADS sets both counts).
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
 //   build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/MultiArray.h"
+#include "bench/Support/MachineLimits.h"
 #include "bench/Support/TimedModelLoad.h"
 #include "bench/Support/Timing.h"
 
@@ -35,6 +41,8 @@ using bench::Clock;
 constexpr int64_t windowSamples = 160000;
 constexpr int64_t segmentationFrames = 589;
 constexpr int64_t maxBatch = 32;
+constexpr int64_t fbankFrames = 998;
+constexpr int64_t fbankBands = 80;
 
 MultiArray noise(std::vector<int64_t> shape, float scale, uint32_t seed)
 {
@@ -47,7 +55,165 @@ MultiArray noise(std::vector<int64_t> shape, float scale, uint32_t seed)
     return array;
 }
 
+MultiArray uniformMasks(int64_t rows, uint32_t seed)
+{
+    MultiArray masks({rows, segmentationFrames}, MultiArrayDataType::float32);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(0, 1);
+    for (int64_t i = 0; i < masks.count(); ++i)
+        masks.data<float>()[i] = uniform(random);
+    return masks;
+}
+
 CompiledModel load(const fs::path& repository, const char* name) { return bench::loadTimed(repository, name, 22); }
+
+double largestRelativeDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double worst = 0;
+    for (size_t j = 0; j < a.size(); ++j)
+        worst = std::max(worst, std::abs(double(a[j]) - b[j]) / std::max({std::abs(double(a[j])), std::abs(double(b[j])), 1e-6}));
+    return worst;
+}
+
+// The largest difference against the largest value of the answer: near-zero
+// values make the one above large for differences of float rounding.
+double largestDifferenceToScale(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double worst = 0, scale = 1e-30;
+    for (size_t j = 0; j < a.size(); ++j) {
+        worst = std::max(worst, std::abs(double(a[j]) - b[j]));
+        scale = std::max(scale, std::abs(double(b[j])));
+    }
+    return worst / scale;
+}
+
+// Multiply-adds ×2 of the embedding trunk's convolutions on one window's
+// features, from make_diarizer_models.py's layout: a 3×3 stem of 32, then
+// four stages of basic blocks (two 3×3 convolutions, a strided 1×1 shortcut
+// where the shape changes) over the bands × frames plane.
+double embeddingConvolutionFlops()
+{
+    int64_t height = fbankBands, width = fbankFrames, channels = 32;
+    const auto conv = [&](int64_t in, int64_t out, int64_t kernel, int64_t h, int64_t w) { return 2.0 * in * out * kernel * kernel * h * w; };
+    double flops = conv(1, channels, 3, height, width);
+    const struct {
+        int64_t outputs, blocks, stride;
+    } stages[] = {{32, 3, 1}, {64, 4, 2}, {128, 6, 2}, {256, 3, 2}};
+    for (const auto& stage : stages)
+        for (int64_t b = 0; b < stage.blocks; ++b) {
+            const int64_t stride = b == 0 ? stage.stride : 1;
+            const int64_t h = (height - 1) / stride + 1, w = (width - 1) / stride + 1;
+            flops += conv(channels, stage.outputs, 3, h, w) + conv(stage.outputs, stage.outputs, 3, h, w);
+            if (stride != 1 || channels != stage.outputs)
+                flops += conv(channels, stage.outputs, 1, h, w);
+            height = h, width = w, channels = stage.outputs;
+        }
+    return flops;
+}
+
+struct Times {
+    double segmentationOne = 0, segmentationBatch = 0, fbankOne = 0, fbankBatch = 0, pldaBatch = 0;
+    std::vector<double> together; // [n - 1]: a window's n masks in one embedding prediction
+};
+
+void measureModels(const char* label, const CompiledModel& segmentation, const CompiledModel& embedding, const MultiArray& oneWindow,
+    const MultiArray& fullBatch, const MultiArray& features, Times& times)
+{
+    std::printf("%s, seconds per prediction (fastest of 5, which the machine's other work disturbs least):\n", label);
+    times.segmentationOne = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).fastest;
+    times.segmentationBatch = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).fastest;
+    std::printf("  segmentation, 1 window      %8.4f  (%.4f per window)\n", times.segmentationOne, times.segmentationOne);
+    std::printf("  segmentation, 32 windows    %8.4f  (%.4f per window)\n", times.segmentationBatch, times.segmentationBatch / maxBatch);
+    const auto& weightsInput = *embedding.modelDescription().input("weights")->multiArrayConstraint;
+    times.together.clear();
+    for (int64_t n = 1; n <= maxBatch && weightsInput.allows({n, segmentationFrames}); ++n) {
+        const auto masks = uniformMasks(n, uint32_t(n));
+        const auto inputs = DictionaryFeatureProvider{{"fbank_features", features}, {"weights", masks}};
+        const auto call = bench::timeCalls(5, [&] { embedding.prediction(inputs); });
+        times.together.push_back(call.fastest);
+        std::printf("  embedding, %2lld masks at once  %8.4f  (median %.4f; %.4f per mask", static_cast<long long>(n), call.fastest,
+            call.median, call.fastest / n);
+        if (n == 1)
+            std::printf("; trunk convolutions %.1f GFLOP/s", embeddingConvolutionFlops() / times.together.back() / 1e9);
+        // Each row against its own prediction.
+        const auto rows = n == 1 ? std::vector<float>{} : embedding.prediction(inputs).multiArray("embedding")->toVector<float>();
+        double worst = 0;
+        for (int64_t r = 0; r < n && n > 1; ++r) {
+            MultiArray one({1, segmentationFrames}, MultiArrayDataType::float32);
+            std::copy_n(masks.data<float>() + r * segmentationFrames, segmentationFrames, one.data<float>());
+            const auto alone = embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", one}})
+                                   .multiArray("embedding")->toVector<float>();
+            const std::vector<float> row(rows.begin() + r * int64_t(alone.size()), rows.begin() + (r + 1) * int64_t(alone.size()));
+            worst = std::max(worst, largestRelativeDifference(row, alone));
+        }
+        if (n > 1)
+            std::printf("; largest relative difference to one at a time %.1e", worst);
+        std::printf(")\n");
+    }
+}
+
+// Windows of 10 s every 2 s; every window's filterbank in batches of 32;
+// `embeddingsPerWindow` embeddings per window, projected 32 at a time.
+void printFloor(const Times& times, double embeddingsPerWindow)
+{
+    const double perWindowSegmentation = std::min(times.segmentationOne, times.segmentationBatch / maxBatch);
+    const double perWindowFbank = std::min(times.fbankOne, times.fbankBatch / maxBatch);
+    const auto& together = times.together;
+    // A window's masks go in predictions of up to together.size() rows;
+    // a fractional count mixes the two neighbouring whole ones.
+    const auto windowEmbedding = [&](double masks) {
+        const auto limit = static_cast<double>(together.size());
+        const double full = std::floor(masks / limit);
+        const double rest = masks - full * limit;
+        const auto cost = [&](double n) {
+            if (n <= 0)
+                return 0.0;
+            const auto lower = static_cast<size_t>(std::floor(n));
+            const double share = n - std::floor(n);
+            const double low = lower == 0 ? 0.0 : together[lower - 1];
+            return share == 0 ? low : low + share * (together[lower] - low);
+        };
+        return full * together.back() + cost(rest);
+    };
+    std::printf("  floor with %.1f embeddings per window (predictions only), %zu masks per prediction at most:\n", embeddingsPerWindow,
+        together.size());
+    for (double minutes : {10.0, 60.0}) {
+        const double windows = std::ceil((minutes * 60 - 10) / 2) + 1;
+        const double floor = windows * (perWindowSegmentation + perWindowFbank + windowEmbedding(embeddingsPerWindow))
+            + std::ceil(windows * embeddingsPerWindow / maxBatch) * times.pldaBatch;
+        std::printf("    %2.0f min: %5.0f windows, %7.1f s, %.3f × real time\n", minutes, windows, floor, floor / (minutes * 60));
+    }
+}
+
+// How far the frozen models' answers are from the loaded ones': every
+// batch size the diarizer gives, and a last window that is mostly padding.
+// Each worst of the element-wise relative difference and of the difference
+// against the answer's largest value.
+void compareAnswers(const CompiledModel& segmentation, const CompiledModel& frozenSegmentation, const CompiledModel& embedding,
+    const CompiledModel& frozenEmbedding, const MultiArray& features)
+{
+    double worst[2][2] = {};
+    const auto compare = [&](int model, const std::vector<float>& frozen, const std::vector<float>& loaded) {
+        worst[model][0] = std::max(worst[model][0], largestRelativeDifference(frozen, loaded));
+        worst[model][1] = std::max(worst[model][1], largestDifferenceToScale(frozen, loaded));
+    };
+    for (int64_t windows : {int64_t(1), int64_t(7), maxBatch}) {
+        auto audio = noise({windows, 1, windowSamples}, 0.1f, uint32_t(20 + windows));
+        std::fill(audio.data<float>() + (windows - 1) * windowSamples + 30000, audio.data<float>() + windows * windowSamples, 0.0f);
+        const DictionaryFeatureProvider input{{"audio", audio}};
+        compare(0, frozenSegmentation.prediction(input).multiArray("segments")->toVector<float>(),
+            segmentation.prediction(input).multiArray("segments")->toVector<float>());
+    }
+    const auto& weightsInput = *embedding.modelDescription().input("weights")->multiArrayConstraint;
+    for (int64_t n = 1; n <= maxBatch && weightsInput.allows({n, segmentationFrames}); ++n) {
+        const DictionaryFeatureProvider input{{"fbank_features", features}, {"weights", uniformMasks(n, uint32_t(40 + n))}};
+        compare(1, frozenEmbedding.prediction(input).multiArray("embedding")->toVector<float>(),
+            embedding.prediction(input).multiArray("embedding")->toVector<float>());
+    }
+    std::printf("Frozen against loaded, largest difference element-wise relative / against the largest value: "
+                "segmentation %.1e / %.1e, embedding %.1e / %.1e\n",
+        worst[0][0], worst[0][1], worst[1][0], worst[1][1]);
+}
 
 } // namespace
 
@@ -68,85 +234,37 @@ int main(int argc, char** argv)
         const CompiledModel fbank = load(repository, "FBank.mlmodelc");
         const CompiledModel embedding = load(repository, "Embedding.mlmodelc");
         const CompiledModel plda = load(repository, "PldaRho.mlmodelc");
+        const auto frozenAt = Clock::now();
+        const CompiledModel frozenSegmentation = segmentation.optimizedForInference();
+        const CompiledModel frozenEmbedding = embedding.optimizedForInference();
+        std::printf("  segmentation and embedding frozen for inference in %.2f s\n", bench::secondsSince(frozenAt));
+        std::printf("threads: model runtime %d, BLAS %d; load average %s\n", modelThreadCount(), blas::threadCount(),
+            bench::loadAverage().c_str());
 
         const MultiArray oneWindow = noise({1, 1, windowSamples}, 0.1f, 1);
         const MultiArray fullBatch = noise({maxBatch, 1, windowSamples}, 0.1f, 2);
         const MultiArray features = *fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}).multiArray("fbank_features");
-        MultiArray weights({1, segmentationFrames}, MultiArrayDataType::float32);
-        weights.fill(1);
         const MultiArray embeddings = noise({maxBatch, 256}, 1.0f, 3);
 
-        std::printf("Seconds per prediction (median of 5):\n");
-        const double segmentationOne = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).median;
-        const double segmentationBatch = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).median;
-        const double fbankOne = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).median;
-        const double fbankBatch = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).median;
-        const double embeddingOne = bench::timeCalls(5, [&] {
-            embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", weights}});
-        }).median;
-        const double pldaBatch = bench::timeCalls(5, [&] { plda.prediction(DictionaryFeatureProvider{{"embeddings", embeddings}}); }).median;
-        std::printf("  segmentation, 1 window      %8.4f  (%.4f per window)\n", segmentationOne, segmentationOne);
-        std::printf("  segmentation, 32 windows    %8.4f  (%.4f per window)\n", segmentationBatch, segmentationBatch / maxBatch);
-        std::printf("  filterbank, 1 window        %8.4f\n", fbankOne);
-        std::printf("  filterbank, 32 windows      %8.4f  (%.4f per window)\n", fbankBatch, fbankBatch / maxBatch);
-        std::printf("  embedding, 1 speaker mask   %8.4f\n", embeddingOne);
-        std::printf("  PLDA projection, 32 rows    %8.4f\n", pldaBatch);
-        // A window's masks as the rows of one prediction over its features,
-        // when the model takes them so; each row against its own prediction.
-        const auto& weightsInput = *embedding.modelDescription().input("weights")->multiArrayConstraint;
-        std::vector<double> together{embeddingOne}; // [n - 1]: n masks in one prediction
-        for (int64_t n = 2; n <= maxBatch && weightsInput.allows({n, segmentationFrames}); ++n) {
-            MultiArray masks({n, segmentationFrames}, MultiArrayDataType::float32);
-            std::mt19937 random(static_cast<uint32_t>(n));
-            std::uniform_real_distribution<float> uniform(0, 1);
-            for (int64_t i = 0; i < masks.count(); ++i)
-                masks.data<float>()[i] = uniform(random);
-            const auto inputs = DictionaryFeatureProvider{{"fbank_features", features}, {"weights", masks}};
-            const auto rows = embedding.prediction(inputs).multiArray("embedding")->toVector<float>();
-            double worst = 0;
-            for (int64_t r = 0; r < n; ++r) {
-                MultiArray one({1, segmentationFrames}, MultiArrayDataType::float32);
-                std::copy_n(masks.data<float>() + r * segmentationFrames, segmentationFrames, one.data<float>());
-                const auto alone = embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", one}})
-                                       .multiArray("embedding")->toVector<float>();
-                for (size_t j = 0; j < alone.size(); ++j)
-                    worst = std::max(worst, std::abs(double(rows[r * alone.size() + j]) - alone[j])
-                            / std::max({std::abs(double(alone[j])), std::abs(double(rows[r * alone.size() + j])), 1e-6}));
-            }
-            together.push_back(bench::timeCalls(5, [&] { embedding.prediction(inputs); }).median);
-            std::printf("  embedding, %2lld masks at once  %8.4f  (%.4f per mask; largest relative difference to one at a time %.1e)\n",
-                static_cast<long long>(n), together.back(), together.back() / n, worst);
-        }
-
-        // Windows of 10 s every 2 s; every window's filterbank in batches of
-        // 32; `embeddingsPerWindow` embeddings per window, projected 32 at a time.
-        const double perWindowSegmentation = std::min(segmentationOne, segmentationBatch / maxBatch);
-        const double perWindowFbank = std::min(fbankOne, fbankBatch / maxBatch);
-        // A window's masks go in predictions of up to together.size() rows;
-        // a fractional count mixes the two neighbouring whole ones.
-        const auto windowEmbedding = [&](double masks) {
-            const auto limit = static_cast<double>(together.size());
-            const double full = std::floor(masks / limit);
-            const double rest = masks - full * limit;
-            const auto cost = [&](double n) {
-                if (n <= 0)
-                    return 0.0;
-                const auto lower = static_cast<size_t>(std::floor(n));
-                const double share = n - std::floor(n);
-                const double low = lower == 0 ? 0.0 : together[lower - 1];
-                return share == 0 ? low : low + share * (together[lower] - low);
-            };
-            return full * together.back() + cost(rest);
-        };
-        std::printf("Floor with %.1f embeddings per window (predictions only), %zu masks per prediction at most:\n",
-            embeddingsPerWindow, together.size());
-        for (double minutes : {10.0, 60.0}) {
-            const double windows = std::ceil((minutes * 60 - 10) / 2) + 1;
-            const double floor = windows * (perWindowSegmentation + perWindowFbank + windowEmbedding(embeddingsPerWindow))
-                + std::ceil(windows * embeddingsPerWindow / maxBatch) * pldaBatch;
-            std::printf("  %2.0f min: %5.0f windows, %7.1f s, real-time factor %6.1f (audio seconds per second)\n",
-                minutes, windows, floor, minutes * 60 / floor);
-        }
+        Times loaded;
+        loaded.fbankOne = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).fastest;
+        loaded.fbankBatch = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).fastest;
+        loaded.pldaBatch = bench::timeCalls(5, [&] { plda.prediction(DictionaryFeatureProvider{{"embeddings", embeddings}}); }).fastest;
+        std::printf("Seconds per prediction (fastest of 5):\n");
+        std::printf("  filterbank, 1 window        %8.4f\n", loaded.fbankOne);
+        std::printf("  filterbank, 32 windows      %8.4f  (%.4f per window)\n", loaded.fbankBatch, loaded.fbankBatch / maxBatch);
+        std::printf("  PLDA projection, 32 rows    %8.4f\n", loaded.pldaBatch);
+        Times frozen = loaded;
+        measureModels("As loaded", segmentation, embedding, oneWindow, fullBatch, features, loaded);
+        printFloor(loaded, embeddingsPerWindow);
+        measureModels("Frozen for inference", frozenSegmentation, frozenEmbedding, oneWindow, fullBatch, features, frozen);
+        printFloor(frozen, embeddingsPerWindow);
+        compareAnswers(segmentation, frozenSegmentation, embedding, frozenEmbedding, features);
+        const double peak = bench::matrixPeak(blas::threadCount());
+        std::printf("Matrix-product peak through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window, "
+                    "as loaded %.0f%% of it, frozen %.0f%%\n",
+            peak, blas::threadCount(), embeddingConvolutionFlops() / 1e9, 100 * embeddingConvolutionFlops() / loaded.together.front() / 1e9 / peak,
+            100 * embeddingConvolutionFlops() / frozen.together.front() / 1e9 / peak);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
         return 1;

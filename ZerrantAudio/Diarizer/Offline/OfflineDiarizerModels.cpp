@@ -68,7 +68,9 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
                                   std::string(names::pldaRhoFile)},
         platform::ComputeUnits::all);
     const auto& segmentation = take(core, names::segmentationFile, names::segmentation);
-    const auto& embedding = take(core, names::embeddingFile, names::embedding);
+    // Frozen for inference: the embedding's convolutions are most of a run
+    // (the segmentation's recurrent layers gain nothing from it).
+    const auto embedding = take(core, names::embeddingFile, names::embedding).optimizedForInference();
     const auto& plda = take(core, names::pldaRhoFile, names::pldaRho);
     const auto fbankSet = request({std::string(names::fbankFile)}, platform::ComputeUnits::cpuOnly);
     const auto& fbank = take(fbankSet, names::fbankFile, names::fbank);

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 using namespace zerrant;
@@ -225,6 +227,46 @@ TEST_F(OfflineDiarizerManagerTest, AFailingStageStopsTheOtherAndItsErrorPassesOn
     }
     EXPECT_EQ(logged("Segmentation completed in "), 1u);
     EXPECT_EQ(logged("Embedding extraction produced 0 vectors in "), 1u);
+}
+
+// The diarizer runs its embedding model frozen for inference; the model as
+// loaded gives the same run, the short last window and every number of
+// masks per prediction included.
+TEST_F(OfflineDiarizerManagerTest, FrozenModelsGiveTheSameRunAsTheLoadedOnes)
+{
+    auto frozen = preparedManager();
+    const auto& models = *frozen.models();
+    EXPECT_FALSE(models.segmentationModel.configuration().optimizesForInference);
+    EXPECT_TRUE(models.embeddingModel.configuration().optimizesForInference);
+    auto loaded = models;
+    loaded.embeddingModel = platform::CompiledModel::load(models.embeddingModel.url());
+    OfflineDiarizerManager plain;
+    plain.initialize(loaded);
+
+    auto samples = alternatingVoices(83.3);
+    diarizerTiny::addTone(samples, 300.0, 30.0, 36.0); // both voices at once: windows of several masks
+    const auto a = frozen.process(samples);
+    const auto b = plain.process(samples);
+    ASSERT_EQ(a.segments.size(), b.segments.size());
+    ASSERT_GE(a.segments.size(), 4u);
+    const auto close = [](const std::vector<float>& x, const std::vector<float>& y) {
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (std::abs(x[i] - y[i]) > 1e-4F * std::max({std::abs(x[i]), std::abs(y[i]), 1e-3F}))
+                return false;
+        return true;
+    };
+    for (size_t i = 0; i < a.segments.size(); ++i) {
+        EXPECT_EQ(a.segments[i].speakerId, b.segments[i].speakerId) << i;
+        EXPECT_EQ(a.segments[i].startTimeSeconds, b.segments[i].startTimeSeconds) << i;
+        EXPECT_EQ(a.segments[i].endTimeSeconds, b.segments[i].endTimeSeconds) << i;
+        EXPECT_TRUE(close(a.segments[i].embedding, b.segments[i].embedding)) << i;
+    }
+    ASSERT_TRUE(a.speakerDatabase && b.speakerDatabase);
+    ASSERT_EQ(a.speakerDatabase->size(), b.speakerDatabase->size());
+    for (const auto& [speaker, embedding] : *a.speakerDatabase)
+        EXPECT_TRUE(b.speakerDatabase->contains(speaker) && close(embedding, b.speakerDatabase->at(speaker))) << speaker;
 }
 
 TEST(OfflineDiarizerChunkEstimate, WindowsOfTheConfiguredStep)
