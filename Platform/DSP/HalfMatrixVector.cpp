@@ -14,11 +14,6 @@ bool processorHasAvx2()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
 }
 
-void requireRunnable(HalfKernel kernel)
-{
-    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
-        throw std::invalid_argument("This processor cannot run the AVX2 half-precision kernel");
-}
 
 } // namespace
 
@@ -34,6 +29,12 @@ HalfKernel fastestHalfKernel()
 {
     static const HalfKernel fastest = availableHalfKernels().back();
     return fastest;
+}
+
+void requireRunnable(HalfKernel kernel)
+{
+    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
+        throw std::invalid_argument("This processor cannot run the AVX2 kernels");
 }
 
 void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x,

@@ -18,6 +18,8 @@ enum class HalfKernel {
 std::vector<HalfKernel> availableHalfKernels();
 // The fastest of them, chosen once from the processor's features.
 HalfKernel fastestHalfKernel();
+// Throws std::invalid_argument for a kernel this processor cannot run.
+void requireRunnable(HalfKernel kernel);
 
 // y[r] = bias[r] + Σ_c a[r·lda + c]·x[c] for r < rows, c < columns; a holds
 // half-precision bits, row-major with leading dimension lda ≥ columns. bias

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace platform {
 
@@ -25,16 +24,6 @@ void portable(float* values, int64_t count, float scale)
 
 } // namespace softmax_kernels
 
-namespace {
-
-void requireAvx2(HalfKernel kernel)
-{
-    if (kernel == HalfKernel::avx2 && fastestHalfKernel() != HalfKernel::avx2)
-        throw std::invalid_argument("This processor cannot run the AVX2 softmax");
-}
-
-} // namespace
-
 void softmaxInPlace(float* values, int64_t count, float scale)
 {
     softmaxInPlace(fastestHalfKernel(), values, count, scale);
@@ -42,7 +31,7 @@ void softmaxInPlace(float* values, int64_t count, float scale)
 
 void softmaxInPlace(HalfKernel kernel, float* values, int64_t count, float scale)
 {
-    requireAvx2(kernel);
+    requireRunnable(kernel);
     if (count <= 0)
         return;
     if (kernel == HalfKernel::avx2)

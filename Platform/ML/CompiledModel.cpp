@@ -301,13 +301,8 @@ DictionaryFeatureProvider predict(const CompiledModel::Impl& model, const Featur
 DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeatureProvider& input, StateBuffers* state,
     const PredictionOptions& options)
 {
-    const auto observer = currentObserver.load(std::memory_order_relaxed);
-    if (!observer)
-        return predict(model, input, state, options);
-    const auto start = std::chrono::steady_clock::now();
-    auto outputs = predict(model, input, state, options);
-    observer(start, std::chrono::steady_clock::now());
-    return outputs;
+    const ObservedPrediction observed;
+    return predict(model, input, state, options);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 
 namespace platform {
 
@@ -14,19 +15,20 @@ void setPredictionObserver(PredictionObserver observer);
 // The one set, or null.
 PredictionObserver predictionObserver();
 
-// Reports the span of its own life as one prediction, for models computed
-// outside the model runtime.
+// Reports the span of its own life as one prediction, unless it ends by an
+// exception (a failed prediction is no prediction's time).
 class ObservedPrediction {
 public:
     ObservedPrediction()
         : observer_(predictionObserver())
+        , exceptions_(std::uncaught_exceptions())
     {
         if (observer_)
             start_ = std::chrono::steady_clock::now();
     }
     ~ObservedPrediction()
     {
-        if (observer_)
+        if (observer_ && std::uncaught_exceptions() == exceptions_)
             observer_(start_, std::chrono::steady_clock::now());
     }
     ObservedPrediction(const ObservedPrediction&) = delete;
@@ -34,6 +36,7 @@ public:
 
 private:
     PredictionObserver observer_;
+    int exceptions_;
     std::chrono::steady_clock::time_point start_;
 };
 
