@@ -152,8 +152,11 @@ void measureModels(const char* label, const CompiledModel& segmentation, const C
     }
 }
 
-// Windows of 10 s every 2 s; every window's filterbank in batches of 32;
-// `embeddingsPerWindow` embeddings per window, projected 32 at a time.
+// Windows of 10 s every 2 s.
+double windowsIn(double minutes) { return std::ceil((minutes * 60 - 10) / 2) + 1; }
+
+// Every window's filterbank in batches of 32; `embeddingsPerWindow`
+// embeddings per window, projected 32 at a time.
 void printFloor(const Times& times, double embeddingsPerWindow)
 {
     const double perWindowSegmentation = std::min(times.segmentationOne, times.segmentationBatch / maxBatch);
@@ -178,7 +181,7 @@ void printFloor(const Times& times, double embeddingsPerWindow)
     std::printf("  floor with %.1f embeddings per window (predictions only), %zu masks per prediction at most:\n", embeddingsPerWindow,
         together.size());
     for (double minutes : {10.0, 60.0}) {
-        const double windows = std::ceil((minutes * 60 - 10) / 2) + 1;
+        const double windows = windowsIn(minutes);
         const double floor = windows * (perWindowSegmentation + perWindowFbank + windowEmbedding(embeddingsPerWindow))
             + std::ceil(windows * embeddingsPerWindow / maxBatch) * times.pldaBatch;
         std::printf("    %2.0f min: %5.0f windows, %7.1f s, %.3f × real time\n", minutes, windows, floor, floor / (minutes * 60));
@@ -265,6 +268,12 @@ int main(int argc, char** argv)
                     "as loaded %.0f%% of it, frozen %.0f%%\n",
             peak, blas::threadCount(), embeddingConvolutionFlops() / 1e9, 100 * embeddingConvolutionFlops() / loaded.together.front() / 1e9 / peak,
             100 * embeddingConvolutionFlops() / frozen.together.front() / 1e9 / peak);
+        // What no implementation of these models can beat on this machine:
+        // every window's trunk at the full matrix-product peak.
+        const double windows = windowsIn(60);
+        const double trunkAtPeak = windows * embeddingConvolutionFlops() / 1e9 / peak;
+        std::printf("At that peak, the trunk alone of 60 minutes (%.0f windows) takes at least %.1f s, %.3f × real time\n", windows,
+            trunkAtPeak, trunkAtPeak / 3600);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
         return 1;

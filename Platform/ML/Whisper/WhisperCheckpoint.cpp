@@ -138,22 +138,24 @@ private:
 torch::Tensor exactGelu(const torch::Tensor& x) { return torch::gelu(x); } // the erf form
 
 // Rows of q attend to rows of k and v head by head in 2-D products (batched
-// products run far slower on this libtorch). Gives rows × width, and through
-// `weights` each head's attention weights when asked.
-torch::Tensor attend(const torch::Tensor& q, const torch::Tensor& k, const torch::Tensor& v, int64_t heads,
-    std::vector<torch::Tensor>* weights = nullptr)
+// products run far slower on this libtorch). One scores buffer serves every
+// head, softmaxed in place, and each head writes its own block of the output:
+// a window's 1500 × 1500 scores, allocated afresh twice a head, cost more in
+// page faults than their softmax. Gives rows × width.
+torch::Tensor attend(const torch::Tensor& q, const torch::Tensor& k, const torch::Tensor& v, int64_t heads)
 {
-    const int64_t size = q.size(1) / heads;
-    const double scale = 1.0 / std::sqrt(static_cast<double>(size));
-    std::vector<torch::Tensor> outputs;
+    const int64_t rows = q.size(0), size = q.size(1) / heads;
+    const auto scaled = q * (1.0 / std::sqrt(static_cast<double>(size)));
+    auto scores = torch::empty({rows, k.size(0)}, q.options());
+    auto outputs = torch::empty({heads, rows, size}, q.options());
     for (int64_t h = 0; h < heads; ++h) {
         const auto columns = [&](const torch::Tensor& t) { return t.narrow(1, h * size, size); };
-        auto scores = torch::softmax(torch::mm(columns(q) * scale, columns(k).t()), -1);
-        outputs.push_back(torch::mm(scores, columns(v)));
-        if (weights)
-            weights->push_back(scores);
+        at::mm_out(scores, columns(scaled), columns(k).t());
+        at::_softmax_out(scores, scores, -1, false);
+        auto output = outputs[h];
+        at::mm_out(output, scores, columns(v));
     }
-    return torch::cat(outputs, 1);
+    return outputs.permute({1, 0, 2}).reshape({rows, heads * size});
 }
 
 } // namespace whisper_checkpoint

@@ -145,12 +145,14 @@ TEST_F(ParakeetVocabulary, FilesInNeitherFormFailWithTheirTexts)
         } else {
             EXPECT_EQ(std::string(error->what()), c.text);
             ASSERT_EQ(seen.size(), c.logged ? 1u : 0u);
-            if (c.logged)
+            if (c.logged) {
                 EXPECT_TRUE(seen[0].message.starts_with("Failed to load or parse vocabulary file at " + file.string() + ": "))
                     << seen[0].message;
+            }
         }
-        if (c.logged && !seen.empty())
+        if (c.logged && !seen.empty()) {
             EXPECT_EQ(seen[0].level, *c.logged);
+        }
     }
     // A folder where the file should be cannot be read.
     fs::remove(file);

@@ -78,8 +78,9 @@ TEST(ChunkedTinyModels, EmbeddingsTellVoicesApartThroughTheirMasks)
         EXPECT_NEAR(std::sqrt(std::inner_product(first[a].begin(), first[a].end(), first[a].begin(), 0.0)), 1.0, 1e-3);
         EXPECT_LT(cosineDistance(first[a], second[a]), 0.02) << a;
         for (size_t b = 0; b < 3; ++b)
-            if (a != b)
+            if (a != b) {
                 EXPECT_GT(cosineDistance(first[a], first[b]), 0.95) << a << " " << b;
+            }
     }
 
     // The mask picks the voice out of a mixed waveform: 300 Hz then 3 kHz.

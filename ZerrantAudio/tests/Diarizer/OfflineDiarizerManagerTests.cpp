@@ -87,8 +87,9 @@ TEST_F(OfflineDiarizerManagerTest, BothFixturesGiveTheTwoSpeakerTimeline)
             EXPECT_NEAR(segment.startTimeSeconds, expected[i].start, twoFrames) << i;
             EXPECT_NEAR(segment.endTimeSeconds, expected[i].end, twoFrames) << i;
             EXPECT_GE(segment.endTimeSeconds - segment.startTimeSeconds, 1.0F);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(segment.startTimeSeconds, result.segments[i - 1].endTimeSeconds);
+            }
         }
         ASSERT_TRUE(result.speakerDatabase);
         EXPECT_EQ(result.speakerDatabase->size(), 2u);
