@@ -1,4 +1,5 @@
 #include "Platform/DSP/Blas.h"
+#include "Platform/DSP/BlasIdleWait.h"
 
 #include <cblas.h>
 
@@ -94,8 +95,10 @@ std::string libraryPath()
 
 std::string libraryDescription()
 {
+    const std::string idleWait = idleWaitInEffect();
     return std::string(openblas_get_config()) + " (" + openblas_get_corename() + ", "
-        + std::to_string(openblas_get_num_threads()) + " threads) from " + libraryPath();
+        + std::to_string(openblas_get_num_threads()) + " threads, idle ones spin 2^"
+        + (idleWait.empty() ? "28 (the default)" : idleWait) + " cycles) from " + libraryPath();
 }
 
 } // namespace platform::blas

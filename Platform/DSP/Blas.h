@@ -55,7 +55,8 @@ void setThreadCount(int count);
 std::string libraryPath();
 
 // What is loaded, for benchmark reports: the library's build configuration,
-// its kernel, its thread count and libraryPath().
+// its kernel, its thread count, how long its idle threads spin (see
+// BlasIdleWait.h) and libraryPath().
 std::string libraryDescription();
 
 } // namespace platform::blas

@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
+#include "Platform/DSP/BlasIdleWait.h"
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
@@ -78,8 +79,9 @@ void configureModelThreads()
         if (const auto threads = modelBlasThreads(at::get_num_threads(), std::getenv("OPENBLAS_NUM_THREADS"), std::getenv("OMP_NUM_THREADS")))
             blas::setThreadCount(*threads);
         static const Logger logger(logSubsystem, "ML");
+        const std::string idleWait = blas::idleWaitInEffect();
         logger.info("Models run on the CPU with ", at::get_num_threads(), " intra-op threads and ", blas::threadCount(),
-            " BLAS threads");
+            " BLAS threads (OPENBLAS_THREAD_TIMEOUT=", idleWait.empty() ? "(library default)" : idleWait, ")");
     });
 }
 

@@ -487,6 +487,7 @@ int main(int argc, char** argv)
         const char* wait = std::getenv("OMP_WAIT_POLICY");
         std::printf("Model threads (the program's defaults): %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
             platform::blas::threadCount(), platform::availableProcessors(), wait ? wait : "(unset)");
+        std::printf("BLAS: %s\n", platform::blas::libraryDescription().c_str());
         std::printf("Load average at start: %s\n", ::bench::loadAverage().c_str());
         Timeline timeline;
         watch(state, timeline, id);
