@@ -195,8 +195,9 @@ TEST(OnboardingFlowTest, CalendarAccessIsRequestedOnlyWhileUndetermined)
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return finished; }));
         EXPECT_EQ(flow.calendarAuthorized(), c.authorized);
         EXPECT_EQ(resolver->calendarRequests, c.requests);
-        if (c.requests)
+        if (c.requests) {
             EXPECT_EQ(resolver->stub.calendar, c.requestResult ? PermissionStatus::granted : PermissionStatus::denied);
+        }
     }
 }
 

@@ -182,8 +182,9 @@ TEST(VectorStore, FileRoundTripsBitExactlyAndRefusesNonFiniteNumbers)
         EXPECT_EQ(back[i].chunkID, entries[i].chunkID);
         ASSERT_EQ(back[i].vector.size(), entries[i].vector.size());
         // memcmp wants real pointers, which an empty vector need not have.
-        if (!back[i].vector.empty())
+        if (!back[i].vector.empty()) {
             EXPECT_EQ(0, std::memcmp(back[i].vector.data(), entries[i].vector.data(), back[i].vector.size() * 4)) << i;
+        }
     }
 
     for (const float bad : {std::numeric_limits<float>::infinity(), std::nanf("")}) {

@@ -118,7 +118,8 @@ TEST(VondrelFonts, MonospacedMeansLatinLettersOfOneWidth)
     const QStringList installed = QFontDatabase::families();
     for (const auto& [family, monospaced] : std::vector<std::pair<QString, bool>>{
              {"Noto Sans Mono", true}, {"DejaVu Sans Mono", true}, {"DejaVu Sans", false}, {"DejaVu Serif", false}}) {
-        if (installed.contains(family))
+        if (installed.contains(family)) {
             EXPECT_EQ(VondrelFonts::isMonospaced(QFont(family, 12)), monospaced) << family.toStdString();
+        }
     }
 }

@@ -216,8 +216,9 @@ TEST_F(TdtDecoding, WorkedCases)
         EXPECT_EQ(state.timeJump, returnedEarly ? timeJumpBefore : c.expected.timeJump);
         EXPECT_EQ(state.predictorOutput.has_value(), c.expected.keepsProjection);
         EXPECT_TRUE(state.hiddenState.isSameArray(hidden) && state.cellState.isSameArray(cell)) << "written in place";
-        if (!h.ySequence.empty())
+        if (!h.ySequence.empty()) {
             EXPECT_EQ(state.lastToken, h.lastToken);
+        }
     }
 }
 

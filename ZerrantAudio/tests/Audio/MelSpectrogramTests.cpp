@@ -151,12 +151,14 @@ TEST(AudioMelSpectrogram, SlaneyFilterbankShape)
             const double f = 16000.0 * static_cast<double>(k) / 512;
             EXPECT_GE(bank[m][k], 0.0f);
             EXPECT_LE(bank[m][k], 2 / (right - left) * (1 + 1e-4)) << m << " " << k;
-            if (f < left - 0.01 || f > right + 0.01)
+            if (f < left - 0.01 || f > right + 0.01) {
                 EXPECT_EQ(bank[m][k], 0.0f) << m << " " << k;
+            }
             total += bank[m][k];
         }
-        if (m > 8) // rows wide enough to hold a bin
+        if (m > 8) { // rows wide enough to hold a bin
             EXPECT_GT(total, 0.0f) << m;
+        }
     }
 }
 

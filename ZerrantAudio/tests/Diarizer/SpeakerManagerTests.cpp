@@ -219,8 +219,9 @@ TEST(SpeakerManager, PreloadModesAgainstAStoredSpeaker)
         EXPECT_EQ(result.name, c.name) << label;
         EXPECT_EQ(result.updateCount, c.updateCount) << label;
         EXPECT_EQ(log.lines(), c.lines) << label;
-        if (c.mode == Mode::merge && !c.keep)
+        if (c.mode == Mode::merge && !c.keep) {
             EXPECT_TRUE(result.isPermanent) << "a merge keeps the stored flag";
+        }
     }
 }
 
@@ -346,8 +347,9 @@ TEST(SpeakerManager, MergePairsKeepThePermanentSpeaker)
         const CategoryLines log("SpeakerManager");
         EXPECT_EQ(manager.findMergeablePairs(c.threshold, c.exclude), c.pairs) << c.name;
         EXPECT_EQ(log.lines().size(), c.skipLines) << c.name;
-        if (c.skipLines)
+        if (c.skipLines) {
             EXPECT_EQ(log.lines()[0], (LogLine{LogLevel::info, "findMergeablePairs: Skipping a and b as both are permanent"}));
+        }
     }
     auto manager = makeManager();
     manager.speakerThreshold = 0.1F;

@@ -117,8 +117,9 @@ TEST(SpeakerUtilities, AssignmentDecisionTable)
         EXPECT_EQ(decision.shouldAssign, c.assign) << label;
         EXPECT_EQ(decision.shouldUpdate, c.update) << label;
         EXPECT_EQ(decision.reason, c.reason) << label;
-        if (!std::isnan(c.distance))
+        if (!std::isnan(c.distance)) {
             EXPECT_EQ(decision.confidence, 1 - c.distance) << label;
+        }
     }
     // The strict preset assigns only below 0.55.
     EXPECT_EQ(Utilities::makeAssignmentDecision(0.6F, 5, Utilities::AssignmentConfig::strict).reason, "Distance too far");
@@ -199,8 +200,9 @@ TEST(SpeakerUtilities, HistoryOutsideASpeaker)
         EXPECT_EQ(result->second, c.recalculate) << c.before;
         EXPECT_EQ(result->first.back().segmentId, segment);
         EXPECT_EQ(result->first.back().embedding, voice(0));
-        if (c.before >= static_cast<size_t>(c.maxCount) && c.before > 1)
+        if (c.before >= static_cast<size_t>(c.maxCount) && c.before > 1) {
             EXPECT_EQ(result->first.front().segmentId, entries[1].segmentId) << "one entry dropped";
+        }
     }
 
     CategoryLines log("SpeakerUtilities");
@@ -296,8 +298,9 @@ TEST(SpeakerUtilities, AveragingAndJoiningHistories)
                 EXPECT_EQ(ids, c.kept) << c.maxCount;
             EXPECT_EQ(merged->duration, 3.5F);
             EXPECT_EQ(merged->mainEmbedding.has_value(), !c.kept.empty());
-            if (merged->mainEmbedding)
+            if (merged->mainEmbedding) {
                 EXPECT_EQ(*merged->mainEmbedding, *Utilities::averageEmbeddings(embeddingsOf(merged->rawEmbeddings)));
+            }
         }
     }
     const CategoryLines log("SpeakerUtilities");

@@ -115,6 +115,7 @@ TEST(SystemInfo, HostLineIsLoggedOnce)
     SystemInfo::logHostEnvironmentOnce(logger);
     SystemInfo::logHostEnvironmentOnce(AppLogger("Other"));
     ASSERT_LE(messages.size(), 1u); // another test of this program may have logged it already
-    if (!messages.empty())
+    if (!messages.empty()) {
         EXPECT_EQ(messages[0], "Host environment: " + SystemInfo::summary());
+    }
 }

@@ -142,8 +142,9 @@ TEST_F(CtcSpotter, EveryModelLayoutGivesTheSameMatrix)
         EXPECT_TRUE(logged(std::string("Using output: ") + c.output));
         ASSERT_EQ(result.totalFrames, reference.totalFrames);
         EXPECT_EQ(ctcRowClasses(result.logProbs), ctcRowClasses(reference.logProbs));
-        if (std::string(c.output).starts_with("ctc_head_raw"))
+        if (std::string(c.output).starts_with("ctc_head_raw")) {
             EXPECT_EQ(result.logProbs, reference.logProbs);
+        }
     }
 
     // With the mel length honoured and taken from "mel_length" (13), the

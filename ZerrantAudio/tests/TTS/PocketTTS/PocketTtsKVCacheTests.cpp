@@ -97,8 +97,9 @@ TEST_F(PocketLocalPackTest, VoicePrefill)
         SCOPED_TRACE(row.what);
         std::optional<synth::KVCacheState> state;
         EXPECT_EQ(refusal([&] { state = synth::prefillVoice(row.voice, row.bosBeforeVoice, cond, keys); }), row.error);
-        if (state)
+        if (state) {
             EXPECT_EQ(synth::cachePosition(*state), row.position);
+        }
     }
     // The cache order: bos_before_voice, the prompt frames, then the text rows.
     auto state = synth::prefillKVCache({prompt, 2, std::nullopt}, {std::vector<float>(1024, 7.0f)}, bos, cond, keys);
