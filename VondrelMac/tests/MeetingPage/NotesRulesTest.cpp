@@ -29,9 +29,10 @@ TEST(NotesRules, ColumnWidthsKeepTwoHundredEachAndTakeTheDividerFromTheSummary)
     for (const auto& c : cases) {
         EXPECT_NEAR(MeetingPageRules::notesColumnWidth(c.width, c.position, c.hasSummary), c.notes, 1e-9)
             << c.width << " at " << c.position << (c.hasSummary ? " with" : " without") << " a summary";
-        if (c.hasSummary)
+        if (c.hasSummary) {
             EXPECT_NEAR(MeetingPageRules::summaryColumnWidth(c.width, c.position), c.summary, 1e-9)
                 << c.width << " at " << c.position;
+        }
     }
     // What the columns and the divider take together after a drag (the
     // window's clamp keeps the divider 200 from either edge): the split's

@@ -122,8 +122,9 @@ TEST_F(CalendarListModels, UpcomingEventsChangeOnlyTheRowsThatChanged)
         EXPECT_EQ(inserted.count(), c.inserted);
         EXPECT_EQ(removed.count(), c.removed);
         ASSERT_EQ(changed.count(), c.changed);
-        if (c.changedRow >= 0)
+        if (c.changedRow >= 0) {
             EXPECT_EQ(changed.front().at(0).toModelIndex().row(), c.changedRow);
+        }
         ASSERT_EQ(events->rowCount(), static_cast<int>(c.next.size()));
         for (int row = 0; row < events->rowCount(); ++row) {
             const auto& want = c.next[static_cast<size_t>(row)];
