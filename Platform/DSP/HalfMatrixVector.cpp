@@ -14,6 +14,12 @@ bool processorHasAvx2()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
 }
 
+void checkMatrixShape(int64_t rows, int64_t columns, int64_t lda)
+{
+    if (rows < 0 || columns < 0 || lda < columns)
+        throw std::invalid_argument("A matrix of " + std::to_string(rows) + " × " + std::to_string(columns)
+            + " cannot have rows of " + std::to_string(lda));
+}
 
 } // namespace
 
@@ -42,17 +48,6 @@ void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t 
 {
     halfMatrixVector(fastestHalfKernel(), rows, columns, a, lda, x, bias, y);
 }
-
-namespace {
-
-void checkMatrixShape(int64_t rows, int64_t columns, int64_t lda)
-{
-    if (rows < 0 || columns < 0 || lda < columns)
-        throw std::invalid_argument("A matrix of " + std::to_string(rows) + " × " + std::to_string(columns)
-            + " cannot have rows of " + std::to_string(lda));
-}
-
-} // namespace
 
 void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
     const float* x, const float* bias, float* y)
