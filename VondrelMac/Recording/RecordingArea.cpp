@@ -57,6 +57,13 @@ void RecordingArea::setIsGeneratingSuggestions(bool value)
     assign(this, live_.isGeneratingSuggestions, value, &RecordingArea::isGeneratingSuggestionsChanged);
 }
 
+void RecordingArea::setLiveRecordingID(std::optional<platform::Uuid> value)
+{
+    assign(this, liveRecordingID_, value, &RecordingArea::liveRecordingIDChanged);
+}
+
+QString RecordingArea::liveRecordingIDText() const { return qml::optionalID(liveRecordingID_); }
+
 void RecordingArea::setCaptureMode(CaptureMode value)
 {
     assign(this, session_.captureMode, value, &RecordingArea::captureModeChanged);

@@ -51,6 +51,10 @@ class RecordingArea : public QObject {
     Q_MOC_INCLUDE("VondrelMac/Recording/LiveSuggestionListModel.h")
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    // The recording in progress, also while it starts; empty between
+    // recordings. The live card, the live row and the page's live group
+    // follow it, never the selection.
+    Q_PROPERTY(QString liveRecordingID READ liveRecordingIDText NOTIFY liveRecordingIDChanged)
     Q_PROPERTY(qint64 recordingElapsedSeconds READ recordingElapsedSeconds NOTIFY recordingElapsedSecondsChanged)
     Q_PROPERTY(qint64 currentLiveSpeakerID READ currentLiveSpeakerID NOTIFY currentLiveSpeakerIDChanged)
     // Follows liveSuggestions() row by row.
@@ -128,6 +132,10 @@ public:
     // Ends the recording in progress like the stop, then removes its file,
     // entry and maps and saves. Says nothing, also when the stop fails.
     Q_INVOKABLE void discardRecording();
+    // The live card's Cancel: discards only when `recordingID` is the
+    // recording in progress, so a control shown for another meeting cannot
+    // throw the running one away.
+    Q_INVOKABLE void discardRecording(const QString& recordingID);
     bool isStartingOrStopping() const { return session_.lifecycleBusy; }
     // The quit, around the end of the background work: the elapsed timer
     // stops first; then whatever a start or stop cut short is stopped and the
@@ -141,7 +149,7 @@ public:
 
     // The recording in progress (also while it starts); none between recordings.
     const std::optional<platform::Uuid>& liveRecordingID() const { return liveRecordingID_; }
-    void setLiveRecordingID(std::optional<platform::Uuid> value) { liveRecordingID_ = value; }
+    void setLiveRecordingID(std::optional<platform::Uuid> value);
     // When the running recording started, and the time it spent paused (s).
     const std::optional<platform::Date>& recordingStartedAt() const { return recordingStartedAt_; }
     double totalPausedDuration() const { return totalPausedDuration_; }
@@ -212,6 +220,7 @@ public:
 
     // ---- QML forms ------------------------------------------------------------------
     LiveSuggestionListModel* liveSuggestionList() const { return liveSuggestionList_; }
+    QString liveRecordingIDText() const;
     QString captureModeRaw() const;
     void setCaptureModeRaw(const QString& raw);
     QVariantList audioLevelsForQml() const;
@@ -225,6 +234,7 @@ public:
 signals:
     void isRecordingChanged();
     void isPausedChanged();
+    void liveRecordingIDChanged();
     void recordingElapsedSecondsChanged();
     void currentLiveSpeakerIDChanged();
     void liveSuggestionsChanged();

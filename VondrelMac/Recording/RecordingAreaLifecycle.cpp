@@ -116,7 +116,7 @@ void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
     auto transcripts = library_.transcriptByRecording();
     transcripts[id] = {};
     library_.setTranscriptByRecording(std::move(transcripts));
-    liveRecordingID_ = id;
+    setLiveRecordingID(id);
     // The attendees name the speakers once the recording is transcribed;
     // until then the recording has no names.
     setRecordingEvent(id, event);
@@ -158,7 +158,7 @@ void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, plat
         session_.events.erase(id);
         if (library_.activeRecordingID() == id)
             library_.setActiveRecordingID(std::nullopt);
-        liveRecordingID_.reset();
+        setLiveRecordingID(std::nullopt);
         tearDownLiveState();
         services_.alert("Couldn't start recording: " + *failure + "\n\n" + permissionHint(session_.captureMode));
         return;
@@ -236,6 +236,13 @@ void RecordingArea::discardRecording()
     endRecording(true, std::nullopt);
 }
 
+void RecordingArea::discardRecording(const QString& recordingID)
+{
+    const auto id = Uuid::fromString(recordingID.toStdString());
+    if (id && id == liveRecordingID_)
+        discardRecording();
+}
+
 void RecordingArea::endRecording(bool discard, std::optional<std::string> interruption)
 {
     if (!session_.activeCapture || session_.lifecycleBusy)
@@ -276,7 +283,8 @@ void RecordingArea::finishEnd(SoundServerCapture* source, const std::optional<st
     cancelTask(session_.elapsedTimerTask, services_.background);
     const std::optional<fs::path> file = source->currentURL();
     session_.activeCapture = nullptr;
-    const auto id = std::exchange(liveRecordingID_, std::nullopt);
+    const auto id = liveRecordingID_;
+    setLiveRecordingID(std::nullopt);
 
     if (discard) {
         if (id) {
@@ -319,7 +327,8 @@ void RecordingArea::finishRecordingAtQuit()
     }
     tearDownLiveState();
     SoundServerCapture* source = std::exchange(session_.activeCapture, nullptr);
-    const auto id = std::exchange(liveRecordingID_, std::nullopt);
+    const auto id = liveRecordingID_;
+    setLiveRecordingID(std::nullopt);
     if (!source || !id)
         return;
     // Completed and saved, not processed: the user finds it in the library.

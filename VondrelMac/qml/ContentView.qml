@@ -113,7 +113,7 @@ Item {
     Connections {
         target: AppState.recording
         function onIsRecordingChanged() {
-            const id = AppState.library.activeRecordingID
+            const id = AppState.recording.liveRecordingID
             if (!AppState.recording.isRecording || id === "")
                 return
             root.windowState.detailRecordingID = id

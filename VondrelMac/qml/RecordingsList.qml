@@ -13,13 +13,13 @@ Column {
     required property VondrelTheme theme
     readonly property int count: filtered.count
     // The live recording view the live card shows: the live row is the
-    // active recording's.
+    // recording in progress, whatever is selected.
     // qmllint disable unqualified
     property Component liveRecordingView: Component {
         LiveRecordingView {
             windowState: list.windowState
             theme: list.theme
-            recordingID: AppState.library.activeRecordingID
+            recordingID: AppState.recording.liveRecordingID
         }
     }
     // qmllint enable unqualified
@@ -54,7 +54,7 @@ Column {
             required property var model
             readonly property string recordingID: model.id
             readonly property bool isLive: AppState.recording.isRecording
-                && AppState.library.activeRecordingID === recordingID
+                && AppState.recording.liveRecordingID === recordingID
 
             width: list.width
             height: isLive ? liveRow.height + 20 : cardRow.height + 14

@@ -374,8 +374,9 @@ Item {
                 ToolTip.text: toolTipText
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                // Thrown away at once, with no question asked.
-                onClicked: AppState.recording.discardRecording()
+                // Thrown away at once, with no question asked; only ever
+                // the recording in progress.
+                onClicked: AppState.recording.discardRecording(view.recordingID)
             }
             QuietButton {
                 objectName: "livePauseButton"

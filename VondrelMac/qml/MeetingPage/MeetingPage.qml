@@ -22,7 +22,7 @@ Flickable {
     readonly property bool showsBrief: AppState.calendar.hasActiveBrief
     readonly property bool showsBriefPlaceholder: AppState.calendar.isGeneratingBrief && !showsBrief
     readonly property bool showsLiveGroup: AppState.recording.isRecording && recordingID !== ""
-        && AppState.library.activeRecordingID === recordingID
+        && AppState.recording.liveRecordingID === recordingID
     readonly property bool showsDownloadRow: showsLiveGroup && AppState.processing.modelDownloadStatus !== ""
     readonly property bool showsChips: pageModel.speakerNames.length > 0
     readonly property bool showsTranscriptionRow: AppState.processing.transcriptionStatus !== ""

@@ -57,7 +57,12 @@ QString LayoutTestSupport::storedSetting(const QString& key) const
 
 void LayoutTestSupport::announceRecording(bool isRecording)
 {
-    state_.recording().setIsRecording(isRecording);
+    RecordingArea& recording = state_.recording();
+    if (!isRecording)
+        recording.setLiveRecordingID(std::nullopt);
+    else if (!recording.liveRecordingID())
+        recording.setLiveRecordingID(state_.library().activeRecordingID());
+    recording.setIsRecording(isRecording);
 }
 
 } // namespace vondrel

@@ -28,7 +28,8 @@ public:
     // The settings file's value for the key; empty when it holds none.
     Q_INVOKABLE QString storedSetting(const QString& key) const;
     // Says a recording started or stopped without one running, as the
-    // recording area announces it.
+    // recording area announces it; a start makes the selected recording the
+    // one in progress when none is, a stop leaves none in progress.
     Q_INVOKABLE void announceRecording(bool isRecording);
 
 private:

@@ -1,6 +1,7 @@
 #include "VondrelMac/tests/qml/RecorderTestSupport.h"
 
 #include "VondrelMac/Calendar/CalendarArea.h"
+#include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/State/AppState.h"
 
@@ -23,6 +24,8 @@ void RecorderTestSupport::showRecording(bool paused, qint64 seconds, const QVari
     recording.setAudioLevels(std::move(values));
     recording.setRecordingElapsedSeconds(seconds);
     recording.setIsPaused(paused);
+    if (!recording.liveRecordingID())
+        recording.setLiveRecordingID(state_.library().activeRecordingID());
     recording.setIsRecording(true);
 }
 
@@ -31,6 +34,7 @@ void RecorderTestSupport::showIdle()
     auto& recording = state_.recording();
     recording.stopElapsedTimer();
     recording.setIsRecording(false);
+    recording.setLiveRecordingID(std::nullopt);
     recording.setIsPaused(false);
     recording.setRecordingElapsedSeconds(0);
     recording.setAudioLevels({});

@@ -16,9 +16,12 @@ class RecorderTestSupport : public QObject {
 public:
     explicit RecorderTestSupport(AppState& state, QObject* parent = nullptr);
 
-    // A recording `seconds` long with these levels, paused or running.
+    // A recording `seconds` long with these levels, paused or running; the
+    // selected recording, when there is one and none is in progress yet,
+    // becomes the one in progress.
     Q_INVOKABLE void showRecording(bool paused, qint64 seconds, const QVariantList& levels);
-    // No recording (the elapsed ticker a resume started is stopped too).
+    // No recording (the elapsed ticker a resume started is stopped too),
+    // and none in progress.
     Q_INVOKABLE void showIdle();
     // One meeting per title, starting at the date beside it.
     Q_INVOKABLE void setUpcomingMeetings(const QStringList& titles, const QVariantList& starts);

@@ -46,6 +46,24 @@ TestCase {
     }
 
     Component {
+        id: pageComponent
+        MeetingPage {
+            width: 640
+            height: 700
+            windowState: MainWindowState {}
+            theme: VondrelTheme {}
+        }
+    }
+
+    Component {
+        id: panelModelComponent
+        TranscriptPanelModel {
+            library: AppState.library
+            playback: AppState.playback
+        }
+    }
+
+    Component {
         id: loneViewComponent
         LiveRecordingView {
             width: 640
@@ -242,6 +260,52 @@ TestCase {
         compare(AppState.sheets.alertMessage, "")
         compare(live.window.windowState.deleteTargetID, "")
         compare(findChild(live.window.list, "liveRecordingView"), null)
+    }
+
+    function liveRowIDs(list) {
+        return shown(list, "liveRecordingView").map(view => view.recordingID)
+    }
+
+    // A turn, a chat citation and a search hit of another meeting select it;
+    // the recording in progress stays the only live one, on its own page
+    // only, and Cancel there throws away only it.
+    function test_theLiveMeetingIsTheRecordingInProgressWhateverIsSelected() {
+        const other = recordings.addRecording("Budget review", false)
+        recordings.addTranscriptTurn(other, "The quarterly budget holds.")
+        const live = startRecording()
+        verify(live.id !== other)
+
+        const panel = createTemporaryObject(panelModelComponent, testCase, { recordingID: other })
+        panel.seek(0)
+        compare(AppState.library.activeRecordingID, other, "the turn selected its meeting")
+        // The sample meeting has no audio to play: that alert is not this test's.
+        AppState.sheets.alertMessage = ""
+        AppState.library.activeRecordingID = live.id
+        ChatRules.openCitation(other)
+        compare(AppState.library.activeRecordingID, other, "the citation selected its meeting")
+        AppState.library.activeRecordingID = live.id
+        const hits = AppState.knowledge.searchResults
+        hits.query = "quarterly budget"
+        tryVerify(() => hits.count > 0, 5000, "a hit in the other meeting")
+        hits.choose(0)
+        compare(AppState.library.activeRecordingID, other, "the hit selected its meeting")
+
+        compare(AppState.recording.liveRecordingID, live.id)
+        compare(liveRowIDs(live.window.list), [live.id], "one live row, the recording's")
+        const otherPage = createTemporaryObject(pageComponent, testCase, { recordingID: other, visible: false })
+        compare(otherPage.showsLiveGroup, false, "the other meeting's page has no live card")
+        const livePage = createTemporaryObject(pageComponent, testCase, { recordingID: live.id, visible: false })
+        compare(livePage.showsLiveGroup, true)
+
+        // A Cancel naming anything but the recording in progress does nothing.
+        AppState.recording.discardRecording(other)
+        compare(AppState.recording.isRecording, true)
+        mouseClick(findChild(findChild(live.window.list, "liveRecordingView"), "liveCancelButton"))
+        tryCompare(AppState.recording, "isRecording", false, 15000)
+        verify(!AppState.library.hasRecording(live.id))
+        verify(AppState.library.hasRecording(other), "the selected meeting stays")
+        compare(removedSpy.count, 1)
+        compare(AppState.recording.liveRecordingID, "")
     }
 
     function test_endMeetingStopsAndKeepsTheRecording() {

@@ -148,12 +148,13 @@ TestCase {
 
     // ---- List -----------------------------------------------------------------------
 
+    // The live row is the recording in progress, not the selection.
     function test_liveCard_data() {
         return [
-            { tag: "recording the active one", isRecording: true, active: "a", live: ["a"] },
-            { tag: "not recording", isRecording: false, active: "a", live: [] },
-            { tag: "recording without an active one", isRecording: true, active: "", live: [] },
-            { tag: "recording another, unlisted one", isRecording: true, active: "x", live: [] },
+            { tag: "recording one, another selected", isRecording: true, inProgress: "a", active: "b", live: ["a"] },
+            { tag: "recording the selected one", isRecording: true, inProgress: "a", active: "a", live: ["a"] },
+            { tag: "not recording", isRecording: false, inProgress: "", active: "a", live: [] },
+            { tag: "recording another, unlisted one", isRecording: true, inProgress: "x", active: "a", live: [] },
         ]
     }
 
@@ -162,6 +163,7 @@ TestCase {
         const ids = { a: recordings.addRecording("Standup", false), b: recordings.addRecording("Retro", false),
             x: "7C9E6679-7425-40DE-944B-E07FC1F90AE7", "": "" }
         AppState.library.activeRecordingID = ids[data.active]
+        recordings.setBeingRecorded(ids[data.inProgress])
         layouts.announceRecording(data.isRecording)
         const live = rows(window.list, "liveRecordingCard").map(card => card.recordingID)
         compare(live, data.live.map(key => ids[key]))
