@@ -92,8 +92,9 @@ public:
     // Opens the rename sheet on the turn's speaker, this recording selected
     // first; an unknown turn does nothing.
     Q_INVOKABLE void beginRenameSpeaker(const QString& turnID);
-    // Joins the picks (-1: the first and second speaker); false, with
-    // nothing changed, when both name the same speaker.
+    // Joins the picks (one the meeting does not have, -1 too: the first and
+    // second speaker, as the pickers show it); false, with nothing changed,
+    // when both name the same speaker.
     Q_INVOKABLE bool mergeSpeakers(qint64 from, qint64 into);
 
 signals:

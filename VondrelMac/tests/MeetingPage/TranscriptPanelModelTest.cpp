@@ -154,6 +154,31 @@ TEST_F(TranscriptPanelModelTest, MergingNeedsTwoDifferentSpeakers)
     EXPECT_FALSE(panelA->hasMergeSection()) << "one speaker left";
 }
 
+TEST_F(TranscriptPanelModelTest, PicksOfSpeakersTheMeetingDoesNotHaveMergeWhatThePickersShow)
+{
+    // A has speakers 0, 1 and 3; B's are 4 and 2 (picked on B's page).
+    struct Case {
+        qint64 from, into;
+        QStringList labels;
+    };
+    const std::vector<Case> cases{
+        {4, 2, {"Speaker 2", "Speaker 2", "Speaker 4", "Speaker 2"}},
+        {4, -1, {"Speaker 2", "Speaker 2", "Speaker 4", "Speaker 2"}},
+        {0, 2, {"Speaker 2", "Speaker 2", "Speaker 4", "Speaker 2"}},
+        {3, 4, {"Speaker 1", "Speaker 2", "Speaker 2", "Speaker 1"}},
+    };
+    const auto turnsOfB = library().transcriptByRecording().at(meetingB);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " into " + std::to_string(c.into));
+        library().setTranscriptByRecording({{meetingA, {turn(0, 0), turn(1, 3), turn(3, 6), turn(0, 9)}}, {meetingB, turnsOfB}});
+        EXPECT_TRUE(panelA->mergeSpeakers(c.from, c.into));
+        EXPECT_EQ(rowTexts(*panelA, "speakerLabel"), c.labels);
+        EXPECT_EQ(library().transcriptByRecording().at(meetingB), turnsOfB);
+    }
+    // Both picks stand for the second speaker: nothing is merged.
+    EXPECT_FALSE(panelA->mergeSpeakers(1, 4));
+}
+
 TEST_F(TranscriptPanelModelTest, RenamingASpeakerSelectsTheMeetingFirst)
 {
     library().setActiveRecordingID(meetingA);
