@@ -4,6 +4,7 @@
 #include "VondrelCore/Panes/IdentifiedRowsModel.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/Playback/FakeAudioPlayer.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
@@ -234,6 +235,31 @@ TEST_F(TranscriptPanelModelTest, OnlyThePanelOfTheMeetingThePlayerHoldsFollowsIt
     EXPECT_TRUE(panelB->followsPlayer());
     EXPECT_FALSE(panelA->followsPlayer());
     EXPECT_EQ(panelA->currentTurnIndex(), -1);
+}
+
+TEST_F(TranscriptPanelModelTest, TheOwnLengthIsReadAgainWhenTheFinishedRecordingsEntryComes)
+{
+    // A meeting still being recorded, its file a second long so far.
+    const Uuid live = Uuid::random();
+    const auto file = recordingsFolder() / "live.wav";
+    const auto writeSeconds = [&](int seconds) {
+        platform::writeAudioFile(file, platform::AudioBuffer(platform::AudioFormat{16000, 1}, 16000 * seconds), {"pcm_s16le", 0, "wav"});
+    };
+    writeSeconds(1);
+    addRecordedMeeting(*state, live, file);
+    const auto panel = makePanel(live);
+    EXPECT_EQ(panel->durationLabel(), "0:01");
+
+    // The capture wrote on under the same name; the stop finishes the entry.
+    writeSeconds(40);
+    state->processing().finalizeRecordingEntry(live, file);
+    EXPECT_DOUBLE_EQ(panel->duration(), 40);
+    EXPECT_EQ(panel->durationLabel(), "0:40");
+    EXPECT_DOUBLE_EQ(panel->skipForwardTarget(), 15);
+    players.duration = 40;
+    panel->seekToBar(300, 400);
+    EXPECT_EQ(players.last().file, file);
+    EXPECT_DOUBLE_EQ(players.last().position, 30);
 }
 
 TEST_F(TranscriptPanelModelTest, PlayWhileAnotherMeetingPlaysStartsThisOneRatherThanPausingThatOne)
