@@ -71,6 +71,9 @@ public:
     const LibrarySnapshot& parts() const { return parts_; }
     // A copy of all the parts.
     const LibraryContents contents() const { return parts_.contents(); }
+    // Raised by every change of the contents, an entry changed in place
+    // too: what is made from the contents is made again when it differs.
+    uint64_t revision() const { return revision_; }
     // Replaces a part when `value` differs from it; true when it did. Whoever
     // edits announces the change and saves.
     template <typename Value>
@@ -81,6 +84,7 @@ public:
             return false;
         // Not a const object: changeEntry() may change it while unshared.
         current = std::make_shared<Value>(std::move(value));
+        ++revision_;
         return true;
     }
     // Changes the entry of `key` in a per-recording part (made when missing)
@@ -112,6 +116,7 @@ public:
             (*copy)[key] = std::move(value);
             current = std::move(copy);
         }
+        ++revision_;
         return true;
     }
 
@@ -192,6 +197,7 @@ private:
     std::function<std::filesystem::path()> recordingsFolder_;
     std::shared_ptr<platform::Clock> clock_;
     LibrarySnapshot parts_;
+    uint64_t revision_ = 0;
     std::optional<std::string> saveError_;
     // The folder whose library file the contents mirror: set by the load and
     // by every save, so that a changed recordings folder is noticed.

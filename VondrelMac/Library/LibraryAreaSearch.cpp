@@ -48,10 +48,10 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
     const std::string q = platform::trimmingHorizontalWhitespace(platform::lowercased(query));
     if (q.empty())
         return {};
-    const auto& parts = store_->parts();
-    const auto& titles = loweredTexts_.titles(parts.recordings);
-    const auto& transcripts = loweredTexts_.transcripts(parts.transcripts);
-    const auto& notes = loweredTexts_.notes(parts.notes);
+    const uint64_t revision = store_->revision();
+    const auto& titles = loweredTexts_.titles(allRecordings(), revision);
+    const auto& transcripts = loweredTexts_.transcripts(transcriptByRecording(), revision);
+    const auto& notes = loweredTexts_.notes(notesByRecording(), revision);
     const auto holds = [&](const std::string& lowered) { return lowered.find(q) != std::string::npos; };
 
     std::vector<SearchResult> results;

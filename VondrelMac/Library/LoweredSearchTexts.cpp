@@ -8,29 +8,28 @@
 namespace vondrel {
 
 template <typename Texts, typename Part, typename Make>
-const Texts& LoweredSearchTexts::refreshed(Lowered<Texts>& lowered, const Source<Part>& part, Make make)
+const Texts& LoweredSearchTexts::refreshed(Lowered<Texts>& lowered, const Part& part, uint64_t revision, Make make)
 {
-    if (!lowered.isFrom(part)) {
+    if (lowered.revision != revision) {
         lowered.texts.clear();
-        make(*part, lowered.texts);
-        lowered.source = part;
-        lowered.made = true;
+        make(part, lowered.texts);
+        lowered.revision = revision;
     }
     return lowered.texts;
 }
 
-const std::vector<std::string>& LoweredSearchTexts::titles(const Source<std::vector<RecordingDisplay>>& recordings)
+const std::vector<std::string>& LoweredSearchTexts::titles(const std::vector<RecordingDisplay>& recordings, uint64_t revision)
 {
-    return refreshed(titles_, recordings, [](const auto& list, auto& texts) {
+    return refreshed(titles_, recordings, revision, [](const auto& list, auto& texts) {
         for (const auto& recording : list)
             texts.push_back(platform::lowercased(recording.title));
     });
 }
 
 const LoweredSearchTexts::ByRecording<std::vector<std::string>>& LoweredSearchTexts::transcripts(
-    const Source<ByRecording<std::vector<TranscriptTurn>>>& turns)
+    const ByRecording<std::vector<TranscriptTurn>>& turns, uint64_t revision)
 {
-    return refreshed(transcripts_, turns, [](const auto& byRecording, auto& texts) {
+    return refreshed(transcripts_, turns, revision, [](const auto& byRecording, auto& texts) {
         for (const auto& [id, list] : byRecording) {
             auto& lowered = texts[id];
             lowered.reserve(list.size());
@@ -40,9 +39,9 @@ const LoweredSearchTexts::ByRecording<std::vector<std::string>>& LoweredSearchTe
     });
 }
 
-const LoweredSearchTexts::ByRecording<std::string>& LoweredSearchTexts::notes(const Source<ByRecording<NotesContent>>& notes)
+const LoweredSearchTexts::ByRecording<std::string>& LoweredSearchTexts::notes(const ByRecording<NotesContent>& notes, uint64_t revision)
 {
-    return refreshed(notes_, notes, [](const auto& byRecording, auto& texts) {
+    return refreshed(notes_, notes, revision, [](const auto& byRecording, auto& texts) {
         for (const auto& [id, content] : byRecording)
             texts[id] = platform::lowercased(joinedNotes(content));
     });

@@ -2,8 +2,9 @@
 
 #include "Platform/Values/Uuid.h"
 
+#include <cstdint>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,21 +15,20 @@ struct RecordingDisplay;
 struct TranscriptTurn;
 
 // The library's searched texts lower-cased, per recording: the title, each
-// transcript turn and the notes as the search joins them. Each part is made
-// again, whole, when the library's part it was made from has been replaced
-// (the library replaces a part's snapshot on every change), so a search per
-// keystroke lower-cases nothing while the library stays as it is.
+// transcript turn and the notes as the search joins them. Each is made again,
+// whole, when the library's revision differs from the one it was made at
+// (the library raises it on every change, an entry edited in place too), so
+// a search per keystroke lower-cases nothing while the library stays as it is.
 class LoweredSearchTexts {
 public:
     template <typename Value>
     using ByRecording = std::map<platform::Uuid, Value>;
-    template <typename Value>
-    using Source = std::shared_ptr<const Value>;
 
     // In the order of the recordings.
-    const std::vector<std::string>& titles(const Source<std::vector<RecordingDisplay>>& recordings);
-    const ByRecording<std::vector<std::string>>& transcripts(const Source<ByRecording<std::vector<TranscriptTurn>>>& turns);
-    const ByRecording<std::string>& notes(const Source<ByRecording<NotesContent>>& notes);
+    const std::vector<std::string>& titles(const std::vector<RecordingDisplay>& recordings, uint64_t revision);
+    const ByRecording<std::vector<std::string>>& transcripts(
+        const ByRecording<std::vector<TranscriptTurn>>& turns, uint64_t revision);
+    const ByRecording<std::string>& notes(const ByRecording<NotesContent>& notes, uint64_t revision);
 
     // The notes text the search looks in: the typed notes, a space, and the
     // generated notes (nothing when there are none).
@@ -37,21 +37,14 @@ public:
 private:
     template <typename Texts>
     struct Lowered {
-        // What it was made from; an expired snapshot never compares equal
-        // to a new one.
-        std::weak_ptr<const void> source;
-        bool made = false;
+        // The library's revision it was made at; none before it was made.
+        std::optional<uint64_t> revision;
         Texts texts;
-
-        bool isFrom(const std::shared_ptr<const void>& part) const
-        {
-            return made && !source.owner_before(part) && !part.owner_before(source);
-        }
     };
 
-    // `lowered`, made again by `make(part, texts)` when not made from `part`.
+    // `lowered`, made again by `make(part, texts)` when not made at `revision`.
     template <typename Texts, typename Part, typename Make>
-    static const Texts& refreshed(Lowered<Texts>& lowered, const Source<Part>& part, Make make);
+    static const Texts& refreshed(Lowered<Texts>& lowered, const Part& part, uint64_t revision, Make make);
 
     Lowered<std::vector<std::string>> titles_;
     Lowered<ByRecording<std::vector<std::string>>> transcripts_;

@@ -226,8 +226,13 @@ std::optional<std::pair<int64_t, int64_t>> MeetingPageRules::mergePair(
 {
     if (speakerIDs.size() < 2)
         return std::nullopt;
-    const int64_t source = from >= 0 ? from : speakerIDs[0];
-    const int64_t target = into >= 0 ? into : speakerIDs[1];
+    // A pick this meeting does not have (one made on another meeting's page)
+    // is shown by its picker as the default, so it counts as that.
+    const auto picked = [&](int64_t pick, int64_t fallback) {
+        return std::find(speakerIDs.begin(), speakerIDs.end(), pick) != speakerIDs.end() ? pick : fallback;
+    };
+    const int64_t source = picked(from, speakerIDs[0]);
+    const int64_t target = picked(into, speakerIDs[1]);
     if (source == target)
         return std::nullopt;
     return std::pair(source, target);

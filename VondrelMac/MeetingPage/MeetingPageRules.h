@@ -109,9 +109,10 @@ public:
     static std::vector<std::pair<int64_t, std::string>> speakerChipLabels(const std::vector<TranscriptTurn>& turns);
     // The stored name, else "Speaker <id + 1>".
     static std::string speakerDisplayName(int64_t speakerID, const SpeakerMap<std::string>& names);
-    // The two speakers a merge joins: the picks, -1 standing for the first
-    // and second speaker; none when they are the same or there are fewer
-    // than two speakers.
+    // The two speakers a merge joins: the picks, where a pick that is not
+    // one of `speakerIDs` (-1 among them) stands for the first and second
+    // speaker; none when they are the same or there are fewer than two
+    // speakers.
     static std::optional<std::pair<int64_t, int64_t>> mergePair(
         int64_t from, int64_t into, const std::vector<int64_t>& speakerIDs);
 

@@ -8,6 +8,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace vondrel {
 
 namespace {
@@ -41,8 +43,8 @@ void TranscriptPanelModel::setLibrary(LibraryArea* library)
         for (const auto signal : {&LibraryArea::transcriptByRecordingChanged, &LibraryArea::speakerNamesByRecordingChanged,
                  &LibraryArea::allRecordingsChanged})
             libraryConnections_.push_back(connect(library_, signal, this, &TranscriptPanelModel::rereadTurns));
-        libraryConnections_.push_back(
-            connect(library_, &LibraryArea::recordingURLByDisplayChanged, this, &TranscriptPanelModel::rereadOwnLength));
+        for (const auto signal : {&LibraryArea::recordingURLByDisplayChanged, &LibraryArea::allRecordingsChanged})
+            libraryConnections_.push_back(connect(library_, signal, this, &TranscriptPanelModel::rereadOwnLength));
     }
     emit libraryChanged();
     rereadTurns();
@@ -108,13 +110,23 @@ void TranscriptPanelModel::rereadTurns()
 void TranscriptPanelModel::rereadOwnLength()
 {
     std::optional<std::filesystem::path> file;
-    if (library_ && recordingID_)
+    std::optional<RecordingDisplay> entry;
+    if (library_ && recordingID_) {
         if (const auto found = library_->recordingURLByDisplay().find(*recordingID_);
             found != library_->recordingURLByDisplay().end())
             file = found->second;
-    if (file == lengthFile_)
+        const auto& recordings = library_->allRecordings();
+        if (const auto found = std::find_if(recordings.begin(), recordings.end(),
+                [&](const RecordingDisplay& recording) { return recording.id == *recordingID_; });
+            found != recordings.end())
+            entry = *found;
+    }
+    // A file still being recorded grows under the same name: the entry
+    // changes once the recording is finished, and the length is read again.
+    if (file == lengthFile_ && entry == lengthEntry_)
         return;
     lengthFile_ = file;
+    lengthEntry_ = std::move(entry);
     ownLength_ = 0;
     if (file) {
         try {

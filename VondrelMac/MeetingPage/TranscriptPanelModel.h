@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Values/Uuid.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 
 #include <QObject>
@@ -23,7 +24,8 @@ class PlaybackArea;
 // speakers' given names (rows keyed by turn id), its speakers, and the
 // player as it stands for this recording. The player is followed only while
 // it holds this recording's file; otherwise the times are 0:00 and the
-// recording's own length, read once from its file, and nothing is current.
+// recording's own length, read from its file again whenever the file or the
+// recording's entry changes, and nothing is current.
 // Re-reads on the change signals of what it uses and keeps no view state.
 class TranscriptPanelModel : public QObject {
     Q_OBJECT
@@ -92,8 +94,9 @@ public:
     // Opens the rename sheet on the turn's speaker, this recording selected
     // first; an unknown turn does nothing.
     Q_INVOKABLE void beginRenameSpeaker(const QString& turnID);
-    // Joins the picks (-1: the first and second speaker); false, with
-    // nothing changed, when both name the same speaker.
+    // Joins the picks (one the meeting does not have, -1 too: the first and
+    // second speaker, as the pickers show it); false, with nothing changed,
+    // when both name the same speaker.
     Q_INVOKABLE bool mergeSpeakers(qint64 from, qint64 into);
 
 signals:
@@ -117,8 +120,9 @@ private:
     std::vector<TranscriptTurn> displayTurns_;
     std::vector<int64_t> speakerIDs_;
     QVariantList speakers_;
-    // The recording's own length and the file it was read from.
+    // The recording's own length and the file and entry it was read with.
     std::optional<std::filesystem::path> lengthFile_;
+    std::optional<RecordingDisplay> lengthEntry_;
     double ownLength_ = 0;
     std::vector<QMetaObject::Connection> libraryConnections_;
     std::vector<QMetaObject::Connection> playbackConnections_;

@@ -52,6 +52,13 @@ QtObject {
     readonly property real zoomMax: MainWindowRules.zoomMax
     readonly property real compactThreshold: MainWindowRules.compactThreshold
 
+    // The merge picks name speakers of the page's meeting: another meeting's
+    // page starts from its first and second speaker.
+    onDetailRecordingIDChanged: {
+        mergeFromSpeakerID = -1
+        mergeIntoSpeakerID = -1
+    }
+
     function zoomIn() {
         zoomLevel = MainWindowRules.zoomedIn(zoomLevel)
     }

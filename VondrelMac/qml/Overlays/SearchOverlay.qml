@@ -26,10 +26,16 @@ Item {
         id: keys
     }
 
+    // The hits follow the library only while the overlay is there: closed,
+    // it leaves no query behind to search again on every change.
     Binding {
         target: overlay.hits
         property: "query"
         value: overlay.windowState.searchText
+    }
+    Component.onDestruction: {
+        if (overlay.hits)
+            overlay.hits.query = ""
     }
     Connections {
         target: overlay.hits

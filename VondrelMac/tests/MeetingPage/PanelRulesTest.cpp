@@ -134,6 +134,10 @@ TEST(PanelRules, AMergeJoinsTwoDifferentSpeakersWithTheFirstTwoAsDefaults)
         {5, 5, {2, 5, 7}, std::nullopt},
         // The default "from" is the first speaker, picked also as "into".
         {-1, 2, {2, 5, 7}, std::nullopt},
+        // Picks of another meeting's speakers stand for the defaults.
+        {9, -1, {2, 5, 7}, std::pair<int64_t, int64_t>(2, 5)},
+        {7, 9, {2, 5, 7}, std::pair<int64_t, int64_t>(7, 5)},
+        {5, 9, {2, 5, 7}, std::nullopt},
         {-1, -1, {4}, std::nullopt},
         {-1, -1, {}, std::nullopt},
     };

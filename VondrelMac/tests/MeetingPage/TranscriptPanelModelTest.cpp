@@ -4,6 +4,7 @@
 #include "VondrelCore/Panes/IdentifiedRowsModel.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Playback/PlaybackArea.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/tests/Playback/FakeAudioPlayer.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
@@ -154,6 +155,31 @@ TEST_F(TranscriptPanelModelTest, MergingNeedsTwoDifferentSpeakers)
     EXPECT_FALSE(panelA->hasMergeSection()) << "one speaker left";
 }
 
+TEST_F(TranscriptPanelModelTest, PicksOfSpeakersTheMeetingDoesNotHaveMergeWhatThePickersShow)
+{
+    // A has speakers 0, 1 and 3; B's are 4 and 2 (picked on B's page).
+    struct Case {
+        qint64 from, into;
+        QStringList labels;
+    };
+    const std::vector<Case> cases{
+        {4, 2, {"Speaker 2", "Speaker 2", "Speaker 4", "Speaker 2"}},
+        {4, -1, {"Speaker 2", "Speaker 2", "Speaker 4", "Speaker 2"}},
+        {0, 2, {"Speaker 2", "Speaker 2", "Speaker 4", "Speaker 2"}},
+        {3, 4, {"Speaker 1", "Speaker 2", "Speaker 2", "Speaker 1"}},
+    };
+    const auto turnsOfB = library().transcriptByRecording().at(meetingB);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " into " + std::to_string(c.into));
+        library().setTranscriptByRecording({{meetingA, {turn(0, 0), turn(1, 3), turn(3, 6), turn(0, 9)}}, {meetingB, turnsOfB}});
+        EXPECT_TRUE(panelA->mergeSpeakers(c.from, c.into));
+        EXPECT_EQ(rowTexts(*panelA, "speakerLabel"), c.labels);
+        EXPECT_EQ(library().transcriptByRecording().at(meetingB), turnsOfB);
+    }
+    // Both picks stand for the second speaker: nothing is merged.
+    EXPECT_FALSE(panelA->mergeSpeakers(1, 4));
+}
+
 TEST_F(TranscriptPanelModelTest, RenamingASpeakerSelectsTheMeetingFirst)
 {
     library().setActiveRecordingID(meetingA);
@@ -209,6 +235,31 @@ TEST_F(TranscriptPanelModelTest, OnlyThePanelOfTheMeetingThePlayerHoldsFollowsIt
     EXPECT_TRUE(panelB->followsPlayer());
     EXPECT_FALSE(panelA->followsPlayer());
     EXPECT_EQ(panelA->currentTurnIndex(), -1);
+}
+
+TEST_F(TranscriptPanelModelTest, TheOwnLengthIsReadAgainWhenTheFinishedRecordingsEntryComes)
+{
+    // A meeting still being recorded, its file a second long so far.
+    const Uuid live = Uuid::random();
+    const auto file = recordingsFolder() / "live.wav";
+    const auto writeSeconds = [&](int seconds) {
+        platform::writeAudioFile(file, platform::AudioBuffer(platform::AudioFormat{16000, 1}, 16000 * seconds), {"pcm_s16le", 0, "wav"});
+    };
+    writeSeconds(1);
+    addRecordedMeeting(*state, live, file);
+    const auto panel = makePanel(live);
+    EXPECT_EQ(panel->durationLabel(), "0:01");
+
+    // The capture wrote on under the same name; the stop finishes the entry.
+    writeSeconds(40);
+    state->processing().finalizeRecordingEntry(live, file);
+    EXPECT_DOUBLE_EQ(panel->duration(), 40);
+    EXPECT_EQ(panel->durationLabel(), "0:40");
+    EXPECT_DOUBLE_EQ(panel->skipForwardTarget(), 15);
+    players.duration = 40;
+    panel->seekToBar(300, 400);
+    EXPECT_EQ(players.last().file, file);
+    EXPECT_DOUBLE_EQ(players.last().position, 30);
 }
 
 TEST_F(TranscriptPanelModelTest, PlayWhileAnotherMeetingPlaysStartsThisOneRatherThanPausingThatOne)

@@ -6,6 +6,7 @@
 #include "VondrelMac/Capture/AudioDeviceManager.h"
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
+#include "VondrelMac/MeetingPage/TranscriptPanelModel.h"
 
 #include <thread>
 
@@ -164,6 +165,33 @@ TEST_F(AppStateRecording, TheStopHandsTheFileToProcessing)
     state->recording().stopRecording();
     EXPECT_FALSE(state->recording().isStartingOrStopping()) << "a stop while idle does nothing";
     EXPECT_EQ(processedFiles().size(), 1u);
+}
+
+TEST_F(AppStateRecording, TheTranscriptPanelShowsTheWholeLengthOnceTheRecordingStops)
+{
+    start();
+    const auto id = *state->recording().liveRecordingID();
+    const fs::path file = state->library().recordingURLByDisplay().at(id);
+    // The page of a recording in progress shows its transcript panel.
+    TranscriptPanelModel panel;
+    panel.setLibrary(&state->library());
+    panel.setPlayback(&state->playback());
+    panel.setRecordingID(QString::fromStdString(id.toString()));
+    const double whileRecording = panel.duration();
+    // The capture writes on under the same name (a header caught mid-write
+    // reads as nothing yet).
+    const auto writtenSoFar = [&] {
+        try {
+            return platform::AudioFile(file).duration();
+        } catch (const std::exception&) {
+            return 0.0;
+        }
+    };
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return writtenSoFar() > whileRecording + 0.5; }));
+    stop();
+    const double recorded = platform::AudioFile(file).duration();
+    EXPECT_DOUBLE_EQ(panel.duration(), recorded);
+    EXPECT_DOUBLE_EQ(panel.skipForwardTarget(), recorded) << "less than 15 s recorded";
 }
 
 TEST_F(AppStateRecording, ACaptureThatBreaksOffEndsTheRecordingAsAStop)

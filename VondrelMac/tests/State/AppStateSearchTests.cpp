@@ -112,3 +112,28 @@ TEST_F(AppStateSearch, SnippetsOfLongNotesHoldTheMatchWhateverLowerCasingDoesToT
     EXPECT_EQ(found[0].matchType, Match::notes);
     EXPECT_EQ(found[0].snippet, "\u2026" + before + " deadline " + std::string(29, 'x') + "\u2026");
 }
+
+TEST_F(AppStateSearch, NotesTypedInTheEditorAreFoundAndDeletedOnesAreNot)
+{
+    // No save holds the notes: each keystroke changes them where they are.
+    state->library().finishSavingLibrary();
+    LibraryArea& library = state->library();
+    struct Step {
+        std::function<void()> edit;
+        std::vector<Hit> found;
+    };
+    const std::vector<Step> steps{
+        {[] {}, {}},
+        {[&] { library.updateTypedNotes(std::string("hire two quokkas"), hiring.id); },
+            {{"Hiring sync", Match::notes, "hire two quokkas "}}},
+        {[&] { library.updateEnhancedNotes(std::string("Quokka count"), budget.id); },
+            {{"Q3 Budget Review", Match::notes, "Check the café Quokka count"}, {"Hiring sync", Match::notes, "hire two quokkas "}}},
+        {[&] { library.updateTypedNotes(std::string("hire two"), hiring.id); },
+            {{"Q3 Budget Review", Match::notes, "Check the café Quokka count"}}},
+        {[&] { library.updateEnhancedNotes(std::string(), budget.id); }, {}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].edit();
+        EXPECT_EQ(hits("QUOKKA"), steps[i].found) << "after edit " << i;
+    }
+}

@@ -125,6 +125,20 @@ TestCase {
             compare(s[name], others[name], name + " stays")
     }
 
+    function test_anotherMeetingsPageStartsTheMergeFromTheDefaults() {
+        const s = makeState()
+        s.detailRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
+        s.showMergePicker = true
+        s.mergeFromSpeakerID = 4
+        s.mergeIntoSpeakerID = 2
+        s.detailRecordingID = "7C9E6679-7425-40DE-944B-E07FC1F90AE7"
+        compare([s.mergeFromSpeakerID, s.mergeIntoSpeakerID], [-1, -1])
+        verify(s.showMergePicker, "the open panel shows the defaults")
+        s.mergeFromSpeakerID = 1
+        s.detailRecordingID = ""
+        compare(s.mergeFromSpeakerID, -1, "home too")
+    }
+
     function test_dismissBriefEmptiesTheCalendarsBrief() {
         const s = makeState()
         windowStates.showBrief("Weekly sync")

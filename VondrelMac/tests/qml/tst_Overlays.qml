@@ -175,6 +175,37 @@ TestCase {
         compare(windowState.searchText, "")
     }
 
+    function test_aClosedSearchLeavesNoQueryToSearchAgain() {
+        const roadmap = recordings.addRecording("Roadmap review", false)
+        const retro = recordings.addRecording("Quarter retro", false)
+        recordings.addTranscriptTurn(roadmap, "We move the launch to the ninth of March.")
+        const hits = AppState.knowledge.searchResults
+        windowState.searchText = "launch"
+        windowState.showSearch = true
+        shownOverlay("searchOverlay")
+        compare(hits.query, "launch")
+        compare(hits.count, 1)
+
+        windowState.showSearch = false
+        gone("searchOverlay")
+        compare(hits.query, "")
+        recordings.addTranscriptTurn(retro, "The launch slipped twice.")
+        compare(hits.count, 0, "the library's changes are not searched")
+
+        // Opened again, it searches the text it kept.
+        windowState.showSearch = true
+        shownOverlay("searchOverlay")
+        compare(hits.query, "launch")
+        compare(hits.count, 2)
+
+        // A window too narrow for the overlay lets it go as well.
+        window.width = 480
+        gone("searchOverlay")
+        compare(hits.query, "")
+        verify(windowState.showSearch)
+        windowState.showSearch = false
+    }
+
     function test_shortcutsCardListsEveryBindingAndOnlyItsCloseButtonActs() {
         MenuCommands.trigger("keyboardShortcuts")
         const overlay = shownOverlay("shortcutsOverlay")

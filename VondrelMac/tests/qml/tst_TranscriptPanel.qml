@@ -318,6 +318,40 @@ TestCase {
         tryVerify(() => (findChild(meeting.panel, "mergeSpeakersSection") === null) === (data.calls === 1))
     }
 
+    // The picks of another meeting's page, whether the window's page moved
+    // (the picks clear) or they were left in the window state (they count as
+    // the defaults): the pickers and Confirm Merge both use this meeting's
+    // first and second speaker.
+    function test_picksMadeOnAnotherMeetingMergeWhatThePickersShow_data() {
+        return [
+            { tag: "the window's page moves", movesPage: true },
+            { tag: "picks left in the window state", movesPage: false },
+        ]
+    }
+    function test_picksMadeOnAnotherMeetingMergeWhatThePickersShow(data) {
+        const meeting = makeMeeting()
+        const s = meeting.windowState
+        const other = recordings.addRecording("Hiring sync", false)
+        panels.addTurn(other, 4, 0, "Welcome, everyone.")
+        panels.addTurn(other, 2, 3, "Thanks for having me.")
+        s.detailRecordingID = other
+        meeting.host.recordingID = other
+        mouseClick(findChild(meeting.panel, "mergeSpeakersButton"))
+        s.mergeFromSpeakerID = 2
+        s.mergeIntoSpeakerID = 4
+        compare(findChild(meeting.panel, "mergeFromPicker").displayText, "Speaker 3")
+
+        if (data.movesPage)
+            s.detailRecordingID = meeting.id
+        meeting.host.recordingID = meeting.id
+        tryCompare(findChild(meeting.panel, "mergeFromPicker"), "displayText", "Speaker 1")
+        compare(findChild(meeting.panel, "mergeIntoPicker").displayText, "Speaker 2")
+        mouseClick(findChild(meeting.panel, "confirmMergeButton"))
+        compare(AppState.library.transcriptTurns(meeting.id).map(turn => turn.speakerLabel),
+                ["Speaker 2", "Speaker 2", "Speaker 2"])
+        compare(AppState.library.transcriptTurns(other).map(turn => turn.speakerLabel), ["Speaker 5", "Speaker 3"])
+    }
+
     // ---- The real player --------------------------------------------------------
 
     function test_theRealPlayerFollowsTheTurnsAndStopsWithThePanel() {
