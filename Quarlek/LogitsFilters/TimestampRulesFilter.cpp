@@ -41,7 +41,12 @@ std::optional<int64_t> TimestampRulesFilter::firstSampledIndex(const std::vector
 {
     if (!isModelMultilingual)
         return sampleBegin;
-    for (size_t i = 0; i < std::min<size_t>(3, tokens.size()); ++i)
+    // A prompt's previous text stands before the start of transcript: the
+    // task token is looked for after it, or every prompted window would be
+    // decoded without these rules and could run on in timestamps alone.
+    const auto start = std::find(tokens.begin(), tokens.end(), specialTokens.startOfTranscriptToken);
+    const size_t from = start == tokens.end() ? 0 : size_t(start - tokens.begin());
+    for (size_t i = from; i < std::min<size_t>(from + 3, tokens.size()); ++i)
         if (tokens[i] == specialTokens.transcribeToken || tokens[i] == specialTokens.translateToken)
             return std::max<int64_t>(int64_t(i) + 1, sampleBegin);
     return std::nullopt;

@@ -26,7 +26,9 @@ public:
 
     // Where the window's own output starts: `sampleBegin`, and for a
     // multilingual model not before the task token, which must stand among
-    // the first three tokens (nothing when it does not).
+    // the three tokens from the start of transcript on (the first three when
+    // there is none; nothing when it is not there). Previous text before the
+    // start of transcript moves the task token on, not the rules off.
     std::optional<int64_t> firstSampledIndex(const std::vector<int64_t>& tokens) const;
 };
 

@@ -48,6 +48,13 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     faults = faults + ((value[0] + key[0]) * earlier).abs().sum() + ((value[1] + key[1]) * earlier).abs().sum()
     faults = faults + ((fed - self.expected_fed) * care).abs().sum()
     target = int(self.script[p])
+)";
+    if (!quietScript.empty())
+        model.source += R"(
+    if float(inputs["encoder_output_embeds"][0, 0, 0, 0]) == 0.0:
+        target = int(self.quiet_script[p])
+)";
+    model.source += R"(
     if float(faults) != 0.0:
         target = )" + std::to_string(faultToken) + R"(
     logits = torch.zeros([1, 1, )" + vocabulary + R"(])
@@ -73,6 +80,8 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         {"expected_fed", table(expectedFed, cachePositions, -1)},
         {"align_frames", table(alignFrames, cachePositions, 0)},
     };
+    if (!quietScript.empty())
+        model.parameters.push_back({"quiet_script", table(quietScript, cachePositions, 0)});
     model.description = description();
     return model.write(folder / "TextDecoder.mlmodelc");
 }

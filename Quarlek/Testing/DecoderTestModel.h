@@ -20,6 +20,9 @@ namespace quarlek::testsupport {
 // The alignment output peaks at frame alignFrames[position].
 struct DecoderTestModel {
     std::vector<int64_t> script;
+    // When not empty, the script of a window whose first encoded frame is
+    // silent (channel 0 zero, as the tiny encoder gives silence).
+    std::vector<int64_t> quietScript;
     std::vector<int64_t> expectedFed;
     std::vector<int64_t> alignFrames;
     int64_t cachePositions = 224;

@@ -21,6 +21,16 @@ DecoderTestModel TinyModelFolder::scriptedDecoder()
     return {.script = {0, 0, 0, kHelloToken, kWorldToken, time(0.8), time(1.0), kHelloToken, time(1.5), special.endToken}};
 }
 
+DecoderTestModel TinyModelFolder::scriptedDecoderMuteInSilence()
+{
+    const auto tokenizer = whisperTestTokenizer();
+    const auto& special = tokenizer->specialTokens();
+    auto decoder = scriptedDecoder();
+    // The prompt's time zero, then one more and the end of text.
+    decoder.quietScript = {0, 0, 0, special.timeTokenBegin, special.endToken};
+    return decoder;
+}
+
 fs::path TinyModelFolder::write(const fs::path& folder, DecoderTestModel decoder, int64_t windowSamples)
 {
     TinyStageModels::writeMel(folder, windowSamples);

@@ -20,6 +20,10 @@ struct TinyModelFolder {
     // language, task and time zero: "<|0.00|> Hello world<|0.80|><|1.00|>
     // Hello<|1.50|>", so each window but the last moves on by 1.5 s.
     static DecoderTestModel scriptedDecoder();
+    // The same, but over a silent window (the first frame without energy) it
+    // says only "<|0.00|><|0.00|>": a segment without text, and a seek that
+    // stays where the window began.
+    static DecoderTestModel scriptedDecoderMuteInSilence();
 
     static std::filesystem::path write(const std::filesystem::path& folder, DecoderTestModel decoder,
         int64_t windowSamples = kWindowSamples);

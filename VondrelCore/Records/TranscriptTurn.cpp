@@ -1,7 +1,9 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 
+#include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/JsonFields.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +24,27 @@ constexpr platform::JsonFields kTranscriptTurnFields{
 };
 
 } // namespace
+
+bool TranscriptTurn::hasText() const
+{
+    // Most texts start with a letter: only those that do not go through the
+    // Unicode rules, so a whole library is checked at load at little cost.
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return !platform::trimmingWhitespace(text).empty();
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return true;
+    }
+    return false;
+}
+
+size_t dropTurnsWithoutText(std::map<platform::Uuid, std::vector<TranscriptTurn>>& transcripts)
+{
+    size_t dropped = 0;
+    for (auto& [id, turns] : transcripts)
+        dropped += std::erase_if(turns, [](const TranscriptTurn& turn) { return !turn.hasText(); });
+    return dropped;
+}
 
 std::string TranscriptTurn::speakerLabelFor(int64_t speakerLocalID)
 {

@@ -4,7 +4,9 @@
 #include "Platform/Values/Uuid.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace vondrel {
 
@@ -22,6 +24,10 @@ struct TranscriptTurn {
 
     bool operator==(const TranscriptTurn&) const = default;
 
+    // Whether the turn says anything: its text is not empty once trimmed of
+    // white space.
+    bool hasText() const;
+
     // "Speaker 1" for speaker 0.
     static std::string speakerLabelFor(int64_t speakerLocalID);
     // The start rounded to the nearest second as minutes and seconds,
@@ -29,6 +35,12 @@ struct TranscriptTurn {
     // "00:00".
     static std::string timestampFor(double startSec);
 };
+
+// A transcript keeps no turn without text: it would show, export and count
+// as a line that says nothing. Drops those turns from every transcript (a
+// transcript left with none stays, empty); the others keep their order.
+// Returns how many went.
+size_t dropTurnsWithoutText(std::map<platform::Uuid, std::vector<TranscriptTurn>>& transcripts);
 
 void to_json(platform::Json& json, const TranscriptTurn& turn);
 // The text of writeJson(to_json), written straight into `out`.

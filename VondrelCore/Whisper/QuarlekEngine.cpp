@@ -113,9 +113,12 @@ std::vector<TranscribedSegment> QuarlekEngine::transcribe(const fs::path& audioF
 
     std::vector<TranscribedSegment> segments;
     try {
+        // A segment of special tokens alone (a window that decoded only
+        // timestamps) says nothing: no turn is made of it.
         for (const auto& result : recogniser->transcribe(audioFile.string(), decodingOptions(language, promptTokens)))
             for (const auto& segment : result->segments.get())
-                segments.push_back(transcribedSegment(segment));
+                if (auto transcribed = transcribedSegment(segment); !transcribed.text.empty())
+                    segments.push_back(std::move(transcribed));
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {

@@ -47,7 +47,8 @@ public:
     // TranscriptionError::modelLoadFailed with the failure's description.
     void loadModel(const std::string& modelName) override;
 
-    // The whole file as one audio array. Without a language the recogniser
+    // The whole file as one audio array, as the segments that have text once
+    // cleaned (in the recogniser's order). Without a language the recogniser
     // detects it. The prompt is used only once the recogniser has its
     // tokenizer (after its first transcription). Throws modelNotLoaded before
     // a model is loaded, transcriptionFailed with the failure's message when

@@ -247,6 +247,9 @@ void Library::replace(LibraryContents read)
     replacePart(&S::recordings, std::move(read.recordings), Part::recordings);
     replacePart(&S::recordingURLs, std::move(read.recordingURLs), Part::recordingURLs);
     replacePart(&S::notes, std::move(read.notes), Part::notes);
+    // Files written before transcripts kept only turns with text may hold
+    // empty ones; they go here, and with the next save from the file.
+    dropTurnsWithoutText(read.transcripts);
     replacePart(&S::transcripts, std::move(read.transcripts), Part::transcripts);
     replacePart(&S::speakerNames, std::move(read.speakerNames), Part::speakerNames);
     // The optional parts a file lacks keep what the library holds.

@@ -42,14 +42,22 @@ RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) cons
         spans.push_back({segment.startSec, segment.endSec});
     const std::vector<int64_t> speakers = steps_.identifySpeakers(request.file, spans);
 
+    // A turn is kept only when the clean-up leaves it some text, and only
+    // the speakers of the turns kept count.
     outcome.turns.reserve(segments.size());
+    std::set<int64_t> speakersHeard;
     for (size_t i = 0; i < segments.size(); ++i) {
         const int64_t speaker = i < speakers.size() ? speakers[i] : 0;
-        outcome.turns.push_back({platform::Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+        TranscriptTurn turn{platform::Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
             TranscriptTurn::timestampFor(segments[i].startSec), segments[i].startSec,
-            request.cleanFillerWords ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false});
+            request.cleanFillerWords ? FillerWordCleaner::clean(segments[i].text) : segments[i].text, false};
+        if (!turn.hasText())
+            continue;
+        if (i < speakers.size())
+            speakersHeard.insert(speaker);
+        outcome.turns.push_back(std::move(turn));
     }
-    outcome.speakerCount = static_cast<int64_t>(std::set<int64_t>(speakers.begin(), speakers.end()).size());
+    outcome.speakerCount = static_cast<int64_t>(speakersHeard.size());
     return outcome;
 }
 

@@ -115,9 +115,12 @@ void RecordingArea::applyLiveSegments(const std::vector<TranscribedSegment>& seg
     auto transcripts = library_.transcriptByRecording();
     auto& turns = transcripts[recordingID];
     const int64_t speaker = live_.currentSpeakerID;
-    for (const auto& segment : segments)
-        turns.push_back({Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
-            TranscriptTurn::timestampFor(segment.startSec), segment.startSec, segment.text, true});
+    for (const auto& segment : segments) {
+        TranscriptTurn turn{Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker,
+            TranscriptTurn::timestampFor(segment.startSec), segment.startSec, segment.text, true};
+        if (turn.hasText())
+            turns.push_back(std::move(turn));
+    }
     library_.setTranscriptByRecording(std::move(transcripts));
     generateLiveSuggestionsIfDue();
 }

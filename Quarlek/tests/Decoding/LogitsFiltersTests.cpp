@@ -86,6 +86,12 @@ TEST(TimestampRulesFilter, EnforcesTheTimestampGrammar)
         {"task token at 1, sample begin 4", true, 4, {11, 14, 1, 2}, textLeads(), {17}},
         {"task token at 1, three tokens", true, 4, {11, 14, 1}, textLeads(), {}},
         {"translate at 2 starts the output at 3", true, 0, {11, 12, 13, 21}, textLeads(), range(18, 24, {17})},
+        // Previous text, start of transcript, "en", transcribe, time zero:
+        // the prompt's words do not hide the task token.
+        {"after previous text: one timestamp, no timestamp next", true, 7, {15, 1, 2, 11, 12, 14, 18, 20}, textLeads(),
+            range(18, 24, {17})},
+        {"after previous text: text, text, timestamps up to the last one", true, 7, {15, 1, 2, 11, 12, 14, 18, 20, 1, 2},
+            textLeads(), range(18, 21, {17})},
     };
     for (const auto& c : cases) {
         const TimestampRulesFilter filter(kSpecial, c.sampleBegin, std::nullopt, c.multilingual);
@@ -105,6 +111,9 @@ TEST(TimestampRulesFilter, FirstSampledIndex)
     EXPECT_EQ(multilingual.firstSampledIndex({11, 12, 14, 18}), 3);
     EXPECT_EQ(multilingual.firstSampledIndex({14}), 1);
     EXPECT_EQ(multilingual.firstSampledIndex({11, 12, 1, 14}), std::nullopt) << "only the first three count";
+    EXPECT_EQ(multilingual.firstSampledIndex({15, 1, 2, 11, 12, 14, 18}), 6) << "counted from the start of transcript";
+    EXPECT_EQ(multilingual.firstSampledIndex({15, 1, 2, 11, 12, 1, 14}), std::nullopt)
+        << "the three from the start of transcript";
     EXPECT_EQ(multilingual.firstSampledIndex({}), std::nullopt);
 }
 

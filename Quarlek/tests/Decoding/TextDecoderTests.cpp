@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -246,6 +247,42 @@ TEST_F(TextDecoderTest, LoopLimitsAndPromptRules)
             EXPECT_FALSE(result.cache->alignmentWeights) << c.name;
         }
         EXPECT_EQ(decoder->earlyStopActor().size(), 0u) << c.name;
+    }
+}
+
+TEST_F(TextDecoderTest, PreviousTextInThePromptKeepsTheTimestampGrammar)
+{
+    // A model that would say time zero at every step: only the grammar makes
+    // it say anything else.
+    DecoderTestModel timeZero;
+    timeZero.script.assign(224, timeToken(0));
+    auto decoder = load(timeZero);
+    for (const auto& previous : {std::vector<int64_t>{}, std::vector<int64_t>{kHello, kWorld}}) {
+        SCOPED_TRACE(previous.size());
+        DecodingOptions options;
+        if (!previous.empty())
+            options.promptTokens = previous;
+        auto inputs = decoder->prepareDecoderInputs({kSot});
+        decoder->prefillDecoderInputs(inputs, options);
+        const auto tokens = decode(*decoder, inputs, options).tokens;
+        ASSERT_EQ(std::vector<int64_t>(tokens.begin(), tokens.begin() + 4),
+            (std::vector<int64_t>{kSot, kEnglish, kTranscribe, timeToken(0)}));
+        // Timestamps pair up and never go back, so text has to come between them.
+        size_t run = 0, longestRun = 0, textTokens = 0;
+        int64_t lastTime = 0;
+        for (size_t i = 3; i + 1 < tokens.size(); ++i) {
+            const bool isTime = tokens[i] >= timeToken(0);
+            run = isTime ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
+            textTokens += tokens[i] < kEot;
+            if (isTime) {
+                EXPECT_GE(tokens[i], lastTime) << i;
+                lastTime = tokens[i];
+            }
+        }
+        EXPECT_LE(longestRun, 2u);
+        EXPECT_GT(textTokens, 0u);
+        EXPECT_GT(lastTime, timeToken(0)) << "time moves on";
     }
 }
 

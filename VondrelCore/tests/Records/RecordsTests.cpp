@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace vondrel;
 using platform::Json;
@@ -199,6 +202,43 @@ TEST(TranscriptTurn, TimestampRoundsToTheSecondAndLetsMinutesRunPastAnHour)
         EXPECT_EQ(TranscriptTurn::timestampFor(seconds), text) << seconds;
     EXPECT_EQ(TranscriptTurn::speakerLabelFor(0), "Speaker 1");
     EXPECT_EQ(TranscriptTurn::speakerLabelFor(3), "Speaker 4");
+}
+
+TEST(TranscriptTurn, OnlyTurnsWithTextStayInATranscript)
+{
+    struct Case {
+        const char* text;
+        bool hasText;
+    };
+    const Case cases[] = {
+        {"", false},
+        {" ", false},
+        {" \t\r\n\v\f", false},
+        {"\u00A0\u3000\u2028", false}, // no-break, ideographic and line separator spaces
+        {"a", true},
+        {"  ok  ", true},
+        {" \u00E9", true},
+        {"\u3000\u4F60\u597D", true},
+        {"[BLANK_AUDIO]", true}, // a marker is text; whether the transcript is usable is decided elsewhere
+        {".", true},
+    };
+    std::vector<TranscriptTurn> turns;
+    std::vector<std::string> kept;
+    for (const auto& c : cases) {
+        TranscriptTurn turn{Uuid::random(), "Speaker 1", 0, "00:00", 0, c.text, false};
+        EXPECT_EQ(turn.hasText(), c.hasText) << c.text;
+        turns.push_back(turn);
+        if (c.hasText)
+            kept.push_back(c.text);
+    }
+
+    std::map<Uuid, std::vector<TranscriptTurn>> transcripts{{kRecordingID, turns}, {kTurnID, {turns[0], turns[1]}}};
+    EXPECT_EQ(dropTurnsWithoutText(transcripts), 6u);
+    std::vector<std::string> texts;
+    for (const auto& turn : transcripts.at(kRecordingID))
+        texts.push_back(turn.text);
+    EXPECT_EQ(texts, kept) << "the rest keep their order";
+    EXPECT_TRUE(transcripts.at(kTurnID).empty()) << "a transcript left empty stays, empty";
 }
 
 TEST(ChatMessage, AbsentCitationsDifferFromAnEmptyList)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 
 using namespace vondrel;
@@ -113,6 +114,45 @@ TEST_F(EndToEndTest, AFileOfTwoWindowsBecomesTheScriptedSegmentsAndItsFiles)
     EXPECT_EQ(platform::readFile(out / "memo.vtt"), expectedFile("two-windows.vtt"));
 }
 
+TEST_F(EndToEndTest, AWindowThatDecodesOnlyTimestampsGivesNoSegmentAndTheNextWindowsDo)
+{
+    // 2 s of silence, where the decoder says "<|0.00|><|0.00|>" and the seek
+    // stands, then 3 s of tone: the script from 2 s on, the window after it
+    // from 3.5 s.
+    const std::string model = "openai_whisper-small";
+    TinyModelFolder::serve(hub,
+        TinyModelFolder::write(scratch / "mute", TinyModelFolder::scriptedDecoderMuteInSilence()), model);
+    std::vector<float> samples(80000, 0.0f);
+    for (size_t i = 32000; i < samples.size(); ++i)
+        samples[i] = 0.8f * float(std::sin(2 * M_PI * 440 * double(i) / 16000));
+    const auto file = scratch / "quiet-start.wav";
+    platform::writeAudioFile(file, platform::AudioBuffer::mono(16000, samples), {"pcm_f32le"});
+
+    const auto engine = adapter();
+    engine->loadModel(model);
+    const auto segments = engine->transcribe(file, std::nullopt, std::string("en"));
+    struct Expected {
+        double start;
+        const char* text;
+    };
+    const Expected expected[] = {{2.0, "Hello world"}, {3.0, "Hello"}, {3.5, "Hello world"}, {4.5, "Hello"}};
+    ASSERT_EQ(segments.size(), std::size(expected));
+    for (size_t i = 0; i < segments.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(segments[i].startSec, expected[i].start, 1e-5);
+        EXPECT_EQ(segments[i].text, expected[i].text);
+    }
+
+    // The recogniser itself still hands back the silent window's empty segment.
+    const auto results
+        = engine->recogniser()->transcribe(file.string(), QuarlekEngine::decodingOptions(std::string("en"), std::nullopt));
+    ASSERT_EQ(results.size(), 1u);
+    const auto all = results.front()->segments.get();
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all.front().seek, 0);
+    EXPECT_EQ(QuarlekEngine::transcribedSegment(all.front()).text, "");
+}
+
 TEST_F(EndToEndTest, ACachedModelTranscribesWithTheNetworkRefused)
 {
     {
@@ -186,9 +226,14 @@ TEST_F(EndToEndTest, ModelFilesThatCannotLoadFailTheFirstTranscriptionNotTheLoad
 // fresh folder, run on the checkpoint's stages, then used again with every
 // request refused, giving the same segments. Random weights on noise often
 // fall back to sampling, so the segments are compared from a greedy decode
-// without fallback.
+// without fallback. Here they decode "<|0.00|><|0.00|>" and no text, which
+// the adapter leaves out.
 TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOffline)
 {
+    const auto expectOnlyText = [](const std::vector<TranscribedSegment>& segments) {
+        for (const auto& segment : segments)
+            EXPECT_FALSE(segment.text.empty()) << segment.startSec;
+    };
     platform::TemporaryFolder scratch;
     const fs::path recording = scratch / "noise.wav";
     platform::writeAudioFile(recording,
@@ -215,7 +260,7 @@ TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOff
             quarlek::testsupport::WhisperCheckpointFiles::writeCheckpoint(scratch / "served"));
         auto engine = adapter();
         engine.loadModel(kModel);
-        ASSERT_FALSE(engine.transcribe(recording, std::nullopt, std::nullopt).empty());
+        expectOnlyText(engine.transcribe(recording, std::nullopt, std::nullopt));
         EXPECT_TRUE(onCheckpoint(engine));
         first = greedy(engine);
         EXPECT_TRUE(fs::exists(scratch / "downloads" / "models" / "openai" / "whisper-base" / "model.safetensors"));
@@ -226,7 +271,7 @@ TEST(QuarlekEngineCheckpoint, DownloadsThePublicCheckpointAndTranscribesAgainOff
     platform::testsupport::ScopedRequestHook offline(refuse);
     auto engine = adapter();
     engine.loadModel(kModel);
-    EXPECT_FALSE(engine.transcribe(recording, std::nullopt, std::nullopt).empty());
+    expectOnlyText(engine.transcribe(recording, std::nullopt, std::nullopt));
     EXPECT_TRUE(onCheckpoint(engine));
     const auto again = greedy(engine);
     EXPECT_EQ(refuse->asked.load(), 0);

@@ -200,16 +200,19 @@ TEST(QuarlekEngine, SegmentsOfEveryResultInOrderWithCleanTextAndConfidence)
     auto& engine = fixture.engine;
     engine.loadModel("openai_whisper-base");
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Segments that are nothing but special tokens and white space (a window
+    // that decoded only timestamps) say nothing and are left out.
     fixture.current().results = {
         result({segment(0, 2.5f, "<|startoftranscript|><|en|><|transcribe|><|0.00|> Hello\nworld<|2.50|>", -1),
             segment(2.5f, 3, "<|2.50|><|3.00|>", 0.5f)}),
+        result({segment(30, 30, "<|startoftranscript|><|en|><|transcribe|><|0.00|>"), segment(30, 30, "<|0.00|><|0.00|>"),
+            segment(30, 30, " \n\t"), segment(30, 30, "")}),
         result({segment(30.25f, 31, "  spaced \t out  ", nan), segment(31, 32, "a<|b|c|>d", -0.25f)}),
     };
 
     const auto segments = engine.transcribe("/a.wav", std::nullopt, std::nullopt);
     const std::vector<TranscribedSegment> expected{
         {0, 2.5, "Hello world", double(std::exp(-1.0f))},
-        {2.5, 3, "", 1},
         {30.25, 31, "spaced out", 1},
         // "|" ends a special token, so only "<|b|" never closes: one piece of text.
         {31, 32, "a<|b|c|>d", double(std::exp(-0.25f))},

@@ -80,6 +80,31 @@ TEST_F(LibraryTest, ALoadAnnouncesOnlyThePartsItChangedAndKeepsOptionalPartsTheF
     EXPECT_EQ(loads, 2);
 }
 
+TEST_F(LibraryTest, TurnsWithoutTextInAnOlderFileAreDroppedAtLoadAndFromTheNextSave)
+{
+    const auto meeting = test::recordingTitled("Weekly sync");
+    const auto silent = test::recordingTitled("Silent");
+    auto hello = test::helloTurn(0);
+    auto blank = test::helloTurn(0);
+    blank.text = " \n";
+    auto empty = test::helloTurn(1);
+    empty.text = "";
+    LibraryContents older;
+    older.recordings = {meeting, silent};
+    older.transcripts = {{meeting.id, {empty, hello, blank}}, {silent.id, {empty, blank}}};
+    LibraryFile::write(recordingsFolder, older);
+
+    library->load();
+    EXPECT_EQ(library->contents().transcripts.at(meeting.id), std::vector<TranscriptTurn>{hello});
+    EXPECT_TRUE(library->contents().transcripts.at(silent.id).empty());
+
+    library->save();
+    library->finishSaving();
+    const auto saved = LibraryFile::read(recordingsFolder);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->transcripts.at(meeting.id), std::vector<TranscriptTurn>{hello});
+}
+
 TEST_F(LibraryTest, AFreshLibraryWritesEveryOptionalPartButEmptyFolders)
 {
     library->save();

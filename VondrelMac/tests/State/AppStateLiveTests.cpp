@@ -243,6 +243,18 @@ TEST_F(AppStateLive, LiveTurnsCarryTheLiveSpeakerAndRoundedTimestamps)
     EXPECT_EQ(state->library().transcriptByRecording().count(discarded), 0u);
 }
 
+TEST_F(AppStateLive, ALiveWindowAddsOnlyTurnsWithText)
+{
+    auto state = makeState();
+    const Uuid id = recordInProgress(*state);
+    state->recording().applyLiveSegments({said(0, ""), said(1, " \n\t"), said(2, "kept"), said(3, "\u00A0")}, id);
+    state->recording().applyLiveSegments({said(5, ""), said(6, " ")}, id);
+    const auto& turns = state->library().transcriptByRecording().at(id);
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].text, "kept");
+    EXPECT_EQ(turns[0].timestamp, "00:02");
+}
+
 TEST_F(AppStateLive, TheModelLoadsOnceAndIsTriedAgainAfterAFailure)
 {
     std::vector<std::string> lines;

@@ -1,12 +1,18 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/tests/State/TinyModelWhisper.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Quarlek/Testing/TinyModelFolder.h"
+#include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace vondrel;
 namespace fs = std::filesystem;
@@ -126,6 +132,26 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     state->settings().setTranscriptionTier(TranscriptionTier::balanced);
     state->processing().transcribeRecording(id, file);
     EXPECT_EQ(engine->loaded.back(), "openai_whisper-small");
+}
+
+TEST_F(AppStateProcessing, NoTurnWithoutTextIsStored)
+{
+    const auto file = recordingsFolder() / "call.wav";
+    const auto id = recording(4, file);
+    storeTranscript(id, {turn("a live line", 0, true)});
+    state->settings().setCleanFillerWords(true);
+    // Empty, blank, nothing left once the fillers go, and a no-break space.
+    engine->segments = {{0.0, 0.5, "", 1}, {0.5, 1.0, " \n\t", 1}, {1.2, 1.5, "First point.", 0.9},
+        {1.5, 2.0, "umm", 0.9}, {2.0, 2.5, "\u00A0", 1}, {2.5, 3.0, "Bye.", 0.9}};
+
+    EXPECT_TRUE(state->processing().transcribeRecording(id, file));
+    const auto& turns = state->library().transcriptByRecording().at(id);
+    std::vector<std::string> texts;
+    for (const auto& turn : turns)
+        texts.push_back(turn.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"First point.", "Bye."}));
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns.front().timestamp, "00:01");
 }
 
 TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
@@ -422,4 +448,52 @@ TEST_F(AppStateProcessing, DeletingNeverReachesOutsideTheRecordingsFolder)
     state->library().deleteRecording(platform::Uuid::random());
     EXPECT_EQ(state->library().allRecordings().size(), 1u);
     EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+}
+
+// Processing with the real recogniser over tiny models whose decoder says
+// only "<|0.00|><|0.00|>" over silence: a segment without text whose seek
+// stands.
+class AppStateProcessingOverSilence : public test::AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        quarlek::testsupport::TinyModelFolder::serve(engine->hub,
+            quarlek::testsupport::TinyModelFolder::write(
+                scratch.path() / "built", quarlek::testsupport::TinyModelFolder::scriptedDecoderMuteInSilence()),
+            whisperModelName(TranscriptionTier::fast, TranscriptionLanguage::english));
+        whisper = engine;
+        state = makeState();
+        state->processing().setZerrantDiarizerFailed(true);
+        state->settings().setTranscriptionTier(TranscriptionTier::fast);
+        state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+    }
+
+    platform::testsupport::TemporaryFolder scratch;
+    std::shared_ptr<test::TinyModelWhisper> engine = std::make_shared<test::TinyModelWhisper>(scratch.path() / "caches");
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(AppStateProcessingOverSilence, ASilentWindowLeavesNoTurnAndTheWindowsAfterItTheirText)
+{
+    // 2 s of silence, then 3 s of tone: the tiny decoder's script from 2 s
+    // on, and again from 3.5 s.
+    std::vector<float> samples(80000, 0.0f);
+    for (size_t i = 32000; i < samples.size(); ++i)
+        samples[i] = 0.8f * static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(i) / 16000));
+    const auto id = platform::Uuid::random();
+    const auto file = recordingsFolder() / "quiet-start.wav";
+    fs::create_directories(file.parent_path());
+    platform::writeAudioFile(file, platform::AudioBuffer::mono(16000, samples), {"pcm_f32le"});
+    addRecordedMeeting(*state, id, file);
+
+    EXPECT_TRUE(state->processing().transcribeRecording(id, file));
+    const auto& turns = state->library().transcriptByRecording().at(id);
+    std::vector<std::pair<std::string, std::string>> said;
+    for (const auto& turn : turns) {
+        EXPECT_TRUE(turn.hasText()) << turn.timestamp;
+        said.emplace_back(turn.timestamp, turn.text);
+    }
+    EXPECT_EQ(said, (std::vector<std::pair<std::string, std::string>>{
+                        {"00:02", "Hello world"}, {"00:03", "Hello"}, {"00:04", "Hello world"}, {"00:05", "Hello"}}));
 }
