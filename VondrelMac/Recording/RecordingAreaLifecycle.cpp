@@ -108,6 +108,7 @@ void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
     recordings.insert(recordings.begin(),
         RecordingDisplay{id, title, session_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
             clockTime, "Recording…", previewFor(event), {"M"}, startedAt});
+    recordings.front().awaitsTranscription = true;
     library_.setAllRecordings(std::move(recordings));
     library_.setActiveRecordingID(id);
     auto urls = library_.recordingURLByDisplay();

@@ -189,6 +189,21 @@ TestCase {
         compare(card.height, content.height + 32)
     }
 
+    function test_aFailedTranscriptionSaysWhyAndRegenerateTranscribesAgain() {
+        const id = recordings.addRecording("Design review", true)
+        recordings.setTranscriptionFailure(id, "Model not found.")
+        const host = makePage(id)
+        verify(element(host, "transcriptionFailureSlot").shown)
+        compare(element(host, "transcriptionFailureText").text, "Transcription failed: Model not found.")
+        verify(findChild(host.page, "transcriptCard") === null)
+
+        mouseClick(element(host, "transcriptionFailureRegenerate"))
+        tryVerify(() => findChild(host.page, "transcriptCard") !== null, 10000, "transcribed")
+        verify(!element(host, "transcriptionFailureSlot").shown)
+        compare(AppState.processing.transcriptionFailures[id], undefined)
+        compare(AppState.library.activeRecordingID, id)
+    }
+
     function test_theTranscriptCardOpensThePanel() {
         const id = recordings.addRecording("Design review", false)
         pages.addSpeakerTurn(id, 0, "Hello.")
