@@ -29,6 +29,8 @@ using platform::Uuid;
 namespace {
 
 constexpr int kGlossaryBudget = 224;
+constexpr const char* kKeptLiveTranscript
+    = "The final transcription heard no words, so the live transcript was kept.";
 
 std::string modelDownloadSize(TranscriptionTier tier)
 {
@@ -235,6 +237,9 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
     bool stored = false;
     if (outcome.failure) {
         services_.alert(transcriptionFailedText(*outcome.failure));
+    } else if (!hasUsableText(outcome.turns) && hasUsableTranscript(id)) {
+        // Words heard live outweigh a final pass that heard none.
+        services_.alert(kKeptLiveTranscript);
     } else {
         stored = true;
         auto turns = outcome.turns;

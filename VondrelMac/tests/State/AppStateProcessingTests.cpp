@@ -331,6 +331,57 @@ TEST_F(AppStateProcessing, RecordingsWhoseTranscriptionNeverEndedAreProcessedAtT
     EXPECT_EQ(engine->requestsSoFar().size(), 1u) << "processed once, and saved so";
 }
 
+// A final pass that hears no words at all does not replace the words the
+// live path heard: they stay, the user is told, and the audio stays too.
+TEST_F(AppStateProcessing, AFinalPassThatHearsNoWordsKeepsTheLiveTurnsAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::vector<TranscribedSegment> segments;
+        std::vector<TranscriptTurn> live;
+        bool keepsLive;
+    };
+    const std::vector<TranscriptTurn> live{turn("what we said live", 0, true), turn("and then some", 4, true)};
+    std::vector<TranscribedSegment> empties;
+    for (int i = 0; i < 300; ++i)
+        empties.push_back({static_cast<double>(i), static_cast<double>(i) + 0.5, "", 0.9});
+    const std::vector<Case> cases{
+        {"no segments", {}, live, true},
+        {"hundreds of empty segments", empties, live, true},
+        {"blanks and spaces", {{0, 1, " [BLANK_AUDIO] ", 0.9}, {1, 2, " \n", 0.9}}, live, true},
+        {"no live words either", {{0, 1, "[BLANK_AUDIO]", 0.9}}, {turn("", 0, true)}, false},
+    };
+    // Notes are made from the live words, and say nothing over the message.
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    scripted->answers = {"Live words", "### Decisions"};
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    state->settings().setRecordingMode(RecordingMode::transcribeOnly);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        const auto id = recording(2, file);
+        storeTranscript(id, c.live);
+        engine->segments = c.segments;
+        state->sheets().setAlertMessage(std::nullopt);
+
+        state->processing().processRecording(id, file, RecordingMode::transcribeOnly);
+        drain();
+        state->library().finishSavingLibrary();
+        if (c.keepsLive) {
+            EXPECT_EQ(state->library().transcriptByRecording().at(id), c.live);
+            EXPECT_EQ(state->sheets().alertMessage(), "The final transcription heard no words, so the live transcript was kept.");
+        } else {
+            EXPECT_EQ(state->library().transcriptByRecording().at(id).size(), c.segments.size());
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        }
+        EXPECT_FALSE(entry(id).awaitsTranscription) << "transcribed";
+        EXPECT_TRUE(fs::exists(file)) << "the file may yet give words";
+        EXPECT_TRUE(state->library().recordingURLByDisplay().contains(id));
+    }
+}
+
 TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendees)
 {
     struct Case {
