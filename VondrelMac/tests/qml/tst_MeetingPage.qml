@@ -372,6 +372,7 @@ TestCase {
             { tag: "meeting-page-live-dark", dark: true, live: true, paused: false },
             { tag: "meeting-page-paused-light", dark: false, live: true, paused: true },
             { tag: "meeting-page-paused-dark", dark: true, live: true, paused: true },
+            { tag: "meeting-page-failed-light", dark: false, live: false, paused: false, failed: true },
         ]
     }
 
@@ -386,6 +387,9 @@ TestCase {
             AppState.library.activeRecordingID = id
             recorders.showRecording(data.paused, 125, [0.2, 0.6, 0.4, 0.8])
             pages.setStatuses("Downloading speech model… 40%", null)
+        } else if (data.failed) {
+            windowStates.showBrief("Quarterly planning")
+            recordings.setTranscriptionFailure(id, "Model not found. Choose a transcription model in Settings.")
         } else {
             windowStates.showBrief("Quarterly planning")
             pages.setStatuses(null, "Transcribing… 60%")
