@@ -21,6 +21,8 @@ constexpr platform::JsonFields kRecordingDisplayFields{
         .whenAbsent([] { return std::vector<std::string>{}; }),
     jsonField("date", &RecordingDisplay::date).whenAbsent([] { return std::chrono::system_clock::now(); }),
     jsonField("titledByUser", &RecordingDisplay::titledByUser).omittedWhenEmpty().whenAbsent([] { return false; }),
+    jsonField("awaitsTranscription", &RecordingDisplay::awaitsTranscription).omittedWhenEmpty().whenAbsent([] { return false; }),
+    jsonField("transcriptionFailure", &RecordingDisplay::transcriptionFailure),
 };
 
 } // namespace

@@ -26,6 +26,13 @@ struct RecordingDisplay {
     platform::Date date;
     // The user typed the title: no suggestion replaces it.
     bool titledByUser = false;
+    // No transcript of the file has been stored yet: set from the start of a
+    // recording or an import until its transcription ends, so a recording cut
+    // short by a quit is processed at the next start.
+    bool awaitsTranscription = false;
+    // Why the last transcription of the file failed, in words; none once one
+    // succeeds.
+    std::optional<std::string> transcriptionFailure;
 
     bool operator==(const RecordingDisplay&) const = default;
 };
@@ -35,8 +42,9 @@ void to_json(platform::Json& json, const RecordingDisplay& recording);
 // The text of writeJson(to_json), written straight into `out`.
 void appendJson(std::string& out, const RecordingDisplay& recording);
 // Tolerant of entries written before some fields existed: "preview",
-// "speakerInitials", "date" and "titledByUser" may be missing (a missing date
-// reads as now). "titledByUser" is written only when set.
+// "speakerInitials", "date", "titledByUser", "awaitsTranscription" and
+// "transcriptionFailure" may be missing (a missing date reads as now). The
+// last three are written only when set.
 // Throws platform::JsonError.
 void from_json(const platform::Json& json, RecordingDisplay& recording);
 // from_json's rules over a document read in one pass.

@@ -23,7 +23,8 @@ const platform::Logger& engineLogger()
     return value;
 }
 
-// The recogniser's errors as "kind(\"message\")", others by their text.
+// The recogniser's errors as "kind(\"message\")", others by their text:
+// for the log, which keeps the kind.
 std::string loadFailureText(const std::exception& error)
 {
     if (const auto* whisper = dynamic_cast<const quarlek::WhisperError*>(&error))
@@ -87,9 +88,9 @@ void QuarlekEngine::loadModel(const std::string& modelName)
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
-        const std::string text = loadFailureText(error);
-        engineLogger().error("Vondrel: Quarlek model load failed: ", text);
-        throw TranscriptionError::modelLoadFailed(text);
+        engineLogger().error("Vondrel: Quarlek model load failed: ", loadFailureText(error));
+        // The user reads the reason in words.
+        throw TranscriptionError::modelLoadFailed(error.what());
     }
     // The previous recogniser goes when the last transcription using it ends.
     {

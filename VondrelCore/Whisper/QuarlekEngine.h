@@ -44,7 +44,8 @@ public:
 
     // Always builds a new recogniser, also for the name already loaded, and
     // keeps it only when that succeeds. Throws
-    // TranscriptionError::modelLoadFailed with the failure's description.
+    // TranscriptionError::modelLoadFailed with the failure's own text (what
+    // the user is shown); the log line also names the recogniser's kind.
     void loadModel(const std::string& modelName) override;
 
     // The whole file as one audio array, as the segments that have text once

@@ -2,6 +2,7 @@
 
 #include "VondrelCore/Records/RecordingSource.h"
 #include "VondrelCore/Theme/VondrelColors.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 namespace vondrel {
 
@@ -44,6 +45,14 @@ QString RecordingCardRules::statusText(const QString& recordingID, const QString
     if (isEnhancing && recordingID == activeID)
         return QStringLiteral("Generating summary\u2026");
     return {};
+}
+
+QString RecordingCardRules::failureText(const QString& statusText, const QVariant& failure)
+{
+    const QString reason = failure.toString();
+    if (!statusText.isEmpty() || reason.isEmpty())
+        return {};
+    return QString::fromStdString(transcriptionFailedText(reason.toStdString()));
 }
 
 } // namespace vondrel

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace vondrel {
@@ -28,6 +29,10 @@ public:
     // recording, else empty. Empty ids name no recording.
     Q_INVOKABLE static QString statusText(const QString& recordingID, const QString& transcribingID, bool isEnhancing,
         const QString& activeID);
+    // While no status line shows: "Transcription failed: " and the reason
+    // for a recording whose transcription failed, else empty. `failure` is
+    // the reason (undefined or empty for none).
+    Q_INVOKABLE static QString failureText(const QString& statusText, const QVariant& failure);
 };
 
 } // namespace vondrel

@@ -9,6 +9,7 @@
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/MeetingPage/MeetingPageRules.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
+#include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
 
@@ -167,6 +168,8 @@ void MeetingPageModel::readEntry()
     changed |= replaced(source_, entry ? text(std::string(rawValue(entry->source))) : QString());
     changed |= replaced(relativeTime_, entry ? text(entry->relativeTime) : QString());
     changed |= replaced(durationLabel_, entry ? text(entry->durationLabel) : QString());
+    changed |= replaced(transcriptionFailure_,
+        entry && entry->transcriptionFailure ? text(transcriptionFailedText(*entry->transcriptionFailure)) : QString());
     if (changed)
         emit entryChanged();
 }

@@ -52,6 +52,9 @@ class MeetingPageModel : public QObject {
     Q_PROPERTY(QString source READ source NOTIFY entryChanged)
     Q_PROPERTY(QString relativeTime READ relativeTime NOTIFY entryChanged)
     Q_PROPERTY(QString durationLabel READ durationLabel NOTIFY entryChanged)
+    // "Transcription failed: " and why, while the file has no transcript
+    // because its transcription failed; else "".
+    Q_PROPERTY(QString transcriptionFailure READ transcriptionFailure NOTIFY entryChanged)
 
     // The turns with the speakers' given names, as LibraryArea::transcriptTurns gives them.
     Q_PROPERTY(QVariantList turns READ turns NOTIFY transcriptChanged)
@@ -95,6 +98,7 @@ public:
     const QString& source() const { return source_; }
     const QString& relativeTime() const { return relativeTime_; }
     const QString& durationLabel() const { return durationLabel_; }
+    const QString& transcriptionFailure() const { return transcriptionFailure_; }
     const QVariantList& turns() const { return turns_; }
     int turnCount() const { return static_cast<int>(turns_.size()); }
     int speakerCount() const { return speakerCount_; }
@@ -154,6 +158,7 @@ private:
     QString source_;
     QString relativeTime_;
     QString durationLabel_;
+    QString transcriptionFailure_;
     QVariantList turns_;
     int speakerCount_ = 0;
     QStringList speakerNames_;

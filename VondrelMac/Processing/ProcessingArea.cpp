@@ -14,6 +14,7 @@
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/BatchQueueModel.h"
 #include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
 
 namespace vondrel {
 
@@ -42,6 +43,9 @@ ProcessingArea::ProcessingArea(
     connect(&settings_, &SettingsArea::transcriptionLanguageChanged, this, [this] { whisperLoaded_ = false; });
     // A recording that goes (deleted or discarded) stops what runs for it.
     connect(&library_, &LibraryArea::recordingRemoved, this, [this](const Uuid& id) { jobs_.cancel(id); });
+    connect(&library_, &LibraryArea::allRecordingsChanged, this, &ProcessingArea::readTranscriptionFailures);
+    // What a quit cut short goes on once the library is back.
+    connect(&library_, &LibraryArea::loaded, this, &ProcessingArea::processUntranscribed);
 }
 
 ProcessingArea::~ProcessingArea() = default;
@@ -94,6 +98,18 @@ void ProcessingArea::setZerrantDiarizerReady(bool value)
 void ProcessingArea::setZerrantDiarizerFailed(bool value)
 {
     assign(this, zerrantDiarizerFailed_, value, &ProcessingArea::zerrantDiarizerFailedChanged);
+}
+
+void ProcessingArea::readTranscriptionFailures()
+{
+    QVariantMap failures;
+    for (const auto& entry : library_.allRecordings())
+        if (entry.transcriptionFailure)
+            failures.insert(QString::fromStdString(entry.id.toString()), QString::fromStdString(*entry.transcriptionFailure));
+    if (failures == transcriptionFailures_)
+        return;
+    transcriptionFailures_ = std::move(failures);
+    emit transcriptionFailuresChanged();
 }
 
 QString ProcessingArea::transcribingRecordingIDText() const { return qml::optionalID(transcribingRecordingID_); }

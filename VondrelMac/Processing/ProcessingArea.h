@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
@@ -54,6 +55,9 @@ class ProcessingArea : public QObject {
     Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
+    // Recording id → why its last transcription failed, for every recording
+    // whose transcription failed and has not worked since.
+    Q_PROPERTY(QVariantMap transcriptionFailures READ transcriptionFailures NOTIFY transcriptionFailuresChanged)
     Q_PROPERTY(bool zerrantDiarizerReady READ zerrantDiarizerReady NOTIFY zerrantDiarizerReadyChanged)
     Q_PROPERTY(bool zerrantDiarizerFailed READ zerrantDiarizerFailed NOTIFY zerrantDiarizerFailedChanged)
     Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
@@ -124,6 +128,10 @@ public:
     // recording's deletion cancels: nothing of it is stored or sent after.
     void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
         bool suggestsTitle = true);
+    // Processes, one after another in background work and as after a stop
+    // (without selecting), every listed recording whose transcription never
+    // ended, such as one a quit cut short; runs after each library load.
+    void processUntranscribed();
     // Transcribes the file into the recording's transcript as one job that
     // the recording's deletion cancels; blocking, so off the GUI thread.
     // Never throws but CancellationError; saves nothing; false on failure
@@ -163,7 +171,9 @@ public:
     // why not (what was alerted, or that the recording went).
     std::optional<std::string> generateNotes(std::optional<platform::Uuid> id);
     // Selects the recording, then generates its notes; dropped while notes
-    // are being made.
+    // are being made. A recording whose file was never transcribed, or whose
+    // transcription failed, is processed again instead: transcription,
+    // speakers, title and notes as after a stop.
     void requestNotesRegeneration(const platform::Uuid& recordingID);
     Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
 
@@ -203,6 +213,7 @@ public:
     QString transcriptionStatusText() const;
     QString modelDownloadStatusText() const;
     QString renamingRecordingIDText() const;
+    const QVariantMap& transcriptionFailures() const { return transcriptionFailures_; }
 
 signals:
     void transcribingRecordingIDChanged();
@@ -210,6 +221,7 @@ signals:
     void modelDownloadStatusChanged();
     void renamingRecordingIDChanged();
     void isEnhancingChanged();
+    void transcriptionFailuresChanged();
     void isBatchProcessingChanged();
     void showBatchProgressChanged();
     void batchQueueChanged();
@@ -221,19 +233,26 @@ private:
     static const platform::Logger& logger();
     void setIsBatchProcessing(bool value);
     void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
+    // Marks the entry transcribed (no failure) or failed for that reason.
+    void markTranscription(const platform::Uuid& id, const std::optional<std::string>& failure);
+    void readTranscriptionFailures();
+    // processRecording for a recording whose file was never transcribed or
+    // failed to be (nothing when its processing runs already); false for any
+    // other, and for one without its audio.
+    bool transcribeAgain(const platform::Uuid& id);
     struct Job;
     // GUI thread: what processing the recording needs, and its job; none when
     // the recording is gone.
     std::optional<Job> beginProcessing(const platform::Uuid& id, const std::filesystem::path& file);
     // Off the GUI thread: the recording's processing as one job, the outcome
-    // applied (after a stop: with the selection and a save), then `next`
-    // within the job when the transcript is usable. False when the
-    // transcription failed or the recording went.
+    // applied (after a stop: with the selection, unless `selects` is false,
+    // and a save), then `next` within the job when the transcript is usable.
+    // False when the transcription failed or the recording went.
     bool processAsJob(const platform::Uuid& id, const std::filesystem::path& file, std::optional<RecordingMode> afterStop,
-        const std::function<void()>& next);
+        const std::function<void()>& next, bool selects = true);
     // GUI thread: stores what the processor found, unless the recording is
     // gone; gives whether its transcript is usable.
-    bool applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop);
+    bool applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects);
     // Posts the end of a job to the GUI thread.
     void endJob(const platform::Uuid& id, const platform::CancellationToken& job);
 
@@ -248,6 +267,7 @@ private:
     std::optional<std::string> modelDownloadStatus_;
     std::optional<platform::Uuid> renamingRecordingID_;
     bool isEnhancing_ = false;
+    QVariantMap transcriptionFailures_;
 
     RecordingJobs jobs_;
     std::shared_ptr<TranscriptionEngine> whisper_;

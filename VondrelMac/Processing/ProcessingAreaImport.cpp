@@ -42,6 +42,7 @@ Uuid listImport(LibraryArea& library, const fs::path& copy, const std::string& f
     auto recordings = library.allRecordings();
     recordings.insert(recordings.begin(), RecordingDisplay{id, importedRecordingTitle(fileName), RecordingSource::upload,
         formatClockTime(now), audioFileDurationLabel(copy), preview, {}, now});
+    recordings.front().awaitsTranscription = true;
     library.setAllRecordings(std::move(recordings));
     auto urls = library.recordingURLByDisplay();
     urls[id] = copy;
@@ -226,6 +227,8 @@ bool ProcessingArea::isBatchFinished() const
 void ProcessingArea::requestNotesRegeneration(const Uuid& recordingID)
 {
     library_.setActiveRecordingID(recordingID);
+    if (transcribeAgain(recordingID))
+        return;
     // Notes being generated already: dropped here rather than by a task of
     // its own that might only look once they are done.
     if (isEnhancing())

@@ -29,6 +29,8 @@ using platform::Uuid;
 namespace {
 
 constexpr int kGlossaryBudget = 224;
+constexpr const char* kKeptLiveTranscript
+    = "The final transcription heard no words, so the live transcript was kept.";
 
 std::string modelDownloadSize(TranscriptionTier tier)
 {
@@ -74,15 +76,65 @@ struct ProcessingArea::Job {
     platform::CancellationToken token;
 };
 
+namespace {
+
+// After the transcript: the title (when asked for), then the notes.
+std::function<void()> titleAndNotes(ProcessingArea& area, const Uuid& id, bool suggestsTitle)
+{
+    return [&area, id, suggestsTitle] {
+        if (suggestsTitle)
+            area.suggestTitle(id);
+        area.enhanceNotes(id);
+    };
+}
+
+} // namespace
+
 void ProcessingArea::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
 {
     services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
-        processAsJob(id, file, mode, [this, id, suggestsTitle] {
-            if (suggestsTitle)
-                suggestTitle(id);
-            enhanceNotes(id);
-        });
+        processAsJob(id, file, mode, titleAndNotes(*this, id, suggestsTitle));
     });
+}
+
+void ProcessingArea::processUntranscribed()
+{
+    struct Pending {
+        Uuid id;
+        fs::path file;
+        bool suggestsTitle;
+    };
+    std::vector<Pending> pending;
+    for (const auto& entry : library_.allRecordings()) {
+        if (!entry.awaitsTranscription || entry.transcriptionFailure || transcribingRecordingID_ == entry.id
+            || jobs_.hasJob(entry.id))
+            continue;
+        const auto file = library_.recordingURLByDisplay().find(entry.id);
+        if (file != library_.recordingURLByDisplay().end())
+            pending.push_back({entry.id, file->second, entry.source != RecordingSource::upload});
+    }
+    if (pending.empty())
+        return;
+    // One at a time: the recogniser's model loads once for all of them.
+    services_.background.start("Processing unfinished recordings", [this, pending, mode = settings_.recordingMode()] {
+        for (const auto& recording : pending)
+            processAsJob(recording.id, recording.file, mode, titleAndNotes(*this, recording.id, recording.suggestsTitle), false);
+    });
+}
+
+bool ProcessingArea::transcribeAgain(const Uuid& id)
+{
+    const auto& recordings = library_.allRecordings();
+    const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+    if (entry == recordings.end() || !(entry->awaitsTranscription || entry->transcriptionFailure))
+        return false;
+    const auto file = library_.recordingURLByDisplay().find(id);
+    if (file == library_.recordingURLByDisplay().end())
+        return false;
+    // Under way already: this request is dropped.
+    if (transcribingRecordingID_ != id && !jobs_.hasJob(id))
+        processRecording(id, file->second, settings_.recordingMode(), entry->source != RecordingSource::upload);
+    return true;
 }
 
 bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
@@ -90,8 +142,8 @@ bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
     return processAsJob(id, file, std::nullopt, {});
 }
 
-bool ProcessingArea::processAsJob(
-    const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop, const std::function<void()>& next)
+bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop,
+    const std::function<void()>& next, bool selects)
 {
     auto job = callOnMainThread(this, [&] { return beginProcessing(id, file); });
     if (!job)
@@ -122,7 +174,7 @@ bool ProcessingArea::processAsJob(
             if (outcome.loadedModel && job->request.engine == whisper_
                 && *outcome.loadedModel == whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage()))
                 whisperLoaded_ = true;
-            return applyOutcome(outcome, afterStop);
+            return applyOutcome(outcome, afterStop, selects);
         });
         if (usable && next)
             next();
@@ -168,9 +220,9 @@ void ProcessingArea::endJob(const Uuid& id, const platform::CancellationToken& j
 // Stores the transcript, the speakers' names (attendees, else learned ones)
 // and starts the indexing, all in this one step and only while the library
 // still lists the recording: a recording deleted meanwhile gets nothing back.
-// A failed transcription is reported and leaves the stored (live)
-// transcript as it was.
-bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop)
+// A failed transcription is reported, marked on the entry and leaves the
+// stored (live) transcript as it was.
+bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects)
 {
     const Uuid& id = outcome.id;
     if (transcribingRecordingID_ == id) {
@@ -181,9 +233,15 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
         logger().info("Vondrel: dropped the transcript of ", id.toString(), ", which was deleted");
         return false;
     }
+    markTranscription(id, outcome.failure);
+    bool stored = false;
     if (outcome.failure) {
-        services_.alert("Transcription failed: " + *outcome.failure);
+        services_.alert(transcriptionFailedText(*outcome.failure));
+    } else if (!hasUsableText(outcome.turns) && hasUsableTranscript(id)) {
+        // Words heard live outweigh a final pass that heard none.
+        services_.alert(kKeptLiveTranscript);
     } else {
+        stored = true;
         auto turns = outcome.turns;
         if (const auto event = neighbours_.recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);
@@ -198,13 +256,25 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
         }
     }
     if (afterStop) {
-        library_.setActiveRecordingID(id);
-        if (*afterStop == RecordingMode::transcribeOnly && !outcome.failure && hasUsableTranscript(id))
+        if (selects)
+            library_.setActiveRecordingID(id);
+        if (*afterStop == RecordingMode::transcribeOnly && stored && hasUsableTranscript(id))
             dropAudioKeepingTranscript(id, outcome.file);
         else
             library_.save();
     }
     return hasUsableTranscript(id);
+}
+
+void ProcessingArea::markTranscription(const Uuid& id, const std::optional<std::string>& failure)
+{
+    auto recordings = library_.allRecordings();
+    const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+    if (entry == recordings.end() || (entry->awaitsTranscription == failure.has_value() && entry->transcriptionFailure == failure))
+        return;
+    entry->awaitsTranscription = failure.has_value();
+    entry->transcriptionFailure = failure;
+    library_.setAllRecordings(std::move(recordings));
 }
 
 void ProcessingArea::dropAudioKeepingTranscript(const Uuid& id, const fs::path& file)

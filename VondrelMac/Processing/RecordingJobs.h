@@ -22,6 +22,7 @@ public:
     // Cancels every job of the recording. GUI thread.
     void cancel(const platform::Uuid& id);
     size_t running() const { return jobs_.size(); }
+    bool hasJob(const platform::Uuid& id) const { return jobs_.contains(id); }
 
     // Runs `work` on the calling thread with `job` as the current token,
     // cancelled also when the caller's own token is. True when it ran to the

@@ -138,8 +138,9 @@ public:
     Q_INVOKABLE void discardRecording(const QString& recordingID);
     bool isStartingOrStopping() const { return session_.lifecycleBusy; }
     // The quit, around the end of the background work: the elapsed timer
-    // stops first; then whatever a start or stop cut short is stopped and the
-    // running recording completed and saved (not processed).
+    // stops first; then the running recording, or one whose start or stop
+    // the quit cut short, ends as the stop ends it and is saved awaiting its
+    // transcript, which the next start makes.
     void stopElapsedTimer();
     void finishRecordingAtQuit();
     // The calendar event a recording of this run started with: its attendees
@@ -255,8 +256,9 @@ private:
     void finishStart(const platform::Uuid& id, SoundServerCapture* source, platform::Date startedAt,
         const std::optional<std::string>& failure);
     void endRecording(bool discard, std::optional<std::string> interruption);
+    // `atQuit`: the file is not handed to processing.
     void finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
-        const std::optional<std::string>& interruption);
+        const std::optional<std::string>& interruption, bool atQuit = false);
     void startElapsedTimer();
     void generateLiveSuggestions(std::vector<TranscriptTurn> turns, platform::Uuid recordingID);
 

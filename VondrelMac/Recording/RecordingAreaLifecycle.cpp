@@ -20,6 +20,7 @@
 #include "VondrelCore/Support/LogSubsystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vondrel {
@@ -67,6 +68,18 @@ std::string permissionHint(CaptureMode mode)
            "Record again.";
 }
 
+// Stops the source, which writes what it captured and closes the file;
+// what the stop threw, if anything.
+std::optional<std::string> stopSource(SoundServerCapture& source)
+{
+    try {
+        source.stop();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // ---- Starting ------------------------------------------------------------------------------
@@ -108,6 +121,7 @@ void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
     recordings.insert(recordings.begin(),
         RecordingDisplay{id, title, session_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
             clockTime, "Recording…", previewFor(event), {"M"}, startedAt});
+    recordings.front().awaitsTranscription = true;
     library_.setAllRecordings(std::move(recordings));
     library_.setActiveRecordingID(id);
     auto urls = library_.recordingURLByDisplay();
@@ -254,12 +268,7 @@ void RecordingArea::endRecording(bool discard, std::optional<std::string> interr
     std::shared_ptr<LiveTranscriber> transcriber = discard ? nullptr : live_.transcriber;
     services_.background.start(discard ? "Discarding the recording" : "Stopping the recording",
         [this, source, transcriber, discard, interruption = std::move(interruption)] {
-            std::optional<std::string> stopFailure;
-            try {
-                source->stop();
-            } catch (const std::exception& error) {
-                stopFailure = error.what();
-            }
+            const std::optional<std::string> stopFailure = stopSource(*source);
             // Its last window reaches the transcript after the stop's end.
             if (transcriber)
                 transcriber->finish();
@@ -271,7 +280,7 @@ void RecordingArea::endRecording(bool discard, std::optional<std::string> interr
 }
 
 void RecordingArea::finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
-    const std::optional<std::string>& interruption)
+    const std::optional<std::string>& interruption, bool atQuit)
 {
     session_.lifecycleBusy = false;
     if (stopFailure && !discard)
@@ -299,7 +308,10 @@ void RecordingArea::finishEnd(SoundServerCapture* source, const std::optional<st
     std::error_code missing;
     if (id && file && fs::exists(*file, missing)) {
         neighbours_.finalizeRecordingEntry(*id, *file);
-        neighbours_.processRecording(*id, *file, settings_.recordingMode());
+        // At quit the entry is saved still awaiting its transcript, which
+        // the next start makes.
+        if (!atQuit)
+            neighbours_.processRecording(*id, *file, settings_.recordingMode());
     }
     if (interruption) {
         services_.alert("Recording stopped: " + *interruption);
@@ -314,27 +326,34 @@ void RecordingArea::stopElapsedTimer()
 
 void RecordingArea::finishRecordingAtQuit()
 {
-    // Whatever a start or stop cut short by the quit left running.
-    for (SoundServerCapture* source : {static_cast<SoundServerCapture*>(session_.micCapture.get()),
-             static_cast<SoundServerCapture*>(session_.systemCapture.get())}) {
-        if (!source->isCapturing())
-            continue;
-        try {
-            source->stop();
-        } catch (const std::exception& error) {
-            logger().error("Vondrel: stopping the recording at quit failed: ", error.what());
-        }
-    }
-    tearDownLiveState();
-    SoundServerCapture* source = std::exchange(session_.activeCapture, nullptr);
-    const auto id = liveRecordingID_;
-    setLiveRecordingID(std::nullopt);
-    if (!source || !id)
+    // A start the quit cut short leaves its source capturing without having
+    // made it the active one.
+    const std::array<SoundServerCapture*, 2> sources{session_.micCapture.get(), session_.systemCapture.get()};
+    if (!session_.activeCapture && liveRecordingID_)
+        for (SoundServerCapture* source : sources)
+            if (source->isCapturing())
+                session_.activeCapture = source;
+    SoundServerCapture* source = session_.activeCapture;
+    if (!source || !liveRecordingID_) {
+        for (SoundServerCapture* other : sources)
+            if (other->isCapturing())
+                stopSource(*other);
         return;
-    // Completed and saved, not processed: the user finds it in the library.
-    std::error_code missing;
-    if (const auto& file = source->currentURL(); file && fs::exists(*file, missing))
-        neighbours_.finalizeRecordingEntry(*id, *file);
+    }
+    // The stop of the Stop button (a stop the quit cut short has stopped the
+    // source already); only the processing waits for the next start.
+    std::optional<std::string> stopFailure;
+    if (source->isCapturing())
+        stopFailure = stopSource(*source);
+    if (stopFailure)
+        logger().error("Vondrel: stopping the recording at quit failed: ", *stopFailure);
+    if (const auto& written = source->currentURL()) {
+        auto urls = library_.recordingURLByDisplay();
+        urls[*liveRecordingID_] = *written;
+        library_.setRecordingURLByDisplay(std::move(urls));
+    }
+    session_.lifecycleBusy = false;
+    finishEnd(source, stopFailure, false, std::nullopt, true);
     library_.save();
     library_.finishSavingLibrary();
 }

@@ -201,6 +201,11 @@ std::vector<LearnedSpeaker> sortedByRecordingCount(std::vector<LearnedSpeaker> s
     return speakers;
 }
 
+std::string transcriptionFailedText(std::string_view reason)
+{
+    return "Transcription failed: " + std::string(reason);
+}
+
 std::string formatClockTime(std::chrono::system_clock::time_point time)
 {
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();

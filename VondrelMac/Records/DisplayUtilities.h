@@ -24,6 +24,10 @@ namespace vondrel {
 // "59s", "1m 0s", "1h 1m" (seconds are dropped from an hour on).
 std::string formatDuration(int64_t seconds);
 
+// "Transcription failed: " and the reason, as the alert, the card and the
+// meeting page say it.
+std::string transcriptionFailedText(std::string_view reason);
+
 // The local clock time as the pattern "h:mm a" writes it ("9:05 AM"), in the
 // current locale and time zone.
 std::string formatClockTime(std::chrono::system_clock::time_point time);

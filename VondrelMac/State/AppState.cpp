@@ -67,8 +67,8 @@ AppState::~AppState()
     calendar_->stopCalendarLoop();
     recording_->stopElapsedTimer();
     playback_.reset();
-    // Starts and stops under way end first; the recording still running is
-    // completed and saved.
+    // Starts and stops under way end first; the recording still running
+    // ends as a stop ends it and is saved, to be processed at the next start.
     background_->cancelAll();
     recording_->finishRecordingAtQuit();
     processing_.reset();

@@ -27,6 +27,10 @@ Column {
 
     spacing: 6
 
+    // Why the last transcription failed, while no status line shows.
+    readonly property string failureText: RecordingCardRules.failureText(statusText,
+        AppState.processing.transcriptionFailures[recordingID])
+
     Item {
         objectName: "cardSourceLine"
         width: content.width
@@ -158,5 +162,17 @@ Column {
             color: VondrelColors.tomato
             maximumLineCount: 1
         }
+    }
+
+    Text {
+        objectName: "cardFailureLine"
+        width: content.width
+        visible: content.failureText !== ""
+        text: content.failureText
+        textFormat: Text.PlainText
+        font: VondrelFonts.sans(12, Font.Normal, content.zoom)
+        color: VondrelColors.tomato
+        maximumLineCount: 1
+        elide: Text.ElideRight
     }
 }

@@ -76,6 +76,27 @@ TEST(RecordingDisplay, DecodesOldEntriesWithoutTheLaterFields)
     EXPECT_TRUE(fromNulls.speakerInitials.empty());
 }
 
+// Optional keys: a file written before they existed reads as transcribed,
+// and an entry without them is written as before.
+TEST(RecordingDisplay, TheTranscriptionStateIsWrittenOnlyWhileItHolds)
+{
+    const RecordingDisplay plain = fullEntry().get<RecordingDisplay>();
+    EXPECT_FALSE(plain.awaitsTranscription);
+    EXPECT_EQ(plain.transcriptionFailure, std::nullopt);
+    EXPECT_EQ(Json(plain).dump(), fullEntry().dump());
+
+    RecordingDisplay failed = plain;
+    failed.awaitsTranscription = true;
+    failed.transcriptionFailure = "Model not found.";
+    const Json json = failed;
+    EXPECT_EQ(json["awaitsTranscription"], true);
+    EXPECT_EQ(json["transcriptionFailure"], "Model not found.");
+    EXPECT_EQ(json.get<RecordingDisplay>(), failed);
+    std::string appended;
+    appendJson(appended, failed);
+    EXPECT_EQ(Json::parse(appended), json);
+}
+
 TEST(RecordingDisplay, RefusesMissingOrMistypedRequiredFields)
 {
     for (const char* key : {"id", "title", "source", "relativeTime", "durationLabel"}) {

@@ -146,7 +146,7 @@ TEST(QuarlekEngine, LoadingBuildsANewRecogniserAndAFailureKeepsTheOldOne)
     AdapterFixture fixture;
     auto& engine = fixture.engine;
     EXPECT_EQ(errorOf([&] { engine.loadModel("missing"); }),
-        TranscriptionError::modelLoadFailed("modelsUnavailable(\"Model not found\")"));
+        TranscriptionError::modelLoadFailed("Model not found"));
     EXPECT_EQ(engine.recogniser(), nullptr);
 
     engine.loadModel("openai_whisper-base");
@@ -156,7 +156,7 @@ TEST(QuarlekEngine, LoadingBuildsANewRecogniserAndAFailureKeepsTheOldOne)
     EXPECT_EQ(engine.recogniser(), fixture.made[1]);
 
     EXPECT_EQ(errorOf([&] { engine.loadModel("missing"); }),
-        TranscriptionError::modelLoadFailed("modelsUnavailable(\"Model not found\")"));
+        TranscriptionError::modelLoadFailed("Model not found"));
     EXPECT_EQ(engine.recogniser(), fixture.made[1]);
     fixture.current().results = {result({segment(0, 1, " still here")})};
     EXPECT_EQ(engine.transcribe("/a.wav", std::nullopt, std::nullopt).at(0).text, "still here");

@@ -28,6 +28,7 @@ Flickable {
     readonly property bool showsTranscriptionRow: AppState.processing.transcriptionStatus !== ""
         && recordingID !== "" && AppState.processing.transcribingRecordingID === recordingID
     readonly property bool showsTranscriptCard: pageModel.turnCount > 0
+    readonly property bool showsFailureRow: pageModel.transcriptionFailure !== "" && !showsTranscriptionRow
     // Where the title's top lies in the visible part of the page.
     readonly property real titleMinY: header.y - contentY
 
@@ -260,6 +261,26 @@ Flickable {
                         theme: page.theme
                         text: AppState.processing.transcriptionStatus
                     }
+                }
+            }
+        }
+
+        HomeSlot {
+            objectName: "transcriptionFailureSlot"
+            width: column.width
+            shown: page.showsFailureRow
+            bottomPadding: 0
+            sourceComponent: Item {
+                height: failureRow.height + 12
+
+                TranscriptionFailureRow {
+                    id: failureRow
+                    y: 12
+                    width: parent.width
+                    windowState: page.windowState
+                    theme: page.theme
+                    recordingID: page.recordingID
+                    text: pageModel.transcriptionFailure
                 }
             }
         }

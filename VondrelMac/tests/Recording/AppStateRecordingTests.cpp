@@ -7,6 +7,8 @@
 #include "VondrelMac/Capture/MacMicCapture.h"
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/MeetingPage/TranscriptPanelModel.h"
+#include "VondrelMac/Import/AudioImportRules.h"
+#include "Platform/Audio/AudioFile.h"
 
 #include <thread>
 
@@ -276,20 +278,38 @@ TEST_F(AppStateRecording, TheRecordingInProgressIsNotDeleted)
     EXPECT_FALSE(fs::exists(file));
 }
 
+// A quit ends the recording as the Stop button does: the file holds every
+// frame captured and is listed with its length; its transcript, which the
+// quit leaves no time for, is made at the next start.
 TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
 {
+    engine->segments = {{0.0, 1.5, "Before the quit.", 0.9}};
     start();
     const auto id = *state->recording().liveRecordingID();
     const fs::path file = state->library().recordingURLByDisplay().at(id);
     std::this_thread::sleep_for(500ms);
+    const int64_t capturedBeforeQuit = state->recording().micCapture().framesWritten();
+    ASSERT_GT(capturedBeforeQuit, 0);
     state.reset();
 
     EXPECT_TRUE(processedFiles().empty()) << "not processed at quit";
-    auto reader = makeState();
-    reader->library().load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return reader->library().allRecordings().size() == 1; }));
-    EXPECT_EQ(reader->library().allRecordings().front().id, id);
-    EXPECT_EQ(reader->library().allRecordings().front().preview, "Recorded just now. Open Audio tab to play.");
-    EXPECT_EQ(reader->library().recordingURLByDisplay().at(id), file);
+    platform::AudioFile audio(file);
+    EXPECT_GE(audio.frameCount(), capturedBeforeQuit) << "nothing captured is dropped";
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    state->library().load();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().allRecordings().size() == 1; }));
+    const RecordingDisplay entry = state->library().allRecordings().front();
+    EXPECT_EQ(entry.id, id);
+    EXPECT_EQ(entry.durationLabel, audioFileDurationLabel(file));
+    EXPECT_EQ(entry.preview, "Recorded just now. Open Audio tab to play.");
+    EXPECT_EQ(state->library().recordingURLByDisplay().at(id), file);
+
+    drain();
+    ASSERT_EQ(processedFiles().size(), 1u) << "processed at the next start";
+    EXPECT_EQ(processedFiles()[0].file, file);
+    ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
+    EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "Before the quit.");
+    EXPECT_FALSE(state->library().allRecordings().front().awaitsTranscription);
     EXPECT_TRUE(fs::exists(file));
 }

@@ -8,6 +8,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
+#include "Quarlek/Support/WhisperError.h"
 
 #include <cmath>
 #include <string>
@@ -32,6 +33,21 @@ TranscriptTurn turn(std::string text, double startSec = 0, bool isLive = false)
 {
     return {platform::Uuid::random(), "Speaker 1", 0, TranscriptTurn::timestampFor(startSec), startSec, std::move(text), isLive};
 }
+
+// The program's adapter over a recogniser that finds no model files.
+class UnfoundModelWhisper : public test::FakeWhisper {
+public:
+    explicit UnfoundModelWhisper(std::string reason)
+        : adapter_([reason](const std::string&) -> std::shared_ptr<quarlek::Quarlek> {
+            throw quarlek::WhisperError::modelsUnavailable(reason);
+        })
+    {
+    }
+    void loadModel(const std::string& modelName) override { adapter_.loadModel(modelName); }
+
+private:
+    QuarlekEngine adapter_;
+};
 
 } // namespace
 
@@ -67,6 +83,43 @@ protected:
         auto transcripts = state->library().transcriptByRecording();
         transcripts[id] = std::move(turns);
         state->library().setTranscriptByRecording(std::move(transcripts));
+    }
+
+    const RecordingDisplay& entry(const platform::Uuid& id) const
+    {
+        const auto& recordings = state->library().allRecordings();
+        return *std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+    }
+
+    void markEntry(const platform::Uuid& id, bool awaits, std::optional<std::string> failure)
+    {
+        auto recordings = state->library().allRecordings();
+        auto at = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+        at->awaitsTranscription = awaits;
+        at->transcriptionFailure = std::move(failure);
+        state->library().setAllRecordings(std::move(recordings));
+    }
+
+    // A state of its own over the library file, loaded the way the start loads it.
+    std::unique_ptr<AppState> restarted()
+    {
+        state->library().finishSavingLibrary();
+        auto other = makeState();
+        other->processing().setZerrantDiarizerFailed(true);
+        other->library().load();
+        EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return !other->library().isLoadingLibrary(); }));
+        return other;
+    }
+
+    // Waits for the background work, moving the test clock for the title's highlight.
+    void drain()
+    {
+        for (int round = 0; round < 400; ++round) {
+            if (state->waitForBackgroundWork(std::chrono::milliseconds(50)))
+                return;
+            clock->advance(std::chrono::milliseconds(500));
+        }
+        FAIL() << "background work did not end";
     }
 
     std::shared_ptr<test::TranscribingWhisper> engine = std::make_shared<test::TranscribingWhisper>();
@@ -176,6 +229,183 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     EXPECT_TRUE(state->processing().whisperLoaded());
     EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: decoder broke");
     EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
+}
+
+// The recogniser's own error reaches the user as its text, not as the
+// kind and message a log line shows; the recording says it failed, also
+// after a restart, which does not try again by itself.
+TEST_F(AppStateProcessing, AModelThatCannotBeHadIsToldInWordsAndMarkedOnTheRecording)
+{
+    const std::string reason = "Model not found. Place the model files in the models folder.";
+    whisper = std::make_shared<UnfoundModelWhisper>(reason);
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    const auto file = recordingsFolder() / "import.wav";
+    const auto id = recording(2, file);
+    markEntry(id, true, std::nullopt);
+
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
+    drain();
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: " + reason);
+    EXPECT_EQ(entry(id).transcriptionFailure, reason);
+    EXPECT_EQ(state->processing().transcriptionFailures(),
+        (QVariantMap{{QString::fromStdString(id.toString()), QString::fromStdString(reason)}}));
+
+    whisper = engine;
+    const auto again = restarted();
+    const auto& recordings = again->library().allRecordings();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_EQ(recordings[0].transcriptionFailure, reason);
+    EXPECT_TRUE(recordings[0].awaitsTranscription);
+    EXPECT_EQ(again->processing().transcriptionFailures().value(QString::fromStdString(id.toString())).toString(),
+        QString::fromStdString(reason));
+    EXPECT_TRUE(again->waitForBackgroundWork(std::chrono::seconds(5)));
+    EXPECT_TRUE(engine->requestsSoFar().empty()) << "a failed recording waits for the user's Regenerate";
+}
+
+// With no transcript of its file, Regenerate transcribes the recording
+// again and then gives it speakers, a title and notes as after a stop; with
+// one, it only makes the notes again.
+TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsThere)
+{
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    scripted->answers = {"Budget review", "### Decisions\n- Ship on Friday."};
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    const auto file = recordingsFolder() / "call.wav";
+    const auto id = recording(2, file);
+    markEntry(id, true, std::nullopt);
+    engine->failure = "No model in the models folder.";
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
+    drain();
+    ASSERT_EQ(entry(id).transcriptionFailure, "No model in the models folder.");
+    EXPECT_TRUE(scripted->requestsSoFar().empty());
+
+    // The model is in place now.
+    engine->failure.reset();
+    engine->segments = {{0.0, 1.5, "We ship the budget review on Friday.", 0.9}};
+    state->library().setActiveRecordingID(std::nullopt);
+    state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+    drain();
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].file, file);
+    ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
+    EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "We ship the budget review on Friday.");
+    EXPECT_EQ(entry(id).transcriptionFailure, std::nullopt);
+    EXPECT_FALSE(entry(id).awaitsTranscription);
+    EXPECT_TRUE(state->processing().transcriptionFailures().isEmpty());
+    EXPECT_EQ(entry(id).title, "Budget review");
+    EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "### Decisions\n- Ship on Friday.");
+    EXPECT_EQ(state->library().activeRecordingID(), id);
+    EXPECT_EQ(restarted()->library().allRecordings().at(0).transcriptionFailure, std::nullopt) << "saved";
+
+    state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+    drain();
+    EXPECT_EQ(engine->requestsSoFar().size(), 1u) << "a transcribed recording only gets new notes";
+    EXPECT_EQ(scripted->requestsSoFar().size(), 3u);
+}
+
+// What a quit cut short (its entry still awaits a transcript) is processed
+// once the library is back, without taking the selection; what failed,
+// what is done and what lost its audio are left alone.
+TEST_F(AppStateProcessing, RecordingsWhoseTranscriptionNeverEndedAreProcessedAtTheNextStart)
+{
+    struct Case {
+        const char* name;
+        bool awaits;
+        std::optional<std::string> failure;
+        bool withAudio;
+        bool processed;
+    };
+    const std::vector<Case> cases{
+        {"cut short", true, std::nullopt, true, true},
+        {"failed", true, "No model.", true, false},
+        {"done", false, std::nullopt, true, false},
+        {"without audio", true, std::nullopt, false, false},
+    };
+    std::map<std::string, platform::Uuid> ids;
+    for (const auto& c : cases) {
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        ids[c.name] = recording(2, file);
+        markEntry(ids[c.name], c.awaits, c.failure);
+        if (!c.withAudio) {
+            auto urls = state->library().recordingURLByDisplay();
+            urls.erase(ids[c.name]);
+            state->library().setRecordingURLByDisplay(std::move(urls));
+        }
+    }
+    state->library().save();
+    engine->segments = {{0.0, 1.5, "Where we left off.", 0.9}};
+
+    state = restarted();
+    drain();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& turns = state->library().transcriptByRecording();
+        EXPECT_EQ(turns.contains(ids[c.name]) && !turns.at(ids[c.name]).empty(), c.processed);
+        EXPECT_EQ(entry(ids[c.name]).awaitsTranscription, c.awaits && !c.processed);
+    }
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].file, recordingsFolder() / "cut short.wav");
+    EXPECT_EQ(state->library().activeRecordingID(), std::nullopt) << "the selection stays";
+
+    const auto again = restarted();
+    drain();
+    EXPECT_FALSE(again->library().allRecordings().empty());
+    EXPECT_TRUE(again->waitForBackgroundWork(std::chrono::seconds(5)));
+    EXPECT_EQ(engine->requestsSoFar().size(), 1u) << "processed once, and saved so";
+}
+
+// A final pass that hears no words at all does not replace the words the
+// live path heard: they stay, the user is told, and the audio stays too.
+TEST_F(AppStateProcessing, AFinalPassThatHearsNoWordsKeepsTheLiveTurnsAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::vector<TranscribedSegment> segments;
+        std::vector<TranscriptTurn> live;
+        bool keepsLive;
+    };
+    const std::vector<TranscriptTurn> live{turn("what we said live", 0, true), turn("and then some", 4, true)};
+    std::vector<TranscribedSegment> empties;
+    for (int i = 0; i < 300; ++i)
+        empties.push_back({static_cast<double>(i), static_cast<double>(i) + 0.5, "", 0.9});
+    const std::vector<Case> cases{
+        {"no segments", {}, live, true},
+        {"hundreds of empty segments", empties, live, true},
+        {"blanks and spaces", {{0, 1, " [BLANK_AUDIO] ", 0.9}, {1, 2, " \n", 0.9}}, live, true},
+        {"no live words either", {{0, 1, "[BLANK_AUDIO]", 0.9}}, {turn("", 0, true)}, false},
+    };
+    // Notes are made from the live words, and say nothing over the message.
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    scripted->answers = {"Live words", "### Decisions"};
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    state->settings().setRecordingMode(RecordingMode::transcribeOnly);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        const auto id = recording(2, file);
+        storeTranscript(id, c.live);
+        engine->segments = c.segments;
+        state->sheets().setAlertMessage(std::nullopt);
+
+        state->processing().processRecording(id, file, RecordingMode::transcribeOnly);
+        drain();
+        state->library().finishSavingLibrary();
+        if (c.keepsLive) {
+            EXPECT_EQ(state->library().transcriptByRecording().at(id), c.live);
+            EXPECT_EQ(state->sheets().alertMessage(), "The final transcription heard no words, so the live transcript was kept.");
+        } else {
+            EXPECT_EQ(state->library().transcriptByRecording().at(id).size(), c.segments.size());
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        }
+        EXPECT_FALSE(entry(id).awaitsTranscription) << "transcribed";
+        EXPECT_TRUE(fs::exists(file)) << "the file may yet give words";
+        EXPECT_TRUE(state->library().recordingURLByDisplay().contains(id));
+    }
 }
 
 TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendees)

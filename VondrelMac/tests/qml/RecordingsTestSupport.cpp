@@ -53,6 +53,17 @@ QString RecordingsTestSupport::addRecording(const QString& title, bool withFile)
     return id;
 }
 
+void RecordingsTestSupport::setTranscriptionFailure(const QString& id, const QString& reason)
+{
+    auto recordings = state_.library().allRecordings();
+    for (auto& recording : recordings)
+        if (recording.id.toString() == id.toStdString()) {
+            recording.awaitsTranscription = true;
+            recording.transcriptionFailure = reason.toStdString();
+        }
+    state_.library().setAllRecordings(std::move(recordings));
+}
+
 void RecordingsTestSupport::addTranscriptTurn(const QString& id, const QString& text)
 {
     auto& library = state_.library();

@@ -26,6 +26,8 @@ public:
     // A new entry titled `title`, listed first, not saved; with a small audio
     // file in the recordings folder when `withFile`. Returns its id.
     Q_INVOKABLE QString addRecording(const QString& title, bool withFile);
+    // The recording's transcription failed for `reason`.
+    Q_INVOKABLE void setTranscriptionFailure(const QString& id, const QString& reason);
     // Appends a turn saying `text` to the recording's transcript.
     Q_INVOKABLE void addTranscriptTurn(const QString& id, const QString& text);
     Q_INVOKABLE bool isListed(const QString& id) const;

@@ -189,6 +189,21 @@ TestCase {
         compare(card.height, content.height + 32)
     }
 
+    function test_aFailedTranscriptionSaysWhyAndRegenerateTranscribesAgain() {
+        const id = recordings.addRecording("Design review", true)
+        recordings.setTranscriptionFailure(id, "Model not found.")
+        const host = makePage(id)
+        verify(element(host, "transcriptionFailureSlot").shown)
+        compare(element(host, "transcriptionFailureText").text, "Transcription failed: Model not found.")
+        verify(findChild(host.page, "transcriptCard") === null)
+
+        mouseClick(element(host, "transcriptionFailureRegenerate"))
+        tryVerify(() => findChild(host.page, "transcriptCard") !== null, 10000, "transcribed")
+        verify(!element(host, "transcriptionFailureSlot").shown)
+        compare(AppState.processing.transcriptionFailures[id], undefined)
+        compare(AppState.library.activeRecordingID, id)
+    }
+
     function test_theTranscriptCardOpensThePanel() {
         const id = recordings.addRecording("Design review", false)
         pages.addSpeakerTurn(id, 0, "Hello.")
@@ -357,6 +372,7 @@ TestCase {
             { tag: "meeting-page-live-dark", dark: true, live: true, paused: false },
             { tag: "meeting-page-paused-light", dark: false, live: true, paused: true },
             { tag: "meeting-page-paused-dark", dark: true, live: true, paused: true },
+            { tag: "meeting-page-failed-light", dark: false, live: false, paused: false, failed: true },
         ]
     }
 
@@ -371,6 +387,9 @@ TestCase {
             AppState.library.activeRecordingID = id
             recorders.showRecording(data.paused, 125, [0.2, 0.6, 0.4, 0.8])
             pages.setStatuses("Downloading speech model… 40%", null)
+        } else if (data.failed) {
+            windowStates.showBrief("Quarterly planning")
+            recordings.setTranscriptionFailure(id, "Model not found. Choose a transcription model in Settings.")
         } else {
             windowStates.showBrief("Quarterly planning")
             pages.setStatuses(null, "Transcribing… 60%")

@@ -332,6 +332,22 @@ TestCase {
         }
     }
 
+    function test_aFailedTranscriptionIsToldOnItsCard() {
+        const window = makeWindow()
+        const failed = recordings.addRecording("Standup", false)
+        const fine = recordings.addRecording("Retro", false)
+        recordings.setTranscriptionFailure(failed, "Model not found.")
+        const line = findChild(cardOf(window.list, failed), "cardFailureLine")
+        verify(line.visible)
+        compare(line.text, "Transcription failed: Model not found.")
+        verify(!findChild(cardOf(window.list, fine), "cardFailureLine").visible)
+
+        // While it is transcribed again, the status line says so instead.
+        recordings.setTranscribing(failed)
+        verify(!line.visible)
+        verify(findChild(cardOf(window.list, failed), "cardStatusLine").visible)
+    }
+
     function test_aLongTitleStaysOnOneLine() {
         const window = makeWindow()
         const brief = recordings.addRecording("Standup", false)
