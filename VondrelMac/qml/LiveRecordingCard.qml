@@ -70,13 +70,14 @@ Item {
             spacing: 6
 
             Rectangle {
+                id: breathingDot
                 objectName: "liveDot"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 7
                 height: 7
                 radius: 3.5
                 color: VondrelColors.tomato
-                PulseAnimation on opacity { running: fallback.visible }
+                PulseAnimation on opacity { dot: breathingDot }
             }
             Text {
                 objectName: "liveElapsed"

@@ -1,9 +1,15 @@
 import QtQuick
 
 // Makes the recording dot breathe: from full opacity to 0.4 in 1.2 s and
-// back, without end, from the moment the dot is made. Used as a value source:
-// `PulseAnimation on opacity {}`.
+// back, without end, while the dot is shown. Used as a value source on the
+// dot: `PulseAnimation on opacity { dot: theDot }`. A hidden dot asks for
+// no frames; shown again, it starts over.
 SequentialAnimation {
+    id: pulse
+
+    required property Item dot
+
+    running: pulse.dot.visible
     loops: Animation.Infinite
 
     NumberAnimation {

@@ -47,9 +47,10 @@ Item {
                 anchors.fill: parent
                 active: !capsule.isPaused
                 sourceComponent: Rectangle {
+                    id: breathingDot
                     radius: width / 2
                     color: VondrelColors.accent
-                    PulseAnimation on opacity {}
+                    PulseAnimation on opacity { dot: breathingDot }
                 }
             }
             SymbolIcon {

@@ -73,12 +73,13 @@ Item {
                     height: 8
 
                     Rectangle {
+                        id: breathingDot
                         objectName: "liveCardDot"
                         visible: !controls.isPaused
                         anchors.fill: parent
                         radius: 4
                         color: VondrelColors.accent
-                        PulseAnimation on opacity {}
+                        PulseAnimation on opacity { dot: breathingDot }
                     }
                     SymbolIcon {
                         objectName: "liveCardPauseMark"

@@ -131,13 +131,14 @@ Item {
                     spacing: 6
 
                     Rectangle {
+                        id: breathingDot
                         objectName: "liveRecordingDot"
                         anchors.verticalCenter: parent.verticalCenter
                         width: 7
                         height: 7
                         radius: 3.5
                         color: VondrelColors.tomato
-                        PulseAnimation on opacity {}
+                        PulseAnimation on opacity { dot: breathingDot }
                     }
                     Text {
                         objectName: "liveElapsedTime"

@@ -20,11 +20,12 @@ TestCase {
     Component {
         id: dotComponent
         Rectangle {
+            id: pulsing
             width: 12
             height: 12
             radius: 6
             color: "red"
-            PulseAnimation on opacity {}
+            PulseAnimation on opacity { dot: pulsing }
         }
     }
 
@@ -79,6 +80,19 @@ TestCase {
             tryVerify(() => dot.opacity > 0.95, 5000, "returns in cycle " + cycle)
         }
         verify(dot.opacity >= 0.4 - 1e-6)
+    }
+
+    function test_pulseRestsWhileItsDotIsHidden() {
+        const dot = createTemporaryObject(dotComponent, testCase)
+        tryVerify(() => dot.opacity < 0.9, 5000, "breathes while shown")
+        dot.visible = false
+        verify(frames.rendered(testCase))
+        const rested = dot.opacity
+        compare(frames.framesWithin(testCase, 1000), 0, "a hidden dot asks for no frames")
+        compare(dot.opacity, rested)
+        dot.visible = true
+        tryVerify(() => dot.opacity < 0.45, 5000, "breathes again once shown")
+        tryVerify(() => dot.opacity > 0.95, 5000, "and returns")
     }
 
     function test_shimmerPassesOnlyOnFalseToTrue() {
