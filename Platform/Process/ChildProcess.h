@@ -14,10 +14,12 @@ namespace platform {
 
 // A program run as a child process. It inherits this process's environment,
 // working folder and standard input; its standard output and error go to
-// /dev/null, and no other descriptor is passed on. A thread of its own waits
-// for the end, so blocking code on any thread can learn of it without an
-// event loop. Signals are only ever sent to a process that has not yet been
-// reaped, so they cannot reach another process that reuses its id.
+// /dev/null, and no other descriptor is passed on; it starts with no signal
+// blocked or ignored. A thread of its own waits for the end, so blocking code
+// on any thread can learn of it without an event loop. Signals are only ever
+// sent to a process that has not yet been reaped, so they cannot reach
+// another process that reuses its id. Children are made by one thread that
+// lasts as long as the process, whichever thread launches them.
 class ChildProcess {
 public:
     using ExitHandler = std::function<void(const ProcessTermination&)>;
@@ -30,13 +32,18 @@ public:
         // (termination() reports it). It may outlive whoever launched the
         // process, so it should hold what it touches weakly.
         ExitHandler onExit;
+        // Sent to the child when this process ends, however it ends (a kill
+        // or a crash included), so that it cannot outlive the program; 0:
+        // none, the child outlives it.
+        int parentDeathSignal = 0;
     };
 
     // Starts the program; throws ProcessError when it cannot be started
     // (no such file, not executable, not a program).
     static std::shared_ptr<ChildProcess> launch(Options options);
 
-    // Leaves a running process running.
+    // Leaves a running process running (until this process ends, with a
+    // parent-death signal).
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -1,6 +1,7 @@
 #include "VondrelMac/AI/TextGenerationBackend.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/AI/ClaudeClient.h"
 #include "VondrelCore/AI/EmailDraftService.h"
@@ -22,6 +23,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <map>
 
 namespace vondrel {
 
@@ -168,19 +170,26 @@ void TextGenerationBackend::setLocalModelStatus(std::optional<std::string> value
 
 void TextGenerationBackend::activateLocalModel(const std::string& modelID)
 {
-    if (activations_.count(modelID))
+    if (activation_ && activation_->modelID == modelID)
         return;
+    const uint64_t choice = supersede();
     auto done = std::make_shared<std::promise<void>>();
-    activations_[modelID] = done->get_future().share();
-    background_.start("Activating " + modelID, [this, modelID, done] {
-        try {
-            runActivation(modelID);
-        } catch (const platform::CancellationError&) {
-            done->set_value();
-            return;
+    activation_ = Activation{modelID, choice, platform::CancellationToken(), done->get_future().share()};
+    background_.start("Activating " + modelID, [this, modelID, choice, cancel = activation_->cancel, done]() mutable {
+        {
+            // The owner's cancellation ends it as a later choice does.
+            const auto link = platform::currentCancellationToken().onCancel([cancel]() mutable { cancel.cancel(); });
+            const platform::ScopedCancellationToken scope(cancel);
+            try {
+                runActivation(modelID, choice);
+            } catch (const platform::CancellationError&) {
+            }
         }
         try {
-            callOnMainThread(this, [&] { activations_.erase(modelID); });
+            callOnMainThread(this, [&] {
+                if (activation_ && activation_->choice == choice)
+                    activation_.reset();
+            });
         } catch (const platform::CancellationError&) {
         }
         done->set_value();
@@ -192,16 +201,45 @@ void TextGenerationBackend::awaitActivation(const std::string& modelID)
     std::shared_future<void> activation;
     callOnMainThread(this, [&] {
         activateLocalModel(modelID);
-        activation = activations_.at(modelID);
+        activation = activation_->done;
     });
     while (activation.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         platform::checkCancellation();
 }
 
-void TextGenerationBackend::runActivation(const std::string& modelID)
+uint64_t TextGenerationBackend::supersede()
 {
-    // Runs on a background task; every touch of the state goes through the GUI thread.
-    const auto onMain = [this](auto work) { return callOnMainThread(this, std::move(work)); };
+    if (activation_) {
+        activation_->cancel.cancel();
+        const std::string modelID = activation_->modelID;
+        activation_.reset();
+        if (const auto state = manager_->downloadState(modelID); state && state->kind == ModelDownloadState::Kind::loading)
+            manager_->markDownloaded(modelID);
+        setLocalModelStatus(std::nullopt);
+    }
+    return ++choice_;
+}
+
+bool TextGenerationBackend::stopServerFor(uint64_t choice)
+{
+    std::lock_guard serverWork(serverWork_);
+    if (!isLatest(choice))
+        return false;
+    server_->stopServer();
+    return true;
+}
+
+void TextGenerationBackend::runActivation(const std::string& modelID, uint64_t choice)
+{
+    // Runs on a background task; every touch of the state goes through the
+    // GUI thread, and only while this activation is the latest choice.
+    const auto onMain = [this, choice](auto work) {
+        return callOnMainThread(this, [&] {
+            if (!isLatest(choice))
+                throw platform::CancellationError();
+            return work();
+        });
+    };
     LocalModelManager& manager = *manager_;
     LocalInferenceServer& server = *server_;
 
@@ -256,18 +294,34 @@ void TextGenerationBackend::runActivation(const std::string& modelID)
     }
 
     onMain([&] { setLocalModelStatus("Loading " + name + " into memory..."); });
-    try {
-        server.start(modelID, *file, static_cast<int>(std::min<int64_t>(contextWindow, 8192)), -1);
-    } catch (const platform::CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        fail(std::string("Failed to start local model: ") + error.what());
+    std::optional<std::string> startFailure;
+    {
+        std::lock_guard serverWork(serverWork_);
+        if (!isLatest(choice))
+            throw platform::CancellationError();
+        try {
+            server.start(modelID, *file, static_cast<int>(std::min<int64_t>(contextWindow, 8192)), -1);
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            startFailure = std::string("Failed to start local model: ") + error.what();
+        }
+        // A later choice made while the server started, which the start did
+        // not notice: no later choice's start or stop has run, so the server
+        // is this one's.
+        if (!startFailure && !isLatest(choice)) {
+            server.stopServer();
+            throw platform::CancellationError();
+        }
+    }
+    if (startFailure) {
+        fail(*startFailure);
         return;
     }
 
     onMain([&] {
-        // Only the model the server runs is active: a later activation may
-        // have replaced this one meanwhile.
+        // Only the model the server runs is active: the server may have
+        // ended meanwhile.
         if (server.state() != ServerState::running(modelID)) {
             manager.markDownloaded(modelID);
             setLocalModelStatus(std::nullopt);
@@ -286,6 +340,7 @@ void TextGenerationBackend::runActivation(const std::string& modelID)
 
 void TextGenerationBackend::activateCloudModel()
 {
+    const uint64_t choice = supersede();
     const auto switchToCloud = [this] {
         LocalModelManager& manager = *manager_;
         if (const auto active = manager.activeModelID(); active && *active != kCloudModelID)
@@ -296,13 +351,17 @@ void TextGenerationBackend::activateCloudModel()
         if (!isAnthropic(choices_.summaryModel()))
             choices_.selectSummaryModel(AISummaryModel::sonnet);
     };
+    // A start still under way is the ended activation's to stop.
     if (server_->state().kind != ServerState::Kind::running) {
         switchToCloud();
         return;
     }
-    background_.start("Switching to the cloud model", [this, switchToCloud] {
-        server_->stopServer();
+    background_.start("Switching to the cloud model", [this, choice, switchToCloud] {
+        if (!stopServerFor(choice))
+            return;
         callOnMainThread(this, [&] {
+            if (!isLatest(choice))
+                return;
             forgetActiveModel();
             switchToCloud();
         });
@@ -311,9 +370,14 @@ void TextGenerationBackend::activateCloudModel()
 
 void TextGenerationBackend::deactivateLocalModel()
 {
-    background_.start("Stopping the local model", [this] {
-        server_->stopServer();
-        callOnMainThread(this, [&] { forgetActiveModel(); });
+    const uint64_t choice = supersede();
+    background_.start("Stopping the local model", [this, choice] {
+        if (!stopServerFor(choice))
+            return;
+        callOnMainThread(this, [&] {
+            if (isLatest(choice))
+                forgetActiveModel();
+        });
     });
 }
 

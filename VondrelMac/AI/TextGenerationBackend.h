@@ -1,13 +1,16 @@
 #pragma once
 
+#include "Platform/Concurrency/CancellationToken.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 
 #include <QObject>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,6 +32,11 @@ class TextGenerationProvider;
 // the model or its key changes), and the activation of local models, which
 // also follows the "Vondrel.modelActivationRequested" notification. Lives on
 // the GUI thread; activations run on the owner's background tasks.
+//
+// Activating a local model, switching to the cloud entry and deactivating
+// are choices of model, and the latest one wins: it ends an activation still
+// under way (whose server, if it got one, is stopped) and the work left of
+// an earlier choice changes nothing.
 class TextGenerationBackend : public QObject {
     Q_OBJECT
 
@@ -68,14 +76,17 @@ public:
 
     // Starts the local model server with a downloaded model in the
     // background; reports through alert() and localModelStatus. A second
-    // request for a model being activated joins the first.
+    // request for the model being activated joins the first; a request for
+    // another model ends it.
     void activateLocalModel(const std::string& modelID);
     // For a background task: starts the model's activation unless one runs,
     // and waits until it has finished. Throws platform::CancellationError.
     void awaitActivation(const std::string& modelID);
     // Makes the catalogue's cloud entry the active one (stopping a running
-    // local server first, in the background).
+    // local server first, in the background); ends an activation under way.
     void activateCloudModel();
+    // Stops the server in the background and forgets the active model; ends
+    // an activation under way.
     void deactivateLocalModel();
 
 signals:
@@ -88,7 +99,14 @@ signals:
 private:
     std::shared_ptr<OpenAIClient> openAIProvider();
     std::shared_ptr<ClaudeClient> anthropicProvider();
-    void runActivation(const std::string& modelID);
+    void runActivation(const std::string& modelID, uint64_t choice);
+    // Makes a new choice of model, the latest: ends the activation under way
+    // (its model goes back to downloaded) and returns the choice's number.
+    uint64_t supersede();
+    bool isLatest(uint64_t choice) const { return choice_ == choice; }
+    // Stops the server for `choice` unless a later choice has come (which
+    // then sees to the server); whether it was the latest.
+    bool stopServerFor(uint64_t choice);
     // Marks the active model downloaded only and uses no local model.
     void forgetActiveModel();
 
@@ -105,8 +123,22 @@ private:
     std::shared_ptr<OpenAIClient> openAIClient_;
     bool useLocalModel_ = false;
     std::optional<std::string> localModelStatus_;
-    // Activations under way, by model; a second request joins the first.
-    std::map<std::string, std::shared_future<void>> activations_;
+    struct Activation {
+        std::string modelID;
+        uint64_t choice = 0;
+        // Cancelled by a later choice.
+        platform::CancellationToken cancel;
+        std::shared_future<void> done;
+    };
+    // The activation under way, the latest choice; a second request for its
+    // model joins it.
+    std::optional<Activation> activation_;
+    // The number of the latest choice of model, written on the GUI thread.
+    std::atomic<uint64_t> choice_{0};
+    // Held by a task while it works the server (a start or a stop) for its
+    // choice, from the check that the choice is still the latest on, so that
+    // no later choice's start or stop comes between.
+    std::mutex serverWork_;
 };
 
 } // namespace vondrel

@@ -396,8 +396,10 @@ void LocalInferenceServer::start(const std::string& modelID, const fs::path& mod
         fs::create_directories(options_.runFolder, ec);
         fs::permissions(options_.runFolder, fs::perms::owner_all, ec);
         writePrivateFile(keyFile, key + "\n");
-        process = ChildProcess::launch(
-            {*binary, arguments(modelURL, port, contextSize, gpuLayers, threadCount(availableProcessors()), keyFile), onExit});
+        // Killed with this program, however it ends: left running, it would
+        // hold its model in memory for nobody.
+        process = ChildProcess::launch({*binary,
+            arguments(modelURL, port, contextSize, gpuLayers, threadCount(availableProcessors()), keyFile), onExit, SIGKILL});
         // Found by the next start should this program end without stopping it.
         if (const auto started = processStart(process->pid()))
             writePrivateFile(runFile(".pid"), std::to_string(process->pid()) + " " + std::to_string(started->ticks) + "\n");

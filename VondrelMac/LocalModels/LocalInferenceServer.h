@@ -31,8 +31,10 @@ namespace vondrel {
 //
 // The key never shows on the server's command line (every local user can
 // read that): the server reads it from a file only this user can read,
-// removed when the server stops. A server outlives a crash of this program,
-// so each start leaves a pid file beside the key file, named
+// removed when the server stops. The server is killed when this program
+// ends, however it ends; one that outlived an earlier run all the same (left
+// by an older version, or still ending) is found through the pid file each
+// start leaves beside the key file, named
 // "llama-server-<this program's pid>-<n>.pid" and holding the server's pid
 // and its start time in clock ticks after boot, as /proc shows them; a
 // start ends the servers whose program is gone, and a stop removes its file.

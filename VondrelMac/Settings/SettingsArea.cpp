@@ -130,10 +130,11 @@ void SettingsArea::setAutoRecordMeetings(bool value)
 
 void SettingsArea::setLaunchAtLogin(bool value)
 {
+    // The stored value says what the entry is: an entry that could not be
+    // changed keeps the value it had.
     if (const auto failure = services_.environment.loginItem->apply(value)) {
         services_.alert(*failure);
-        if (value)
-            value = false;
+        value = launchAtLogin_;
     }
     store(launchAtLogin_, value, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
 }

@@ -80,7 +80,8 @@ public:
     void setAutoRecordMeetings(bool value);
     bool launchAtLogin() const { return launchAtLogin_; }
     // Writes or removes the autostart entry first; an entry that cannot be
-    // written raises the alert and the switch goes back off.
+    // written or removed raises the alert and the switch goes back to where
+    // it was.
     void setLaunchAtLogin(bool value);
     // At start-up: the autostart entry made to match the setting (a moved
     // program leaves a stale one).

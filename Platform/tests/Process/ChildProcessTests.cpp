@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -142,4 +145,69 @@ TEST_F(ChildProcessTest, AProgramThatCannotStartIsAnErrorWithTheSystemsReason)
             EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
         }
     }
+}
+
+namespace {
+
+// This process adopts the children of the processes it ends (instead of the
+// system's first process), so that a test can learn how they ended.
+class AdoptingChildProcessTest : public ChildProcessTest {
+protected:
+    void SetUp() override { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+    // How an adopted child ended; none when it still runs after half a minute
+    // (it is then killed).
+    static std::optional<ProcessTermination> awaitAdopted(pid_t pid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        if (WIFSIGNALED(status))
+            return ProcessTermination{Reason::uncaughtSignal, WTERMSIG(status)};
+        return ProcessTermination{Reason::exit, WEXITSTATUS(status)};
+    }
+};
+
+} // namespace
+
+TEST_F(AdoptingChildProcessTest, AParentDeathSignalEndsTheChildWhenItsParentIsKilled)
+{
+    // 0: no such signal, and the child outlives its parent.
+    for (const int signal : {SIGKILL, SIGTERM, 0}) {
+        SCOPED_TRACE(signal);
+        fs::remove(folder / "out");
+        const auto parent = ChildProcess::launch(
+            {SPAWNING_PARENT, {(folder / "out").string(), std::to_string(signal), "/bin/sleep", "300"}, {}});
+        const pid_t child = std::stoi(awaitOutput());
+        parent->kill();
+        EXPECT_EQ(parent->wait(), (ProcessTermination{Reason::uncaughtSignal, SIGKILL}));
+
+        // Any signal for the child was sent as its parent ended.
+        if (signal == 0)
+            ::kill(child, SIGUSR1);
+        EXPECT_EQ(awaitAdopted(child), (ProcessTermination{Reason::uncaughtSignal, signal == 0 ? SIGUSR1 : signal}));
+    }
+}
+
+TEST_F(ChildProcessTest, AChildOutlivesTheThreadThatLaunchedIt)
+{
+    std::shared_ptr<ChildProcess> process;
+    pid_t thread = 0;
+    std::thread([&] {
+        thread = ::gettid();
+        process = ChildProcess::launch({"/bin/sleep", {"300"}, {}, SIGKILL});
+    }).join();
+    // Gone from the list once the thread's end is complete, signals sent.
+    while (fs::exists("/proc/self/task/" + std::to_string(thread)))
+        std::this_thread::sleep_for(1ms);
+    ::kill(process->pid(), SIGUSR1);
+    EXPECT_EQ(process->wait(), (ProcessTermination{Reason::uncaughtSignal, SIGUSR1})) << "not the parent-death signal";
 }

@@ -127,6 +127,35 @@ TEST_F(AppStateLocalModels, OnlyTheLaterOfTwoOverlappingActivationsEndsActive)
         << "a model the server no longer runs is not active";
 }
 
+TEST_F(AppStateLocalModels, ASwitchToTheCloudModelWhileALocalModelLoadsWinsAndStopsItsServer)
+{
+    platform::writeFileAtomically(ModelDownloadManager::modelsDirectory() / "phi-4-q4" / "model.gguf", ggufFile(64));
+    const fs::path loaded = data.folder / "loaded";
+    ScopedEnvironment loading("FAKE_LLAMA_READY_FILE", loaded.string());
+    auto state = makeProgramState();
+    LocalModelManager& manager = state->ai().localModelManager();
+    LocalInferenceServer& server = state->ai().localInferenceServer();
+
+    manager.activateModel("phi-4-q4");
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil(
+        [&] { return server.state() == ServerState::starting() && fs::exists(recordFile); }));
+    const int pid = started().first;
+    state->ai().activateCloudModel();
+    // The model would now have finished loading.
+    std::ofstream(loaded) << "ready\n";
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+    EXPECT_EQ(manager.activeModelID(), kCloudModelID);
+    EXPECT_EQ(manager.downloadState(kCloudModelID), ModelDownloadState::active());
+    EXPECT_EQ(manager.downloadState("phi-4-q4"), ModelDownloadState::downloaded());
+    EXPECT_FALSE(state->ai().useLocalModel());
+    EXPECT_EQ(state->ai().localModelStatus(), std::nullopt);
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::sonnet);
+    EXPECT_EQ(server.state(), ServerState::stopped());
+    EXPECT_EQ(::kill(pid, 0), -1) << "the local model's server has ended";
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+}
+
 TEST_F(AppStateLocalModels, TheHubsStepsDownloadCancelResumeActivateAndRefuseOffline)
 {
     // The reading counts: the strip reads the computer again when a download ends.

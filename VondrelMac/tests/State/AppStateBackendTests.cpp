@@ -319,6 +319,61 @@ TEST_F(AppStateBackend, DeactivatingStopsTheServerAndForgetsTheActiveModel)
     EXPECT_FALSE(state->ai().useLocalModel());
 }
 
+TEST_F(AppStateBackend, TheLatestChoiceOfModelWinsOverAStartThatEndsAfterIt)
+{
+    enum class Later {
+        cloudModel,
+        deactivation,
+        otherModel
+    };
+    for (const Later later : {Later::cloudModel, Later::deactivation, Later::otherModel}) {
+        SCOPED_TRACE(static_cast<int>(later));
+        const auto first = downloadedModel("phi");
+        const auto second = downloadedModel("gemma");
+        auto state = makeState();
+        // The first start is held until the later choice has been made.
+        std::atomic<bool> held{false};
+        platform::CancellationToken release;
+        server->duringStart = [&] {
+            if (!held.exchange(true))
+                release.waitFor(kWait);
+        };
+        manager->activateModel(first);
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return held.load(); }));
+        switch (later) {
+        case Later::cloudModel: state->ai().activateCloudModel(); break;
+        case Later::deactivation: state->ai().deactivateLocalModel(); break;
+        case Later::otherModel: manager->activateModel(second); break;
+        }
+        release.cancel();
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+        EXPECT_EQ(manager->downloadState(first), ModelDownloadState::downloaded());
+        EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        switch (later) {
+        case Later::cloudModel:
+            EXPECT_EQ(server->state(), ServerState::stopped()) << "the first start's server is stopped";
+            EXPECT_EQ(manager->activeModelID(), kCloudModelID);
+            EXPECT_FALSE(state->ai().useLocalModel());
+            EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::sonnet);
+            break;
+        case Later::deactivation:
+            EXPECT_EQ(server->state(), ServerState::stopped());
+            EXPECT_EQ(manager->activeModelID(), std::nullopt);
+            EXPECT_FALSE(state->ai().useLocalModel());
+            break;
+        case Later::otherModel:
+            EXPECT_EQ(server->state(), ServerState::running(second));
+            EXPECT_EQ(manager->downloadState(second), ModelDownloadState::active());
+            EXPECT_TRUE(state->ai().useLocalModel());
+            break;
+        }
+        state.reset();
+        server->duringStart = nullptr;
+        server->setState(ServerState::stopped());
+    }
+}
+
 TEST_F(AppStateBackend, ASecondActivationOfTheSameModelJoinsTheFirst)
 {
     const auto model = downloadedModel("phi");

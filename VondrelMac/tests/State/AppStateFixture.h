@@ -69,6 +69,8 @@ public:
             if (startFailure)
                 throw std::runtime_error(*startFailure);
         }
+        if (duringStart)
+            duringStart();
         setState(ServerState::running(modelID));
     }
     void stopServer() override
@@ -90,6 +92,9 @@ public:
     std::vector<Start> starts;
     int downloads = 0;
     int stops = 0;
+    // Runs in each start before the server runs, unnoticed by cancellation
+    // (a test holds a start there).
+    std::function<void()> duringStart;
 };
 
 // A running local server whose model answers from a script: each request

@@ -294,6 +294,32 @@ TEST_F(AppStateSettings, LaunchAtLoginFollowsTheAutostartEntryAndFallsBackOffWhe
     EXPECT_EQ(changes, 1) << "the switch hears that it is off again";
 }
 
+TEST_F(AppStateSettings, ALaunchAtLoginChangeThatFailsKeepsThePreviousValueEitherWay)
+{
+    const auto entry = autostartFolder() / "vondrel.desktop";
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "switched off" : "switched on");
+        std::filesystem::remove_all(autostartFolder());
+        auto state = makeState();
+        state->startUp();
+        state->settings().setLaunchAtLogin(before);
+        ASSERT_FALSE(state->sheets().alertMessage());
+        // A folder with something in it where the entry goes: it can be neither
+        // written nor removed.
+        std::filesystem::remove(entry);
+        std::filesystem::create_directories(entry / "held");
+        int changes = 0;
+        QObject::connect(&state->settings(), &SettingsArea::launchAtLoginChanged, [&] { ++changes; });
+
+        state->settings().setLaunchAtLogin(!before);
+        EXPECT_TRUE(state->sheets().alertMessage());
+        EXPECT_EQ(state->settings().launchAtLogin(), before);
+        EXPECT_EQ(settings->boolean("vondrel.launchAtLogin"), before);
+        EXPECT_EQ(changes, 1) << "the switch hears that it is back where it was";
+        EXPECT_TRUE(std::filesystem::exists(entry / "held"));
+    }
+}
+
 TEST_F(AppStateSettings, TheMCPSheetAndTheTabsReadTheirTextsThroughTheSettingsArea)
 {
     auto state = makeState();

@@ -10,6 +10,8 @@
 //                            answer), "never-ready" or "ignore-term"
 //   FAKE_LLAMA_EXIT_CODE     the exit code of the two exit modes
 //   FAKE_LLAMA_LOADING_POLLS how many health polls say "loading model"
+//   FAKE_LLAMA_READY_FILE    health polls say "loading model" until this
+//                            file exists
 //   FAKE_LLAMA_HEALTH_BODY   the ready answer (default {"status":"ok"})
 //   FAKE_LLAMA_CHAT_SCRIPT   file with {"status", "body"} for chat replies,
 //                            read on each request ("invalidUtf8": true
@@ -85,13 +87,14 @@ int main(int argc, char** argv)
     std::string key = fileText(option(arguments, "--api-key-file"));
     key = key.substr(0, key.find('\n'));
     const int loadingPolls = std::atoi(variable("FAKE_LLAMA_LOADING_POLLS", "0").c_str());
+    const std::string readyFile = variable("FAKE_LLAMA_READY_FILE");
     const std::string readyBody = variable("FAKE_LLAMA_HEALTH_BODY", R"({"status":"ok"})");
     std::atomic<int> polls{0};
     std::mutex chatMutex;
 
     httplib::Server server;
     server.Get("/health", [&](const httplib::Request&, httplib::Response& response) {
-        if (mode == "never-ready" || polls++ < loadingPolls) {
+        if (mode == "never-ready" || polls++ < loadingPolls || (!readyFile.empty() && ::access(readyFile.c_str(), F_OK) != 0)) {
             response.set_content(R"({"status":"loading model"})", "application/json");
             return;
         }
