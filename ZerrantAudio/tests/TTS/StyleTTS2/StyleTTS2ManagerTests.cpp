@@ -184,16 +184,16 @@ TEST_F(StyleTTS2ManagerTest, OnlyTheHeadOfALongReferenceIsRead)
         SCOPED_TRACE(rate);
         const auto head = manager.referenceMel(longWav("head.wav", rate, 30));
         ASSERT_EQ(head.frames, headFrames);
-
-        // Half an hour decoded whole would be 173 MB of samples and 46 MB of spectrogram.
-        const auto meeting = longWav("meeting.wav", rate, 30 * 60);
-        const platform::testsupport::PeakMemory memory;
-        const auto reference = manager.referenceMel(meeting);
-        EXPECT_LT(memory.growthKiB(), 64 * 1024);
+        const auto reference = manager.referenceMel(longWav("meeting.wav", rate, 30 * 60));
         EXPECT_EQ(reference.frames, headFrames);
         EXPECT_EQ(reference.values, head.values);
-        fs::remove(meeting);
     }
+    // Half an hour at 24 kHz decoded whole would be 173 MB of samples alone;
+    // the head takes a few (some 30 under the sanitizers).
+    const auto meeting = longWav("meeting.wav", 24000, 30 * 60);
+    const platform::testsupport::PeakMemory memory;
+    EXPECT_EQ(manager.referenceMel(meeting).frames, headFrames);
+    EXPECT_LT(memory.growthKiB(), 64 * 1024);
     // A reference shorter than the head is read whole.
     EXPECT_EQ(manager.referenceMel(referenceWav()).frames, 72000 / 300 + 1);
 }
