@@ -53,12 +53,30 @@ bool AudioConverter::matchesTargetFormat(const AudioFormat& format) const { retu
 std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path& path) const
 {
     platform::AudioFile file(path);
+    return resampledMono(file, std::max<int64_t>(file.frameCount(), 0), std::nullopt);
+}
+
+std::vector<float> AudioConverter::resampleAudioFileHead(const std::filesystem::path& path, double seconds) const
+{
+    platform::AudioFile file(path);
+    // A tenth of a second more, so the resampler's filter has settled at the cut.
+    const double frames = std::ceil(file.format().sampleRate * (std::max(seconds, 0.0) + 0.1));
+    auto samples = resampledMono(file, static_cast<int64_t>(frames), static_cast<int64_t>(frames));
+    const double kept = std::floor(targetFormat_.sampleRate * std::max(seconds, 0.0));
+    if (kept < static_cast<double>(samples.size()))
+        samples.resize(static_cast<size_t>(kept));
+    return samples;
+}
+
+std::vector<float> AudioConverter::resampledMono(platform::AudioFile& file, int64_t expectedFrames, std::optional<int64_t> limit) const
+{
     const double rate = file.format().sampleRate;
     const auto blockFrames = std::max<int64_t>(static_cast<int64_t>(rate), 4096);
     std::vector<float> samples;
-    samples.reserve(static_cast<size_t>(std::max<int64_t>(file.frameCount(), 0)));
-    for (;;) {
-        const AudioBuffer block = file.read(blockFrames);
+    samples.reserve(static_cast<size_t>(expectedFrames));
+    while (!limit || static_cast<int64_t>(samples.size()) < *limit) {
+        const auto wanted = limit ? std::min(blockFrames, *limit - static_cast<int64_t>(samples.size())) : blockFrames;
+        const AudioBuffer block = file.read(wanted);
         if (block.empty())
             break;
         const auto mono = block.mixedToMono();

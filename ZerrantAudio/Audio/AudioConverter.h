@@ -10,6 +10,10 @@
 #include <span>
 #include <vector>
 
+namespace platform {
+class AudioFile;
+}
+
 namespace zerrant {
 
 // Turns any audio into mono float samples at the target rate (16 kHz by
@@ -31,6 +35,9 @@ public:
     // The whole file, read in blocks of one second (at least 4096 frames),
     // mixed to mono, then resampled once.
     std::vector<float> resampleAudioFile(const std::filesystem::path& path) const;
+    // The same of the file's first `seconds` only: decoding stops a little
+    // past them, however long the file is.
+    std::vector<float> resampleAudioFileHead(const std::filesystem::path& path, double seconds) const;
     // A copy of the first channel when the buffer is already in the target format.
     std::vector<float> resampleBuffer(const platform::AudioBuffer& buffer) const;
     // Unchanged when empty or already at the target rate.
@@ -45,6 +52,9 @@ public:
 
 private:
     bool matchesTargetFormat(const platform::AudioFormat& format) const;
+    // Up to `limit` frames (all when none) from the read position, mixed to
+    // mono in blocks of one second (at least 4096 frames), then resampled once.
+    std::vector<float> resampledMono(platform::AudioFile& file, int64_t expectedFrames, std::optional<int64_t> limit) const;
 
     AppLogger logger_{"AudioConverter"};
     platform::AudioFormat targetFormat_;

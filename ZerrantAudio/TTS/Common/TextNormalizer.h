@@ -14,8 +14,9 @@ namespace zerrant {
 // Text normalisation through an optional native library with a C interface
 // (the nemo_* functions), found by name in the running process. Without it
 // every operation passes the text through and the rule operations do
-// nothing. Nothing changes after construction, so any thread may call it; the
-// native functions get no locking of their own.
+// nothing. Text handed to the library is well-formed UTF-8: ill-formed
+// sequences read as U+FFFD. Nothing changes after construction, so any
+// thread may call it; the native functions get no locking of their own.
 class TextNormalizer {
 public:
     // A symbol's address, or null when the process has none of that name.

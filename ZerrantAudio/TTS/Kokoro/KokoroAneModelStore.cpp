@@ -100,8 +100,10 @@ void KokoroAneModelStore::loadIfNeeded()
         if (!running.valid())
             state_->loading = promise.get_future().share();
     }
-    if (running.valid())
+    if (running.valid()) {
+        state_->logger.debug("Waiting for the load under way");
         return running.get();
+    }
     try {
         try {
             auto loaded = loadModelSet(state_->logger, directory_, computeUnits_, variant_);

@@ -163,12 +163,18 @@ std::vector<std::string> splitAtConjunction(const std::string& clause)
 
 std::vector<std::string> splitAtWords(const std::string& piece, double codesPerCharacter)
 {
-    // Words, with an override span |…| held together as one.
+    // Words, with an override span |…| held together as one. Bars pair in
+    // order, so a bar opens a span only when a later word closes it: a lone
+    // bar is part of its word and glues nothing to it.
     std::vector<CountedText> words;
+    const auto pieceWords = platform::splitAtWhitespace(piece);
+    int barsLeft = magpieBarCount(piece);
     bool insideSpan = false;
-    for (auto& word : platform::splitAtWhitespace(piece)) {
-        auto next = countedText(std::move(word));
-        const bool toggles = magpieBarCount(next.text) % 2 == 1;
+    for (const auto& word : pieceWords) {
+        auto next = countedText(word);
+        const int bars = magpieBarCount(next.text);
+        barsLeft -= bars;
+        const bool toggles = bars % 2 == 1 && (insideSpan || barsLeft > 0);
         if (insideSpan)
             words.back() = joinedText(words.back(), next);
         else

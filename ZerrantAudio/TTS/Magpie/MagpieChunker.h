@@ -33,7 +33,8 @@ std::vector<MagpieTextChunk> chunkSentence(const std::string& sentence, MagpieLa
 // The text before and the text from the chosen conjunction on (the
 // conjunction stays spoken, at the start of the second piece).
 std::vector<std::string> splitAtConjunction(const std::string& clause);
-// Packs words into pieces under the limit; a |…| override span is one word.
+// Packs words into pieces under the limit; a |…| override span is one
+// word, an unmatched bar an ordinary character.
 std::vector<std::string> splitAtWords(const std::string& piece, double codesPerCharacter);
 MagpieTextChunk makeChunk(std::string text, int64_t estimatedCodes);
 

@@ -43,12 +43,17 @@ bool magpieCacheComplete(const std::filesystem::path& repository)
     return true;
 }
 
-// A heteronym list is an array, every other tokenizer file an object.
+// Well-formed JSON of the shape its tokenizer reads it as.
 bool magpieParsesAsTokenizerFile(const std::string& name, const std::string& body)
 {
     try {
         const auto json = platform::parseJson(body);
-        return name.ends_with("_heteronyms.json") ? json.is_array() : json.is_object();
+        switch (MagpieTokenizerFiles::shape(name)) {
+        case MagpieTokenizerFiles::FileShape::object: return json.is_object();
+        case MagpieTokenizerFiles::FileShape::array: return json.is_array();
+        case MagpieTokenizerFiles::FileShape::anyValue: return true;
+        }
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -24,8 +24,9 @@ std::filesystem::path ensureModels(const std::set<MagpieLanguage>& languages,
     const std::optional<std::filesystem::path>& directory, bool includeDecoderPrefill,
     const DownloadUtils::ProgressHandler& progress = {});
 // Fetches the language's missing tokenizer files one by one, in order. A
-// fetched body is written only when it parses as the file's JSON kind;
-// anything else is MagpieError::tokenizerDataMissing.
+// fetched body is written only when it is JSON of the file's shape
+// (MagpieTokenizerFiles::shape); anything else is
+// MagpieError::tokenizerDataMissing.
 void ensureTokenizerFiles(MagpieLanguage language, const std::filesystem::path& repositoryDirectory);
 
 std::filesystem::path constantsDirectory(const std::filesystem::path& repository);

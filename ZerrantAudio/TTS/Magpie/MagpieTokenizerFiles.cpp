@@ -32,4 +32,11 @@ std::vector<std::string> files(MagpieLanguage language)
     }
 }
 
+FileShape shape(std::string_view name)
+{
+    if (name == "mandarin_jieba_dict.json")
+        return FileShape::anyValue;
+    return name.ends_with("_heteronyms.json") ? FileShape::array : FileShape::object;
+}
+
 } // namespace zerrant::MagpieTokenizerFiles

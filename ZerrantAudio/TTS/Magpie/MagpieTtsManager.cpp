@@ -48,6 +48,7 @@ void MagpieTtsManager::initialize()
     std::shared_future<void> attempt;
     std::promise<void> promise;
     bool leader = false;
+    uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         if (synthesizer_)
@@ -57,41 +58,57 @@ void MagpieTtsManager::initialize()
         } else {
             initializing_ = promise.get_future().share();
             leader = true;
+            generation = generation_;
         }
     }
     if (!leader) {
+        logger_.debug("Waiting for the initialisation under way");
         attempt.get(); // the running attempt's outcome
         return;
     }
+    const auto finished = [&] {
+        std::lock_guard lock(mutex_);
+        // A clean-up meanwhile dropped this attempt; a newer one may be running.
+        if (generation_ == generation)
+            initializing_.reset();
+    };
     try {
-        initializeOnce();
+        initializeOnce(generation);
         promise.set_value();
     } catch (...) {
         promise.set_exception(std::current_exception());
-        std::lock_guard lock(mutex_);
-        initializing_.reset();
+        finished();
         throw;
     }
-    std::lock_guard lock(mutex_);
-    initializing_.reset();
+    finished();
 }
 
-void MagpieTtsManager::initializeOnce()
+bool MagpieTtsManager::installIfCurrent(uint64_t generation, const std::function<void()>& install)
+{
+    std::lock_guard lock(mutex_);
+    if (generation_ != generation)
+        return false;
+    install();
+    return true;
+}
+
+void MagpieTtsManager::initializeOnce(uint64_t generation)
 {
     logger_.warning("Magpie TTS is experimental / beta. Synthesis is below real-time.");
     auto store = std::make_shared<MagpieModelStore>(directory_, computeUnits_, preferredLanguages_, nanocodecPrecision_);
     store->load();
-    {
-        std::lock_guard lock(mutex_);
-        store_ = store;
-    }
+    // A clean-up during the load wins: what was loaded goes with it.
+    const auto superseded = [&] {
+        store->unload();
+        return MagpieError::notInitialized();
+    };
+    if (!installIfCurrent(generation, [&] { store_ = store; }))
+        throw superseded();
     const auto bundle = store->constants();
     const auto repository = store->repository();
     auto tokenizer = std::make_shared<MagpieTokenizer>(MagpieResourceDownloader::tokenizerDirectory(repository), bundle->textEosId);
-    {
-        std::lock_guard lock(mutex_);
-        tokenizer_ = tokenizer;
-    }
+    if (!installIfCurrent(generation, [&] { tokenizer_ = tokenizer; }))
+        throw superseded();
     auto synthesizer = std::make_shared<MagpieSynthesizer>(store, tokenizer);
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -102,10 +119,8 @@ void MagpieTtsManager::initializeOnce()
     } catch (const std::exception& error) {
         logger_.warning(std::string("Magpie warmup failed (non-fatal): ") + error.what());
     }
-    {
-        std::lock_guard lock(mutex_);
-        synthesizer_ = synthesizer;
-    }
+    if (!installIfCurrent(generation, [&] { synthesizer_ = synthesizer; }))
+        throw superseded();
     std::vector<std::string> codes;
     for (const auto language : preferredLanguages_)
         codes.emplace_back(rawValue(language));
@@ -155,6 +170,10 @@ void MagpieTtsManager::cleanup()
     std::shared_ptr<MagpieModelStore> store;
     {
         std::lock_guard lock(mutex_);
+        // An initialisation under way is superseded: it installs nothing, and
+        // the next initialize() starts afresh instead of waiting for it.
+        ++generation_;
+        initializing_.reset();
         store = std::move(store_);
         tokenizer_.reset();
         synthesizer_.reset();

@@ -10,7 +10,9 @@
 
 #include "Platform/ML/ComputeUnits.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -26,7 +28,9 @@ class MagpieTokenizer;
 
 // The one object a caller of the Magpie family deals with. Everything but
 // construction and initialize() throws MagpieError::notInitialized before a
-// finished initialisation. Overlapping initialize() calls share one attempt.
+// finished initialisation. Overlapping initialize() calls share one attempt;
+// a cleanup() meanwhile supersedes it: that attempt installs nothing and
+// fails with notInitialized, and a later initialize() loads anew.
 class MagpieTtsManager {
 public:
     MagpieTtsManager(std::optional<std::filesystem::path> directory, platform::ComputeUnits computeUnits,
@@ -52,7 +56,9 @@ public:
     void cleanup();
 
 private:
-    void initializeOnce();
+    void initializeOnce(uint64_t generation);
+    // Runs `install` under the lock unless a cleanup() came after `generation`.
+    bool installIfCurrent(uint64_t generation, const std::function<void()>& install);
     std::shared_ptr<MagpieSynthesizer> readySynthesizer() const;
 
     AppLogger logger_{"MagpieTtsManager"};
@@ -66,6 +72,7 @@ private:
     std::shared_ptr<MagpieTokenizer> tokenizer_;
     std::shared_ptr<MagpieSynthesizer> synthesizer_;
     std::optional<std::shared_future<void>> initializing_;
+    uint64_t generation_ = 0; // counts the clean-ups
 };
 
 } // namespace zerrant

@@ -24,6 +24,13 @@ std::span<const float> firstValues(std::span<const float> values, size_t count, 
 
 } // namespace
 
+void checkTemperature(float temperature)
+{
+    if (!(temperature >= 0.0f) || !std::isfinite(temperature))
+        throw PocketTTSError::processingFailed("Temperature must be a finite number of 0 or more, not "
+            + std::to_string(temperature));
+}
+
 std::vector<float> flowNoise(SeededRNG& rng, float temperature)
 {
     constexpr uint32_t bound = (1u << 24) + 1;

@@ -23,6 +23,9 @@ std::vector<float> flowDecode(const platform::MultiArray& transformerOut, int st
     SeededRNG& rng, float temperature);
 // The 32 noise values of one frame, scaled by sqrt(temperature).
 std::vector<float> flowNoise(SeededRNG& rng, float temperature);
+// Refuses (processingFailed) a temperature whose square root is no number:
+// negative, infinite or NaN; its noise would decode to silence.
+void checkTemperature(float temperature);
 // [1, count] float32 of the source's first `count` values in logical order.
 platform::MultiArray makeRowArray(const platform::MultiArray& source, size_t count);
 // One flow_decoder prediction: its single output's first 32 values.

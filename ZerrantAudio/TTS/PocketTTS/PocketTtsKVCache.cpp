@@ -88,6 +88,10 @@ KVCacheState kvCacheState(const std::vector<PocketTtsVoiceCacheSnapshot::LayerCa
         if (layer.cache.size() != 2 * half)
             throw PocketTTSError::processingFailed("voice snapshot layer " + std::to_string(i) + " has " + std::to_string(layer.cache.size())
                 + " floats, expected " + std::to_string(2 * half));
+        // The position is where the next step writes: outside the cache it would wrap.
+        if (layer.offset < 0 || layer.offset > PocketTtsConstants::kvCacheCapacity)
+            throw PocketTTSError::processingFailed("voice snapshot layer " + std::to_string(i) + " offset " + std::to_string(layer.offset)
+                + " is outside 0 to 512");
         MultiArray cache(cacheShape, MultiArrayDataType::float32);
         float* data = cache.data<float>();
         std::memcpy(data, layer.cache.data(), half * sizeof(float));

@@ -10,6 +10,8 @@
 #include "ZerrantAudio/TTS/PocketTTS/PocketTTSError.h"
 #include "ZerrantAudio/TTS/PocketTTS/PocketTtsConstantsLoader.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
 #include <span>
 
 namespace zerrant::PocketTtsResourceDownloader {
@@ -53,6 +55,8 @@ std::filesystem::path download(PocketTtsLanguage language, const std::optional<s
         downloaderLogger().info("PocketTTS " + raw + " (" + precisionName + ") models found in cache");
         try {
             backfillBosBeforeVoice(language, pack);
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             downloaderLogger().warning("Failed to backfill bos_before_voice.bin for " + raw + ": " + error.what()
                 + ". Cloned-voice v1 prefill will fail until this file is available; shipped snapshot voices are unaffected.");

@@ -11,6 +11,7 @@ namespace zerrant::PocketTtsSynthesizer {
 std::shared_ptr<PocketTtsSession> makeSession(const PocketTtsVoiceData& voice, std::optional<uint64_t> seed, PocketTtsLanguage language,
     float temperature)
 {
+    checkTemperature(temperature);
     auto& store = modelStoreContext();
     auto models = requireGenerationModels(store);
     auto mimiState = loadMimiInitialState(models.languageRoot, models.mimiKeys.stateShapes);

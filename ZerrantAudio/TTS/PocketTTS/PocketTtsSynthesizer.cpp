@@ -92,6 +92,7 @@ PocketTtsModelStore& modelStoreContext()
 PocketTtsFrameStream synthesizeStreaming(std::string_view text, const PocketTtsVoiceData& voiceData, std::optional<uint64_t> seed,
     float temperature, int64_t maxTokensPerChunk, PocketTtsLanguage language)
 {
+    checkTemperature(temperature);
     auto& store = modelStoreContext();
     logger().info("PocketTTS streaming synthesis with custom voice: '" + std::string(text) + "'");
     auto models = requireGenerationModels(store);
@@ -122,6 +123,7 @@ PocketTtsFrameStream synthesizeStreaming(std::string_view text, const PocketTtsV
 PocketTtsFrameStream synthesizeStreaming(std::string_view text, const std::string& voice, std::optional<uint64_t> seed, float temperature,
     int64_t maxTokensPerChunk, PocketTtsLanguage language)
 {
+    checkTemperature(temperature);
     auto& store = modelStoreContext();
     const auto voiceData = store.voiceData(voice);
     return synthesizeStreaming(text, voiceData, seed, temperature, maxTokensPerChunk, language);
@@ -152,6 +154,7 @@ SynthesisResult synthesize(std::string_view text, const PocketTtsVoiceData& voic
 SynthesisResult synthesize(std::string_view text, const std::string& voice, std::optional<uint64_t> seed, float temperature,
     int64_t maxTokensPerChunk, PocketTtsLanguage language, bool withPostProcess)
 {
+    checkTemperature(temperature);
     auto& store = modelStoreContext();
     const auto voiceData = store.voiceData(voice);
     return synthesize(text, voiceData, seed, temperature, maxTokensPerChunk, language, withPostProcess);

@@ -21,7 +21,8 @@ class PocketTtsSession;
 // flow decoding and Mimi decoding per 80 ms frame. The entry points take
 // their store from the current ModelStoreScope and read it before any
 // generation thread starts; without one they fail with processingFailed
-// "PocketTtsSynthesizer requires a model store context.".
+// "PocketTtsSynthesizer requires a model store context.". A temperature
+// below 0 or not finite is refused (processingFailed) before anything else.
 namespace zerrant::PocketTtsSynthesizer {
 
 struct SynthesisResult {

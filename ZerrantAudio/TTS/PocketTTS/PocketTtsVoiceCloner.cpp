@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/PocketTTS/PocketTTSError.h"
 
 #include "Platform/Audio/AudioFile.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/ML/CompiledModel.h"
 
@@ -67,6 +68,8 @@ std::vector<float> loadAudioSamples(const std::filesystem::path& audioFile)
         if (samples.empty())
             throw PocketTTSError::processingFailed("Audio file contains no samples");
         return samples;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw PocketTTSError::processingFailed(std::string("Failed to load audio file: ") + error.what());
     }

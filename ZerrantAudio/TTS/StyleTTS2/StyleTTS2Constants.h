@@ -24,6 +24,9 @@ inline constexpr int64_t nMels = 80;
 inline constexpr float logEps = 1e-5f;
 inline constexpr float melMean = -4.0f;
 inline constexpr float melStd = 4.0f;
+// Only this head of a reference recording is decoded: a voice needs seconds,
+// and a long recording (a whole meeting) would take memory by the hour.
+inline constexpr double maxReferenceSeconds = 30.0;
 
 inline constexpr int64_t diffusionSteps = 5;
 inline constexpr double sigmaMin = 0.0001;

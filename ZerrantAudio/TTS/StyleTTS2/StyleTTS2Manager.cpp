@@ -103,7 +103,8 @@ StyleTTS2MelExtractor::Spectrogram StyleTTS2Manager::loadReference(const StyleTT
 {
     std::vector<float> samples;
     try {
-        samples = AudioConverter::withSampleRate(static_cast<double>(StyleTTS2Constants::sampleRate)).resampleAudioFile(path);
+        samples = AudioConverter::withSampleRate(static_cast<double>(StyleTTS2Constants::sampleRate))
+                      .resampleAudioFileHead(path, StyleTTS2Constants::maxReferenceSeconds);
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {

@@ -56,9 +56,10 @@ public:
     std::vector<float> synthesize(std::span<const int32_t> tokenIds, std::span<const float> referenceMel, int64_t referenceFrames,
         uint64_t seed = 0, float alpha = StyleTTS2Constants::defaultAlpha, float beta = StyleTTS2Constants::defaultBeta);
 
-    // The spectrogram of a recording (decoded, mono at 24000 Hz), for reuse
-    // over requests. unsupportedReferenceAudio for a file the converter
-    // refuses or one holding non-finite samples.
+    // The spectrogram of a recording's first maxReferenceSeconds (decoded,
+    // mono at 24000 Hz), for reuse over requests; nothing past them is read.
+    // unsupportedReferenceAudio for a file the converter refuses or one
+    // holding non-finite samples.
     StyleTTS2MelExtractor::Spectrogram referenceMel(const std::filesystem::path& referenceAudio) const;
 
     const std::optional<std::filesystem::path>& directory() const { return directory_; }

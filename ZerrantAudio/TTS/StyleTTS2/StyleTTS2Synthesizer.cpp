@@ -116,6 +116,10 @@ StyleTTS2Synthesizer::BertOutput StyleTTS2Synthesizer::runBert(std::span<const i
 {
     const std::string stage = "bert";
     const auto n = static_cast<int64_t>(tokenIds.size());
+    // The ids are copied into the token axis: a shorter axis would be written past.
+    if (tokenAxis < n)
+        throw StyleTTS2Error::invalidTensorShape(stage, "[1, T] with T ≥ " + std::to_string(n),
+            "[1, " + std::to_string(tokenAxis) + "]");
     const auto model = store_->bertModel(n);
     std::vector<int32_t> tokens(static_cast<size_t>(tokenAxis), 0);
     std::vector<int32_t> mask(static_cast<size_t>(tokenAxis), 0);

@@ -24,7 +24,8 @@ bool supertonicFitsTextRow(const std::string& piece, const std::string& language
 }
 
 // Cuts a chunk into pieces whose tagged form fits one text row. A piece
-// that encodes to nothing (emoji alone) carries nothing and is left out.
+// that encodes to nothing (an emoji, an arrow alone) carries nothing and is
+// left out, so it cannot fail the paragraphs around it.
 void supertonicAppendFittingPieces(const std::string& chunk, const std::string& language, std::vector<std::string>& pieces)
 {
     std::string rest = chunk;
@@ -54,9 +55,7 @@ void supertonicAppendFittingPieces(const std::string& chunk, const std::string& 
         if (rest.empty())
             return;
     }
-    // A chunk kept whole goes as it is, so one that encodes to nothing still
-    // fails as such when it is spoken.
-    if (rest == chunk || Supertonic3UnicodeProcessor::encodedLength(rest, language))
+    if (Supertonic3UnicodeProcessor::encodedLength(rest, language))
         pieces.push_back(std::move(rest));
 }
 
@@ -130,6 +129,9 @@ Supertonic3Audio Supertonic3Manager::synthesize(const std::string& text, const s
         throw Supertonic3Error::notInitialized();
     if (!std::isfinite(silenceDuration))
         throw Supertonic3Error::inferenceFailed("synthesize", "silenceDuration must be a finite number");
+    if (silenceDuration > maximumSilenceDuration)
+        throw Supertonic3Error::inferenceFailed("synthesize",
+            "silenceDuration must be at most " + std::to_string(static_cast<int>(maximumSilenceDuration)) + " s");
     const auto chunks = speechChunks(text, language);
     if (chunks.empty())
         throw Supertonic3Error::emptyText();

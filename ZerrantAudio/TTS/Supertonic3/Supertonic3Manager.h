@@ -37,10 +37,14 @@ public:
     // store's errors, or Supertonic3Error::unicodeIndexerLoadFailed.
     void initialize();
 
-    // Throws notInitialized, emptyText for blank text, inferenceFailed
-    // (stage "synthesize") for a non-finite silenceDuration, and whatever a
-    // chunk's synthesis throws. The duration is the predicted chunk
-    // durations plus silenceDuration per gap.
+    // The longest silence between two chunks, in seconds.
+    static constexpr float maximumSilenceDuration = 60.0f;
+
+    // Throws notInitialized, emptyText when no chunk holds anything to
+    // speak, inferenceFailed (stage "synthesize") for a silenceDuration not
+    // finite or above maximumSilenceDuration, and whatever a chunk's
+    // synthesis throws. The duration is the predicted chunk durations plus
+    // silenceDuration per gap.
     Supertonic3Audio synthesize(const std::string& text, const std::string& language,
         const Supertonic3VoiceStyle& voiceStyle, int64_t steps, float speed, float silenceDuration) const;
 
@@ -50,7 +54,8 @@ public:
     // The chunks a request is spoken in: chunkText's at 90 characters for
     // "ko" and "ja", else 110, and each chunk whose tagged form exceeds the
     // models' 128 code points cut again (at the last white space that fits,
-    // else between characters) so that nothing is dropped.
+    // else between characters) so that nothing is dropped. Chunks that
+    // normalise to nothing are left out.
     static std::vector<std::string> speechChunks(const std::string& text, const std::string& language);
 
 private:

@@ -113,6 +113,11 @@ Supertonic3NoisyLatent makeNoisyLatent(std::span<const float> durations, int64_t
     latent.latentLength = lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
     const auto T = latent.latentLength;
     const auto C = std::max<int64_t>(latent.channels, 0);
+    int64_t values = 0;
+    if (__builtin_mul_overflow(latent.batchSize, C, &values) || __builtin_mul_overflow(values, T, &values)
+        || values > maximumLatentValues)
+        throw Supertonic3Error::invalidTensorShape("noisy_latent", "at most " + std::to_string(maximumLatentValues) + " values",
+            platform::shapeText({latent.batchSize, C, T}));
 
     latent.noise.resize(static_cast<size_t>(latent.batchSize * C * T));
     fillWithStandardNormal(latent.noise);

@@ -113,6 +113,7 @@ std::shared_ptr<const MandarinG2P> KokoroAneModelStore::loadMandarinG2P()
         if (mandarin_->building.valid()) {
             auto building = mandarin_->building;
             lock.unlock();
+            mandarinStoreLogger().debug("Waiting for the Mandarin G2P build under way");
             return building.get();
         }
         mandarin_->building = promise.get_future().share();

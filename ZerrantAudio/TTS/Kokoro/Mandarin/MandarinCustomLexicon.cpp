@@ -108,7 +108,11 @@ MandarinCustomLexicon MandarinCustomLexicon::parse(std::string_view text)
         const bool last = end == std::string_view::npos;
         if (last)
             end = text.size();
-        const std::string line = platform::trimmingHorizontalWhitespace(text.substr(at, end - at));
+        std::string_view content = text.substr(at, end - at);
+        // A file saved with Windows line ends: the CR before each LF is no content.
+        if (content.ends_with('\r'))
+            content.remove_suffix(1);
+        const std::string line = platform::trimmingHorizontalWhitespace(content);
         if (!line.empty() && line.front() != '#') {
             std::vector<std::string> fields = platform::splitAtWhitespace(line);
             if (fields.size() < 2)

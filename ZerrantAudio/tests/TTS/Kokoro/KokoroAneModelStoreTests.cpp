@@ -1,3 +1,5 @@
+#include "../OverlappingCalls.h"
+
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
@@ -149,14 +151,13 @@ TEST_F(KokoroAneModelStoreTest, ConcurrentLoadsShareOneLoad)
 {
     kokoroTiny::serveEnglish(hub);
     auto shared = store();
-    std::vector<std::thread> callers;
-    for (int i = 0; i < 3; ++i)
-        callers.emplace_back([&] { shared->loadIfNeeded(); });
-    for (auto& caller : callers)
-        caller.join();
+    const std::string repo(KokoroAneConstants::repoId);
+    const auto waitingForLoad = [&] { return log.messagesOf("KokoroAneModelStore", "Waiting for the load under way").size(); };
+    EXPECT_EQ(testsupport::overlappingCalls(hub, repo, "ANE/vocab.json", waitingForLoad, [&] { shared->loadIfNeeded(); }), 3);
     EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loading 7").size(), 1u);
     EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loaded voice pack").size(), 1u);
-    EXPECT_EQ(hub.fileRequests(std::string(KokoroAneConstants::repoId), "ANE/af_heart.bin"), 1u);
+    EXPECT_EQ(hub.fileRequests(repo, "ANE/vocab.json"), 1u);
+    EXPECT_EQ(hub.fileRequests(repo, "ANE/af_heart.bin"), 1u);
 
     std::vector<std::thread> readers;
     std::vector<const KokoroAneVoicePack*> packs(3);
@@ -166,7 +167,7 @@ TEST_F(KokoroAneModelStoreTest, ConcurrentLoadsShareOneLoad)
         reader.join();
     EXPECT_EQ(packs[0], packs[1]);
     EXPECT_EQ(packs[1], packs[2]);
-    EXPECT_EQ(hub.fileRequests(std::string(KokoroAneConstants::repoId), "ANE/bf_test.bin"), 1u);
+    EXPECT_EQ(hub.fileRequests(repo, "ANE/bf_test.bin"), 1u);
     EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loaded voice pack 'bf_test'").size(), 1u);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zerrant;
 using MagpieIpaOverride::Segment;
 
@@ -115,6 +117,37 @@ TEST(MagpieChunker, WordPackingMergesTheTailAndKeepsOverrides)
         EXPECT_TRUE(bars == 0 || bars == 2) << piece;
     }
     EXPECT_EQ(MagpieChunker::splitAtWords("supercalifragilistic", 50.0), std::vector<std::string>{"supercalifragilistic"});
+}
+
+TEST(MagpieChunker, AnUnmatchedBarIsPartOfItsWord)
+{
+    // One lone bar early in a long sentence without clause marks or conjunctions.
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> kept; // what must stay within one piece
+    } rows[] = {
+        {"a lone bar", magpieWords(40, "") + " pi|pe " + magpieWords(300), {"pi|pe"}},
+        {"a bar alone", magpieWords(40, "") + " | " + magpieWords(300), {"|"}},
+        {"a span, then a lone bar", magpieWords(30, "") + " |h ə l| " + magpieWords(30, "") + " x| " + magpieWords(300),
+            {"|h ə l|", "x|"}},
+        {"three bars in one word", magpieWords(40, "") + " |a|b| " + magpieWords(300), {"|a|b|"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto chunks = MagpieChunker::chunk(row.text, MagpieLanguage::english);
+        ASSERT_GE(chunks.size(), 4u);
+        std::string spoken;
+        for (const auto& chunk : chunks) {
+            EXPECT_LE(chunk.estimatedCodes, MagpieChunker::maxCodesPerChunk) << chunk.text;
+            spoken += (spoken.empty() ? "" : " ") + chunk.text;
+        }
+        EXPECT_EQ(spoken, row.text);
+        for (const auto& kept : row.kept)
+            EXPECT_TRUE(std::any_of(chunks.begin(), chunks.end(), [&](const MagpieTextChunk& chunk) {
+                return chunk.text.find(kept) != std::string::npos;
+            })) << kept;
+    }
 }
 
 TEST(MagpieChunker, SentencesOfEachScript)

@@ -107,6 +107,42 @@ TEST_F(MagpieDownloads, MissingOrBrokenFilesAreRefused)
     EXPECT_EQ(hub.fileRequests(mtiny::repoId, "tokenizer/english_phoneme_token2id.json"), 0u);
 }
 
+TEST_F(MagpieDownloads, OnlyTheFilesTheTokenizersReadAreShapeChecked)
+{
+    fs::create_directories(repository() / "tokenizer");
+    const std::string jieba = "mandarin_jieba_dict.json";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string body;
+        bool written;
+    } rows[] = {
+        {"an unread file as a list", jieba, R"([["中国", 3]])", true},
+        {"an unread file as a number", jieba, "42", true},
+        {"an unread file that is no JSON", jieba, "<html>busy</html>", false},
+        {"a read table as a list", "mandarin_phoneme_tone_dict.json", R"(["1", "2"])", false},
+        {"a heteronym list as an object", "german_phoneme_heteronyms.json", R"({"Montage": 1})", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(repository() / "tokenizer");
+        fs::create_directories(repository() / "tokenizer");
+        const auto language = row.file.starts_with("german") ? MagpieLanguage::german : MagpieLanguage::mandarin;
+        serveTokenizerFiles(language, 7);
+        hub.add(mtiny::repoId, "tokenizer/" + row.file, row.body);
+        const auto error = thrownError<MagpieError>([&] { MagpieResourceDownloader::ensureTokenizerFiles(language, repository()); });
+        EXPECT_EQ(fs::exists(repository() / "tokenizer" / row.file), row.written);
+        if (row.written) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(platform::readFile(repository() / "tokenizer" / row.file), row.body);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), MagpieErrorKind::tokenizerDataMissing);
+            EXPECT_EQ(error->second(), row.file);
+        }
+    }
+}
+
 TEST_F(MagpieDownloads, StoreFallsBackAlongTheNanocodecOrder)
 {
     platform::testsupport::ScopedRequestHook offline(std::make_shared<platform::testsupport::RefuseEveryRequest>());

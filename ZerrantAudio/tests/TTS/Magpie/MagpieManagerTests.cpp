@@ -1,4 +1,5 @@
 #include "../../ASR/LoopbackHubTest.h"
+#include "../OverlappingCalls.h"
 #include "MagpieTestSupport.h"
 
 #include "ZerrantAudio/Audio/AudioConverter.h"
@@ -7,6 +8,7 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/ML/Testing/HeldPrediction.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/RecordedLog.h"
@@ -29,6 +31,9 @@ namespace {
 constexpr const char* magpieThreeSentences = "HELLO THERE THIS IS THE FIRST OF THREE SENTENCES THAT ARE LONG ENOUGH TO STAY APART. "
                                        "AND HERE IS THE SECOND SENTENCE WHICH IS ALSO LONG ENOUGH TO STAND ALONE. "
                                        "THEN THE THIRD SENTENCE ENDS THE TEXT WITH ONE MORE PHRASE OF WORDS.";
+
+// A file of the repository's download, held to keep an initialisation under way.
+constexpr const char* heldMagpieFile = "constants/constants.json";
 
 // The tiny repository on the loopback hub; the default cache in a private home.
 class MagpieManager : public zerrant::testsupport::LoopbackHubTest {
@@ -167,17 +172,56 @@ TEST_F(MagpieManager, OverlappingInitializationsShareOneAttempt)
 {
     serve({});
     const auto shared = manager();
-    std::vector<std::thread> callers;
-    std::atomic<int> succeeded{0};
-    for (int i = 0; i < 3; ++i)
-        callers.emplace_back([&] {
-            shared->initialize();
-            ++succeeded;
-        });
-    for (auto& caller : callers)
-        caller.join();
-    EXPECT_EQ(succeeded.load(), 3);
+    const auto waiting = [&] { return log.messagesOf("MagpieTtsManager", "Waiting for the initialisation under way").size(); };
+    EXPECT_EQ(testsupport::overlappingCalls(hub, mtiny::repoId, heldMagpieFile, waiting, [&] { shared->initialize(); }), 3);
     EXPECT_TRUE(shared->isInitialized());
     EXPECT_EQ(log.messagesOf("MagpieTtsManager", "Magpie TTS is experimental").size(), 1u);
     EXPECT_EQ(log.messagesOf("MagpieModelStore", "Loaded text_encoder.mlmodelc").size(), 1u);
+    EXPECT_EQ(hub.fileRequests(mtiny::repoId, heldMagpieFile), 1u);
+}
+
+TEST_F(MagpieManager, ACleanupSupersedesTheInitializationUnderWay)
+{
+    serve({});
+    const auto shared = manager();
+    std::optional<MagpieError> failure;
+    const auto superseded = [&](const std::function<void()>& holdUntilUnderWay, const std::function<void()>& letGo) {
+        ASSERT_FALSE(shared->isInitialized());
+        failure.reset();
+        std::thread caller([&] { failure = thrownError<MagpieError>([&] { shared->initialize(); }); });
+        holdUntilUnderWay();
+        shared->cleanup();
+        letGo();
+        caller.join();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), MagpieErrorKind::notInitialized);
+        EXPECT_FALSE(shared->isInitialized());
+        const auto refused = thrownError<MagpieError>([&] { shared->warmup(); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind(), MagpieErrorKind::notInitialized);
+    };
+
+    // During the download, before anything is kept.
+    hub.holdFile(mtiny::repoId, heldMagpieFile);
+    superseded([&] {
+        while (hub.fileRequests(mtiny::repoId, heldMagpieFile) == 0)
+            std::this_thread::yield();
+    }, [&] { hub.releaseFile(mtiny::repoId, heldMagpieFile); });
+    // During the warm-up, with the store already kept: the clean-up unloads it under the warm-up.
+    {
+        platform::testsupport::HeldPrediction held;
+        superseded(
+            [&] {
+                held.waitUntilHeld();
+                EXPECT_NO_THROW(shared->ensureTokenizer(MagpieLanguage::english)) << "the store is kept by now";
+            },
+            [&] { held.release(); });
+    }
+
+    // A later initialisation loads again and speaks.
+    const auto loads = log.messagesOf("MagpieModelStore", "Loaded text_encoder.mlmodelc").size();
+    shared->initialize();
+    EXPECT_TRUE(shared->isInitialized());
+    EXPECT_EQ(log.messagesOf("MagpieModelStore", "Loaded text_encoder.mlmodelc").size(), loads + 1);
+    EXPECT_FALSE(shared->synthesize("HI.", MagpieSpeaker::john, MagpieLanguage::english, seeded()).samples.empty());
 }

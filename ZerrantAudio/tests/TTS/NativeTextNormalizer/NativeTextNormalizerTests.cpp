@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace zerrant;
@@ -68,4 +69,39 @@ TEST_F(NativeTextNormalizerTest, RecognitionResultsLoseTheirMetricsWhenChanged)
     EXPECT_EQ(normalized.text, "sentence:see dot com");
     EXPECT_EQ(normalized.tokenTimings, result.tokenTimings);
     EXPECT_FALSE(normalized.performanceMetrics.has_value());
+}
+
+TEST_F(NativeTextNormalizerTest, IllFormedTextReachesTheLibraryAsReplacementCharacters)
+{
+    const TextNormalizer normalizer;
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::function<std::string()> call;
+        std::string input;
+        std::string result;
+    } rows[] = {
+        {"a cut sequence", [&] { return normalizer.normalize("caf\xC3"); }, "caf" + replacement, "normalize:caf" + replacement},
+        {"a lone continuation byte", [&] { return normalizer.normalizeSentence("a\x80  dot b"); }, "a" + replacement + " dot b",
+            "sentence:a" + replacement + " dot b"},
+        {"a byte never in UTF-8", [&] { return normalizer.normalizeSentence("x\xFF", 3); }, "x" + replacement, "span:x" + replacement},
+        {"an encoded surrogate", [&] { return normalizer.normalize("\xED\xA0\x80!"); }, replacement + replacement + replacement + "!",
+            "normalize:" + replacement + replacement + replacement + "!"},
+        {"well-formed text", [&] { return normalizer.normalize("caf\xC3\xA9"); }, "caf\xC3\xA9", "normalize:caf\xC3\xA9"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.call(), row.result);
+        EXPECT_EQ(std::string(fake_nemo_last_input()), row.input);
+    }
+    // A null answer gives back the text as the library read it.
+    fake_nemo_return_null(1);
+    EXPECT_EQ(normalizer.normalize("bad\xFE"), "bad" + replacement);
+    fake_nemo_return_null(0);
+
+    // Rules are read the same way, so the pattern matches the text it was written for.
+    normalizer.addRule("\xFFname", "\xC3");
+    EXPECT_EQ(normalizer.normalize(replacement + "name"), "normalize:" + replacement);
+    EXPECT_TRUE(normalizer.removeRule("\xFEname"));
+    EXPECT_EQ(normalizer.ruleCount(), 0u);
 }

@@ -41,6 +41,12 @@ TEST(PocketTtsKVCache, StatesFromSnapshots)
         {"a layer fewer", snapshotLayers(1, 2, 1), 2, "Processing failed: voice snapshot layer count 1 != model layer count 2"},
         {"a float short", {{std::vector<float>(4096, 1.0f), 0}, {std::vector<float>(4095, 1.0f), 0}}, 2,
             "Processing failed: voice snapshot layer 1 has 4095 floats, expected 4096"},
+        {"offset 0", snapshotLayers(2, 2, 0), 2, ""},
+        {"offset 512", snapshotLayers(2, 2, 512), 2, ""},
+        {"negative offset", snapshotLayers(2, 2, -1), 2, "Processing failed: voice snapshot layer 0 offset -1 is outside 0 to 512"},
+        {"offset past the cache", snapshotLayers(2, 2, 513), 2, "Processing failed: voice snapshot layer 0 offset 513 is outside 0 to 512"},
+        {"one layer's offset", {{std::vector<float>(4096, 1.0f), 2}, {std::vector<float>(4096, 1.0f), INT64_MIN}}, 2,
+            "Processing failed: voice snapshot layer 1 offset -9223372036854775808 is outside 0 to 512"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

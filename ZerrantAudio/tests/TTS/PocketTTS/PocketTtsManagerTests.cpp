@@ -9,6 +9,7 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/ML/Testing/HeldPrediction.h"
 #include "Platform/Testing/RecordedLog.h"
 
 #include <cmath>
@@ -49,6 +50,9 @@ TEST_F(PocketHubTest, ManagerInitialisesFromTheHubAndWritesWavFiles)
     manager.initialize();
     EXPECT_TRUE(manager.isInitialized());
     EXPECT_EQ(managerRefusal([&] { manager.synthesizeToFile(fiveWords, output, "!!"); }), "Processing failed: Invalid voice name: !!");
+    EXPECT_EQ(platform::readFile(output), "old");
+    EXPECT_EQ(managerRefusal([&] { manager.synthesizeToFile(fiveWords, output, std::nullopt, true, 50, -1.0f); }),
+        "Processing failed: Temperature must be a finite number of 0 or more, not -1.000000");
     EXPECT_EQ(platform::readFile(output), "old");
 
     platform::testsupport::RecordedLog log;
@@ -132,10 +136,11 @@ TEST_F(PocketHubTest, ManagerGuardsVoicesAndSessions)
     manager.initialize();
     EXPECT_EQ(hub.requestCount(), requests);
 
-    // A cancelled file synthesis writes nothing.
+    // A file synthesis cancelled once its generation has run a model writes nothing.
     const auto output = scratch.path() / "kept.wav";
     platform::writeFileAtomically(output, std::string("old"));
     std::exception_ptr thrown;
+    platform::testsupport::HeldPrediction held;
     platform::Task caller([&] {
         try {
             manager.synthesizeToFile(fiveWords, output);
@@ -143,7 +148,9 @@ TEST_F(PocketHubTest, ManagerGuardsVoicesAndSessions)
             thrown = std::current_exception();
         }
     });
+    held.waitUntilHeld();
     caller.cancel();
+    held.release();
     caller.join();
     ASSERT_TRUE(thrown);
     EXPECT_THROW(std::rethrow_exception(thrown), platform::CancellationError);

@@ -5,6 +5,8 @@
 #include "ZerrantAudio/TTS/PocketTTS/PocketTtsConstantsLoader.h"
 #include "ZerrantAudio/TTS/PocketTTS/PocketTtsResourceDownloader.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/ThrownError.h"
@@ -109,6 +111,29 @@ TEST_F(PocketHubTest, BackfillsBosBeforeVoiceOnlyWithAValidBody)
         }
     }
     hub.setFileStatus(200);
+
+    // A caller cancelled during the fetch gets its cancellation, not a warning and the pack.
+    fs::remove(target);
+    hub.holdFile(repo, bosPath);
+    const auto before = hub.fileRequests(repo, bosPath);
+    platform::testsupport::RecordedLog log;
+    std::exception_ptr thrown;
+    platform::Task caller([&] {
+        try {
+            downloader::download(PocketTtsLanguage::english, std::nullopt, PocketTtsPrecision::int8);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    });
+    while (hub.fileRequests(repo, bosPath) == before)
+        std::this_thread::yield();
+    caller.cancel();
+    caller.join();
+    hub.releaseFile(repo, bosPath);
+    ASSERT_TRUE(thrown);
+    EXPECT_THROW(std::rethrow_exception(thrown), platform::CancellationError);
+    EXPECT_TRUE(log.messagesOf("PocketTtsResourceDownloader", "Failed to backfill").empty());
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(PocketHubTest, FetchesVoicesAndStoresOnlyOnesThatLoad)

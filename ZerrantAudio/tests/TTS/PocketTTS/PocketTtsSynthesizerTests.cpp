@@ -8,9 +8,13 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/ML/PredictionObserver.h"
+#include "Platform/ML/Testing/HeldPrediction.h"
 #include "Platform/Testing/RecordedLog.h"
 
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace zerrant;
@@ -31,9 +35,9 @@ std::vector<synth::AudioFrame> allFrames(PocketTtsFrameStream stream)
 }
 
 std::vector<synth::AudioFrame> framesOf(const std::string& text, std::optional<uint64_t> seed = 1, float temperature = 0.7f,
-    int64_t budget = 50)
+    int64_t budget = 50, const std::string& voice = "alba")
 {
-    return allFrames(synth::synthesizeStreaming(text, "alba", seed, temperature, budget, packLanguage));
+    return allFrames(synth::synthesizeStreaming(text, voice, seed, temperature, budget, packLanguage));
 }
 
 std::vector<float> joined(const std::vector<synth::AudioFrame>& frames)
@@ -43,6 +47,9 @@ std::vector<float> joined(const std::vector<synth::AudioFrame>& frames)
         samples.insert(samples.end(), frame.samples.begin(), frame.samples.end());
     return samples;
 }
+
+std::atomic<int> pocketPredictions {0};
+void countPocketPrediction(std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point) { ++pocketPredictions; }
 
 std::string failure(const std::function<void()>& call)
 {
@@ -184,6 +191,10 @@ TEST_F(PocketLocalPackTest, FailuresBeforeAndDuringGeneration)
     EXPECT_EQ(failure([] { framesOf("hi"); }), "Processing failed: PocketTtsSynthesizer requires a model store context.");
     loadedStore({Ending::never, 4});
     EXPECT_EQ(failure([] { synth::synthesize("hi", "!!", 1, 0.7f, 50, packLanguage, true); }), "Processing failed: Invalid voice name: !!");
+    // A voice file whose cache position lies before the cache.
+    platform::writeFileAtomically(packDirectory() / "constants_bin" / "wrapped.safetensors", PocketTinyPack::voiceSafetensors(6, 10, -20));
+    EXPECT_EQ(failure([] { framesOf("hi", 1, 0.7f, 50, "wrapped"); }),
+        "Processing failed: voice snapshot layer 0 offset -20 is outside 0 to 512");
 
     // The Mimi decoder fails at the fifth frame: four frames, then its error.
     auto stream = synth::synthesizeStreaming("hello there", "alba", 1, 0.7f, 50, packLanguage);
@@ -191,6 +202,30 @@ TEST_F(PocketLocalPackTest, FailuresBeforeAndDuringGeneration)
         ASSERT_TRUE(stream.next());
     EXPECT_NE(failure([&] { stream.next(); }), "");
     EXPECT_NE(failure([] { synth::synthesize("hello there", "alba", 1, 0.7f, 50, packLanguage, false); }), "");
+}
+
+TEST_F(PocketLocalPackTest, TemperaturesWithoutASquareRootAreRefusedBeforeGeneration)
+{
+    loadedStore();
+    const auto voice = store->voiceData("alba");
+    pocketPredictions = 0;
+    platform::setPredictionObserver(countPocketPrediction);
+    for (const float temperature : {-0.5f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+             std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(temperature);
+        const std::vector<std::function<void()>> entries {
+            [&] { synth::synthesize("hello there", "alba", 1, temperature, 50, packLanguage, false); },
+            [&] { synth::synthesize("hello there", voice, 1, temperature, 50, packLanguage, false); },
+            [&] { allFrames(synth::synthesizeStreaming("hello there", "alba", 1, temperature, 50, packLanguage)); },
+            [&] { allFrames(synth::synthesizeStreaming("hello there", voice, 1, temperature, 50, packLanguage)); },
+            [&] { synth::makeSession(voice, 1, packLanguage, temperature); },
+        };
+        for (const auto& entry : entries)
+            EXPECT_EQ(failure(entry), "Processing failed: Temperature must be a finite number of 0 or more, not " + std::to_string(temperature));
+    }
+    platform::setPredictionObserver(nullptr);
+    EXPECT_EQ(pocketPredictions.load(), 0);
+    EXPECT_FALSE(framesOf("hello there", 1, 0.0f).empty()) << "0, no noise at all, is allowed";
 }
 
 TEST_F(PocketLocalPackTest, AChunkEndsAtTheCacheBound)
@@ -223,8 +258,10 @@ TEST_F(PocketLocalPackTest, CancellationEndsTheStreamOrTheCall)
         auto stream = synth::synthesizeStreaming(forty, "alba", 1, 0.7f, 100, packLanguage);
         ASSERT_TRUE(stream.next());
     }
-    // A cancelled collecting call throws instead of returning the frames so far.
+    // A collecting call cancelled once its generation has run a model throws
+    // instead of returning the frames so far.
     std::exception_ptr thrown;
+    platform::testsupport::HeldPrediction held;
     platform::Task caller([&] {
         synth::ModelStoreScope bound(*store);
         try {
@@ -233,7 +270,9 @@ TEST_F(PocketLocalPackTest, CancellationEndsTheStreamOrTheCall)
             thrown = std::current_exception();
         }
     });
+    held.waitUntilHeld();
     caller.cancel();
+    held.release();
     caller.join();
     ASSERT_TRUE(thrown);
     EXPECT_THROW(std::rethrow_exception(thrown), platform::CancellationError);

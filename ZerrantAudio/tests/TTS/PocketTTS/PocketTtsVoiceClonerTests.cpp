@@ -4,9 +4,12 @@
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Float16.h"
+#include "Platform/Testing/PeakMemory.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +124,14 @@ TEST_F(PocketTtsVoiceClonerTest, ReadsRecordingsAtTwentyFourKilohertz)
         const auto voice = cloner::cloneVoice(row.file, model);
         EXPECT_EQ(voice.promptLength, int64_t((std::min<size_t>(samples.size(), 240000) + 1919) / 1920));
     }
+    // A cancelled caller learns of its cancellation, not of a bad file.
+    {
+        platform::CancellationToken cancelled;
+        cancelled.cancel();
+        const platform::ScopedCancellationToken scope(cancelled);
+        EXPECT_THROW(cloner::loadAudioSamples(rows[1].file), platform::CancellationError);
+        EXPECT_THROW(cloner::cloneVoice(rows[1].file, model), platform::CancellationError);
+    }
     platform::writeFileAtomically(folder.path() / "notes.wav", std::string("just some text, not audio"));
     EXPECT_TRUE(clonerRefusal([&] { cloner::loadAudioSamples(folder.path() / "notes.wav"); }).starts_with("Processing failed: Failed to load audio file: "));
     const auto empty = audioFile("empty.wav", 24000, 1, 0.0);
@@ -148,18 +159,10 @@ TEST_F(PocketTtsVoiceClonerTest, ALongRecordingIsNotDecodedWhole)
             out.write(bytes.data() + tag, std::streamsize(bytes.size() - tag));
     }
     const auto model = encoder();
-    std::ofstream("/proc/self/clear_refs") << "5";
-    auto memory = [](const char* field) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with(field))
-                return std::stol(line.substr(std::strlen(field)));
-        return 0L;
-    };
-    const long before = memory("VmRSS:");
+    const platform::testsupport::PeakMemory memory;
     const auto voice = cloner::cloneVoice(longFile, model);
     EXPECT_EQ(voice.promptLength, 125);
-    EXPECT_LT(memory("VmHWM:") - before, 20 * 1024L);
+    EXPECT_LT(memory.growthKiB(), 20 * 1024);
 }
 
 TEST_F(PocketTtsVoiceClonerTest, VoiceFiles)

@@ -2,6 +2,9 @@
 
 #include "PocketTinyPack.h"
 
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Process/ChildProcess.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "Platform/Testing/ThrownError.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 using namespace zerrant;
 using SentencePieceProto::ParseError;
@@ -30,6 +34,39 @@ std::optional<ParseErrorKind> parseFault(const std::string& data)
 SentencePieceTokenizer tokenizer(const std::vector<std::pair<std::string, float>>& pieces)
 {
     return SentencePieceTokenizer(bytes(pocketTiny::tokenizerModel(pieces)));
+}
+
+// Runs one of the SentencePiece command-line tools (Debian's sentencepiece
+// package) to its end; true when it exited with 0.
+bool runSentencePieceTool(const std::string& tool, std::vector<std::string> arguments)
+{
+    const auto process = platform::ChildProcess::launch({"/usr/bin/" + tool, std::move(arguments), {}});
+    return process->wait() == platform::ProcessTermination {platform::ProcessTermination::Reason::exit, 0};
+}
+
+// Sentences of made-up words over a dozen syllables, one accented.
+std::string sentencePieceSentences(std::mt19937& pick, int count)
+{
+    const char* syllables[] = {"ka", "lo", "mi", "tur", "sen", "vo", "ple", "dra", "qu", "ix", "\u00e9", "zu", "an", "re"};
+    std::string text;
+    for (int line = 0; line < count; ++line) {
+        for (int word = 0, words = 3 + int(pick() % 7); word < words; ++word) {
+            text += word ? " " : "";
+            for (int s = 0, length = 1 + int(pick() % 3); s < length; ++s)
+                text += syllables[pick() % 14];
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> sentencePieceLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace
@@ -150,4 +187,54 @@ TEST(SentencePieceTokenizer, ReadsAGeneratedModelAndSurvivesDamage)
         damaged[random() % damaged.size()] ^= uint8_t(1u << (random() % 8));
         survives(damaged);
     }
+}
+
+TEST(SentencePieceTokenizer, ReadsAndEncodesLikeTheRealTrainersModel)
+{
+    // A unigram model trained here on made-up sentences, with no normalisation
+    // but the word-boundary mark, as the reader assumes.
+    platform::testsupport::TemporaryFolder folder;
+    const auto path = [&](const char* name) { return (folder.path() / name).string(); };
+    std::mt19937 pick(5);
+    platform::writeFileAtomically(folder.path() / "corpus.txt", sentencePieceSentences(pick, 600));
+    ASSERT_TRUE(runSentencePieceTool("spm_train",
+        {"--input=" + path("corpus.txt"), "--model_prefix=" + path("model"), "--model_type=unigram", "--vocab_size=150",
+            "--character_coverage=1.0", "--normalization_rule_name=identity", "--num_threads=1", "--minloglevel=2"}))
+        << "spm_train (Debian's sentencepiece package, which tools/bootstrap installs) failed";
+    const auto model = platform::readFileBytes(folder.path() / "model.model");
+    const SentencePieceTokenizer tokenizer(model);
+
+    // Its pieces and scores, as the trainer lists them beside the model.
+    const auto vocabulary = sentencePieceLines(platform::readFile(folder.path() / "model.vocab"));
+    ASSERT_EQ(tokenizer.pieces().size(), vocabulary.size());
+    for (size_t id = 0; id < vocabulary.size(); ++id) {
+        const auto tab = vocabulary[id].find('\t');
+        ASSERT_NE(tab, std::string::npos) << vocabulary[id];
+        const auto& piece = tokenizer.pieces()[id];
+        EXPECT_EQ(piece.piece, vocabulary[id].substr(0, tab)) << id;
+        const float listed = std::stof(vocabulary[id].substr(tab + 1));
+        EXPECT_NEAR(piece.score, listed, 1e-5f + 1e-5f * std::abs(listed)) << piece.piece;
+        EXPECT_EQ(tokenizer.pieceToId().at(piece.piece), int64_t(id));
+    }
+
+    // New sentences of the same syllables encode to the trainer's own encoder's ids.
+    const auto sentences = sentencePieceSentences(pick, 200);
+    platform::writeFileAtomically(folder.path() / "sentences.txt", sentences);
+    ASSERT_TRUE(runSentencePieceTool("spm_encode",
+        {"--model=" + path("model.model"), "--output_format=id", "--input=" + path("sentences.txt"), "--output=" + path("ids.txt")}));
+    const auto texts = sentencePieceLines(sentences);
+    const auto expected = sentencePieceLines(platform::readFile(folder.path() / "ids.txt"));
+    ASSERT_EQ(texts.size(), expected.size());
+    size_t multiScalarPieces = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::vector<int64_t> ids;
+        std::istringstream line(expected[i]);
+        for (int64_t id; line >> id;)
+            ids.push_back(id);
+        const auto encoded = tokenizer.encode(texts[i]);
+        EXPECT_EQ(encoded, ids) << texts[i];
+        for (const auto id : encoded)
+            multiScalarPieces += tokenizer.pieces()[size_t(id)].piece.size() > 3;
+    }
+    EXPECT_GT(multiScalarPieces, texts.size()) << "the model holds pieces longer than a letter";
 }

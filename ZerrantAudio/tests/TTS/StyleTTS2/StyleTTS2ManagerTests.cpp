@@ -7,12 +7,13 @@
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/AudioFileWriter.h"
-#include "Platform/ML/PredictionObserver.h"
+#include "Platform/ML/Testing/HeldPrediction.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Testing/PeakMemory.h"
 
 #include <cmath>
-#include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <thread>
@@ -49,6 +50,26 @@ protected:
         return path;
     }
     static int64_t samplesFor(const std::vector<int32_t>& ids) { return 300 * styleTiny::framesOf(ids); }
+
+    // A 16-bit mono WAV of `seconds` at `rate`: a 3-second tone, then silence
+    // left as a hole in the file, so a long one costs no disk.
+    fs::path longWav(const std::string& name, int64_t rate, int64_t seconds) const
+    {
+        std::vector<float> tone(static_cast<size_t>(3 * rate));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.3f * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(i) / static_cast<float>(rate));
+        auto bytes = AudioWAV::data(tone, static_cast<double>(rate));
+        const uint32_t dataBytes = static_cast<uint32_t>(2 * rate * seconds);
+        const uint32_t riffBytes = dataBytes + 36;
+        std::memcpy(bytes.data() + 4, &riffBytes, 4);
+        std::memcpy(bytes.data() + 40, &dataBytes, 4);
+        const fs::path path = folder.path() / name;
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.seekp(44 + dataBytes - 1);
+        file.put('\0');
+        return path;
+    }
 };
 
 class StyleTTS2ManagerUnreadableLexicon : public StyleTTS2ManagerTest {
@@ -60,26 +81,6 @@ struct ManagerOfflineHook {
     std::shared_ptr<platform::testsupport::RefuseEveryRequest> hook = std::make_shared<platform::testsupport::RefuseEveryRequest>();
     platform::testsupport::ScopedRequestHook scope{hook};
 };
-
-// Holds the first prediction after `armed` is set until `released`.
-struct PausedPrediction {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool armed = false;
-    bool paused = false;
-    bool released = false;
-};
-PausedPrediction pausedPrediction;
-void pauseOnce(std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point)
-{
-    std::unique_lock lock(pausedPrediction.mutex);
-    if (!pausedPrediction.armed)
-        return;
-    pausedPrediction.armed = false;
-    pausedPrediction.paused = true;
-    pausedPrediction.changed.notify_all();
-    pausedPrediction.changed.wait(lock, [] { return pausedPrediction.released; });
-}
 
 } // namespace
 
@@ -174,6 +175,29 @@ TEST_F(StyleTTS2ManagerTest, RequestsBeforeInitialiseAndThroughItsVariants)
     EXPECT_EQ(log.messagesOf("StyleTTS2ModelStore", "Loaded ").size(), loaded + 8);
 }
 
+TEST_F(StyleTTS2ManagerTest, OnlyTheHeadOfALongReferenceIsRead)
+{
+    StyleTTS2Manager manager(base(), ComputeUnits::cpuOnly);
+    manager.initialize();
+    const int64_t headFrames = 30 * 24000 / 300 + 1;
+    for (const int64_t rate : {24000, 48000}) {
+        SCOPED_TRACE(rate);
+        const auto head = manager.referenceMel(longWav("head.wav", rate, 30));
+        ASSERT_EQ(head.frames, headFrames);
+        const auto reference = manager.referenceMel(longWav("meeting.wav", rate, 30 * 60));
+        EXPECT_EQ(reference.frames, headFrames);
+        EXPECT_EQ(reference.values, head.values);
+    }
+    // Half an hour at 24 kHz decoded whole would be 173 MB of samples alone;
+    // the head takes a few (some 30 under the sanitizers).
+    const auto meeting = longWav("meeting.wav", 24000, 30 * 60);
+    const platform::testsupport::PeakMemory memory;
+    EXPECT_EQ(manager.referenceMel(meeting).frames, headFrames);
+    EXPECT_LT(memory.growthKiB(), 64 * 1024);
+    // A reference shorter than the head is read whole.
+    EXPECT_EQ(manager.referenceMel(referenceWav()).frames, 72000 / 300 + 1);
+}
+
 TEST_F(StyleTTS2ManagerUnreadableLexicon, FallsBackToTheG2PModel)
 {
     StyleTTS2Manager manager(base(), ComputeUnits::cpuOnly);
@@ -202,33 +226,20 @@ TEST_F(StyleTTS2ManagerTest, ConcurrentInitialiseAndCleanupDuringASynthesis)
 
     const auto reference = manager.referenceMel(referenceWav());
     const std::vector<int32_t> scripted{4, 3, 5};
-    {
-        std::lock_guard lock(pausedPrediction.mutex);
-        pausedPrediction.paused = false;
-        pausedPrediction.released = false;
-        pausedPrediction.armed = true;
-    }
-    platform::setPredictionObserver(pauseOnce);
     std::exception_ptr failure;
-    std::jthread request([&] {
-        try {
-            manager.synthesize(scripted, reference.values, reference.frames);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
     {
-        std::unique_lock lock(pausedPrediction.mutex);
-        pausedPrediction.changed.wait(lock, [] { return pausedPrediction.paused; });
+        platform::testsupport::HeldPrediction held;
+        std::jthread request([&] {
+            try {
+                manager.synthesize(scripted, reference.values, reference.frames);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        held.waitUntilHeld();
+        manager.cleanup(); // while the text encoder's prediction is held
+        held.release();
     }
-    manager.cleanup(); // while the text encoder's prediction is held
-    {
-        std::lock_guard lock(pausedPrediction.mutex);
-        pausedPrediction.released = true;
-    }
-    pausedPrediction.changed.notify_all();
-    request.join();
-    platform::setPredictionObserver(nullptr);
     ASSERT_TRUE(failure);
     expectVoiceError([&] { std::rethrow_exception(failure); }, StyleTTS2ErrorKind::notInitialized);
     EXPECT_FALSE(manager.isAvailable());

@@ -185,6 +185,11 @@ TEST_F(StyleTTS2Synthesis, CallerErrorsComeBeforeAnyPrediction)
     };
     for (const auto& c : cases)
         expectVoiceError([&] { synthesizer.synthesize(c.ids, c.mel, c.frames, 1, 0.3f, 0.7f); }, c.kind, c.text);
+    // The bert stage on its own: a token axis shorter than the ids.
+    for (const auto& [count, axis] : {std::pair{10, int64_t{5}}, std::pair{60, int64_t{57}}})
+        expectVoiceError([&] { synthesizer.runBert(ids(count), axis); }, StyleTTS2ErrorKind::invalidTensorShape,
+            "StyleTTS2 bert tensor shape mismatch: expected [1, T] with T ≥ " + std::to_string(count) + ", got [1, "
+                + std::to_string(axis) + "]");
     platform::setPredictionObserver(nullptr);
     EXPECT_EQ(synthesisPredictions.load(), 0);
 

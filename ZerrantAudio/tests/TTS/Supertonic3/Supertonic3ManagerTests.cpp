@@ -199,6 +199,17 @@ TEST_F(Supertonic3ManagerTest, JoinsChunksWithSilence)
     EXPECT_EQ(one.duration, second);
     EXPECT_EQ(one.samples, std::vector<float>(secondSamples, 1.0f));
 
+    // Paragraphs that normalise to nothing are left out, with no silence of their own.
+    const auto joined = manager.synthesize(text, "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f);
+    for (const char* spaced : {"\U0001F600\n\nAbcdefghijklmn.\n\n\u2192\n\nAbcdef.\n\n\U0001F600", "Abcdefghijklmn.\n\n\U0001F44D\u2192\n\nAbcdef."}) {
+        const auto audio = manager.synthesize(spaced, "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f);
+        EXPECT_EQ(audio.samples, joined.samples) << spaced;
+        EXPECT_EQ(audio.duration, joined.duration) << spaced;
+    }
+    // The longest silence is allowed.
+    const auto longest = manager.synthesize(text, "en", supertonicTiny::voiceStyle(), 1, 1.0f, 60.0f);
+    EXPECT_EQ(longest.samples.size(), firstSamples + 60 * 44100 + secondSamples);
+
     supertonicPredictions = 0;
     platform::setPredictionObserver(countSupertonicPrediction);
     EXPECT_EQ(supertonicFailure([&] { manager.synthesize(" \n\n  \n", "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
@@ -207,6 +218,15 @@ TEST_F(Supertonic3ManagerTest, JoinsChunksWithSilence)
         [&] { manager.synthesize("Hello", "en", supertonicTiny::voiceStyle(), 1, 1.0f, std::numeric_limits<float>::infinity()); });
     EXPECT_EQ(silence.kind(), Supertonic3ErrorKind::inferenceFailed);
     EXPECT_EQ(silence.subject(), "synthesize");
+    EXPECT_EQ(supertonicFailure([&] { manager.synthesize("\U0001F600\n\n\u2192", "en", supertonicTiny::voiceStyle(), 1, 1.0f, 0.3f); }).kind(),
+        Supertonic3ErrorKind::emptyText);
+    // 1e6 s would be 4.4 × 10^10 samples.
+    for (const float huge : {60.5f, 1e6f, 1e30f}) {
+        const auto refused = supertonicFailure([&] { manager.synthesize(text, "en", supertonicTiny::voiceStyle(), 1, 1.0f, huge); });
+        EXPECT_EQ(refused.kind(), Supertonic3ErrorKind::inferenceFailed) << huge;
+        EXPECT_EQ(refused.subject(), "synthesize") << huge;
+        EXPECT_EQ(refused.underlying(), "silenceDuration must be at most 60 s") << huge;
+    }
     platform::setPredictionObserver(nullptr);
     EXPECT_EQ(supertonicPredictions.load(), 0);
 }

@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3ModelStore.h"
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3Synthesizer.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
@@ -29,10 +30,12 @@ std::vector<int32_t> supertonicIdentity(int n)
 class Supertonic3SynthesizerTest : public testing::Test {
 protected:
     // A store over a complete asset folder at 44 100 Hz.
-    Supertonic3Synthesizer synthesizer(const supertonicTiny::Options& options = {})
+    Supertonic3Synthesizer synthesizer(const supertonicTiny::Options& options = {}, const std::string& config = {})
     {
         const auto assets = folder.path() / ("set" + std::to_string(++sets)) / "supertonic-3";
         supertonicTiny::writeAssets(assets, 44100, options);
+        if (!config.empty())
+            platform::writeFileAtomically(assets / "tts.json", config);
         auto store = std::make_shared<Supertonic3ModelStore>(assets.parent_path(), platform::ComputeUnits::cpuOnly);
         store->load();
         const auto ids = supertonicIdentity(0x3200);
@@ -171,6 +174,12 @@ TEST_F(Supertonic3SynthesizerTest, FailsWithTheStageAndWhatWentWrong)
     EXPECT_EQ(style.subject(), "tensor");
     EXPECT_EQ(style.expected(), "[1, 50, 256]");
     EXPECT_TRUE(style.got().starts_with("len=12544 (")) << style.got();
+
+    // Each value within its bounds, their product 11.5 GB per second of speech.
+    const auto huge = failure(synthesizer({}, R"({"ae":{"sample_rate":44100,"base_chunk_size":1},"ttl":{"chunk_compress_factor":1,"latent_dim":65536}})"));
+    EXPECT_EQ(huge.kind(), Supertonic3ErrorKind::invalidTensorShape);
+    EXPECT_EQ(huge.subject(), "noisy_latent");
+    EXPECT_TRUE(huge.got().starts_with("[1, 65536, ")) << huge.got();
 
     for (const float bad : {std::numeric_limits<float>::infinity(), 1e6f}) {
         supertonicTiny::Options options;

@@ -1,3 +1,5 @@
+#include "Supertonic3Failure.h"
+
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3Error.h"
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3MultiArray.h"
 
@@ -83,6 +85,37 @@ TEST(Supertonic3MultiArray, SizesTheStartingLatent)
     }
     EXPECT_EQ(Supertonic3MultiArray::makeLatentMask(std::vector<int64_t>{-2, 5}, 3),
         (std::vector<float>{0, 0, 0, 1, 1, 1}));
+}
+
+TEST(Supertonic3MultiArray, RefusesALatentTooLargeBeforeMakingIt)
+{
+    const struct {
+        int64_t sampleRate, baseChunkSize, chunkCompressFactor, latentDim;
+        std::vector<float> durations;
+        const char* shape; // empty when made
+    } rows[] = {
+        {65536, 1, 1, 256, {1.0f}, ""},                   // 256 × 65536: exactly the most
+        {65537, 1, 1, 256, {1.0f}, "[1, 256, 65537]"},     // one frame more
+        {65536, 1, 1, 256, {1.0f, 1.0f}, "[2, 256, 65536]"}, // the batch counts
+        {44100, 1, 1, 65536, {1.0f}, "[1, 65536, 44100]"},
+        {384000, 1, 65536, 65536, {600.0f}, "[1, 4294967296, 3516]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shape);
+        const auto make = [&] {
+            return Supertonic3MultiArray::makeNoisyLatent(row.durations, row.sampleRate, row.baseChunkSize, row.chunkCompressFactor,
+                row.latentDim);
+        };
+        if (*row.shape == '\0') {
+            EXPECT_EQ(make().noise.size(), size_t{1} << 24);
+            continue;
+        }
+        const auto error = zerrant::testsupport::supertonicFailure(make);
+        EXPECT_EQ(error.kind(), Supertonic3ErrorKind::invalidTensorShape);
+        EXPECT_EQ(error.subject(), "noisy_latent");
+        EXPECT_EQ(error.expected(), "at most 16777216 values");
+        EXPECT_EQ(error.got(), row.shape);
+    }
 }
 
 TEST(Supertonic3MultiArray, DrawsBoundedUnseededNoise)

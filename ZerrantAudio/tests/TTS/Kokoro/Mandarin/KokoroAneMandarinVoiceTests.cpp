@@ -1,3 +1,5 @@
+#include "../../OverlappingCalls.h"
+
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneManager.h"
 
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
@@ -20,7 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <mutex>
+#include <set>
 
 using namespace zerrant;
 namespace fs = std::filesystem;
@@ -197,14 +200,15 @@ TEST_F(KokoroAneMandarinVoiceTest, ConcurrentBuildsShareOne)
     auto store = manager->store();
     // The repository download took the asset folder too; the build fetches its own copy.
     const size_t fetched = hub.fileRequests(mandarinVoiceRepo, "ANE-zh/assets/pinyin_single.bin");
-    std::vector<std::shared_ptr<const MandarinG2P>> built(3);
-    std::vector<std::thread> callers;
-    for (size_t i = 0; i < built.size(); ++i)
-        callers.emplace_back([&, i] { built[i] = store->loadMandarinG2P(); });
-    for (auto& caller : callers)
-        caller.join();
+    std::mutex mutex;
+    std::set<std::shared_ptr<const MandarinG2P>> built;
+    const auto waiting = [&] { return log.messagesOf("KokoroAneModelStore", "Waiting for the Mandarin G2P build under way").size(); };
+    EXPECT_EQ(testsupport::overlappingCalls(hub, mandarinVoiceRepo, "ANE-zh/assets/pinyin_single.bin", waiting, [&] {
+        auto g2p = store->loadMandarinG2P();
+        std::lock_guard lock(mutex);
+        built.insert(std::move(g2p));
+    }), 3);
     EXPECT_EQ(summaries().size(), 1u);
-    EXPECT_EQ(built[0], built[1]);
-    EXPECT_EQ(built[1], built[2]);
+    EXPECT_EQ(built.size(), 1u);
     EXPECT_EQ(hub.fileRequests(mandarinVoiceRepo, "ANE-zh/assets/pinyin_single.bin"), fetched + 1);
 }

@@ -40,6 +40,9 @@ TEST(MandarinCustomLexicon, ParsesWordsWithPinyinAndBopomofo)
     EXPECT_EQ(lexicon.entries.at("银行"), (MandarinCustomLexicon::Tokens{Token::ofSyllable({"yin", 2}), Token::ofBopomofo("ㄏㄤ2"),
                                              Token::ofSyllable({"zi", 4}), Token::ofSyllable({"lv", 4})}));
     EXPECT_EQ(lexicon.maxKeyCharCount, 2);
+    // Saved with Windows line ends, blank and comment lines too.
+    EXPECT_EQ(MandarinCustomLexicon::parse("# readings\r\n\r\n重庆 chong2 qing4\r\n  \t\r\n行 @ㄒ应2\r\n\r\n"),
+        MandarinCustomLexicon::parse("# readings\n\n重庆 chong2 qing4\n\n行 @ㄒ应2\n\n"));
     const auto comments = MandarinCustomLexicon::parse("# only\n\n   #\n");
     EXPECT_TRUE(comments.isEmpty());
     EXPECT_EQ(comments.maxKeyCharCount, 0);
@@ -51,6 +54,8 @@ TEST(MandarinCustomLexicon, RefusesWithTheLineOrTheWord)
     const std::string eightGood = "a1 a1\na2 a1\na3 a1\na4 a1\na5 a1\na6 a1\na7 a1\n";
     for (const auto& [text, message] : std::initializer_list<std::pair<std::string, const char*>>{
              {"中 zhong1\n\n# c\n  国\t\n", "MandarinCustomLexicon: line 4 has no tokens: '国'"},
+             {"中 zhong1\r\n\r\n国\r\n", "MandarinCustomLexicon: line 3 has no tokens: '国'"},
+             {"中 zhong1\r\n\r\r\n", "MandarinCustomLexicon: line 2 has no tokens: '\r'"}, // one CR only is a line end
              {"中 zhong1\n中 zhong4", "MandarinCustomLexicon: duplicate word '中' on line 2"},
              {"甲 jia3\n乙 bad\n" + eightGood.substr(0, 36) + "甲 jia3", "MandarinCustomLexicon: duplicate word '甲' on line 9"},
              {"中 @", "MandarinCustomLexicon: '中' has a bare '@' token"},
