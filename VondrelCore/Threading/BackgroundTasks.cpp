@@ -27,6 +27,10 @@ void BackgroundTasks::start(std::string name, std::function<void()> body)
 {
     reap();
     std::lock_guard lock(mutex_);
+    if (closed_) {
+        tasksLogger().debug(name, " not started: the owner is shutting down");
+        return;
+    }
     tasks_.emplace_back(
         [body = std::move(body), name] {
             try {
@@ -50,6 +54,15 @@ void BackgroundTasks::cancelAll()
         task.cancel();
     for (auto& task : tasks)
         task.join();
+}
+
+void BackgroundTasks::close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    cancelAll();
 }
 
 size_t BackgroundTasks::running()

@@ -20,11 +20,17 @@ public:
     BackgroundTasks(const BackgroundTasks&) = delete;
     BackgroundTasks& operator=(const BackgroundTasks&) = delete;
 
-    // Exceptions that escape `body` are logged and dropped.
+    // Exceptions that escape `body` are logged and dropped. After close()
+    // the body is dropped unrun.
     void start(std::string name, std::function<void()> body);
 
     // Cancels every running task and waits for all of them.
     void cancelAll();
+
+    // The owner's shutdown: like cancelAll(), and work that the shutdown
+    // itself still asks for (a signal delivered while the owner's parts
+    // go) never starts, so no task outlives what it refers to.
+    void close();
 
     // Number of tasks not yet finished.
     size_t running();
@@ -39,6 +45,7 @@ private:
 
     std::mutex mutex_;
     std::list<platform::Task> tasks_;
+    bool closed_ = false;
 };
 
 } // namespace vondrel

@@ -69,7 +69,7 @@ AppState::~AppState()
     playback_.reset();
     // Starts and stops under way end first; the recording still running
     // ends as a stop ends it and is saved, to be processed at the next start.
-    background_->cancelAll();
+    background_->close();
     recording_->finishRecordingAtQuit();
     processing_.reset();
     // The library saves notes typed in the last two seconds as it goes; it

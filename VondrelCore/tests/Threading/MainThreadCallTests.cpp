@@ -1,4 +1,5 @@
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Testing/TestApplication.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
@@ -105,4 +106,23 @@ TEST(NotificationCenterTest, PostsReachObserversOnTheGuiThreadFromAnyThread)
     ASSERT_TRUE(tasks.waitUntilIdle(std::chrono::seconds(10)));
     EXPECT_EQ(received, (QStringList{"direct:a", "queued:b"}));
     EXPECT_TRUE(onGuiThread);
+}
+
+TEST(BackgroundTasks, AClosedOwnerStartsNothingMore)
+{
+    testsupport::application();
+    BackgroundTasks tasks;
+    std::atomic<bool> waited{false};
+    tasks.start("runs until cancelled", [&] {
+        while (!platform::isCancelled())
+            QThread::msleep(1);
+        waited = true;
+    });
+    tasks.close();
+    EXPECT_TRUE(waited) << "close() cancels and joins what runs";
+    std::atomic<bool> ran{false};
+    tasks.start("asked for during the shutdown", [&] { ran = true; });
+    EXPECT_EQ(tasks.running(), 0u);
+    ASSERT_TRUE(tasks.waitUntilIdle(std::chrono::seconds(1)));
+    EXPECT_FALSE(ran);
 }
