@@ -36,13 +36,15 @@ std::string_view trimmed(std::string_view text)
 
 const std::vector<std::string>& MeetingURLDetector::patterns()
 {
+    // A service's bare domain counts as well as its sub-domains: the links
+    // Zoom hands out most often are on zoom.us itself.
     static const std::vector<std::string> value = {
-        R"(https?://\S+zoom\.us/\S+)",
+        R"(https?://\S*zoom\.us/\S+)",
         R"(https?://meet\.google\.com/\S+)",
         R"(https?://\S*teams\.(?:microsoft\.com|live\.com)/\S+)",
-        R"(https?://\S+webex\.com/\S+)",
+        R"(https?://\S*webex\.com/\S+)",
         R"(https?://\S*whereby\.com/\S+)",
-        R"(https?://\S+bluejeans\.com/\S+)",
+        R"(https?://\S*bluejeans\.com/\S+)",
     };
     return value;
 }

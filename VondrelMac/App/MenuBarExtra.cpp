@@ -2,8 +2,11 @@
 
 #include "VondrelMac/Tray/MenuBarModel.h"
 #include "VondrelMac/Tray/TrayIconImages.h"
+#include "VondrelMac/Tray/TrayPanelPlacement.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
@@ -15,13 +18,13 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include <algorithm>
-
 namespace vondrel {
 
 namespace {
 
-constexpr int kPanelWidth = 280;
+// A click on the tray icon that closes the panel as a click outside it
+// must not open it again in the same breath.
+constexpr qint64 kReopenPause = 300;
 
 // The mark follows the text colour of the desktop's palette, as the panel
 // it sits on does.
@@ -71,7 +74,33 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
         showLabel();
+    if (panel_ && watched == panel_ && event->type() == QEvent::Expose && panel_->isExposed()) {
+        // Presses anywhere reach the panel while it is open (where the
+        // platform grabs): those outside it close it.
+        panel_->setMouseGrabEnabled(true);
+        panel_->setKeyboardGrabEnabled(true);
+    }
+    if (closesPanel(watched, event)) {
+        panel_->hide();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+bool MenuBarExtra::closesPanel(QObject* watched, QEvent* event) const
+{
+    if (!panel_ || !panel_->isVisible())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        return watched == panel_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    // Another of the program's windows, or the panel's own window outside
+    // its area. The tray icon and its menu are widgets: their clicks go to
+    // the icon, which closes the panel itself.
+    if (watched == panel_)
+        return !QRect(QPoint(), panel_->size()).contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return qobject_cast<QQuickWindow*>(watched) != nullptr;
 }
 
 void MenuBarExtra::showLabel()
@@ -90,6 +119,11 @@ void MenuBarExtra::showLabel()
 
 void MenuBarExtra::togglePanel()
 {
+    togglePanel(tray_->geometry());
+}
+
+void MenuBarExtra::togglePanel(const QRect& icon)
+{
     if (!engine_ || !model_)
         return;
     if (!panel_) {
@@ -99,22 +133,39 @@ void MenuBarExtra::togglePanel()
             qWarning("The tray panel could not be made: %s", qPrintable(component.errorString()));
             return;
         }
+        // Its section can change while it is open, and with it its height.
+        connect(panel_, &QWindow::heightChanged, this, [this] {
+            if (panel_->isVisible())
+                placePanel();
+        });
+        connect(panel_, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible)
+                return;
+            panel_->setKeyboardGrabEnabled(false);
+            panel_->setMouseGrabEnabled(false);
+            closedAt_.start();
+        });
     }
     if (panel_->isVisible()) {
         panel_->hide();
         return;
     }
-    // Under the icon when the tray says where it is, else at the top right.
-    const QRect icon = tray_->geometry();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    if (icon.isValid())
-        panel_->setPosition(std::max(available.left(), std::min(icon.center().x() - kPanelWidth / 2, available.right() - kPanelWidth)),
-            icon.bottom() + 4);
-    else
-        panel_->setPosition(available.x() + available.width() - kPanelWidth - 16, available.y() + 8);
+    if (closedAt_.isValid() && closedAt_.elapsed() < kReopenPause)
+        return;
+    icon_ = icon;
+    placePanel();
     panel_->show();
     panel_->raise();
+    panel_->requestActivate();
+}
+
+void MenuBarExtra::placePanel()
+{
+    const QScreen* screen = icon_.isValid() ? QGuiApplication::screenAt(icon_.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    panel_->setPosition(trayPanelPosition(icon_, panel_->size(), available));
 }
 
 } // namespace vondrel

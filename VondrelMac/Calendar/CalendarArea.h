@@ -180,9 +180,13 @@ public:
     bool isGeneratingBrief() const { return isGeneratingBrief_; }
     void setIsGeneratingBrief(bool value);
     // The event whose brief was made last: a brief is made once per event.
+    // A failed one does not count: the Brief button asks again.
     const std::optional<std::string>& briefGeneratedForEventID() const { return briefGeneratedForEventID_; }
+    // The event whose last brief failed; the loop does not ask again for it.
+    const std::optional<std::string>& briefFailedForEventID() const { return briefFailedForEventID_; }
     // Builds the brief of `event` in background work and stores it in
-    // activeBrief. Once per event; dropped while another brief is being made.
+    // activeBrief. Once per event unless it failed; dropped while another
+    // brief is being made.
     void generatePreMeetingBrief(const CalendarEvent& event);
     // The same for the listed event `eventID`; nothing for an id that is not listed.
     Q_INVOKABLE void generatePreMeetingBrief(const QString& eventID);
@@ -194,7 +198,7 @@ public:
     CalendarEventListModel* upcomingEventList() const { return upcomingEventList_; }
     CalendarListModel* calendarList() const { return calendarList_; }
     // The brief for the card: meetingTitle, attendees, secondsSinceGenerated,
-    // content, pastMeetingCount, pastMeetingTitles; empty without a brief.
+    // content, pastMeetingCount, pastMeetingTitles, failed; empty without a brief.
     QVariantMap activeBriefForQml() const;
 
 signals:
@@ -214,7 +218,10 @@ signals:
 private:
     const CalendarEvent* upcomingEvent(const QString& eventID) const;
     void listCalendarEvents(uint64_t refresh, std::vector<CalendarEvent> events);
-    void storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles);
+    void storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles,
+        bool failed = false);
+    // The failure notice with `reason` under it, made from `pastMeetingTitles`.
+    void storeFailedBrief(const CalendarEvent& event, std::string_view reason, std::vector<std::string> pastMeetingTitles);
 
     AreaServices services_;
     LibraryArea& library_;
@@ -237,6 +244,7 @@ private:
     std::optional<MeetingBrief> activeBrief_;
     bool isGeneratingBrief_ = false;
     std::optional<std::string> briefGeneratedForEventID_;
+    std::optional<std::string> briefFailedForEventID_;
 
     // Children of the area; the popup is made on first use.
     CalendarEventListModel* upcomingEventList_ = nullptr;

@@ -47,8 +47,8 @@ std::vector<platform::Uuid> citedRecordings(const RAGContext& context)
 // Builds the brief of `event` from earlier meetings with its attendees
 // (people and title matches, then what retrieval finds when indexing is
 // on) in background work and stores it in activeBrief, or a notice when
-// there is nothing to go on or generation fails. Once per event; a call
-// while another brief is being made is dropped.
+// there is nothing to go on or generation fails. Once per event, unless it
+// failed; a call while another brief is being made is dropped.
 void CalendarArea::generatePreMeetingBrief(const CalendarEvent& event)
 {
     if (briefGeneratedForEventID_ == event.id || isGeneratingBrief_)
@@ -99,8 +99,7 @@ void CalendarArea::generatePreMeetingBrief(const CalendarEvent& event)
                 try {
                     made.provider = ai_.activeLLMClient();
                 } catch (const std::exception& error) {
-                    printLine(std::string("[Brief] Generation failed: ") + error.what());
-                    storeBrief(event, std::string(brief::failureNotice), {});
+                    storeFailedBrief(event, error.what(), std::move(made.titles));
                     return std::nullopt;
                 }
                 return made;
@@ -109,21 +108,25 @@ void CalendarArea::generatePreMeetingBrief(const CalendarEvent& event)
                 return;
 
             std::string content;
-            std::vector<std::string> titles = request->titles;
+            std::optional<std::string> failure;
             try {
                 content = request->provider->generate(std::string(brief::systemPrompt), request->prompt, brief::maxTokens);
             } catch (const platform::CancellationError&) {
                 throw;
             } catch (const std::exception& error) {
-                printLine(std::string("[Brief] Generation failed: ") + error.what());
-                content = brief::failureNotice;
-                titles.clear();
+                failure = error.what();
             }
-            callOnMainThread(this, [&] { storeBrief(event, std::move(content), std::move(titles)); });
+            callOnMainThread(this, [&] {
+                if (failure)
+                    storeFailedBrief(event, *failure, request->titles);
+                else
+                    storeBrief(event, std::move(content), request->titles);
+            });
         });
 }
 
-void CalendarArea::storeBrief(const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles)
+void CalendarArea::storeBrief(
+    const CalendarEvent& event, std::string content, std::vector<std::string> pastMeetingTitles, bool failed)
 {
     MeetingBrief made;
     made.id = platform::Uuid::random();
@@ -133,9 +136,27 @@ void CalendarArea::storeBrief(const CalendarEvent& event, std::string content, s
     made.content = std::move(content);
     made.pastMeetingCount = static_cast<int64_t>(pastMeetingTitles.size());
     made.pastMeetingTitles = std::move(pastMeetingTitles);
+    made.failed = failed;
     setActiveBrief(std::move(made));
-    briefGeneratedForEventID_ = event.id;
+    // A failed brief can be asked for again; the loop leaves it alone.
+    if (failed) {
+        briefFailedForEventID_ = event.id;
+    } else {
+        briefGeneratedForEventID_ = event.id;
+        if (briefFailedForEventID_ == event.id)
+            briefFailedForEventID_.reset();
+    }
     setIsGeneratingBrief(false);
+}
+
+void CalendarArea::storeFailedBrief(
+    const CalendarEvent& event, std::string_view reason, std::vector<std::string> pastMeetingTitles)
+{
+    printLine("[Brief] Generation failed: " + std::string(reason));
+    std::string content(brief::failureNotice);
+    if (!reason.empty())
+        content += "\n" + std::string(reason);
+    storeBrief(event, std::move(content), std::move(pastMeetingTitles), true);
 }
 
 QVariantMap CalendarArea::activeBriefForQml() const
@@ -153,7 +174,7 @@ QVariantMap CalendarArea::activeBriefForQml() const
             std::chrono::duration<double>(services_.environment.clock->wallNow() - activeBrief_->generatedAt).count()},
         {QStringLiteral("content"), QString::fromStdString(activeBrief_->content)},
         {QStringLiteral("pastMeetingCount"), static_cast<qint64>(activeBrief_->pastMeetingCount)},
-        {QStringLiteral("pastMeetingTitles"), titles}};
+        {QStringLiteral("pastMeetingTitles"), titles}, {QStringLiteral("failed"), activeBrief_->failed}};
 }
 
 void CalendarArea::generatePreMeetingBrief(const QString& eventID)

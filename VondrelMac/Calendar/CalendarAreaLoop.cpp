@@ -317,7 +317,8 @@ void CalendarArea::checkPreMeetingBrief()
         const double startsIn = secondsBetween(now, event.startDate);
         return !event.isAllDay && startsIn >= 0 && startsIn <= kBriefLead;
     });
-    if (due == upcomingEvents_.end() || briefGeneratedForEventID_ == due->id)
+    // One try per event: a failed brief waits for the user's Brief button.
+    if (due == upcomingEvents_.end() || briefGeneratedForEventID_ == due->id || briefFailedForEventID_ == due->id)
         return;
     generatePreMeetingBrief(*due);
 }

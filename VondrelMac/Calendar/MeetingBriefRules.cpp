@@ -153,6 +153,15 @@ QString MeetingBriefRules::relativeTimeText(double secondsAgo)
     return QStringLiteral("%1h ago").arg(static_cast<qint64>(secondsAgo / 3600));
 }
 
+QString MeetingBriefRules::pastMeetingsText(int pastMeetingCount, bool failed)
+{
+    if (pastMeetingCount < 1)
+        return QStringLiteral("No prior meetings found");
+    const QString meetings = QStringLiteral("%1 previous meeting").arg(pastMeetingCount)
+        + (pastMeetingCount == 1 ? QString() : QStringLiteral("s"));
+    return (failed ? QStringLiteral("Found ") : QStringLiteral("Based on ")) + meetings;
+}
+
 QString MeetingBriefRules::rawValue(SectionType type)
 {
     switch (type) {

@@ -53,6 +53,10 @@ public:
     Q_INVOKABLE static QVariantList sections(const QString& text);
     // The age of a brief generated `secondsAgo` seconds before now.
     Q_INVOKABLE static QString relativeTimeText(double secondsAgo);
+    // The footer's line on the meetings a brief drew on: "Based on 2
+    // previous meetings", "No prior meetings found", and for a failed brief
+    // the meetings it found, which it was not made from.
+    Q_INVOKABLE static QString pastMeetingsText(int pastMeetingCount, bool failed);
 };
 
 } // namespace vondrel

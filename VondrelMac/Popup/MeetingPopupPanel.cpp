@@ -125,7 +125,7 @@ QPoint MeetingPopupPanel::popupPosition(const QRect& available, const QSize& siz
     return {available.x() + available.width() - size.width() - 16, available.y() + 8};
 }
 
-QPoint MeetingPopupPanel::screenPosition()
+QPoint MeetingPopupPanel::screenPosition() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? popupPosition(screen->availableGeometry(), {width, height}) : QPoint();

@@ -67,9 +67,10 @@ public:
 
     // The window's top-left corner: 16 in from the right of the available
     // area and 8 below its top.
-    Q_INVOKABLE static QPoint popupPosition(const QRect& available, const QSize& size);
-    // The position on the primary screen; the origin without a screen.
-    Q_INVOKABLE static QPoint screenPosition();
+    static QPoint popupPosition(const QRect& available, const QSize& size);
+    // The position on the primary screen; the origin without a screen. A
+    // member: QML reaches no static function through the type's name.
+    Q_INVOKABLE QPoint screenPosition() const;
 
 signals:
     void shownChanged();

@@ -9,11 +9,12 @@ using platform::canonicallyEqual;
 bool MeetingBrief::operator==(const MeetingBrief& other) const
 {
     // Binding every field stops the build when one is added and not compared.
-    const auto& [otherID, otherTitle, otherAttendees, otherGeneratedAt, otherContent, otherPastCount, otherPastTitles]
-        = other;
+    const auto& [otherID, otherTitle, otherAttendees, otherGeneratedAt, otherContent, otherPastCount, otherPastTitles,
+        otherFailed] = other;
     return id == otherID && canonicallyEqual(meetingTitle, otherTitle) && canonicallyEqual(attendees, otherAttendees)
         && generatedAt == otherGeneratedAt && canonicallyEqual(content, otherContent)
-        && pastMeetingCount == otherPastCount && canonicallyEqual(pastMeetingTitles, otherPastTitles);
+        && pastMeetingCount == otherPastCount && canonicallyEqual(pastMeetingTitles, otherPastTitles)
+        && failed == otherFailed;
 }
 
 } // namespace vondrel

@@ -18,6 +18,9 @@ struct MeetingBrief {
     std::string content;
     int64_t pastMeetingCount = 0;
     std::vector<std::string> pastMeetingTitles;
+    // The provider could not be had or did not answer: `content` says why,
+    // and the past meetings are those it would have been made from.
+    bool failed = false;
 
     // Every field, text by canonical equivalence: hence not defaulted.
     bool operator==(const MeetingBrief& other) const;

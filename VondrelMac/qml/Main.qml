@@ -77,6 +77,7 @@ ApplicationWindow {
     // The meeting popup, once the calendar has shown one.
     Loader {
         id: meetingPopupLoader
+        objectName: "meetingPopupLoader"
         readonly property bool isDark: window.isDark
         active: AppState.calendar.meetingPopup !== null
         sourceComponent: MeetingPopupWindow {

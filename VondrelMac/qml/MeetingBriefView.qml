@@ -11,7 +11,7 @@ BriefCardFrame {
     id: card
 
     // meetingTitle, attendees, secondsSinceGenerated, content,
-    // pastMeetingCount, pastMeetingTitles.
+    // pastMeetingCount, pastMeetingTitles, failed.
     property var brief: ({})
     property bool isGenerating: false
 
@@ -223,8 +223,7 @@ BriefCardFrame {
                 spacing: 4
                 Text {
                     objectName: "footerCount"
-                    text: card.pastMeetingCount < 1 ? "No prior meetings found"
-                        : "Based on " + card.pastMeetingCount + " previous meeting" + (card.pastMeetingCount === 1 ? "" : "s")
+                    text: MeetingBriefRules.pastMeetingsText(card.pastMeetingCount, card.brief.failed === true)
                     font: VondrelFonts.sans(11, card.pastMeetingCount < 1 ? Font.Normal : Font.Medium, 1)
                     color: card.pastMeetingCount < 1 ? VondrelColors.lightTextTertiary : VondrelColors.lightTextSecondary
                 }

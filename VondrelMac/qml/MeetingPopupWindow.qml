@@ -23,7 +23,7 @@ Window {
     onShownChanged: {
         if (shown) {
             fadeOut.stop()
-            const corner = MeetingPopupPanel.screenPosition()
+            const corner = panel.screenPosition()
             x = corner.x
             y = corner.y
             opacity = 0

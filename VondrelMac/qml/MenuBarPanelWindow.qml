@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Window
 import VondrelMac
 
-// The tray panel's window: frameless, on top, hidden again when it loses focus.
+// The tray panel's window: frameless, on top, hidden again when it loses
+// focus (the tray closes it on Escape and on a click outside it).
 Window {
     id: window
 

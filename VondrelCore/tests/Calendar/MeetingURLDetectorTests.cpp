@@ -13,7 +13,7 @@ TEST(MeetingURLDetectorTest, FirstMatchEdgeCases)
         std::optional<std::string> link;
     };
     const std::vector<Case> cases = {
-        {"bare zoom domain", "Join https://zoom.us/j/123", std::nullopt},
+        {"bare zoom domain", "Join https://zoom.us/j/123", "https://zoom.us/j/123"},
         {"zoom sub-domain", "Join https://us02web.zoom.us/j/123?pwd=x now", "https://us02web.zoom.us/j/123?pwd=x"},
         {"full stop after the link", "See https://meet.google.com/abc-defg-hij.", "https://meet.google.com/abc-defg-hij"},
         {"parentheses", "(https://x.webex.com/meet/ann)", "https://x.webex.com/meet/ann"},
@@ -22,7 +22,8 @@ TEST(MeetingURLDetectorTest, FirstMatchEdgeCases)
         {"teams on microsoft.com", "https://teams.microsoft.com/l/meetup-join/19%3a1", "https://teams.microsoft.com/l/meetup-join/19%3a1"},
         {"teams on live.com", "https://teams.live.com/meet/123", "https://teams.live.com/meet/123"},
         {"bare whereby and teams domains are found", "http://whereby.com/x", "http://whereby.com/x"},
-        {"bare bluejeans domain", "https://bluejeans.com/123", std::nullopt},
+        {"bare bluejeans domain", "https://bluejeans.com/123", "https://bluejeans.com/123"},
+        {"bare webex domain", "https://webex.com/meet/ann", "https://webex.com/meet/ann"},
         {"bluejeans sub-domain", "https://go.bluejeans.com/123", "https://go.bluejeans.com/123"},
         {"meet host only right after the scheme", "https://x.meet.google.com/abc", std::nullopt},
         {"no scheme", "zoom.us/j/123 and meet.google.com/abc", std::nullopt},

@@ -62,6 +62,35 @@ FocusScope {
         AppState.knowledge.clearRecipeOutput()
     }
 
+    // The result panel follows the cards: a run's end scrolls it into view,
+    // whatever it said and however far down the list was, and so does
+    // opening the sheet on a result that came while it was closed. The list
+    // keeps it in view as its text is laid out, until it is moved otherwise.
+    property bool followsResult: false
+    property bool movingToResult: false
+    function showResult() {
+        followsResult = AppState.knowledge.recipeOutput !== ""
+        moveToResult()
+    }
+    function moveToResult() {
+        if (!followsResult)
+            return
+        movingToResult = true
+        cards.positionViewAtEnd()
+        movingToResult = false
+    }
+
+    Connections {
+        target: AppState.knowledge
+        function onIsRunningRecipeChanged() {
+            if (AppState.knowledge.isRunningRecipe)
+                view.followsResult = false
+            else
+                view.showResult()
+        }
+    }
+    Component.onCompleted: showResult()
+
     function saveNewRecipe(recipe) {
         AppState.knowledge.addRecipe(recipe)
         isCreatingNew = false
@@ -204,6 +233,9 @@ FocusScope {
         model: filtered
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        onContentHeightChanged: view.moveToResult()
+        onHeightChanged: view.moveToResult()
+        onContentYChanged: if (!view.movingToResult) view.followsResult = false
 
         header: Item {
             width: cards.width

@@ -13,7 +13,9 @@
 #include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -108,4 +110,52 @@ TEST(MenuBarExtraTest, OffersToOpenTheWindowAndToQuit)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quit, 1);
     EXPECT_EQ(extra.trayIcon().toolTip(), "Vondrel");
+}
+
+TEST_F(VondrelMacAppTest, TrayPanelStaysOnTheScreenAndClosesLikeAPopup)
+{
+    auto program = makeProgram();
+    QQmlApplicationEngine engine;
+    ASSERT_TRUE(program->showMainWindow(engine));
+    auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_NE(mainWindow, nullptr);
+    MenuBarExtra& extra = program->showMenuBarExtra();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // The tray in a panel along the bottom of the screen.
+    const QRect icon(available.center().x(), available.y() + available.height() - 26, 22, 22);
+    // A panel that just closed does not open again at once (the click on
+    // the icon that closed it); the next click opens it. Its height is its
+    // section's, known once it is laid out.
+    const auto open = [&] {
+        return testsupport::turnEventLoopUntil([&] {
+            if (!extra.panel() || !extra.panel()->isVisible())
+                extra.togglePanel(icon);
+            return extra.panel() && extra.panel()->isVisible() && extra.panel()->height() > 1;
+        });
+    };
+
+    ASSERT_TRUE(open());
+    QQuickWindow* panel = extra.panel();
+    EXPECT_TRUE(available.contains(panel->geometry())) << panel->geometry().y() << " + " << panel->height();
+    EXPECT_LE(panel->geometry().bottom(), icon.top()) << "above the icon";
+    // A click inside leaves it open.
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(panel->isVisible());
+
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible()) << "Escape";
+
+    // Where the pointer is grabbed, a press outside reaches the panel
+    // outside its area; elsewhere it reaches the window under it.
+    ASSERT_TRUE(open());
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(-20, panel->height() / 2));
+    EXPECT_FALSE(panel->isVisible()) << "a press beside it";
+    ASSERT_TRUE(open());
+    QTest::mouseClick(mainWindow, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_FALSE(panel->isVisible()) << "a click on the main window";
+
+    // The tray's own click still closes it.
+    ASSERT_TRUE(open());
+    extra.togglePanel(icon);
+    EXPECT_FALSE(panel->isVisible());
 }

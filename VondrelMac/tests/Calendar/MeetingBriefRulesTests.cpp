@@ -98,6 +98,20 @@ TEST(MeetingBriefRules, RelativeTimeHasNoUnitAboveHours)
         EXPECT_EQ(MeetingBriefRules::relativeTime(now - std::chrono::seconds(static_cast<int64_t>(age)), now), text) << age;
 }
 
+TEST(MeetingBriefRules, PastMeetingsTextSaysWhatAFailedBriefFound)
+{
+    struct Case {
+        int count;
+        bool failed;
+        const char* text;
+    };
+    const std::vector<Case> cases{{0, false, "No prior meetings found"}, {1, false, "Based on 1 previous meeting"},
+        {3, false, "Based on 3 previous meetings"}, {1, true, "Found 1 previous meeting"},
+        {2, true, "Found 2 previous meetings"}, {0, true, "No prior meetings found"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MeetingBriefRules::pastMeetingsText(c.count, c.failed), c.text) << c.count << " " << c.failed;
+}
+
 TEST(MeetingBriefRules, FreshIdsOnEveryParse)
 {
     const auto first = MeetingBriefRules::parseSections("LAST TIME:\na");

@@ -101,6 +101,7 @@ TEST_F(AppStateBrief, BriefIsTheProvidersAnswerAboutEarlierMeetingsWithTheAttend
 
 TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
 {
+    const std::string printedFailure = "[Brief] Generation failed: ";
     struct Case {
         const char* name;
         std::vector<std::string> attendees;
@@ -108,14 +109,14 @@ TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
         std::optional<std::string> key;
         int status;
         const char* notice;
-        const char* printed;
+        bool failed;
         size_t requests;
     };
     const std::vector<Case> cases{
-        {"no attendees", {}, false, "sk-ant-api03-test", 200, kNoAttendees, "", 0},
-        {"no earlier meeting", {"Cy"}, true, "sk-ant-api03-test", 200, kNoMeetings, "", 0},
-        {"no provider", {"Ana"}, false, std::nullopt, 200, kFailed, "[Brief] Generation failed: ", 0},
-        {"provider refuses", {"Ana"}, false, "sk-ant-api03-test", 400, kFailed, "[Brief] Generation failed: ", 1},
+        {"no attendees", {}, false, "sk-ant-api03-test", 200, kNoAttendees, false, 0},
+        {"no earlier meeting", {"Cy"}, true, "sk-ant-api03-test", 200, kNoMeetings, false, 0},
+        {"no provider", {"Ana"}, false, std::nullopt, 200, kFailed, true, 0},
+        {"provider refuses", {"Ana"}, false, "sk-ant-api03-test", 400, kFailed, true, 1},
     };
     for (const auto& c : cases) {
         api.reply({c.status, c.status == 200 ? AnthropicStandIn::textReply("unused") : "{}"});
@@ -127,16 +128,64 @@ TEST_F(AppStateBrief, NoticesReportWhatStoppedTheBrief)
         if (c.emptyLibrary)
             state->library().setAllRecordings({});
         const std::string printed = run(*state, sync(c.attendees));
-        EXPECT_EQ(printed.substr(0, std::string(c.printed).size()), c.printed) << c.name;
-        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), *c.printed ? 1 : 0) << c.name;
         ASSERT_TRUE(state->calendar().activeBrief()) << c.name;
-        EXPECT_EQ(state->calendar().activeBrief()->content, c.notice) << c.name;
-        EXPECT_EQ(state->calendar().activeBrief()->pastMeetingCount, 0) << c.name;
-        EXPECT_TRUE(state->calendar().activeBrief()->pastMeetingTitles.empty()) << c.name;
-        EXPECT_EQ(state->calendar().briefGeneratedForEventID(), "work/sync") << c.name;
+        const MeetingBrief& made = *state->calendar().activeBrief();
+        EXPECT_EQ(made.failed, c.failed) << c.name;
+        if (c.failed) {
+            // The notice, and under it the reason the log line gives.
+            ASSERT_EQ(printed.rfind(printedFailure, 0), 0u) << c.name << ": " << printed;
+            ASSERT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << c.name;
+            const std::string reason = printed.substr(printedFailure.size(), printed.size() - printedFailure.size() - 1);
+            EXPECT_FALSE(reason.empty()) << c.name;
+            EXPECT_EQ(made.content, std::string(c.notice) + "\n" + reason) << c.name;
+            // The meeting it found stays named: the attendee was met before.
+            EXPECT_EQ(made.pastMeetingCount, 1) << c.name;
+            EXPECT_EQ(made.pastMeetingTitles, std::vector<std::string>{"Roadmap"}) << c.name;
+            EXPECT_FALSE(state->calendar().briefGeneratedForEventID()) << c.name << ": it can be asked again";
+            EXPECT_EQ(state->calendar().briefFailedForEventID(), "work/sync") << c.name;
+        } else {
+            EXPECT_EQ(printed, "") << c.name;
+            EXPECT_EQ(made.content, c.notice) << c.name;
+            EXPECT_EQ(made.pastMeetingCount, 0) << c.name;
+            EXPECT_TRUE(made.pastMeetingTitles.empty()) << c.name;
+            EXPECT_EQ(state->calendar().briefGeneratedForEventID(), "work/sync") << c.name;
+        }
         EXPECT_FALSE(state->calendar().isGeneratingBrief()) << c.name;
         EXPECT_EQ(api.requestCount() - before, c.requests) << c.name;
     }
+}
+
+TEST_F(AppStateBrief, AFailedBriefIsMadeWhenAskedAgainButTheLoopLeavesIt)
+{
+    api.reply({400, "{}"});
+    auto meeting = sync();
+    meeting.startDate = at(150);
+    source->set({meeting});
+    auto state = makeBriefState();
+    launch(*state);
+
+    // The loop's pass 90 s before the start tries once; the next pass, 30 s
+    // before it, leaves the failure as it is.
+    testing::internal::CaptureStdout();
+    pass(*state);
+    pass(*state);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(api.requestCount(), 1u);
+    ASSERT_TRUE(state->calendar().activeBrief());
+    EXPECT_TRUE(state->calendar().activeBrief()->failed);
+
+    // The event's Brief button asks again, and this time the brief is made.
+    api.reply({200, AnthropicStandIn::textReply("LAST TIME:\nWe agreed to ship Friday.")});
+    EXPECT_EQ(run(*state, state->calendar().upcomingEvents().front()), "");
+    EXPECT_EQ(api.requestCount(), 2u);
+    ASSERT_TRUE(state->calendar().activeBrief());
+    EXPECT_FALSE(state->calendar().activeBrief()->failed);
+    EXPECT_EQ(state->calendar().activeBrief()->content, "LAST TIME:\nWe agreed to ship Friday.");
+    EXPECT_EQ(state->calendar().briefGeneratedForEventID(), "work/sync");
+    EXPECT_FALSE(state->calendar().briefFailedForEventID());
+    // Made now, it is made once.
+    EXPECT_EQ(run(*state, state->calendar().upcomingEvents().front()), "");
+    EXPECT_EQ(api.requestCount(), 2u);
 }
 
 TEST_F(AppStateBrief, CallWhileGeneratingIsDropped)

@@ -3,6 +3,7 @@
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelMac/Tray/MenuBarModel.h"
+#include "VondrelMac/Tray/TrayPanelPlacement.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -163,5 +164,30 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
         EXPECT_TRUE(state->library().allRecordings().front().title.starts_with(c.titlePrefix)) << state->library().allRecordings().front().title;
         EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
         // The state ends the start or the recording when it goes.
+    }
+}
+
+TEST(TrayPanelPlacement, UnderOrAboveTheIconInsideTheFreeArea)
+{
+    const QSize panel(280, 118);
+    const QRect screen(0, 0, 1440, 900);
+    struct Case {
+        const char* name;
+        QRect icon;
+        QRect available;
+        QPoint corner;
+    };
+    const std::vector<Case> cases{
+        {"a top tray: under the icon, kept off the right edge", {1400, 4, 22, 22}, screen, {1160, 30}},
+        {"a bottom tray: above the icon", {700, 870, 22, 22}, screen, {570, 748}},
+        {"a bottom tray over a dock's strut", {700, 870, 22, 22}, {0, 0, 1440, 860}, {570, 742}},
+        {"a left tray: off the left edge", {2, 400, 22, 22}, screen, {0, 426}},
+        {"the bottom right of a second screen", {3300, 1050, 24, 24}, {1440, 0, 1920, 1080}, {3080, 928}},
+        {"a tray that does not say where its icon is: the top right", {}, screen, {1144, 8}},
+    };
+    for (const auto& c : cases) {
+        const QPoint corner = trayPanelPosition(c.icon, panel, c.available);
+        EXPECT_EQ(corner, c.corner) << c.name;
+        EXPECT_TRUE(c.available.contains(QRect(corner, panel))) << c.name;
     }
 }

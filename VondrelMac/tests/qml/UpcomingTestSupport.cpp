@@ -7,6 +7,7 @@
 #include "VondrelCore/tests/AI/CloudStandIn.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Calendar/CalendarArea.h"
+#include "VondrelMac/Popup/MeetingPopupPanel.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/State/AppState.h"
 
@@ -50,6 +51,11 @@ bool UpcomingTestSupport::launchCalendar()
     const bool settled = state_.waitForBackgroundWork(std::chrono::seconds(10));
     state_.calendar().stopCalendarLoop();
     return settled;
+}
+
+void UpcomingTestSupport::checkMeetingPopup()
+{
+    state_.calendar().checkMeetingPopup();
 }
 
 void UpcomingTestSupport::listEvents(const QVariantList& events)
@@ -114,6 +120,9 @@ void UpcomingTestSupport::reset()
     calendar.setAvailableCalendars({});
     calendar.setUpcomingEvents({});
     calendar.setActiveBrief(std::nullopt);
+    calendar.setShownPopupEventIDs({});
+    if (MeetingPopupPanel* popup = calendar.meetingPopupPanel())
+        popup->dismiss();
 }
 
 } // namespace vondrel

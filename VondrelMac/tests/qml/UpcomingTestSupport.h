@@ -33,6 +33,8 @@ public:
     // enabled set and a first fetch. The minute loop is stopped, so only
     // the test moves the calendar. False when the load did not settle.
     Q_INVOKABLE bool launchCalendar();
+    // The minute loop's popup check, now.
+    Q_INVOKABLE void checkMeetingPopup();
     // Lists `events` (as for writeCalendar, plus id) in the calendar area
     // directly, with no calendar behind them.
     Q_INVOKABLE void listEvents(const QVariantList& events);
@@ -41,7 +43,7 @@ public:
     Q_INVOKABLE void startBriefProvider();
     Q_INVOKABLE void holdBriefReplies(bool held);
     Q_INVOKABLE int briefRequests() const;
-    // No calendars, events, consent, mark or brief; the provider released.
+    // No calendars, events, consent, mark, brief or popup; the provider released.
     Q_INVOKABLE void reset();
 
 private:

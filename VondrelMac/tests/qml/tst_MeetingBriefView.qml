@@ -64,10 +64,13 @@ TestCase {
             { tag: "1", count: 1, titles: ["Roadmap"], text: "Based on 1 previous meeting", line: "Roadmap" },
             { tag: "2", count: 2, titles: ["A", "B"], text: "Based on 2 previous meetings", line: "A \u2022 B" },
             { tag: "5", count: 5, titles: ["A", "B", "C", "D", "E"], text: "Based on 5 previous meetings", line: "A \u2022 B \u2022 C" },
+            // A failed brief names what it found, which it was not made from.
+            { tag: "failed, 1", count: 1, titles: ["Roadmap"], failed: true, text: "Found 1 previous meeting", line: "Roadmap" },
+            { tag: "failed, 2", count: 2, titles: ["A", "B"], failed: true, text: "Found 2 previous meetings", line: "A \u2022 B" },
         ]
     }
     function test_footer(data) {
-        const card = makeCard({ pastMeetingCount: data.count, pastMeetingTitles: data.titles })
+        const card = makeCard({ pastMeetingCount: data.count, pastMeetingTitles: data.titles, failed: data.failed === true })
         compare(findChild(card, "footerCount").text, data.text)
         const titles = findChild(card, "footerTitles")
         compare(titles.visible, data.line !== "")
@@ -129,6 +132,39 @@ TestCase {
         compare(findChild(row, "loadingDot").x, 20)
         compare(row.height, 24 + findChild(row, "loadingText").height + 24)
         verify(gallery.save(card, "brief-loading"))
+    }
+
+    // A brief that failed: the notice, its reason under it, and the meeting
+    // it would have been made from.
+    function test_failedBrief_data() {
+        return [
+            { tag: "light", scheme: VondrelTheme.Light },
+            { tag: "dark", scheme: VondrelTheme.Dark },
+        ]
+    }
+    function test_failedBrief(data) {
+        const notice = "Brief generation failed. Check your AI model configuration."
+        const reason = "No Anthropic API key is set. Add one in Settings."
+        const card = createTemporaryObject(schemedCardComponent, testCase, { scheme: data.scheme, brief: {
+            meetingTitle: "Weekly sync", attendees: ["Ana"], secondsSinceGenerated: 0, content: notice + "\n" + reason,
+            pastMeetingCount: 1, pastMeetingTitles: ["Roadmap"], failed: true } })
+        verify(card)
+        frames.rendered(card)
+        const items = visibleChildren(card, "briefItem").map(item => item.text)
+        compare(items, [notice, reason])
+        compare(findChild(card, "footerCount").text, "Found 1 previous meeting")
+        compare(findChild(card, "footerTitles").text, "Roadmap")
+        verify(gallery.save(card, "brief-failed-" + data.tag))
+    }
+
+    Component {
+        id: schemedCardComponent
+        MeetingBriefView {
+            id: schemed
+            property int scheme: VondrelTheme.Light
+            width: 560
+            theme: VondrelTheme { scheme: schemed.scheme }
+        }
     }
 
     Component {

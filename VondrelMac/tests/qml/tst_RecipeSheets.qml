@@ -253,6 +253,44 @@ TestCase {
         compare(AppState.knowledge.recipeOutput, "")
     }
 
+    // The panel below the six cards is out of the sheet's view until the
+    // list moves; a run's end moves it, again for a second run whose words
+    // are the first's.
+    function test_aRunEndsWithItsResultInView_data() {
+        return [
+            { tag: "result", cloud: true, output: answer },
+            // No model to answer: the local one was never downloaded.
+            { tag: "error", cloud: false, output: "Recipe failed: " },
+        ]
+    }
+    function test_aRunEndsWithItsResultInView(data) {
+        AppState.library.activeRecordingID = addMeeting("Budget review", ["We ship Friday."])
+        if (data.cloud)
+            cloudNotes.start(answer, "Budget review")
+        const window = openSheet()
+        let view = listView(window)
+        const inView = () => {
+            const list = part(view, "recipeCards")
+            const panel = part(view, "recipeResultPanel")
+            const top = panel.mapToItem(list, 0, 0).y
+            return panel.visible && top >= 0 && top + panel.height <= list.height
+        }
+        for (let run = 0; run < 2; ++run) {
+            click(part(card(view, "Meeting Summary"), "recipeRunButton"))
+            tryCompare(AppState.knowledge, "isRunningRecipe", false, 10000)
+            verify(AppState.knowledge.recipeOutput.startsWith(data.output), AppState.knowledge.recipeOutput)
+            tryVerify(inView, 2000, "run " + run)
+            compare(part(view, "recipeOutputText").text, AppState.knowledge.recipeOutput)
+            part(view, "recipeCards").positionViewAtBeginning()
+        }
+        // The sheet opened again on the result it still holds shows it.
+        AppState.sheets.showRecipeSheet = false
+        tryCompare(window.modals.recipeSheet, "visible", false)
+        AppState.sheets.showRecipeSheet = true
+        view = listView(window)
+        tryVerify(inView, 2000, "on opening")
+    }
+
     function test_aRunOutlivesTheSheet() {
         AppState.library.activeRecordingID = addMeeting("Hiring sync", ["We hire two engineers."])
         cloudNotes.start(answer, "Hiring sync")
