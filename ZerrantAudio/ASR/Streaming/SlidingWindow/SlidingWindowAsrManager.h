@@ -100,7 +100,8 @@ public:
 
     // Prepares a fresh decoder state and starts the recognition task. Throws
     // ASRError::notInitialized without models, invalidConfiguration when the
-    // preprocessor cannot take a full window (L + C + R samples), and the
+    // preprocessor's audio_signal refuses a length some window can reach it
+    // with (at least minimumModelSamples, at most L + C + R), and the
     // decoder state's allocation error.
     void start(AudioSource source = AudioSource::microphone);
     // Queues the buffer and returns at once.
