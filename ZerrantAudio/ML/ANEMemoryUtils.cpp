@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace zerrant::ANEMemoryUtils {
@@ -27,7 +28,8 @@ std::vector<int64_t> alignedStrides(const std::vector<int64_t>& shape)
     int64_t stride = row;
     for (size_t i = shape.size() - 1; i-- > 0;) {
         strides[i] = stride;
-        stride *= shape[i];
+        if (i > 0)
+            stride *= shape[i];
     }
     return strides;
 }
@@ -52,7 +54,18 @@ int64_t stridedSpan(const std::vector<int64_t>& shape, const std::vector<int64_t
 
 int64_t allocationSize(const std::vector<int64_t>& shape, MultiArrayDataType dataType)
 {
-    const int64_t bytes = stridedSpan(shape, alignedStrides(shape)) * ANEMemoryUtils::elementSize(dataType);
+    // The strided span counted with checks: a count past int64 would wrap to
+    // a small allocation that the array's strides run far beyond.
+    int64_t span = 0;
+    if (!shape.empty())
+        span = shape.size() == 1 ? shape.front() : alignedStrides({1, shape.back()}).front();
+    for (size_t i = 0; i + 1 < shape.size(); ++i)
+        if (__builtin_mul_overflow(span, shape[i], &span))
+            throw ANEMemoryError(ANEMemoryErrorKind::allocationFailed);
+    int64_t bytes = 0;
+    if (__builtin_mul_overflow(span, ANEMemoryUtils::elementSize(dataType), &bytes)
+        || bytes > std::numeric_limits<int64_t>::max() - alignment)
+        throw ANEMemoryError(ANEMemoryErrorKind::allocationFailed);
     return std::max((bytes + alignment - 1) / alignment * alignment, alignment);
 }
 
@@ -61,8 +74,8 @@ MultiArray createAlignedArray(const std::vector<int64_t>& shape, MultiArrayDataT
     for (auto dimension : shape)
         if (dimension < 0)
             throw ANEMemoryError(ANEMemoryErrorKind::allocationFailed);
-    auto strides = alignedStrides(shape);
     const int64_t size = allocationSize(shape, dataType);
+    auto strides = alignedStrides(shape);
     void* storage = std::aligned_alloc(static_cast<size_t>(alignment), static_cast<size_t>(size));
     if (!storage)
         throw ANEMemoryError(ANEMemoryErrorKind::allocationFailed);

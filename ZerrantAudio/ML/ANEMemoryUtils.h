@@ -43,7 +43,7 @@ int64_t elementSize(platform::MultiArrayDataType dataType);
 int64_t stridedSpan(const std::vector<int64_t>& shape, const std::vector<int64_t>& strides);
 
 // Bytes allocated for an aligned array: the strided span rounded up to a
-// multiple of 64, at least 64.
+// multiple of 64, at least 64. Throws allocationFailed when that does not fit int64.
 int64_t allocationSize(const std::vector<int64_t>& shape, platform::MultiArrayDataType dataType);
 
 // A new array over 64-byte aligned storage (a multiple of 64 bytes, at least

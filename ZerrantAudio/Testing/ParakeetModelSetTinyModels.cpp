@@ -33,9 +33,9 @@ FeatureDescription ranged(const char* name, MultiArrayDataType type, std::vector
 
 FeatureDescription length(const char* name) { return FeatureDescription::multiArray(name, int32, {1}); }
 
-std::vector<FeatureDescription> audioInputs(std::optional<int64_t> maxSamples = std::nullopt)
+std::vector<FeatureDescription> audioInputs(const MultiArrayConstraint& audioSignal = audioSignalUpTo(std::nullopt))
 {
-    return {ranged("audio_signal", float32, {one, {1, maxSamples}}), length("audio_length")};
+    return {FeatureDescription::multiArray("audio_signal", audioSignal), length("audio_length")};
 }
 
 // The frame levels of the audio as `level` [1, 1, t].
@@ -65,15 +65,25 @@ fs::path copyModel(const fs::path& from, const fs::path& to)
 
 } // namespace
 
-fs::path writePreprocessor(const fs::path& folder, std::optional<int64_t> maxSamples)
+MultiArrayConstraint audioSignalUpTo(std::optional<int64_t> maxSamples)
+{
+    return MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, 1}, {1, maxSamples}});
+}
+
+fs::path writePreprocessor(const fs::path& folder, const MultiArrayConstraint& audioSignal)
 {
     platform::testsupport::TinyModel model;
     model.source = std::string(frameLevels) + R"(
     return {"mel": level, "mel_length": torch.tensor([t], dtype=3)}
 )";
-    model.description.inputs = audioInputs(maxSamples);
+    model.description.inputs = audioInputs(audioSignal);
     model.description.outputs = {ranged("mel", float32, {one, one, anyCount}), length("mel_length")};
     return model.write(folder / std::string(ModelNames::ASR::preprocessorFile));
+}
+
+fs::path writePreprocessor(const fs::path& folder, std::optional<int64_t> maxSamples)
+{
+    return writePreprocessor(folder, audioSignalUpTo(maxSamples));
 }
 
 fs::path writeCodedPreprocessor(const fs::path& folder, float gain)

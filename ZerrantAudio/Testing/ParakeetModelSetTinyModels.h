@@ -2,6 +2,8 @@
 
 #include "ZerrantAudio/ASR/Parakeet/AsrModelVersion.h"
 
+#include "Platform/ML/MultiArrayConstraint.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,6 +40,10 @@ enum class EncoderLayout {
 // With `maxSamples`, "audio_signal" declares [1, 1...maxSamples].
 std::filesystem::path writePreprocessor(const std::filesystem::path& folder,
     std::optional<int64_t> maxSamples = std::nullopt);
+// "audio_signal" declaring the shapes given.
+std::filesystem::path writePreprocessor(const std::filesystem::path& folder, const platform::MultiArrayConstraint& audioSignal);
+// float32 [1, 1...maxSamples] ([1, 1...] without a bound).
+platform::MultiArrayConstraint audioSignalUpTo(std::optional<int64_t> maxSamples);
 // The preprocessor with levels of `gain` times the frame means, so that
 // levels fit in an audio file's sample range, and a "mel_length" of the
 // whole frames of audio_length only: a last frame cut short counts only

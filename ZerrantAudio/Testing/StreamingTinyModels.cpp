@@ -68,7 +68,26 @@ std::vector<std::pair<int64_t, std::string>> numberedPieces(int64_t count, const
     return pieces;
 }
 
-fs::path writeEouEncoder(const fs::path& folder, StreamingChunkSize size, const std::string& missing)
+// `encoded` given the rank asked for: flattened after the batch (2), with a
+// leading axis (4), or as it is (3); and the shape that declares it.
+std::pair<std::string, std::vector<int64_t>> rankedEncoding(int64_t rank, int64_t hidden, int64_t frames)
+{
+    if (rank == 2)
+        return {"encoded.reshape(1, " + std::to_string(hidden * frames) + ")", {1, hidden * frames}};
+    if (rank == 4)
+        return {"encoded.unsqueeze(0)", {1, 1, hidden, frames}};
+    return {"encoded", {1, hidden, frames}};
+}
+
+// A line that fails the model when the token fed is `token`.
+std::string failureWhenFed(const std::string& fed, std::optional<int64_t> token)
+{
+    if (!token)
+        return "";
+    return "    assert int(" + fed + ".reshape([-1])[0].item()) != " + std::to_string(*token) + ", \"scripted failure\"\n";
+}
+
+fs::path writeEouEncoder(const fs::path& folder, StreamingChunkSize size, const std::string& missing, int64_t encodedRank)
 {
     const int64_t frames = encoderFrames(size);
     const int64_t mels = melFrames(size);
@@ -103,9 +122,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         floats("cache_last_time", {17, 1, 512, 8}),
         ints("cache_last_channel_len", {1}),
     };
+    const auto [encoding, encodedShape] = rankedEncoding(encodedRank, eouEncoderHidden, frames);
     setOutputs(model,
         {
-            {"encoded_output", "encoded", floats("encoded_output", {1, eouEncoderHidden, frames})},
+            {"encoded_output", encoding, floats("encoded_output", encodedShape)},
             {"new_pre_cache", "x[:, :, t - p:]", floats("new_pre_cache", {1, 128, preCache})},
             {"new_cache_last_channel", "inputs[\"cache_last_channel\"] + 1.0", floats("new_cache_last_channel", {17, 1, 70, 512})},
             {"new_cache_last_time", "inputs[\"cache_last_time\"] + 1.0", floats("new_cache_last_time", {17, 1, 512, 8})},
@@ -117,11 +137,13 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
 
 } // namespace
 
-fs::path writeEouPredictionNetwork(const fs::path& folder, int64_t steps, const std::string& missingOutput)
+fs::path writeEouPredictionNetwork(const fs::path& folder, int64_t steps, const std::string& missingOutput,
+    std::optional<int64_t> failWhenFed)
 {
     TinyModel model;
     model.source = replaced(R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+)" + failureWhenFed("inputs[\"targets\"]", failWhenFed) + R"(
     token = inputs["targets"].float().reshape(1, 1, 1)
     last = torch.cat([token, self.ramp], 1)
     out = torch.cat([torch.zeros([1, 640, %EARLY%]) - 7.0, last], 2)
@@ -159,8 +181,8 @@ fs::path writeEouJoint(const fs::path& folder, const std::vector<ScriptedFrame>&
 fs::path EouModelSet::write(const fs::path& folder) const
 {
     fs::create_directories(folder);
-    writeEouEncoder(folder, chunkSize, missingOutput);
-    writeEouPredictionNetwork(folder, decoderSteps, missingOutput);
+    writeEouEncoder(folder, chunkSize, missingOutput, encodedRank);
+    writeEouPredictionNetwork(folder, decoderSteps, missingOutput, failWhenFed);
     writeEouJoint(folder, script, missingOutput);
     writeVocabulary(folder / "vocab.json", vocabulary.empty() ? numberedPieces(41, "w") : vocabulary);
     return folder;
@@ -249,9 +271,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         floats("cache_time", {1, 1, 1, 1}),
         ints("cache_len", {1}),
     };
+    const auto [encoding, encodedShape] = rankedEncoding(encodedRank, 2, frames);
     setOutputs(encoder,
         {
-            {"encoded", "encoded", floats("encoded", {1, 2, frames})},
+            {"encoded", encoding, floats("encoded", encodedShape)},
             {"cache_channel_out", "mel * 1.0", floats("cache_channel_out", cacheChannelShape())},
             {"cache_time_out", "inputs[\"cache_time\"] + 1.0", floats("cache_time_out", {1, 1, 1, 1})},
             {"cache_len_out", "inputs[\"cache_len\"] + 1", ints("cache_len_out", {1})},
@@ -262,6 +285,7 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     TinyModel decoder;
     decoder.source = R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+)" + failureWhenFed("inputs[\"token\"]", failWhenFed) + R"(
     token = inputs["token"].float().reshape(1, 1, 1)
     out = torch.cat([token, torch.zeros([1, 639, 1])], 1)
     %RETURN%

@@ -34,6 +34,11 @@ struct EouModelSet {
     int64_t decoderSteps = 1;
     // One output left out: "encoded_output", "decoder", "h_out", "token_id", ...
     std::string missingOutput;
+    // "encoded_output" flattened to [1, H × frames] (2) or given a leading
+    // axis, [1, 1, H, frames] (4).
+    int64_t encodedRank = 3;
+    // The prediction network fails ("scripted failure") when fed this token.
+    std::optional<int64_t> failWhenFed;
     // Ids and pieces of vocab.json (by default "▁w<id>" for ids 0 … 40).
     std::vector<std::pair<int64_t, std::string>> vocabulary;
 
@@ -42,7 +47,7 @@ struct EouModelSet {
 };
 
 std::filesystem::path writeEouPredictionNetwork(const std::filesystem::path& folder, int64_t steps,
-    const std::string& missingOutput = {});
+    const std::string& missingOutput = {}, std::optional<int64_t> failWhenFed = std::nullopt);
 std::filesystem::path writeEouJoint(const std::filesystem::path& folder, const std::vector<ScriptedFrame>& script,
     const std::string& missingOutput = {});
 
@@ -75,6 +80,10 @@ struct NemotronModelSet {
     int64_t totalMelFrames = 121;
     // One output left out: "mel", "encoded", "cache_len_out", "decoder_out", "logits", ...
     std::string missingOutput;
+    // "encoded" flattened to [1, 2F] (2) or given a leading axis, [1, 1, 2, F] (4).
+    int64_t encodedRank = 3;
+    // The prediction network fails ("scripted failure") when fed this token.
+    std::optional<int64_t> failWhenFed;
 
     // preprocessor.mlmodelc, encoder/encoder_int8.mlmodelc, decoder.mlmodelc,
     // joint.mlmodelc, tokenizer.json ("▁<id>" for ids 0 … 1023), metadata.json.

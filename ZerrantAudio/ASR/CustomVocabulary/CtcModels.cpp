@@ -62,12 +62,13 @@ CompiledModel loadCtcModelOrCompile(const fs::path& path, const std::string& lab
 } // namespace
 
 CtcModels::CtcModels(CompiledModel melSpectrogram, CompiledModel encoder, ModelConfiguration configuration,
-    AsrVocabulary vocabulary, CtcModelVariant variant)
+    AsrVocabulary vocabulary, CtcModelVariant variant, std::optional<fs::path> folder)
     : melSpectrogram_(std::move(melSpectrogram))
     , encoder_(std::move(encoder))
     , configuration_(configuration)
     , vocabulary_(std::make_shared<const AsrVocabulary>(std::move(vocabulary)))
     , variant_(variant)
+    , folder_(std::move(folder))
 {
 }
 
@@ -145,7 +146,7 @@ CtcModels CtcModels::load(const fs::path& directory, CtcModelVariant variant)
     fetchMissingCtcVocabulary(variant, folder);
     auto vocabulary = loadVocabulary(folder);
     ctcModelsLogger().info("Successfully loaded CTC models (" + std::string(displayName(variant)) + ") and vocabulary");
-    return CtcModels(mel->second, encoder->second, configuration, std::move(vocabulary), variant);
+    return CtcModels(mel->second, encoder->second, configuration, std::move(vocabulary), variant, folder);
 }
 
 CtcModels CtcModels::downloadAndLoad(const std::optional<fs::path>& directory, CtcModelVariant variant)
@@ -169,7 +170,7 @@ CtcModels CtcModels::loadDirect(const fs::path& folder, CtcModelVariant variant)
     auto vocabulary = loadVocabulary(folder);
     ctcModelsLogger().info(
         "Successfully loaded CTC models directly (" + std::to_string(vocabulary.size()) + " vocab tokens)");
-    return CtcModels(std::move(mel), std::move(encoder), configuration, std::move(vocabulary), variant);
+    return CtcModels(std::move(mel), std::move(encoder), configuration, std::move(vocabulary), variant, folder);
 }
 
 } // namespace zerrant

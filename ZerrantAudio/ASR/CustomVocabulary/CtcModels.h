@@ -26,14 +26,20 @@ namespace zerrant {
 // DownloadUtils::loadModelsWithAutoRecovery.
 class CtcModels {
 public:
+    // `folder`: where the set's vocabulary and tokenizer lie; none for a set
+    // made in memory.
     CtcModels(platform::CompiledModel melSpectrogram, platform::CompiledModel encoder,
-        platform::ModelConfiguration configuration, AsrVocabulary vocabulary, CtcModelVariant variant);
+        platform::ModelConfiguration configuration, AsrVocabulary vocabulary, CtcModelVariant variant,
+        std::optional<std::filesystem::path> folder = std::nullopt);
 
     const platform::CompiledModel& melSpectrogram() const { return melSpectrogram_; }
     const platform::CompiledModel& encoder() const { return encoder_; }
     const platform::ModelConfiguration& configuration() const { return configuration_; }
     const AsrVocabulary& vocabulary() const { return *vocabulary_; }
     CtcModelVariant variant() const { return variant_; }
+    // The folder the set was loaded from (the one holding its vocab.json and
+    // tokenizer.json), when it came from one.
+    const std::optional<std::filesystem::path>& folder() const { return folder_; }
 
     // cpuAndNeuralEngine, low-precision accumulation allowed.
     static platform::ModelConfiguration defaultConfiguration();
@@ -73,6 +79,7 @@ private:
     platform::ModelConfiguration configuration_;
     std::shared_ptr<const AsrVocabulary> vocabulary_;
     CtcModelVariant variant_;
+    std::optional<std::filesystem::path> folder_;
 };
 
 } // namespace zerrant

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace zerrant {
 
@@ -52,6 +54,22 @@ std::optional<fs::path> rootPlacing(const fs::path& target, const fs::path& repo
     return root;
 }
 
+constexpr std::string_view stagingFolderName = ".qwen3-download";
+
+// What a download puts into a model folder, and so all that a forced one
+// may take out of it: the folder may be the caller's, holding more.
+std::vector<fs::path> ownEntries(const fs::path& directory)
+{
+    std::vector<fs::path> entries;
+    for (const auto model : {Qwen3AsrModels::audioEncoderName, Qwen3AsrModels::decoderStatefulName})
+        for (const char* extension : {".mlmodelc", ".mlpackage"})
+            entries.push_back(directory / (std::string(model) + extension));
+    entries.push_back(directory / Qwen3AsrModels::embeddingsFileName);
+    entries.push_back(directory / Qwen3AsrModels::vocabularyFileName);
+    entries.push_back(directory / stagingFolderName);
+    return entries;
+}
+
 // Fetches the repository into `target`. A target named like the repository
 // folder is filled in place; any other is filled through a staging folder
 // inside it, whose files move up when they are all there.
@@ -63,7 +81,7 @@ void fetchRepositoryInto(Qwen3AsrVariant variant, const fs::path& target, const 
         DownloadUtils::downloadRepo(repo(variant), *root, std::nullopt, progress, alsoFetch);
         return;
     }
-    const fs::path staging = target / ".qwen3-download";
+    const fs::path staging = target / stagingFolderName;
     // A failed fetch or move leaves no half-filled staging folder behind.
     struct StagingRemoval {
         const fs::path& folder;
@@ -116,8 +134,9 @@ fs::path Qwen3AsrModels::download(Qwen3AsrVariant variant, const std::optional<f
     const fs::path directory = target ? *target : defaultCacheDirectory(variant);
     const std::string name(rawValue(variant));
     if (force) {
-        std::error_code ignored;
-        fs::remove_all(directory, ignored);
+        // A failed removal throws: fetching over a stale entry would keep it.
+        for (const auto& entry : ownEntries(directory))
+            fs::remove_all(entry);
     } else if (modelsExist(directory)) {
         qwen3ModelsLogger().info("Qwen3-ASR ", name, " models already present at: ", directory.string());
         return directory;

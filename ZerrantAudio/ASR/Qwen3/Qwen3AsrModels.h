@@ -47,8 +47,10 @@ struct Qwen3AsrModels {
     static bool modelsExist(const std::filesystem::path& directory);
 
     // Makes sure the four entries are in `target` (default: the variant's
-    // cache folder) and returns it. `force` deletes that folder first. A
-    // complete folder fetches nothing; otherwise the repository comes from
+    // cache folder) and returns it. `force` first removes the entries (the
+    // package forms too) and the download's staging folder, nothing else of
+    // the folder; a failed removal throws std::filesystem::filesystem_error.
+    // A complete folder fetches nothing; otherwise the repository comes from
     // the hub into it. Throws the download's errors, and
     // Qwen3AsrError::modelNotFound naming the first entry still missing.
     static std::filesystem::path download(Qwen3AsrVariant variant,

@@ -3,10 +3,13 @@
 #include "ZerrantAudio/ASR/Parakeet/EncoderFrameView.h"
 #include "ZerrantAudio/ASR/Streaming/EncoderCacheManager.h"
 #include "ZerrantAudio/ASR/Streaming/NemotronStreamingConfig.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingEncoderOutput.h"
+#include "ZerrantAudio/Models/ModelNames.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Shared/LogitsArgMax.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace zerrant::NemotronChunkDecoding {
 
@@ -166,9 +169,11 @@ ChunkOutcome decodeChunk(const NemotronModels& models, NemotronStreamStates& sta
         states.melCache.reset();
     }
 
+    StreamingEncoderOutput::requireFrameLayout(*encoderOutput,
+        std::filesystem::path(ModelNames::NemotronStreaming::encoderInt8File).stem().string());
     ChunkOutcome outcome;
     const auto& encodedShape = encoderOutput->shape();
-    const int64_t frameCount = encodedShape.size() == 3 ? encodedShape[2] : 0;
+    const int64_t frameCount = encodedShape[2];
     if (frameCount == 0)
         return outcome;
     try {

@@ -47,8 +47,10 @@ struct ChunkOutcome {
 // One chunk: preprocessor, encoder over the cached and new mel frames, then
 // greedy decoding, at most 10 tokens per frame. Throws before the loop
 // (ASRError::processingFailed "Preprocessor failed to produce mel output",
-// "Encoder failed to produce output", the models' errors); a failure in the
-// loop ("Decoder failed", "Joint failed", …) comes back in the outcome.
+// "Encoder failed to produce output", an "encoded" that is not [1, D, F],
+// the models' errors); a failure in the loop ("Decoder failed", "Joint
+// failed", …) comes back in the outcome. `states` may be left part-way on
+// either: a caller that would retry the chunk decodes into a copy.
 ChunkOutcome decodeChunk(const NemotronModels& models, NemotronStreamStates& states,
     const NemotronStreamingConfig& config, std::span<const float> chunk);
 

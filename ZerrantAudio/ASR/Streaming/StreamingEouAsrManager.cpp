@@ -2,6 +2,7 @@
 
 #include "ZerrantAudio/ASR/Streaming/EncoderCacheManager.h"
 #include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingEncoderOutput.h"
 #include "ZerrantAudio/ASR/Streaming/RnntDecoder.h"
 #include "ZerrantAudio/ASR/Streaming/Tokenizer.h"
 #include "ZerrantAudio/Audio/AudioMelSpectrogram.h"
@@ -264,6 +265,30 @@ void StreamingEouAsrManager::processChunk(std::span<const float> window)
     if (!loaded_ || !loaded_->preCache || !loaded_->cacheLastChannel || !loaded_->cacheLastTime
         || !loaded_->cacheLastChannelLen)
         throw ASRError::notInitialized();
+    // The window stays pending after a failure: decoding it again must start
+    // from the caches, decoder state and tokens it found, not from the half
+    // of it that ran. The copies share the arrays, which are only replaced.
+    const Loaded before = *loaded_;
+    const size_t tokensBefore = transcript_.count();
+    const size_t featuresBefore = debugFeatureBuffer_.size();
+    const int64_t samplesBefore = totalSamplesProcessed_;
+    const auto candidateBefore = eouFirstDetectedAt_;
+    const bool detectedBefore = eouDetected_;
+    try {
+        decodeWindow(window);
+    } catch (...) {
+        *loaded_ = before;
+        transcript_.truncate(tokensBefore);
+        debugFeatureBuffer_.resize(featuresBefore);
+        totalSamplesProcessed_ = samplesBefore;
+        eouFirstDetectedAt_ = candidateBefore;
+        eouDetected_ = detectedBefore;
+        throw;
+    }
+}
+
+void StreamingEouAsrManager::decodeWindow(std::span<const float> window)
+{
     auto& models = *loaded_;
 
     const auto features = melProcessor_->computeFlat(window, 0);
@@ -287,6 +312,7 @@ void StreamingEouAsrManager::processChunk(std::span<const float> window)
     const auto encoded = output.multiArray("encoded_output");
     if (!encoded)
         throw ASRError::processingFailed("Missing encoder output");
+    StreamingEncoderOutput::requireFrameLayout(*encoded, fs::path(ModelNames::ParakeetEOU::encoderFile).stem().string());
 
     const auto decoded = models.rnntDecoder.decode(*encoded, 0, encoderFrames(chunkSize_), false);
     transcript_.append(decoded.tokenIds);

@@ -81,8 +81,10 @@ public:
     struct Loaded;
 
 private:
-    // One window of windowSamples samples; the recognition lock is held.
+    // One window of windowSamples samples; the recognition lock is held. A
+    // failure leaves every state of the stream as it was before the window.
     void processChunk(std::span<const float> window);
+    void decodeWindow(std::span<const float> window);
     void runWindowLoop();
     void resetLocked();
     void resetCachesLocked();

@@ -219,12 +219,22 @@ void StreamingNemotronAsrManager::processChunk(std::span<const float> chunk)
 {
     if (!loaded_ || !states_)
         throw ASRError::notInitialized();
-    auto outcome = NemotronChunkDecoding::decodeChunk(*loaded_, *states_, config(), chunk);
-    if (outcome.failure) {
-        transcript_.append(outcome.tokens, false);
+    // The chunk stays pending after a failure: decoding it again must start
+    // from the caches, state and tokens it found, so it decodes into a copy
+    // (sharing the arrays, which are only replaced) and its tokens count
+    // only once the partial callback has taken them.
+    auto states = *states_;
+    const auto outcome = NemotronChunkDecoding::decodeChunk(*loaded_, states, config(), chunk);
+    if (outcome.failure)
         std::rethrow_exception(outcome.failure);
+    const size_t tokensBefore = transcript_.count();
+    try {
+        transcript_.append(outcome.tokens);
+    } catch (...) {
+        transcript_.truncate(tokensBefore);
+        throw;
     }
-    transcript_.append(outcome.tokens);
+    *states_ = std::move(states);
     ++processedChunks_;
 }
 

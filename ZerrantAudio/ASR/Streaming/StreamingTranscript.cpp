@@ -37,6 +37,19 @@ void StreamingTranscript::append(std::span<const int64_t> ids, bool notify)
     (*callback)(text);
 }
 
+size_t StreamingTranscript::count() const
+{
+    std::lock_guard lock(mutex_);
+    return ids_.size();
+}
+
+void StreamingTranscript::truncate(size_t count)
+{
+    std::lock_guard lock(mutex_);
+    if (count < ids_.size())
+        ids_.resize(count);
+}
+
 std::string StreamingTranscript::current() const
 {
     std::lock_guard lock(mutex_);

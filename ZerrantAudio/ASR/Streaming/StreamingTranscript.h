@@ -2,6 +2,7 @@
 
 #include "ZerrantAudio/ASR/Streaming/StreamingAsrManager.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ public:
     // Appends the ids; when there were some and a callback and a vocabulary
     // are set and `notify`, calls the callback with the whole transcript, outside the lock.
     void append(std::span<const int64_t> ids, bool notify = true);
+    // How many ids there are; truncate(count) drops those appended since.
+    size_t count() const;
+    void truncate(size_t count);
     // "" without a vocabulary.
     std::string current() const;
     // The transcript (or "" without a vocabulary, keeping the ids) and the ids cleared.

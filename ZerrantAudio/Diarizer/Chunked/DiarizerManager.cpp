@@ -71,14 +71,17 @@ DiarizerManager::ChunkPlan DiarizerManager::checkedPlan(int64_t rate, double tim
         throw DiarizerError::processingFailed("Chunk overlap must be finite, got " + shortestText(config_.chunkOverlap));
     if (!std::isfinite(timeOffset))
         throw DiarizerError::processingFailed("Time offset must be finite, got " + shortestText(timeOffset));
-    const auto chunkSeconds = static_cast<int64_t>(std::round(config_.chunkDuration));
-    const auto overlapSeconds = static_cast<int64_t>(std::round(config_.chunkOverlap));
-    if (chunkSeconds < 1 || chunkSeconds * sampleRate > windowSamples)
+    // Compared while still floating point: a huge value has no integer to become.
+    const double roundedChunk = std::round(static_cast<double>(config_.chunkDuration));
+    const double roundedOverlap = std::round(static_cast<double>(config_.chunkOverlap));
+    if (roundedChunk < 1 || roundedChunk * sampleRate > static_cast<double>(windowSamples))
         throw DiarizerError::processingFailed(
             "Chunk duration must round to 1 to 10 s, got " + shortestText(config_.chunkDuration));
-    if (overlapSeconds < 0 || overlapSeconds >= chunkSeconds)
+    const auto chunkSeconds = static_cast<int64_t>(roundedChunk);
+    if (roundedOverlap < 0 || roundedOverlap >= roundedChunk)
         throw DiarizerError::processingFailed("Chunk overlap must round to 0 s or more and below the chunk's "
             + std::to_string(chunkSeconds) + " s, got " + shortestText(config_.chunkOverlap));
+    const auto overlapSeconds = static_cast<int64_t>(roundedOverlap);
     return {chunkSeconds * sampleRate, (chunkSeconds - overlapSeconds) * sampleRate};
 }
 

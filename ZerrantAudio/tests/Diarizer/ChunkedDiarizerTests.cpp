@@ -285,6 +285,12 @@ TEST(ChunkedDiarizer, BadSettingsAreRefusedBeforeAnyModelRuns)
         {10, -1, 16000, 0, "Chunk overlap must round to 0 s or more and below the chunk's 10 s, got -1.0"},
         {nan, 0, 16000, 0, "Chunk duration must be finite, got nan"},
         {10, inf, 16000, 0, "Chunk overlap must be finite, got inf"},
+        // Finite, but too large for a count of samples.
+        {1e15F, 0, 16000, 0, "Chunk duration must round to 1 to 10 s, got 1000000000000000.0"},
+        {1e20F, 0, 16000, 0, "Chunk duration must round to 1 to 10 s, got 1e+20"},
+        {-1e20F, 0, 16000, 0, "Chunk duration must round to 1 to 10 s, got -1e+20"},
+        {10, 1e20F, 16000, 0, "Chunk overlap must round to 0 s or more and below the chunk's 10 s, got 1e+20"},
+        {10, -1e20F, 16000, 0, "Chunk overlap must round to 0 s or more and below the chunk's 10 s, got -1e+20"},
         {10, 0, 16000, std::nan(""), "Time offset must be finite, got nan"},
     };
     const auto audio = chunked::mixedVoices(12.0, {{300, 1.0, 4.0}});

@@ -47,6 +47,14 @@ TEST(ANEMemoryUtils, AlignedStridesAndAllocation)
             ASSERT_EQ(array.value(i), 0.0);
     }
     EXPECT_EQ(ANEMemoryUtils::elementSize(MultiArrayDataType::int32), 4);
+
+    // Byte counts past int64 are refused, not wrapped round to a few bytes.
+    for (const Shape& huge : {Shape{int64_t{1} << 61, 1, 64}, Shape{int64_t{1} << 62, 4}, Shape{int64_t{1} << 62}}) {
+        EXPECT_THROW(ANEMemoryUtils::allocationSize(huge, MultiArrayDataType::float32), ANEMemoryUtils::ANEMemoryError)
+            << platform::shapeText(huge);
+        EXPECT_THROW(ANEMemoryUtils::createAlignedArray(huge, MultiArrayDataType::float32, false), ANEMemoryUtils::ANEMemoryError)
+            << platform::shapeText(huge);
+    }
 }
 
 TEST(ANEMemoryUtils, ViewsCheckTheirSpanAndKeepTheSourceAlive)

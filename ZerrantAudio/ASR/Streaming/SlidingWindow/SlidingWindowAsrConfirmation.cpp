@@ -28,6 +28,9 @@ std::string joinedNonEmpty(const std::string& first, const std::string& second)
 void SlidingWindowAsrManager::configureVocabularyBoosting(CustomVocabularyContext vocabulary, const CtcModels& ctcModels,
     std::optional<VocabularyRescorer::Config> config)
 {
+    // Everything is made before anything is stored: the rescorer reads the
+    // spotter's columns by the tokenizer's ids, so the three come from one
+    // folder and replace the old ones together or not at all.
     auto spotter = std::make_shared<CtcKeywordSpotter>(ctcModels, static_cast<int64_t>(ctcModels.vocabulary().size()));
     spotter->sampleRate = sampleRate;
     spotter->maxModelSamples = minimumModelSamples;
@@ -36,16 +39,9 @@ void SlidingWindowAsrManager::configureVocabularyBoosting(CustomVocabularyContex
     spotter->temperature = 1.0f;
     spotter->blankBias = 0.0f;
     const auto termCount = static_cast<int64_t>(vocabulary.terms.size());
-    {
-        std::lock_guard lock(mutex_);
-        customVocabulary_ = vocabulary;
-        ctcSpotter_ = spotter;
-        vocabSizeConfig_ = ContextBiasingConstants::rescorerConfig(termCount);
-    }
-
     auto tokenizer = std::make_shared<const CtcTokenizer>(
-        CtcTokenizer::load(CtcModels::defaultCacheDirectory(ctcModels.variant())));
-    auto rescorer = std::make_shared<VocabularyRescorer>(*spotter, std::move(vocabulary), std::move(tokenizer),
+        CtcTokenizer::load(ctcModels.folder().value_or(CtcModels::defaultCacheDirectory(ctcModels.variant()))));
+    auto rescorer = std::make_shared<VocabularyRescorer>(*spotter, vocabulary, std::move(tokenizer),
         config.value_or(VocabularyRescorer::Config{true, 3}));
     rescorer->debugMode = false;
     rescorer->useBKTree = false;
@@ -53,6 +49,9 @@ void SlidingWindowAsrManager::configureVocabularyBoosting(CustomVocabularyContex
     rescorer->bkTreeMaxDistance = 3;
     {
         std::lock_guard lock(mutex_);
+        customVocabulary_ = std::move(vocabulary);
+        ctcSpotter_ = std::move(spotter);
+        vocabSizeConfig_ = ContextBiasingConstants::rescorerConfig(termCount);
         vocabularyRescorer_ = std::move(rescorer);
     }
     const bool isLarge = termCount > ContextBiasingConstants::largeVocabThreshold;

@@ -6,9 +6,12 @@
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Shared/NumberText.h"
 
+#include "Platform/ML/MultiArrayConstraint.h"
 #include "Platform/Text/UnicodeText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace zerrant {
@@ -37,6 +40,42 @@ const SlidingWindowAsrConfig& checkedConfig(const SlidingWindowAsrConfig& config
         throw SlidingWindowAsrError::invalidConfiguration("chunkSeconds must cover at least one sample (got "
             + shortestText(config.chunkSeconds) + "s)");
     return config;
+}
+
+// The first model input length, from the shortest, that the schedule can
+// make and `constraint` refuses ([1, n] arrays). Windows reach the model
+// extended to at least `minimum` samples. Regular windows are C + R +
+// min(kC, L) long, k = 0, 1, …; a flush window may be of any length from 1 to
+// L + C, as the stream ends where it will.
+std::optional<int64_t> firstRefusedLength(const platform::MultiArrayConstraint& constraint, int64_t minimum,
+    int64_t left, int64_t chunk, int64_t right)
+{
+    const auto allows = [&](int64_t length) { return constraint.allows({1, length}); };
+    if (!allows(minimum))
+        return minimum;
+    const int64_t longest = left + chunk + right;
+    if (longest <= minimum)
+        return std::nullopt;
+    // A range, or no shape at all, allows every length between two it allows.
+    const auto type = constraint.shapeConstraint.type;
+    if (type == platform::ShapeConstraintType::range
+        || (type == platform::ShapeConstraintType::unspecified && constraint.shape.empty()))
+        return allows(longest) ? std::nullopt : std::optional<int64_t>(longest);
+    // A fixed or enumerated shape: each length allowed is another of its few
+    // shapes, so both walks end after as many steps.
+    const int64_t longestFlush = left + chunk;
+    for (int64_t length = minimum + 1; length <= longestFlush; ++length)
+        if (!allows(length))
+            return length;
+    const int64_t covered = std::max(minimum, longestFlush);
+    int64_t k = covered >= chunk + right ? (covered - chunk - right) / chunk + 1 : 0;
+    for (;; ++k) {
+        const int64_t length = chunk + right + std::min(k * chunk, left);
+        if (length > covered && !allows(length))
+            return length;
+        if (k * chunk >= left)
+            return std::nullopt;
+    }
 }
 
 } // namespace
@@ -106,15 +145,16 @@ void SlidingWindowAsrManager::start(AudioSource source)
     if (!manager)
         throw ASRError::notInitialized();
 
-    // Longer windows than the standard one reach the preprocessor whole.
-    const int64_t windowSamples = leftContextSamples_ + chunkSamples_ + rightContextSamples_;
-    if (windowSamples > minimumModelSamples) {
-        if (const auto models = manager->asrModels()) {
-            const auto* input = models->preprocessor().modelDescription().input("audio_signal");
-            if (input && input->multiArrayConstraint && !input->multiArrayConstraint->allows({1, windowSamples}))
-                throw SlidingWindowAsrError::invalidConfiguration("windows of " + std::to_string(windowSamples)
-                    + " samples do not fit the preprocessor's audio_signal "
-                    + input->multiArrayConstraint->allowedShapesText());
+    // Every length a window can reach the preprocessor with, not only the
+    // longest: a shape that refuses one would fail those windows one by one.
+    if (const auto models = manager->asrModels()) {
+        const auto* input = models->preprocessor().modelDescription().input("audio_signal");
+        if (input && input->multiArrayConstraint) {
+            const auto& constraint = *input->multiArrayConstraint;
+            if (const auto refused = firstRefusedLength(constraint, minimumModelSamples, leftContextSamples_,
+                    chunkSamples_, rightContextSamples_))
+                throw SlidingWindowAsrError::invalidConfiguration("windows of " + std::to_string(*refused)
+                    + " samples do not fit the preprocessor's audio_signal " + constraint.allowedShapesText());
         }
     }
 

@@ -84,10 +84,11 @@ public:
     // decoder settings or the defaults, and streaming settings.
     ASRConfig makeAsrConfig() const;
 
-    // Vocabulary boosting of confirmable windows. Stores the vocabulary, the
-    // keyword spotter and the size thresholds, then loads the CTC tokenizer
-    // from the variant's default folder: its error is thrown, and the
-    // rescorer stays as it was.
+    // Vocabulary boosting of confirmable windows: the vocabulary, a keyword
+    // spotter over the CTC models, the size thresholds and a rescorer with
+    // the CTC tokenizer of the models' own folder (the variant's default
+    // folder for a set that came from none). All or nothing: when the
+    // tokenizer does not load, its error is thrown and all four stay as they were.
     void configureVocabularyBoosting(CustomVocabularyContext vocabulary, const CtcModels& ctcModels,
         std::optional<VocabularyRescorer::Config> config = std::nullopt);
 
@@ -99,7 +100,8 @@ public:
 
     // Prepares a fresh decoder state and starts the recognition task. Throws
     // ASRError::notInitialized without models, invalidConfiguration when the
-    // preprocessor cannot take a full window (L + C + R samples), and the
+    // preprocessor's audio_signal refuses a length some window can reach it
+    // with (at least minimumModelSamples, at most L + C + R), and the
     // decoder state's allocation error.
     void start(AudioSource source = AudioSource::microphone);
     // Queues the buffer and returns at once.

@@ -128,6 +128,7 @@ TEST_F(CtcModelSet, AFolderOfAnotherNameUsesTheVariantsFolderForEverything)
     const auto loaded = CtcModels::load(mine, CtcModelVariant::ctc110m);
     EXPECT_EQ(loaded.encoder().url(), folder / "AudioEncoder.mlmodelc");
     EXPECT_EQ(loaded.vocabulary().at(0), "<unk>");
+    EXPECT_EQ(loaded.folder(), folder);
 
     // Forced: only the variant's folder goes, and is fetched again.
     EXPECT_EQ(CtcModels::download(mine, CtcModelVariant::ctc110m, true), folder);
@@ -183,6 +184,7 @@ TEST_F(CtcModelSet, TheDirectLoadNamesWhatIsMissingAndNeverFetches)
     ctcTiny::writeRepository(folder);
     const auto loaded = CtcModels::loadDirect(folder, CtcModelVariant::ctc06b);
     EXPECT_EQ(loaded.variant(), CtcModelVariant::ctc06b);
+    EXPECT_EQ(loaded.folder(), folder);
     EXPECT_EQ(lines(), (std::vector<std::string>{"Loading CTC models directly from: " + folder.string(), "Loaded MelSpectrogram directly from: " + (folder / "MelSpectrogram.mlmodelc").string(), "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(), "CTC models loaded with computeUnits: cpuAndNeuralEngine", "Loaded CTC vocabulary with 23 tokens from " + (folder / "vocab.json").string(), "Successfully loaded CTC models directly (23 vocab tokens)"}));
 
     const struct {

@@ -14,6 +14,11 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace zerrant {
 namespace {
 
@@ -226,15 +231,95 @@ TEST_F(Qwen3AsrDownloads, ForceRefetchesAndAGivenTargetReceivesTheFiles)
     EXPECT_FALSE(fs::exists(Qwen3AsrModels::defaultCacheDirectory(Qwen3AsrVariant::f32)));
     EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 4);
 
-    // force empties only the target and fetches again.
-    platform::writeFileAtomically(target / "stale.txt", "old");
+    // force takes out the set's own entries, a package form and a staging
+    // folder left behind, fetches again and leaves the caller's files.
+    platform::writeFileAtomically(target / "notes.txt", "mine");
+    platform::writeFileAtomically(target / "qwen3_asr_decoder_stateful.mlpackage" / "Manifest.json", "{}");
+    platform::writeFileAtomically(target / ".qwen3-download" / "half.bin", "half");
     platform::writeFileAtomically(home / "elsewhere" / "keep.txt", "mine");
     const auto vocabularyRequests = hub.fileRequests(qwen3Tiny::hubRepository(Qwen3AsrVariant::f32), "f32/vocab.json");
     EXPECT_EQ(Qwen3AsrModels::download(Qwen3AsrVariant::f32, target, true), target);
     EXPECT_TRUE(Qwen3AsrModels::modelsExist(target));
-    EXPECT_FALSE(fs::exists(target / "stale.txt"));
+    EXPECT_EQ(platform::readFile(target / "notes.txt"), "mine");
+    EXPECT_FALSE(fs::exists(target / "qwen3_asr_decoder_stateful.mlpackage"));
+    EXPECT_FALSE(fs::exists(target / ".qwen3-download"));
     EXPECT_TRUE(fs::exists(home / "elsewhere" / "keep.txt"));
     EXPECT_EQ(hub.fileRequests(qwen3Tiny::hubRepository(Qwen3AsrVariant::f32), "f32/vocab.json"), vocabularyRequests + 1);
+
+    // The default folder is no different.
+    const auto cache = Qwen3AsrModels::download(Qwen3AsrVariant::f32);
+    platform::writeFileAtomically(cache / "notes.txt", "mine");
+    EXPECT_EQ(Qwen3AsrModels::download(Qwen3AsrVariant::f32, std::nullopt, true), cache);
+    EXPECT_TRUE(Qwen3AsrModels::modelsExist(cache));
+    EXPECT_EQ(platform::readFile(cache / "notes.txt"), "mine");
+}
+
+// Sets or clears a file's immutable flag; false where that cannot be done.
+bool markImmutable(const fs::path& file, bool immutable)
+{
+    const int descriptor = ::open(file.c_str(), O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(descriptor);
+    return done;
+}
+
+// Keeps a file from being removed while it lives: immutable where the test
+// runs as root (whom no permission stops), else in a read-only folder.
+class UnremovableFile {
+public:
+    explicit UnremovableFile(fs::path file)
+        : file_(std::move(file))
+        , asRoot_(::geteuid() == 0)
+    {
+        if (asRoot_) {
+            held_ = markImmutable(file_, true);
+        } else {
+            std::error_code error;
+            fs::permissions(file_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec, error);
+            held_ = !error;
+        }
+    }
+    ~UnremovableFile()
+    {
+        std::error_code ignored;
+        if (held_ && asRoot_)
+            markImmutable(file_, false);
+        else if (held_)
+            fs::permissions(file_.parent_path(), fs::perms::owner_all, ignored);
+    }
+    UnremovableFile(const UnremovableFile&) = delete;
+    UnremovableFile& operator=(const UnremovableFile&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    fs::path file_;
+    bool asRoot_;
+    bool held_ = false;
+};
+
+TEST_F(Qwen3AsrDownloads, AForcedDownloadThatCannotRemoveAnEntryFailsBeforeFetching)
+{
+    const auto target = home / "target";
+    Qwen3AsrModels::download(Qwen3AsrVariant::f32, target);
+    const auto requests = hub.requestCount();
+    const UnremovableFile vocabulary(target / "vocab.json");
+    if (!vocabulary.held())
+        GTEST_SKIP() << "no way to keep a file from being removed here";
+    try {
+        Qwen3AsrModels::download(Qwen3AsrVariant::f32, target, true);
+        ADD_FAILURE() << "downloaded over an entry it could not remove";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.path1().parent_path(), target) << error.what();
+    }
+    EXPECT_EQ(hub.requestCount(), requests);
 }
 
 TEST_F(Qwen3AsrDownloads, ARepositoryWithoutAnEntryFailsNamingIt)

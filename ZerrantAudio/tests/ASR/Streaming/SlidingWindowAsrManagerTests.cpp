@@ -421,6 +421,63 @@ TEST(SlidingWindowConfiguration, StartNeedsModelsAndAPreprocessorThatTakesAWhole
     EXPECT_EQ(lines.count("info SlidingWindowASR: Starting sliding-window ASR engine for source: system..."), 1u);
 }
 
+TEST(SlidingWindowConfiguration, StartChecksEveryLengthAWindowCanReachThePreprocessorWith)
+{
+    using platform::MultiArrayConstraint;
+    using platform::SizeRange;
+    constexpr auto float32 = platform::MultiArrayDataType::float32;
+    const auto lengths = [&](std::vector<int64_t> allowed) {
+        std::vector<std::vector<int64_t>> shapes;
+        for (const auto length : allowed)
+            shapes.push_back({1, length});
+        return MultiArrayConstraint::enumerated(float32, shapes);
+    };
+    // 12-s chunks, 2 s on either side: windows of 14 s (extended to 15 s)
+    // and 16 s, flush windows up to 14 s.
+    const SlidingWindowAsrConfig twelve{12.0, 2.0, 2.0, 2.0, 10.0, 0.85, std::nullopt};
+    // Default windows: 17 s, then 27 s; flush windows of any length up to 25 s.
+    const struct {
+        const char* name;
+        SlidingWindowAsrConfig config;
+        MultiArrayConstraint audioSignal;
+        std::optional<int64_t> refused;
+    } cases[] = {
+        {"a range taking every window", SlidingWindowAsrConfig::defaultConfig(), frontEnds::audioSignalUpTo(432000), std::nullopt},
+        {"a range short of the longest window", SlidingWindowAsrConfig::defaultConfig(), frontEnds::audioSignalUpTo(431999), 432000},
+        {"a range above the shortest input", SlidingWindowAsrConfig::defaultConfig(),
+            MultiArrayConstraint::ranged(float32, {SizeRange{1, 1}, SizeRange{250000, 432000}}), 240000},
+        {"the longest and shortest only", SlidingWindowAsrConfig::defaultConfig(), lengths({240000, 432000}), 240001},
+        {"the longest only", SlidingWindowAsrConfig::defaultConfig(), MultiArrayConstraint::fixed(float32, {1, 432000}), 240000},
+        {"both lengths of 12-s chunks", twelve, lengths({240000, 256000}), std::nullopt},
+        {"the extended length only, with 12-s chunks", twelve, lengths({240000}), 256000},
+        {"the one length of short windows", SlidingWindowAsrConfig::shortWindow(),
+            MultiArrayConstraint::fixed(float32, {1, 240000}), std::nullopt},
+        {"shorter than the extended length", SlidingWindowAsrConfig::shortWindow(),
+            MultiArrayConstraint::fixed(float32, {1, 208000}), 240000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::TemporaryFolder folder;
+        SlidingWindowAsrManager recogniser(c.config);
+        recogniser.loadModels(writeTinySet(folder.path(), {}, c.audioSignal));
+        try {
+            recogniser.start();
+            EXPECT_FALSE(c.refused) << "started";
+            // A stream ending part-way through a chunk passes every window.
+            const KeptLines lines;
+            for (const auto& buffer : captureBuffers(std::vector<float>(600000, 0.0f), false))
+                recogniser.streamAudio(buffer);
+            recogniser.finish();
+            EXPECT_EQ(lines.count("Model processing error"), 0u);
+        } catch (const SlidingWindowAsrError& error) {
+            ASSERT_TRUE(c.refused) << error.what();
+            EXPECT_EQ(error.kind(), SlidingWindowAsrErrorKind::invalidConfiguration);
+            EXPECT_EQ(error.message(), "windows of " + std::to_string(*c.refused)
+                    + " samples do not fit the preprocessor's audio_signal " + c.audioSignal.allowedShapesText());
+        }
+    }
+}
+
 TEST(SlidingWindowConcurrency, AResetOrCancelDuringAPassDropsThatWindow)
 {
     for (const bool cancelling : {false, true}) {

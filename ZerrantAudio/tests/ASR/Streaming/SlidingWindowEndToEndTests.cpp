@@ -13,6 +13,8 @@
 #include "Platform/Testing/PrivateUserFolders.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 namespace zerrant {
 namespace {
@@ -90,6 +92,29 @@ struct SlidingTinyWorld {
         return context;
     }
 };
+
+// A model pass that hears "velo ra" with confidence 0.9 at the given frames.
+SlidingWindowAsrManager::ModelPass heardVeloRa(std::vector<int64_t> frames)
+{
+    return [frames](AsrManager&, std::span<const float>, int64_t, TdtDecoderState&, bool) {
+        TdtHypothesis hypothesis;
+        hypothesis.ySequence = {velo, ra};
+        hypothesis.timestamps = frames;
+        hypothesis.tokenConfidences = {0.9f, 0.9f};
+        return hypothesis;
+    };
+}
+
+// Starts the recogniser on the 17 s of silence that make one confirmable
+// window, and returns that window's update.
+std::optional<SlidingWindowTranscriptionUpdate> firstWindowOfSilence(SlidingWindowAsrManager& recogniser)
+{
+    auto updates = recogniser.transcriptionUpdates();
+    recogniser.start();
+    for (const auto& buffer : captureBuffers(std::vector<float>(272000, 0.0f), false))
+        recogniser.streamAudio(buffer);
+    return updates.receive();
+}
 
 TEST(SlidingWindowEndToEnd, ABoostedRecordingFollowsTheScheduleConfirmationAndTimingsAndReplacesTheMisheardTerm)
 {
@@ -197,23 +222,13 @@ TEST(SlidingWindowEndToEnd, AConfirmableWindowWithoutTimingsIsNotRescored)
     recogniser.configureVocabularyBoosting(world.vocabulary(), *world.ctcModels);
     recogniser.loadModels(world.models);
     // Two tokens with one frame index: the timings cannot be made.
-    recogniser.setModelPass([](AsrManager&, std::span<const float>, int64_t, TdtDecoderState&, bool) {
-        TdtHypothesis hypothesis;
-        hypothesis.ySequence = {velo, ra};
-        hypothesis.timestamps = {10};
-        hypothesis.tokenConfidences = {0.9f, 0.9f};
-        return hypothesis;
-    });
+    recogniser.setModelPass(heardVeloRa({10}));
     std::atomic<int> spotted{0};
     recogniser.setKeywordPass([&](const CtcKeywordSpotter&, std::span<const float>, const CustomVocabularyContext&) {
         ++spotted;
         return SpotKeywordsResult{};
     });
-    auto updates = recogniser.transcriptionUpdates();
-    recogniser.start();
-    for (const auto& buffer : captureBuffers(std::vector<float>(272000, 0.0f), false))
-        recogniser.streamAudio(buffer);
-    const auto update = updates.receive();
+    const auto update = firstWindowOfSilence(recogniser);
     ASSERT_TRUE(update);
     EXPECT_TRUE(update->isConfirmed);
     EXPECT_TRUE(update->tokenTimings.empty());
@@ -234,6 +249,68 @@ TEST(SlidingWindowEndToEnd, ATokenizerThatDoesNotLoadLeavesNoRescorerAndTheFinal
     for (const auto& buffer : captureBuffers(spokenAudio(recording(), recordingSamples), false))
         recogniser.streamAudio(buffer);
     EXPECT_EQ(recogniser.finish(), wordsText(0, 22, false) + " whiskey");
+}
+
+TEST(SlidingWindowEndToEnd, TheTokenizerComesFromTheFolderTheCtcModelsCameFrom)
+{
+    const struct {
+        const char* name;
+        bool ownTokenizer;
+        bool defaultTokenizer;
+    } cases[] = {
+        {"only the set's own folder has one", true, false},
+        {"only the default folder has one", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::testsupport::PrivateUserFolders userFolders;
+        const platform::TemporaryFolder folder;
+        if (c.defaultTokenizer)
+            ctcTiny::writeRepository(CtcModels::defaultCacheDirectory(CtcModelVariant::ctc110m));
+        ctcTiny::Repository repository;
+        repository.withTokenizer = c.ownTokenizer;
+        ctcTiny::writeRepository(folder.path() / "ctc", repository);
+        const auto models = CtcModels::loadDirect(folder.path() / "ctc", CtcModelVariant::ctc110m);
+        CustomVocabularyContext vocabulary;
+        vocabulary.terms.emplace_back("VeloRA");
+        SlidingWindowAsrManager recogniser;
+        if (c.ownTokenizer)
+            EXPECT_NO_THROW(recogniser.configureVocabularyBoosting(vocabulary, models));
+        else
+            EXPECT_THROW(recogniser.configureVocabularyBoosting(vocabulary, models), CtcTokenizerError);
+    }
+}
+
+TEST(SlidingWindowEndToEnd, AReconfigurationWhoseTokenizerFailsKeepsTheBoostingItHad)
+{
+    SlidingTinyWorld world;
+    const platform::TemporaryFolder folder;
+    ctcTiny::Repository withoutTokenizer;
+    withoutTokenizer.withTokenizer = false;
+    ctcTiny::writeRepository(folder.path() / "other", withoutTokenizer);
+    const auto other = CtcModels::loadDirect(folder.path() / "other", CtcModelVariant::ctc06b);
+    CustomVocabularyContext otherVocabulary;
+    otherVocabulary.terms.emplace_back("Quorbin");
+
+    SlidingWindowAsrManager recogniser;
+    recogniser.configureVocabularyBoosting(world.vocabulary(), *world.ctcModels);
+    EXPECT_THROW(recogniser.configureVocabularyBoosting(otherVocabulary, other), CtcTokenizerError);
+    recogniser.loadModels(world.models);
+    recogniser.setModelPass(heardVeloRa({10, 11}));
+    // What the confirmed window is spotted with.
+    std::mutex seenMutex;
+    std::vector<std::pair<CtcModelVariant, std::string>> seen;
+    recogniser.setKeywordPass([&](const CtcKeywordSpotter& spotter, std::span<const float>, const CustomVocabularyContext& vocabulary) {
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(spotter.models().variant(), vocabulary.terms.front().text());
+        return SpotKeywordsResult{};
+    });
+    const auto update = firstWindowOfSilence(recogniser);
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->isConfirmed);
+    recogniser.cancel();
+    std::lock_guard lock(seenMutex);
+    EXPECT_EQ(seen, (std::vector<std::pair<CtcModelVariant, std::string>>{{CtcModelVariant::ctc110m, "VeloRA"}}));
 }
 
 TEST(SlidingWindowEndToEnd, TheSetUpLineTellsLargeVocabulariesFromSmallOnes)

@@ -67,9 +67,9 @@ inline std::vector<decoders::ScriptedFrame> script(const std::map<size_t, float>
     return rows;
 }
 
-// The set in `folder`; its preprocessor takes up to `maxSamples` when given.
-inline AsrModels writeTinySet(const std::filesystem::path& folder, const std::map<size_t, float>& probabilities = {},
-    std::optional<int64_t> maxSamples = 432000)
+// The set in `folder`; its preprocessor's audio_signal declares `audioSignal`.
+inline AsrModels writeTinySet(const std::filesystem::path& folder, const std::map<size_t, float>& probabilities,
+    const platform::MultiArrayConstraint& audioSignal)
 {
     const auto parts = folder / "parts";
     frontEnds::Repository repository{vocabularyJson()};
@@ -78,8 +78,15 @@ inline AsrModels writeTinySet(const std::filesystem::path& folder, const std::ma
     const auto set = folder / folderName(AsrModelVersion::v3);
     frontEnds::writeRepository(AsrModelVersion::v3, set, repository);
     std::filesystem::remove_all(set / std::string(ModelNames::ASR::preprocessorFile));
-    frontEnds::writePreprocessor(set, maxSamples);
+    frontEnds::writePreprocessor(set, audioSignal);
     return AsrModels::load(set, std::nullopt, AsrModelVersion::v3);
+}
+
+// The set in `folder`; its preprocessor takes up to `maxSamples` when given.
+inline AsrModels writeTinySet(const std::filesystem::path& folder, const std::map<size_t, float>& probabilities = {},
+    std::optional<int64_t> maxSamples = 432000)
+{
+    return writeTinySet(folder, probabilities, frontEnds::audioSignalUpTo(maxSamples));
 }
 
 // Level runs of three frames: (first frame, level).

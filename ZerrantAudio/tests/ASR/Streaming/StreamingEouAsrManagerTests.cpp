@@ -271,8 +271,100 @@ TEST_F(StreamingEouTest, FailuresKeepTheWindowPending)
         EXPECT_EQ(std::string(error.what()), "ASR processing failed: Missing encoder output");
     }
     EXPECT_EQ(engine.pendingSampleCount(), 2560);
-    // The caches the result held were taken.
-    EXPECT_EQ(engine.attentionCacheLength(), 1);
+    // The caches the result held are not kept for a window still pending.
+    EXPECT_EQ(engine.attentionCacheLength(), 0);
+}
+
+TEST_F(StreamingEouTest, AFailedWindowLeavesTheStreamAsItWasAndFailsAlikeAgain)
+{
+    // A first window of one word, then a window of another that fails. The
+    // encoder's faults fail the first window already.
+    const struct {
+        const char* name;
+        std::string missingOutput;
+        int64_t encodedRank;
+        std::optional<int64_t> failWhenFed;
+        std::string failure;
+        int64_t windowsBefore;
+    } cases[] = {
+        {"no encoder output", "encoded_output", 3, std::nullopt, "ASR processing failed: Missing encoder output", 0},
+        {"a flat encoder output", "", 2, std::nullopt,
+            "ASR processing failed: Encoder output of streaming_encoder has shape [1, 64], expected [1, H, T]", 0},
+        {"an encoder output of rank 4", "", 4, std::nullopt,
+            "ASR processing failed: Encoder output of streaming_encoder has shape [1, 1, 4, 16], expected [1, H, T]", 0},
+        // The second word comes out, then the decoder fed it fails.
+        {"a decoder failing after a token", "", 3, 8, "scripted failure", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        streamingTiny::EouModelSet set;
+        set.chunkSize = StreamingChunkSize::ms1280;
+        set.script = toneScript();
+        set.missingOutput = c.missingOutput;
+        set.encodedRank = c.encodedRank;
+        set.failWhenFed = c.failWhenFed;
+        StreamingEouAsrManager engine({}, StreamingChunkSize::ms1280, 1280, true);
+        engine.loadModels(set.write(home.path() / ("set" + std::to_string(++sets))));
+        std::vector<std::string> partials;
+        engine.setPartialCallback([&](const std::string& text) { partials.push_back(text); });
+        feed(engine, streamingTiny::tone(wordTone, 1.28));
+        feed(engine, streamingTiny::tone(secondWordTone, 1.28));
+        const auto dump = home.path() / "features.json";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            try {
+                engine.processBufferedAudio();
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception& error) {
+                EXPECT_NE(std::string(error.what()).find(c.failure), std::string::npos) << error.what();
+            }
+            EXPECT_EQ(engine.processedChunks(), c.windowsBefore);
+            EXPECT_EQ(engine.attentionCacheLength(), c.windowsBefore);
+            EXPECT_EQ(engine.totalSamplesProcessed(), c.windowsBefore * 20480);
+            EXPECT_EQ(engine.pendingSampleCount(), 40960 - c.windowsBefore * 20480);
+            EXPECT_EQ(engine.currentTranscript(), c.windowsBefore ? "w7" : "");
+            EXPECT_EQ(partials, std::vector<std::string>(static_cast<size_t>(c.windowsBefore), "w7"));
+            engine.dumpDebugFeatures(dump);
+            EXPECT_EQ(platform::parseJson(platform::readFile(dump))["count"].get<int64_t>(), c.windowsBefore * 128 * 129);
+        }
+    }
+}
+
+TEST_F(StreamingEouTest, AWindowWhoseCallbackFailedIsDecodedAgainFromWhereItBegan)
+{
+    // The partial callback, then the end-of-utterance callback, throws once.
+    for (const bool partial : {true, false}) {
+        SCOPED_TRACE(partial ? "partial" : "end of utterance");
+        auto engine = loadedEngine(StreamingChunkSize::ms1280);
+        int failures = 1;
+        std::vector<std::string> partials;
+        std::vector<std::string> confirmations;
+        const auto failOnce = [&](std::vector<std::string>& calls, const std::string& text) {
+            calls.push_back(text);
+            if (failures-- > 0)
+                throw std::runtime_error("callback failed");
+        };
+        if (partial)
+            engine->setPartialCallback([&](const std::string& text) { failOnce(partials, text); });
+        else
+            engine->setEouCallback([&](const std::string& text) { failOnce(confirmations, text); });
+        feed(*engine, streamingTiny::tone(wordTone, 1.28));
+        feed(*engine, streamingTiny::tone(eouTone, 1.28 * 2));
+        EXPECT_THROW(engine->processBufferedAudio(), std::runtime_error);
+        EXPECT_EQ(engine->processedChunks(), partial ? 0 : 2);
+        EXPECT_FALSE(engine->eouDetected());
+        engine->processBufferedAudio();
+
+        // As a stream whose callbacks never failed, each callback once more.
+        EXPECT_EQ(engine->processedChunks(), 3);
+        EXPECT_EQ(engine->attentionCacheLength(), 3);
+        EXPECT_EQ(engine->totalSamplesProcessed(), 3 * 20480);
+        EXPECT_TRUE(engine->eouDetected());
+        const std::vector<std::string> twice{"w7", "w7"};
+        EXPECT_EQ(partials, partial ? twice : std::vector<std::string>());
+        EXPECT_EQ(confirmations, partial ? std::vector<std::string>() : twice);
+        EXPECT_EQ(engine->finish(), "w7");
+    }
 }
 
 TEST_F(StreamingEouTest, DisplayNameShowsTheWindow)

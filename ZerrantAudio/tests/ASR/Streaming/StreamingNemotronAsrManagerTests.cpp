@@ -151,6 +151,10 @@ TEST_F(NemotronTest, DecodingOutcomes)
         {"no decoder_out", {.missingOutput = "decoder_out"}, "", "ASR processing failed: Decoder failed", false},
         {"no h_out", {.missingOutput = "h_out"}, "", "ASR processing failed: Decoder failed", false},
         {"no logits", {.missingOutput = "logits"}, "", "ASR processing failed: Joint failed", false},
+        {"a flat encoder output", {.encodedRank = 2}, "",
+            "ASR processing failed: Encoder output of encoder_int8 has shape [1, 242], expected [1, H, T]", false},
+        {"an encoder output of rank 4", {.encodedRank = 4}, "",
+            "ASR processing failed: Encoder output of encoder_int8 has shape [1, 1, 2, 121], expected [1, H, T]", false},
     };
     for (const auto& c : cases) {
         auto [models, config] = loaded(c.set);
@@ -232,6 +236,59 @@ TEST_F(NemotronTest, FinishPadsTheRestWithZerosAndDecodesEveryChunk)
     feed(*all, framesOf(values));
     EXPECT_EQ(all->finish(), "0 3 0");
     EXPECT_EQ(all->processedChunks(), 3);
+}
+
+// A chunk of 3s, then one of 5s and 6s: "0 3", then "5 6" (the first
+// chunk's cached frames of 3 follow its last token, 3, and so are blanks).
+std::vector<float> twoChunks()
+{
+    std::vector<float> values(112, 3.0f);
+    values.resize(168, 5.0f);
+    values.resize(224, 6.0f);
+    return framesOf(values);
+}
+
+TEST_F(NemotronTest, AChunkThatFailsMidwayKeepsNoneOfItsTokensAndFailsAlikeAgain)
+{
+    // The decoder fails when fed 6, right after the second chunk emitted it.
+    auto made = engine({.failWhenFed = 6});
+    std::vector<std::string> partials;
+    made->setPartialCallback([&](const std::string& text) { partials.push_back(text); });
+    feed(*made, twoChunks());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            made->processBufferedAudio();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find("scripted failure"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(made->currentTranscript(), "0 3");
+        EXPECT_EQ(partials, std::vector<std::string>{"0 3"});
+        EXPECT_EQ(made->lastToken(), 3);
+        EXPECT_EQ(made->processedChunks(), 1);
+        EXPECT_EQ(made->pendingSampleCount(), 17920);
+    }
+}
+
+TEST_F(NemotronTest, AChunkWhoseCallbackFailedIsDecodedAgainFromWhereItBegan)
+{
+    auto made = engine();
+    int calls = 0;
+    std::vector<std::string> partials;
+    made->setPartialCallback([&](const std::string& text) {
+        partials.push_back(text);
+        if (++calls == 2)
+            throw std::runtime_error("callback failed");
+    });
+    feed(*made, twoChunks());
+    EXPECT_THROW(made->processBufferedAudio(), std::runtime_error);
+    EXPECT_EQ(made->currentTranscript(), "0 3");
+    made->processBufferedAudio();
+    EXPECT_EQ(partials, (std::vector<std::string>{"0 3", "0 3 5 6", "0 3 5 6"}));
+    EXPECT_EQ(made->processedChunks(), 2);
+    EXPECT_EQ(made->lastToken(), 6);
+    EXPECT_EQ(made->finish(), "0 3 5 6");
 }
 
 TEST_F(NemotronTest, NothingRunsWithoutModelsOrAudio)
