@@ -7,7 +7,8 @@ import VondrelMac
 // A folder's row: its symbol, its name on one line (or, while the sidebar
 // renames it, a plain field holding the rename text, committed by Return)
 // and its count; while selected tinted in the folder's colour. A right
-// click or the menu key asks for the folder's menu.
+// click or the menu key asks for the folder's menu. The field takes the
+// keys as it opens, its text selected, so typing replaces the name.
 SidebarRowButton {
     id: row
 
@@ -23,6 +24,19 @@ SidebarRowButton {
 
     text: name
     tint: color
+
+    // Asked again once the menu that began the rename has closed, as a
+    // closing popup may hand the focus back.
+    function focusRenameField() {
+        if (!row.isRenaming)
+            return
+        renameField.forceActiveFocus()
+        renameField.selectAll()
+    }
+    onIsRenamingChanged: {
+        if (isRenaming)
+            focusRenameField()
+    }
 
     Keys.onMenuPressed: row.menuRequested(row.leftPadding, row.height)
 
@@ -59,6 +73,7 @@ SidebarRowButton {
             color: row.isSelected ? row.theme.text : row.theme.textSecondary
         }
         TextField {
+            id: renameField
             objectName: "renameField"
             Layout.fillWidth: true
             visible: row.isRenaming
