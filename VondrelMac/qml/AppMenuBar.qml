@@ -12,7 +12,19 @@ MenuBar {
 
     Component {
         id: menuComponent
-        Menu {}
+        Menu {
+            id: menu
+            // As wide as its widest item, so no title or key is cut short.
+            width: {
+                let widest = 200
+                for (let i = 0; i < menu.count; ++i) {
+                    const item = menu.itemAt(i)
+                    if (item)
+                        widest = Math.max(widest, item.implicitWidth)
+                }
+                return widest + menu.leftPadding + menu.rightPadding
+            }
+        }
     }
     Component {
         id: itemComponent

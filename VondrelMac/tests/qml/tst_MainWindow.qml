@@ -65,6 +65,7 @@ TestCase {
     function test_2a_itemsShowTheirKeys_data() {
         return [
             { tag: "New Recording", menu: 1, id: "newRecording", keys: "Ctrl+R" },
+            { tag: "Export as PDF…", menu: 1, id: "exportPDF", keys: "Ctrl+Alt+Shift+E" },
             { tag: "Find…", menu: 2, id: "find", keys: "Ctrl+F" },
             { tag: "Zoom Out", menu: 3, id: "zoomOut", keys: "Ctrl+\u2212" },
             { tag: "Command Palette…", menu: 3, id: "commandPalette", keys: "Ctrl+K" },
@@ -74,10 +75,15 @@ TestCase {
         ]
     }
     function test_2a_itemsShowTheirKeys(data) {
-        const key = findChild(menuItem(data.menu, data.id), "menuItemKeyText")
+        const item = menuItem(data.menu, data.id)
+        const key = findChild(item, "menuItemKeyText")
         verify(key, "a key text on " + data.tag)
         compare(key.text, data.keys)
         compare(key.text, keyTable.keyTextFor(data.id))
+        // The menu is wide enough for its title and key, uncut.
+        const menu = window.menuBar.menuAt(data.menu)
+        verify(menu.width - menu.leftPadding - menu.rightPadding >= item.implicitWidth,
+               menu.width + " for an item of " + item.implicitWidth)
     }
 
     function test_3_exportItemsFollowTheSelectedRecording() {
