@@ -25,18 +25,15 @@ SidebarRowButton {
     text: name
     tint: color
 
-    // Asked again once the menu that began the rename has closed, as a
+    // Each request gives the rename field the keys with its text selected;
+    // asked again once the menu that began the rename has closed, as a
     // closing popup may hand the focus back.
+    property int renameFocusRequests: 0
     function focusRenameField() {
-        if (!row.isRenaming)
-            return
-        renameField.forceActiveFocus()
-        renameField.selectAll()
+        if (row.isRenaming)
+            ++row.renameFocusRequests
     }
-    onIsRenamingChanged: {
-        if (isRenaming)
-            focusRenameField()
-    }
+    onIsRenamingChanged: focusRenameField()
 
     Keys.onMenuPressed: row.menuRequested(row.leftPadding, row.height)
 
@@ -73,8 +70,8 @@ SidebarRowButton {
             color: row.isSelected ? row.theme.text : row.theme.textSecondary
         }
         TextField {
-            id: renameField
             objectName: "renameField"
+            readonly property int focusRequests: row.renameFocusRequests
             Layout.fillWidth: true
             visible: row.isRenaming
             padding: 0
@@ -88,6 +85,10 @@ SidebarRowButton {
             Accessible.name: "Folder name"
             onTextEdited: row.sidebarModel.renamingText = text
             onAccepted: row.sidebarModel.commitRename(row.value)
+            onFocusRequestsChanged: {
+                forceActiveFocus()
+                selectAll()
+            }
         }
         SidebarCount {
             objectName: "rowCount"
