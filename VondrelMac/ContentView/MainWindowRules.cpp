@@ -51,6 +51,18 @@ QStringList MainWindowRules::sidebarFilters()
     return rawValues<SidebarFilter>();
 }
 
+QString MainWindowRules::emptyListHeading(const QString& filter, const QString& value)
+{
+    switch (fromRawValue<SidebarFilter>(filter.toStdString()).value_or(SidebarFilter::all)) {
+    case SidebarFilter::folder: return QStringLiteral("This folder is empty.");
+    case SidebarFilter::calls: return QStringLiteral("No calls yet.");
+    case SidebarFilter::memos: return QStringLiteral("No voice memos yet.");
+    case SidebarFilter::person: return QStringLiteral("No recordings with %1.").arg(value);
+    case SidebarFilter::all: break;
+    }
+    return QStringLiteral("Your library is empty.");
+}
+
 double MainWindowRules::zoomedIn(double level)
 {
     return std::min(zoomMaxValue, level + zoomStepValue);

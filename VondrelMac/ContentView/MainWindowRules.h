@@ -84,6 +84,12 @@ public:
     Q_INVOKABLE static bool isTitleHidden(double minY) { return minY < titleHiddenBelowY; }
     Q_INVOKABLE static bool titleHiddenChanges(double minY, bool hidden) { return isTitleHidden(minY) != hidden; }
 
+    // The empty list's heading for the sidebar's `filter` (a raw value) and
+    // its `value` (a person's name): "Your library is empty." only where the
+    // filter admits every recording; a folder, the calls, the voice memos or
+    // a person that has none says so.
+    Q_INVOKABLE static QString emptyListHeading(const QString& filter, const QString& value);
+
     // "m:ss" with the minutes counting on past an hour; a negative count shows 0:00.
     Q_INVOKABLE static QString elapsedTimeLabel(qint64 seconds);
 

@@ -7,12 +7,12 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Records/SearchResult.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
+#include "VondrelMac/Records/SpeakerMap.h"
 
 #include "VondrelMac/Environment/QmlForms.h"
 
 #include <QVariantMap>
 
-#include <algorithm>
 
 namespace vondrel {
 
@@ -50,7 +50,7 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
         return {};
     const uint64_t revision = store_->revision();
     const auto& titles = loweredTexts_.titles(allRecordings(), revision);
-    const auto& transcripts = loweredTexts_.transcripts(transcriptByRecording(), revision);
+    const auto& transcripts = loweredTexts_.transcripts(transcriptByRecording(), speakerNamesByRecording(), revision);
     const auto& notes = loweredTexts_.notes(notesByRecording(), revision);
     const auto holds = [&](const std::string& lowered) { return lowered.find(q) != std::string::npos; };
 
@@ -63,12 +63,22 @@ std::vector<SearchResult> LibraryArea::search(std::string_view query) const
         if (holds(titles[position]))
             result(SearchResult::MatchType::title, recording.title);
         if (const auto turns = transcripts.find(recording.id); turns != transcripts.end()) {
+            // The first turn that says the query or whose speaker is called
+            // so: people are found by the names they go by now.
             const auto& lowered = turns->second;
-            const auto hit = std::find_if(lowered.begin(), lowered.end(), holds);
-            if (hit != lowered.end()) {
-                const TranscriptTurn& turn = transcriptByRecording().at(recording.id)[size_t(hit - lowered.begin())];
+            for (size_t index = 0; index < lowered.texts.size(); ++index) {
+                const size_t at = lowered.texts[index].find(q);
+                if (at == std::string::npos && !holds(lowered.speakers[index]))
+                    continue;
+                const TranscriptTurn& turn = transcriptByRecording().at(recording.id)[index];
+                const auto names = speakerNamesByRecording().find(recording.id);
+                const std::string& speaker =
+                    currentSpeakerName(turn, names != speakerNamesByRecording().end() ? &names->second : nullptr);
+                // Only the name matched: the name, then the opening of the turn.
                 result(SearchResult::MatchType::transcript,
-                    searchSnippet(searchSnippetSource(turn.text, hit->find(q) + q.size()), q, turn.speakerLabel));
+                    at == std::string::npos ? speaker + ": " + searchSnippet(searchSnippetSource(turn.text, 0), q, std::nullopt)
+                                            : searchSnippet(searchSnippetSource(turn.text, at + q.size()), q, speaker));
+                break;
             }
         }
         if (const auto lowered = notes.find(recording.id); lowered != notes.end()) {

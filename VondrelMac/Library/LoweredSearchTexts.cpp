@@ -4,6 +4,7 @@
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelMac/Records/SpeakerMap.h"
 
 namespace vondrel {
 
@@ -26,15 +27,21 @@ const std::vector<std::string>& LoweredSearchTexts::titles(const std::vector<Rec
     });
 }
 
-const LoweredSearchTexts::ByRecording<std::vector<std::string>>& LoweredSearchTexts::transcripts(
-    const ByRecording<std::vector<TranscriptTurn>>& turns, uint64_t revision)
+const LoweredSearchTexts::ByRecording<LoweredSearchTexts::Turns>& LoweredSearchTexts::transcripts(
+    const ByRecording<std::vector<TranscriptTurn>>& turns, const ByRecording<SpeakerMap<std::string>>& speakerNames,
+    uint64_t revision)
 {
-    return refreshed(transcripts_, turns, revision, [](const auto& byRecording, auto& texts) {
+    return refreshed(transcripts_, turns, revision, [&](const auto& byRecording, auto& texts) {
         for (const auto& [id, list] : byRecording) {
-            auto& lowered = texts[id];
-            lowered.reserve(list.size());
-            for (const auto& turn : list)
-                lowered.push_back(platform::lowercased(turn.text));
+            const auto stored = speakerNames.find(id);
+            const SpeakerMap<std::string>* names = stored != speakerNames.end() ? &stored->second : nullptr;
+            Turns& lowered = texts[id];
+            lowered.texts.reserve(list.size());
+            lowered.speakers.reserve(list.size());
+            for (const auto& turn : list) {
+                lowered.texts.push_back(platform::lowercased(turn.text));
+                lowered.speakers.push_back(platform::lowercased(currentSpeakerName(turn, names)));
+            }
         }
     });
 }

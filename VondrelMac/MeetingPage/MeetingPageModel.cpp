@@ -40,19 +40,22 @@ MeetingPageModel::MeetingPageModel(QObject* parent)
 
 // ---- The rules ------------------------------------------------------------------------------
 
-QStringList MeetingPageModel::speakerNamesOf(const std::vector<TranscriptTurn>& turns, const SpeakerMap<std::string>& stored)
+MeetingPageModel::NamedSpeakers MeetingPageModel::speakerNamesOf(
+    const std::vector<TranscriptTurn>& turns, const SpeakerMap<std::string>& stored)
 {
-    QStringList names;
+    NamedSpeakers speakers;
     std::set<int64_t> met;
     for (const auto& turn : turns) {
         if (!met.insert(turn.speakerLocalID).second)
             continue;
         const auto given = stored.find(turn.speakerLocalID);
         const std::string& name = given != stored.end() ? given->second : turn.speakerLabel;
-        if (name != "Me")
-            names << text(name);
+        if (name != "Me") {
+            speakers.names << text(name);
+            speakers.ids << static_cast<int>(turn.speakerLocalID);
+        }
     }
-    return names;
+    return speakers;
 }
 
 std::optional<std::set<int64_t>> MeetingPageModel::editedLinesOf(const NotesContent* notes)
@@ -190,7 +193,9 @@ void MeetingPageModel::readTranscript()
     }
     bool changed = replaced(turns_, library_ ? library_->transcriptTurns(recordingIDText_) : QVariantList());
     changed |= replaced(speakerCount_, static_cast<int>(MeetingPageRules::detectedSpeakerCount(*turns)));
-    changed |= replaced(speakerNames_, speakerNamesOf(*turns, *names));
+    auto speakers = speakerNamesOf(*turns, *names);
+    changed |= replaced(speakerNames_, std::move(speakers.names));
+    changed |= replaced(speakerIDs_, std::move(speakers.ids));
     changed |= replaced(hasSpeech_, processing_ && id_ && processing_->hasUsableTranscript(*id_));
     if (changed)
         emit transcriptChanged();
@@ -231,6 +236,11 @@ void MeetingPageModel::readBadge()
 QStringList MeetingPageModel::speakerChipNames() const
 {
     return MeetingPageRules::speakerChipNames(speakerNames_);
+}
+
+QList<int> MeetingPageModel::speakerChipIDs() const
+{
+    return speakerIDs_.mid(0, speakerChipNames().size());
 }
 
 QList<int> MeetingPageModel::editedLines() const

@@ -64,6 +64,9 @@ class MeetingPageModel : public QObject {
     Q_PROPERTY(QStringList speakerNames READ speakerNames NOTIFY transcriptChanged)
     // The ones the chip row shows.
     Q_PROPERTY(QStringList speakerChipNames READ speakerChipNames NOTIFY transcriptChanged)
+    // The speaker id of each chip, by which it takes the colour the
+    // transcript gives that speaker.
+    Q_PROPERTY(QList<int> speakerChipIDs READ speakerChipIDs NOTIFY transcriptChanged)
     // The transcript holds speech (not only silence).
     Q_PROPERTY(bool hasSpeech READ hasSpeech NOTIFY transcriptChanged)
 
@@ -104,6 +107,7 @@ public:
     int speakerCount() const { return speakerCount_; }
     const QStringList& speakerNames() const { return speakerNames_; }
     QStringList speakerChipNames() const;
+    QList<int> speakerChipIDs() const;
     bool hasSpeech() const { return hasSpeech_; }
     const QString& typedNotes() const { return typedNotes_; }
     const QString& enhancedNotes() const { return enhancedNotes_; }
@@ -118,8 +122,13 @@ public:
     // ---- The rules, over the library's values --------------------------------------
     // The names in the order their speakers first speak: the stored name of
     // the id, else the label of its first turn. A name "Me" is left out (its
-    // id still counts as met); two ids with one name give two entries.
-    static QStringList speakerNamesOf(const std::vector<TranscriptTurn>& turns, const SpeakerMap<std::string>& stored);
+    // id still counts as met); two ids with one name give two entries. Each
+    // name's speaker id is at its place in `ids`.
+    struct NamedSpeakers {
+        QStringList names;
+        QList<int> ids;
+    };
+    static NamedSpeakers speakerNamesOf(const std::vector<TranscriptTurn>& turns, const SpeakerMap<std::string>& stored);
     // The lines of the summary changed from the generated one: none unless
     // the notes have a non-empty original and a summary.
     static std::optional<std::set<int64_t>> editedLinesOf(const NotesContent* notes);
@@ -162,6 +171,7 @@ private:
     QVariantList turns_;
     int speakerCount_ = 0;
     QStringList speakerNames_;
+    QList<int> speakerIDs_;
     bool hasSpeech_ = false;
     QString typedNotes_;
     QString enhancedNotes_;

@@ -57,7 +57,7 @@ QVariantList MenuCommands::menus() const
         QVariantList items;
         for (const auto& entry : menu.items)
             items << QVariantMap{{"id", entry.id}, {"kind", kinds[static_cast<int>(entry.kind)]}, {"title", entry.title},
-                {"shortcut", entry.shortcut}};
+                {"shortcut", entry.shortcut}, {"keyText", MenuLayout::keyText(entry.shortcut)}};
         result << QVariantMap{{"title", menu.title}, {"items", items}};
     }
     return result;

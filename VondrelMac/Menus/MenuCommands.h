@@ -44,7 +44,8 @@ class MenuCommands : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // [{title, items: [{id, kind: "item" | "divider" | "section", title, shortcut}]}]
+    // [{title, items: [{id, kind: "item" | "divider" | "section", title, shortcut, keyText}]}]:
+    // shortcut is the portable key sequence, keyText how the item shows it.
     Q_PROPERTY(QVariantList menus READ menus CONSTANT)
     // Raised whenever a title, enabled state or check mark may have changed.
     Q_PROPERTY(int revision READ revision NOTIFY changed)

@@ -27,7 +27,9 @@ const QHash<int, QByteArray>& paletteRoles()
 
 // The palette's actions in order: the row's action name, its symbol, its
 // label (the first one's while nothing records) and the menu command whose
-// binding is its hint.
+// binding is its hint: the one of the menu item of the same name, so that
+// "New Recording" shows the key the File menu and the shortcuts card give
+// it, and "Stop Recording" the Recording menu's.
 struct PaletteAction {
     const char* name;
     const char* icon;
@@ -36,7 +38,7 @@ struct PaletteAction {
 };
 
 constexpr PaletteAction paletteActions[] = {
-    {"toggleRecording", "mic.fill", "New Recording", "toggleRecording"},
+    {"toggleRecording", "mic.fill", "New Recording", "newRecording"},
     {"importAudio", "square.and.arrow.down", "Import Audio", "importAudio"},
     {"aiModels", "cpu", "AI Models", "aiModels"},
     {"search", "magnifyingglass", "Search", "find"},
@@ -117,13 +119,15 @@ void PaletteModel::recompute()
     }
     const bool isRecording = state_ && state_->recording().isRecording();
     for (const auto& action : paletteActions) {
-        const std::string label = action.name == std::string_view("toggleRecording") && isRecording ? "Stop Recording" : action.label;
+        const bool stops = action.name == std::string_view("toggleRecording") && isRecording;
+        const std::string label = stops ? "Stop Recording" : action.label;
+        const char* command = stops ? "toggleRecording" : action.command;
         if (!matches(label))
             continue;
         items << QVariantMap{{"id", QString::fromLatin1("action/") + action.name}, {"kind", "action"}, {"section", "ACTIONS"},
             {"recordingID", QString()}, {"title", QString::fromStdString(label)}, {"detail", QString()},
             {"icon", action.icon}, {"source", QString()},
-            {"shortcut", MenuLayout::keyText(MenuLayout::shortcut(action.command))}};
+            {"shortcut", MenuLayout::keyText(MenuLayout::shortcut(command))}};
     }
     recordingCount_ = recordings;
     setItems(items);

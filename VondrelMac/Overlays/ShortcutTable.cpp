@@ -3,6 +3,9 @@
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelMac/Records/MenuLayout.h"
 
+#include <QStringList>
+#include <QVariantMap>
+
 namespace vondrel {
 
 const std::vector<ShortcutTable::Row>& ShortcutTable::rows()
@@ -40,9 +43,48 @@ const std::vector<ShortcutTable::Row>& ShortcutTable::rows()
     return table;
 }
 
+const std::vector<ShortcutTable::Listing>& ShortcutTable::settingsListing()
+{
+    // "Search" is the search across meetings, as the palette's action of
+    // that name; the palette that Control-K opens is named apart.
+    static const std::vector<Listing> listing = {
+        {"Toggle recording", {"toggleRecording"}},
+        {"Search", {"find"}},
+        {"Command palette", {"commandPalette"}},
+        {"Import audio", {"importAudio"}},
+        {"Settings", {"settings"}},
+        {"Zoom in / out", {"zoomIn", "zoomOut"}},
+    };
+    return listing;
+}
+
 QString ShortcutTable::keyTextFor(const QString& command)
 {
     return MenuLayout::keyText(MenuLayout::shortcut(command));
+}
+
+QString ShortcutTable::labelFor(const QString& command)
+{
+    for (const Row& row : rows())
+        if (row.command == command)
+            return row.label;
+    for (const auto& menu : MenuLayout::menus())
+        for (const auto& entry : menu.items)
+            if (entry.kind == MenuLayout::Item::Kind::item && entry.id == command)
+                return entry.title.endsWith(QChar(0x2026)) ? entry.title.chopped(1) : entry.title;
+    return {};
+}
+
+QVariantList ShortcutTable::settingsList()
+{
+    QVariantList list;
+    for (const Listing& line : settingsListing()) {
+        QStringList keys;
+        for (const QString& command : line.commands)
+            keys << keyTextFor(command);
+        list << QVariantMap{{"action", line.label}, {"keys", keys.join(QStringLiteral(" / "))}};
+    }
+    return list;
 }
 
 int ShortcutTable::rowCount(const QModelIndex& parent) const

@@ -1,6 +1,7 @@
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include "Platform/Text/Regex.h"
+#include "Platform/Text/TextCase.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelCore/Theme/VondrelFonts.h"
@@ -41,6 +42,30 @@ std::vector<qsizetype> graphemeBoundaries(
     return boundaries;
 }
 
+// The text with each run of blanks that holds a line break made one space:
+// a snippet shown on two lines then holds its match however many lines the
+// text around it had.
+QString onOneLine(const QString& text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        bool breaks = false;
+        while (end < text.size() && text[end].isSpace()) {
+            breaks |= text[end] == u'\n' || text[end] == u'\r' || text[end] == QChar(0x2028) || text[end] == QChar(0x2029);
+            ++end;
+        }
+        if (end == i) {
+            line += text[i++];
+            continue;
+        }
+        line += breaks ? QString(u' ') : text.mid(i, end - i);
+        i = end;
+    }
+    return line;
+}
+
 bool startsWith(const QString& line, std::initializer_list<const char*> prefixes)
 {
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const char* p) { return line.startsWith(QLatin1String(p)); });
@@ -74,8 +99,10 @@ std::string formatDuration(int64_t seconds)
 std::string searchSnippet(std::string_view text, std::string_view query, const std::optional<std::string>& speaker)
 {
     const QString original = toQString(text);
-    const QString lowered = original.toLower();
-    const qsizetype match = lowered.indexOf(toQString(query).toLower());
+    // Lower-cased as the search does it, so the match it found is the one
+    // found here (a word-final sigma lower-cases to its final form there).
+    const QString lowered = toQString(platform::lowercased(text));
+    const qsizetype match = lowered.indexOf(toQString(platform::lowercased(query)));
     // Characters are counted only as far as the snippet reaches: a long
     // note's tail costs nothing.
     const auto slice = [&](const std::vector<qsizetype>& characters, size_t from, size_t to) {
@@ -89,7 +116,7 @@ std::string searchSnippet(std::string_view text, std::string_view query, const s
     };
     if (match < 0) {
         const auto [characters, length] = charactersUpTo(80);
-        return slice(characters, 0, std::min<size_t>(80, length)).toStdString();
+        return onOneLine(slice(characters, 0, std::min<size_t>(80, length))).toStdString();
     }
 
     const auto loweredCharacters = graphemeBoundaries(lowered, match);
@@ -107,7 +134,7 @@ std::string searchSnippet(std::string_view text, std::string_view query, const s
         snippet.append(QChar(0x2026));
     if (speaker)
         snippet = toQString(*speaker) + QStringLiteral(": ") + snippet;
-    return snippet.toStdString();
+    return onOneLine(snippet).toStdString();
 }
 
 std::vector<LiveSuggestion> parseLiveSuggestions(std::string_view answer, std::chrono::system_clock::time_point now)

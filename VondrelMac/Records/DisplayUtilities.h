@@ -32,10 +32,11 @@ std::string transcriptionFailedText(std::string_view reason);
 // current locale and time zone.
 std::string formatClockTime(std::chrono::system_clock::time_point time);
 
-// The text around the first case-insensitive match of `query`: 30 characters
-// (grapheme clusters) either side, "…" where it was cut, prefixed with
-// "<speaker>: " when a speaker is given. Without a match, the first 80
-// characters.
+// The text around the first case-insensitive match of `query` (lower-cased
+// as platform::lowercased does): 30 characters (grapheme clusters) either
+// side, "…" where it was cut, prefixed with "<speaker>: " when a speaker is
+// given. Without a match, the first 80 characters. On one line: each run of
+// blanks holding a line break is one space.
 std::string searchSnippet(std::string_view text, std::string_view query, const std::optional<std::string>& speaker);
 
 // Reads the live-insight answer of the text model: headed sections ("KEY

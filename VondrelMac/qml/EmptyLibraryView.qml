@@ -3,8 +3,9 @@ import VondrelCore
 import VondrelMac
 
 // What the home screen shows when the sidebar's filter admits no recording:
-// the dictionary card, a line saying the library is empty, how recording
-// starts, and buttons to record or import. Its texts follow the zoom.
+// the dictionary card, a line saying what is empty (the library, or the
+// folder, calls, memos or person the filter names), how recording starts,
+// and buttons to record or import. Its texts follow the zoom.
 Item {
     id: empty
 
@@ -14,11 +15,16 @@ Item {
     readonly property real zoom: VondrelZoom.factor
     readonly property font headingFont: VondrelFonts.serifItalic(22, zoom)
     readonly property font sentenceFont: VondrelFonts.sans(13, Font.Normal, zoom)
-    // The shortcut of "New Recording", set in the monospaced face.
-    readonly property string keyText: "Ctrl+R"
+    // The shortcut of "New Recording" as the menu binds it, set in the
+    // monospaced face.
+    readonly property string keyText: keys.keyTextFor("newRecording")
     readonly property font keyFont: VondrelFonts.mono(11, zoom)
 
     implicitHeight: stack.implicitHeight
+
+    ShortcutTable {
+        id: keys
+    }
 
     Column {
         id: stack
@@ -39,7 +45,9 @@ Item {
             width: stack.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: qsTr("Your library is empty.")
+            text: MainWindowRules.emptyListHeading(empty.windowState.sidebarFilter,
+                                                   empty.windowState.sidebarFilterValue)
+            textFormat: Text.PlainText
             font: empty.headingFont
             color: empty.theme.text
         }

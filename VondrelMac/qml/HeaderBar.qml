@@ -29,6 +29,10 @@ Item {
     implicitHeight: 28
     implicitWidth: row.implicitWidth
 
+    ShortcutTable {
+        id: keys
+    }
+
     Connections {
         target: AppState.library
         function onAllRecordingsChanged() { ++header.libraryRevision }
@@ -119,7 +123,8 @@ Item {
             text: "Search"
             Accessible.role: Accessible.Button
             Accessible.name: text
-            ToolTip.text: "Search (Ctrl+K)"
+            // What it opens, named and keyed as the shortcuts card does.
+            ToolTip.text: keys.labelFor("commandPalette") + " (" + keys.keyTextFor("commandPalette") + ")"
             ToolTip.visible: hovered
             ToolTip.delay: 600
             onClicked: header.openCommandPalette()
@@ -154,7 +159,7 @@ Item {
                 Text {
                     objectName: "searchShortcutHint"
                     Layout.rightMargin: 10
-                    text: "Ctrl+K"
+                    text: keys.keyTextFor("commandPalette")
                     textFormat: Text.PlainText
                     font: VondrelFonts.mono(10)
                     color: header.theme.textTertiary

@@ -217,7 +217,8 @@ Flickable {
                             objectName: "speakerChip"
                             theme: page.theme
                             name: modelData
-                            color: page.theme.speakerColor(index)
+                            // The speaker's colour, as the transcript draws it.
+                            color: page.theme.speakerColor(pageModel.speakerChipIDs[index])
                             zoom: page.zoom
                         }
                     }

@@ -6,7 +6,8 @@ import VondrelMac
 // The search across every meeting: one field whose text the knowledge area
 // searches on each change; each hit names its meeting, what matched and a
 // snippet, and choosing one opens that meeting and makes it the active one.
-// The field is not focused for the user; the rows are buttons (Tab, Space).
+// The field takes the keys whenever the overlay opens, so typing goes
+// straight into it; the rows are buttons (Tab, Space).
 Item {
     id: overlay
     objectName: "searchOverlay"
@@ -20,6 +21,19 @@ Item {
     // The text stays for the next opening.
     function close() {
         overlay.windowState.showSearch = false
+    }
+
+    function focusField() {
+        field.forceActiveFocus()
+    }
+    Component.onCompleted: focusField()
+    // Opened again while it still fades out, it is the same overlay.
+    Connections {
+        target: overlay.windowState
+        function onShowSearchChanged() {
+            if (overlay.windowState.showSearch)
+                overlay.focusField()
+        }
     }
 
     ShortcutTable {
@@ -134,7 +148,18 @@ Item {
                 bottomPadding: 12
                 spacing: 8
 
+                // Typing searches here; the key beside it opens the palette,
+                // named as the shortcuts card names it.
+                Text {
+                    objectName: "searchHintTyping"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Type to search") + "  \u00B7"
+                    textFormat: Text.PlainText
+                    font: VondrelFonts.sans(11, Font.Normal, overlay.zoom)
+                    color: overlay.theme.textTertiary
+                }
                 KeyCap {
+                    objectName: "searchHintKey"
                     anchors.verticalCenter: parent.verticalCenter
                     radius: 3
                     color: overlay.theme.surfaceAlt
@@ -144,8 +169,10 @@ Item {
                     textColor: overlay.theme.textSecondary
                 }
                 Text {
+                    objectName: "searchHintLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("to search")
+                    text: keys.labelFor("commandPalette")
+                    textFormat: Text.PlainText
                     font: VondrelFonts.sans(11, Font.Normal, overlay.zoom)
                     color: overlay.theme.textTertiary
                 }

@@ -30,14 +30,9 @@ Column {
         { title: qsTr("Clean filler words"), help: qsTr("Remove \"um\", \"uh\", \"like\" from transcripts."), key: "cleanFillerWords" },
         { title: qsTr("Launch at login"), help: qsTr("Start Vondrel when you log in."), key: "launchAtLogin" },
     ]
-    // The menus' own bindings, so the list cannot disagree with them.
-    readonly property var shortcuts: [
-        { action: qsTr("Toggle recording"), keys: keyTable.keyTextFor("toggleRecording") },
-        { action: qsTr("Search"), keys: keyTable.keyTextFor("commandPalette") },
-        { action: qsTr("Import audio"), keys: keyTable.keyTextFor("importAudio") },
-        { action: qsTr("Settings"), keys: keyTable.keyTextFor("settings") },
-        { action: qsTr("Zoom in / out"), keys: keyTable.keyTextFor("zoomIn") + " / " + keyTable.keyTextFor("zoomOut") },
-    ]
+    // The shortcuts' table, whose keys are the menus' own bindings, so the
+    // list cannot disagree with the menus or the shortcuts card.
+    readonly property var shortcuts: keyTable.settingsList()
 
     objectName: "generalTab"
     spacing: 18

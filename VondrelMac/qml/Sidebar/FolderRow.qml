@@ -7,7 +7,8 @@ import VondrelMac
 // A folder's row: its symbol, its name on one line (or, while the sidebar
 // renames it, a plain field holding the rename text, committed by Return)
 // and its count; while selected tinted in the folder's colour. A right
-// click or the menu key asks for the folder's menu.
+// click or the menu key asks for the folder's menu. The field takes the
+// keys as it opens, its text selected, so typing replaces the name.
 SidebarRowButton {
     id: row
 
@@ -23,6 +24,16 @@ SidebarRowButton {
 
     text: name
     tint: color
+
+    // Each request gives the rename field the keys with its text selected;
+    // asked again once the menu that began the rename has closed, as a
+    // closing popup may hand the focus back.
+    property int renameFocusRequests: 0
+    function focusRenameField() {
+        if (row.isRenaming)
+            ++row.renameFocusRequests
+    }
+    onIsRenamingChanged: focusRenameField()
 
     Keys.onMenuPressed: row.menuRequested(row.leftPadding, row.height)
 
@@ -60,6 +71,7 @@ SidebarRowButton {
         }
         TextField {
             objectName: "renameField"
+            readonly property int focusRequests: row.renameFocusRequests
             Layout.fillWidth: true
             visible: row.isRenaming
             padding: 0
@@ -73,6 +85,10 @@ SidebarRowButton {
             Accessible.name: "Folder name"
             onTextEdited: row.sidebarModel.renamingText = text
             onAccepted: row.sidebarModel.commitRename(row.value)
+            onFocusRequestsChanged: {
+                forceActiveFocus()
+                selectAll()
+            }
         }
         SidebarCount {
             objectName: "rowCount"

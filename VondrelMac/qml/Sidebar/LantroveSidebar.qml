@@ -132,6 +132,7 @@ Rectangle {
                     text: "Folders"
                 }
                 Repeater {
+                    id: folderRepeater
                     objectName: "folderRows"
                     model: sidebar.sidebarModel.folders
                     // qmllint disable unqualified
@@ -327,6 +328,16 @@ Rectangle {
         objectName: "folderMenu"
         theme: sidebar.theme
         property string folderID
+
+        // The field of a rename it began takes the keys once it has gone.
+        onClosed: {
+            const renaming = sidebar.sidebarModel.renamingFolderID
+            for (let i = 0; renaming !== "" && i < folderRepeater.count; ++i) {
+                const row = folderRepeater.itemAt(i)
+                if (row && row.value === renaming)
+                    row.focusRenameField()
+            }
+        }
 
         HeaderMenuItem {
             objectName: "folderMenuRename"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <tuple>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -139,6 +140,21 @@ TEST(MainWindowRules, TheCompactLayoutIsForWindowsNarrowerThanFiveHundred)
     EXPECT_TRUE(Rules::isCompact(499.9));
     EXPECT_FALSE(Rules::isCompact(500));
     EXPECT_FALSE(Rules::isCompact(1200));
+}
+
+TEST(MainWindowRules, TheEmptyListSaysWhatTheFilterFoundEmpty)
+{
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {"all", "", "Your library is empty."},
+        {"folder", "2B1C6F0E-0D7A-4B4B-9A52-3C0E3A8F1D11", "This folder is empty."},
+        {"calls", "", "No calls yet."},
+        {"memos", "", "No voice memos yet."},
+        {"person", "Ada Lovelace", "No recordings with Ada Lovelace."},
+        // Anything else is read as the whole library.
+        {"", "", "Your library is empty."},
+    };
+    for (const auto& [filter, value, heading] : cases)
+        EXPECT_EQ(MainWindowRules::emptyListHeading(filter, value), heading) << filter.toStdString();
 }
 
 TEST(MainWindowRules, ElapsedTimeShowsMinutesAndTwoDigitSeconds)

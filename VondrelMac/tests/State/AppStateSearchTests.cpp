@@ -57,8 +57,8 @@ protected:
 
 TEST_F(AppStateSearch, FindsTitlesTheFirstMatchingTurnAndNotesInLibraryOrder)
 {
-    // The speaker as labelled in the turn, not the name given to it.
-    const std::string budgetTurn = "Speaker 1: \u2026re we start, a word about the Budget for the next quarter.";
+    // The speaker by the name given to it, not the label kept in the turn.
+    const std::string budgetTurn = "Host: \u2026re we start, a word about the Budget for the next quarter.";
     const std::vector<std::pair<std::string, std::vector<Hit>>> cases{
         {"", {}},
         {" \t ", {}},
@@ -136,4 +136,66 @@ TEST_F(AppStateSearch, NotesTypedInTheEditorAreFoundAndDeletedOnesAreNot)
         steps[i].edit();
         EXPECT_EQ(hits("QUOKKA"), steps[i].found) << "after edit " << i;
     }
+}
+
+TEST_F(AppStateSearch, PeopleAreFoundByTheNamesTheirSpeakersGoByNow)
+{
+    const std::string hostTurn = "Host: Before we start, a word about the Budget for the next quarter.";
+    LibraryArea& library = state->library();
+    struct Step {
+        std::function<void()> edit;
+        std::vector<std::pair<std::string, std::vector<Hit>>> found;
+    };
+    const auto rename = [&](int64_t speaker, const char* name) {
+        return [&library, this, speaker, name] {
+            library.setActiveRecordingID(budget.id);
+            library.beginRenameSpeaker(speaker, QString::fromStdString(TranscriptTurn::speakerLabelFor(speaker)));
+            library.renameSpeaker(QString::fromUtf8(name));
+        };
+    };
+    const std::vector<Step> steps{
+        // A named speaker's first turn, whatever it says; an unnamed one by its label.
+        {[] {},
+            {{"HOST", {{"Q3 Budget Review", Match::transcript, hostTurn}}},
+                {"speaker 2", {{"Q3 Budget Review", Match::transcript, "Speaker 2: Welcome."}}},
+                {"alice", {}}}},
+        // Named since: found by the new name only, and shown under it.
+        {rename(1, "Alice Moreau"),
+            {{"alice", {{"Q3 Budget Review", Match::transcript, "Alice Moreau: Welcome."}}}, {"speaker 2", {}},
+                {"again", {{"Q3 Budget Review", Match::transcript, "Alice Moreau: The budget again."}}},
+                {"host", {{"Q3 Budget Review", Match::transcript, hostTurn}}}}},
+        // Renamed again: the hits follow.
+        {rename(0, "Dana"),
+            {{"host", {}}, {"dana", {{"Q3 Budget Review", Match::transcript,
+                                         "Dana: Before we start, a word about the Budget for the next quarter."}}}}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].edit();
+        for (const auto& [query, expected] : steps[i].found)
+            EXPECT_EQ(hits(query), expected) << "after step " << i << ", query \"" << query << "\"";
+    }
+}
+
+TEST_F(AppStateSearch, ASnippetHoldsTheMatchOnTheLinesItIsShownOn)
+{
+    // Greek lower-cases a word's last sigma to its final form; the search
+    // and its snippet must agree on where the word is.
+    const std::string filler = "\u039F\u0399 \u03A6\u0399\u039B\u039F\u0399 " + std::string(90, '.');
+    const RecordingDisplay greek = meetingEntry("Greek call");
+    addMeeting(*state, greek, {spokenTurn(0, "00:01", filler + " \u039C\u0395 \u03A4\u039F\u03A5\u03A3 \u039D\u0395\u039F\u03A5\u03A3")}, {},
+        NotesContent{"# Agenda\n\n- intro\n- numbers\n\n\n- deadline talk", std::nullopt, std::nullopt});
+    const auto found = [&](std::string_view query) {
+        std::vector<std::string> snippets;
+        for (const auto& result : state->library().search(query))
+            if (result.recordingID == greek.id)
+                snippets.push_back(result.snippet);
+        return snippets;
+    };
+    const auto greekHits = found("\u03C4\u03BF\u03C5\u03C2");
+    ASSERT_EQ(greekHits.size(), 1u);
+    EXPECT_NE(greekHits[0].find("\u03A4\u039F\u03A5\u03A3"), std::string::npos) << greekHits[0];
+    EXPECT_EQ(greekHits[0], "Speaker 1: \u2026" + std::string(26, '.') + " \u039C\u0395 \u03A4\u039F\u03A5\u03A3 \u039D\u0395\u039F\u03A5\u03A3");
+    // The notes' line breaks read as spaces, so the two lines the overlay
+    // gives a snippet reach the match.
+    EXPECT_EQ(found("DEADLINE"), std::vector<std::string>{"\u2026Agenda - intro - numbers - deadline talk "});
 }

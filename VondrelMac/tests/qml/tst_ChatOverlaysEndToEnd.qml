@@ -269,7 +269,8 @@ TestCase {
         verify(windowState.showSearch, "Ctrl+F reaches the menu command")
         const overlay = shownOverlay("searchOverlay")
         const field = part("searchField", overlay)
-        focusByClicking(field)
+        // What the user types goes into the field, without a click first.
+        tryVerify(() => field.activeFocus, 2000, "the field takes the keys as the search opens")
         type("quarter")
         compare(windowState.searchText, "quarter")
         let hits = []

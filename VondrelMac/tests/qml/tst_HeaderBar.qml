@@ -229,7 +229,7 @@ TestCase {
         const host = makeHost()
         const search = part(host, "headerSearchButton")
         compare(search.enabled, MenuCommands.isEnabled("commandPalette"))
-        compare(search.ToolTip.text, "Search (Ctrl+K)")
+        compare(search.ToolTip.text, "Command Palette (Ctrl+K)")
         compare(part(host, "searchShortcutHint").text, "Ctrl+K")
         compare(search.width, 140)
         mouseClick(search)

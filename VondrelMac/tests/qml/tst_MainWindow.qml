@@ -11,6 +11,10 @@ TestCase {
 
     property var window: null
 
+    ShortcutTable {
+        id: keyTable
+    }
+
     function init() {
         const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
@@ -54,6 +58,32 @@ TestCase {
         compare(menuItem(0, "about").text, "About Vondrel")
         compare(menuItem(4, "toggleRecording").text, "Start Recording")
         compare(menuItem(3, "toggleTheme").text, AppState.settings.themeMode === "Night" ? "Switch to Light Mode" : "Switch to Dark Mode")
+    }
+
+    // Each item shows the key it is bound to, spelled as the shortcuts card
+    // and the palette spell it; an item without one shows none.
+    function test_2a_itemsShowTheirKeys_data() {
+        return [
+            { tag: "New Recording", menu: 1, id: "newRecording", keys: "Ctrl+R" },
+            { tag: "Export as PDF…", menu: 1, id: "exportPDF", keys: "Ctrl+Alt+Shift+E" },
+            { tag: "Find…", menu: 2, id: "find", keys: "Ctrl+F" },
+            { tag: "Zoom Out", menu: 3, id: "zoomOut", keys: "Ctrl+\u2212" },
+            { tag: "Command Palette…", menu: 3, id: "commandPalette", keys: "Ctrl+K" },
+            { tag: "Start Recording", menu: 4, id: "toggleRecording", keys: "Ctrl+Shift+R" },
+            { tag: "Keyboard Shortcuts…", menu: 5, id: "keyboardShortcuts", keys: "?" },
+            { tag: "Learned Speakers…", menu: 3, id: "learnedSpeakers", keys: "" },
+        ]
+    }
+    function test_2a_itemsShowTheirKeys(data) {
+        const item = menuItem(data.menu, data.id)
+        const key = findChild(item, "menuItemKeyText")
+        verify(key, "a key text on " + data.tag)
+        compare(key.text, data.keys)
+        compare(key.text, keyTable.keyTextFor(data.id))
+        // The menu is wide enough for its title and key, uncut.
+        const menu = window.menuBar.menuAt(data.menu)
+        verify(menu.width - menu.leftPadding - menu.rightPadding >= item.implicitWidth,
+               menu.width + " for an item of " + item.implicitWidth)
     }
 
     function test_3_exportItemsFollowTheSelectedRecording() {

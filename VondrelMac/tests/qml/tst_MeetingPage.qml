@@ -247,12 +247,15 @@ TestCase {
 
     function test_detailsAndChips_data() {
         return [
-            { tag: "no transcript", speakers: [], stored: {}, count: "", chips: [] },
-            { tag: "only Me", speakers: [0, 0], stored: { 0: "Me" }, count: "1 speakers", chips: [] },
+            { tag: "no transcript", speakers: [], stored: {}, count: "", chips: [], ids: [] },
+            { tag: "only Me", speakers: [0, 0], stored: { 0: "Me" }, count: "1 speakers", chips: [], ids: [] },
             { tag: "names in order of first speech", speakers: [1, 0, 1], stored: { 0: "Ana" }, count: "2 speakers",
-              chips: ["Speaker 2", "Ana"] },
+              chips: ["Speaker 2", "Ana"], ids: [1, 0] },
+            { tag: "Me left out", speakers: [0, 1, 2], stored: { 0: "Me" }, count: "3 speakers",
+              chips: ["Speaker 2", "Speaker 3"], ids: [1, 2] },
             { tag: "eight speakers, six chips", speakers: [0, 1, 2, 3, 4, 5, 6, 7], stored: {}, count: "8 speakers",
-              chips: ["Speaker 1", "Speaker 2", "Speaker 3", "Speaker 4", "Speaker 5", "Speaker 6"] },
+              chips: ["Speaker 1", "Speaker 2", "Speaker 3", "Speaker 4", "Speaker 5", "Speaker 6"],
+              ids: [0, 1, 2, 3, 4, 5] },
         ]
     }
 
@@ -278,8 +281,10 @@ TestCase {
                 shown.push(chip)
         }
         compare(shown.map(chip => chip.name), data.chips)
-        // The colour follows the position: the fifth chip wears the first's.
-        shown.forEach((chip, i) => verify(Qt.colorEqual(chip.color, host.theme.speakerColor(i % 4)), chip.name))
+        // A chip wears its speaker's colour, the one the transcript's turns
+        // and the panel's chips give that speaker, whatever its place.
+        shown.forEach((chip, i) => verify(Qt.colorEqual(chip.color, host.theme.speakerColor(data.ids[i])),
+                                          chip.name + " " + chip.color))
         if (shown.length >= 5)
             verify(Qt.colorEqual(shown[4].color, shown[0].color))
     }

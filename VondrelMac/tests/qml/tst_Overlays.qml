@@ -159,6 +159,10 @@ TestCase {
         MenuCommands.trigger("find")
         const overlay = shownOverlay("searchOverlay")
         verify(findChild(overlay, "searchHint").visible)
+        tryVerify(() => findChild(overlay, "searchField").activeFocus, 2000, "the field takes the keys")
+        // The key the hint shows is the palette's, named as the card names it.
+        compare(findChild(findChild(overlay, "searchHintKey"), "keyText").text, "Ctrl+K")
+        compare(findChild(overlay, "searchHintLabel").text, "Command Palette")
         windowState.searchText = "launch"
         let row = null
         tryVerify(() => {

@@ -269,7 +269,9 @@ TestCase {
         const view = openGeneral()
         const expected = [
             { action: "Toggle recording", keys: "Ctrl+Shift+R", commands: ["toggleRecording"] },
-            { action: "Search", keys: "Ctrl+K", commands: ["commandPalette"] },
+            // Search is the search across meetings; the palette goes by its own name.
+            { action: "Search", keys: "Ctrl+F", commands: ["find"] },
+            { action: "Command palette", keys: "Ctrl+K", commands: ["commandPalette"] },
             { action: "Import audio", keys: "Ctrl+I", commands: ["importAudio"] },
             { action: "Settings", keys: "Ctrl+,", commands: ["settings"] },
             { action: "Zoom in / out", keys: "Ctrl++ / Ctrl+\u2212", commands: ["zoomIn", "zoomOut"] },

@@ -180,10 +180,9 @@ TestCase {
         const field = part(row, "renameField")
         verify(field.visible)
         compare(field.text, "New Folder")
-        verify(!field.activeFocus, "the field waits to be clicked into")
-        mouseClick(field)
-        field.selectAll()
-        keyClick(Qt.Key_Backspace)
+        // It takes the keys with its text selected: typing replaces the name.
+        tryVerify(() => field.activeFocus, 2000, "the field takes the keys")
+        compare(field.selectedText, "New Folder")
         for (const key of "Clients ")
             keyClick(key)
         keyClick(Qt.Key_Return)

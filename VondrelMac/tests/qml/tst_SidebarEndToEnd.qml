@@ -69,6 +69,12 @@ TestCase {
         return cards(list).map(card => AppState.library.recordingTitle(card.cardContent.recordingID))
     }
 
+    // The empty list's heading, or "" while the list has cards.
+    function emptyHeading() {
+        const heading = findChild(window.contentView, "emptyLibraryHeading")
+        return heading && heading.visible ? heading.text : ""
+    }
+
     function cards(item) {
         let found = []
         for (let i = 0; i < item.children.length; ++i) {
@@ -141,9 +147,9 @@ TestCase {
         chooseInFolderMenu(row, "folderMenuRename")
         const field = findChild(row, "renameField")
         tryCompare(field, "visible", true)
-        mouseClick(field)
-        field.selectAll()
-        keyClick(Qt.Key_Backspace)
+        // The menu's Rename edits the name: the keys go to the field, whose
+        // text they replace.
+        tryVerify(() => field.activeFocus, 2000, "the rename field takes the keys")
         for (const key of "Hiring")
             keyClick(key)
         keyClick(Qt.Key_Return)
@@ -152,6 +158,8 @@ TestCase {
         mouseClick(row)
         compare(windowState.sidebarFilter, "folder")
         tryVerify(() => listedTitles().length === 0)
+        // The empty folder says so; the library is not empty.
+        tryVerify(() => emptyHeading() === "This folder is empty.", 2000, emptyHeading())
         chooseInFolderMenu(row, "folderMenuDelete")
         compare(windowState.sidebarFilter, "all")
         compare(windowState.sidebarFilterValue, "")
