@@ -2,7 +2,9 @@
 #include "VondrelMac/tests/Diarization/TinyDiarizerHub.h"
 
 #include "VondrelCore/Engines/DiarizationError.h"
+#include "VondrelMac/Keys/ApiKeyStore.h"
 #include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
+#include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
@@ -12,6 +14,7 @@
 #include "Platform/Log/Logging.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
@@ -166,6 +169,28 @@ TEST_F(ZerrantDiarizerTest, FailuresAreTheEnginesErrors)
     EXPECT_NE(failure([&] { diarizer.diarize(audio.path() / "missing.wav", std::nullopt, std::nullopt); },
                   DiarizationErrorKind::inferenceFailed),
         "no error");
+}
+
+TEST_F(ZerrantDiarizerTest, AGatedSpeakerModelRepositoryIsALoadFailureThatSaysWhatToDo)
+{
+    // The registry has no runnable folders, and the Hub serves the public
+    // models only to an account that accepted their conditions.
+    hub.remove(tiny::repositoryId);
+    hub.setListingStatus(403);
+    auto keys = std::make_shared<platform::InMemoryKeyStore>();
+    keys->save("hf_stored", ApiKeyStore::defaultService, ApiKeyStore::hubTokenAccount);
+    ZerrantDiarizer diarizer(keys);
+    const auto text = failure([&] { diarizer.prepareModels(); }, DiarizationErrorKind::modelLoadFailed);
+    zerrant::DownloadUtils::setHubTokenProvider({});
+    EXPECT_NE(text.find("accept the conditions of the repository"), std::string::npos) << text;
+    EXPECT_NE(text.find("the Hub refused the access token given"), std::string::npos) << text;
+    EXPECT_EQ(text.find("hf_stored"), std::string::npos) << text;
+    EXPECT_FALSE(diarizer.modelsReady());
+    // The stored token went to the Hub as a bearer token.
+    const auto requests = hub.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+        return request.headers.value("Authorization") == std::optional<std::string>("Bearer hf_stored");
+    }));
 }
 
 TEST_F(ZerrantDiarizerTest, OverlappingCallsTakeTurns)
