@@ -7,6 +7,7 @@
 #include "Platform/ML/MultiArray.h"
 #include "Platform/Values/Json.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -147,6 +148,13 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
     if (pickle->size > kMaxPickleBytes)
         throw fail("has a pickle of " + std::to_string(pickle->size) + " bytes");
 
+    // Writers that note the byte order say "little"; storages of the other
+    // order would be read as other numbers.
+    if (const auto* order = directory.find(folder + "byteorder"); order && order->method == 0) {
+        const std::string_view text(reinterpret_cast<const char*>(mapping->bytes()) + order->dataOffset, std::min<uint64_t>(order->size, 16));
+        if (text != "little")
+            throw fail("holds storages of byte order \"" + std::string(text) + "\", not little-endian");
+    }
     const auto storageEntry = [&](const std::string& key) { return directory.find(folder + "data/" + key); };
     const CheckpointPickle::StorageBytes storageBytes = [&](const std::string& key) -> std::optional<uint64_t> {
         const auto* entry = storageEntry(key);

@@ -492,7 +492,7 @@ def storage_pickle(numel: int, size=(2,), stride=(1,), offset=0) -> bytes:
 
 
 def write_readers(folder: str, generator: torch.Generator):
-    os.makedirs(folder, exist_ok=True)
+    os.makedirs(os.path.join(folder, "hostile"), exist_ok=True)
     plain = {"a": torch.arange(6, dtype=torch.float32).reshape(2, 3), "b": torch.tensor([7.5]),
              "count": torch.tensor(12, dtype=torch.int64)}
     save_to_path(plain, os.path.join(folder, "plain.bin"))
@@ -528,6 +528,13 @@ def write_readers(folder: str, generator: torch.Generator):
     }
     save_to_path(training, os.path.join(folder, "training.bin"), location="cuda:0")
     save_to_stream(plain, os.path.join(folder, "stream.bin"))
+    # The entries newer writers add beside the pickle and the storages.
+    with zipfile.ZipFile(os.path.join(folder, "plain.bin")) as source:
+        entries = [(name, source.read(name)) for name in source.namelist()]
+    zip_with(os.path.join(folder, "newer.bin"), entries + [("plain/byteorder", b"little"), ("plain/.format_version", b"1"),
+                                                           ("plain/.storage_alignment", b"64"),
+                                                           ("plain/.data/serialization_id", b"1234567890")])
+    zip_with(os.path.join(folder, "hostile", "big-endian.bin"), entries + [("plain/byteorder", b"big")])
 
     # numpy: version 1 and 2 headers, Fortran order, float32 and int64,
     # stored and deflated archives.

@@ -94,7 +94,7 @@ Outcome inBoundedChild(const std::function<void()>& open)
 
 TEST(TorchCheckpoint, ReadsAPlainStateDictWhateverItsFolder)
 {
-    for (const char* name : {"plain.bin", "stream.bin"}) {
+    for (const char* name : {"plain.bin", "stream.bin", "newer.bin"}) {
         SCOPED_TRACE(name);
         const auto checkpoint = TorchCheckpoint::open(reader(name));
         ASSERT_EQ(checkpoint.tensors().size(), 3u);
@@ -204,6 +204,7 @@ TEST(CheckpointReaders, RefuseHostileFilesInBoundedTimeAndMemory)
         {"opcode.bin", "uses opcode 0x82"},
         {"past-end.bin", "has entry archive/data/0 reaching past the end of the file"},
         {"overlap.bin", "over the same bytes"},
+        {"big-endian.bin", "holds storages of byte order \"big\", not little-endian"},
     };
     for (const auto& c : torchCases) {
         SCOPED_TRACE(c.file);
