@@ -36,7 +36,7 @@ fs::path DiarizerCheckpointFiles::writeRepository(const fs::path& folder)
 
 fs::path DiarizerCheckpointFiles::readers() { return kRoot / "readers"; }
 
-std::vector<std::string> DiarizerCheckpointFiles::signals()
+std::vector<std::string> DiarizerCheckpointFiles::signalNames()
 {
     std::vector<std::string> names{"tone", "noise"};
     if (fs::exists(kRoot / "signals" / "speech.audio"))

@@ -22,7 +22,7 @@ struct DiarizerCheckpointFiles {
     static std::filesystem::path readers();
 
     // "tone", "noise", and "speech" when espeak-ng was there at build time.
-    static std::vector<std::string> signals();
+    static std::vector<std::string> signalNames();
     // 160000 samples of the signal.
     static std::vector<float> audio(const std::string& signal);
     // A generated file of expected/ as float32 (or float64) values.

@@ -647,6 +647,9 @@ def main():
     with torch.no_grad():
         segmentation = PyanNet(generator).eval()
         randomize_affine(segmentation, generator)
+        # Leaning to one speaker or another, so that a diarizer run on these
+        # weights finds speech and goes on to embed and cluster it.
+        segmentation.classifier.bias.copy_(torch.tensor([-3.0, 1.5, 1.5, -3.0, -3.0, -3.0, -3.0]))
         batch = torch.from_numpy(np.stack(list(audio.values()))).unsqueeze(1)
         raw(os.path.join(root, "expected", "segmentation.logprobs"), segmentation(batch))
         raw(os.path.join(root, "expected", "sinc.taps"), segmentation.sincnet.conv1d[0].filterbank.taps().reshape(80, 251))

@@ -70,7 +70,7 @@ TEST(SegmentationCheckpoint, ComputesTheFiltersAndLogProbabilitiesOfThePyTorchDe
     EXPECT_LT(relativeError(SegmentationCheckpoint::filterTaps(files.segmentation), DiarizerCheckpointFiles::expected("sinc.taps")), 1e-6);
 
     const auto model = SegmentationCheckpoint::load(files.segmentation);
-    const auto signals = DiarizerCheckpointFiles::signals();
+    const auto signals = DiarizerCheckpointFiles::signalNames();
     const auto n = static_cast<int64_t>(signals.size());
     std::vector<float> audio;
     for (const auto& signal : signals) {
@@ -99,7 +99,7 @@ TEST(SegmentationCheckpoint, ComputesTheFiltersAndLogProbabilitiesOfThePyTorchDe
 TEST(FilterbankFeatures, ComputesTheKaldiFeaturesOfThePyTorchDefinition)
 {
     const auto model = FilterbankFeatures::make();
-    for (const auto& signal : DiarizerCheckpointFiles::signals()) {
+    for (const auto& signal : DiarizerCheckpointFiles::signalNames()) {
         SCOPED_TRACE(signal);
         const auto features = output(model, DictionaryFeatureProvider{{"audio", arrayOf({1, 1, 160000}, DiarizerCheckpointFiles::audio(signal))}},
             "fbank_features");
@@ -118,7 +118,7 @@ TEST(EmbeddingCheckpoint, ComputesTheMaskedEmbeddingsOfThePyTorchDefinition)
     const auto model = EmbeddingCheckpoint::load(files.embedding);
     const auto fbank = FilterbankFeatures::make();
     const auto masks = DiarizerCheckpointFiles::expected("masks.weights");
-    for (const auto& signal : DiarizerCheckpointFiles::signals()) {
+    for (const auto& signal : DiarizerCheckpointFiles::signalNames()) {
         SCOPED_TRACE(signal);
         const auto expected = DiarizerCheckpointFiles::expected(signal + ".embedding");
         // From the script's own features, then from ours.

@@ -3,6 +3,7 @@
 
 #include "VondrelCore/Engines/DiarizationError.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
 #include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
@@ -12,6 +13,8 @@
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
+#include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
+#include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
@@ -169,6 +172,21 @@ TEST_F(ZerrantDiarizerTest, FailuresAreTheEnginesErrors)
     EXPECT_NE(failure([&] { diarizer.diarize(audio.path() / "missing.wav", std::nullopt, std::nullopt); },
                   DiarizationErrorKind::inferenceFailed),
         "no error");
+}
+
+TEST_F(ZerrantDiarizerTest, DiarizesWithThePublicCheckpointsWhereTheRegistryHasNoRunnableModels)
+{
+    const std::string publicRepository = zerrant::OfflineDiarizerCheckpoints::repository;
+    hub.remove(tiny::repositoryId);
+    hub.addFolder(publicRepository, platform::testsupport::DiarizerCheckpointFiles::repository());
+    const auto files = tiny::writeTwoSpeakerFiles(audio.path());
+    ZerrantDiarizer diarizer;
+    const auto segments = diarizer.diarize(files.wav, std::nullopt, std::nullopt);
+    EXPECT_FALSE(segments.empty());
+    EXPECT_TRUE(diarizer.modelsReady());
+    for (const auto& path : platform::DiarizerCheckpoint::Files::repositoryPaths())
+        EXPECT_EQ(hub.fileRequests(publicRepository, path), 1u) << path;
+    fs::remove_all(zerrant::OfflineDiarizerCheckpoints::localFolder());
 }
 
 TEST_F(ZerrantDiarizerTest, AGatedSpeakerModelRepositoryIsALoadFailureThatSaysWhatToDo)

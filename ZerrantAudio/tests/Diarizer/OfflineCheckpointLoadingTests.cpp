@@ -112,14 +112,14 @@ TEST_F(OfflineCheckpointLoading, TheOfflineDiarizerRunsUnchangedOnTheComputedMod
     ASSERT_TRUE(manager.models());
     EXPECT_TRUE(loggedAnywhere("Segmentation model prewarmed in "));
     EXPECT_TRUE(loggedAnywhere("Embedding stack prewarmed in "));
-    // Random weights say nothing of who speaks: what counts is that every
-    // stage takes what the one before gives.
-    try {
-        const auto result = manager.process(diarizerTiny::twoSpeakerRecording());
-        for (const auto& segment : result.segments)
-            EXPECT_LT(segment.startTimeSeconds, segment.endTimeSeconds);
-    } catch (const OfflineDiarizationError& error) {
-        EXPECT_EQ(error.kind(), OfflineDiarizationErrorKind::noSpeechDetected) << error.what();
+    // Random weights say nothing of who speaks (these lean to speech): what
+    // counts is that every stage takes what the one before gives, through
+    // embeddings and clustering to segments.
+    const auto result = manager.process(diarizerTiny::twoSpeakerRecording());
+    ASSERT_FALSE(result.segments.empty());
+    for (const auto& segment : result.segments) {
+        EXPECT_GE(segment.startTimeSeconds, 0.0F);
+        EXPECT_LT(segment.startTimeSeconds, segment.endTimeSeconds);
     }
 }
 
