@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -46,10 +47,10 @@ rlim_t addressSpace()
     return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Runs `open` in a forked child with 10 s and 256 MiB of address space
+// Runs `open` in a forked child with 10 s (or `seconds`) and 256 MiB of address space
 // beyond what the process holds: a reader that loops or allocates what a
 // hostile file declares dies there instead of taking the tests with it.
-Outcome inBoundedChild(const std::function<void()>& open)
+Outcome inBoundedChild(const std::function<void()>& open, unsigned seconds = 10)
 {
     int pipe[2];
     if (::pipe(pipe) != 0)
@@ -60,7 +61,7 @@ Outcome inBoundedChild(const std::function<void()>& open)
         const rlim_t limit = addressSpace() + (rlim_t{256} << 20);
         const rlimit bound{limit, limit};
         ::setrlimit(RLIMIT_AS, &bound);
-        ::alarm(10);
+        ::alarm(seconds);
         char kind = 'o';
         std::string text;
         try {
@@ -258,6 +259,48 @@ TEST(CheckpointReaders, RefuseCutAndForeignFiles)
     // A numpy archive is a zip without a pickle.
     const auto outcome = inBoundedChild([&] { TorchCheckpoint::open(reader("stored.npz")); });
     EXPECT_NE(outcome.text.find("is not a PyTorch checkpoint"), std::string::npos) << outcome.text;
+    fs::remove_all(folder);
+}
+
+TEST(CheckpointReaders, ReadOrRefuseFilesWithAnyByteChanged)
+{
+    // Every byte of a training checkpoint and of a deflated archive set to
+    // 0x00 and to 0xFF in turn: each file opens or is refused with a
+    // ModelError, and nothing is read outside it (the child would die).
+    const fs::path folder = fs::temp_directory_path() / ("vondrel-corrupted-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"training.bin", "deflated.npz"}) {
+        SCOPED_TRACE(name);
+        std::ifstream source(reader(name), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+        const auto file = folder / name;
+        const auto outcome = inBoundedChild([&] {
+            // Every byte of a small file; a sample across a larger one.
+            const size_t step = std::max<size_t>(1, bytes.size() / 1000);
+            for (size_t at = 0; at < bytes.size(); at += step)
+                for (const char value : {'\x00', '\xff'}) {
+                    std::string changed = bytes;
+                    changed[at] = value;
+                    std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
+                    try {
+                        if (file.extension() == ".npz") {
+                            const auto archive = NumpyArchive::open(file);
+                            for (const auto& [array, values] : archive.arrays())
+                                values.doubles();
+                        } else {
+                            const auto checkpoint = TorchCheckpoint::open(file);
+                            for (const auto& [tensor, entry] : checkpoint.tensors())
+                                entry.dataType == TorchCheckpoint::DataType::float32 ? (void)checkpoint.floats(tensor)
+                                                                                      : (void)checkpoint.integers(tensor);
+                        }
+                    } catch (const ModelError&) {
+                    } catch (const std::exception& error) {
+                        throw std::runtime_error("byte " + std::to_string(at) + " set to " + std::to_string(int(value)) + ": " + error.what());
+                    }
+                }
+        }, 120);
+        EXPECT_EQ(outcome.kind, Outcome::opened) << outcome.text;
+    }
     fs::remove_all(folder);
 }
 
