@@ -198,6 +198,18 @@ TEST(DiarizerCheckpoint, GivesTheModelsTheOfflineDiarizerLooksFor)
         EXPECT_TRUE(found->multiArrayConstraint->allows(feature.allowed));
         EXPECT_FALSE(found->multiArrayConstraint->allows(feature.refused));
     }
+    // The runtime's checks of a loaded model's inputs stand before the computation.
+    const auto refusal = [&](const DictionaryFeatureProvider& input) {
+        try {
+            models.pldaRho.prediction(input);
+        } catch (const ModelError& error) {
+            return error.kind();
+        }
+        return ModelError::Kind::modelNotFound;
+    };
+    EXPECT_EQ(refusal(DictionaryFeatureProvider{{"embeddings", arrayOf({2, 128}, std::vector<float>(256, 1.0F))}}),
+        ModelError::Kind::inputShapeMismatch);
+    EXPECT_EQ(refusal(DictionaryFeatureProvider{{"weights", arrayOf({1, 256}, std::vector<float>(256, 1.0F))}}), ModelError::Kind::missingInput);
     EXPECT_EQ(models.fbank.configuration().computeUnits, ComputeUnits::cpuOnly);
     EXPECT_EQ(models.pldaPsi.size(), 128u);
     // Frozen for inference like a loaded model: the same answers.
