@@ -61,6 +61,7 @@ public:
     std::vector<int64_t> integers(const std::string& name) const;
     // A float32 tensor over the file's bytes, without copying (a copy only
     // when the bytes are not 4-byte aligned); the array keeps the file mapped.
+    // The mapping is read-only: the array is for reading.
     MultiArray array(const std::string& name) const;
 
     // The top-level "hyper_parameters" of a training checkpoint; an empty

@@ -92,9 +92,8 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
 
     // The project's own model folders where the cache holds them or the
     // registry serves them; else the public checkpoints, from the Hub's
-    // cache or downloaded into it.
-    // A damaged copy of the checkpoints is fetched again, drawing on the
-    // same one repair.
+    // cache or downloaded into it (a damaged copy fetched again, drawing on
+    // the same one repair).
     if (!holdsRunnableModels(folder / folderName(Repo::diarizer))) {
         std::optional<OfflineDiarizerModels> computed;
         DownloadUtils::runRepairingOnce(OfflineDiarizerCheckpoints::localFolder(), repairs, [&] {
