@@ -2,6 +2,7 @@
 
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
+#include "Platform/ML/ComputedModule.h"
 #include "Platform/ML/InferenceOptimization.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelFolder.h"
@@ -31,6 +32,7 @@ struct CompiledModel::Impl {
     ModelDescription description;
     ModelConfiguration configuration;
     std::shared_ptr<torch::jit::Module> module;
+    std::shared_ptr<const detail::ComputedModule> computed; // instead of a module
     uint64_t identifier = 0;
 };
 
@@ -224,6 +226,8 @@ std::atomic<PredictionObserver> currentObserver{nullptr};
 void optimize(CompiledModel::Impl& model)
 {
     model.configuration.optimizesForInference = true;
+    if (model.computed)
+        return;
     std::string reason;
     if (auto optimized = detail::optimizedForInference(*model.module, reason))
         model.module = std::move(optimized);
@@ -259,7 +263,17 @@ DictionaryFeatureProvider predict(const CompiledModel::Impl& model, const Featur
 
     c10::IValue result;
     try {
-        result = model.module->forward({c10::IValue(inputs)});
+        if (model.computed) {
+            std::map<std::string, at::Tensor> given;
+            for (const auto& entry : inputs)
+                given.emplace(entry.key(), entry.value());
+            c10::Dict<std::string, at::Tensor> computed;
+            for (auto& [name, tensor] : model.computed->forward(given))
+                computed.insert(name, std::move(tensor));
+            result = c10::IValue(std::move(computed));
+        } else {
+            result = model.module->forward({c10::IValue(inputs)});
+        }
     } catch (const c10::Error& error) {
         throw ModelError(ModelError::Kind::predictionFailed,
             "The prediction of the model at " + model.url.string() + " failed: " + failureReason(error.what_without_backtrace()));
@@ -347,6 +361,20 @@ CompiledModel CompiledModel::load(const fs::path& url, const ModelConfiguration&
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     logger().info("Loaded ", url.filename().string(), " in ", static_cast<int64_t>(elapsed), " ms (compute units: ",
         name(configuration.computeUnits), "; running on the CPU)");
+    return CompiledModel(std::move(impl));
+}
+
+CompiledModel CompiledModel::computed(fs::path url, ModelDescription description,
+    std::shared_ptr<const detail::ComputedModule> module, const ModelConfiguration& configuration)
+{
+    description.validate();
+    auto impl = std::make_shared<Impl>();
+    impl->url = std::move(url);
+    impl->description = std::move(description);
+    impl->configuration = configuration;
+    impl->computed = std::move(module);
+    impl->identifier = nextIdentifier();
+    configureModelThreads();
     return CompiledModel(std::move(impl));
 }
 

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+namespace detail {
+class ComputedModule;
+}
+
 // A loaded compiled model: a folder "<stem>.mlmodelc" holding model.pt (a
 // TorchScript module whose forward takes and returns Dict[str, Tensor] keyed
 // by feature name) and coremldata.bin (its description).
@@ -39,12 +43,19 @@ public:
     // invalidModule, unsafeModule.
     static CompiledModel load(const std::filesystem::path& url, const ModelConfiguration& configuration = {});
 
+    // A model whose forward is computed in C++ (Platform/ML's stages of the
+    // public checkpoints), behind the same checks on inputs and outputs as a
+    // loaded module. `url` names the files it was computed from.
+    static CompiledModel computed(std::filesystem::path url, ModelDescription description,
+        std::shared_ptr<const detail::ComputedModule> module, const ModelConfiguration& configuration = {});
+
     // This model with its module frozen for inference: weights folded in as
     // constants, batch norms folded into their convolutions, convolutions
     // run by oneDNN. The same answers within float rounding, the same checks
     // on inputs and outputs; its configuration says optimizesForInference.
     // This model itself stays as it is (a new handle with its own states).
-    // A module that cannot be frozen is kept as it is (logged).
+    // A module that cannot be frozen, or a computed one, is kept as it is
+    // (the former logged).
     CompiledModel optimizedForInference() const;
 
     // Compiles a model package ("<stem>.mlpackage", or a path inside one)

@@ -2,29 +2,14 @@
 
 #include "Platform/ML/EmbeddingModelError.h"
 #include "Platform/ML/Float16.h"
+#include "Platform/ML/MappedFile.h"
 #include "Platform/Values/Json.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace platform {
-
-struct SafetensorsFile::Mapping {
-    const unsigned char* bytes = nullptr;
-    size_t size = 0;
-
-    ~Mapping()
-    {
-        if (bytes && size)
-            ::munmap(const_cast<unsigned char*>(bytes), size);
-    }
-};
 
 namespace {
 
@@ -58,7 +43,7 @@ size_t SafetensorsFile::elementSize(DataType type)
     return type == DataType::float32 ? 4 : 2;
 }
 
-SafetensorsFile::SafetensorsFile(std::shared_ptr<const Mapping> mapping, std::map<std::string, Tensor> tensors,
+SafetensorsFile::SafetensorsFile(std::shared_ptr<const MappedFile> mapping, std::map<std::string, Tensor> tensors,
     std::filesystem::path path)
     : mapping_(std::move(mapping))
     , tensors_(std::move(tensors))
@@ -73,39 +58,26 @@ SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
         return EmbeddingModelError("The weights file " + where + " " + cause);
     };
 
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw fail(std::string("cannot be opened: ") + std::strerror(errno));
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        throw fail("is not a readable file");
-    }
-    auto mapping = std::make_shared<Mapping>();
-    mapping->size = static_cast<size_t>(status.st_size);
-    if (mapping->size > 0) {
-        void* address = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-        if (address == MAP_FAILED) {
-            ::close(descriptor);
-            throw fail(std::string("cannot be mapped: ") + std::strerror(errno));
-        }
-        mapping->bytes = static_cast<const unsigned char*>(address);
-    }
-    ::close(descriptor);
+    std::string failure;
+    const auto mapping = MappedFile::open(file, failure);
+    if (!mapping)
+        throw fail(failure);
+    const unsigned char* bytes = mapping->bytes();
+    const size_t fileSize = mapping->size();
 
-    if (mapping->size < kHeaderLengthBytes)
+    if (fileSize < kHeaderLengthBytes)
         throw fail("is too short for a header");
     uint64_t headerLength = 0;
     for (size_t i = 0; i < kHeaderLengthBytes; ++i)
-        headerLength |= static_cast<uint64_t>(mapping->bytes[i]) << (8 * i);
-    if (headerLength > kMaxHeaderBytes || headerLength > mapping->size - kHeaderLengthBytes)
+        headerLength |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    if (headerLength > kMaxHeaderBytes || headerLength > fileSize - kHeaderLengthBytes)
         throw fail("has a header reaching beyond the file");
     const size_t dataStart = kHeaderLengthBytes + headerLength;
-    const size_t dataSize = mapping->size - dataStart;
+    const size_t dataSize = fileSize - dataStart;
 
     Json header;
     try {
-        header = parseJson(std::string_view(reinterpret_cast<const char*>(mapping->bytes) + kHeaderLengthBytes, headerLength));
+        header = parseJson(std::string_view(reinterpret_cast<const char*>(bytes) + kHeaderLengthBytes, headerLength));
     } catch (const std::exception& error) {
         throw fail(std::string("has an unreadable header: ") + error.what());
     }
@@ -171,7 +143,7 @@ SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
             throw fail("has tensors " + *byOffset[reaching].first + " and " + *byOffset[i].first + " over the same bytes");
         reaching = i;
     }
-    return SafetensorsFile(std::move(mapping), std::move(tensors), file);
+    return SafetensorsFile(mapping, std::move(tensors), file);
 }
 
 const SafetensorsFile::Tensor& SafetensorsFile::tensor(const std::string& name) const
@@ -199,7 +171,7 @@ std::vector<float> SafetensorsFile::floats(const std::string& name, const std::v
 std::vector<float> SafetensorsFile::floats(const std::string& name) const
 {
     const Tensor& entry = tensor(name);
-    const unsigned char* data = mapping_->bytes + entry.offset;
+    const unsigned char* data = mapping_->bytes() + entry.offset;
     const size_t count = entry.byteCount / elementSize(entry.dataType);
     std::vector<float> values(count);
     switch (entry.dataType) {
@@ -227,15 +199,7 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
 
 // A weights file is read once, tensor by tensor: dropping each tensor's pages
 // once it is copied keeps a load from holding the whole file beside the
-// copies. Pages read again fault back in from the file.
-void SafetensorsFile::releasePages(const Tensor& entry) const
-{
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<uintptr_t>(mapping_->bytes + entry.offset);
-    const uintptr_t first = (begin + page - 1) / page * page;
-    const uintptr_t last = (begin + entry.byteCount) / page * page;
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
+// copies.
+void SafetensorsFile::releasePages(const Tensor& entry) const { mapping_->releasePages(entry.offset, entry.byteCount); }
 
 } // namespace platform

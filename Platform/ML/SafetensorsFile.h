@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class MappedFile;
+
 // A safetensors weights file, memory-mapped and read only: an 8-byte
 // little-endian header length, a JSON header naming each tensor's type,
 // shape and byte range, then the data.
@@ -49,14 +51,13 @@ public:
     static size_t elementSize(DataType type);
 
 private:
-    struct Mapping;
 
     void releasePages(const Tensor& entry) const;
 
-    SafetensorsFile(std::shared_ptr<const Mapping> mapping, std::map<std::string, Tensor> tensors,
+    SafetensorsFile(std::shared_ptr<const MappedFile> mapping, std::map<std::string, Tensor> tensors,
         std::filesystem::path path);
 
-    std::shared_ptr<const Mapping> mapping_;
+    std::shared_ptr<const MappedFile> mapping_;
     std::map<std::string, Tensor> tensors_;
     std::filesystem::path path_;
 };

@@ -1,6 +1,8 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 
 #include "VondrelCore/Engines/DiarizationError.h"
+#include "VondrelMac/Keys/ApiKeyStore.h"
+#include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Diarizer/SpeakerLocalIndex.h"
 #include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
 
@@ -43,7 +45,12 @@ private:
     ZerrantDiarizer& owner_;
 };
 
-ZerrantDiarizer::ZerrantDiarizer() = default;
+ZerrantDiarizer::ZerrantDiarizer(std::shared_ptr<platform::KeyStore> tokenStore)
+{
+    if (tokenStore)
+        zerrant::DownloadUtils::setHubTokenProvider(
+            [store = std::move(tokenStore)] { return ApiKeyStore(store).keychainRead(ApiKeyStore::hubTokenAccount); });
+}
 
 bool ZerrantDiarizer::modelsReady() const
 {

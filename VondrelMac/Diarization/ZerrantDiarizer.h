@@ -5,9 +5,14 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+namespace platform {
+class KeyStore;
+}
 
 namespace zerrant {
 struct TimedSpeakerSegment;
@@ -25,11 +30,15 @@ public:
     // (chunks segmented so far, estimated chunk count), from a worker thread.
     using ProgressHandler = zerrant::OfflineDiarizerManager::ProgressHandler;
 
-    ZerrantDiarizer();
+    // With a key store, the gated speaker models' Hub token is read from it
+    // (ApiKeyStore::hubTokenAccount) when HF_TOKEN and its kin are not set,
+    // for every download of the process.
+    explicit ZerrantDiarizer(std::shared_ptr<platform::KeyStore> tokenStore = nullptr);
 
     // Loads the shared models from the library's models folder once (a
     // download when the cache lacks them). modelLoadFailed with the error's
-    // text; a failed preparation is tried again by the next call.
+    // text (for the gated public models, what to do to get them); a failed
+    // preparation is tried again by the next call.
     virtual void prepareModels();
 
     // Without bounds: the shared models, prepared first. With a bound: a

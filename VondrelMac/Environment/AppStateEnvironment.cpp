@@ -56,7 +56,7 @@ void AppStateEnvironment::completeWithDefaults()
     if (!urlOpener)
         urlOpener = std::make_shared<SystemURLOpener>();
     if (!makeDiarizationEngine)
-        makeDiarizationEngine = [] { return std::make_shared<ZerrantDiarizer>(); };
+        makeDiarizationEngine = [keyStore = keyStore] { return std::make_shared<ZerrantDiarizer>(keyStore); };
     if (!makeStreamingDiarizer)
         makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
     if (!retrievalFolder)

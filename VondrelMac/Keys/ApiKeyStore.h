@@ -22,6 +22,8 @@ public:
     };
 
     static constexpr const char* defaultService = "duz.tolvane.vondrel";
+    // The secret store's account of the Hugging Face Hub's access token.
+    static constexpr const char* hubTokenAccount = "huggingface";
 
     // Reads one environment variable; nothing when unset.
     using Environment = std::function<std::optional<std::string>(const char* name)>;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 namespace zerrant::DownloadUtils {
@@ -188,6 +189,36 @@ platform::HttpClient& sharedSession()
 }
 
 std::optional<std::string> huggingFaceToken() { return platform::HubClient::tokenFromEnvironment(); }
+
+namespace {
+
+std::mutex tokenProviderMutex;
+TokenProvider tokenProvider;
+
+} // namespace
+
+void setHubTokenProvider(TokenProvider provider)
+{
+    std::lock_guard lock(tokenProviderMutex);
+    tokenProvider = std::move(provider);
+}
+
+std::optional<std::string> hubAccessToken()
+{
+    if (auto token = huggingFaceToken(); token && !token->empty())
+        return token;
+    TokenProvider provider;
+    {
+        std::lock_guard lock(tokenProviderMutex);
+        provider = tokenProvider;
+    }
+    if (!provider)
+        return std::nullopt;
+    auto token = provider();
+    if (!token || token->empty())
+        return std::nullopt;
+    return token;
+}
 
 void rejectHTMLResponse(const std::string& body, const std::string& path)
 {

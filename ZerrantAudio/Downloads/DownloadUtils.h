@@ -29,6 +29,14 @@ platform::HttpClient& sharedSession();
 // own host, over https or loopback, never after a redirect elsewhere.
 std::optional<std::string> huggingFaceToken();
 
+// A host program's store of the Hub token (its secret store), asked when
+// none of those variables is set. What it gives is neither logged nor kept.
+using TokenProvider = std::function<std::optional<std::string>()>;
+void setHubTokenProvider(TokenProvider provider);
+// The token of downloads from the Hub's gated repositories: a non-empty
+// variable's, else the provider's non-empty one.
+std::optional<std::string> hubAccessToken();
+
 struct ListedFile {
     std::string path;
     int64_t size = -1;

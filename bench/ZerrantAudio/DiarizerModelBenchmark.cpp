@@ -7,13 +7,19 @@
 // and embedding models as loaded and frozen for inference (the diarizer runs
 // the embedding frozen), how far the two answers differ, and the embedding
 // trunk's convolution GFLOP/s beside the BLAS's matrix-product peak at the
-// same threads (OMP_NUM_THREADS sets both counts).
+// same threads (OMP_NUM_THREADS sets both counts). Given a folder of the
+// public checkpoints in their repository's layout, the models computed from
+// them are timed the same way beside the frozen ones, with their floor's
+// ratio to the frozen models' floor.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
+//   /usr/bin/python3 Platform/ML/Testing/make_diarizer_checkpoints.py /tmp/diarizer-checkpoints --embedding-width 32
 //   build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
+//       [/tmp/diarizer-checkpoints/repository]
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/MultiArray.h"
 #include "bench/Support/MachineLimits.h"
@@ -157,7 +163,8 @@ double windowsIn(double minutes) { return std::ceil((minutes * 60 - 10) / 2) + 1
 
 // Every window's filterbank in batches of 32; `embeddingsPerWindow`
 // embeddings per window, projected 32 at a time.
-void printFloor(const Times& times, double embeddingsPerWindow)
+// Returns the 60-minute floor.
+double printFloor(const Times& times, double embeddingsPerWindow)
 {
     const double perWindowSegmentation = std::min(times.segmentationOne, times.segmentationBatch / maxBatch);
     const double perWindowFbank = std::min(times.fbankOne, times.fbankBatch / maxBatch);
@@ -180,12 +187,31 @@ void printFloor(const Times& times, double embeddingsPerWindow)
     };
     std::printf("  floor with %.1f embeddings per window (predictions only), %zu masks per prediction at most:\n", embeddingsPerWindow,
         together.size());
+    double hour = 0;
     for (double minutes : {10.0, 60.0}) {
         const double windows = windowsIn(minutes);
         const double floor = windows * (perWindowSegmentation + perWindowFbank + windowEmbedding(embeddingsPerWindow))
             + std::ceil(windows * embeddingsPerWindow / maxBatch) * times.pldaBatch;
         std::printf("    %2.0f min: %5.0f windows, %7.1f s, %.3f × real time\n", minutes, windows, floor, floor / (minutes * 60));
+        hour = floor;
     }
+    return hour;
+}
+
+// The filterbank and PLDA predictions of a model set.
+void measureFrontAndBack(const CompiledModel& fbank, const CompiledModel& plda, const MultiArray& oneWindow, const MultiArray& fullBatch,
+    const MultiArray& embeddings, Times& times)
+{
+    times.fbankOne = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).fastest;
+    // A model of one window at a time runs a batch as its windows.
+    times.fbankBatch = fbank.modelDescription().input("audio")->multiArrayConstraint->allows(fullBatch.shape())
+        ? bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).fastest
+        : times.fbankOne * maxBatch;
+    times.pldaBatch = bench::timeCalls(5, [&] { plda.prediction(DictionaryFeatureProvider{{"embeddings", embeddings}}); }).fastest;
+    std::printf("Seconds per prediction (fastest of 5):\n");
+    std::printf("  filterbank, 1 window        %8.4f\n", times.fbankOne);
+    std::printf("  filterbank, 32 windows      %8.4f  (%.4f per window)\n", times.fbankBatch, times.fbankBatch / maxBatch);
+    std::printf("  PLDA projection, 32 rows    %8.4f\n", times.pldaBatch);
 }
 
 // How far the frozen models' answers are from the loaded ones': every
@@ -223,7 +249,7 @@ void compareAnswers(const CompiledModel& segmentation, const CompiledModel& froz
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <models directory> [embeddings per window]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <models directory> [embeddings per window] [public checkpoints folder]\n", argv[0]);
         return 2;
     }
     const fs::path repository = fs::path(argv[1]) / "speaker-diarization";
@@ -250,18 +276,26 @@ int main(int argc, char** argv)
         const MultiArray embeddings = noise({maxBatch, 256}, 1.0f, 3);
 
         Times loaded;
-        loaded.fbankOne = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).fastest;
-        loaded.fbankBatch = bench::timeCalls(5, [&] { fbank.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).fastest;
-        loaded.pldaBatch = bench::timeCalls(5, [&] { plda.prediction(DictionaryFeatureProvider{{"embeddings", embeddings}}); }).fastest;
-        std::printf("Seconds per prediction (fastest of 5):\n");
-        std::printf("  filterbank, 1 window        %8.4f\n", loaded.fbankOne);
-        std::printf("  filterbank, 32 windows      %8.4f  (%.4f per window)\n", loaded.fbankBatch, loaded.fbankBatch / maxBatch);
-        std::printf("  PLDA projection, 32 rows    %8.4f\n", loaded.pldaBatch);
+        measureFrontAndBack(fbank, plda, oneWindow, fullBatch, embeddings, loaded);
         Times frozen = loaded;
         measureModels("As loaded", segmentation, embedding, oneWindow, fullBatch, features, loaded);
         printFloor(loaded, embeddingsPerWindow);
         measureModels("Frozen for inference", frozenSegmentation, frozenEmbedding, oneWindow, fullBatch, features, frozen);
-        printFloor(frozen, embeddingsPerWindow);
+        const double frozenFloor = printFloor(frozen, embeddingsPerWindow);
+        if (argc > 3) {
+            std::printf("Computing from the public checkpoints at %s:\n", argv[3]);
+            const auto loadedAt = Clock::now();
+            const auto checkpoint = DiarizerCheckpoint::load(DiarizerCheckpoint::Files::inRepository(argv[3]));
+            std::printf("  read and set up in %.2f s\n", bench::secondsSince(loadedAt));
+            Times computed;
+            measureFrontAndBack(checkpoint.fbank, checkpoint.pldaRho, oneWindow, fullBatch, embeddings, computed);
+            const MultiArray checkpointFeatures
+                = *checkpoint.fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}).multiArray("fbank_features");
+            measureModels("Computed from the checkpoints", checkpoint.segmentation, checkpoint.embedding, oneWindow, fullBatch,
+                checkpointFeatures, computed);
+            const double computedFloor = printFloor(computed, embeddingsPerWindow);
+            std::printf("  60-minute floor against the frozen models': %.2f ×\n", computedFloor / frozenFloor);
+        }
         compareAnswers(segmentation, frozenSegmentation, embedding, frozenEmbedding, features);
         const double peak = bench::matrixPeak(blas::threadCount());
         std::printf("Matrix-product peak through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window, "

@@ -2,7 +2,10 @@
 #include "VondrelMac/tests/Diarization/TinyDiarizerHub.h"
 
 #include "VondrelCore/Engines/DiarizationError.h"
+#include "VondrelMac/Keys/ApiKeyStore.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
 #include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
+#include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
@@ -10,8 +13,11 @@
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
+#include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
+#include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
@@ -166,6 +172,43 @@ TEST_F(ZerrantDiarizerTest, FailuresAreTheEnginesErrors)
     EXPECT_NE(failure([&] { diarizer.diarize(audio.path() / "missing.wav", std::nullopt, std::nullopt); },
                   DiarizationErrorKind::inferenceFailed),
         "no error");
+}
+
+TEST_F(ZerrantDiarizerTest, DiarizesWithThePublicCheckpointsWhereTheRegistryHasNoRunnableModels)
+{
+    const std::string publicRepository = zerrant::OfflineDiarizerCheckpoints::repository;
+    hub.remove(tiny::repositoryId);
+    hub.addFolder(publicRepository, platform::testsupport::DiarizerCheckpointFiles::repository());
+    const auto files = tiny::writeTwoSpeakerFiles(audio.path());
+    ZerrantDiarizer diarizer;
+    const auto segments = diarizer.diarize(files.wav, std::nullopt, std::nullopt);
+    EXPECT_FALSE(segments.empty());
+    EXPECT_TRUE(diarizer.modelsReady());
+    for (const auto& path : platform::DiarizerCheckpoint::Files::repositoryPaths())
+        EXPECT_EQ(hub.fileRequests(publicRepository, path), 1u) << path;
+    fs::remove_all(zerrant::OfflineDiarizerCheckpoints::localFolder());
+}
+
+TEST_F(ZerrantDiarizerTest, AGatedSpeakerModelRepositoryIsALoadFailureThatSaysWhatToDo)
+{
+    // The registry has no runnable folders, and the Hub serves the public
+    // models only to an account that accepted their conditions.
+    hub.remove(tiny::repositoryId);
+    hub.setListingStatus(403);
+    auto keys = std::make_shared<platform::InMemoryKeyStore>();
+    keys->save("hf_stored", ApiKeyStore::defaultService, ApiKeyStore::hubTokenAccount);
+    ZerrantDiarizer diarizer(keys);
+    const auto text = failure([&] { diarizer.prepareModels(); }, DiarizationErrorKind::modelLoadFailed);
+    zerrant::DownloadUtils::setHubTokenProvider({});
+    EXPECT_NE(text.find("accept the conditions of the repository"), std::string::npos) << text;
+    EXPECT_NE(text.find("the Hub refused the access token given"), std::string::npos) << text;
+    EXPECT_EQ(text.find("hf_stored"), std::string::npos) << text;
+    EXPECT_FALSE(diarizer.modelsReady());
+    // The stored token went to the Hub as a bearer token.
+    const auto requests = hub.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+        return request.headers.value("Authorization") == std::optional<std::string>("Bearer hf_stored");
+    }));
 }
 
 TEST_F(ZerrantDiarizerTest, OverlappingCallsTakeTurns)

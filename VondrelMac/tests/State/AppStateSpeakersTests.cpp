@@ -1,11 +1,14 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
+#include "Platform/Testing/ScopedEnvironment.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
+#include "ZerrantAudio/Downloads/DownloadUtils.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -117,6 +120,28 @@ TEST_F(AppStateSpeakers, APreparationFailurePutsThisAndLaterRecordingsInBasicMod
     EXPECT_EQ(takeStatuses(), std::vector<std::string>{"Identifying speakers (basic mode)…"});
     EXPECT_EQ(diarizer->preparations, 1);
     EXPECT_EQ(diarizer->callCount(), 0u);
+}
+
+TEST_F(AppStateSpeakers, AGatedSpeakerModelRepositoryLeavesBasicLabelsAndSaysWhatToDo)
+{
+    // The registry has none of the runtime's folders, and the Hub refuses
+    // the public models to a user without an accepted access token.
+    using platform::testsupport::ScopedEnvironment;
+    platform::testsupport::LoopbackHub hub;
+    hub.setListingStatus(401);
+    const ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()}, otherRegistry{"MODEL_REGISTRY_URL", std::nullopt},
+        token1{"HF_TOKEN", std::nullopt}, token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt}, token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
+    zerrantDiarizer = std::make_shared<ZerrantDiarizer>(keys);
+    startState();
+    EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
+    zerrant::DownloadUtils::setHubTokenProvider({});
+    EXPECT_EQ(takeStatuses().back(), "Identifying speakers (basic mode)…");
+    EXPECT_TRUE(state->processing().zerrantDiarizerFailed());
+    std::lock_guard lock(logMutex);
+    EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& line) {
+        return line.starts_with("Vondrel: ZerrantDiarizer failed (") && line.find("accept the conditions of the repository") != std::string::npos
+            && line.find("no access token was given") != std::string::npos;
+    }));
 }
 
 TEST_F(AppStateSpeakers, ADiarizationFailureFallsBackForThisRecordingOnly)

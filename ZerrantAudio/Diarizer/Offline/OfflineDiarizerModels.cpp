@@ -1,6 +1,7 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerModels.h"
 
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
 #include "ZerrantAudio/Models/ModelNames.h"
@@ -9,6 +10,7 @@
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/Values/Base64.h"
 #include "Platform/Values/Json.h"
 
@@ -42,6 +44,34 @@ float littleEndianFloat(const uint8_t* bytes)
     return std::bit_cast<float>(bits);
 }
 
+// Whether the repository folder holds the four model folders this runtime
+// runs (damaged or not: a damaged one is repaired by fetching it again).
+bool holdsRunnableModels(const fs::path& repositoryFolder)
+{
+    namespace names = ModelNames::OfflineDiarizer;
+    std::error_code error;
+    for (const auto file : {names::segmentationFile, names::embeddingFile, names::pldaRhoFile, names::fbankFile})
+        if (!fs::is_regular_file(repositoryFolder / std::string(file) / "model.pt", error))
+            return false;
+    return true;
+}
+
+void logReady(double seconds)
+{
+    offlineModelsLogger().info("Offline diarization models ready (compile: " + fixedText(seconds, 3)
+        + "s, computeUnits: segmentation/embedding/plda=.all, fbank=.cpuOnly)");
+}
+
+OfflineDiarizerModels fromCheckpoint(const fs::path& folder, std::chrono::steady_clock::time_point started)
+{
+    offlineModelsLogger().info("Computing the offline diarization models from the checkpoints at " + folder.string());
+    auto checkpoint = platform::DiarizerCheckpoint::load(platform::DiarizerCheckpoint::Files::inRepository(folder));
+    const double seconds = platform::secondsSince(started);
+    logReady(seconds);
+    return {std::move(checkpoint.segmentation), std::move(checkpoint.fbank), std::move(checkpoint.embedding),
+        std::move(checkpoint.pldaRho), std::move(checkpoint.pldaPsi), seconds};
+}
+
 } // namespace
 
 fs::path OfflineDiarizerModels::defaultModelsDirectory()
@@ -60,6 +90,22 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
     auto& repairs = allowance ? *allowance : ownAllowance;
     const std::optional<std::string> variant = "offline";
 
+    // The project's own model folders where the cache holds them or the
+    // registry serves them; else the public checkpoints, from the Hub's
+    // cache or downloaded into it (a damaged copy fetched again, drawing on
+    // the same one repair).
+    if (!holdsRunnableModels(folder / folderName(Repo::diarizer))) {
+        std::optional<OfflineDiarizerModels> computed;
+        DownloadUtils::runRepairingOnce(OfflineDiarizerCheckpoints::localFolder(), repairs, [&] {
+            if (const auto cached = OfflineDiarizerCheckpoints::cached())
+                computed = fromCheckpoint(*cached, started);
+            else if (!OfflineDiarizerCheckpoints::registryServesRunnableModels())
+                computed = fromCheckpoint(OfflineDiarizerCheckpoints::download(progress), started);
+        });
+        if (computed)
+            return std::move(*computed);
+    }
+
     auto request = [&](std::vector<std::string> files, platform::ComputeUnits units) {
         return DownloadUtils::loadRepairingOnce(Repo::diarizer, folder, repairs,
             [&] { return DownloadUtils::loadModels(Repo::diarizer, files, folder, units, variant, progress); });
@@ -77,8 +123,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
     auto psi = loadPldaPsi(folder);
 
     const double seconds = platform::secondsSince(started);
-    offlineModelsLogger().info("Offline diarization models ready (compile: " + fixedText(seconds, 3)
-        + "s, computeUnits: segmentation/embedding/plda=.all, fbank=.cpuOnly)");
+    logReady(seconds);
     return {segmentation, fbank, embedding, plda, std::move(psi), seconds};
 }
 

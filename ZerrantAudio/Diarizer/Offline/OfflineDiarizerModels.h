@@ -21,7 +21,13 @@ struct OfflineDiarizerModels {
     std::vector<double> pldaPsi;
     double compilationDuration = 0.0; // seconds, downloads included
 
-    // Loads from `directory` (default: defaultModelsDirectory()), downloading
+    // Loads from `directory` (default: defaultModelsDirectory()). Where its
+    // diarizer repository folder lacks the runtime's model folders (model.pt
+    // in each) and the registry does not serve them, the four models are
+    // computed from the public checkpoints instead (OfflineDiarizerCheckpoints:
+    // the Hub cache's copy, else downloaded into it; a copy that does not
+    // load is fetched again once, drawing on `allowance`; a refused access
+    // is modelNotLoaded saying what to do). Otherwise it downloads
     // the diarizer repository's "offline" files when they are missing:
     // segmentation, embedding and PLDA models on all units, then FBank on
     // the CPU alone, then the psi vector. Each of the two model requests is

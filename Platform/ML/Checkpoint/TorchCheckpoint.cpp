@@ -1,0 +1,283 @@
+#include "Platform/ML/Checkpoint/TorchCheckpoint.h"
+
+#include "Platform/ML/Checkpoint/CheckpointPickle.h"
+#include "Platform/ML/Checkpoint/ZipDirectory.h"
+#include "Platform/ML/MappedFile.h"
+#include "Platform/ML/ModelError.h"
+#include "Platform/ML/MultiArray.h"
+#include "Platform/Values/Json.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = PickleObject::Kind;
+
+// A real checkpoint's pickle is some tens of kilobytes.
+constexpr uint64_t kMaxPickleBytes = 64u << 20;
+// Values visited when turning the pickle's other entries into JSON: shared
+// values count once per visit, so a pickle of values shared again and again
+// cannot make the conversion explode.
+constexpr size_t kMaxVisits = 1u << 20;
+
+class JsonConversion {
+public:
+    explicit JsonConversion(const std::string& where)
+        : where_(where)
+    {
+    }
+
+    Json convert(const PickleObject& value)
+    {
+        if (++visits_ > kMaxVisits)
+            throw ModelError(ModelError::Kind::invalidModule,
+                "The file " + where_ + ": its pickle shares values more often than a checkpoint does.");
+        switch (value.kind) {
+        case Kind::none:
+        case Kind::tensor:
+        case Kind::storage:
+            return nullptr;
+        case Kind::boolean:
+            return value.boolean;
+        case Kind::integer:
+            return value.integer;
+        case Kind::real:
+            return value.real;
+        case Kind::text:
+        case Kind::global:
+            return value.text;
+        case Kind::list:
+        case Kind::tuple: {
+            Json array = Json::array();
+            for (const auto& item : value.items)
+                array.push_back(convert(*item));
+            return array;
+        }
+        case Kind::dict:
+        case Kind::record: {
+            Json object = Json::object();
+            if (value.kind == Kind::record)
+                object["__class__"] = value.text;
+            for (const auto& [key, item] : value.entries)
+                object[keyText(*key)] = convert(*item);
+            return object;
+        }
+        }
+        return nullptr;
+    }
+
+private:
+    std::string keyText(const PickleObject& key)
+    {
+        switch (key.kind) {
+        case Kind::text:
+            return key.text;
+        case Kind::integer:
+            return std::to_string(key.integer);
+        case Kind::boolean:
+            return key.boolean ? "True" : "False";
+        case Kind::none:
+            return "None";
+        default:
+            return convert(key).dump();
+        }
+    }
+
+    const std::string& where_;
+    size_t visits_ = 0;
+};
+
+const PickleObject* entryOf(const PickleObject& dict, std::string_view name)
+{
+    for (const auto& [key, value] : dict.entries)
+        if (key->kind == Kind::text && key->text == name)
+            return value.get();
+    return nullptr;
+}
+
+bool mapsNamesToTensors(const PickleObject& dict)
+{
+    if (dict.entries.empty())
+        return false;
+    for (const auto& [key, value] : dict.entries)
+        if (key->kind != Kind::text || value->kind != Kind::tensor)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int64_t TorchCheckpoint::Tensor::elementCount() const
+{
+    int64_t count = 1;
+    for (int64_t dimension : shape)
+        count *= dimension;
+    return count;
+}
+
+TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
+{
+    const std::string where = file.string();
+    const auto fail = [&](const std::string& cause) {
+        return ModelError(ModelError::Kind::invalidModule, "The file " + where + " " + cause + ".");
+    };
+    std::string failure;
+    auto mapping = MappedFile::open(file, failure);
+    if (!mapping)
+        throw fail(failure);
+    const auto directory = ZipDirectory::read(*mapping, file);
+    if (directory.entries.empty())
+        throw fail("is an empty zip archive");
+    // The writer puts every entry under one folder named after the file
+    // (or "archive"); readers take it from the first entry.
+    const auto& first = directory.entries.front().name;
+    const auto slash = first.find('/');
+    if (slash == std::string::npos || slash == 0)
+        throw fail("is not a PyTorch checkpoint (its first entry " + first + " is in no folder)");
+    const std::string folder = first.substr(0, slash + 1);
+    const auto* pickle = directory.find(folder + "data.pkl");
+    if (!pickle)
+        throw fail("is not a PyTorch checkpoint (no " + folder + "data.pkl)");
+    if (pickle->method != 0)
+        throw fail("has a compressed " + folder + "data.pkl");
+    if (pickle->size > kMaxPickleBytes)
+        throw fail("has a pickle of " + std::to_string(pickle->size) + " bytes");
+
+    // Writers that note the byte order say "little"; storages of the other
+    // order would be read as other numbers.
+    if (const auto* order = directory.find(folder + "byteorder"); order && order->method == 0) {
+        const std::string_view text(reinterpret_cast<const char*>(mapping->bytes()) + order->dataOffset, std::min<uint64_t>(order->size, 16));
+        if (text != "little")
+            throw fail("holds storages of byte order \"" + std::string(text) + "\", not little-endian");
+    }
+    const auto storageEntry = [&](const std::string& key) { return directory.find(folder + "data/" + key); };
+    const CheckpointPickle::StorageBytes storageBytes = [&](const std::string& key) -> std::optional<uint64_t> {
+        const auto* entry = storageEntry(key);
+        if (!entry || entry->method != 0)
+            return std::nullopt;
+        return entry->size;
+    };
+    const std::string_view pickleBytes(reinterpret_cast<const char*>(mapping->bytes()) + pickle->dataOffset, pickle->size);
+    const auto root = CheckpointPickle::run(pickleBytes, storageBytes, where);
+    if (root->kind != Kind::dict)
+        throw fail("holds no dict at its top");
+
+    const PickleObject* stateDict = entryOf(*root, "state_dict");
+    const bool plain = !stateDict && mapsNamesToTensors(*root);
+    if (plain)
+        stateDict = root.get();
+    if (!stateDict || stateDict->kind != Kind::dict)
+        throw fail("holds no state dict");
+
+    TorchCheckpoint checkpoint;
+    for (const auto& [key, value] : stateDict->entries) {
+        if (key->kind != Kind::text || value->kind != Kind::tensor)
+            continue;
+        const auto* entry = storageEntry(value->storage->text);
+        const size_t elementSize = value->dataType == PickleObject::DataType::float32 ? 4 : 8;
+        Tensor tensor;
+        tensor.dataType = value->dataType == PickleObject::DataType::float32 ? DataType::float32 : DataType::int64;
+        tensor.shape = value->shape;
+        tensor.strides = value->strides;
+        tensor.offset = entry->dataOffset + static_cast<size_t>(value->offset) * elementSize;
+        checkpoint.tensors_.insert_or_assign(key->text, std::move(tensor));
+    }
+
+    JsonConversion conversion(where);
+    Json information = Json::object();
+    if (!plain)
+        for (const auto& [key, value] : root->entries)
+            if (!(key->kind == Kind::text && key->text == "state_dict"))
+                information[key->kind == Kind::text ? key->text : conversion.convert(*key).dump()] = conversion.convert(*value);
+    Json hyperParameters = information.contains("hyper_parameters") && information["hyper_parameters"].is_object()
+        ? information["hyper_parameters"]
+        : Json::object();
+    checkpoint.mapping_ = std::move(mapping);
+    checkpoint.hyperParameters_ = std::make_shared<const Json>(std::move(hyperParameters));
+    checkpoint.information_ = std::make_shared<const Json>(std::move(information));
+    checkpoint.path_ = file;
+    return checkpoint;
+}
+
+const TorchCheckpoint::Tensor& TorchCheckpoint::tensor(const std::string& name) const
+{
+    const auto found = tensors_.find(name);
+    if (found == tensors_.end())
+        throw ModelError(ModelError::Kind::invalidModule, "The checkpoint " + path_.string() + " has no tensor " + name + ".");
+    return found->second;
+}
+
+ModelError TorchCheckpoint::shapeError(const std::string& name, const std::string& what) const
+{
+    return ModelError(ModelError::Kind::invalidModule, "The checkpoint " + path_.string() + ": the tensor " + name + " " + what + ".");
+}
+
+template <typename T>
+std::vector<T> TorchCheckpoint::elements(const Tensor& tensor) const
+{
+    const int64_t count = tensor.elementCount();
+    std::vector<T> values(static_cast<size_t>(count));
+    if (count == 0)
+        return values;
+    const unsigned char* base = mapping_->bytes() + tensor.offset;
+    const size_t rank = tensor.shape.size();
+    std::vector<int64_t> index(rank, 0);
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t element = 0;
+        for (size_t d = 0; d < rank; ++d)
+            element += index[d] * tensor.strides[d];
+        std::memcpy(&values[static_cast<size_t>(i)], base + static_cast<size_t>(element) * sizeof(T), sizeof(T));
+        for (size_t d = rank; d-- > 0;) {
+            if (++index[d] < tensor.shape[d])
+                break;
+            index[d] = 0;
+        }
+    }
+    return values;
+}
+
+std::vector<float> TorchCheckpoint::floats(const std::string& name) const
+{
+    const auto& entry = tensor(name);
+    if (entry.dataType != DataType::float32)
+        throw shapeError(name, "is not of float32");
+    return elements<float>(entry);
+}
+
+std::vector<float> TorchCheckpoint::floats(const std::string& name, const std::vector<int64_t>& shape) const
+{
+    if (const auto& entry = tensor(name); entry.shape != shape)
+        throw shapeError(name, "has the shape " + shapeText(entry.shape) + ", not " + shapeText(shape));
+    return floats(name);
+}
+
+std::vector<int64_t> TorchCheckpoint::integers(const std::string& name) const
+{
+    const auto& entry = tensor(name);
+    if (entry.dataType != DataType::int64)
+        throw shapeError(name, "is not of int64");
+    return elements<int64_t>(entry);
+}
+
+MultiArray TorchCheckpoint::array(const std::string& name) const
+{
+    const auto& entry = tensor(name);
+    if (entry.dataType != DataType::float32)
+        throw shapeError(name, "is not of float32");
+    if (entry.offset % alignof(float) != 0)
+        return MultiArray::fromValues(entry.shape, std::span<const float>(floats(name)));
+    // Strides of 0 or of size-1 dimensions are kept as written.
+    auto* data = const_cast<unsigned char*>(mapping_->bytes() + entry.offset);
+    return MultiArray::wrapping(data, entry.shape, MultiArrayDataType::float32, entry.strides,
+        std::shared_ptr<void>(mapping_, const_cast<MappedFile*>(mapping_.get())));
+}
+
+const Json& TorchCheckpoint::hyperParameters() const { return *hyperParameters_; }
+const Json& TorchCheckpoint::information() const { return *information_; }
+
+} // namespace platform

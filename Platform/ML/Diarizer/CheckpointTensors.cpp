@@ -1,0 +1,36 @@
+#include "Platform/ML/Diarizer/CheckpointTensors.h"
+
+#include "Platform/ML/Checkpoint/TorchCheckpoint.h"
+
+#include <torch/torch.h>
+
+namespace platform {
+
+at::Tensor CheckpointTensors::take(const std::string& name, const std::vector<int64_t>& shape) const
+{
+    if (!checkpoint_.contains(name))
+        throw missing(name);
+    auto values = checkpoint_.floats(name, shape);
+    return torch::from_blob(values.data(), shape, torch::kFloat32).clone();
+}
+
+std::vector<int64_t> CheckpointTensors::shapeOf(const std::string& name) const
+{
+    if (!checkpoint_.contains(name))
+        throw missing(name);
+    return checkpoint_.tensor(name).shape;
+}
+
+ModelError CheckpointTensors::missing(const std::string& name) const
+{
+    return ModelError(ModelError::Kind::invalidModule, "The checkpoint " + checkpoint_.path().string() + " has no tensor " + name + ".");
+}
+
+ModelError CheckpointTensors::misshapen(const std::string& name, const std::string& wanted) const
+{
+    const auto shape = checkpoint_.contains(name) ? shapeText(checkpoint_.tensor(name).shape) : std::string("none");
+    return ModelError(ModelError::Kind::invalidModule,
+        "The checkpoint " + checkpoint_.path().string() + ": the tensor " + name + " has the shape " + shape + ", not " + wanted + ".");
+}
+
+} // namespace platform

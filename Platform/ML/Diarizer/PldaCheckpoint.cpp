@@ -1,0 +1,110 @@
+#include "Platform/ML/Diarizer/PldaCheckpoint.h"
+
+#include "Platform/ML/Checkpoint/NumpyArchive.h"
+#include "Platform/ML/ComputedModule.h"
+#include "Platform/ML/ModelError.h"
+
+#include <torch/torch.h>
+
+#include <cmath>
+
+namespace platform {
+
+// Named, not anonymous: the unity build puts this beside the other stages.
+namespace plda_checkpoint {
+
+struct Weights {
+    at::Tensor mean1, lda, mean2, mu, projection; // float64; projection [128, D]
+    double inputScale = 0.0;  // √(embedding size)
+    double outputScale = 0.0; // √D
+};
+
+at::Tensor tensorOf(std::vector<double> values, const std::vector<int64_t>& shape)
+{
+    return torch::from_blob(values.data(), shape, at::kDouble).clone();
+}
+
+class Module : public detail::ComputedModuleOver<Weights> {
+public:
+    using ComputedModuleOver::ComputedModuleOver;
+
+    std::map<std::string, at::Tensor> forward(const std::map<std::string, at::Tensor>& inputs) const override
+    {
+        const auto& w = weights_;
+        auto y = inputs.at("embeddings").to(at::kDouble) - w.mean1;
+        y = w.inputScale * y / y.norm(2, {1}, true);
+        auto z = at::mm(y, w.lda) - w.mean2;
+        z = w.outputScale * z / z.norm(2, {1}, true);
+        return {{"rho", at::mm(z - w.mu, w.projection.t()).to(at::kFloat)}};
+    }
+};
+
+} // namespace plda_checkpoint
+
+PldaCheckpoint PldaCheckpoint::load(const std::filesystem::path& transformFile, const std::filesystem::path& pldaFile,
+    const ModelConfiguration& configuration)
+{
+    using namespace plda_checkpoint;
+    const auto transform = NumpyArchive::open(transformFile);
+    const auto plda = NumpyArchive::open(pldaFile);
+    const auto fail = [&](const std::filesystem::path& file, const std::string& cause) {
+        return ModelError(ModelError::Kind::invalidModule, "The file " + file.string() + " " + cause + ".");
+    };
+    const auto& lda = transform.array("lda");
+    if (lda.shape.size() != 2)
+        throw fail(transformFile, "holds an lda that is not a matrix");
+    const int64_t embedding = lda.shape[0];
+    const int64_t dimension = lda.shape[1];
+    if (dimension < kDimension)
+        throw fail(transformFile, "reduces to " + std::to_string(dimension) + " dimensions, fewer than " + std::to_string(kDimension));
+    const auto& trArray = plda.array("tr");
+    if (trArray.shape.size() != 2 || trArray.shape[1] != dimension || trArray.shape[0] < dimension)
+        throw fail(pldaFile, "holds a tr of another shape than [k, " + std::to_string(dimension) + "]");
+    const int64_t rows = trArray.shape[0];
+
+    Weights weights;
+    weights.mean1 = tensorOf(transform.doubles("mean1", {embedding}), {embedding});
+    weights.lda = tensorOf(transform.doubles("lda", {embedding, dimension}), {embedding, dimension});
+    weights.mean2 = tensorOf(transform.doubles("mean2", {dimension}), {dimension});
+    weights.mu = tensorOf(plda.doubles("mu", {dimension}), {dimension});
+    weights.inputScale = std::sqrt(static_cast<double>(embedding));
+    weights.outputScale = std::sqrt(static_cast<double>(dimension));
+    const auto tr = tensorOf(plda.doubles("tr", {rows, dimension}), {rows, dimension});
+    const auto psi = tensorOf(plda.doubles("psi", {rows}), {rows});
+
+    // Within-class W = (trᵀ tr)⁻¹ and between-class B = (trᵀ diag(1/psi) tr)⁻¹.
+    // B v = λ W v through W's Cholesky factor L: C = L⁻¹ B L⁻ᵀ is symmetric,
+    // and its eigenvectors u give v = L⁻ᵀ u with vᵀ W v = 1.
+    at::Tensor projection;
+    at::Tensor values;
+    try {
+        const auto within = at::linalg_inv(at::mm(tr.t(), tr));
+        const auto between = at::linalg_inv(at::mm(tr.t() / psi, tr));
+        const auto factor = at::linalg_cholesky(within);
+        const auto left = at::linalg_solve_triangular(factor, between, /*upper=*/false);
+        auto symmetric = at::linalg_solve_triangular(factor, left.t(), /*upper=*/false);
+        symmetric = (symmetric + symmetric.t()) / 2;
+        const auto [eigenvalues, eigenvectors] = at::linalg_eigh(symmetric);
+        const auto vectors = at::linalg_solve_triangular(factor.t(), eigenvectors, /*upper=*/true);
+        // Ascending from the solver: the largest first.
+        values = at::flip(eigenvalues, {0});
+        projection = at::flip(vectors, {1}).t().narrow(0, 0, kDimension).contiguous();
+    } catch (const c10::Error& error) {
+        throw fail(pldaFile, std::string("holds a PLDA whose covariances cannot be factored: ") + firstLineOf(error.what_without_backtrace()));
+    }
+    weights.projection = projection;
+
+    const auto head = values.narrow(0, 0, kDimension).contiguous();
+    std::vector<double> psiValues(head.data_ptr<double>(), head.data_ptr<double>() + kDimension);
+    auto module = std::make_shared<const Module>(std::move(weights));
+    ModelDescription description;
+    description.inputs = {FeatureDescription::multiArray("embeddings",
+        MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxBatch}, {embedding, embedding}}))};
+    description.outputs = {FeatureDescription::multiArray("rho",
+        MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxBatch}, {kDimension, kDimension}}))};
+    description.metadata.shortDescription = "PLDA projection computed from numpy archives";
+    return {CompiledModel::computed(pldaFile.parent_path(), std::move(description), std::move(module), configuration),
+        std::move(psiValues)};
+}
+
+} // namespace platform
