@@ -24,7 +24,7 @@ const platform::Logger& activityStoreLogger()
 }
 
 constexpr const char* kColumns = "id, timestamp, host, path, method, categoryRaw, bytesSent, bodyHash, chainHash, "
-                                 "responseStatus, notSent, isAnomaly, recordChainHash";
+                                 "responseStatus, notSent, isAnomaly, recordChainHash, failure";
 
 // Metadata key: the last sequence number written before the record chain
 // existed; later records must carry it.
@@ -75,6 +75,7 @@ NetworkLogEntry entryFromRow(const std::vector<platform::SQLiteValue>& row)
     entry.isAnomaly = integer(row[11]) != 0;
     if (!std::holds_alternative<std::nullptr_t>(row[12]))
         entry.recordChainHash = text(row[12]);
+    entry.failure = text(row[13]);
     return entry;
 }
 
@@ -141,7 +142,7 @@ void NetworkActivityStore::open()
                           "host TEXT NOT NULL, path TEXT NOT NULL, method TEXT NOT NULL, categoryRaw TEXT NOT NULL, "
                           "bytesSent INTEGER NOT NULL, bodyHash TEXT NOT NULL, chainHash TEXT NOT NULL, "
                           "responseStatus INTEGER NOT NULL, notSent TEXT NOT NULL, isAnomaly INTEGER NOT NULL, "
-                          "recordChainHash TEXT)");
+                          "recordChainHash TEXT, failure TEXT)");
         database->execute("CREATE INDEX IF NOT EXISTS entriesByTimestamp ON entries (timestamp)");
         // A log written before the record chain gains its column; what it
         // holds stays checked by the first chain alone.
@@ -151,6 +152,10 @@ void NetworkActivityStore::open()
             database->execute(std::string("INSERT OR REPLACE INTO metadata (key, value) SELECT '") + kRecordChainAfterKey
                 + "', CAST(COALESCE(MAX(sequence), 0) AS TEXT) FROM entries");
         }
+        // A log written before failures were kept gains their column: its
+        // records failed in no words they could hold.
+        if (database->query("SELECT 1 FROM pragma_table_info('entries') WHERE name = 'failure'").empty())
+            database->execute("ALTER TABLE entries ADD COLUMN failure TEXT");
         const auto after = database->query(
             "SELECT value FROM metadata WHERE key = ?", {std::string(kRecordChainAfterKey)});
         // Unreadable, it counts as none: every record is then held to both chains.
@@ -192,7 +197,7 @@ std::string NetworkActivityStore::sha256Hex(std::string_view bytes)
 
 std::optional<NetworkLogEntry> NetworkActivityStore::record(std::string_view host, std::string_view path,
     std::string_view method, NetworkCategory category, std::optional<std::string_view> body, int64_t bytesSent,
-    int64_t responseStatus, std::string_view notSent, std::string_view finalHost)
+    int64_t responseStatus, std::string_view notSent, std::string_view finalHost, std::string_view failure)
 {
     if (!database_)
         return std::nullopt;
@@ -218,14 +223,16 @@ std::optional<NetworkLogEntry> NetworkActivityStore::record(std::string_view hos
     entry.responseStatus = responseStatus;
     entry.notSent = notSent;
     entry.isAnomaly = anomaly;
+    entry.failure = failure;
     entry.recordChainHash = recordChainHash(lastRecordChainHash_, entry);
 
     try {
         database_->execute(std::string("INSERT INTO entries (") + kColumns
-                + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {entry.id.toString(), storedTimestamp(entry.timestamp), entry.host, entry.path, entry.method,
                 entry.categoryRaw, entry.bytesSent, entry.bodyHash, entry.chainHash, entry.responseStatus, entry.notSent,
-                int64_t(entry.isAnomaly), *entry.recordChainHash});
+                int64_t(entry.isAnomaly), *entry.recordChainHash,
+                entry.failure.empty() ? platform::SQLiteValue(nullptr) : platform::SQLiteValue(entry.failure)});
         // Only a stored record may be linked to: a lost one would leave the
         // next record pointing at nothing, a break that no one made.
         lastChainHash_ = entry.chainHash;

@@ -65,10 +65,11 @@ public:
 
     // Records one request: an unknown host (or a redirect that ended on one,
     // `finalHost`) turns the category into anomaly. bytesSent is the body's
-    // length when a body is given. Nothing (and none) without a database.
+    // length when a body is given; `failure` says why a failed request
+    // failed. Nothing (and none) without a database.
     std::optional<NetworkLogEntry> record(std::string_view host, std::string_view path, std::string_view method,
         NetworkCategory category, std::optional<std::string_view> body, int64_t bytesSent, int64_t responseStatus,
-        std::string_view notSent, std::string_view finalHost = {});
+        std::string_view notSent, std::string_view finalHost = {}, std::string_view failure = {});
     // A request offline mode refused, with the category it would have had.
     std::optional<NetworkLogEntry> recordBlocked(std::string_view host, std::string_view path, std::string_view method,
         NetworkCategory category);

@@ -60,6 +60,10 @@ std::string recordLinkText(const NetworkLogEntry& entry)
     appendField(text, std::to_string(entry.responseStatus));
     appendField(text, entry.notSent);
     appendField(text, entry.isAnomaly ? "1" : "0");
+    // Only a failure adds a field: a record without one links as records
+    // did before failures were kept, so older logs verify unchanged.
+    if (!entry.failure.empty())
+        appendField(text, entry.failure);
     return text;
 }
 

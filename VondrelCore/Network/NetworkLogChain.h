@@ -25,7 +25,8 @@ std::string chainHash(std::string_view previous, const NetworkLogEntry& entry);
 
 // The text the second chain covers: every stored field of the record but
 // its record chain hash, in schema order, each written as its byte length,
-// ":" and its bytes, so no field's text can pass for its neighbour's.
+// ":" and its bytes, so no field's text can pass for its neighbour's. The
+// failure comes last, and only when there is one.
 std::string recordLinkText(const NetworkLogEntry& entry);
 
 // The record chain hash of a record whose predecessor's record chain hash is

@@ -37,6 +37,10 @@ struct NetworkLogEntry {
     // which chainHash only partly covers. None for records written before
     // this second chain existed.
     std::optional<std::string> recordChainHash;
+    // Why the request ended without a whole answer (no host, no connection,
+    // a download that could not be saved), in words; empty when it did not
+    // fail. The record chain covers it when it is there.
+    std::string failure;
 
     // An unknown raw value reads as anomaly.
     NetworkCategory category() const { return platform::fromRawValue<NetworkCategory>(categoryRaw).value_or(NetworkCategory::anomaly); }

@@ -117,6 +117,7 @@ Item {
                 onClicked: banner.dismiss()
 
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: skipButton.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -147,6 +148,7 @@ Item {
                 onClicked: banner.record()
 
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: recordButton.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -67,6 +67,7 @@ Column {
                         leftPadding: 10
                         topPadding: 5
                         bottomPadding: 5
+                        textFormat: Text.PlainText
                         text: suggestion.modelData
                         wrapMode: Text.Wrap
                         font: VondrelFonts.serifItalic(13, 1)

@@ -213,6 +213,7 @@ Item {
                 width: field.width - field.leftPadding - field.rightPadding
                 anchors.verticalCenter: parent.verticalCenter
                 visible: field.length === 0 && field.preeditText.length === 0
+                textFormat: Text.PlainText
                 text: field.placeholderText
                 font: field.font
                 color: pane.theme.textTertiary

@@ -132,6 +132,7 @@ Item {
             Text {
                 objectName: "stepTitle"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: view.currentStepInfo.title ?? ""
                 font: VondrelFonts.serifItalic(30, 1)
                 color: VondrelColors.lightText
@@ -148,6 +149,7 @@ Item {
                 wrapMode: Text.Wrap
                 lineHeightMode: Text.FixedHeight
                 lineHeight: Math.ceil(subtitleMetrics.height) + 3
+                textFormat: Text.PlainText
                 text: view.currentStepInfo.subtitle ?? ""
                 font: VondrelFonts.serif(14, 1)
                 color: VondrelColors.lightTextSecondary

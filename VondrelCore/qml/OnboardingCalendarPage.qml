@@ -74,6 +74,7 @@ Column {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: connectButton.text
                 font: VondrelFonts.sans(13, Font.DemiBold, 1)
                 color: "white"

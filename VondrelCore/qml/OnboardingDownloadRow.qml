@@ -66,6 +66,7 @@ Rectangle {
                 objectName: "rowTitle"
                 width: parent.width
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: row.title
                 font: VondrelFonts.sans(13, Font.DemiBold, 1)
                 color: VondrelColors.lightText
@@ -74,6 +75,7 @@ Rectangle {
                 objectName: "rowSubtitle"
                 width: parent.width
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: row.subtitle
                 font: VondrelFonts.mono(10, 1)
                 color: VondrelColors.lightTextTertiary
@@ -115,6 +117,7 @@ Rectangle {
                 objectName: "percentText"
                 anchors.right: parent.right
                 visible: !row.isReady && !row.failed
+                textFormat: Text.PlainText
                 text: ControlRules.percentText(row.progress)
                 font: VondrelFonts.mono(10, 1)
                 color: VondrelColors.lightTextTertiary
@@ -128,6 +131,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: row.error
                 font: VondrelFonts.sans(10, Font.Normal, 1)
                 color: VondrelColors.lightAccent
@@ -151,6 +155,7 @@ Rectangle {
                     color: VondrelColors.withOpacity(VondrelColors.lightAccent, 0.1)
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: retryButton.text
                     font: VondrelFonts.sans(11, Font.DemiBold, 1)
                     color: VondrelColors.lightAccent

@@ -46,6 +46,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: backButton.text
                 font: VondrelFonts.sans(12, Font.Medium, 1)
                 color: VondrelColors.lightTextSecondary
@@ -57,6 +58,7 @@ Item {
         objectName: "stepCounter"
         anchors.centerIn: parent
         visible: footer.showsBack
+        textFormat: Text.PlainText
         text: (footer.countedSteps.findIndex(step => step.id === footer.flow.currentStep) + 1)
               + " of " + footer.countedSteps.length
         font: VondrelFonts.mono(10, 1)
@@ -82,6 +84,7 @@ Item {
             color: VondrelColors.lightAccent
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: continueButton.text
             verticalAlignment: Text.AlignVCenter
             font: VondrelFonts.sans(13, Font.DemiBold, 1)
@@ -104,6 +107,7 @@ Item {
         onClicked: footer.finish()
         background: null
         contentItem: Text {
+            textFormat: Text.PlainText
             text: finishAnywayButton.text
             font: VondrelFonts.sans(12, Font.Medium, 1)
             color: VondrelColors.lightTextSecondary
@@ -141,6 +145,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: getStartedButton.text
                 font: VondrelFonts.sans(14, Font.DemiBold, 1)
                 color: getStartedButton.ready ? VondrelColors.lightBackground : VondrelColors.lightTextTertiary

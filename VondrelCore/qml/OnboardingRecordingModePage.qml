@@ -79,11 +79,13 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 3
                         Text {
+                            textFormat: Text.PlainText
                             text: card.modelData.title
                             font: VondrelFonts.sans(14, Font.DemiBold, 1)
                             color: VondrelColors.lightText
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: card.modelData.summary
                             font: VondrelFonts.sans(11, Font.Normal, 1)
                             color: VondrelColors.lightTextTertiary
@@ -118,6 +120,7 @@ Column {
                             }
                             Text {
                                 objectName: "storageEstimate"
+                                textFormat: Text.PlainText
                                 text: card.modelData.storageEstimate
                                 font: VondrelFonts.mono(10, 1)
                                 color: VondrelColors.lightTextTertiary
@@ -126,6 +129,7 @@ Column {
                         Text {
                             width: parent.width
                             wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
                             text: card.modelData.benefit
                             font: VondrelFonts.sans(10.5, Font.Normal, 1)
                             color: VondrelColors.lightTextSecondary
@@ -173,6 +177,7 @@ Column {
                 wrapMode: Text.Wrap
                 lineHeightMode: Text.FixedHeight
                 lineHeight: Math.ceil(fontMetrics.height) + 2
+                textFormat: Text.PlainText
                 text: page.selectedMode.legalNote ?? ""
                 font: VondrelFonts.sans(10.5, Font.Normal, 1)
                 color: VondrelColors.lightTextTertiary

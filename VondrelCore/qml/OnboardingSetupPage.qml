@@ -57,6 +57,7 @@ Column {
             Text {
                 objectName: "hardwareText"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: page.hardwareChipName + " · " + page.hardwareRAMGB + " GB RAM"
                 font: VondrelFonts.mono(11, 1)
                 color: VondrelColors.lightTextTertiary
@@ -116,6 +117,7 @@ Column {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: changeModelButton.text
                     font: VondrelFonts.sans(10, Font.Normal, 1)
                     color: VondrelColors.withOpacity(VondrelColors.lightTextTertiary, 0.6)
@@ -193,6 +195,7 @@ Column {
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 elide: Text.ElideRight
+                                textFormat: Text.PlainText
                                 text: option.modelData.name
                                 font: VondrelFonts.sans(11, Font.Medium, 1)
                                 color: VondrelColors.lightText
@@ -203,11 +206,13 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 8
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: option.modelData.downloadSizeLabel
                                     font: VondrelFonts.mono(9, 1)
                                     color: VondrelColors.lightTextTertiary
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: option.modelData.ramRequiredGB + qsTr(" GB RAM")
                                     font: VondrelFonts.mono(9, 1)
                                     color: VondrelColors.withOpacity(VondrelColors.lightTextTertiary, 0.6)

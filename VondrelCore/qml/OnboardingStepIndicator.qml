@@ -60,6 +60,7 @@ Row {
                         objectName: "stepNumber" + entry.number
                         anchors.centerIn: parent
                         visible: !entry.isPast
+                        textFormat: Text.PlainText
                         text: entry.number
                         font: ControlRules.captionFont(10, Font.DemiBold, 0)
                         color: entry.isCurrent ? VondrelColors.lightBackground : VondrelColors.lightTextTertiary
@@ -70,6 +71,7 @@ Row {
                     objectName: "stepLabel" + entry.number
                     anchors.verticalCenter: parent.verticalCenter
                     visible: entry.isCurrent
+                    textFormat: Text.PlainText
                     text: entry.modelData.title
                     font: VondrelFonts.sans(10, Font.Medium, 1)
                     color: VondrelColors.lightText

@@ -66,6 +66,7 @@ Column {
         width: page.width
         visible: page.refusal !== ""
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: page.refusal
         font: VondrelFonts.sans(11, Font.Medium, 1)
         color: VondrelColors.lightAccent
@@ -153,6 +154,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     text: option.text
                     font: VondrelFonts.sans(14, Font.DemiBold, 1)
                     color: VondrelColors.lightText
@@ -162,6 +164,7 @@ Column {
                     width: parent.width
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
+                    textFormat: Text.PlainText
                     text: option.subtitle
                     font: VondrelFonts.mono(11, 1)
                     color: VondrelColors.lightTextTertiary
@@ -174,6 +177,7 @@ Column {
                 width: Math.min(implicitWidth, 130)
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignRight
+                textFormat: Text.PlainText
                 text: option.detail
                 font: VondrelFonts.sans(10, Font.Normal, 1)
                 color: VondrelColors.withOpacity(VondrelColors.lightTextTertiary, 0.7)

@@ -35,6 +35,7 @@ Item {
         }
         Text {
             objectName: "caption"
+            textFormat: Text.PlainText
             text: pill.label
             font: VondrelFonts.tracked(VondrelFonts.sans(10.5, Font.DemiBold, 1), 0.2)
             color: pill.color

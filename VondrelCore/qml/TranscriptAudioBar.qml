@@ -30,6 +30,7 @@ Rectangle {
             color: VondrelColors.tomato
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: playButton.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -51,6 +52,7 @@ Rectangle {
 
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: bar.controls ? bar.controls.audioFileName : ""
             maximumLineCount: 1
             elide: Text.ElideRight
@@ -58,6 +60,7 @@ Rectangle {
             color: bar.theme.text
         }
         Text {
+            textFormat: Text.PlainText
             text: bar.controls ? bar.controls.durationLabel : ""
             font: VondrelFonts.mono(11, 1)
             color: bar.theme.textSecondary

@@ -61,6 +61,7 @@ Item {
                 Text {
                     id: speakerLabel
                     objectName: "speakerLabel"
+                    textFormat: Text.PlainText
                     text: row.turn.speakerLabel || ""
                     font: VondrelFonts.sans(12.5, Font.DemiBold, 1)
                     color: row.speakerColor
@@ -98,6 +99,7 @@ Item {
 
         Text {
             anchors.right: parent.right
+            textFormat: Text.PlainText
             text: row.turn.timestamp || ""
             font: VondrelFonts.mono(10.5, 1)
             color: row.theme.textSecondary

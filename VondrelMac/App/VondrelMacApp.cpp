@@ -1,6 +1,7 @@
 #include "VondrelMac/App/VondrelMacApp.h"
 
 #include "VondrelCore/Qml/QmlSingletonInstances.h"
+#include "VondrelCore/Qml/RefusingNetworkAccessFactory.h"
 #include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/Tray/MenuBarModel.h"
@@ -47,6 +48,8 @@ VondrelMacApp::~VondrelMacApp() = default;
 
 void VondrelMacApp::exposeTo(QQmlEngine& engine)
 {
+    // The screens reach no server: what they show comes through the state.
+    RefusingNetworkAccessFactory::installOn(engine);
     QmlSingletonInstances::provide(engine, *appState_);
     QmlSingletonInstances::provide(engine, *menuCommands_);
     QmlSingletonInstances::provide(engine, *updaterViewModel_);

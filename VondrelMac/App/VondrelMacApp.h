@@ -41,7 +41,8 @@ public:
 
     // Makes this program's state, command set and update-check view model
     // the instances of the QML singletons AppState, MenuCommands and
-    // CheckForUpdatesViewModel in `engine`, before any QML of it runs.
+    // CheckForUpdatesViewModel in `engine`, before any QML of it runs, and
+    // refuses the engine every network request of its own.
     void exposeTo(QQmlEngine& engine);
     // Loads the main window into the engine; false when QML failed to make it.
     bool showMainWindow(QQmlApplicationEngine& engine);

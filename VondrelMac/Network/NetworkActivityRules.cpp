@@ -15,16 +15,18 @@ QString NetworkActivityRules::headerSubtitle(bool isOfflineMode, int todayReques
     return QStringLiteral("No network requests today. All processing is on-device.");
 }
 
-QString NetworkActivityRules::statusColorRole(int status)
+QString NetworkActivityRules::statusColorRole(int status, const QString& failure)
 {
     if (status == 0)
-        return QStringLiteral("tertiary");
+        return failure.isEmpty() ? QStringLiteral("tertiary") : QStringLiteral("accent");
     return status <= 299 ? QStringLiteral("mint") : QStringLiteral("accent");
 }
 
-QString NetworkActivityRules::statusText(int status)
+QString NetworkActivityRules::statusText(int status, const QString& failure)
 {
-    return status < 1 ? QStringLiteral("\u2014") : QString::number(status);
+    if (status >= 1)
+        return QString::number(status);
+    return failure.isEmpty() ? QStringLiteral("\u2014") : QStringLiteral("Failed");
 }
 
 QString NetworkActivityRules::shortHash(const QString& hash)

@@ -33,6 +33,7 @@ QVariantMap row(const NetworkLogEntry& entry)
         {"chainHash", utf8Text(entry.chainHash)},
         {"responseStatus", int(entry.responseStatus)},
         {"notSent", utf8Text(entry.notSent)},
+        {"failure", utf8Text(entry.failure)},
         {"isAnomaly", entry.isAnomaly},
         {"time", time.toString(QStringLiteral("HH:mm:ss"))},
     };

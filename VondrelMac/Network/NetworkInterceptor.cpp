@@ -75,11 +75,13 @@ public:
         std::string finalHost;
         if (const auto final = platform::Url::parse(outcome.finalUrl); final && final->host != url->host)
             finalHost = final->hostAsWritten;
+        std::string failure = outcome.result == Result::failed ? outcome.error : std::string();
         post([host = std::move(host), path = std::move(path), method = std::move(method), body = request.body,
-                 status = outcome.status, finalHost = std::move(finalHost)](NetworkActivityStore& store) {
+                 status = outcome.status, finalHost = std::move(finalHost),
+                 failure = std::move(failure)](NetworkActivityStore& store) {
             const NetworkCategory category = store.endpoints().category(host);
             store.record(host, path, method, category, std::string_view(body), int64_t(body.size()), status,
-                NetworkInterceptor::notSentNote(category), finalHost);
+                NetworkInterceptor::notSentNote(category), finalHost, failure);
         });
     }
 };

@@ -32,6 +32,8 @@
 
 #include "Platform/Net/Url.h"
 
+#include <QTimer>
+
 #include <sstream>
 
 namespace vondrel {
@@ -60,6 +62,10 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     environment_->completeWithDefaults();
     makeAreas();
     readSettings();
+    auto* minuteTimer = new QTimer(this);
+    minuteTimer->setInterval(std::chrono::minutes(1));
+    connect(minuteTimer, &QTimer::timeout, this, &AppState::minuteTick);
+    minuteTimer->start();
 }
 
 AppState::~AppState()

@@ -208,6 +208,9 @@ public:
     Q_INVOKABLE void shareSummaryAfterMenuCloses(const QString& recordingID, const QString& action);
 
 signals:
+    // Once a minute: screens that show the time of day (greetings, dates,
+    // "starting soon") read now() again on it.
+    void minuteTick();
 
 private:
     void readSettings();

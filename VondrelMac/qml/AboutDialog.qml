@@ -19,18 +19,21 @@ Dialog {
         spacing: 8
         Label {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: dialog.applicationName
             font.bold: true
             font.pixelSize: 18
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: "Version " + dialog.applicationVersion + " (" + dialog.version + ")"
         }
         Label {
             objectName: "credits"
             Layout.alignment: Qt.AlignHCenter
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: dialog.credits
             font.pointSize: 11
             opacity: 0.7

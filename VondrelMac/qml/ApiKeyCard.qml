@@ -59,6 +59,7 @@ Rectangle {
                 Text {
                     objectName: "apiKeyTitle"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.title
                     font: VondrelFonts.sans(13, Font.Medium, card.zoom)
                     color: card.theme.text
@@ -95,6 +96,7 @@ Rectangle {
             Text {
                 objectName: "apiKeyNote"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: "Your key is stored locally and never sent anywhere except "
                       + (card.servesOpenAI ? "OpenAI's" : "Anthropic's") + " API."
                 font: VondrelFonts.sans(11, Font.Normal, card.zoom)

@@ -216,6 +216,7 @@ Item {
             color: header.tint
         }
         Text {
+            textFormat: Text.PlainText
             text: header.title
             font: {
                 const font = VondrelFonts.tracked(VondrelFonts.mono(9, 1), 1.4)

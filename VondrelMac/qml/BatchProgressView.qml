@@ -83,6 +83,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "batchCount"
+                textFormat: Text.PlainText
                 text: qsTr("%1/%2").arg(panel.finishedCount).arg(panel.itemCount)
                 font: VondrelFonts.mono(12, 1)
                 color: panel.mutedInk

@@ -62,6 +62,7 @@ Rectangle {
                 Text {
                     objectName: "calendarCardTitle"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.title
                     font: VondrelFonts.sans(13, Font.Medium, card.zoom)
                     color: card.theme.text
@@ -86,6 +87,7 @@ Rectangle {
                 text: allSelected ? "Deselect All" : "Select All"
                 Accessible.name: text
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: toggleAll.text
                     font: VondrelFonts.sans(11, Font.Medium, card.zoom)
                     color: VondrelColors.lightAccent
@@ -159,6 +161,7 @@ Rectangle {
                         }
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: row.model.title
                             font: VondrelFonts.sans(12, Font.Normal, card.zoom)
                             color: card.theme.text

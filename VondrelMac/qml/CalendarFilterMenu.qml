@@ -51,6 +51,7 @@ T.AbstractButton {
         Text {
             objectName: "calendarFilterLabel"
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: button.text
             font: VondrelFonts.sans(10, Font.Normal, button.windowState.zoomLevel)
             color: button.theme.textTertiary

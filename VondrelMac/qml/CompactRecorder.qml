@@ -14,8 +14,8 @@ Item {
 
     required property MainWindowState windowState
     required property VondrelTheme theme
-    // The time the next meeting's colour is judged against: the clock as of
-    // the last change the recorder shows (it runs no timer of its own).
+    // The time the next meeting's colour is judged against: the state's
+    // clock, read again on its minute tick and on each change the recorder shows.
     property date now: clock.time
 
     readonly property real zoom: windowState.zoomLevel
@@ -26,17 +26,22 @@ Item {
 
     QtObject {
         id: clock
-        property date time: new Date()
+        property date time: AppState.now()
+        function read() { time = AppState.now() }
+    }
+    Connections {
+        target: AppState
+        function onMinuteTick() { clock.read() }
     }
     Connections {
         target: AppState.calendar.upcomingEvents
-        function onCountChanged() { clock.time = new Date() }
-        function onDataChanged() { clock.time = new Date() }
-        function onModelReset() { clock.time = new Date() }
+        function onCountChanged() { clock.read() }
+        function onDataChanged() { clock.read() }
+        function onModelReset() { clock.read() }
     }
     Connections {
         target: AppState.recording
-        function onIsRecordingChanged() { clock.time = new Date() }
+        function onIsRecordingChanged() { clock.read() }
     }
 
     // A round button face: a filled circle with a ring and a white or ink
@@ -171,6 +176,7 @@ Item {
                 Text {
                     objectName: "nextMeetingTime"
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: Qt.formatTime(hint.startDate, "h:mm AP")
                     font: VondrelFonts.mono(10, recorder.zoom)
                     color: hint.secondsAway >= 0 && hint.secondsAway <= 300 ? VondrelColors.lightAccent2 : recorder.theme.textTertiary
@@ -200,6 +206,7 @@ Item {
         Text {
             objectName: "compactElapsed"
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: MainWindowRules.elapsedTimeLabel(AppState.recording.recordingElapsedSeconds) // qmllint disable type
             font: VondrelFonts.mono(28, recorder.zoom)
             color: recorder.isPaused ? VondrelColors.tomato : recorder.theme.text

@@ -3,14 +3,19 @@ import VondrelCore
 import VondrelMac
 
 // The home screen's greeting and today's date, read from the state's clock
-// when the header is made; no timer brings them up to date.
+// when the header is made and again on each of its minute ticks.
 Column {
     id: header
 
     required property MainWindowState windowState
     required property VondrelTheme theme
 
-    readonly property date now: AppState.now()
+    property date now: AppState.now()
+
+    Connections {
+        target: AppState
+        function onMinuteTick() { header.now = AppState.now() }
+    }
 
     spacing: 6
     bottomPadding: 32

@@ -121,6 +121,7 @@ BriefCardFrame {
                             Text {
                                 id: more
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: "+" + (card.attendees.length - 6)
                                 font: VondrelFonts.sans(10, Font.Medium, 1)
                                 color: VondrelColors.lightTextTertiary
@@ -135,6 +136,7 @@ BriefCardFrame {
                     SymbolIcon { name: "clock"; width: 9; height: 9; color: VondrelColors.lightTextTertiary; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         objectName: "ageLabel"
+                        textFormat: Text.PlainText
                         text: "Generated " + MeetingBriefRules.relativeTimeText(card.brief.secondsSinceGenerated || 0)
                         font: VondrelFonts.sans(10, Font.Normal, 1)
                         color: VondrelColors.lightTextTertiary
@@ -166,6 +168,7 @@ BriefCardFrame {
                     width: card.width - 40
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         text: section.modelData.title.toUpperCase()
                         font: VondrelFonts.tracked(VondrelFonts.mono(10, 1), 1)
                         color: VondrelColors.lightAccent
@@ -223,6 +226,7 @@ BriefCardFrame {
                 spacing: 4
                 Text {
                     objectName: "footerCount"
+                    textFormat: Text.PlainText
                     text: MeetingBriefRules.pastMeetingsText(card.pastMeetingCount, card.brief.failed === true)
                     font: VondrelFonts.sans(11, card.pastMeetingCount < 1 ? Font.Normal : Font.Medium, 1)
                     color: card.pastMeetingCount < 1 ? VondrelColors.lightTextTertiary : VondrelColors.lightTextSecondary

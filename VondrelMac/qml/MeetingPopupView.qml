@@ -56,6 +56,7 @@ Rectangle {
             spacing: 4
             Text {
                 objectName: "timeRange"
+                textFormat: Text.PlainText
                 text: card.panel ? card.panel.timeRangeText : ""
                 font: VondrelFonts.sans(12, Font.Normal, 1)
                 color: card.muted
@@ -65,6 +66,7 @@ Rectangle {
                 id: service
                 objectName: "serviceName"
                 visible: text !== ""
+                textFormat: Text.PlainText
                 text: card.panel ? card.panel.serviceName : ""
                 font: VondrelFonts.sans(12, Font.Normal, 1)
                 color: card.muted

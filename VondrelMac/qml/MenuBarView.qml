@@ -42,6 +42,7 @@ Rectangle {
             }
             Label {
                 objectName: "elapsed"
+                textFormat: Text.PlainText
                 text: panel.model ? panel.model.elapsedText : ""
                 font.pixelSize: 24
                 font.weight: Font.Medium
@@ -75,9 +76,9 @@ Rectangle {
             }
             Row {
                 spacing: 4
-                Label { objectName: "meetingTimeRange"; text: panel.model ? panel.model.meetingTimeRange : ""; font.pixelSize: 12; opacity: 0.7 }
+                Label { objectName: "meetingTimeRange"; text: panel.model ? panel.model.meetingTimeRange : ""; textFormat: Text.PlainText; font.pixelSize: 12; opacity: 0.7 }
                 Label { objectName: "serviceDot"; visible: service.text !== ""; text: "\u00B7"; opacity: 0.7 }
-                Label { id: service; objectName: "meetingService"; visible: text !== ""; text: panel.model ? panel.model.meetingService : ""; font.pixelSize: 12; opacity: 0.7 }
+                Label { id: service; objectName: "meetingService"; visible: text !== ""; text: panel.model ? panel.model.meetingService : ""; textFormat: Text.PlainText; font.pixelSize: 12; opacity: 0.7 }
             }
             Column {
                 objectName: "attendees"

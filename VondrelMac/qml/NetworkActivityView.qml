@@ -44,8 +44,8 @@ Rectangle {
 
     function selectCategory(raw) { screen.selectedCategory = raw }
     function toggleExpanded(id) { expandedEntryID = expandedEntryID === id ? "" : id }
-    function statusColor(status) {
-        const role = NetworkActivityRules.statusColorRole(status)
+    function statusColor(status, failure) {
+        const role = NetworkActivityRules.statusColorRole(status, failure || "")
         return role === "mint" ? mint : role === "accent" ? accent : viewTheme.textTertiary
     }
     function exportLog() {
@@ -88,6 +88,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "headerSubtitle"
+                    textFormat: Text.PlainText
                     text: NetworkActivityRules.headerSubtitle(view.isOfflineMode, view.todayRequestCount, screen.isAvailable)
                     font: VondrelFonts.sans(12, Font.Normal, 1)
                     color: viewTheme.textSecondary
@@ -201,6 +202,7 @@ Rectangle {
                     spacing: 4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: chip.modelData.label
                         font: VondrelFonts.sans(10, Font.Medium, 1)
                         color: chip.isSelected ? viewTheme.background : viewTheme.textSecondary
@@ -208,6 +210,7 @@ Rectangle {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: chip.count
                         font: VondrelFonts.mono(9, 1)
                         color: chip.isSelected ? Qt.rgba(viewTheme.background.r, viewTheme.background.g, viewTheme.background.b, 0.7) : viewTheme.textTertiary
@@ -237,7 +240,7 @@ Rectangle {
             theme: viewTheme
             expanded: view.expandedEntryID === item.id
             accent: view.accent
-            statusColor: view.statusColor(item.responseStatus)
+            statusColor: view.statusColor(item.responseStatus, item.failure)
             onClicked: view.toggleExpanded(item.id)
         }
     }
@@ -329,6 +332,7 @@ Rectangle {
                             Text {
                                 width: parent.width - 26
                                 wrapMode: Text.Wrap
+                                textFormat: Text.PlainText
                                 text: howRow.modelData.text
                                 font: VondrelFonts.sans(12, Font.Normal, 1)
                                 color: viewTheme.textSecondary

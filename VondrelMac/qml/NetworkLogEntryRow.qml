@@ -7,7 +7,8 @@ import VondrelMac
 
 // One logged request: category icon, host and path, category badge, status
 // and time; a click opens the detail (method, bytes, both hashes, what was
-// not sent, and the warning for a host outside the known list).
+// not sent, why a failed request failed, and the warning for a host outside
+// the known list).
 AbstractButton {
     id: row
 
@@ -51,15 +52,17 @@ AbstractButton {
                 }
                 Column {
                     spacing: 2
-                    width: parent.width - 20 - badge.width - 30 - 55 - 40
+                    width: parent.width - 20 - badge.width - status.width - 55 - 40
                     Text {
                         objectName: "host"
+                        textFormat: Text.PlainText
                         text: row.entry.host || ""
                         font: VondrelFonts.sans(12, Font.Medium, 1)
                         color: row.isAnomaly ? row.accent : row.theme.text
                     }
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: row.entry.path || ""
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -78,17 +81,21 @@ AbstractButton {
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: row.entry.categoryName || ""
                         font: VondrelFonts.sans(9, Font.Medium, 1)
                         color: row.isAnomaly ? row.accent : row.theme.textTertiary
                     }
                 }
                 Text {
+                    id: status
                     objectName: "status"
-                    width: 30
+                    // "Failed" is wider than a code.
+                    width: Math.max(30, implicitWidth)
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight
-                    text: NetworkActivityRules.statusText(row.entry.responseStatus || 0)
+                    textFormat: Text.PlainText
+                    text: NetworkActivityRules.statusText(row.entry.responseStatus || 0, row.entry.failure || "")
                     font: VondrelFonts.mono(10, 1)
                     color: row.statusColor
                 }
@@ -96,6 +103,7 @@ AbstractButton {
                     width: 55
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight
+                    textFormat: Text.PlainText
                     text: row.entry.time || ""
                     font: VondrelFonts.mono(10, 1)
                     color: row.theme.textTertiary
@@ -123,7 +131,7 @@ AbstractButton {
                         { label: "Chain hash", value: NetworkActivityRules.shortHash(row.entry.chainHash || ""),
                           help: NetworkActivityRules.chainHashHelp() },
                         { label: "What was NOT sent", value: row.entry.notSent || "" }
-                    ]
+                    ].concat(row.entry.failure ? [{ label: "Failure", value: row.entry.failure }] : [])
                     delegate: Row {
                         id: detailRow
                         required property var modelData
@@ -131,6 +139,7 @@ AbstractButton {
                         Text {
                             width: 100
                             horizontalAlignment: Text.AlignRight
+                            textFormat: Text.PlainText
                             text: detailRow.modelData.label
                             font: VondrelFonts.sans(10, Font.Medium, 1)
                             color: row.theme.textTertiary
@@ -146,6 +155,7 @@ AbstractButton {
                             readOnly: true
                             selectByMouse: true
                             wrapMode: TextEdit.Wrap
+                            textFormat: TextEdit.PlainText
                             text: detailRow.modelData.value
                             font: VondrelFonts.mono(10, 1)
                             color: row.theme.textSecondary

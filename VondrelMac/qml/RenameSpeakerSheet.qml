@@ -100,6 +100,7 @@ FocusScope {
                 padding: 4
                 onClicked: sheet.saved("")
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: clearButton.text
                     font: VondrelFonts.sans(12.5, Font.Normal, 1)
                     color: clearButton.hovered ? sheet.theme.text : sheet.theme.textSecondary

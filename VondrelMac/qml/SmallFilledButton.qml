@@ -21,6 +21,7 @@ T.Button {
 
     contentItem: Text {
         objectName: "smallButtonLabel"
+        textFormat: Text.PlainText
         text: button.text
         font: VondrelFonts.sans(12, Font.Medium, button.windowState.zoomLevel)
         color: button.theme.background

@@ -101,6 +101,7 @@ T.AbstractButton {
                     objectName: "upcomingStart"
                     visible: !row.isAllDay
                     anchors.right: parent.right
+                    textFormat: Text.PlainText
                     text: UpcomingMeetingRules.clockTime(row.startDate)
                     font: VondrelFonts.mono(11, row.zoom)
                     color: row.startingSoon ? row.accent : row.theme.text
@@ -109,6 +110,7 @@ T.AbstractButton {
                     objectName: "upcomingEnd"
                     visible: !row.isAllDay
                     anchors.right: parent.right
+                    textFormat: Text.PlainText
                     text: UpcomingMeetingRules.clockTime(row.endDate)
                     font: VondrelFonts.mono(11, row.zoom)
                     color: row.theme.textSecondary
@@ -202,6 +204,7 @@ T.AbstractButton {
                         Text {
                             objectName: "briefLabel"
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: briefButton.text
                             font: VondrelFonts.sans(9, Font.DemiBold, row.zoom)
                             color: VondrelColors.lightAccent

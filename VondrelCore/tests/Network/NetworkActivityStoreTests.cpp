@@ -280,6 +280,7 @@ TEST(NetworkActivityStoreTests, VerifyChainCatchesEditsAndDeletions)
         {"chainHash", "'" + kEmptyHash + "'"},
         {"recordChainHash", "'" + kEmptyHash + "'"},
         {"recordChainHash", "NULL"},
+        {"failure", "'Could not connect to the server'"},
     };
     for (const auto& [column, value] : edits) {
         NetworkLogFixture fixture;
@@ -380,6 +381,43 @@ TEST(NetworkActivityStoreTests, ALogWrittenBeforeTheRecordChainKeepsItsRecords)
         const auto broken = store->verifyChain();
         ASSERT_TRUE(broken) << c.edit;
         EXPECT_EQ(broken->path, c.brokenPath) << c.edit;
+    }
+}
+
+TEST(NetworkActivityStoreTests, AFailureIsKeptAndChainedAndOlderLogsVerifyUnchanged)
+{
+    const std::string reason = "Could not connect to the server (Could not resolve host: hf.co)";
+    NetworkLogFixture fixture;
+    {
+        auto store = fixture.makeStore();
+        store->record("hf.co", "/old", "GET", NetworkCategory::modelDownload, std::nullopt, 0, 0, "note");
+    }
+    // The table as the log had it before failures were kept.
+    fixture.database().execute("ALTER TABLE entries DROP COLUMN failure");
+
+    auto store = fixture.makeStore();
+    ASSERT_TRUE(store->isAvailable());
+    EXPECT_FALSE(store->verifyChain()) << "a record without a failure links as before";
+    const auto failed
+        = store->record("hf.co", "/failed", "GET", NetworkCategory::modelDownload, std::nullopt, 0, 0, "note", {}, reason);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->failure, reason);
+    store->record("hf.co", "/after", "GET", NetworkCategory::modelDownload, std::nullopt, 0, 200, "note");
+    store.reset();
+    store = fixture.makeStore();
+    const auto entries = store->allEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].path, "/failed");
+    EXPECT_EQ(entries[1].failure, reason) << "kept across a restart";
+    EXPECT_EQ(entries[0].failure, "");
+    EXPECT_EQ(entries[2].failure, "");
+    EXPECT_FALSE(store->verifyChain());
+
+    for (const std::string value : {"NULL", "''", "'Timed out'"}) {
+        fixture.database().execute("UPDATE entries SET failure = " + value + " WHERE sequence = 2");
+        const auto broken = store->verifyChain();
+        ASSERT_TRUE(broken) << value;
+        EXPECT_EQ(broken->path, "/failed") << value;
     }
 }
 

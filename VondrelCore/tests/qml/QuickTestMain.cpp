@@ -7,6 +7,7 @@
 
 #include "Platform/Testing/PrivateUserFolders.h"
 #include "ScreensTestHost.h"
+#include "VondrelCore/Qml/RefusingNetworkAccessFactory.h"
 #include "VondrelCore/Testing/FrameWaiter.h"
 #include "OnboardingTestHost.h"
 #include "SymbolSources.h"
@@ -25,6 +26,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        vondrel::RefusingNetworkAccessFactory::installOn(*engine);
         const QString folder = QStringLiteral(VONDREL_GALLERY_DIR);
         QDir().mkpath(folder);
         engine->rootContext()->setContextProperty(QStringLiteral("galleryFolder"), folder);

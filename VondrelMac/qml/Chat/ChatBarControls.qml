@@ -132,6 +132,7 @@ RowLayout {
                 id: badgeText
                 objectName: "chatBadgeText"
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: ChatRules.badgeText(controls.messageCount)
                 font: VondrelFonts.sans(9, Font.Bold, 1)
                 color: controls.theme.background
@@ -185,6 +186,7 @@ RowLayout {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: emailButton.text
                 wrapMode: Text.NoWrap
                 font: VondrelFonts.sans(12, Font.Medium, controls.zoom)

@@ -26,6 +26,7 @@ Column {
         width: notice.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: notice.heading
         font: VondrelFonts.sans(notice.headingSize, Font.Normal, notice.zoom)
         color: notice.theme.textTertiary
@@ -35,6 +36,7 @@ Column {
         width: notice.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: notice.detail
         font: VondrelFonts.sans(12, Font.Normal, notice.zoom)
         color: notice.theme.textTertiary

@@ -74,6 +74,7 @@ Rectangle {
                         border.color: panel.theme.hairline
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: back.text
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

@@ -57,6 +57,7 @@ Rectangle {
                     border.color: picker.theme.hairline
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: segment.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

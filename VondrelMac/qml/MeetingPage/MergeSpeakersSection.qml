@@ -73,6 +73,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: openButton.text
                 font: VondrelFonts.sans(12, Font.Medium, section.zoom)
                 color: section.theme.textSecondary

@@ -79,6 +79,7 @@ Rectangle {
         Text {
             objectName: "elapsedTime"
             Layout.preferredWidth: 44
+            textFormat: Text.PlainText
             text: bar.panelModel.elapsedLabel
             font: VondrelFonts.mono(11, bar.zoom)
             color: bar.theme.textTertiary
@@ -130,6 +131,7 @@ Rectangle {
             objectName: "totalTime"
             Layout.preferredWidth: 44
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: bar.panelModel.durationLabel
             font: VondrelFonts.mono(11, bar.zoom)
             color: bar.theme.textTertiary

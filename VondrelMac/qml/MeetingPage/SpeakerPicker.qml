@@ -19,6 +19,7 @@ ComboBox {
     contentItem: Text {
         leftPadding: 8
         rightPadding: picker.indicator.width + 4
+        textFormat: Text.PlainText
         text: picker.displayText
         font: picker.font
         color: picker.theme.text
@@ -41,6 +42,7 @@ ComboBox {
         width: picker.width
         highlighted: picker.highlightedIndex === index
         contentItem: Text {
+            textFormat: Text.PlainText
             text: option.modelData.name
             font: picker.font
             color: picker.theme.text

@@ -78,6 +78,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "speakerCountLabel"
+                        textFormat: Text.PlainText
                         text: panel.panelModel.speakerCount + " speakers"
                         font: VondrelFonts.sans(11, Font.Normal, panel.zoom)
                         color: panel.theme.textTertiary
@@ -132,6 +133,7 @@ Rectangle {
                             color: panel.theme.speakerColor(chip.modelData.speakerID)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: chip.modelData.label
                             font: VondrelFonts.sans(10, Font.Normal, panel.zoom)
                             color: panel.theme.textSecondary

@@ -62,6 +62,7 @@ Rectangle {
         y: 8 + 2
         width: 40
         horizontalAlignment: Text.AlignRight
+        textFormat: Text.PlainText
         text: row.item.timestamp
         font: VondrelFonts.mono(10, row.zoom)
         color: row.highlighted ? VondrelColors.lightAccent : row.theme.textTertiary
@@ -82,6 +83,7 @@ Rectangle {
         // The label is made at once, which is wanted here.
         contentItem: Text { // qmllint disable deferred-property-id
             id: speakerText
+            textFormat: Text.PlainText
             text: row.item.speakerLabel
             elide: Text.ElideRight
             font: VondrelFonts.sans(12, Font.Medium, row.zoom)
@@ -106,6 +108,7 @@ Rectangle {
             visible: !row.editing
             width: parent.width
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: row.item.text
             font: VondrelFonts.serif(14.5, row.zoom)
             lineHeightMode: Text.FixedHeight
@@ -141,6 +144,7 @@ Rectangle {
             sourceComponent: TextEdit {
                 objectName: "turnEditor"
                 wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
                 text: row.windowState.editingTurnText
                 font: VondrelFonts.serif(14.5, row.zoom)
                 color: row.theme.text

@@ -72,6 +72,7 @@ Rectangle {
                         objectName: "comparisonLabel"
                         width: 120
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: row.modelData.label ?? ""
                         font: VondrelFonts.sans(11, Font.Medium, 1)
                         color: table.theme.textTertiary

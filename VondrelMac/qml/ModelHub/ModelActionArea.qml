@@ -192,6 +192,7 @@ ColumnLayout {
             Text {
                 objectName: "memoryWarningText"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: "This model requires " + area.model.ramRequiredGB + " GB of RAM. Your computer has "
                       + area.totalRAMGB + " GB."
                 font: VondrelFonts.sans(12, Font.Normal, 1)
@@ -245,6 +246,7 @@ ColumnLayout {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "detailPercent"
+                textFormat: Text.PlainText
                 text: ModelHubRules.percentText(area.progress)
                 font: VondrelFonts.mono(11, 1)
                 color: area.theme.textSecondary
@@ -346,6 +348,7 @@ ColumnLayout {
             Text {
                 objectName: "statusLineText"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: line.text
                 font: VondrelFonts.sans(13, Font.DemiBold, 1)
                 color: VondrelColors.mint

@@ -216,6 +216,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 90
                             horizontalAlignment: Text.AlignRight
+                            textFormat: Text.PlainText
                             text: ratingRow.modelData[0]
                             font: VondrelFonts.sans(10.5, Font.Medium, 1)
                             color: card.theme.textTertiary
@@ -233,6 +234,7 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 55
+                            textFormat: Text.PlainText
                             text: ModelHubRules.ratingWord(ratingRow.rating)
                             font: VondrelFonts.sans(9.5, Font.Medium, 1)
                             color: ModelHubRules.ratingColor(ratingRow.rating)
@@ -354,6 +356,7 @@ Item {
                         Text {
                             objectName: "cardPercent"
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: ModelHubRules.percentText(card.progress)
                             font: VondrelFonts.mono(10, 1)
                             color: card.theme.textSecondary

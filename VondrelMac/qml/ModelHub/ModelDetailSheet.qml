@@ -262,6 +262,7 @@ ModalSheet {
                                 Text {
                                     objectName: "specificationLabel"
                                     anchors.horizontalCenter: parent.horizontalCenter
+                                    textFormat: Text.PlainText
                                     text: cell.modelData[2]
                                     font: VondrelFonts.sans(10, Font.Normal, 1)
                                     color: page.theme.textTertiary
@@ -309,11 +310,13 @@ ModalSheet {
                                     anchors.verticalCenter: parent.verticalCenter
                                     spacing: 2
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: capability.modelData[0]
                                         font: VondrelFonts.sans(12, Font.Medium, 1)
                                         color: page.theme.text
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: capability.modelData[1]
                                         font: VondrelFonts.sans(10, Font.Normal, 1)
                                         color: page.theme.textTertiary
@@ -337,6 +340,7 @@ ModalSheet {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 55
                                         horizontalAlignment: Text.AlignRight
+                                        textFormat: Text.PlainText
                                         text: ModelHubRules.ratingWord(capability.rating)
                                         font: VondrelFonts.sans(10, Font.DemiBold, 1)
                                         color: ModelHubRules.ratingColor(capability.rating)
@@ -380,6 +384,7 @@ ModalSheet {
                                 Text {
                                     objectName: "speedText"
                                     anchors.horizontalCenter: parent.horizontalCenter
+                                    textFormat: Text.PlainText
                                     text: ModelHubRules.speedText(page.model.benchmarks[speedCard.modelData[0]])
                                     font: VondrelFonts.mono(14, 1)
                                     color: VondrelColors.lightAccent
@@ -387,6 +392,7 @@ ModalSheet {
                                 Text {
                                     objectName: "speedChip"
                                     anchors.horizontalCenter: parent.horizontalCenter
+                                    textFormat: Text.PlainText
                                     text: speedCard.modelData[1]
                                     font: VondrelFonts.sans(10, Font.Normal, 1)
                                     color: page.theme.textTertiary

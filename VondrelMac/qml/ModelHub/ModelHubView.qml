@@ -202,6 +202,7 @@ Flickable {
                             Column {
                                 spacing: 1
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: item.modelData[1].toUpperCase()
                                     font: VondrelFonts.tracked(VondrelFonts.sans(10, Font.Medium, 1), 0.3)
                                     color: hub.theme.textTertiary

@@ -231,6 +231,7 @@ FocusScope {
                             id: promptArea
                             objectName: "recipePromptField"
                             width: promptScroll.availableWidth
+                            textFormat: TextEdit.PlainText
                             text: editor.prompt
                             wrapMode: TextEdit.Wrap
                             selectByMouse: true

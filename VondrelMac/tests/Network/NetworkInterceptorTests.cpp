@@ -138,7 +138,13 @@ TEST_F(InterceptorLogging, StatusesOfAnsweredAndFailedRequests)
     // 404 for everything: no route.
     EXPECT_EQ(client->send(platform::HttpRequest::get("http://huggingface.co/missing%20file")).status, 404);
     // Nothing listens for this host: the connection is refused.
-    EXPECT_THROW(client->send(platform::HttpRequest::get("http://hf.co/api/models")), platform::HttpError);
+    std::string reason;
+    try {
+        client->send(platform::HttpRequest::get("http://hf.co/api/models"));
+        ADD_FAILURE() << "answered";
+    } catch (const platform::HttpError& error) {
+        reason = error.what();
+    }
 
     const auto entries = entriesAfter(2);
     ASSERT_EQ(entries.size(), 2u);
@@ -148,8 +154,12 @@ TEST_F(InterceptorLogging, StatusesOfAnsweredAndFailedRequests)
     EXPECT_EQ(answered.path, "/missing file");
     EXPECT_EQ(answered.categoryRaw, "model-download");
     EXPECT_EQ(answered.notSent, "Downloading model weights or binary. No user data transmitted.");
+    EXPECT_EQ(answered.failure, "") << "an answer, even a 404, is no failure";
     EXPECT_EQ(failed.host, "hf.co");
     EXPECT_EQ(failed.responseStatus, 0);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(failed.failure, reason) << "the log says why, in the words the caller got";
+    EXPECT_FALSE(store->verifyChain()) << "the failure is part of a record that verifies";
 }
 
 TEST_F(InterceptorLogging, ACancelledRequestLeavesNoRecord)

@@ -287,7 +287,10 @@ TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
     start();
     const auto id = *state->recording().liveRecordingID();
     const fs::path file = state->library().recordingURLByDisplay().at(id);
-    std::this_thread::sleep_for(500ms);
+    // Some sound reached the file first, however slowly the server delivers.
+    for (auto waited = 0ms; state->recording().micCapture().framesWritten() == 0 && waited < 20s; waited += 50ms)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(200ms);
     const int64_t capturedBeforeQuit = state->recording().micCapture().framesWritten();
     ASSERT_GT(capturedBeforeQuit, 0);
     state.reset();

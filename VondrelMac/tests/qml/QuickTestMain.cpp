@@ -3,6 +3,7 @@
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Testing/PrivateUserFolders.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"
+#include "VondrelCore/Qml/RefusingNetworkAccessFactory.h"
 #include "VondrelCore/Testing/FakeSettingsPortal.h"
 #include "VondrelCore/Testing/FrameWaiter.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
@@ -42,7 +43,9 @@
 #include "VondrelMac/tests/qml/WindowStateTestSupport.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 
 #include <QQmlContext>
@@ -78,12 +81,13 @@ public:
         options.file = root() / "plain" / "NetworkActivityLog.store";
         return new vondrel::NetworkActivityStore(std::move(options), this);
     }
-    Q_INVOKABLE void record(QObject* store, const QString& host, const QString& category, int status)
+    // `failure`: why the request failed, for one that did.
+    Q_INVOKABLE void record(QObject* store, const QString& host, const QString& category, int status, const QString& failure = {})
     {
         auto* log = qobject_cast<vondrel::NetworkActivityStore*>(store);
         log->record(host.toStdString(), "/v1/path", "POST",
             platform::fromRawValue<vondrel::NetworkCategory>(category.toStdString()).value(), std::string_view("body"), 4, status,
-            "Nothing else.");
+            "Nothing else.", {}, failure.toStdString());
     }
     // Posts `body` through the program's HTTP client to `host` over TLS (a
     // loopback stand-in answers 200), so the request hook sees a remote
@@ -105,6 +109,31 @@ public:
             return -1;
         }
     }
+    // A loopback server that answers every GET with a small PNG; its base
+    // URL, http or (with `secure`) https.
+    Q_INVOKABLE QString imageServer(bool secure)
+    {
+        auto& server = imageServers_[secure];
+        if (!server) {
+            server = std::make_unique<platform::LoopbackServer>(platform::LoopbackServer::Options{
+                secure ? platform::LoopbackServer::Security::tls : platform::LoopbackServer::Security::plain, {}});
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            server->get(".*", [bytes = png.toStdString()](const httplib::Request&, httplib::Response& response) {
+                response.set_content(bytes, "image/png");
+            });
+        }
+        return QString::fromStdString(server->baseUrl());
+    }
+    Q_INVOKABLE int imageRequests(bool secure) const
+    {
+        const auto found = imageServers_.find(secure);
+        return found == imageServers_.end() ? 0 : int(found->second->requestCount());
+    }
     Q_INVOKABLE QUrl fileUrl(const QString& name) const
     {
         return QUrl::fromLocalFile(QString::fromStdString((root() / name.toStdString()).string()));
@@ -120,6 +149,7 @@ private:
     QTemporaryDir folder_;
     int stores_ = 0;
     std::map<std::string, std::unique_ptr<platform::LoopbackServer>> remoteHosts_;
+    std::map<bool, std::unique_ptr<platform::LoopbackServer>> imageServers_;
 };
 
 // The desktop's settings portal the System theme follows, under a bus name
@@ -164,6 +194,8 @@ public slots:
     {
         // The modules' QML files, as the application's engine finds them.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        // As the program's engine: QML reaches no server.
+        vondrel::RefusingNetworkAccessFactory::installOn(*engine);
         folder_ = std::make_unique<QTemporaryDir>();
         const std::filesystem::path root = folder_->path().toStdString();
         vondrel::AppStateEnvironment environment;

@@ -44,6 +44,7 @@ TestCase {
     function cleanup() {
         recorders.showIdle()
         recorders.setUpcomingMeetings([], [])
+        clocks.unpin()
     }
 
     function test_elapsedTime_data() {
@@ -134,6 +135,19 @@ TestCase {
         const time = findChild(hints[0], "nextMeetingTime")
         compare(time.text, Qt.formatTime(start, "h:mm AP"))
         verify(Qt.colorEqual(time.color, data.red ? VondrelColors.lightAccent2 : window.theme.textTertiary), String(time.color))
+    }
+
+    // Nothing but the minute passes: the state's clock, read on its tick, turns the time red.
+    function test_nextMeetingTimeTurnsRedAsTheClockMovesOnTheMinuteTick() {
+        clocks.pinLocal(2024, 3, 14, 9, 0)
+        const window = makeWindow()
+        const start = new Date(2024, 2, 14, 9, 10, 0)
+        recorders.setUpcomingMeetings(["Design review"], [start])
+        const time = findChild(findChildren(window.recorder, "nextMeetingHint").filter(hint => hint.visible)[0], "nextMeetingTime")
+        verify(Qt.colorEqual(time.color, window.theme.textTertiary), String(time.color))
+        clocks.pinLocal(2024, 3, 14, 9, 6)
+        AppState.minuteTick()
+        verify(Qt.colorEqual(time.color, VondrelColors.lightAccent2), String(time.color))
     }
 
     function test_idleShowsThePromptAndNoHintWithoutMeetings() {

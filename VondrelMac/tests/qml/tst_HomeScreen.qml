@@ -219,6 +219,17 @@ TestCase {
         }
     }
 
+    function test_greetingAndDateFollowTheClockOnTheMinuteTick() {
+        clocks.pinLocal(2026, 12, 31, 20, 59)
+        const header = createTemporaryObject(headerComponent, testCase)
+        compare(part(header, "greetingLine").text, "Good evening,")
+        compare(part(part(header, "homeDate"), "caption").text, "DECEMBER 31, 2026")
+        clocks.pinLocal(2027, 1, 1, 0, 0)
+        AppState.minuteTick()
+        compare(part(header, "greetingLine").text, "Up late,")
+        compare(part(part(header, "homeDate"), "caption").text, "JANUARY 1, 2027")
+    }
+
     function test_aLibraryLoadShowsTheLoadingLineInsteadOfTheEmptyLibrary() {
         const page = makePage()
         const line = part(page, "homeLoadingLine")

@@ -205,6 +205,29 @@ TestCase {
         compare(status.color, expected)
     }
 
+    // A request that got no answer says why: "Failed" in the row, the reason in the detail.
+    function test_aFailedRequestShowsItsFailureInWords() {
+        const reason = "Could not connect to the server (Could not resolve host: huggingface.co)"
+        const store = networkLogs.makeStore()
+        networkLogs.record(store, "huggingface.co", "model-download", 0)
+        networkLogs.record(store, "huggingface.co", "model-download", 0, reason)
+        const view = makeView(store)
+        const failed = rowAt(view, 0)
+        const status = findChild(failed, "status")
+        compare(status.text, "Failed")
+        compare(status.color, VondrelColors.accent)
+        verify(status.width >= status.implicitWidth, "the word is not cut")
+        compare(NetworkActivityRules.statusColorRole(0, reason), "accent")
+        mouseClick(failed, 40, 12)
+        compare(findChild(failed, "detail:Failure").text, reason)
+        verify(findChild(failed, "detail:What was NOT sent"))
+
+        const unanswered = rowAt(view, 1)
+        compare(findChild(unanswered, "status").text, "\u2014", "no failure recorded: the dash as before")
+        mouseClick(unanswered, 40, 12)
+        compare(findChild(unanswered, "detail:Failure"), null)
+    }
+
     function test_detailAndAnomaly() {
         const store = networkLogs.makeStore()
         networkLogs.record(store, "huggingface.co", "model-download", 200)
