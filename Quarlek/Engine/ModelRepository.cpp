@@ -245,7 +245,7 @@ std::optional<fs::path> setupModels(const ModelSetup& setup, const std::optional
         throw;
     } catch (const std::exception& error) {
         throw WhisperError::modelsUnavailable(
-            "Model not found. Please check the model or repo name and try again.\nError: " + errorText(error));
+            "Model not found. Please check the model or repo name and try again.\nError: " + std::string(error.what()));
     }
 }
 

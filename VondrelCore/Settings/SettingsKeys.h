@@ -30,6 +30,8 @@ inline constexpr std::string_view updateFeedURL = "vondrel.updateFeedURL";
 // point them elsewhere.
 inline constexpr std::string_view anthropicBaseURL = "vondrel.anthropicBaseURL";
 inline constexpr std::string_view openAIBaseURL = "vondrel.openAIBaseURL";
+// Why the speaker models last failed to load; absent once they load.
+inline constexpr std::string_view speakerModelsFailure = "vondrel.speakerModelsFailure";
 // The MCP server's entry script the MCP sheet offers; absent or empty: the
 // default place under the home folder.
 inline constexpr std::string_view mcpServerPath = "vondrel.mcpServerPath";

@@ -105,15 +105,52 @@ std::shared_ptr<TextGenerationProvider> TextGenerationBackend::activeClient()
 {
     const AISummaryModel model = choices_.summaryModel();
     if (isLocal(model)) {
-        if (server_->state().kind == ServerState::Kind::running)
+        const ServerState state = server_->state();
+        if (state.kind == ServerState::Kind::running)
             return server_;
-        throw BackendError(-2, kLocalModelNotRunning);
+        throw BackendError(-2, localModelUnavailable(state));
     }
     if (choices_.isOfflineMode())
         throw BackendError(-3, kOfflineBlocksCloud);
     if (isOpenAI(model))
         return openAIProvider();
     return anthropicProvider();
+}
+
+std::string TextGenerationBackend::localModelUnavailable(const ServerState& state) const
+{
+    if (state.kind == ServerState::Kind::starting || activation_)
+        return kLocalModelNotRunning;
+    std::vector<std::string> missing;
+    const auto active = manager_->activeModelID();
+    if (!active || *active == kCloudModelID) {
+        missing.push_back("No local model is active: download one or activate a downloaded one in the Model Hub (model "
+                          "files go to "
+            + ModelDownloadManager::modelsDirectory().string() + ").");
+    } else if (!ModelDownloadManager::downloadedFileURL(*active)) {
+        const LocalModel* entry = manager_->model(*active);
+        missing.push_back("The model file of " + (entry ? entry->name : *active) + " is missing from "
+            + ModelDownloadManager::modelsDirectory().string() + ": download it again in the Model Hub.");
+    }
+    if (!server_->serverBinaryURL()) {
+        const auto locations = server_->serverBinaryLocations();
+        std::string where;
+        for (size_t i = 0; i < locations.size(); ++i)
+            where += (i == 0 ? "" : i + 1 == locations.size() ? " or " : ", ") + locations[i].string();
+        missing.push_back("The local inference engine, llama-server, is not installed: Vondrel looks for it at " + where
+            + ". To let Vondrel install it, set " + server_->serverDigestKey()
+            + " in ~/.config/Vondrel/Vondrel.conf to the SHA-256 digest of its release archive (see the README).");
+    }
+    if (missing.empty()) {
+        if (state.kind == ServerState::Kind::error && !state.text.empty())
+            return "The local model stopped: " + state.text
+                + ". Activate it again in the Model Hub, or choose a cloud model in Settings.";
+        return "The local model is not running: activate it in the Model Hub, or choose a cloud model in Settings.";
+    }
+    std::string text;
+    for (const auto& part : missing)
+        text += part + " ";
+    return text + "Or choose a cloud model in Settings.";
 }
 
 std::shared_ptr<OpenAIClient> TextGenerationBackend::openAIProvider()

@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/CancellationToken.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
+#include "VondrelMac/LocalModels/ServerState.h"
 
 #include <QObject>
 
@@ -98,6 +99,9 @@ signals:
 
 private:
     std::shared_ptr<OpenAIClient> openAIProvider();
+    // Why the chosen local model cannot answer now: loading while a load
+    // runs, else what is missing and what to do.
+    std::string localModelUnavailable(const ServerState& state) const;
     std::shared_ptr<ClaudeClient> anthropicProvider();
     void runActivation(const std::string& modelID, uint64_t choice);
     // Makes a new choice of model, the latest: ends the activation under way

@@ -28,6 +28,8 @@ struct AreaServices {
     BackgroundTasks& background;
     // Shows a message to the user (none clears it).
     std::function<void(std::optional<std::string>)> alert;
+    // Tells the user that something they asked for is done.
+    std::function<void(std::string)> notice;
 };
 
 namespace areas {

@@ -58,7 +58,7 @@ void exportActiveRecording(const KnowledgeArea& knowledge, const LibraryArea& li
         services.alert(kind.failed + std::string(error.what()));
         return;
     }
-    services.alert(kind.exported + location->filename().string());
+    services.notice(kind.exported + location->filename().string());
 }
 
 } // namespace

@@ -309,12 +309,22 @@ fs::path LocalInferenceServer::binDirectory()
 
 std::optional<fs::path> LocalInferenceServer::serverBinaryURL() const
 {
-    if (const fs::path downloaded = binDirectory() / "llama-server"; isExecutableFile(downloaded))
-        return downloaded;
-    for (const fs::path& candidate : options_.fallbackExecutables)
+    for (const fs::path& candidate : serverBinaryLocations())
         if (isExecutableFile(candidate))
             return candidate;
     return std::nullopt;
+}
+
+std::vector<fs::path> LocalInferenceServer::serverBinaryLocations() const
+{
+    std::vector<fs::path> locations{binDirectory() / "llama-server"};
+    locations.insert(locations.end(), options_.fallbackExecutables.begin(), options_.fallbackExecutables.end());
+    return locations;
+}
+
+std::string LocalInferenceServer::serverDigestKey() const
+{
+    return ServerBinaryInstaller::digestKey(ServerBinaryInstaller::processorName(options_.machine));
 }
 
 int LocalInferenceServer::threadCount(int processors) { return std::max(processors - 2, 4); }

@@ -84,6 +84,10 @@ public:
     // The executable to run: the downloaded copy when it is executable, else
     // the first executable fallback.
     virtual std::optional<std::filesystem::path> serverBinaryURL() const;
+    // Where serverBinaryURL looks, in its order.
+    std::vector<std::filesystem::path> serverBinaryLocations() const;
+    // The setting that holds the digest an install checks on this machine.
+    std::string serverDigestKey() const;
     // Installs llama-server from the release archive (ServerBinaryInstaller)
     // into the bin folder; throws ServerError, HttpError or FileError.
     virtual void downloadServerBinary();

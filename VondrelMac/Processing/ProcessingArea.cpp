@@ -8,6 +8,10 @@
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelCore/Engines/DiarizationEngine.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
+#include "VondrelCore/Settings/SettingsKeys.h"
+#include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Threading/MainThreadCall.h"
+#include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Import/BatchImport.h"
@@ -31,6 +35,7 @@ ProcessingArea::ProcessingArea(
     , neighbours_(std::move(neighbours))
     , diarizationEngine_(services_.environment.makeDiarizationEngine())
     , batchQueueModel_(new BatchQueueModel(this))
+    , speakerModelsFailure_(services_.environment.settings->string(SettingsKeys::speakerModelsFailure))
 {
     importer_ = std::make_unique<BatchImport>(
         [this] {
@@ -98,6 +103,39 @@ void ProcessingArea::setZerrantDiarizerReady(bool value)
 void ProcessingArea::setZerrantDiarizerFailed(bool value)
 {
     assign(this, zerrantDiarizerFailed_, value, &ProcessingArea::zerrantDiarizerFailedChanged);
+}
+
+void ProcessingArea::noteSpeakerModels(std::optional<std::string> failure)
+{
+    setZerrantDiarizerReady(!failure);
+    setZerrantDiarizerFailed(failure.has_value());
+    if (failure)
+        services_.environment.settings->setString(SettingsKeys::speakerModelsFailure, *failure);
+    else
+        services_.environment.settings->remove(SettingsKeys::speakerModelsFailure);
+    assign(this, speakerModelsFailure_, std::move(failure), &ProcessingArea::speakerModelsFailureChanged);
+}
+
+void ProcessingArea::retrySpeakerModels()
+{
+    if (speakerModelsLoading_ || zerrantDiarizerReady_)
+        return;
+    assign(this, speakerModelsLoading_, true, &ProcessingArea::speakerModelsLoadingChanged);
+    services_.background.start("Loading speaker models", [this, zerrant = std::dynamic_pointer_cast<ZerrantDiarizer>(diarizationEngine_)] {
+        std::optional<std::string> failure;
+        try {
+            if (zerrant)
+                zerrant->prepareModels();
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        callOnMainThread(this, [&] {
+            assign(this, speakerModelsLoading_, false, &ProcessingArea::speakerModelsLoadingChanged);
+            noteSpeakerModels(std::move(failure));
+        });
+    });
 }
 
 void ProcessingArea::readTranscriptionFailures()

@@ -60,6 +60,10 @@ class ProcessingArea : public QObject {
     Q_PROPERTY(QVariantMap transcriptionFailures READ transcriptionFailures NOTIFY transcriptionFailuresChanged)
     Q_PROPERTY(bool zerrantDiarizerReady READ zerrantDiarizerReady NOTIFY zerrantDiarizerReadyChanged)
     Q_PROPERTY(bool zerrantDiarizerFailed READ zerrantDiarizerFailed NOTIFY zerrantDiarizerFailedChanged)
+    // Why the speaker models last failed to load, in this run or an earlier
+    // one; empty once they load.
+    Q_PROPERTY(QString speakerModelsFailure READ speakerModelsFailureText NOTIFY speakerModelsFailureChanged)
+    Q_PROPERTY(bool speakerModelsLoading READ speakerModelsLoading NOTIFY speakerModelsLoadingChanged)
     Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
     Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
     // One row per queued file: id, fileName, status (raw), errorMessage (empty when none).
@@ -117,6 +121,15 @@ public:
     // Its models failed to prepare: the basic diarizer serves for the rest of the process.
     bool zerrantDiarizerFailed() const { return zerrantDiarizerFailed_; }
     void setZerrantDiarizerFailed(bool value);
+    const std::optional<std::string>& speakerModelsFailure() const { return speakerModelsFailure_; }
+    QString speakerModelsFailureText() const { return QString::fromStdString(speakerModelsFailure_.value_or("")); }
+    bool speakerModelsLoading() const { return speakerModelsLoading_; }
+    // Loads the speaker models again in the background; recordings use
+    // them again once they load.
+    Q_INVOKABLE void retrySpeakerModels();
+    // The speaker models loaded, or failed to for the reason given; the
+    // reason is kept for later runs.
+    void noteSpeakerModels(std::optional<std::string> failure);
 
     // ---- After a recording ------------------------------------------------------------
     // The entry's duration from the file (0 s when unreadable) and the
@@ -227,6 +240,8 @@ signals:
     void batchQueueChanged();
     void zerrantDiarizerReadyChanged();
     void zerrantDiarizerFailedChanged();
+    void speakerModelsFailureChanged();
+    void speakerModelsLoadingChanged();
 
 private:
     friend class BatchTestSupport;
@@ -275,6 +290,8 @@ private:
     std::shared_ptr<DiarizationEngine> diarizationEngine_;
     bool zerrantDiarizerReady_ = false;
     bool zerrantDiarizerFailed_ = false;
+    std::optional<std::string> speakerModelsFailure_;
+    bool speakerModelsLoading_ = false;
 
     bool isBatchProcessing_ = false;
     bool showBatchProgress_ = false;

@@ -173,7 +173,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
             if (zerrant)
                 zerrant->prepareModels();
             preparing = false;
-            callOnMainThread(this, [this] { setZerrantDiarizerReady(true); });
+            callOnMainThread(this, [this] { noteSpeakerModels(std::nullopt); });
         }
         const double audioLength = segments.empty() ? 0 : segments.back().end;
         status(formatted("Identifying speakers (%.0fs of audio)…", audioLength));
@@ -213,7 +213,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
     } catch (const std::exception& error) {
         logger().notice("Vondrel: ZerrantDiarizer failed (", error.what(), "), falling back to NaiveDiarizer.");
         if (preparing)
-            callOnMainThread(this, [this] { setZerrantDiarizerFailed(true); });
+            callOnMainThread(this, [this, reason = std::string(error.what())] { noteSpeakerModels(reason); });
         return basicLabels();
     }
 }

@@ -6,6 +6,8 @@
 #include <QMetaProperty>
 #include <QTimer>
 
+#include <utility>
+
 namespace vondrel {
 
 using areas::assign;
@@ -32,7 +34,24 @@ void SheetsArea::setShowMCPConfig(bool value) { assign(this, showMCPConfig_, val
 void SheetsArea::setShowSettings(bool value) { assign(this, showSettings_, value, &SheetsArea::showSettingsChanged); }
 void SheetsArea::setShowSpeakerManager(bool value) { assign(this, showSpeakerManager_, value, &SheetsArea::showSpeakerManagerChanged); }
 void SheetsArea::setShowRecipeSheet(bool value) { assign(this, showRecipeSheet_, value, &SheetsArea::showRecipeSheetChanged); }
-void SheetsArea::setAlertMessage(std::optional<std::string> value) { assign(this, alertMessage_, std::move(value), &SheetsArea::alertMessageChanged); }
+void SheetsArea::setAlertMessage(std::optional<std::string> value)
+{
+    // A problem in the same words as the notice shown still changes its title.
+    if (std::exchange(alertIsNotice_, false) && value == alertMessage_) {
+        emit alertMessageChanged();
+        return;
+    }
+    assign(this, alertMessage_, std::move(value), &SheetsArea::alertMessageChanged);
+}
+
+void SheetsArea::setNotice(std::string message)
+{
+    if (alertIsNotice_ && alertMessage_ == message)
+        return;
+    alertIsNotice_ = true;
+    alertMessage_ = std::move(message);
+    emit alertMessageChanged();
+}
 void SheetsArea::setShowRestartOnboardingConfirmation(bool value)
 {
     assign(this, showRestartOnboardingConfirmation_, value, &SheetsArea::showRestartOnboardingConfirmationChanged);

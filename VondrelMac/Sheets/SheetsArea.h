@@ -21,6 +21,8 @@ class SheetsArea : public QObject {
     Q_PROPERTY(bool showSpeakerManager READ showSpeakerManager WRITE setShowSpeakerManager NOTIFY showSpeakerManagerChanged)
     Q_PROPERTY(bool showRecipeSheet READ showRecipeSheet WRITE setShowRecipeSheet NOTIFY showRecipeSheetChanged)
     Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY alertMessageChanged)
+    // The message reports something done, not a problem.
+    Q_PROPERTY(bool alertIsNotice READ alertIsNotice NOTIFY alertMessageChanged)
     // The window asks "Restart onboarding?" while this is set; its answer clears it.
     Q_PROPERTY(bool showRestartOnboardingConfirmation READ showRestartOnboardingConfirmation WRITE
             setShowRestartOnboardingConfirmation NOTIFY showRestartOnboardingConfirmationChanged)
@@ -49,6 +51,9 @@ public:
     void setAlertMessage(std::optional<std::string> value);
     QString alertMessageText() const;
     void setAlertMessageText(const QString& text);
+    bool alertIsNotice() const { return alertIsNotice_; }
+    // Shows a message that reports success, titled as such.
+    void setNotice(std::string message);
     bool showRestartOnboardingConfirmation() const { return showRestartOnboardingConfirmation_; }
     void setShowRestartOnboardingConfirmation(bool value);
     // Onboarding starts again only once the user confirms: the set-up step
@@ -73,6 +78,7 @@ private:
     bool showSpeakerManager_{};
     bool showRecipeSheet_{};
     std::optional<std::string> alertMessage_{};
+    bool alertIsNotice_{};
     bool showRestartOnboardingConfirmation_{};
 };
 

@@ -85,7 +85,9 @@ AppState::~AppState()
 
 AreaServices AppState::areaServices()
 {
-    return {*environment_, *background_, [this](std::optional<std::string> message) { sheets_->setAlertMessage(std::move(message)); }};
+    return {*environment_, *background_,
+        [this](std::optional<std::string> message) { sheets_->setAlertMessage(std::move(message)); },
+        [this](std::string message) { sheets_->setNotice(std::move(message)); }};
 }
 
 void AppState::makeAreas()

@@ -154,7 +154,7 @@ Item {
         id: headsUpAlert
         objectName: "headsUpAlert"
         theme: modals.theme
-        title: qsTr("Heads up")
+        title: AppState.sheets.alertIsNotice ? qsTr("Done") : qsTr("Heads up")
         message: AppState.sheets.alertMessage
         shown: AppState.sheets.alertMessage !== ""
         onAcceptChosen: AppState.sheets.alertMessage = ""

@@ -113,6 +113,18 @@ TEST_F(ModelRepositoryTest, SetupUsesGivenFolderOrWrapsTheFailure)
     }
 }
 
+TEST_F(ModelRepositoryTest, SetupFailureQuotesTheCauseInWordsNotItsKind)
+{
+    hub.addModel("openai_whisper-tiny");
+    try {
+        ModelRepository::setupModels({.model = "large", .downloadBase = base, .modelRepo = std::string(kModelRepo)});
+        ADD_FAILURE();
+    } catch (const WhisperError& error) {
+        EXPECT_EQ(error.message(), "Model not found. Please check the model or repo name and try again.\nError: No models "
+                                   "found matching \"*openai*large/*\" in model veskarlabs/quarlek-coreml");
+    }
+}
+
 TEST_F(ModelRepositoryTest, SupportTableFromRepositoryElseBuiltIn)
 {
     const std::string table = R"({"name":"quarlek-coreml","version":"0.9","device_support":[

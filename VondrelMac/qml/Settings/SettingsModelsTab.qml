@@ -24,13 +24,17 @@ Column {
     readonly property var summaryModel: OnboardingOptions.summaryModel(AppState.settings.aiSummaryModel)
     readonly property bool showsKeyRow: summaryModel.isAnthropic === true
     readonly property bool hasAPIKey: AppState.ai.hasAPIKey
-    // Both speaker models are the diarizer's: prepared in this run, failed,
-    // or not loaded yet.
+    // Both speaker models are the diarizer's: prepared in this run, loading
+    // again, failed (in this run or the last try of an earlier one), or not
+    // loaded yet.
+    readonly property string diarizerFailure: AppState.processing.speakerModelsFailure
     readonly property var diarizerStatus: AppState.processing.zerrantDiarizerReady
         ? { icon: "checkmark.circle.fill", text: qsTr("Active"), color: VondrelColors.mint }
-        : AppState.processing.zerrantDiarizerFailed
-          ? { icon: "exclamationmark.triangle.fill", text: qsTr("Failed"), color: VondrelColors.tomato }
-          : { icon: "arrow.down.circle", text: qsTr("Loads on first use"), color: VondrelColors.withOpacity(VondrelColors.mustard, 0.6) }
+        : AppState.processing.speakerModelsLoading
+          ? { icon: "arrow.down.circle", text: qsTr("Loading…"), color: VondrelColors.mustard }
+          : AppState.processing.zerrantDiarizerFailed || diarizerFailure !== ""
+            ? { icon: "exclamationmark.triangle.fill", text: qsTr("Failed"), color: VondrelColors.tomato }
+            : { icon: "arrow.down.circle", text: qsTr("Loads on first use"), color: VondrelColors.withOpacity(VondrelColors.mustard, 0.6) }
 
     objectName: "modelsTab"
     spacing: 18
@@ -127,6 +131,47 @@ Column {
                     text: tab.diarizerStatus.text
                     color: tab.diarizerStatus.color
                 }
+            }
+        }
+        Item {
+            objectName: "speakerModelsFailureRow"
+            visible: tab.diarizerFailure !== "" && !AppState.processing.speakerModelsLoading
+                && !AppState.processing.zerrantDiarizerReady
+            width: parent.width
+            height: visible ? Math.max(failureText.implicitHeight, retryButton.implicitHeight) + 20 : 0
+            Text {
+                id: failureText
+                objectName: "speakerModelsFailureText"
+                x: 16
+                y: 10
+                width: parent.width - 32 - retryButton.width - 16
+                text: qsTr("The speaker models could not load: %1. Recordings use basic speaker detection until they do.")
+                    .arg(tab.diarizerFailure.replace(/[.\s]+$/, ""))
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: VondrelFonts.sans(11, Font.Normal)
+                color: tab.theme.textSecondary
+            }
+            AbstractButton {
+                id: retryButton
+                objectName: "speakerModelsRetryButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                y: 10
+                text: qsTr("Retry")
+                implicitWidth: retryCaption.implicitWidth
+                implicitHeight: retryCaption.implicitHeight
+                Accessible.name: text
+                contentItem: Item {}
+                background: Item {}
+                Text {
+                    id: retryCaption
+                    text: retryButton.text
+                    textFormat: Text.PlainText
+                    font: VondrelFonts.sans(12, Font.Medium, 1)
+                    color: VondrelColors.violet
+                }
+                onClicked: AppState.processing.retrySpeakerModels()
             }
         }
     }

@@ -11,6 +11,8 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 #include "VondrelMac/AI/BackendError.h"
 
+#include <atomic>
+
 using namespace vondrel;
 using namespace vondrel::test;
 namespace fs = std::filesystem;
@@ -50,6 +52,80 @@ TEST_F(AppStateBackend, LocalModelsNeedARunningServerWhateverTheOfflineMode)
     }
     server->setState(ServerState::running("phi"));
     EXPECT_EQ(state->ai().activeLLMClient(), server);
+}
+
+TEST_F(AppStateBackend, AStoppedLocalModelSaysWhatIsMissingAndLoadingOnlyWhileALoadRuns)
+{
+    const std::string placed = downloadedModel("phi");
+    const std::string models = ModelDownloadManager::modelsDirectory().string();
+    const std::string cloud = "Or choose a cloud model in Settings.";
+    const std::string noModel = "No local model is active: download one or activate a downloaded one in the Model Hub "
+                                "(model files go to " + models + "). ";
+    const std::string noEngine = "The local inference engine, llama-server, is not installed: Vondrel looks for it at "
+        + (LocalInferenceServer::binDirectory() / "llama-server").string()
+        + ", /usr/local/bin/llama-server or /usr/bin/llama-server. To let Vondrel install it, set "
+        + server->serverDigestKey()
+        + " in ~/.config/Vondrel/Vondrel.conf to the SHA-256 digest of its release archive (see the README). ";
+    const std::string loading = "Local model is loading — please wait a moment and try again. If this persists, "
+                                "re-activate the model from the Model Hub.";
+    struct Case {
+        const char* name;
+        std::optional<std::string> activeModel;
+        bool engine = true;
+        ServerState server = ServerState::stopped();
+        std::string error;
+    };
+    const Case cases[] = {
+        {.name = "a first run: nothing downloaded", .engine = false, .error = noModel + noEngine + cloud},
+        {.name = "no model, the engine installed", .error = noModel + cloud},
+        {.name = "the cloud model active", .activeModel = kCloudModelID, .error = noModel + cloud},
+        {.name = "the engine missing", .activeModel = placed, .engine = false, .error = noEngine + cloud},
+        {.name = "the model file gone", .activeModel = "vanished-model",
+            .error = "The model file of vanished-model is missing from " + models + ": download it again in the Model Hub. "
+                + cloud},
+        {.name = "all there, stopped", .activeModel = placed,
+            .error = "The local model is not running: activate it in the Model Hub, or choose a cloud model in Settings."},
+        {.name = "all there, the server ended", .activeModel = placed, .server = ServerState::error("exit code 1"),
+            .error = "The local model stopped: exit code 1. Activate it again in the Model Hub, or choose a cloud model "
+                     "in Settings."},
+        {.name = "a load under way", .engine = false, .server = ServerState::starting(), .error = loading},
+    };
+    auto state = makeState();
+    state->settings().setAISummaryModel(AISummaryModel::localBest);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->setActiveModelID(c.activeModel);
+        server->binary = c.engine ? std::optional<fs::path>("/usr/bin/llama-server") : std::nullopt;
+        server->setState(c.server);
+        const auto error = backendError([&] { state->ai().activeLLMClient(); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->first, -2);
+        EXPECT_EQ(error->second, c.error);
+    }
+
+    // While an activation runs, the loading text holds even before the
+    // server starts.
+    manager->setActiveModelID(std::nullopt);
+    server->binary = "/usr/bin/llama-server";
+    server->setState(ServerState::stopped());
+    std::atomic<bool> held{false};
+    platform::CancellationToken release;
+    server->duringStart = [&] {
+        held = true;
+        release.waitFor(kWait);
+    };
+    state->ai().activateLocalModel(placed);
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return held.load(); }));
+    server->setState(ServerState::stopped());
+    const auto error = backendError([&] { state->ai().activeLLMClient(); });
+    release.cancel();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    server->duringStart = nullptr;
+    // Later tests find no model left active.
+    state->ai().deactivateLocalModel();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->second, loading);
 }
 
 TEST_F(AppStateBackend, CloudModelsAreBlockedOfflineBeforeAnyKeyLookup)

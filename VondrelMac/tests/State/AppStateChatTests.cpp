@@ -12,9 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kNotRunning = "Local model is loading \u2014 please wait a moment and try again. If this persists, "
-                                "re-activate the model from the Model Hub.";
-
 // The texts of a conversation, oldest first.
 std::vector<std::string> textsOf(const std::vector<ChatMessage>& messages)
 {
@@ -104,7 +101,7 @@ TEST_F(AppStateChat, EveryOutcomeIsOneReplyInTheConversation)
             .conversation = {asked, "ai: answer to What about the budget?"}, .modelCalls = 1},
         {.name = "no transcript", .transcript = false, .conversation = {asked, "ai: No transcript available yet."}},
         {.name = "model not running", .modelRunning = false,
-            .conversation = {asked, "ai: Sorry, I couldn't answer: " + kNotRunning}},
+            .conversation = {asked, "ai: Sorry, I couldn't answer: " + noLocalModelText()}},
         {.name = "generation fails", .modelFailure = "connection reset",
             .conversation = {asked, "ai: Sorry, I couldn't answer: connection reset"}, .modelCalls = 1},
         {.name = "all meetings, empty index", .scope = ChatScope::allMeetings, .indexed = false,
@@ -113,7 +110,7 @@ TEST_F(AppStateChat, EveryOutcomeIsOneReplyInTheConversation)
             .embeddingFailure = "model.safetensors is damaged",
             .conversation = {asked, "ai: Sorry, I couldn't answer: model.safetensors is damaged"}},
         {.name = "all meetings, model not running", .scope = ChatScope::allMeetings, .modelRunning = false,
-            .conversation = {asked, "ai: Sorry, I couldn't answer: " + kNotRunning}},
+            .conversation = {asked, "ai: Sorry, I couldn't answer: " + noLocalModelText()}},
         {.name = "all meetings without retrieval", .scope = ChatScope::allMeetings, .retrieval = false,
             .conversation = {asked, "ai: Cross-meeting search requires macOS 15 or later."}},
         {.name = "all meetings", .scope = ChatScope::allMeetings,

@@ -76,8 +76,7 @@ protected:
 
 TEST_F(AppStateEmail, EveryPathReportsOnceAndEndsWithDraftingOff)
 {
-    const std::string notRunning = "Local model is loading \u2014 please wait a moment and try again. If this persists, "
-                                   "re-activate the model from the Model Hub.";
+    const std::string notRunning = noLocalModelText();
     const std::string silence =
         "No usable transcript \u2014 only silence was detected. A follow-up email needs real conversation content.";
     struct Case {

@@ -98,11 +98,13 @@ TEST_F(AppStateExport, ExportsReportWhereTheyWroteOrWhyNot)
     panel->answer = folder / "out" / "notes.md";
     state->knowledge().exportMarkdown();
     EXPECT_EQ(state->sheets().alertMessage(), "Exported to notes.md");
+    EXPECT_TRUE(state->sheets().alertIsNotice()) << "a success is no problem to be warned of";
     EXPECT_EQ(platform::readFile(folder / "out" / "notes.md"), document);
 
     panel->answer = folder / "out" / "notes.pdf";
     state->knowledge().exportPDF();
     EXPECT_EQ(state->sheets().alertMessage(), "Exported PDF to notes.pdf");
+    EXPECT_TRUE(state->sheets().alertIsNotice());
     EXPECT_EQ(platform::readFile(folder / "out" / "notes.pdf").substr(0, 5), "%PDF-");
 
     // Tests run as root: only a folder that is a file stops a write.
@@ -111,6 +113,7 @@ TEST_F(AppStateExport, ExportsReportWhereTheyWroteOrWhyNot)
     state->knowledge().exportMarkdown();
     ASSERT_TRUE(state->sheets().alertMessage());
     EXPECT_EQ(state->sheets().alertMessage()->rfind("Export failed: ", 0), 0u) << *state->sheets().alertMessage();
+    EXPECT_FALSE(state->sheets().alertIsNotice());
     panel->answer = folder / "blocker" / "notes.pdf";
     state->knowledge().exportPDF();
     ASSERT_TRUE(state->sheets().alertMessage());

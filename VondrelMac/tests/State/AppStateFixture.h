@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
+#include "VondrelMac/LocalModels/SavedModelState.h"
 #include <QApplication>
 #include <QThread>
 
@@ -438,6 +439,9 @@ protected:
     {
         for (const auto& dir : createdModels)
             std::filesystem::remove_all(dir);
+        // The model manager's saved choice outlives the models removed above:
+        // the next test would start with a vanished model active.
+        std::filesystem::remove(SavedModelState::fileURL());
     }
 
     platform::testsupport::TemporaryFolder folder;

@@ -160,8 +160,7 @@ TEST_F(AppStateRecipes, EveryEndOfARunClearsTheFlagsAndReplacesTheOutput)
     const std::vector<Case> cases{
         {.name = "no turns, notes only", .turns = false, .output = "No transcript available for this recording."},
         {.name = "no model", .modelRunning = false,
-            .output = "Recipe failed: Local model is loading \u2014 please wait a moment and try again. If this persists, "
-                      "re-activate the model from the Model Hub."},
+            .output = "Recipe failed: " + noLocalModelText()},
         {.name = "generation fails", .modelFailure = "HTTP 500", .output = "Recipe failed: HTTP 500", .modelCalls = 1},
     };
     for (const auto& c : cases) {

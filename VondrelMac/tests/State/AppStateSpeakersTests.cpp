@@ -7,6 +7,7 @@
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
+#include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 
@@ -142,6 +143,48 @@ TEST_F(AppStateSpeakers, AGatedSpeakerModelRepositoryLeavesBasicLabelsAndSaysWha
         return line.starts_with("Vondrel: ZerrantDiarizer failed (") && line.find("accept the conditions of the repository") != std::string::npos
             && line.find("no access token was given") != std::string::npos;
     }));
+}
+
+TEST_F(AppStateSpeakers, AFailedLoadKeepsItsReasonAcrossARestartAndARetryLoadsTheModels)
+{
+    diarizer->turns = {{0, 20, 3}};
+    diarizer->prepareFailure = "the segmentation model is missing";
+    identify(threeSegments);
+    EXPECT_EQ(state->processing().speakerModelsFailure(), "the segmentation model is missing");
+
+    state.reset();
+    startState();
+    EXPECT_FALSE(state->processing().zerrantDiarizerFailed()) << "a new run tries the models again";
+    EXPECT_EQ(state->processing().speakerModelsFailure(), "the segmentation model is missing")
+        << "the reason outlives the run";
+
+    // A retry that fails again keeps the reason; one that works clears it
+    // and the models serve the next recording.
+    diarizer->prepareFailure = "the embedding model is damaged";
+    std::vector<bool> loading;
+    QObject::connect(&state->processing(), &ProcessingArea::speakerModelsLoadingChanged,
+        [&] { loading.push_back(state->processing().speakerModelsLoading()); });
+    state->processing().retrySpeakerModels();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_EQ(loading, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(state->processing().zerrantDiarizerFailed());
+    EXPECT_EQ(state->processing().speakerModelsFailure(), "the embedding model is damaged");
+
+    diarizer->prepareFailure.reset();
+    state->processing().retrySpeakerModels();
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(10)));
+    EXPECT_TRUE(state->processing().zerrantDiarizerReady());
+    EXPECT_FALSE(state->processing().zerrantDiarizerFailed());
+    EXPECT_EQ(state->processing().speakerModelsFailure(), std::nullopt);
+    EXPECT_EQ(settings->string(SettingsKeys::speakerModelsFailure), std::nullopt);
+    const int preparations = diarizer->preparations;
+    takeStatuses();
+    EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{3, 3, 3}));
+    EXPECT_EQ(diarizer->preparations, preparations) << "loaded once";
+
+    state.reset();
+    startState();
+    EXPECT_EQ(state->processing().speakerModelsFailure(), std::nullopt);
 }
 
 TEST_F(AppStateSpeakers, ADiarizationFailureFallsBackForThisRecordingOnly)

@@ -25,6 +25,14 @@ inline RecordingDisplay meetingEntry(const std::string& title, double secondsSin
         platform::dateFromSecondsSinceReferenceDate(secondsSinceReferenceDate)};
 }
 
+// What a request to the local model says when no model was activated and
+// the server is stopped.
+inline std::string noLocalModelText()
+{
+    return "No local model is active: download one or activate a downloaded one in the Model Hub (model files go to "
+        + ModelDownloadManager::modelsDirectory().string() + "). Or choose a cloud model in Settings.";
+}
+
 inline TranscriptTurn spokenTurn(int64_t speaker, const std::string& timestamp, const std::string& text)
 {
     return {platform::Uuid::random(), TranscriptTurn::speakerLabelFor(speaker), speaker, timestamp, 0, text, false};

@@ -21,6 +21,11 @@ void SettingsTestSupport::setDiarizer(bool ready, bool failed)
     state_.processing().setZerrantDiarizerFailed(failed);
 }
 
+void SettingsTestSupport::failSpeakerModels(const QString& reason)
+{
+    state_.processing().noteSpeakerModels(reason.isEmpty() ? std::nullopt : std::optional(reason.toStdString()));
+}
+
 QString SettingsTestSupport::scratchPath(const QString& name) const { return folder_.filePath(name); }
 
 QString SettingsTestSupport::makeFile(const QString& name) const

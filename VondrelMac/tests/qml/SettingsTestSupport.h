@@ -16,6 +16,8 @@ public:
     explicit SettingsTestSupport(AppState& state, QObject* parent = nullptr);
 
     Q_INVOKABLE void setDiarizer(bool ready, bool failed);
+    // The speaker models failed to load for `reason` (loaded when empty).
+    Q_INVOKABLE void failSpeakerModels(const QString& reason);
     // A path under this support's own folder (nothing is made).
     Q_INVOKABLE QString scratchPath(const QString& name) const;
     // A regular file at `name` under the scratch folder; returns its path.

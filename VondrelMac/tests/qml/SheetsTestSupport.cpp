@@ -8,6 +8,7 @@
 #include "VondrelMac/Library/LibraryContents.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
 #include "VondrelMac/State/AppState.h"
 
 #include <QVariantMap>
@@ -86,6 +87,8 @@ fs::path SheetsTestSupport::libraryFile() const
 {
     return LibraryFile::location(state_.library().recordingsDirectory());
 }
+
+void SheetsTestSupport::showNotice(const QString& message) { state_.sheets().setNotice(message.toStdString()); }
 
 void SheetsTestSupport::failLibrarySaves(bool fail)
 {

@@ -43,6 +43,8 @@ public:
     // A folder in the library file's place makes every save fail; the file
     // comes back when `fail` is false.
     Q_INVOKABLE void failLibrarySaves(bool fail);
+    // What an area says when something asked for is done.
+    Q_INVOKABLE void showNotice(const QString& message);
 
 private:
     std::filesystem::path libraryFile() const;

@@ -283,6 +283,27 @@ TestCase {
         closed(alert)
     }
 
+    // Something done is not announced as a problem.
+    function test_aNoticeIsTitledAsDone() {
+        const window = makeWindow()
+        const alert = window.modals.headsUpAlert
+        sheetSupport.showNotice("Exported to notes.md")
+        opened(alert)
+        const title = findChild(alert.contentItem, "alertTitle")
+        compare(title.text, "Done")
+        compare(findChild(alert.contentItem, "alertMessage").text, "Exported to notes.md")
+        AppState.sheets.alertMessage = "Exported to notes.md"
+        compare(title.text, "Heads up", "the same words as a problem")
+        sheetSupport.showNotice("Exported PDF to notes.pdf")
+        compare(title.text, "Done")
+        clickButton(alert, "alertAcceptButton")
+        compare(AppState.sheets.alertMessage, "")
+        closed(alert)
+        AppState.sheets.alertMessage = "Export failed: disk full"
+        opened(alert)
+        compare(title.text, "Heads up")
+    }
+
     function test_headsUpWrapsALongMessageWithinItsWidth() {
         const window = makeWindow()
         const alert = window.modals.headsUpAlert

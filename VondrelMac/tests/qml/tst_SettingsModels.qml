@@ -159,6 +159,32 @@ TestCase {
         }
     }
 
+    // A failure says why, after a restart too (the reason is all that is
+    // left then), and offers to load the models again.
+    function test_aSpeakerModelFailureShowsItsReasonAndARetry() {
+        const tab = openTab("models")
+        const failureRow = findChild(tab, "speakerModelsFailureRow")
+        compare(failureRow.visible, false)
+        settingsSupport.failSpeakerModels("the segmentation model is missing.")
+        try {
+            settingsSupport.setDiarizer(false, false)
+            compare(findChild(findChild(tab, "row:Speaker Diarization"), "statusText").text, "Failed")
+            verify(failureRow.visible)
+            verify(failureRow.height > 0)
+            compare(findChild(tab, "speakerModelsFailureText").text,
+                "The speaker models could not load: the segmentation model is missing. Recordings use basic speaker "
+                + "detection until they do.")
+            const retry = findChild(tab, "speakerModelsRetryButton")
+            compare(retry.text, "Retry")
+            verify(retry.visible)
+            settingsSupport.failSpeakerModels("")
+            compare(failureRow.visible, false)
+        } finally {
+            settingsSupport.failSpeakerModels("")
+            settingsSupport.setDiarizer(false, true)
+        }
+    }
+
     // ---- Recording -----------------------------------------------------------------
 
     function test_notesFollowModeAndLanguage_data() {

@@ -221,8 +221,12 @@ TestCase {
     function test_gallery_data() {
         const rows = []
         for (const scheme of ["light", "dark"])
+        {
             for (const id of ["general", "models", "recording", "privacy", "about"])
                 rows.push({ tag: id + "-" + scheme, id: id, mode: scheme === "dark" ? "Night" : "Day" })
+            rows.push({ tag: "models-speakers-failed-" + scheme, id: "models", mode: scheme === "dark" ? "Night" : "Day",
+                        speakerFailure: "the segmentation model could not be read from the cache folder" })
+        }
         return rows
     }
 
@@ -231,6 +235,8 @@ TestCase {
         // The diarizer rows as a new user sees them; the test program marks
         // the diarizer failed so that nothing fetches its models.
         settingsSupport.setDiarizer(false, false)
+        if (data.speakerFailure)
+            settingsSupport.failSpeakerModels(data.speakerFailure)
         try {
             const view = openSettings()
             selectTab(view, data.id)
@@ -241,6 +247,7 @@ TestCase {
             frames.rendered(view)
             verify(gallery.save(view, "settings-" + data.tag))
         } finally {
+            settingsSupport.failSpeakerModels("")
             settingsSupport.setDiarizer(false, true)
         }
     }
