@@ -10,6 +10,7 @@
 #include "Quarlek/Tokenizer/WhisperTokenizer.h"
 
 #include <cmath>
+#include <exception>
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,8 @@ void QuarlekEngine::loadModel(const std::string& modelName)
     } catch (const std::exception& error) {
         const std::string text = loadFailureText(error);
         engineLogger().error("Vondrel: Quarlek model load failed: ", text);
-        throw TranscriptionError::modelLoadFailed(text);
+        // The recogniser's error stays nested, with the failure that caused it.
+        std::throw_with_nested(TranscriptionError::modelLoadFailed(text));
     }
     // The previous recogniser goes when the last transcription using it ends.
     {
