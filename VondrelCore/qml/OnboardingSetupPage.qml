@@ -70,7 +70,8 @@ Column {
         isReady: page.flow.isTranscriptionDownloaded
         icon: "waveform"
         title: (page.tier.label ?? "") + qsTr(" quality transcription")
-        subtitle: (page.tier.downloadSize ?? "") + qsTr(" download")
+        // The size of what is really downloaded here, as the README gives it.
+        subtitle: "~" + (page.tier.checkpointDownloadSize ?? "") + qsTr(" download")
         progress: page.flow.transcriptionDownloadProgress
         error: page.flow.transcriptionModelError
         onRetry: page.retry()

@@ -127,7 +127,8 @@ TestCase {
             compare(findChild(row, "retryButton").visible, false)
         }
         compare(findChild(fixture.child("transcriptionRow"), "rowTitle").text, "Balanced quality transcription")
-        compare(findChild(fixture.child("transcriptionRow"), "rowSubtitle").text, "460 MB download")
+        // What the balanced tier really downloads, as the README gives it.
+        compare(findChild(fixture.child("transcriptionRow"), "rowSubtitle").text, "~970 MB download")
     }
 
     // A model outside the list still names the row plainly and is asked for.
