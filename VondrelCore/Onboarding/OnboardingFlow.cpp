@@ -247,6 +247,29 @@ QString OnboardingFlow::selectDefaultStorage()
     return useStorageFolder(defaultStorageURL_);
 }
 
+bool OnboardingFlow::setupFailed() const
+{
+    const bool transcriptionEnded = isTranscriptionDownloaded_ || transcriptionFailed();
+    const bool aiModelEnded = isAIModelDownloaded_ || aiModelFailed();
+    return downloadFailed() && transcriptionEnded && aiModelEnded;
+}
+
+QString OnboardingFlow::setupFailureAdvice() const
+{
+    if (!setupFailed())
+        return {};
+    const bool both = transcriptionFailed() && aiModelFailed();
+    QString advice = both ? QStringLiteral("Retry tries both downloads again. Finish anyway opens Vondrel without the models: ")
+                          : QStringLiteral("Retry tries the failed download again. Finish anyway opens Vondrel without that model: ");
+    if (transcriptionFailed())
+        advice += QStringLiteral("the transcription model is downloaded before your first transcription");
+    if (both)
+        advice += QStringLiteral(", and ");
+    if (aiModelFailed())
+        advice += QStringLiteral("summaries wait until you download a model in the Model Hub or choose a cloud model in Settings");
+    return advice + QStringLiteral(".");
+}
+
 void OnboardingFlow::setTranscriptionDownloadProgress(double progress)
 {
     if (transcriptionDownloadProgress_ == progress)

@@ -55,6 +55,9 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(QString transcriptionModelError READ transcriptionModelError WRITE setTranscriptionModelError
             NOTIFY progressChanged)
     Q_PROPERTY(QString aiModelError READ aiModelError WRITE setAIModelError NOTIFY progressChanged)
+    Q_PROPERTY(bool downloadFailed READ downloadFailed NOTIFY readinessChanged)
+    Q_PROPERTY(bool setupFailed READ setupFailed NOTIFY readinessChanged)
+    Q_PROPERTY(QString setupFailureAdvice READ setupFailureAdvice NOTIFY readinessChanged)
     Q_PROPERTY(bool canAdvance READ canAdvance NOTIFY currentStepChanged)
     Q_PROPERTY(bool canFinish READ canFinish NOTIFY readinessChanged)
     Q_PROPERTY(bool modelsReady READ modelsReady NOTIFY readinessChanged)
@@ -99,6 +102,14 @@ public:
     bool canAdvance() const { return currentStep_ != OnboardingStep::setup; }
     bool modelsReady() const { return isTranscriptionDownloaded_ && isAIModelDownloaded_; }
     bool canFinish() const { return currentStep_ == OnboardingStep::setup && modelsReady(); }
+    // A model's preparation ended with an error.
+    bool downloadFailed() const { return transcriptionFailed() || aiModelFailed(); }
+    // A preparation failed and none is still under way: the set-up has
+    // ended without both models.
+    bool setupFailed() const;
+    // What Retry and finishing anyway do about the models that failed; empty
+    // unless the set-up failed.
+    QString setupFailureAdvice() const;
 
     PermissionStatus screenRecordingStatus() const { return screenRecordingStatus_; }
     void setScreenRecordingStatus(PermissionStatus status);
@@ -182,6 +193,8 @@ signals:
 
 private:
     QString useStorageFolder(const std::filesystem::path& folder);
+    bool transcriptionFailed() const { return !isTranscriptionDownloaded_ && !transcriptionModelError_.isEmpty(); }
+    bool aiModelFailed() const { return !isAIModelDownloaded_ && !aiModelError_.isEmpty(); }
 
     OnboardingStep currentStep_ = OnboardingStep::welcome;
     PermissionStatus screenRecordingStatus_ = PermissionStatus::notDetermined;

@@ -33,8 +33,6 @@ Item {
 
     readonly property var steps: OnboardingOptions.onboardingSteps()
     readonly property var currentStepInfo: OnboardingOptions.onboardingStep(flow.currentStep)
-    readonly property bool downloadFailed: (flow.transcriptionModelError !== "" && !flow.isTranscriptionDownloaded)
-                                          || (flow.aiModelError !== "" && !flow.isAIModelDownloaded)
 
     signal finish()
     signal startDownloads(string tier, string modelID)
@@ -275,7 +273,6 @@ Item {
         anchors.bottomMargin: 28
         flow: view.flow
         steps: view.steps
-        downloadFailed: view.downloadFailed
         onFinish: view.finish()
     }
 }

@@ -2,6 +2,7 @@
 #include "VondrelMac/tests/State/TinyModelWhisper.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Net/ConnectionOverrides.h"
 #include "Quarlek/Testing/TinyModelFolder.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
@@ -191,6 +192,42 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     state->onboarding().finishOnboarding();
     EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
     EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
+}
+
+TEST_F(AppStateOnboarding, WithoutANetworkBothRowsSayNetworkErrorAndTheSetUpFailsUntilRetryReachesTheHub)
+{
+    // huggingface.co is unrouted, and unrouted hosts cannot be connected to.
+    platform::ConnectionOverrides::removeRoute("huggingface.co", 443);
+    flow().setCurrentStep(OnboardingStep::setup);
+    state->onboarding().startDownloads("fast", kPhi.id);
+    EXPECT_FALSE(flow().setupFailed()) << "still under way";
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
+
+    const std::string whisperError = flow().transcriptionModelError().toStdString();
+    const std::string modelError = flow().aiModelError().toStdString();
+    const std::string connect = "Could not connect to the server.";
+    const std::string advice = " Check the internet connection, then press Retry.";
+    EXPECT_TRUE(whisperError.starts_with("The transcription model could not be downloaded because of a network error: " + connect))
+        << whisperError;
+    EXPECT_TRUE(whisperError.ends_with(advice)) << whisperError;
+    EXPECT_EQ(whisperError.find("Model not found"), std::string::npos) << "the cause, not the recogniser's guess";
+    EXPECT_TRUE(modelError.starts_with("Phi-4 Mini could not be downloaded because of a network error: " + connect)) << modelError;
+    EXPECT_TRUE(modelError.ends_with(advice)) << modelError;
+    EXPECT_TRUE(flow().setupFailed());
+    EXPECT_EQ(flow().setupFailureAdvice(),
+        "Retry tries both downloads again. Finish anyway opens Vondrel without the models: the transcription model is "
+        "downloaded before your first transcription, and summaries wait until you download a model in the Model Hub or "
+        "choose a cloud model in Settings.");
+
+    // Retry with the Hub back: the set-up is no longer failed while it runs, and then ready.
+    recogniser->hub.server.routeHost("huggingface.co");
+    state->onboarding().startDownloads("fast", kPhi.id);
+    EXPECT_FALSE(flow().setupFailed());
+    EXPECT_FALSE(flow().downloadFailed());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow().modelsReady(); }, kWait))
+        << flow().transcriptionModelError().toStdString() << " / " << flow().aiModelError().toStdString();
+    EXPECT_FALSE(flow().setupFailed());
+    EXPECT_EQ(flow().setupFailureAdvice(), "");
 }
 
 // The onboarding area over the fixture's fakes.
