@@ -62,9 +62,12 @@ Item {
         target: view.flow
         function onCurrentStepChanged() {
             view.replayEntrance()
-            // The set-up page asks for the downloads each time it comes into view.
+            // The set-up page asks for the downloads each time it comes into
+            // view; the calendar page counts the calendars again.
             if (view.flow.currentStep === "setup")
                 view.requestDownloads()
+            else if (view.flow.currentStep === "calendarAccess")
+                view.flow.countCalendars()
         }
     }
 

@@ -3,6 +3,8 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/HttpError.h"
+#include "VondrelCore/Calendar/CalendarEventSource.h"
+#include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Settings/RecordingsFolder.h"
@@ -81,8 +83,18 @@ OnboardingArea::OnboardingArea(AreaServices services, SettingsArea& settings, AI
 {
     hasCompletedOnboarding_ = services_.environment.settings->boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object.
-    flow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(services_.environment.soundServer, std::move(calendarSource)),
+    flow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(services_.environment.soundServer, calendarSource),
         std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(services_.environment.settings)), this);
+    if (calendarSource) {
+        flow_->setCalendarSource(IcsCalendarSource::folder(*services_.environment.settings), [calendarSource] {
+            try {
+                return int(calendarSource->calendars().size());
+            } catch (const std::exception& error) {
+                areas::logger().error("Vondrel: Could not count the calendars: ", error.what());
+                return -1;
+            }
+        });
+    }
 }
 
 void OnboardingArea::setHasCompletedOnboarding(bool value)

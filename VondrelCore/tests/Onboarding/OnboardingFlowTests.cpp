@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QUrl>
 
 #include <atomic>
@@ -342,4 +343,41 @@ TEST(OnboardingFlowTest, TheSetUpFailsOnlyOnceAFailedDownloadLeavesNothingUnderW
             EXPECT_GE(readinessSignals, 1) << "bindings hear of the failure";
         }
     }
+}
+
+TEST(OnboardingFlowTest, CalendarsAreCountedOnlyWhileAccessIsGranted)
+{
+    testsupport::application();
+    auto resolver = std::make_shared<CountingResolver>();
+    OnboardingFlow flow(resolver, noAccount());
+    EXPECT_EQ(flow.calendarsFolderDisplay(), "") << "no folder without a calendar source";
+    std::atomic<int> counts = 0;
+    std::atomic<int> calendars = 3;
+    flow.setCalendarSource(QDir::homePath().toStdString() + "/.local/share/Vondrel/Calendars", [&] {
+        ++counts;
+        return calendars.load();
+    });
+    EXPECT_EQ(flow.calendarsFolderDisplay(), "~/.local/share/Vondrel/Calendars");
+    EXPECT_EQ(flow.calendarsFound(), -1);
+
+    flow.countCalendars();
+    ASSERT_TRUE(flow.waitForPermissionAnswers(kWait));
+    EXPECT_EQ(counts, 0) << "nothing is read before access is given";
+
+    resolver->stub.calendar = PermissionStatus::notDetermined;
+    resolver->stub.requestCalendarResult = true;
+    flow.requestCalendarAccess();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.calendarsFound() == 3; }));
+    EXPECT_EQ(counts, 1) << "the answer that grants access counts";
+
+    calendars = 0;
+    flow.countCalendars();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.calendarsFound() == 0; }));
+
+    // A refusal counts nothing.
+    resolver->stub.calendar = PermissionStatus::denied;
+    flow.refreshCalendarStatus();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !flow.calendarAuthorized(); }));
+    ASSERT_TRUE(flow.waitForPermissionAnswers(kWait));
+    EXPECT_EQ(counts, 2);
 }

@@ -78,4 +78,17 @@ TestCase {
             tryCompare(fixture.child("closingMessage"), "opacity", 1)
         shoot("setup-" + data.tag)
     }
+
+    function test_calendarStates_data() {
+        return [{ tag: "none-found", count: 0 }, { tag: "two-found", count: 2 }]
+    }
+
+    function test_calendarStates(data) {
+        fixture.make({}, "granted", true)
+        onboardingHost.giveCalendars(fixture.flow, data.count)
+        fixture.flow.refreshCalendarStatus()
+        fixture.goTo("calendarAccess")
+        tryCompare(fixture.flow, "calendarsFound", data.count)
+        shoot("calendar-" + data.tag)
+    }
 }

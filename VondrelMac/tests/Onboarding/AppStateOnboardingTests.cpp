@@ -306,3 +306,33 @@ TEST_F(FirstRunOverFakes, AnotherTiersModelSupersedesTheLoadUnderWay)
     EXPECT_EQ(flow.transcriptionModelError(), "");
     EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "balanced");
 }
+
+// Calendars are the .ics files of the calendars folder: one file, or one
+// folder of event files, per calendar. The calendar step says where that
+// folder is and, once connected, how many it found.
+TEST_F(FirstRunOverFakes, TheCalendarStepCountsTheCalendarsOfTheFolderOnceConnected)
+{
+    const fs::path calendars = folder / "Calendars";
+    settings->setString("vondrel.calendarsFolder", calendars.string());
+    auto state = makeState();
+    OnboardingFlow& flow = state->onboarding().flow();
+    EXPECT_EQ(flow.calendarsFolderDisplay().toStdString(), calendars.string());
+    EXPECT_EQ(flow.calendarsFound(), -1);
+
+    flow.countCalendars();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(flow.calendarsFound(), -1) << "nothing is read before access is given";
+
+    bool answered = false;
+    flow.requestCalendarAccess([&] { answered = true; });
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return answered && flow.calendarsFound() == 0; }, kWait));
+    EXPECT_TRUE(flow.calendarAuthorized());
+
+    const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Vondrel tests//EN\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
+    platform::writeFileAtomically(calendars / "work.ics", calendar);
+    platform::writeFileAtomically(calendars / "synced" / "event-1.ics", calendar);
+    platform::writeFileAtomically(calendars / "notes.txt", "not a calendar");
+    // The step coming into view counts again.
+    flow.countCalendars();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.calendarsFound() == 2; }, kWait)) << flow.calendarsFound();
+}
