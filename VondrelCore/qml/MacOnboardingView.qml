@@ -198,11 +198,13 @@ Item {
         opacity: view.animateIn ? 1 : 0
         Behavior on opacity { enabled: view.entranceAnimates; Entrance { duration: view.entranceDuration } }
 
-        // An opened model list scrolls into view as it grows; otherwise the
-        // page stays within its bounds as it shrinks.
+        // An opened model list, and what a failed set-up's ways on do,
+        // scroll into view as they come; otherwise the page stays within its
+        // bounds as it shrinks.
         onContentHeightChanged: {
             const end = Math.max(0, contentHeight - height)
-            contentY = view.showModelOverride && view.flow.currentStep === "setup" ? end : Math.min(contentY, end)
+            const toEnd = view.flow.currentStep === "setup" && (view.showModelOverride || view.flow.setupFailed)
+            contentY = toEnd ? end : Math.min(contentY, end)
         }
 
         Item {

@@ -230,7 +230,8 @@ TestCase {
     // under way any more, the button says the set-up failed, without the
     // spinner, and the page says what Retry and Finish anyway do.
     function test_aFailedSetUpSaysSoWithTheWholeReason() {
-        fixture.make()
+        // Short enough that the page scrolls.
+        fixture.make({ height: 560 })
         fixture.goTo("setup")
         const reason = "The transcription model could not be downloaded because of a network error: A server with the "
                      + "specified host name could not be found. (Could not resolve host: huggingface.co). Check the "
@@ -259,6 +260,10 @@ TestCase {
         verify(!fixture.child("setupSpinner").visible, "nothing spins once nothing is under way")
         verify(fixture.child("setupFailedMark").visible)
         verify(message.visible)
+        const pageArea = fixture.child("pageArea")
+        frames.rendered(fixture.view)
+        tryVerify(() => message.mapToItem(pageArea, 0, message.height).y <= pageArea.height + 0.5, 2000,
+                  "the page scrolls to what Retry and Finish anyway do")
         compare(fixture.child("setupFailureAdvice").text, fixture.flow.setupFailureAdvice)
         verify(fixture.flow.setupFailureAdvice.startsWith("Retry tries both downloads again. Finish anyway opens Vondrel"))
         verify(fixture.child("finishAnywayButton").visible)
