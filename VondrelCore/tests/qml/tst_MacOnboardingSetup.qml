@@ -244,6 +244,7 @@ TestCase {
 
         const row = fixture.child("transcriptionRow")
         const error = findChild(row, "errorText")
+        frames.rendered(fixture.view)
         compare(error.text, reason)
         verify(!error.truncated, "nothing of the reason is cut")
         verify(error.lineCount > 1, "it wraps")

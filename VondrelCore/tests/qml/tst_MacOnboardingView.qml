@@ -314,6 +314,7 @@ TestCase {
         compare(fixture.child("calendarBadgeText").text, data.badge)
         verify(foundNote.visible)
         compare(foundNote.text, data.found)
+        frames.rendered(fixture.view)
         verify(foundNote.y + foundNote.height <= fixture.child("pageArea").contentHeight + 0.5, "the note is on the page")
     }
 }

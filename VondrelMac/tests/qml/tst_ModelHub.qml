@@ -454,6 +454,7 @@ TestCase {
 
         const failed = card(host, id)
         verify(!visibleChild(failed, "downloadButton"))
+        frames.rendered(host)
         const reason = visibleChild(failed, "cardFailure")
         verify(reason.text.startsWith("Llama 3.1 8B could not be downloaded because of a network error: Could not connect to the server."),
                reason.text)
