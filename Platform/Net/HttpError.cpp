@@ -31,4 +31,35 @@ std::string_view HttpError::defaultMessage(Kind kind)
     return kMessages[static_cast<size_t>(kind)];
 }
 
+bool HttpError::isNetworkFailure() const
+{
+    switch (kind()) {
+    case Kind::cannotFindHost:
+    case Kind::cannotConnect:
+    case Kind::timedOut:
+    case Kind::connectionLost:
+        return true;
+    case Kind::invalidRequest:
+    case Kind::refused:
+    case Kind::secureConnectionFailed:
+    case Kind::tooManyRedirects:
+    case Kind::other:
+        break;
+    }
+    return false;
+}
+
+std::optional<HttpError> networkFailure(const std::exception& error)
+{
+    if (const auto* http = dynamic_cast<const HttpError*>(&error); http && http->isNetworkFailure())
+        return *http;
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& inner) {
+        return networkFailure(inner);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "Platform/Values/KindedError.h"
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,15 @@ public:
     HttpError(Kind kind, const std::string& message);
 
     static std::string_view defaultMessage(Kind kind);
+
+    // No server answered: its name did not resolve, it could not be reached,
+    // the request timed out or the connection dropped. A refusal here or a
+    // request that could not be made is none.
+    bool isNetworkFailure() const;
 };
+
+// The network failure behind `error`: the error itself or one nested in it
+// (std::throw_with_nested), however deep; nothing when there is none.
+std::optional<HttpError> networkFailure(const std::exception& error);
 
 } // namespace platform

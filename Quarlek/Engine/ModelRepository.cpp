@@ -12,6 +12,7 @@
 #include "Platform/Hub/HubClient.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <system_error>
 
@@ -244,8 +245,9 @@ std::optional<fs::path> setupModels(const ModelSetup& setup, const std::optional
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
-        throw WhisperError::modelsUnavailable(
-            "Model not found. Please check the model or repo name and try again.\nError: " + std::string(error.what()));
+        // The cause stays reachable, so a caller can tell a network failure from a missing model.
+        std::throw_with_nested(WhisperError::modelsUnavailable(
+            "Model not found. Please check the model or repo name and try again.\nError: " + std::string(error.what())));
     }
 }
 

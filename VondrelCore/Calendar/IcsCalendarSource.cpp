@@ -106,7 +106,12 @@ IcsCalendarSource::IcsCalendarSource(std::shared_ptr<SettingsStore> settings, st
 
 fs::path IcsCalendarSource::folder() const
 {
-    const std::optional<std::string> configured = settings_->string(SettingsKeys::calendarsFolder);
+    return folder(*settings_);
+}
+
+fs::path IcsCalendarSource::folder(const SettingsStore& settings)
+{
+    const std::optional<std::string> configured = settings.string(SettingsKeys::calendarsFolder);
     if (configured && !configured->empty())
         return fs::path(*configured);
     return platform::vondrelSupportDirectory() / "Calendars";

@@ -36,6 +36,7 @@ public:
     // "vondrel.calendarsFolder" when set, else Calendars in the program's
     // data folder. Not created here.
     std::filesystem::path folder() const;
+    static std::filesystem::path folder(const SettingsStore& settings);
 
     // From the stored consent: absent notDetermined, true authorized, false
     // denied; restricted whenever the folder exists but cannot be read.

@@ -162,7 +162,7 @@ void OnboardingFlow::refreshCalendarStatus(std::function<void()> finished)
 {
     askResolver<PermissionResolver, bool>(background_, this, "OnboardingFlow.calendarStatus", permissions_,
         [](PermissionResolver& resolver) { return resolver.calendarStatus() == PermissionStatus::granted; },
-        [this](bool granted) { setCalendarAuthorized(granted); }, std::move(finished));
+        [this](bool granted) { publishCalendarAccess(granted); }, std::move(finished));
 }
 
 void OnboardingFlow::requestCalendarAccess(std::function<void()> finished)
@@ -174,7 +174,44 @@ void OnboardingFlow::requestCalendarAccess(std::function<void()> finished)
                 return resolver.requestCalendarAccess();
             return status == PermissionStatus::granted;
         },
-        [this](bool granted) { setCalendarAuthorized(granted); }, std::move(finished));
+        [this](bool granted) { publishCalendarAccess(granted); }, std::move(finished));
+}
+
+void OnboardingFlow::publishCalendarAccess(bool granted)
+{
+    setCalendarAuthorized(granted);
+    if (granted)
+        countCalendars();
+}
+
+void OnboardingFlow::setCalendarSource(std::filesystem::path folder, std::function<int()> countCalendars)
+{
+    calendarsFolder_ = std::move(folder);
+    countCalendars_ = std::move(countCalendars);
+    emit calendarsChanged();
+}
+
+QString OnboardingFlow::calendarsFolderDisplay() const
+{
+    return calendarsFolder_.empty() ? QString() : QString::fromStdString(homeAbbreviatedPath(calendarsFolder_.string()));
+}
+
+void OnboardingFlow::setCalendarsFound(int count)
+{
+    if (calendarsFound_ == count)
+        return;
+    calendarsFound_ = count;
+    emit calendarsChanged();
+}
+
+void OnboardingFlow::countCalendars()
+{
+    if (!countCalendars_ || !calendarAuthorized_)
+        return;
+    background_.start("OnboardingFlow.countCalendars", [this, count = countCalendars_] {
+        const int found = count();
+        runOnMainThread(this, [this, found] { setCalendarsFound(found); });
+    });
 }
 
 bool OnboardingFlow::waitForPermissionAnswers(std::chrono::milliseconds timeout)
@@ -245,6 +282,29 @@ QString OnboardingFlow::chooseStorageFolder(const QUrl& folder)
 QString OnboardingFlow::selectDefaultStorage()
 {
     return useStorageFolder(defaultStorageURL_);
+}
+
+bool OnboardingFlow::setupFailed() const
+{
+    const bool transcriptionEnded = isTranscriptionDownloaded_ || transcriptionFailed();
+    const bool aiModelEnded = isAIModelDownloaded_ || aiModelFailed();
+    return downloadFailed() && transcriptionEnded && aiModelEnded;
+}
+
+QString OnboardingFlow::setupFailureAdvice() const
+{
+    if (!setupFailed())
+        return {};
+    const bool both = transcriptionFailed() && aiModelFailed();
+    QString advice = both ? QStringLiteral("Retry tries both downloads again. Finish anyway opens Vondrel without the models: ")
+                          : QStringLiteral("Retry tries the failed download again. Finish anyway opens Vondrel without that model: ");
+    if (transcriptionFailed())
+        advice += QStringLiteral("the transcription model is downloaded before your first transcription");
+    if (both)
+        advice += QStringLiteral(", and ");
+    if (aiModelFailed())
+        advice += QStringLiteral("summaries wait until you download a model in the Model Hub or choose a cloud model in Settings");
+    return advice + QStringLiteral(".");
 }
 
 void OnboardingFlow::setTranscriptionDownloadProgress(double progress)

@@ -55,6 +55,11 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(QString transcriptionModelError READ transcriptionModelError WRITE setTranscriptionModelError
             NOTIFY progressChanged)
     Q_PROPERTY(QString aiModelError READ aiModelError WRITE setAIModelError NOTIFY progressChanged)
+    Q_PROPERTY(bool downloadFailed READ downloadFailed NOTIFY readinessChanged)
+    Q_PROPERTY(bool setupFailed READ setupFailed NOTIFY readinessChanged)
+    Q_PROPERTY(QString setupFailureAdvice READ setupFailureAdvice NOTIFY readinessChanged)
+    Q_PROPERTY(QString calendarsFolderDisplay READ calendarsFolderDisplay NOTIFY calendarsChanged)
+    Q_PROPERTY(int calendarsFound READ calendarsFound NOTIFY calendarsChanged)
     Q_PROPERTY(bool canAdvance READ canAdvance NOTIFY currentStepChanged)
     Q_PROPERTY(bool canFinish READ canFinish NOTIFY readinessChanged)
     Q_PROPERTY(bool modelsReady READ modelsReady NOTIFY readinessChanged)
@@ -99,6 +104,14 @@ public:
     bool canAdvance() const { return currentStep_ != OnboardingStep::setup; }
     bool modelsReady() const { return isTranscriptionDownloaded_ && isAIModelDownloaded_; }
     bool canFinish() const { return currentStep_ == OnboardingStep::setup && modelsReady(); }
+    // A model's preparation ended with an error.
+    bool downloadFailed() const { return transcriptionFailed() || aiModelFailed(); }
+    // A preparation failed and none is still under way: the set-up has
+    // ended without both models.
+    bool setupFailed() const;
+    // What Retry and finishing anyway do about the models that failed; empty
+    // unless the set-up failed.
+    QString setupFailureAdvice() const;
 
     PermissionStatus screenRecordingStatus() const { return screenRecordingStatus_; }
     void setScreenRecordingStatus(PermissionStatus status);
@@ -165,6 +178,18 @@ public:
     const QString& aiModelError() const { return aiModelError_; }
     void setAIModelError(const QString& error);
 
+    // Where calendars are read from, and how to count them (called on a
+    // worker thread). Without a counter none are counted.
+    void setCalendarSource(std::filesystem::path folder, std::function<int()> countCalendars);
+    // The calendars folder with the home folder written "~"; empty without one.
+    QString calendarsFolderDisplay() const;
+    // How many calendars the last count found; -1 until one was made.
+    int calendarsFound() const { return calendarsFound_; }
+    void setCalendarsFound(int count);
+    // Counts the calendars, while access is granted, and publishes the
+    // number; a calendar status answer that grants access counts them too.
+    Q_INVOKABLE void countCalendars();
+
     // For tests: turns the event loop until every resolver call has been
     // answered and published; false on timeout.
     bool waitForPermissionAnswers(std::chrono::milliseconds timeout);
@@ -179,9 +204,14 @@ signals:
     void progressChanged();
     void readinessChanged();
     void iCloudOKChanged();
+    void calendarsChanged();
 
 private:
     QString useStorageFolder(const std::filesystem::path& folder);
+    bool transcriptionFailed() const { return !isTranscriptionDownloaded_ && !transcriptionModelError_.isEmpty(); }
+    bool aiModelFailed() const { return !isAIModelDownloaded_ && !aiModelError_.isEmpty(); }
+    // Publishes a calendar status answer, counting the calendars when it grants access.
+    void publishCalendarAccess(bool granted);
 
     OnboardingStep currentStep_ = OnboardingStep::welcome;
     PermissionStatus screenRecordingStatus_ = PermissionStatus::notDetermined;
@@ -197,6 +227,9 @@ private:
     bool isAIModelDownloaded_ = false;
     QString transcriptionModelError_;
     QString aiModelError_;
+    std::filesystem::path calendarsFolder_;
+    std::function<int()> countCalendars_;
+    int calendarsFound_ = -1;
     std::unique_ptr<CloudKitSync> cloudKit_;
     std::shared_ptr<PermissionResolver> permissions_;
     // Last: its workers are joined before the rest goes.

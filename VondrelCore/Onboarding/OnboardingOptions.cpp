@@ -31,6 +31,7 @@ QVariantMap tierMap(TranscriptionTier tier)
     for (auto kind : t.bestFor)
         bestFor << viewText(kind);
     return {{"id", rawText(tier)}, {"label", viewText(t.label)}, {"downloadSize", viewText(t.downloadSize)},
+        {"checkpointDownloadSize", QString::fromStdString(transcriptionDownloadSize(tier))},
         {"timePerHour", viewText(t.timePerHour)}, {"accuracyLabel", viewText(t.accuracyLabel)},
         {"speedRating", t.speedRating}, {"accuracyRating", t.accuracyRating}, {"icon", viewText(t.icon)},
         {"tagline", viewText(t.tagline)}, {"caveat", viewText(t.caveat)}, {"bestFor", bestFor},

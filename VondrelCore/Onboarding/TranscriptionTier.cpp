@@ -1,5 +1,7 @@
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
+
 namespace vondrel {
 
 namespace TranscriptionTiers {
@@ -44,6 +46,11 @@ std::string whisperModelName(TranscriptionTier tier, TranscriptionLanguage langu
 std::string whisperModelName(TranscriptionTier tier)
 {
     return whisperModelName(tier, TranscriptionLanguage::english);
+}
+
+std::string transcriptionDownloadSize(TranscriptionTier tier)
+{
+    return std::string(WhisperDownloads::downloadSize(whisperModelName(tier)).value_or(TranscriptionTiers::texts(tier).downloadSize));
 }
 
 TranscriptionTier recommendedTranscriptionTier(int64_t totalRAMGB)

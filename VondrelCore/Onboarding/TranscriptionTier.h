@@ -52,6 +52,11 @@ std::string whisperModelName(TranscriptionTier tier, TranscriptionLanguage langu
 // The folder for English.
 std::string whisperModelName(TranscriptionTier tier);
 
+// What the tier's model downloads here ("970 MB"): its public checkpoint,
+// the same for the English-only and the multilingual model. `downloadSize`
+// of the texts is the size of the compressed build the tables were written for.
+std::string transcriptionDownloadSize(TranscriptionTier tier);
+
 // The tier a machine with this much memory (whole gigabytes) is offered
 // first: best from 16, balanced from 8, fast below (zero and negative too).
 TranscriptionTier recommendedTranscriptionTier(int64_t totalRAMGB);

@@ -10,6 +10,7 @@
 #include "Quarlek/Tokenizer/WhisperTokenizer.h"
 
 #include <cmath>
+#include <exception>
 
 namespace fs = std::filesystem;
 
@@ -89,8 +90,9 @@ void QuarlekEngine::loadModel(const std::string& modelName)
         throw;
     } catch (const std::exception& error) {
         engineLogger().error("Vondrel: Quarlek model load failed: ", loadFailureText(error));
-        // The user reads the reason in words.
-        throw TranscriptionError::modelLoadFailed(error.what());
+        // The user reads the reason in words; the recogniser's error stays
+        // nested, with the failure that caused it.
+        std::throw_with_nested(TranscriptionError::modelLoadFailed(error.what()));
     }
     // The previous recogniser goes when the last transcription using it ends.
     {

@@ -33,8 +33,6 @@ Item {
 
     readonly property var steps: OnboardingOptions.onboardingSteps()
     readonly property var currentStepInfo: OnboardingOptions.onboardingStep(flow.currentStep)
-    readonly property bool downloadFailed: (flow.transcriptionModelError !== "" && !flow.isTranscriptionDownloaded)
-                                          || (flow.aiModelError !== "" && !flow.isAIModelDownloaded)
 
     signal finish()
     signal startDownloads(string tier, string modelID)
@@ -64,9 +62,12 @@ Item {
         target: view.flow
         function onCurrentStepChanged() {
             view.replayEntrance()
-            // The set-up page asks for the downloads each time it comes into view.
+            // The set-up page asks for the downloads each time it comes into
+            // view; the calendar page counts the calendars again.
             if (view.flow.currentStep === "setup")
                 view.requestDownloads()
+            else if (view.flow.currentStep === "calendarAccess")
+                view.flow.countCalendars()
         }
     }
 
@@ -199,11 +200,13 @@ Item {
         opacity: view.animateIn ? 1 : 0
         Behavior on opacity { enabled: view.entranceAnimates; Entrance { duration: view.entranceDuration } }
 
-        // An opened model list scrolls into view as it grows; otherwise the
-        // page stays within its bounds as it shrinks.
+        // An opened model list, and what a failed set-up's ways on do,
+        // scroll into view as they come; otherwise the page stays within its
+        // bounds as it shrinks.
         onContentHeightChanged: {
             const end = Math.max(0, contentHeight - height)
-            contentY = view.showModelOverride && view.flow.currentStep === "setup" ? end : Math.min(contentY, end)
+            const toEnd = view.flow.currentStep === "setup" && (view.showModelOverride || view.flow.setupFailed)
+            contentY = toEnd ? end : Math.min(contentY, end)
         }
 
         Item {
@@ -277,7 +280,6 @@ Item {
         anchors.bottomMargin: 28
         flow: view.flow
         steps: view.steps
-        downloadFailed: view.downloadFailed
         onFinish: view.finish()
     }
 }

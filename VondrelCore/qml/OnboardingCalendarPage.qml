@@ -4,13 +4,17 @@ import VondrelCore
 
 // The first-run page that connects the calendar. Optional: the footer moves
 // on either way. A refusal given earlier is not asked again; the button then
-// stays and changes nothing.
+// stays and changes nothing. It says where calendars are read from and, once
+// connected, how many were found there.
 Column {
     id: page
 
     required property OnboardingFlow flow
 
     readonly property color green: VondrelColors.fromHex("8bb587")
+    readonly property int found: flow.calendarsFound
+    // Connected, yet the folder holds no calendar.
+    readonly property bool noneFound: flow.calendarAuthorized && found === 0
 
     spacing: 20
 
@@ -40,6 +44,18 @@ Column {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Meeting titles and attendees are added to your notes automatically.")
+            font: VondrelFonts.sans(12, Font.Normal, 1)
+            color: VondrelColors.lightTextTertiary
+        }
+        Text {
+            objectName: "calendarsFolderNote"
+            width: parent.width
+            visible: page.flow.calendarsFolderDisplay !== ""
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: qsTr("Calendars are .ics files in %1, one file (or folder of event files) per calendar.")
+                  .arg(page.flow.calendarsFolderDisplay)
             font: VondrelFonts.sans(12, Font.Normal, 1)
             color: VondrelColors.lightTextTertiary
         }
@@ -98,7 +114,7 @@ Column {
         width: badgeRow.implicitWidth + 40
         height: badgeRow.implicitHeight + 20
         radius: 8
-        color: VondrelColors.withOpacity(page.green, 0.1)
+        color: VondrelColors.withOpacity(page.noneFound ? VondrelColors.lightAccent : page.green, 0.1)
 
         Row {
             id: badgeRow
@@ -108,15 +124,30 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16
                 height: 16
-                name: "checkmark.circle.fill"
-                color: page.green
+                name: page.noneFound ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
+                color: page.noneFound ? VondrelColors.lightAccent : page.green
             }
             Text {
+                objectName: "calendarBadgeText"
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("Calendar connected")
+                text: page.noneFound ? qsTr("No calendars found yet") : qsTr("Calendar connected")
                 font: VondrelFonts.sans(13, Font.Medium, 1)
                 color: VondrelColors.lightText
             }
         }
+    }
+
+    Text {
+        objectName: "calendarsFoundNote"
+        width: page.width
+        visible: page.flow.calendarAuthorized && page.found >= 0
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: page.found === 0
+              ? qsTr("Put your .ics files in %1; Vondrel reads them afresh every minute.").arg(page.flow.calendarsFolderDisplay)
+              : page.found === 1 ? qsTr("1 calendar found.") : qsTr("%1 calendars found.").arg(page.found)
+        font: VondrelFonts.sans(12, Font.Normal, 1)
+        color: VondrelColors.lightTextTertiary
     }
 }

@@ -4,8 +4,8 @@ import VondrelCore
 
 // One model download of the set-up page, on its card: a status disc, the
 // model's name and size, and its progress as a bar and a percentage; "Ready"
-// once the model is prepared. A download that failed shows its error and a
-// Retry in place of the percentage.
+// once the model is prepared. A download that failed shows its whole error,
+// wrapped under the name, and a Retry in place of the percentage.
 Rectangle {
     id: row
 
@@ -80,6 +80,17 @@ Rectangle {
                 font: VondrelFonts.mono(10, 1)
                 color: VondrelColors.lightTextTertiary
             }
+            Text {
+                id: errorText
+                objectName: "errorText"
+                width: parent.width
+                visible: row.failed
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: row.error
+                font: VondrelFonts.sans(11, Font.Normal, 1)
+                color: VondrelColors.lightAccent
+            }
             // A thin bar: 60 % of a regular bar's 4 points.
             Rectangle {
                 objectName: "progressTrack"
@@ -102,7 +113,6 @@ Rectangle {
             id: trailing
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            width: row.failed ? Math.min(errorText.implicitWidth, 200) : implicitWidth
             spacing: 6
 
             Text {
@@ -121,20 +131,6 @@ Rectangle {
                 text: ControlRules.percentText(row.progress)
                 font: VondrelFonts.mono(10, 1)
                 color: VondrelColors.lightTextTertiary
-            }
-            Text {
-                id: errorText
-                objectName: "errorText"
-                width: parent.width
-                visible: row.failed
-                horizontalAlignment: Text.AlignRight
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                text: row.error
-                font: VondrelFonts.sans(10, Font.Normal, 1)
-                color: VondrelColors.lightAccent
             }
             T.Button {
                 id: retryButton

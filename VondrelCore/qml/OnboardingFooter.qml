@@ -5,12 +5,11 @@ import VondrelCore
 // The first-run window's footer: Back, the step counter and the button that
 // moves on; on the set-up step the Get Started button, enabled once both
 // models are ready, and "Finish anyway" beside it while a download has failed.
+// Once the set-up has failed, the button says so instead of waiting on.
 Item {
     id: footer
 
     required property OnboardingFlow flow
-    // A set-up download ended with an error.
-    property bool downloadFailed: false
     // The steps in order, as OnboardingOptions.onboardingSteps() gives them.
     property var steps: []
 
@@ -98,7 +97,7 @@ Item {
         anchors.right: getStartedButton.left
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        visible: footer.isSetup && footer.downloadFailed && !footer.flow.modelsReady
+        visible: footer.isSetup && footer.flow.downloadFailed && !footer.flow.modelsReady
         text: qsTr("Finish anyway")
         Accessible.name: text
         padding: 4
@@ -118,12 +117,14 @@ Item {
         id: getStartedButton
         objectName: "getStartedButton"
         readonly property bool ready: footer.flow.modelsReady
+        readonly property bool failed: footer.flow.setupFailed
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         visible: footer.isSetup
         enabled: ready
-        text: ready ? qsTr("Get Started") : qsTr("Setting up…")
+        text: ready ? qsTr("Get Started") : failed ? qsTr("Set-up failed") : qsTr("Setting up…")
         Accessible.name: text
+        Accessible.description: footer.flow.setupFailureAdvice
         leftPadding: 26
         rightPadding: 26
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -140,8 +141,17 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 10
                 height: 10
-                visible: !getStartedButton.ready
+                visible: !getStartedButton.ready && !getStartedButton.failed
                 color: VondrelColors.lightTextTertiary
+            }
+            SymbolIcon {
+                objectName: "setupFailedMark"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                visible: getStartedButton.failed && !getStartedButton.ready
+                name: "exclamationmark.triangle.fill"
+                color: VondrelColors.lightAccent
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -6,8 +6,9 @@ import VondrelCore
 
 // The first-run page that prepares the two on-device models: the computer's
 // chip and memory, a row per download, the choice of another summary model
-// while it is still coming, and a closing line once both are ready. The host
-// runs the downloads; the page reads their progress from the flow.
+// while it is still coming, and a closing line once both are ready, or what
+// Retry and Finish anyway do once the set-up has failed. The host runs the
+// downloads; the page reads their progress from the flow.
 Column {
     id: page
 
@@ -71,7 +72,8 @@ Column {
         isReady: page.flow.isTranscriptionDownloaded
         icon: "waveform"
         title: (page.tier.label ?? "") + qsTr(" quality transcription")
-        subtitle: (page.tier.downloadSize ?? "") + qsTr(" download")
+        // The size of what is really downloaded here, as the README gives it.
+        subtitle: "~" + (page.tier.checkpointDownloadSize ?? "") + qsTr(" download")
         progress: page.flow.transcriptionDownloadProgress
         error: page.flow.transcriptionModelError
         onRetry: page.retry()
@@ -262,6 +264,30 @@ Column {
             text: qsTr("Hit the red record button to capture your first conversation.")
             font: VondrelFonts.sans(12, Font.Normal, 1)
             color: VondrelColors.lightTextTertiary
+        }
+    }
+
+    // Beside the footer's "Set-up failed": what its two ways on do.
+    Row {
+        objectName: "setupFailedMessage"
+        width: page.width
+        spacing: 8
+        visible: page.flow.setupFailed && !page.flow.modelsReady
+
+        SymbolIcon {
+            y: 1
+            width: 14
+            height: 14
+            name: "exclamationmark.triangle.fill"
+            color: VondrelColors.lightAccent
+        }
+        Text {
+            objectName: "setupFailureAdvice"
+            width: parent.width - 22
+            wrapMode: Text.Wrap
+            text: page.flow.setupFailureAdvice
+            font: VondrelFonts.sans(12, Font.Normal, 1)
+            color: VondrelColors.lightTextSecondary
         }
     }
 }

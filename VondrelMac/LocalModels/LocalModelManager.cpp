@@ -6,6 +6,8 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
+#include "Platform/Net/HttpError.h"
+#include "VondrelMac/LocalModels/DownloadFailureText.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
 
@@ -110,6 +112,35 @@ void LocalModelManager::setDownloadState(const std::string& modelID, ModelDownlo
         it->second = state;
     }
     emit downloadStatesChanged();
+}
+
+std::optional<std::string> LocalModelManager::downloadFailure(const std::string& modelID) const
+{
+    const auto it = downloadFailures_.find(modelID);
+    return it == downloadFailures_.end() ? std::nullopt : std::optional(it->second);
+}
+
+void LocalModelManager::setDownloadFailure(const std::string& modelID, std::optional<std::string> failure)
+{
+    const auto it = downloadFailures_.find(modelID);
+    if (!failure) {
+        if (it == downloadFailures_.end())
+            return;
+        downloadFailures_.erase(it);
+    } else if (it == downloadFailures_.end()) {
+        downloadFailures_.emplace(modelID, std::move(*failure));
+    } else if (it->second != *failure) {
+        it->second = std::move(*failure);
+    } else {
+        return;
+    }
+    emit downloadFailuresChanged();
+}
+
+std::string LocalModelManager::nameOf(const std::string& modelID) const
+{
+    const LocalModel* entry = model(modelID);
+    return entry ? entry->name : modelID;
 }
 
 void LocalModelManager::setActiveModelID(std::optional<std::string> value)
@@ -218,6 +249,14 @@ QVariantMap LocalModelManager::downloadStatesMap() const
     return states;
 }
 
+QVariantMap LocalModelManager::downloadFailuresMap() const
+{
+    QVariantMap failures;
+    for (const auto& [id, failure] : downloadFailures_)
+        failures.insert(QString::fromStdString(id), QString::fromStdString(failure));
+    return failures;
+}
+
 QVariantMap LocalModelManager::hardwareInfoMap() const
 {
     return {{QStringLiteral("chipName"), QString::fromStdString(hardwareInfo_.chipName)},
@@ -307,9 +346,11 @@ void LocalModelManager::followDownloads()
                 break;
             case ModelDownload::State::Kind::failed:
                 setDownloadState(id, ModelDownloadState::notDownloaded());
-                // Logged once per failure, not on every later publication.
+                // Logged and shown once per failure, not on every later
+                // publication, so a new start's stale record shows nothing.
                 if (loggedFailures_[id] != record.state.message) {
                     loggedFailures_[id] = record.state.message;
+                    setDownloadFailure(id, downloadFailureText(nameOf(id), record.state.message, record.state.networkFailure));
                     localModelsLogger().error("Vondrel: Download failed for ", id, ": ", record.state.message);
                 }
                 break;
@@ -329,6 +370,7 @@ void LocalModelManager::followDownloads()
             const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
             if (modelID.typeId() != QMetaType::QString)
                 return;
+            setDownloadFailure(modelID.toString().toStdString(), std::nullopt);
             setDownloadState(modelID.toString().toStdString(), ModelDownloadState::downloaded());
             saveState();
             refreshHardwareInfo();
@@ -344,6 +386,7 @@ void LocalModelManager::downloadModel(const std::string& modelID)
         return;
     if (isOfflineMode_) {
         localModelsLogger().notice("Vondrel: Offline mode — blocking model download for ", found->name, ".");
+        setDownloadFailure(modelID, "Offline mode is on, so " + found->name + " can't be downloaded.");
         return;
     }
     // Free space where the file will go, read now; unreadable counts as none.
@@ -351,8 +394,11 @@ void LocalModelManager::downloadModel(const std::string& modelID)
     if (found->downloadSizeGB + 2.0 > double(availableGB)) {
         localModelsLogger().notice("Vondrel: Not enough disk space for ", found->name, ". Need ", shortest(found->downloadSizeGB), "GB, have ",
             availableGB, "GB");
+        setDownloadFailure(modelID, "Not enough disk space for " + found->name + ": it needs " + shortest(found->downloadSizeGB)
+                + " GB and 2 GB to spare, and " + std::to_string(availableGB) + " GB are free.");
         return;
     }
+    setDownloadFailure(modelID, std::nullopt);
     setDownloadState(modelID, ModelDownloadState::downloading(0));
     startTransfer(*found);
 }
@@ -367,20 +413,24 @@ void LocalModelManager::startTransfer(const LocalModel& entry)
     lookups_.start("Finding the file of " + entry.id, [this, entry] {
         std::optional<std::string> url;
         std::string failure;
+        std::string shown;
         try {
             url = hfAPI_->downloadURL(hfAPI_->findBestGGUF(entry.huggingFaceRepo));
         } catch (const platform::CancellationError&) {
             throw;
         } catch (const HuggingFaceAPIError& error) {
             failure = error.description();
+            shown = downloadFailureText(entry.name, error.what(), false);
         } catch (const std::exception& error) {
             failure = error.what();
+            shown = downloadFailureText(entry.name, error.what(), platform::networkFailure(error).has_value());
         }
         callOnMainThread(this, [&] {
             if (url) {
                 downloadManager_->startDownload(entry.id, *url);
                 return;
             }
+            setDownloadFailure(entry.id, shown);
             setDownloadState(entry.id, ModelDownloadState::notDownloaded());
             localModelsLogger().error("Vondrel: Failed to resolve download URL for ", entry.name, ": ", failure);
         });
@@ -389,6 +439,7 @@ void LocalModelManager::startTransfer(const LocalModel& entry)
 
 void LocalModelManager::cancelDownload(const std::string& modelID)
 {
+    setDownloadFailure(modelID, std::nullopt);
     downloadManager_->cancelDownload(modelID);
     setDownloadState(modelID, ModelDownloadState::notDownloaded());
 }
@@ -400,6 +451,7 @@ void LocalModelManager::deleteModel(const std::string& modelID)
     } catch (const platform::FileError& error) {
         localModelsLogger().error("Vondrel: Could not delete the model ", modelID, ": ", error.what());
     }
+    setDownloadFailure(modelID, std::nullopt);
     setDownloadState(modelID, ModelDownloadState::notDownloaded());
     if (activeModelID_ == modelID)
         setActiveModelID(std::nullopt);

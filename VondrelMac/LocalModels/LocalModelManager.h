@@ -34,7 +34,8 @@ namespace vondrel {
 // and asks the application to start the active model
 // ("Vondrel.modelActivationRequested"). The downloaded and active models
 // survive a restart in the state file. Lives on the GUI thread; refused and
-// failed downloads are reported as "Vondrel: " log lines, never thrown.
+// failed downloads are reported as "Vondrel: " log lines, never thrown, and
+// each one's reason is kept for the screens until the model is started again.
 class LocalModelManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -48,6 +49,8 @@ class LocalModelManager : public QObject {
     Q_PROPERTY(vondrel::IdentifiedListModel* catalog READ catalogRows NOTIFY catalogChanged)
     Q_PROPERTY(vondrel::IdentifiedListModel* filteredModels READ filteredRows NOTIFY filteredModelsChanged)
     Q_PROPERTY(QVariantMap downloadStates READ downloadStatesMap NOTIFY downloadStatesChanged)
+    // id -> why its last download ended without the file, for a person.
+    Q_PROPERTY(QVariantMap downloadFailures READ downloadFailuresMap NOTIFY downloadFailuresChanged)
     Q_PROPERTY(QVariantMap hardwareInfo READ hardwareInfoMap NOTIFY hardwareInfoChanged)
     Q_PROPERTY(QStringList selectedForComparison READ selectedForComparisonList WRITE setSelectedForComparisonList
             NOTIFY selectedForComparisonChanged)
@@ -89,6 +92,10 @@ public:
     std::optional<ModelDownloadState> downloadState(const std::string& modelID) const;
     // A direct write; the state file is not written.
     void setDownloadState(const std::string& modelID, ModelDownloadState state);
+    // Why the model's last download was refused or failed, as a sentence
+    // ("Phi-4 Mini could not be downloaded because of a network error: …");
+    // nothing once it is started again, cancelled, deleted or in place.
+    std::optional<std::string> downloadFailure(const std::string& modelID) const;
     const std::optional<std::string>& activeModelID() const { return activeModelID_; }
     // A direct write; the state file is not written.
     void setActiveModelID(std::optional<std::string> value);
@@ -144,6 +151,7 @@ public:
     IdentifiedListModel* catalogRows() { return &catalogRows_; }
     IdentifiedListModel* filteredRows() { return &filteredRows_; }
     QVariantMap downloadStatesMap() const;
+    QVariantMap downloadFailuresMap() const;
     QVariantMap hardwareInfoMap() const;
     QStringList selectedForComparisonList() const;
     void setSelectedForComparisonList(const QStringList& ids);
@@ -158,6 +166,7 @@ public:
 signals:
     void catalogChanged();
     void downloadStatesChanged();
+    void downloadFailuresChanged();
     void activeModelIDChanged();
     void selectedForComparisonChanged();
     void filterTagChanged();
@@ -172,10 +181,15 @@ private:
     void followDownloads();
     void startTransfer(const LocalModel& model);
     void rebuildRows();
+    // Nothing clears the model's failure.
+    void setDownloadFailure(const std::string& modelID, std::optional<std::string> failure);
+    // The catalogue's name of the model, else its id.
+    std::string nameOf(const std::string& modelID) const;
 
     Options options_;
     std::vector<LocalModel> catalog_;
     std::map<std::string, ModelDownloadState> downloadStates_;
+    std::map<std::string, std::string> downloadFailures_;
     std::optional<std::string> activeModelID_;
     MacHardwareInfo hardwareInfo_;
     std::set<std::string> selectedForComparison_;

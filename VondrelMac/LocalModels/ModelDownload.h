@@ -8,7 +8,7 @@ namespace vondrel {
 
 // One model's transfer as the download manager publishes it.
 struct ModelDownload {
-    // `failed` carries its message.
+    // `failed` carries its message, and whether no server could be reached.
     struct State {
         enum class Kind {
             failed,
@@ -18,8 +18,10 @@ struct ModelDownload {
         };
         Kind kind = Kind::downloading;
         std::string message;
+        bool networkFailure = false;
 
         static State failed(std::string message) { return {Kind::failed, std::move(message)}; }
+        static State networkFailed(std::string message) { return {Kind::failed, std::move(message), true}; }
         static State downloading() { return {Kind::downloading, {}}; }
         static State paused() { return {Kind::paused, {}}; }
         static State completed() { return {Kind::completed, {}}; }

@@ -3,6 +3,7 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Files/Folders.h"
+#include "Platform/Net/HttpError.h"
 #include "Platform/Net/Url.h"
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Threading/MainThread.h"
@@ -99,7 +100,7 @@ std::string gigabytes(double bytes)
 // What a transfer reports, each call handed to the GUI thread.
 struct TransferReports {
     std::function<void(int64_t bytesReceived, int64_t totalBytes)> progress;
-    std::function<void(std::string message)> failure;
+    std::function<void(ModelDownload::State failure)> failure;
     std::function<void(fs::path file)> completion;
 };
 
@@ -134,12 +135,13 @@ void transfer(const std::string& url, const fs::path& folder, const platform::Ht
     } catch (const platform::CancellationError&) {
         return;
     } catch (const std::exception& error) {
-        reports.failure(error.what());
+        reports.failure(platform::networkFailure(error) ? ModelDownload::State::networkFailed(error.what())
+                                                        : ModelDownload::State::failed(error.what()));
         return;
     }
     if (!response.isSuccess()) {
-        reports.failure("Server returned HTTP " + std::to_string(response.status)
-            + ". The file may have been removed or the URL may be invalid.");
+        reports.failure(ModelDownload::State::failed("Server returned HTTP " + std::to_string(response.status)
+            + ". The file may have been removed or the URL may be invalid."));
         return;
     }
     try {
@@ -147,7 +149,7 @@ void transfer(const std::string& url, const fs::path& folder, const platform::Ht
     } catch (const std::exception& error) {
         std::error_code ignored;
         fs::remove(incoming, ignored);
-        reports.failure(std::string("Move failed: ") + error.what());
+        reports.failure(ModelDownload::State::failed(std::string("Move failed: ") + error.what()));
         return;
     }
     reports.completion(folder / fileName);
@@ -293,8 +295,8 @@ void ModelDownloadManager::startDownload(const std::string& modelID, const std::
     reports.progress = [this, onMain, modelID](int64_t received, int64_t total) {
         onMain([this, modelID, received, total] { progressed(modelID, received, total); });
     };
-    reports.failure = [this, onMain, modelID](std::string message) {
-        onMain([this, modelID, message = std::move(message)] { failed(modelID, message); });
+    reports.failure = [this, onMain, modelID](Download::State failure) {
+        onMain([this, modelID, failure = std::move(failure)] { failed(modelID, failure); });
     };
     reports.completion = [this, onMain, modelID](fs::path file) {
         onMain([this, modelID, file = std::move(file)] { completed(modelID, file); });
@@ -345,12 +347,12 @@ void ModelDownloadManager::progressed(const std::string& modelID, int64_t bytesR
     store(record);
 }
 
-void ModelDownloadManager::failed(const std::string& modelID, const std::string& message)
+void ModelDownloadManager::failed(const std::string& modelID, const Download::State& failure)
 {
     const auto found = activeDownloads_.find(modelID);
     if (found != activeDownloads_.end()) {
         Download record = found->second;
-        record.state = Download::State::failed(message);
+        record.state = failure;
         store(record);
     }
     if (auto it = downloadTasks_.find(modelID); it != downloadTasks_.end()) {

@@ -89,7 +89,7 @@ private:
     void retire(const std::string& modelID, std::shared_ptr<platform::Task> task);
     bool isCurrent(const std::string& modelID, uint64_t generation) const;
     void progressed(const std::string& modelID, int64_t bytesReceived, int64_t totalBytes);
-    void failed(const std::string& modelID, const std::string& message);
+    void failed(const std::string& modelID, const Download::State& failure);
     void completed(const std::string& modelID, const std::filesystem::path& file);
 
     Options options_;

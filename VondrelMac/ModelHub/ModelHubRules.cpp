@@ -58,7 +58,7 @@ QString ModelHubRules::percentText(double progress) { return QString::fromStdStr
 
 double ModelHubRules::barFraction(double progress) { return ProgressText::clampedFraction(progress); }
 
-QString ModelHubRules::cardAction(bool isCloudModel, const QString& state, bool hasAPIKey)
+QString ModelHubRules::cardAction(bool isCloudModel, const QString& state, bool hasAPIKey, bool downloadFailed)
 {
     if (isCloudModel) {
         if (!hasAPIKey)
@@ -73,7 +73,7 @@ QString ModelHubRules::cardAction(bool isCloudModel, const QString& state, bool 
         return QStringLiteral("loading");
     if (state == QLatin1String("active"))
         return QStringLiteral("inUse");
-    return QStringLiteral("download");
+    return downloadFailed ? QStringLiteral("retry") : QStringLiteral("download");
 }
 
 QString ModelHubRules::cardBorder(bool isSelectedForCompare, const QString& state)

@@ -61,8 +61,9 @@ public:
 
     // The card's action area: "addAPIKey", "useClaude", "inUse" for the cloud
     // model; "progress", "download", "activate", "loading", "inUse" for a
-    // local one. A missing key wins over every state.
-    Q_INVOKABLE static QString cardAction(bool isCloudModel, const QString& state, bool hasAPIKey);
+    // local one, and "retry" in place of "download" once its download failed.
+    // A missing key wins over every state.
+    Q_INVOKABLE static QString cardAction(bool isCloudModel, const QString& state, bool hasAPIKey, bool downloadFailed = false);
     // The card's border: "compare" (selected for comparison, whatever else),
     // "active", else "plain".
     Q_INVOKABLE static QString cardBorder(bool isSelectedForCompare, const QString& state);

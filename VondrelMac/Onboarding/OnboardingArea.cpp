@@ -2,6 +2,9 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
+#include "Platform/Net/HttpError.h"
+#include "VondrelCore/Calendar/CalendarEventSource.h"
+#include "VondrelCore/Calendar/IcsCalendarSource.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Settings/RecordingsFolder.h"
@@ -14,6 +17,7 @@
 #include "VondrelMac/AI/TextGenerationBackend.h"
 #include "VondrelMac/Capture/MacPermissionResolver.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/LocalModels/DownloadFailureText.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
@@ -79,8 +83,18 @@ OnboardingArea::OnboardingArea(AreaServices services, SettingsArea& settings, AI
 {
     hasCompletedOnboarding_ = services_.environment.settings->boolean(SettingsKeys::didFinishOnboarding);
     // The flow keeps the permission resolver and the account-status object.
-    flow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(services_.environment.soundServer, std::move(calendarSource)),
+    flow_ = new OnboardingFlow(std::make_shared<MacPermissionResolver>(services_.environment.soundServer, calendarSource),
         std::make_unique<CloudKitSync>(std::make_shared<CloudKitSync::DefaultAccountResolver>(services_.environment.settings)), this);
+    if (calendarSource) {
+        flow_->setCalendarSource(IcsCalendarSource::folder(*services_.environment.settings), [calendarSource] {
+            try {
+                return int(calendarSource->calendars().size());
+            } catch (const std::exception& error) {
+                areas::logger().error("Vondrel: Could not count the calendars: ", error.what());
+                return -1;
+            }
+        });
+    }
 }
 
 void OnboardingArea::setHasCompletedOnboarding(bool value)
@@ -151,8 +165,13 @@ void OnboardingArea::prepareWhisper(const std::string& modelName)
                 throw;
             } catch (const std::exception& error) {
                 areas::logger().error("Vondrel: Whisper model ", modelName, " failed to load: ", error.what());
-                failure = offline ? "Offline mode is on, so the transcription model can't be downloaded."
-                                  : "The transcription model could not be loaded: " + innerMessage(error.what());
+                // A network failure behind the recogniser's "Model not found" is named as what it is.
+                if (offline)
+                    failure = "Offline mode is on, so the transcription model can't be downloaded.";
+                else if (const auto network = platform::networkFailure(error))
+                    failure = downloadFailureText("The transcription model", network->what(), true);
+                else
+                    failure = "The transcription model could not be loaded: " + innerMessage(error.what());
             }
             callOnMainThread(this, [&] {
                 if (generation != whisper_.generation)
@@ -245,14 +264,7 @@ void OnboardingArea::prepareLocalModel(const std::string& modelID)
 std::string OnboardingArea::downloadFailure(const std::string& modelID) const
 {
     LocalModelManager& manager = ai_.localModelManager();
-    const std::string name = displayName(manager, modelID);
-    if (settings_.isOfflineMode())
-        return "Offline mode is on, so " + name + " can't be downloaded.";
-    const auto& downloads = manager.downloadManager().activeDownloads();
-    if (const auto it = downloads.find(modelID);
-        it != downloads.end() && it->second.state.kind == ModelDownload::State::Kind::failed && !it->second.state.message.empty())
-        return name + " could not be downloaded: " + it->second.state.message;
-    return name + " could not be downloaded.";
+    return manager.downloadFailure(modelID).value_or(displayName(manager, modelID) + " could not be downloaded.");
 }
 
 void OnboardingArea::supersedePreparations()

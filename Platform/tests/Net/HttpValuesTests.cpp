@@ -1,7 +1,10 @@
+#include "Platform/Net/HttpError.h"
 #include "Platform/Net/HttpResponse.h"
 #include "Platform/Net/Url.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace platform;
 
@@ -48,4 +51,55 @@ TEST(Url, PercentEncodingKeepsOnlyUnreservedCharactersAndWhatIsAskedFor)
     EXPECT_EQ(percentEncodePath("models/tiny model/v1.0_x~y.json"), "models/tiny%20model/v1.0_x~y.json");
     EXPECT_EQ(percentEncode("refs/pr/1"), "refs%2Fpr%2F1");
     EXPECT_EQ(percentEncode("a?b#c&d=\xC3\xA9"), "a%3Fb%23c%26d%3D%C3%A9");
+}
+
+TEST(HttpError, ANetworkFailureIsFoundWhereverItIsNested)
+{
+    using Kind = HttpError::Kind;
+    const std::vector<std::pair<Kind, bool>> kinds{
+        {Kind::cannotFindHost, true},
+        {Kind::cannotConnect, true},
+        {Kind::timedOut, true},
+        {Kind::connectionLost, true},
+        {Kind::invalidRequest, false},
+        {Kind::refused, false},
+        {Kind::secureConnectionFailed, false},
+        {Kind::tooManyRedirects, false},
+        {Kind::other, false},
+    };
+    // The error as a recogniser wraps it twice: once in its own error, once in the engine's.
+    const auto wrappedTwice = [](const HttpError& cause) -> std::exception_ptr {
+        try {
+            try {
+                try {
+                    throw cause;
+                } catch (...) {
+                    std::throw_with_nested(std::runtime_error("Model not found."));
+                }
+            } catch (...) {
+                std::throw_with_nested(std::logic_error("load failed"));
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+        return {};
+    };
+    for (const auto& [kind, network] : kinds) {
+        const HttpError error(kind, "");
+        SCOPED_TRACE(error.what());
+        EXPECT_EQ(error.isNetworkFailure(), network);
+        EXPECT_EQ(networkFailure(error).has_value(), network);
+        try {
+            std::rethrow_exception(wrappedTwice(error));
+        } catch (const std::exception& outer) {
+            const auto found = networkFailure(outer);
+            ASSERT_EQ(found.has_value(), network);
+            if (found) {
+                EXPECT_EQ(found->kind(), kind);
+                EXPECT_STREQ(found->what(), error.what());
+            }
+        }
+    }
+    EXPECT_FALSE(networkFailure(std::runtime_error("A server with the specified host name could not be found.")))
+        << "a text is no network failure";
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QUrl>
 
 #include <atomic>
@@ -294,4 +295,89 @@ TEST(OnboardingFlowTest, StorageFolderIsCreatedAndCheckedBeforeItIsSelected)
     EXPECT_EQ(flow.selectedStoragePath(), flow.defaultStoragePath());
     EXPECT_EQ(flow.chooseStorageFolder(QUrl::fromLocalFile(flow.defaultStoragePath() + "/")), "");
     EXPECT_EQ(flow.selectedStoragePath(), flow.defaultStoragePath()) << "choosing the default folder is the default";
+}
+
+// A row is ready, failed (an error and no flag) or still under way. The
+// set-up has failed once a row failed and none is under way any more.
+TEST(OnboardingFlowTest, TheSetUpFailsOnlyOnceAFailedDownloadLeavesNothingUnderWay)
+{
+    testsupport::application();
+    enum Row { ready, failed, running };
+    struct Case {
+        Row transcription;
+        Row aiModel;
+        bool downloadFailed;
+        bool setupFailed;
+        const char* advice;
+    };
+    const char* transcriptionAdvice = "Retry tries the failed download again. Finish anyway opens Vondrel without that model: "
+                                      "the transcription model is downloaded before your first transcription.";
+    const char* summaryAdvice = "Retry tries the failed download again. Finish anyway opens Vondrel without that model: "
+                                "summaries wait until you download a model in the Model Hub or choose a cloud model in Settings.";
+    const Case cases[] = {
+        {running, running, false, false, ""},
+        {ready, ready, false, false, ""},
+        {failed, running, true, false, ""},
+        {running, failed, true, false, ""},
+        {failed, ready, true, true, transcriptionAdvice},
+        {ready, failed, true, true, summaryAdvice},
+        {failed, failed, true, true,
+            "Retry tries both downloads again. Finish anyway opens Vondrel without the models: the transcription model is "
+            "downloaded before your first transcription, and summaries wait until you download a model in the Model Hub or "
+            "choose a cloud model in Settings."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.transcription) + " " + std::to_string(c.aiModel));
+        OnboardingFlow flow(noAccount());
+        flow.setCurrentStep(OnboardingStep::setup);
+        int readinessSignals = 0;
+        QObject::connect(&flow, &OnboardingFlow::readinessChanged, [&] { ++readinessSignals; });
+        flow.setTranscriptionDownloaded(c.transcription == ready);
+        flow.setTranscriptionModelError(c.transcription == failed ? "The transcription model could not be downloaded." : "");
+        flow.setAIModelDownloaded(c.aiModel == ready);
+        flow.setAIModelError(c.aiModel == failed ? "Phi-4 Mini could not be downloaded." : "");
+        EXPECT_EQ(flow.downloadFailed(), c.downloadFailed);
+        EXPECT_EQ(flow.setupFailed(), c.setupFailed);
+        EXPECT_EQ(flow.setupFailureAdvice().toStdString(), c.advice);
+        if (c.downloadFailed) {
+            EXPECT_GE(readinessSignals, 1) << "bindings hear of the failure";
+        }
+    }
+}
+
+TEST(OnboardingFlowTest, CalendarsAreCountedOnlyWhileAccessIsGranted)
+{
+    testsupport::application();
+    auto resolver = std::make_shared<CountingResolver>();
+    OnboardingFlow flow(resolver, noAccount());
+    EXPECT_EQ(flow.calendarsFolderDisplay(), "") << "no folder without a calendar source";
+    std::atomic<int> counts = 0;
+    std::atomic<int> calendars = 3;
+    flow.setCalendarSource(QDir::homePath().toStdString() + "/.local/share/Vondrel/Calendars", [&] {
+        ++counts;
+        return calendars.load();
+    });
+    EXPECT_EQ(flow.calendarsFolderDisplay(), "~/.local/share/Vondrel/Calendars");
+    EXPECT_EQ(flow.calendarsFound(), -1);
+
+    flow.countCalendars();
+    ASSERT_TRUE(flow.waitForPermissionAnswers(kWait));
+    EXPECT_EQ(counts, 0) << "nothing is read before access is given";
+
+    resolver->stub.calendar = PermissionStatus::notDetermined;
+    resolver->stub.requestCalendarResult = true;
+    flow.requestCalendarAccess();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.calendarsFound() == 3; }));
+    EXPECT_EQ(counts, 1) << "the answer that grants access counts";
+
+    calendars = 0;
+    flow.countCalendars();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.calendarsFound() == 0; }));
+
+    // A refusal counts nothing.
+    resolver->stub.calendar = PermissionStatus::denied;
+    flow.refreshCalendarStatus();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !flow.calendarAuthorized(); }));
+    ASSERT_TRUE(flow.waitForPermissionAnswers(kWait));
+    EXPECT_EQ(counts, 2);
 }

@@ -75,6 +75,11 @@ vondrel::OnboardingFlow* OnboardingTestHost::makeFlow(const QString& calendarSta
         std::move(resolver), std::make_unique<vondrel::CloudKitSync>(std::make_shared<NoAccount>()), this);
 }
 
+void OnboardingTestHost::giveCalendars(vondrel::OnboardingFlow* flow, int count) const
+{
+    flow->setCalendarSource((QDir::homePath() + QStringLiteral("/.local/share/Vondrel/Calendars")).toStdString(), [count] { return count; });
+}
+
 QVariantList OnboardingTestHost::localModels(const QVariantList& ramNeeds) const
 {
     QVariantList maps;

@@ -33,6 +33,10 @@ public:
     Q_INVOKABLE int calendarRequests() const { return calendarCounts_->requests; }
     Q_INVOKABLE int calendarQueries() const { return calendarCounts_->queries; }
 
+    // Gives the flow the calendars folder in the home folder's data folder,
+    // where counting finds `count` calendars (nothing is read).
+    Q_INVOKABLE void giveCalendars(vondrel::OnboardingFlow* flow, int count) const;
+
     // Option maps of local models, one per memory need in GB, named
     // "model-<need>" with a download of half their need.
     Q_INVOKABLE QVariantList localModels(const QVariantList& ramNeeds) const;

@@ -54,9 +54,14 @@ TestCase {
     }
 
     function test_setupStates_data() {
+        const network = " could not be downloaded because of a network error: A server with the specified host name "
+                      + "could not be found. (Could not resolve host: huggingface.co). Check the internet connection, "
+                      + "then press Retry."
         return [
-            { tag: "ready", summaryError: "", ready: true },
-            { tag: "failed", summaryError: "The model could not be downloaded.", ready: false },
+            { tag: "ready", transcriptionError: "", summaryError: "", ready: true },
+            { tag: "failed", transcriptionError: "", summaryError: "The model could not be downloaded.", ready: false },
+            { tag: "both-failed", transcriptionError: "The transcription model" + network,
+              summaryError: "Model 4" + network, ready: false },
         ]
     }
 
@@ -65,11 +70,25 @@ TestCase {
         fixture.goTo("setup")
         fixture.flow.transcriptionDownloadProgress = 1
         fixture.flow.aiModelDownloadProgress = 1
-        fixture.flow.isTranscriptionDownloaded = true
+        fixture.flow.isTranscriptionDownloaded = data.transcriptionError === ""
         fixture.flow.isAIModelDownloaded = data.ready
+        fixture.flow.transcriptionModelError = data.transcriptionError
         fixture.flow.aiModelError = data.summaryError
         if (data.ready)
             tryCompare(fixture.child("closingMessage"), "opacity", 1)
         shoot("setup-" + data.tag)
+    }
+
+    function test_calendarStates_data() {
+        return [{ tag: "none-found", count: 0 }, { tag: "two-found", count: 2 }]
+    }
+
+    function test_calendarStates(data) {
+        fixture.make({}, "granted", true)
+        onboardingHost.giveCalendars(fixture.flow, data.count)
+        fixture.flow.refreshCalendarStatus()
+        fixture.goTo("calendarAccess")
+        tryCompare(fixture.flow, "calendarsFound", data.count)
+        shoot("calendar-" + data.tag)
     }
 }

@@ -127,7 +127,8 @@ TestCase {
             compare(findChild(row, "retryButton").visible, false)
         }
         compare(findChild(fixture.child("transcriptionRow"), "rowTitle").text, "Balanced quality transcription")
-        compare(findChild(fixture.child("transcriptionRow"), "rowSubtitle").text, "460 MB download")
+        // What the balanced tier really downloads, as the README gives it.
+        compare(findChild(fixture.child("transcriptionRow"), "rowSubtitle").text, "~970 MB download")
     }
 
     // A model outside the list still names the row plainly and is asked for.
@@ -223,5 +224,58 @@ TestCase {
         fixture.flow.isAIModelDownloaded = true
         verify(!fixture.child("changeModelButton").visible)
         tryVerify(() => !list.visible)
+    }
+
+    // A long reason shows whole, wrapped inside its row; once nothing is
+    // under way any more, the button says the set-up failed, without the
+    // spinner, and the page says what Retry and Finish anyway do.
+    function test_aFailedSetUpSaysSoWithTheWholeReason() {
+        // Short enough that the page scrolls.
+        fixture.make({ height: 560 })
+        fixture.goTo("setup")
+        const reason = "The transcription model could not be downloaded because of a network error: A server with the "
+                     + "specified host name could not be found. (Could not resolve host: huggingface.co). Check the "
+                     + "internet connection, then press Retry."
+        const button = fixture.child("getStartedButton")
+        const message = fixture.child("setupFailedMessage")
+        fixture.flow.transcriptionDownloadProgress = 1
+        fixture.flow.transcriptionModelError = reason
+        fixture.flow.aiModelDownloadProgress = 0.4
+
+        const row = fixture.child("transcriptionRow")
+        const error = findChild(row, "errorText")
+        frames.rendered(fixture.view)
+        compare(error.text, reason)
+        verify(!error.truncated, "nothing of the reason is cut")
+        verify(error.lineCount > 1, "it wraps")
+        const bottom = error.mapToItem(row, 0, error.height).y
+        verify(bottom <= row.height, "the reason fits in its row: " + bottom + " of " + row.height)
+        compare(button.text, "Setting up…", "the summary model is still coming")
+        verify(fixture.child("setupSpinner").visible)
+        verify(!message.visible)
+
+        fixture.flow.aiModelDownloadProgress = 1
+        fixture.flow.aiModelError = "Model 4 could not be downloaded: Server returned HTTP 503."
+        compare(button.text, "Set-up failed")
+        verify(!button.enabled)
+        verify(!fixture.child("setupSpinner").visible, "nothing spins once nothing is under way")
+        verify(fixture.child("setupFailedMark").visible)
+        verify(message.visible)
+        const pageArea = fixture.child("pageArea")
+        frames.rendered(fixture.view)
+        tryVerify(() => message.mapToItem(pageArea, 0, message.height).y <= pageArea.height + 0.5, 2000,
+                  "the page scrolls to what Retry and Finish anyway do")
+        compare(fixture.child("setupFailureAdvice").text, fixture.flow.setupFailureAdvice)
+        verify(fixture.flow.setupFailureAdvice.startsWith("Retry tries both downloads again. Finish anyway opens Vondrel"))
+        verify(fixture.child("finishAnywayButton").visible)
+        compare(button.Accessible.description, fixture.flow.setupFailureAdvice)
+
+        // Retry: both start again, and the button waits once more.
+        mouseClick(findChild(fixture.child("summaryRow"), "retryButton"))
+        compare(fixture.downloads.count, 2)
+        fixture.flow.transcriptionModelError = ""
+        fixture.flow.aiModelError = ""
+        compare(button.text, "Setting up…")
+        verify(!message.visible)
     }
 }

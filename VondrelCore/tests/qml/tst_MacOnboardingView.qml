@@ -276,4 +276,45 @@ TestCase {
         compare(button.visible, !data.connected)
         compare(fixture.child("calendarSkipNote").visible, !data.connected)
     }
+
+    // Where calendars come from shows before and after connecting; once
+    // connected, the page says how many it found, and "Calendar connected"
+    // only when it found one.
+    function test_calendarFolderAndCount_data() {
+        return [
+            { tag: "not connected", status: "notDetermined", grants: false, count: 2, badge: null, found: null },
+            { tag: "none found", status: "granted", grants: true, count: 0, badge: "No calendars found yet",
+              found: "Put your .ics files in ~/.local/share/Vondrel/Calendars; Vondrel reads them afresh every minute." },
+            { tag: "one", status: "granted", grants: true, count: 1, badge: "Calendar connected", found: "1 calendar found." },
+            { tag: "two", status: "notDetermined", grants: true, count: 2, badge: "Calendar connected", found: "2 calendars found." },
+        ]
+    }
+
+    function test_calendarFolderAndCount(data) {
+        fixture.make({}, data.status, data.grants)
+        onboardingHost.giveCalendars(fixture.flow, data.count)
+        fixture.goTo("calendarAccess")
+        compare(fixture.child("calendarsFolderNote").text,
+                "Calendars are .ics files in ~/.local/share/Vondrel/Calendars, one file (or folder of event files) per calendar.")
+        verify(fixture.child("calendarsFolderNote").visible)
+        if (data.status === "granted")
+            fixture.flow.refreshCalendarStatus()
+        else
+            mouseClick(fixture.child("connectCalendarButton"))
+        tryCompare(fixture.flow, "calendarAuthorized", data.badge !== null)
+        const foundNote = fixture.child("calendarsFoundNote")
+        if (data.badge === null) {
+            tryVerify(() => onboardingHost.calendarRequests() === 1)
+            compare(fixture.flow.calendarsFound, -1, "nothing is counted without access")
+            verify(!fixture.child("calendarConnectedBadge").visible)
+            verify(!foundNote.visible)
+            return
+        }
+        tryCompare(fixture.flow, "calendarsFound", data.count)
+        compare(fixture.child("calendarBadgeText").text, data.badge)
+        verify(foundNote.visible)
+        compare(foundNote.text, data.found)
+        frames.rendered(fixture.view)
+        verify(foundNote.y + foundNote.height <= fixture.child("pageArea").contentHeight + 0.5, "the note is on the page")
+    }
 }

@@ -9,7 +9,8 @@ import VondrelMac
 // The foot of the detail sheet. For the cloud model: the key entry while no
 // key is stored, else "Use Claude for Vondrel" (or the status of the active
 // model) and the key line. For a local model: the memory warning when it
-// does not fit, then one row that follows the download state. Each control
+// does not fit, then one row that follows the download state, under why the
+// last download failed when it did. Each control
 // fires its own signal; the key field's text lives here, so it starts empty
 // with every sheet.
 ColumnLayout {
@@ -22,6 +23,8 @@ ColumnLayout {
     property bool fitsInRAM: true
     property bool hasAPIKey: false
     property int totalRAMGB: 0
+    // Why the model's last download failed; empty when none did.
+    property string failure: ""
     // The key field's text, as typed.
     property string apiKeyInput: ""
 
@@ -199,6 +202,17 @@ ColumnLayout {
                 color: area.theme.textSecondary
             }
         }
+    }
+
+    Text {
+        objectName: "detailFailure"
+        visible: !area.model.isCloudModel && area.downloadState === "notDownloaded" && area.failure !== ""
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: area.failure
+        font: VondrelFonts.sans(12, Font.Normal, 1)
+        color: area.theme.textSecondary
     }
 
     HubActionButton {

@@ -9,7 +9,8 @@ import VondrelMac
 // ratings, its size and memory (or the cloud's two facts), and one action
 // that follows the download state. It keeps no state: the hub hands it the
 // model, the state and the flags, and each control fires its own signal; a
-// click anywhere else fires `tapped`.
+// click anywhere else fires `tapped`. A download that failed shows why under
+// the footer, and Retry in place of Download.
 Item {
     id: card
 
@@ -24,6 +25,8 @@ Item {
     property bool fitsInRAM: true
     property bool isHovered: false
     property bool hasAPIKey: false
+    // Why the model's last download failed; empty when none did.
+    property string failure: ""
 
     signal tapped()
     signal downloadRequested()
@@ -34,7 +37,7 @@ Item {
     signal hoverReported(bool inside)
 
     readonly property bool isCloud: entry.isCloudModel
-    readonly property string action: ModelHubRules.cardAction(isCloud, downloadState, hasAPIKey)
+    readonly property string action: ModelHubRules.cardAction(isCloud, downloadState, hasAPIKey, failure !== "")
     readonly property string borderKind: ModelHubRules.cardBorder(isSelectedForCompare, downloadState)
 
     objectName: "modelCard"
@@ -384,6 +387,16 @@ Item {
                     onClicked: card.downloadRequested()
                 }
                 HubActionButton {
+                    visible: card.action === "retry"
+                    objectName: "retryButton"
+                    text: "Retry"
+                    symbol: "arrow.triangle.2.circlepath"
+                    symbolSize: 11
+                    tint: card.fitsInRAM ? VondrelColors.lightAccent : card.theme.textTertiary
+                    enabled: card.fitsInRAM
+                    onClicked: card.downloadRequested()
+                }
+                HubActionButton {
                     visible: card.action === "activate"
                     objectName: "activateButton"
                     text: "Activate"
@@ -412,6 +425,35 @@ Item {
                         font: VondrelFonts.sans(11, Font.Medium, 1)
                         color: VondrelColors.lightAccent2
                     }
+                }
+            }
+        }
+
+        // Why the download failed, whole and wrapped.
+        Item {
+            visible: card.action === "retry"
+            width: parent.width
+            height: failureRow.implicitHeight + 12
+            Row {
+                id: failureRow
+                x: 16
+                width: parent.width - 32
+                spacing: 6
+                SymbolIcon {
+                    width: 11
+                    height: 11
+                    y: 2
+                    name: "exclamationmark.triangle.fill"
+                    color: VondrelColors.accent
+                }
+                Text {
+                    objectName: "cardFailure"
+                    width: failureRow.width - 17
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: card.failure
+                    font: VondrelFonts.sans(11, Font.Normal, 1)
+                    color: card.theme.textSecondary
                 }
             }
         }

@@ -412,6 +412,7 @@ ModalSheet {
                     fitsInRAM: page.fitsInRAM
                     hasAPIKey: sheet.hasAPIKey
                     totalRAMGB: page.hardware.totalRAMGB
+                    failure: sheet.manager.downloadFailures[page.model.id] ?? ""
                     onDownloadRequested: sheet.manager.downloadModel(page.model.id)
                     onCancelRequested: sheet.manager.cancelDownload(page.model.id)
                     onActivateRequested: sheet.manager.activateModel(page.model.id)

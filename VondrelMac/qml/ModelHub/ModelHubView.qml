@@ -413,6 +413,7 @@ Flickable {
                         fitsInRAM: hub.fits(item)
                         isHovered: hub.hoveredModelID === item.id
                         hasAPIKey: hub.hasAPIKey
+                        failure: hub.manager.downloadFailures[item.id] ?? ""
                         onTapped: hub.selectedModelID = item.id
                         onDownloadRequested: hub.manager.downloadModel(item.id)
                         onActivateRequested: hub.activate(item)

@@ -203,8 +203,10 @@ TEST_F(AppStateLocalModels, TheHubsStepsDownloadCancelResumeActivateAndRefuseOff
     ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return cardAction() == "inUse"; }));
     EXPECT_EQ(state->ai().activeLocalModelName(), "Phi-4 Mini");
 
-    // 4. Offline, Download leaves the card as it was.
+    // 4. Offline, Download leaves the state as it was and the card says why, with Retry.
     state->settings().setOfflineMode(true);
     manager.downloadModel(QString("mistral-7b-q4"));
     EXPECT_FALSE(manager.downloadStatesMap().contains("mistral-7b-q4"));
+    EXPECT_EQ(manager.downloadFailuresMap().value("mistral-7b-q4").toString(), "Offline mode is on, so Mistral 7B v0.3 can't be downloaded.");
+    EXPECT_EQ(ModelHubRules::cardAction(false, "notDownloaded", false, manager.downloadFailuresMap().contains("mistral-7b-q4")), "retry");
 }

@@ -1,6 +1,7 @@
 #include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
 
 #include "VondrelCore/Notifications/NotificationCenter.h"
+#include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
 
@@ -180,6 +181,70 @@ TEST_F(ModelManagerTest, AFailedDownloadIsLoggedOnceAndLeavesTheModelNotDownload
                                                     "The file may have been removed or the URL may be invalid."});
     EXPECT_EQ(manager->downloadState("phi-4-mini-q4"), ModelDownloadState::notDownloaded());
     EXPECT_EQ(savedState(), (SavedModelState{{"gemma-2-9b-q4"}, std::nullopt})) << "failures are not written";
+}
+
+// Every download that ends without its file keeps, for the screens, why:
+// refusals here, answers of the Hub and failures to reach it, each named for
+// the model. Starting it again, cancelling or deleting it forgets the reason.
+TEST_F(ModelManagerTest, ARefusedOrFailedDownloadKeepsItsReasonUntilTheModelIsStartedAgain)
+{
+    HubStandIn hub;
+    hub.serveFile("bartowski/Phi-4-mini-instruct-GGUF", "Phi-4-mini-instruct-Q4_K_M.gguf", {"", std::nullopt, 404});
+    hub.serveFile("bartowski/gemma-2-9b-it-GGUF", "gemma-2-9b-it-Q4_K_M.gguf", {ggufFile(1'000'000)});
+    auto manager = makeManager();
+    // A repository the Hub does not know.
+    auto catalog = manager->catalog();
+    const LocalModel& gone = catalog[2];
+    ASSERT_EQ(gone.id, "llama-3.1-8b-q4");
+    catalog[2].huggingFaceFilename.reset();
+    catalog[2].huggingFaceRepo = "bartowski/gone";
+    manager->setCatalog(catalog);
+    int announced = 0;
+    QObject::connect(manager.get(), &LocalModelManager::downloadFailuresChanged, [&] { ++announced; });
+    const auto failure = [&](const std::string& id) { return manager->downloadFailure(id).value_or(""); };
+
+    manager->setIsOfflineMode(true);
+    manager->downloadModel("phi-4-q4");
+    manager->setIsOfflineMode(false);
+    EXPECT_EQ(failure("phi-4-q4"), "Offline mode is on, so Phi-4 can't be downloaded.");
+    freeBytes = 10 * kGiB;
+    manager->downloadModel("phi-4-q4");
+    EXPECT_EQ(failure("phi-4-q4"), "Not enough disk space for Phi-4: it needs 8.5 GB and 2 GB to spare, and 10 GB are free.");
+    freeBytes = 500 * kGiB;
+
+    manager->downloadModel("phi-4-mini-q4");
+    manager->downloadModel(gone.id);
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return manager->downloadFailure("phi-4-mini-q4") && manager->downloadFailure(gone.id); }));
+    EXPECT_EQ(failure("phi-4-mini-q4"),
+        "Phi-4 Mini could not be downloaded: Server returned HTTP 404. The file may have been removed or the URL may be invalid.");
+    EXPECT_EQ(failure(gone.id), "Llama 3.1 8B could not be downloaded: " + std::string(HuggingFaceAPIError::modelNotFound("bartowski/gone").what()));
+
+    // A transfer from a host where nothing answers.
+    const std::string unreachable = "mistral-7b-q4";
+    manager->downloadManager().startDownload(unreachable, "http://127.0.0.1:1/model.gguf");
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return manager->downloadFailure(unreachable).has_value(); }));
+    EXPECT_TRUE(failure(unreachable).starts_with(std::string("Mistral 7B v0.3 could not be downloaded because of a network error: Could not connect to the server.")))
+        << failure(unreachable);
+    EXPECT_TRUE(failure(unreachable).ends_with(" Check the internet connection, then press Retry.")) << failure(unreachable);
+    EXPECT_EQ(manager->downloadFailuresMap().value(QString::fromStdString(unreachable)).toString().toStdString(), failure(unreachable));
+    EXPECT_GE(announced, 5);
+
+    // Another model's progress publishes the failed records again; they say nothing new.
+    manager->downloadModel("gemma-2-9b-q4");
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return manager->downloadState("gemma-2-9b-q4") == ModelDownloadState::downloaded(); }));
+    EXPECT_FALSE(manager->downloadFailure("gemma-2-9b-q4"));
+
+    // A new start forgets the reason while it runs, and so do cancel and delete.
+    hub.serveFile("bartowski/Phi-4-mini-instruct-GGUF", "Phi-4-mini-instruct-Q4_K_M.gguf", {ggufFile(1'000'000)});
+    manager->downloadModel("phi-4-mini-q4");
+    EXPECT_FALSE(manager->downloadFailure("phi-4-mini-q4"));
+    ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return manager->downloadState("phi-4-mini-q4") == ModelDownloadState::downloaded(); }));
+    EXPECT_FALSE(manager->downloadFailure("phi-4-mini-q4"));
+    manager->cancelDownload(gone.id);
+    manager->deleteModel("phi-4-q4");
+    EXPECT_FALSE(manager->downloadFailure(gone.id));
+    EXPECT_FALSE(manager->downloadFailure("phi-4-q4"));
+    EXPECT_EQ(manager->downloadFailuresMap().keys(), QStringList{QString::fromStdString(unreachable)});
 }
 
 TEST_F(ModelManagerTest, AModelWithoutAFileNameGetsTheRepositorysBestFile)

@@ -124,12 +124,15 @@ TEST_F(DownloadManagerTest, FilesThatAreNoModelFailTheRecordAndLeaveNothing)
         downloads.startDownload(model, hubURL(fileName));
         const ModelDownload done = finished(model);
         EXPECT_EQ(done.state, State::failed(c.message));
+        EXPECT_FALSE(done.state.networkFailure) << "the server answered";
         EXPECT_EQ(folderEntries(folderOf(model)), std::vector<std::string>{}) << "nothing kept, not even a partial file";
     }
     EXPECT_TRUE(completions.empty());
 
     downloads.startDownload("unreachable", "http://127.0.0.1:1/model.gguf");
-    EXPECT_TRUE(finished("unreachable").state.message.starts_with("Could not connect to the server."));
+    const ModelDownload unreachable = finished("unreachable");
+    EXPECT_TRUE(unreachable.state.message.starts_with("Could not connect to the server."));
+    EXPECT_TRUE(unreachable.state.networkFailure) << "no server answered";
 }
 
 TEST_F(DownloadManagerTest, TheFileNameIsASafeSuggestionElseTheURLsLastPart)

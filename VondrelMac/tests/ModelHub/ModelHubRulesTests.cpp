@@ -86,6 +86,7 @@ TEST(ModelHubRules, TheCardsActionAreaAndBorder)
         const char* state;
         bool hasKey;
         const char* action;
+        bool failed = false;
     };
     const std::vector<Case> actions{
         {true, "notDownloaded", false, "addAPIKey"},
@@ -98,9 +99,15 @@ TEST(ModelHubRules, TheCardsActionAreaAndBorder)
         {false, "downloaded", false, "activate"},
         {false, "loading", false, "loading"},
         {false, "active", false, "inUse"},
+        // A failed download is offered again; a later state wins over an old failure.
+        {false, "notDownloaded", false, "retry", true},
+        {false, "downloading", false, "progress", true},
+        {false, "downloaded", false, "activate", true},
+        {true, "notDownloaded", true, "useClaude", true},
     };
     for (const Case& c : actions)
-        EXPECT_EQ(R::cardAction(c.cloud, c.state, c.hasKey), c.action) << c.cloud << " " << c.state << " " << c.hasKey;
+        EXPECT_EQ(R::cardAction(c.cloud, c.state, c.hasKey, c.failed), c.action)
+            << c.cloud << " " << c.state << " " << c.hasKey << " " << c.failed;
 
     EXPECT_EQ(R::cardBorder(true, "active"), "compare") << "the comparison wins";
     EXPECT_EQ(R::cardBorder(true, "notDownloaded"), "compare");

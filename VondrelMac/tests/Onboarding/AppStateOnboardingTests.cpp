@@ -2,6 +2,7 @@
 #include "VondrelMac/tests/State/TinyModelWhisper.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Net/ConnectionOverrides.h"
 #include "Quarlek/Testing/TinyModelFolder.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
@@ -193,6 +194,42 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
 }
 
+TEST_F(AppStateOnboarding, WithoutANetworkBothRowsSayNetworkErrorAndTheSetUpFailsUntilRetryReachesTheHub)
+{
+    // huggingface.co is unrouted, and unrouted hosts cannot be connected to.
+    platform::ConnectionOverrides::removeRoute("huggingface.co", 443);
+    flow().setCurrentStep(OnboardingStep::setup);
+    state->onboarding().startDownloads("fast", kPhi.id);
+    EXPECT_FALSE(flow().setupFailed()) << "still under way";
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
+
+    const std::string whisperError = flow().transcriptionModelError().toStdString();
+    const std::string modelError = flow().aiModelError().toStdString();
+    const std::string connect = "Could not connect to the server.";
+    const std::string advice = " Check the internet connection, then press Retry.";
+    EXPECT_TRUE(whisperError.starts_with("The transcription model could not be downloaded because of a network error: " + connect))
+        << whisperError;
+    EXPECT_TRUE(whisperError.ends_with(advice)) << whisperError;
+    EXPECT_EQ(whisperError.find("Model not found"), std::string::npos) << "the cause, not the recogniser's guess";
+    EXPECT_TRUE(modelError.starts_with("Phi-4 Mini could not be downloaded because of a network error: " + connect)) << modelError;
+    EXPECT_TRUE(modelError.ends_with(advice)) << modelError;
+    EXPECT_TRUE(flow().setupFailed());
+    EXPECT_EQ(flow().setupFailureAdvice(),
+        "Retry tries both downloads again. Finish anyway opens Vondrel without the models: the transcription model is "
+        "downloaded before your first transcription, and summaries wait until you download a model in the Model Hub or "
+        "choose a cloud model in Settings.");
+
+    // Retry with the Hub back: the set-up is no longer failed while it runs, and then ready.
+    recogniser->hub.server.routeHost("huggingface.co");
+    state->onboarding().startDownloads("fast", kPhi.id);
+    EXPECT_FALSE(flow().setupFailed());
+    EXPECT_FALSE(flow().downloadFailed());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow().modelsReady(); }, kWait))
+        << flow().transcriptionModelError().toStdString() << " / " << flow().aiModelError().toStdString();
+    EXPECT_FALSE(flow().setupFailed());
+    EXPECT_EQ(flow().setupFailureAdvice(), "");
+}
+
 // The onboarding area over the fixture's fakes.
 class FirstRunOverFakes : public AppStateTest {};
 
@@ -268,4 +305,34 @@ TEST_F(FirstRunOverFakes, AnotherTiersModelSupersedesTheLoadUnderWay)
     EXPECT_TRUE(flow.isTranscriptionDownloaded());
     EXPECT_EQ(flow.transcriptionModelError(), "");
     EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "balanced");
+}
+
+// Calendars are the .ics files of the calendars folder: one file, or one
+// folder of event files, per calendar. The calendar step says where that
+// folder is and, once connected, how many it found.
+TEST_F(FirstRunOverFakes, TheCalendarStepCountsTheCalendarsOfTheFolderOnceConnected)
+{
+    const fs::path calendars = folder / "Calendars";
+    settings->setString("vondrel.calendarsFolder", calendars.string());
+    auto state = makeState();
+    OnboardingFlow& flow = state->onboarding().flow();
+    EXPECT_EQ(flow.calendarsFolderDisplay().toStdString(), calendars.string());
+    EXPECT_EQ(flow.calendarsFound(), -1);
+
+    flow.countCalendars();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(flow.calendarsFound(), -1) << "nothing is read before access is given";
+
+    bool answered = false;
+    flow.requestCalendarAccess([&] { answered = true; });
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return answered && flow.calendarsFound() == 0; }, kWait));
+    EXPECT_TRUE(flow.calendarAuthorized());
+
+    const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Vondrel tests//EN\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
+    platform::writeFileAtomically(calendars / "work.ics", calendar);
+    platform::writeFileAtomically(calendars / "synced" / "event-1.ics", calendar);
+    platform::writeFileAtomically(calendars / "notes.txt", "not a calendar");
+    // The step coming into view counts again.
+    flow.countCalendars();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.calendarsFound() == 2; }, kWait)) << flow.calendarsFound();
 }

@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/qml/ModelHubTestSupport.h"
 
+#include "Platform/Net/ConnectionOverrides.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/State/AppState.h"
@@ -17,6 +18,9 @@ const MacHardwareInfo kSixteenGB{"Test CPU @ 3.00GHz", 16, 200, 16};
 ModelHubTestSupport::ModelHubTestSupport()
     : hardware_(std::make_shared<MacHardwareInfo>(kSixteenGB))
 {
+    // A download the hub starts never leaves the computer: the Hub's host is
+    // not routed, so it cannot be connected to.
+    platform::ConnectionOverrides::setLoopbackOnly(true);
 }
 
 std::function<MacHardwareInfo()> ModelHubTestSupport::hardwareReader() const

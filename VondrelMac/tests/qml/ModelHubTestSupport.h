@@ -16,7 +16,8 @@ class AppState;
 class LocalModelManager;
 
 // The model hub's tests: the computer the manager reads (16 GB unless a
-// test says otherwise) and the download states set directly.
+// test says otherwise), the download states set directly, and no network:
+// connections go to loopback only.
 class ModelHubTestSupport : public QObject {
     Q_OBJECT
 public:

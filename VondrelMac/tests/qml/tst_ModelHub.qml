@@ -439,6 +439,42 @@ TestCase {
         AppState.sheets.showModelHub = false
     }
 
+    // Nothing answers on the Hub's host here, so a download fails: the card
+    // says why, whole and in its own words, and Retry starts it again.
+    function test_aFailedDownloadShowsWhyAndOffersRetry_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+
+    function test_aFailedDownloadShowsWhyAndOffersRetry(data) {
+        const host = makeHub({ dark: data.dark })
+        const manager = host.hub.manager
+        const id = "llama-3.1-8b-q4"
+        clickInHub(host, visibleChild(card(host, id), "downloadButton"))
+        tryVerify(() => visibleChild(card(host, id), "retryButton") !== null, 20000, "the card offers Retry")
+
+        const failed = card(host, id)
+        verify(!visibleChild(failed, "downloadButton"))
+        frames.rendered(host)
+        const reason = visibleChild(failed, "cardFailure")
+        verify(reason.text.startsWith("Llama 3.1 8B could not be downloaded because of a network error: Could not connect to the server."),
+               reason.text)
+        verify(reason.text.endsWith(" Check the internet connection, then press Retry."), reason.text)
+        compare(reason.text, manager.downloadFailures[id])
+        verify(!reason.truncated && reason.lineCount > 1, "the reason is whole and wrapped")
+        verify(reason.mapToItem(failed, 0, reason.height).y <= failed.height, "inside the card")
+        // The failed card in view for the picture.
+        const top = failed.mapToItem(host.hub.contentItem, 0, 0).y
+        host.hub.contentY = Math.max(0, Math.min(top - 40, host.hub.contentHeight - host.hub.height))
+        frames.rendered(host)
+        verify(gallery.save(host, "model-hub-failed-" + data.tag))
+
+        clickInHub(host, visibleChild(card(host, id), "retryButton"))
+        compare(manager.downloadStates[id].kind, "downloading", "Retry starts the download again")
+        compare(manager.downloadFailures[id], undefined)
+        verify(!visibleChild(card(host, id), "cardFailure"))
+        compare(host.hub.selectedModelID, "", "Retry fires only its own action")
+    }
+
     function test_gallery_data() {
         return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
     }
