@@ -52,6 +52,7 @@ Item {
             clip: true
 
             BackButton {
+                id: headerBackButton
                 objectName: "headerBackButton"
                 anchors.verticalCenter: parent.verticalCenter
                 theme: header.theme
@@ -68,6 +69,7 @@ Item {
                 }
 
                 Text {
+                    id: breadcrumbSeparator
                     anchors.baseline: breadcrumbTitle.baseline
                     text: "  ·  "
                     textFormat: Text.PlainText
@@ -79,6 +81,10 @@ Item {
                     objectName: "breadcrumbTitle"
                     text: header.pageTitle !== undefined ? header.pageTitle : ""
                     textFormat: Text.PlainText
+                    // A width of its own so a long title ends in an ellipsis
+                    // and not where the row's clip cuts a letter.
+                    width: Math.max(0, Math.min(implicitWidth,
+                        header.width * 0.6 - headerBackButton.width - parent.parent.spacing - breadcrumbSeparator.implicitWidth))
                     elide: Text.ElideRight
                     font: VondrelFonts.serifItalic(14, header.zoom)
                     color: header.theme.text
