@@ -27,6 +27,9 @@ Item {
     property int libraryRevision: 0
 
     implicitHeight: 28
+    // Chips taller than the bar (the audio source's two lines) reach past
+    // its lower edge; what is laid out under the bar starts below them.
+    readonly property real drawnBottom: Math.max(height, row.y + row.childrenRect.y + row.childrenRect.height)
     implicitWidth: row.implicitWidth
 
     Connections {

@@ -330,6 +330,31 @@ TestCase {
         }
     }
 
+    // The home page scrolls inside the area below the header's chips, the
+    // audio source's two-line chip included, so nothing is drawn under one.
+    function test_homeScrollsBelowTheHeaderChips_data() {
+        return [{ tag: "light", mode: "Day" }, { tag: "dark", mode: "Night" }]
+    }
+    function test_homeScrollsBelowTheHeaderChips(data) {
+        AppState.settings.themeMode = data.mode
+        window.height = 520
+        const home = part("homeScreen")
+        tryVerify(() => home.contentHeight > home.height, settled, "the home page scrolls")
+        home.contentY = home.contentHeight - home.height
+        const clipped = part("homeColumn").parent
+        verify(clipped.clip)
+        const top = clipped.mapToItem(null, 0, 0).y
+        for (const name of ["headerAudioSourcePicker", "headerSearchButton", "headerMenuButton", "recordingStatusCapsule"]) {
+            const chip = findChild(part("headerBar"), name)
+            if (!chip || !chip.visible)
+                continue
+            const bottom = chip.mapToItem(null, 0, chip.height).y
+            verify(bottom <= top, name + " ends at " + bottom + ", the page starts at " + top)
+        }
+        frames.rendered(window.contentItem)
+        verify(gallery.save(layout(), "main-layout-home-scrolled-" + data.tag))
+    }
+
     function test_dragOfLocalFilesShowsTheDropOverlay() {
         // A drag that carries files sets the flag (an item's own drag here
         // carries none, so the flag stands in for it).
