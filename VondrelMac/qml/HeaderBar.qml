@@ -47,6 +47,7 @@ Item {
         spacing: 12
 
         Row {
+            id: pageLeading
             objectName: "headerPageLeading"
             visible: header.pageOpen
             spacing: 10
@@ -87,7 +88,7 @@ Item {
                     // A width of its own so a long title ends in an ellipsis
                     // and not where the row's clip cuts a letter.
                     width: Math.max(0, Math.min(implicitWidth,
-                        header.width * 0.6 - headerBackButton.width - parent.parent.spacing - breadcrumbSeparator.implicitWidth))
+                        header.width * 0.6 - headerBackButton.width - pageLeading.spacing - breadcrumbSeparator.implicitWidth))
                     elide: Text.ElideRight
                     font: VondrelFonts.serifItalic(14, header.zoom)
                     color: header.theme.text
