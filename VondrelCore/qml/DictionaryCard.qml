@@ -49,7 +49,10 @@ Item {
         radius: 14.75
         color: "transparent"
         border.width: 1.5
-        border.color: VondrelColors.withOpacity(card.isDark ? VondrelColors.nightDivider : VondrelColors.ink, 0.18)
+        // The dark divider is translucent already: the card's 0.18 scales it.
+        border.color: card.isDark
+            ? VondrelColors.withOpacity(VondrelColors.nightDivider, VondrelColors.nightDivider.a * 0.18)
+            : VondrelColors.withOpacity(VondrelColors.ink, 0.18)
     }
 
     Column {

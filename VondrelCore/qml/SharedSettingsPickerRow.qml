@@ -86,6 +86,17 @@ Item {
             background: Item {
                 implicitHeight: 22
             }
+            // As wide as its longest option, not cut to the shown value; it
+            // opens towards the row's label, away from the edge.
+            FontMetrics {
+                id: optionFont
+                font: picker.font
+            }
+            readonly property real optionPadding: 10
+            popup.width: Math.max(picker.width, pickerRow.options.reduce((widest, option) =>
+                Math.max(widest, Math.ceil(optionFont.advanceWidth(option[pickerRow.textRole]))), 0)
+                + 2 * picker.optionPadding + picker.popup.leftPadding + picker.popup.rightPadding)
+            popup.x: picker.width - picker.popup.width
             popup.background: Rectangle {
                 radius: 6
                 color: pickerRow.theme.card
@@ -99,6 +110,8 @@ Item {
                 objectName: "option:" + option.modelData.id
                 width: ListView.view ? ListView.view.width : implicitWidth
                 highlighted: picker.highlightedIndex === option.index
+                leftPadding: picker.optionPadding
+                rightPadding: picker.optionPadding
                 contentItem: Text {
                     text: option.modelData[pickerRow.textRole]
                     textFormat: Text.PlainText

@@ -236,9 +236,10 @@ Item {
                 diameter: 44
                 symbol: recorder.isPaused ? "play.fill" : "pause.fill"
                 symbolSize: 16
-                // White in both schemes.
+                // White in both schemes, so its glyph is ink in both: the
+                // dark scheme's cream text would vanish on it.
                 fill: "white"
-                symbolColor: recorder.theme.text
+                symbolColor: VondrelColors.ink
                 ringWidth: 1.5
                 onClicked: AppState.recording.togglePause()
             }

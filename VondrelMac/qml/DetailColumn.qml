@@ -45,12 +45,14 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        // The header row: 20 points in on both sides, 28 high, 14 below the top.
+        // The header row: 20 points in on both sides, 28 high, 14 below the top;
+        // the page starts below its tallest chip, so nothing scrolls under one.
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: 14 + 28
+            Layout.preferredHeight: 14 + Math.ceil(headerBar.drawnBottom)
 
             HeaderBar {
+                id: headerBar
                 objectName: "headerBar"
                 x: 20
                 y: 14

@@ -27,6 +27,9 @@ Item {
     property int libraryRevision: 0
 
     implicitHeight: 28
+    // Chips taller than the bar (the audio source's two lines) reach past
+    // its lower edge; what is laid out under the bar starts below them.
+    readonly property real drawnBottom: Math.max(height, row.y + row.childrenRect.y + row.childrenRect.height)
     implicitWidth: row.implicitWidth
 
     ShortcutTable {
@@ -48,6 +51,7 @@ Item {
         spacing: 12
 
         Row {
+            id: pageLeading
             objectName: "headerPageLeading"
             visible: header.pageOpen
             spacing: 10
@@ -56,6 +60,7 @@ Item {
             clip: true
 
             BackButton {
+                id: headerBackButton
                 objectName: "headerBackButton"
                 anchors.verticalCenter: parent.verticalCenter
                 theme: header.theme
@@ -72,6 +77,7 @@ Item {
                 }
 
                 Text {
+                    id: breadcrumbSeparator
                     anchors.baseline: breadcrumbTitle.baseline
                     text: "  ·  "
                     textFormat: Text.PlainText
@@ -83,6 +89,10 @@ Item {
                     objectName: "breadcrumbTitle"
                     text: header.pageTitle !== undefined ? header.pageTitle : ""
                     textFormat: Text.PlainText
+                    // A width of its own so a long title ends in an ellipsis
+                    // and not where the row's clip cuts a letter.
+                    width: Math.max(0, Math.min(implicitWidth,
+                        header.width * 0.6 - headerBackButton.width - pageLeading.spacing - breadcrumbSeparator.implicitWidth))
                     elide: Text.ElideRight
                     font: VondrelFonts.serifItalic(14, header.zoom)
                     color: header.theme.text

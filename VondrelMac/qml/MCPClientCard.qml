@@ -70,28 +70,23 @@ Rectangle {
             border.width: 1
             border.color: card.theme.hairline
 
-            Flickable {
-                anchors.fill: parent
-                anchors.margins: 1
-                clip: true
-                contentWidth: codeText.implicitWidth + 22
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                TextEdit {
-                    id: codeText
-                    objectName: "mcpCode"
-                    x: 11
-                    y: 11
-                    text: card.code
-                    textFormat: TextEdit.PlainText
-                    wrapMode: TextEdit.NoWrap
-                    readOnly: true
-                    selectByMouse: true
-                    font: VondrelFonts.mono(11, 1)
-                    color: card.theme.text
-                    selectionColor: VondrelColors.withOpacity(VondrelColors.tomato, 0.3)
-                    selectedTextColor: card.theme.text
-                }
+            // Wrapped, not scrolled: a long path is read and selected whole,
+            // and a copy still takes the text as it is.
+            TextEdit {
+                id: codeText
+                objectName: "mcpCode"
+                x: 11
+                y: 11
+                width: parent.width - 22
+                text: card.code
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.WrapAnywhere
+                readOnly: true
+                selectByMouse: true
+                font: VondrelFonts.mono(11, 1)
+                color: card.theme.text
+                selectionColor: VondrelColors.withOpacity(VondrelColors.tomato, 0.3)
+                selectedTextColor: card.theme.text
             }
         }
 

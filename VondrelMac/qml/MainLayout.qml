@@ -217,15 +217,35 @@ Item {
 
     // Files dropped on the window are imported; the state keeps the audio
     // among them and says so when there is none.
+    // Only files on this machine: a link, text or a window's own item
+    // dragged over it is refused and shows no overlay.
     DropArea {
         objectName: "importDropArea"
         anchors.fill: parent
-        onEntered: layout.windowState.isDragOver = true
+
+        function holdsOnlyLocalFiles(urls) {
+            if (!urls || urls.length === 0)
+                return false
+            for (let i = 0; i < urls.length; ++i) {
+                if (!String(urls[i]).startsWith("file:///"))
+                    return false
+            }
+            return true
+        }
+
+        onEntered: (drag) => {
+            if (!holdsOnlyLocalFiles(drag.urls)) {
+                drag.accepted = false
+                return
+            }
+            layout.windowState.isDragOver = true
+        }
         onExited: layout.windowState.isDragOver = false
         onDropped: (drop) => {
             layout.windowState.isDragOver = false
-            if (drop.hasUrls)
-                AppState.processing.importDroppedFiles(drop.urls)
+            if (!holdsOnlyLocalFiles(drop.urls))
+                return
+            AppState.processing.importDroppedFiles(drop.urls)
             drop.acceptProposedAction()
         }
     }

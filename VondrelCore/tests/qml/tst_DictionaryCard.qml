@@ -38,7 +38,8 @@ TestCase {
               headword: VondrelColors.ink, definition: VondrelColors.inkSoft, muted: VondrelColors.inkMuted },
             { tag: "dark", scheme: VondrelTheme.Dark, back: VondrelColors.nightPaper,
               face: VondrelColors.withOpacity(VondrelColors.nightCard, 0.8),
-              outline: VondrelColors.withOpacity(VondrelColors.nightDivider, 0.18),
+              // The translucent white divider at 0.18 of its own opacity.
+              outline: Qt.rgba(1, 1, 1, 0.12 * 0.18),
               shadow: VondrelColors.withOpacity(VondrelColors.tomato, 0.2),
               headword: VondrelColors.nightInk, definition: VondrelColors.nightInkSoft, muted: VondrelColors.nightInkMuted },
         ]

@@ -52,6 +52,8 @@ Rectangle {
     })
     function showSelectedTab() {
         tabContent.setSource(Qt.resolvedUrl(tabFiles[selectedTab]), { window: view })
+        // Each tab opens at its top, not where the last one was scrolled to.
+        page.contentY = 0
     }
     onSelectedTabChanged: showSelectedTab()
     Component.onCompleted: showSelectedTab()

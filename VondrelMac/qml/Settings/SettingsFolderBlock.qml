@@ -25,12 +25,18 @@ Item {
         width: block.width - 32
         spacing: 8
 
+        // The note and the buttons go under the heading when the line is too
+        // narrow for all three, so none is drawn over another.
         Item {
+            id: headingLine
+            readonly property bool fitsOneLine: heading.implicitWidth + 12 + buttons.implicitWidth <= width
             width: column.width
-            height: Math.max(heading.implicitHeight, buttons.implicitHeight)
+            height: fitsOneLine ? Math.max(heading.implicitHeight, buttons.implicitHeight)
+                                : heading.implicitHeight + 6 + buttons.implicitHeight
             Text {
                 id: heading
-                anchors.verticalCenter: parent.verticalCenter
+                objectName: "folderHeading"
+                y: headingLine.fitsOneLine ? (headingLine.height - height) / 2 : 0
                 text: qsTr("Recordings folder")
                 textFormat: Text.PlainText
                 font: VondrelFonts.sans(13, Font.Medium, 1)
@@ -39,7 +45,7 @@ Item {
             Row {
                 id: buttons
                 anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                y: headingLine.fitsOneLine ? (headingLine.height - height) / 2 : heading.implicitHeight + 6
                 spacing: 8
                 Text {
                     objectName: "folderNote"

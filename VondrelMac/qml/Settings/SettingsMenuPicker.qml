@@ -48,6 +48,17 @@ ComboBox {
     }
     // Over the settings sheet it is opened from.
     popup.z: 3
+    // As wide as its longest option, not cut to the shown value; it opens
+    // towards the row's label, away from the sheet's edge.
+    FontMetrics {
+        id: optionFont
+        font: picker.font
+    }
+    popup.width: Math.max(picker.width, picker.options.reduce((widest, option) =>
+        Math.max(widest, Math.ceil(optionFont.advanceWidth(option.text))), 0)
+        + 2 * picker.optionPadding + picker.popup.leftPadding + picker.popup.rightPadding)
+    popup.x: picker.width - picker.popup.width
+    readonly property real optionPadding: 10
     popup.background: Rectangle {
         radius: 6
         color: picker.theme.card
@@ -61,6 +72,8 @@ ComboBox {
         objectName: "option:" + option.modelData.id
         width: ListView.view ? ListView.view.width : implicitWidth
         highlighted: picker.highlightedIndex === option.index
+        leftPadding: picker.optionPadding
+        rightPadding: picker.optionPadding
         contentItem: Text {
             text: option.modelData.text
             textFormat: Text.PlainText

@@ -255,7 +255,9 @@ Rectangle {
             readonly property bool isRecording: AppState.recording.isRecording
             text: recordButton.isRecording ? "Stop Recording" : "Record"
             icon.name: recordButton.isRecording ? "stop.fill" : "mic.fill"
-            color: recordButton.isRecording ? VondrelColors.tomato : VondrelColors.ink
+            // An ink face vanishes into the dark sidebar: there it takes the
+            // recording red, as the other Record buttons do.
+            color: recordButton.isRecording || sidebar.theme.isDark ? VondrelColors.tomato : VondrelColors.ink
             onClicked: sidebar.record()
         }
 

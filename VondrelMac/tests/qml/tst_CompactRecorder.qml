@@ -100,11 +100,12 @@ TestCase {
         verify(Qt.colorEqual(label.color, VondrelColors.tomato))
         verify(waveform.isPaused)
 
-        // White in both schemes, with the scheme's text colour on it.
+        // White in both schemes, ringed in the scheme's text colour, with an
+        // ink glyph that shows on the white in both.
         const circle = findChild(pause, "faceCircle")
         verify(Qt.colorEqual(circle.color, "white"), String(circle.color))
         verify(Qt.colorEqual(circle.border.color, window.theme.text))
-        verify(Qt.colorEqual(findChild(pause, "faceSymbol").color, window.theme.text))
+        verify(Qt.colorEqual(findChild(pause, "faceSymbol").color, VondrelColors.ink))
         verify(Qt.colorEqual(findChild(stop, "faceCircle").color, VondrelColors.tomato))
         compare(findChild(stop, "faceSymbol").name, "stop.fill")
 

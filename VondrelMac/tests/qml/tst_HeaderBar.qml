@@ -137,6 +137,26 @@ TestCase {
             compare(part(host, "breadcrumbTitle").text, "Q3 <b>review</b>")
     }
 
+    function test_longBreadcrumbTitleEndsInAnEllipsisInsideTheRow_data() {
+        return [{ tag: "light", scheme: VondrelTheme.Light }, { tag: "dark", scheme: VondrelTheme.Dark }]
+    }
+    function test_longBreadcrumbTitleEndsInAnEllipsisInsideTheRow(data) {
+        const id = recordings.addRecording("Quarterly planning with the platform, design, research and "
+            + "customer success teams about the roadmap for next year", false)
+        const host = makeHost()
+        host.theme.scheme = data.scheme
+        host.windowState.detailRecordingID = id
+        host.windowState.detailTitleHidden = true
+        const leading = part(host, "headerPageLeading")
+        const title = part(host, "breadcrumbTitle")
+        tryCompare(part(host, "headerBreadcrumb"), "opacity", 1)
+        frames.rendered(host)
+        verify(title.truncated, "the title is elided")
+        const right = title.mapToItem(leading, title.width, 0).x
+        verify(right <= leading.width, right + " within " + leading.width)
+        verify(gallery.save(host, "header-long-title-" + data.tag))
+    }
+
     function test_breadcrumbLeavesWithItsRecording() {
         const id = recordings.addRecording("Standup", false)
         const host = makeHost()

@@ -116,6 +116,30 @@ TestCase {
         }
     }
 
+    function test_longCodeIsWrappedInsideItsBlock_data() {
+        const rows = []
+        for (const scheme of [{ name: "light", value: VondrelTheme.Light }, { name: "dark", value: VondrelTheme.Dark }])
+            for (const cardID of ["claude-desktop", "claude-code", "other"])
+                rows.push({ tag: cardID + "-" + scheme.name, cardID: cardID, scheme: scheme.value })
+        return rows
+    }
+    function test_longCodeIsWrappedInsideItsBlock(data) {
+        // The test's folder makes every path longer than a block is wide.
+        sheetSupport.placeMCPServerScript(true)
+        const opened = openSheet(data.scheme)
+        const shown = card(opened.view, data.cardID)
+        const block = findChild(shown, "mcpCodeBlock")
+        const code = findChild(shown, "mcpCode")
+        frames.rendered(opened.window)
+        const left = code.mapToItem(block, 0, 0)
+        verify(left.x >= 0 && left.x + code.width <= block.width, left.x + " + " + code.width + " within " + block.width)
+        verify(code.contentWidth <= code.width, code.contentWidth + " drawn in " + code.width)
+        verify(left.y + code.contentHeight <= block.height, code.contentHeight + " high in " + block.height)
+        // The last characters of the path are drawn inside the block.
+        const end = code.positionToRectangle(code.length)
+        verify(end.x <= code.width && end.y + end.height <= code.contentHeight, JSON.stringify(end))
+    }
+
     function test_statusPillFollowsTheScript_data() {
         return [
             { tag: "found", present: true, text: path => "Ready to connect", green: true },

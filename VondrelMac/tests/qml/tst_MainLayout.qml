@@ -330,17 +330,67 @@ TestCase {
         }
     }
 
-    function test_dragOverTheWindowShowsTheDropOverlay() {
+    // The home page scrolls inside the area below the header's chips, the
+    // audio source's two-line chip included, so nothing is drawn under one.
+    function test_homeScrollsBelowTheHeaderChips_data() {
+        return [{ tag: "light", mode: "Day" }, { tag: "dark", mode: "Night" }]
+    }
+    function test_homeScrollsBelowTheHeaderChips(data) {
+        AppState.settings.themeMode = data.mode
+        window.height = 520
+        const home = part("homeScreen")
+        tryVerify(() => home.contentHeight > home.height, settled, "the home page scrolls")
+        home.contentY = home.contentHeight - home.height
+        const clipped = part("homeColumn").parent
+        verify(clipped.clip)
+        const top = clipped.mapToItem(null, 0, 0).y
+        for (const name of ["headerAudioSourcePicker", "headerSearchButton", "headerMenuButton", "recordingStatusCapsule"]) {
+            const chip = findChild(part("headerBar"), name)
+            if (!chip || !chip.visible)
+                continue
+            const bottom = chip.mapToItem(null, 0, chip.height).y
+            verify(bottom <= top, name + " ends at " + bottom + ", the page starts at " + top)
+        }
+        frames.rendered(window.contentItem)
+        verify(gallery.save(layout(), "main-layout-home-scrolled-" + data.tag))
+    }
+
+    function test_dragOfLocalFilesShowsTheDropOverlay() {
+        // A drag that carries files sets the flag (an item's own drag here
+        // carries none, so the flag stands in for it).
+        windowState.isDragOver = true
+        const slot = part("dropOverlaySlot")
+        tryVerify(() => slot.item !== null, settled, "the overlay shows")
+        compare(slot.item.objectName, "dropOverlay")
+        windowState.isDragOver = false
+        tryCompare(slot, "item", null, settled)
+    }
+
+    function test_dragWithoutFilesIsRefused() {
+        const dropArea = part("importDropArea")
         const dragged = createTemporaryObject(dragComponent, window.contentItem, { x: 300, y: 300 })
         dragged.Drag.active = true
-        tryCompare(windowState, "isDragOver", true, settled)
-        const slot = part("dropOverlaySlot")
-        verify(slot.item, "the overlay shows")
-        compare(slot.item.objectName, "dropOverlay")
-        dragged.x = -1000
-        tryCompare(windowState, "isDragOver", false, settled)
-        compare(slot.item, null)
-        dragged.Drag.active = false
+        verify(!dropArea.containsDrag, "the drop target takes no drag without files")
+        verify(!windowState.isDragOver)
+        compare(part("dropOverlaySlot").item, null)
+        compare(dragged.Drag.drop(), Qt.IgnoreAction)
+        verify(!windowState.isDragOver)
+    }
+
+    function test_onlyLocalFileUrlsAreTaken_data() {
+        return [
+            { tag: "one file", urls: ["file:///tmp/standup.wav"], taken: true },
+            { tag: "two files", urls: ["file:///tmp/a.wav", "file:///home/me/b%20c.m4a"], taken: true },
+            { tag: "none", urls: [], taken: false },
+            { tag: "a web link", urls: ["https://example.com/talk.mp3"], taken: false },
+            { tag: "a file and a link", urls: ["file:///tmp/a.wav", "http://example.com/b.wav"], taken: false },
+            { tag: "a file on another host", urls: ["file://fileserver/share/a.wav"], taken: false },
+            { tag: "text as a url", urls: ["standup.wav"], taken: false },
+        ]
+    }
+    function test_onlyLocalFileUrlsAreTaken(data) {
+        const urls = data.urls.map(text => Qt.url(text))
+        compare(part("importDropArea").holdsOnlyLocalFiles(urls), data.taken)
     }
 
     function test_galleryRegularLayoutAndPageHeader_data() {

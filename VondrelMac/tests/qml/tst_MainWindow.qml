@@ -181,6 +181,32 @@ TestCase {
         AppState.settings.themeMode = "System"
     }
 
+    // The menu bar is drawn in the window's scheme, also after a switch.
+    function test_5d_menuBarFollowsTheScheme_data() {
+        return [
+            { tag: "night from the start", modes: ["Night"] },
+            { tag: "day to night", modes: ["Day", "Night"] },
+            { tag: "night to day", modes: ["Night", "Day"] },
+        ]
+    }
+    function test_5d_menuBarFollowsTheScheme(data) {
+        try {
+            for (const mode of data.modes) {
+                AppState.settings.themeMode = mode
+                frames.rendered(window.contentItem)
+            }
+            const bar = window.menuBar
+            const picture = grabImage(bar)
+            // An empty stretch at the bar's right end, and the first title.
+            verify(Qt.colorEqual(picture.pixel(bar.width - 4, bar.height / 2), window.theme.background),
+                   String(picture.pixel(bar.width - 4, bar.height / 2)) + " on " + window.theme.background)
+            const title = bar.itemAt(0)
+            verify(Qt.colorEqual(title.contentItem.color, window.theme.text), String(title.contentItem.color))
+        } finally {
+            AppState.settings.themeMode = "System"
+        }
+    }
+
     function test_6_aboutPanel() {
         MenuCommands.trigger("about")
         tryCompare(window.aboutDialog, "opened", true)

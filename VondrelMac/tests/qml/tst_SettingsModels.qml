@@ -243,6 +243,88 @@ TestCase {
         compare(findChild(tab, "folderNote").text, (base + data.added) + " recordings")
     }
 
+    // Every option of the menu is drawn whole, whatever value it shows.
+    function test_menuOptionsAreNotCutToTheShownValue_data() {
+        const rows = []
+        for (const mode of ["Day", "Night"])
+            for (const menu of [{ tab: "recording", row: "languageRow" }, { tab: "recording", row: "modeRow" },
+                                { tab: "models", row: "tierRow" }, { tab: "models", row: "summaryModelRow" }])
+                rows.push({ tag: menu.row + "-" + mode, tab: menu.tab, row: menu.row, mode: mode })
+        return rows
+    }
+    function test_menuOptionsAreNotCutToTheShownValue(data) {
+        AppState.settings.themeMode = data.mode
+        try {
+            const tab = openTab(data.tab)
+            const picker = findChild(findChild(tab, data.row), "picker")
+            verify(picker, data.row)
+            mouseClick(picker)
+            tryCompare(picker.popup, "opened", true)
+            const list = picker.popup.contentItem
+            frames.rendered(list)
+            for (const option of picker.options) {
+                list.positionViewAtIndex(picker.options.indexOf(option), ListView.Contain)
+                const shown = findChild(list, "option:" + option.id)
+                verify(shown, option.id)
+                const label = shown.contentItem
+                verify(label.width >= label.implicitWidth, option.text + ": " + label.width + " < " + label.implicitWidth)
+                verify(shown.width <= list.width)
+            }
+            // Inside the window it opens in.
+            const left = picker.popup.background.mapToItem(null, 0, 0).x
+            verify(left >= 0 && left + picker.popup.width <= testCase.width, left + " + " + picker.popup.width)
+            picker.popup.close()
+        } finally {
+            AppState.settings.themeMode = "System"
+        }
+    }
+
+    function test_folderHeadingIsDrawnOverNothing_data() {
+        const rows = []
+        for (const mode of ["Day", "Night"])
+            for (const tab of ["recording", "general"])
+                rows.push({ tag: tab + "-" + mode, tab: tab, mode: mode })
+        return rows
+    }
+    function test_folderHeadingIsDrawnOverNothing(data) {
+        AppState.settings.themeMode = data.mode
+        try {
+            for (let i = 0; i < 12; ++i)
+                recordings.addRecording("Meeting " + i, false)
+            const tab = openTab(data.tab)
+            const textNamed = (item, text) => {
+                if (item.text === text)
+                    return item
+                for (let i = 0; i < item.children.length; ++i) {
+                    const found = textNamed(item.children[i], text)
+                    if (found)
+                        return found
+                }
+                return null
+            }
+            const heading = textNamed(findChild(tab, "folderBlock"), "Recordings folder")
+            verify(heading)
+            const box = item => {
+                const at = item.mapToItem(tab, 0, 0)
+                return { x: at.x, y: at.y, right: at.x + item.width, bottom: at.y + item.height }
+            }
+            const meets = (a, b) => a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom
+            const headingBox = box(heading)
+            verify(headingBox.right - headingBox.x >= heading.implicitWidth, "the heading is whole")
+            for (const name of ["folderNote", "openFolderButton", "changeFolderButton"]) {
+                const other = findChild(tab, name)
+                if (!other.visible)
+                    continue
+                verify(!meets(headingBox, box(other)), name + " is clear of the heading")
+            }
+            // The path starts below them.
+            const path = box(findChild(tab, "folderPath"))
+            verify(path.y >= box(findChild(tab, "changeFolderButton")).bottom)
+        } finally {
+            AppState.settings.themeMode = "System"
+        }
+    }
+
     function test_openInFileManagerReachesTheOpener() {
         const tab = openTab("recording")
         compare(findChild(tab, "folderPath").text, AppState.settings.recordingsFolderPath)

@@ -171,6 +171,23 @@ TestCase {
         verify(findChild(view, "tabHeader").mapToItem(view, 0, 0).y < 0, "the header scrolls away")
     }
 
+    function test_eachTabOpensAtItsTop_data() {
+        return [
+            { tag: "general to about", from: "general", to: "about" },
+            { tag: "recording to about", from: "recording", to: "about" },
+            { tag: "general to models", from: "general", to: "models" },
+            { tag: "about to general", from: "about", to: "general" },
+        ]
+    }
+    function test_eachTabOpensAtItsTop(data) {
+        const view = openSettings()
+        selectTab(view, data.from)
+        view.page.contentY = Math.max(0, view.page.contentHeight - view.page.height)
+        selectTab(view, data.to)
+        compare(view.page.contentY, 0)
+        verify(findChild(view, "tabHeader").mapToItem(view, 0, 0).y >= 0, "the header shows")
+    }
+
     // ---- About ---------------------------------------------------------------------
 
     function aboutValue(view, title) {

@@ -225,6 +225,28 @@ TestCase {
         compare(part(page.sidebar, "settingsHint").text, "Ctrl+,")
     }
 
+    // The idle Record button stands out from the sidebar in both schemes:
+    // its face against the sidebar at the 3:1 contrast a control needs.
+    function test_recordButtonStandsOutFromTheSidebar_data() {
+        return [{ tag: "light", scheme: VondrelTheme.Light }, { tag: "dark", scheme: VondrelTheme.Dark }]
+    }
+    function test_recordButtonStandsOutFromTheSidebar(data) {
+        const page = makePage()
+        page.theme.scheme = data.scheme
+        const record = part(page.sidebar, "recordButton")
+        compare(record.text, "Record")
+        const luminance = c => {
+            const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+        }
+        const face = luminance(part(record, "face").color)
+        const ground = luminance(page.sidebar.color)
+        const contrast = (Math.max(face, ground) + 0.05) / (Math.min(face, ground) + 0.05)
+        verify(contrast >= 3, "contrast " + contrast.toFixed(2))
+        frames.rendered(page)
+        verify(gallery.save(page.sidebar, "sidebar-record-" + data.tag))
+    }
+
     function test_statusSectionFollowsItsThreeSources() {
         const page = makePage()
         const slot = part(page.sidebar, "statusSlot")
