@@ -285,6 +285,7 @@ Column {
             objectName: "setupFailureAdvice"
             width: parent.width - 22
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: page.flow.setupFailureAdvice
             font: VondrelFonts.sans(12, Font.Normal, 1)
             color: VondrelColors.lightTextSecondary

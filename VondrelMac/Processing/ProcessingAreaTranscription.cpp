@@ -32,16 +32,6 @@ constexpr int kGlossaryBudget = 224;
 constexpr const char* kKeptLiveTranscript
     = "The final transcription heard no words, so the live transcript was kept.";
 
-std::string modelDownloadSize(TranscriptionTier tier)
-{
-    switch (tier) {
-    case TranscriptionTier::fast: return "75 MB";
-    case TranscriptionTier::balanced: return "460 MB";
-    case TranscriptionTier::best: return "632 MB";
-    }
-    return "632 MB";
-}
-
 // "Meeting with A.", "Meeting with A, and B.", "Meeting with A, B, and C."
 std::string meetingSentence(const std::vector<std::string>& names)
 {
@@ -203,7 +193,7 @@ std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& i
     if (!whisperLoaded_) {
         setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
                                                          : "Downloading transcription model (one-time, ~"
-                    + modelDownloadSize(settings_.transcriptionTier()) + ")…");
+                    + transcriptionDownloadSize(settings_.transcriptionTier()) + ")…");
         job.request.modelToLoad = whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage());
     }
     // "auto" is no language: the recogniser detects it.

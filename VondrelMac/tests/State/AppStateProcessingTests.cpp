@@ -166,7 +166,7 @@ TEST_F(AppStateProcessing, TheTranscriptTakesLabelsTimestampsAndCleanedText)
     }
     EXPECT_EQ(turns[0].text.find("um"), std::string::npos) << turns[0].text;
     EXPECT_DOUBLE_EQ(turns[2].startSec, 3725.2);
-    EXPECT_EQ(statuses.front(), "Downloading transcription model (one-time, ~75 MB)…");
+    EXPECT_EQ(statuses.front(), "Downloading transcription model (one-time, ~150 MB)…");
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), std::optional<std::string>("Transcribing…")), statuses.end());
     EXPECT_EQ(state->processing().transcriptionStatus(), std::nullopt);
     EXPECT_EQ(state->processing().transcribingRecordingID(), std::nullopt);
