@@ -1,0 +1,300 @@
+#include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/tests/State/AppStateBackendSupport.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "VondrelCore/AI/ClaudeClient.h"
+#include "VondrelCore/AI/EmailDraftService.h"
+#include "VondrelCore/AI/EnhanceService.h"
+#include "VondrelCore/AI/OpenAIClient.h"
+#include "VondrelCore/Onboarding/OnboardingFlow.h"
+#include "VondrelCore/Retrieval/ChunkStore.h"
+#include "VondrelCore/Retrieval/EmbeddingService.h"
+#include "VondrelCore/Retrieval/VectorStore.h"
+#include "VondrelMac/AI/BackendError.h"
+
+#include <atomic>
+
+using namespace vondrel;
+using namespace vondrel::test;
+namespace fs = std::filesystem;
+
+// Activating, switching and deactivating local models, and the onboarding
+// steps that prepare them.
+
+using namespace vondrel::test::backend;
+
+using AppStateBackend = AppStateTest;
+
+TEST_F(AppStateBackend, ActivatingAModelWithoutItsFileLeavesTheServerAlone)
+{
+    auto state = makeState();
+    state->ai().activateLocalModel("vanished-model");
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->sheets().alertMessage(), "Model file not found. Try re-downloading.");
+    EXPECT_TRUE(server->startsSoFar().empty());
+    EXPECT_EQ(manager->downloadStates().at("vanished-model"), ModelDownloadState::notDownloaded());
+}
+
+TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
+{
+    const auto model = downloadedModel("phi");
+    server->binary.reset();
+    auto state = makeState();
+    state->settings().setOfflineMode(true);
+    state->ai().activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->sheets().alertMessage(), "Offline mode is active. Disable offline mode to download the inference engine.");
+    EXPECT_EQ(server->downloads, 0);
+    EXPECT_TRUE(server->startsSoFar().empty());
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
+}
+
+TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus)
+{
+    const auto model = downloadedModel("phi");
+    server->binary.reset();
+    server->downloadFailure = "archive digest mismatch";
+    auto state = makeState();
+    std::vector<std::string> statuses;
+    QObject::connect(&state->ai(), &AIArea::localModelStatusChanged,
+        [&] { statuses.push_back(state->ai().localModelStatus().value_or("")); });
+    state->ai().activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->sheets().alertMessage(), "Failed to download inference engine: archive digest mismatch");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Downloading inference engine...", ""}));
+
+    server->downloadFailure.reset();
+    server->startFailure = "port in use";
+    state->ai().activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->sheets().alertMessage(), "Failed to start local model: port in use");
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
+    EXPECT_FALSE(state->ai().localModelStatus());
+}
+
+TEST_F(AppStateBackend, ContextSizeIsTheCatalogueWindowCappedAt8192)
+{
+    const auto big = downloadedModel("big"), small = downloadedModel("small"), unknown = downloadedModel("unknown");
+    manager->setCatalog({{.id = big, .name = "Big Model", .contextWindow = 131072},
+        {.id = small, .name = "Small Model", .contextWindow = 4096}});
+    auto state = makeState();
+    std::vector<std::string> statuses;
+    QObject::connect(&state->ai(), &AIArea::localModelStatusChanged,
+        [&] { statuses.push_back(state->ai().localModelStatus().value_or("")); });
+    for (const auto& model : {big, small, unknown}) {
+        state->ai().activateLocalModel(model);
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    }
+    const auto starts = server->startsSoFar();
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].contextSize, 8192);
+    EXPECT_EQ(starts[1].contextSize, 4096);
+    EXPECT_EQ(starts[2].contextSize, 8192);
+    EXPECT_EQ(starts[2].gpuLayers, -1);
+    EXPECT_EQ(starts[2].file.filename(), "model.gguf");
+    EXPECT_EQ(statuses,
+        (std::vector<std::string>{"Loading Big Model into memory...", "", "Loading Small Model into memory...", "",
+            "Loading model into memory...", ""}));
+    EXPECT_EQ(manager->downloadStates().at(unknown), ModelDownloadState::active());
+    EXPECT_TRUE(state->ai().useLocalModel());
+}
+
+TEST_F(AppStateBackend, ActivationSelectsTheLocalModelAndTheCloudEntrySelectsSonnet)
+{
+    const auto model = downloadedModel("phi");
+    auto state = makeState();
+    state->settings().setAISummaryModel(AISummaryModel::gpt4o);
+    manager->setActiveModelID(kCloudModelID);
+    state->ai().activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::localBest);
+    EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::notDownloaded());
+
+    manager->setActiveModelID(model);
+    state->settings().setAISummaryModel(AISummaryModel::localFast);
+    state->ai().activateCloudModel();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->stops, 1) << "the running server is stopped first";
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::sonnet);
+    EXPECT_EQ(manager->activeModelID(), kCloudModelID);
+    EXPECT_EQ(manager->downloadStates().at(kCloudModelID), ModelDownloadState::active());
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
+    EXPECT_FALSE(state->ai().useLocalModel());
+
+    state->settings().setAISummaryModel(AISummaryModel::opus);
+    state->ai().activateCloudModel();
+    EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::opus);
+}
+
+TEST_F(AppStateBackend, DeactivatingStopsTheServerAndForgetsTheActiveModel)
+{
+    const auto model = downloadedModel("phi");
+    auto state = makeState();
+    state->ai().activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    manager->setActiveModelID(model);
+    state->ai().deactivateLocalModel();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->state(), ServerState::stopped());
+    EXPECT_EQ(manager->activeModelID(), std::nullopt);
+    EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
+    EXPECT_FALSE(state->ai().useLocalModel());
+}
+
+TEST_F(AppStateBackend, TheLatestChoiceOfModelWinsOverAStartThatEndsAfterIt)
+{
+    enum class Later {
+        cloudModel,
+        deactivation,
+        otherModel
+    };
+    for (const Later later : {Later::cloudModel, Later::deactivation, Later::otherModel}) {
+        SCOPED_TRACE(static_cast<int>(later));
+        const auto first = downloadedModel("phi");
+        const auto second = downloadedModel("gemma");
+        auto state = makeState();
+        // The first start is held until the later choice has been made.
+        std::atomic<bool> held{false};
+        platform::CancellationToken release;
+        server->duringStart = [&] {
+            if (!held.exchange(true))
+                release.waitFor(kWait);
+        };
+        manager->activateModel(first);
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return held.load(); }));
+        switch (later) {
+        case Later::cloudModel: state->ai().activateCloudModel(); break;
+        case Later::deactivation: state->ai().deactivateLocalModel(); break;
+        case Later::otherModel: manager->activateModel(second); break;
+        }
+        release.cancel();
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+        EXPECT_EQ(manager->downloadState(first), ModelDownloadState::downloaded());
+        EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        switch (later) {
+        case Later::cloudModel:
+            EXPECT_EQ(server->state(), ServerState::stopped()) << "the first start's server is stopped";
+            EXPECT_EQ(manager->activeModelID(), kCloudModelID);
+            EXPECT_FALSE(state->ai().useLocalModel());
+            EXPECT_EQ(state->settings().aiSummaryModel(), AISummaryModel::sonnet);
+            break;
+        case Later::deactivation:
+            EXPECT_EQ(server->state(), ServerState::stopped());
+            EXPECT_EQ(manager->activeModelID(), std::nullopt);
+            EXPECT_FALSE(state->ai().useLocalModel());
+            break;
+        case Later::otherModel:
+            EXPECT_EQ(server->state(), ServerState::running(second));
+            EXPECT_EQ(manager->downloadState(second), ModelDownloadState::active());
+            EXPECT_TRUE(state->ai().useLocalModel());
+            break;
+        }
+        state.reset();
+        server->duringStart = nullptr;
+        server->setState(ServerState::stopped());
+    }
+}
+
+TEST_F(AppStateBackend, ASecondActivationOfTheSameModelJoinsTheFirst)
+{
+    const auto model = downloadedModel("phi");
+    auto state = makeState();
+    std::unique_lock holdStart(server->mutex);
+    state->ai().activateLocalModel(model);
+    state->ai().activateLocalModel(model);
+    holdStart.unlock();
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->startsSoFar().size(), 1u);
+
+    state->ai().activateLocalModel(model);
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(server->startsSoFar().size(), 2u) << "a finished activation can run again";
+}
+
+TEST_F(AppStateBackend, OnboardingModelPreparationReportsFailuresAsFailed)
+{
+    auto state = makeState();
+    state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+    whisper->failure = "no network";
+    state->onboarding().applyDefaultModelSettings(TranscriptionTier::fast, "never-downloaded");
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    auto& flow = state->onboarding().flow();
+    EXPECT_EQ(whisper->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
+    EXPECT_EQ(flow.transcriptionDownloadProgress(), 1.0);
+    EXPECT_FALSE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(flow.transcriptionModelError(), "The transcription model could not be loaded: no network");
+    EXPECT_EQ(manager->downloadRequests, std::vector<std::string>{"never-downloaded"});
+    EXPECT_EQ(flow.aiModelDownloadProgress(), 1.0) << "the step ends and never blocks the flow";
+    EXPECT_FALSE(flow.isAIModelDownloaded());
+    EXPECT_FALSE(flow.aiModelError().isEmpty());
+
+    EXPECT_EQ(state->settings().transcriptionTier(), TranscriptionTier::fast);
+    EXPECT_EQ(settings->string("vondrel.transcriptionTier"), "fast");
+    EXPECT_EQ(settings->string("vondrel.aiSummaryModel"), "localBest");
+    EXPECT_EQ(settings->string("vondrel.selectedLocalModelID"), "never-downloaded");
+}
+
+TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
+{
+    const auto model = "phi-" + platform::Uuid::random().toString();
+    auto state = makeState();
+    state->onboarding().applyDefaultModelSettings(TranscriptionTier::best, model);
+    auto& flow = state->onboarding().flow();
+
+    // The download runs: each poll shows 95 % of its progress, at least 5 %.
+    manager->setDownloadState(model, ModelDownloadState::downloading(0.01));
+    ASSERT_TRUE(waitForSleepers(1));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(flow.aiModelDownloadProgress(), 0.05);
+    manager->setDownloadState(model, ModelDownloadState::downloading(0.5));
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return flow.aiModelDownloadProgress() == 0.475; }))
+        << flow.aiModelDownloadProgress();
+    ASSERT_TRUE(waitForSleepers(1));
+
+    // The file lands and the manager reports it downloaded: the model is activated.
+    const auto dir = ModelDownloadManager::modelsDirectory() / model;
+    fs::create_directories(dir);
+    createdModels.push_back(dir);
+    std::ofstream(dir / "model.gguf") << "GGUF";
+    manager->setDownloadState(model, ModelDownloadState::downloaded());
+    clock->advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+    EXPECT_EQ(flow.aiModelDownloadProgress(), 1.0);
+    EXPECT_TRUE(flow.isAIModelDownloaded());
+    ASSERT_EQ(server->startsSoFar().size(), 1u);
+    EXPECT_EQ(server->startsSoFar()[0].modelID, model);
+    EXPECT_TRUE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(whisper->loaded, std::vector<std::string>{"openai_whisper-large-v3-v20240930_turbo_632MB"});
+}
+
+TEST_F(AppStateBackend, FinishingAndResettingOnboarding)
+{
+    auto state = makeState();
+    auto& flow = state->onboarding().flow();
+    const fs::path chosen = folder / "Chosen" / "Recordings";
+    flow.setSelectedRecordingMode(RecordingMode::transcribeOnly);
+    flow.setSelectedStorageURL(chosen);
+    state->onboarding().finishOnboarding();
+    EXPECT_TRUE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_TRUE(settings->boolean("vondrel.didFinishOnboarding"));
+    EXPECT_EQ(settings->string("vondrel.recordingsStoragePath"), chosen.string());
+    EXPECT_EQ(settings->string("vondrel.recordingMode"), "transcribeOnly");
+    EXPECT_TRUE(fs::is_directory(chosen));
+    EXPECT_FALSE(state->processing().whisper());
+
+    flow.setCurrentStep(OnboardingStep::setup);
+    flow.setTranscriptionDownloaded(true);
+    flow.setAIModelDownloadProgress(1.0);
+    flow.setSelectedStorageURL(folder / "elsewhere");
+    state->onboarding().resetOnboarding();
+    EXPECT_FALSE(state->onboarding().hasCompletedOnboarding());
+    EXPECT_FALSE(settings->contains("vondrel.didFinishOnboarding"));
+    EXPECT_EQ(flow.currentStep(), OnboardingStep::welcome);
+    EXPECT_EQ(flow.selectedStorageURL(), chosen) << "the stored folder is preselected";
+    EXPECT_EQ(flow.selectedRecordingMode(), RecordingMode::transcribeOnly);
+    EXPECT_FALSE(flow.isTranscriptionDownloaded());
+    EXPECT_EQ(flow.aiModelDownloadProgress(), 0.0);
+}
+

@@ -1,0 +1,205 @@
+#include "VondrelMac/tests/State/AppStateProcessingFixture.h"
+
+// A transcription that fails, hears nothing or never ends: the recording keeps
+// what it had, says why, and is transcribed again.
+TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
+{
+    const auto file = recordingsFolder() / "call.wav";
+    const auto id = recording(2, file);
+    const std::vector<TranscriptTurn> live{turn("what we said live", 0, true)};
+    storeTranscript(id, live);
+
+    engine->failure = "no model here";
+    EXPECT_FALSE(state->processing().transcribeRecording(id, file));
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: no model here");
+    EXPECT_FALSE(state->processing().whisperLoaded());
+    EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
+    EXPECT_EQ(state->processing().transcriptionStatus(), std::nullopt);
+    EXPECT_EQ(state->processing().transcribingRecordingID(), std::nullopt);
+
+    engine->failure.reset();
+    engine->transcriptionFailure = "decoder broke";
+    EXPECT_FALSE(state->processing().transcribeRecording(id, file));
+    EXPECT_EQ(engine->loaded.size(), 2u) << "a failed load is tried again";
+    EXPECT_TRUE(state->processing().whisperLoaded());
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: decoder broke");
+    EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
+}
+
+// The recogniser's own error reaches the user as its text, not as the
+// kind and message a log line shows; the recording says it failed, also
+// after a restart, which does not try again by itself.
+TEST_F(AppStateProcessing, AModelThatCannotBeHadIsToldInWordsAndMarkedOnTheRecording)
+{
+    const std::string reason = "Model not found. Place the model files in the models folder.";
+    whisper = std::make_shared<UnfoundModelWhisper>(reason);
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    const auto file = recordingsFolder() / "import.wav";
+    const auto id = recording(2, file);
+    markEntry(id, true, std::nullopt);
+
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
+    drain();
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: " + reason);
+    EXPECT_EQ(entry(id).transcriptionFailure, reason);
+    EXPECT_EQ(state->processing().transcriptionFailures(),
+        (QVariantMap{{QString::fromStdString(id.toString()), QString::fromStdString(reason)}}));
+
+    whisper = engine;
+    const auto again = restarted();
+    const auto& recordings = again->library().allRecordings();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_EQ(recordings[0].transcriptionFailure, reason);
+    EXPECT_TRUE(recordings[0].awaitsTranscription);
+    EXPECT_EQ(again->processing().transcriptionFailures().value(QString::fromStdString(id.toString())).toString(),
+        QString::fromStdString(reason));
+    EXPECT_TRUE(again->waitForBackgroundWork(std::chrono::seconds(5)));
+    EXPECT_TRUE(engine->requestsSoFar().empty()) << "a failed recording waits for the user's Regenerate";
+}
+
+// With no transcript of its file, Regenerate transcribes the recording
+// again and then gives it speakers, a title and notes as after a stop; with
+// one, it only makes the notes again.
+TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsThere)
+{
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    scripted->answers = {"Budget review", "### Decisions\n- Ship on Friday."};
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    const auto file = recordingsFolder() / "call.wav";
+    const auto id = recording(2, file);
+    markEntry(id, true, std::nullopt);
+    engine->failure = "No model in the models folder.";
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
+    drain();
+    ASSERT_EQ(entry(id).transcriptionFailure, "No model in the models folder.");
+    EXPECT_TRUE(scripted->requestsSoFar().empty());
+
+    // The model is in place now.
+    engine->failure.reset();
+    engine->segments = {{0.0, 1.5, "We ship the budget review on Friday.", 0.9}};
+    state->library().setActiveRecordingID(std::nullopt);
+    state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+    drain();
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].file, file);
+    ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
+    EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "We ship the budget review on Friday.");
+    EXPECT_EQ(entry(id).transcriptionFailure, std::nullopt);
+    EXPECT_FALSE(entry(id).awaitsTranscription);
+    EXPECT_TRUE(state->processing().transcriptionFailures().isEmpty());
+    EXPECT_EQ(entry(id).title, "Budget review");
+    EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "### Decisions\n- Ship on Friday.");
+    EXPECT_EQ(state->library().activeRecordingID(), id);
+    EXPECT_EQ(restarted()->library().allRecordings().at(0).transcriptionFailure, std::nullopt) << "saved";
+
+    state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+    drain();
+    EXPECT_EQ(engine->requestsSoFar().size(), 1u) << "a transcribed recording only gets new notes";
+    EXPECT_EQ(scripted->requestsSoFar().size(), 3u);
+}
+
+// What a quit cut short (its entry still awaits a transcript) is processed
+// once the library is back, without taking the selection; what failed,
+// what is done and what lost its audio are left alone.
+TEST_F(AppStateProcessing, RecordingsWhoseTranscriptionNeverEndedAreProcessedAtTheNextStart)
+{
+    struct Case {
+        const char* name;
+        bool awaits;
+        std::optional<std::string> failure;
+        bool withAudio;
+        bool processed;
+    };
+    const std::vector<Case> cases{
+        {"cut short", true, std::nullopt, true, true},
+        {"failed", true, "No model.", true, false},
+        {"done", false, std::nullopt, true, false},
+        {"without audio", true, std::nullopt, false, false},
+    };
+    std::map<std::string, platform::Uuid> ids;
+    for (const auto& c : cases) {
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        ids[c.name] = recording(2, file);
+        markEntry(ids[c.name], c.awaits, c.failure);
+        if (!c.withAudio) {
+            auto urls = state->library().recordingURLByDisplay();
+            urls.erase(ids[c.name]);
+            state->library().setRecordingURLByDisplay(std::move(urls));
+        }
+    }
+    state->library().save();
+    engine->segments = {{0.0, 1.5, "Where we left off.", 0.9}};
+
+    state = restarted();
+    drain();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& turns = state->library().transcriptByRecording();
+        EXPECT_EQ(turns.contains(ids[c.name]) && !turns.at(ids[c.name]).empty(), c.processed);
+        EXPECT_EQ(entry(ids[c.name]).awaitsTranscription, c.awaits && !c.processed);
+    }
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].file, recordingsFolder() / "cut short.wav");
+    EXPECT_EQ(state->library().activeRecordingID(), std::nullopt) << "the selection stays";
+
+    const auto again = restarted();
+    drain();
+    EXPECT_FALSE(again->library().allRecordings().empty());
+    EXPECT_TRUE(again->waitForBackgroundWork(std::chrono::seconds(5)));
+    EXPECT_EQ(engine->requestsSoFar().size(), 1u) << "processed once, and saved so";
+}
+
+// A final pass that hears no words at all does not replace the words the
+// live path heard: they stay, the user is told, and the audio stays too.
+TEST_F(AppStateProcessing, AFinalPassThatHearsNoWordsKeepsTheLiveTurnsAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::vector<TranscribedSegment> segments;
+        std::vector<TranscriptTurn> live;
+        bool keepsLive;
+    };
+    const std::vector<TranscriptTurn> live{turn("what we said live", 0, true), turn("and then some", 4, true)};
+    std::vector<TranscribedSegment> empties;
+    for (int i = 0; i < 300; ++i)
+        empties.push_back({static_cast<double>(i), static_cast<double>(i) + 0.5, "", 0.9});
+    const std::vector<Case> cases{
+        {"no segments", {}, live, true},
+        {"hundreds of empty segments", empties, live, true},
+        {"blanks and spaces", {{0, 1, " [BLANK_AUDIO] ", 0.9}, {1, 2, " \n", 0.9}}, live, true},
+        {"no live words either", {{0, 1, "[BLANK_AUDIO]", 0.9}}, {turn("", 0, true)}, false},
+    };
+    // Notes are made from the live words, and say nothing over the message.
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    scripted->answers = {"Live words", "### Decisions"};
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    state->settings().setRecordingMode(RecordingMode::transcribeOnly);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        const auto id = recording(2, file);
+        storeTranscript(id, c.live);
+        engine->segments = c.segments;
+        state->sheets().setAlertMessage(std::nullopt);
+
+        state->processing().processRecording(id, file, RecordingMode::transcribeOnly);
+        drain();
+        state->library().finishSavingLibrary();
+        if (c.keepsLive) {
+            EXPECT_EQ(state->library().transcriptByRecording().at(id), c.live);
+            EXPECT_EQ(state->sheets().alertMessage(), "The final transcription heard no words, so the live transcript was kept.");
+        } else {
+            EXPECT_EQ(state->library().transcriptByRecording().at(id).size(), c.segments.size());
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        }
+        EXPECT_FALSE(entry(id).awaitsTranscription) << "transcribed";
+        EXPECT_TRUE(fs::exists(file)) << "the file may yet give words";
+        EXPECT_TRUE(state->library().recordingURLByDisplay().contains(id));
+    }
+}
+
