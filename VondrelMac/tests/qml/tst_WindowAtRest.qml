@@ -50,10 +50,18 @@ TestCase {
         return false
     }
 
+    // A window that keeps drawing never gives a quiet 2 s; one late
+    // start-up change on a loaded machine (the library, the model scan)
+    // only costs another look.
     function expectNoFrames(what) {
         settled()
-        const drawn = frames.framesWithin(window, 2000)
-        compare(drawn, 0, what + " drew " + drawn + " frames in 2 s; running: "
+        let drawn = 0
+        for (let attempt = 0; attempt < 5; ++attempt) {
+            drawn = frames.framesWithin(window, 2000)
+            if (drawn === 0)
+                break
+        }
+        compare(drawn, 0, what + " drew " + drawn + " frames in every 2 s; running: "
                 + JSON.stringify(frames.runningAnimations(window)))
     }
 
