@@ -1,31 +1,42 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingConfig.h"
 
 #include "ZerrantAudio/Shared/Int64Range.h"
+#include "ZerrantAudio/Shared/NumberText.h"
 
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zerrant {
 
 namespace {
 
-void requireStreamingSampleCount(double seconds, const char* field)
+std::optional<ASRError> streamingSampleCountFault(double seconds, const char* field)
 {
-    if (!fitsInt64(seconds * Qwen3AsrConfig::sampleRate))
-        throw std::invalid_argument(std::string("Qwen3StreamingConfig: ") + field + " of " + std::to_string(seconds)
-            + " s is no sample count at 16 kHz");
+    if (fitsInt64(seconds * Qwen3AsrConfig::sampleRate))
+        return std::nullopt;
+    return ASRError::processingFailed(std::string("Qwen3StreamingConfig: ") + field + " of " + std::to_string(seconds)
+        + " s is no sample count at 16 kHz");
 }
 
 } // namespace
 
-void Qwen3StreamingConfig::validate(const Qwen3StreamingConfig& config)
+std::optional<ASRError> Qwen3StreamingConfig::validate() const
 {
-    requireStreamingSampleCount(config.minAudioSeconds, "minAudioSeconds");
-    requireStreamingSampleCount(config.chunkSeconds, "chunkSeconds");
-    requireStreamingSampleCount(config.maxAudioSeconds, "maxAudioSeconds");
-    if (config.maxAudioSeconds < 0)
-        throw std::invalid_argument("Qwen3StreamingConfig: maxAudioSeconds of " + std::to_string(config.maxAudioSeconds)
+    for (const auto& [seconds, field] : {std::pair{minAudioSeconds, "minAudioSeconds"},
+             std::pair{chunkSeconds, "chunkSeconds"}, std::pair{maxAudioSeconds, "maxAudioSeconds"}})
+        if (auto fault = streamingSampleCountFault(seconds, field))
+            return fault;
+    if (maxAudioSeconds < 0)
+        return ASRError::processingFailed("Qwen3StreamingConfig: maxAudioSeconds of " + std::to_string(maxAudioSeconds)
             + " s is negative");
+    return std::nullopt;
+}
+
+std::string Qwen3StreamingConfig::describe() const
+{
+    return "minAudioSeconds=" + shortestText(minAudioSeconds) + "s chunkSeconds=" + shortestText(chunkSeconds)
+        + "s maxAudioSeconds=" + shortestText(maxAudioSeconds)
+        + "s language=" + (language ? std::string(Qwen3AsrConfig::rawValue(*language)) : std::string("none"));
 }
 
 } // namespace zerrant

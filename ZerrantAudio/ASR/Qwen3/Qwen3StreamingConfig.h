@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrConfig.h"
+#include "ZerrantAudio/Shared/ASRError.h"
 
 #include <optional>
+#include <string>
 
 namespace zerrant {
 
@@ -20,10 +22,13 @@ struct Qwen3StreamingConfig {
     static Qwen3StreamingConfig defaultConfig() { return {}; }
     bool operator==(const Qwen3StreamingConfig&) const = default;
 
-    // Throws std::invalid_argument unless each duration times the sample
-    // rate is a finite sample count an int64_t holds, the maximum not
-    // negative (the trim cuts samples by that count).
-    static void validate(const Qwen3StreamingConfig& config);
+    // processingFailed naming the first duration that times the sample rate
+    // is no finite sample count an int64_t holds, or a negative maximum (the
+    // trim cuts samples by that count); nothing when the wrapper can run.
+    // The wrapper throws its message as std::invalid_argument.
+    std::optional<ASRError> validate() const;
+    // "minAudioSeconds=1.0s chunkSeconds=2.0s maxAudioSeconds=30.0s language=none"
+    std::string describe() const;
 };
 
 } // namespace zerrant

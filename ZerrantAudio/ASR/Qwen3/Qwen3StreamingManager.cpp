@@ -47,6 +47,12 @@ Qwen3StreamingManager::Transcriber streamingRecognizerCall(std::shared_ptr<Qwen3
     };
 }
 
+void requireStreamingConfig(const Qwen3StreamingConfig& config)
+{
+    if (const auto fault = config.validate())
+        throw std::invalid_argument(fault->message());
+}
+
 } // namespace
 
 Qwen3StreamingManager::Qwen3StreamingManager(std::shared_ptr<Qwen3AsrManager> asrManager, Qwen3StreamingConfig config)
@@ -60,12 +66,12 @@ Qwen3StreamingManager::Qwen3StreamingManager(Transcriber transcriber, Qwen3Strea
 {
     if (!transcriber_)
         throw std::invalid_argument("Qwen3StreamingManager needs a recogniser");
-    Qwen3StreamingConfig::validate(config_);
+    requireStreamingConfig(config_);
 }
 
 void Qwen3StreamingManager::configure(const Qwen3StreamingConfig& config)
 {
-    Qwen3StreamingConfig::validate(config);
+    requireStreamingConfig(config);
     std::lock_guard lock(mutex_);
     config_ = config;
 }

@@ -1,12 +1,11 @@
 #include "ZerrantAudio/ASR/Streaming/NemotronStreamingConfig.h"
 
-#include "ZerrantAudio/Shared/ASRError.h"
-
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Json.h"
 
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace zerrant {
 
@@ -43,12 +42,6 @@ void readShape(const platform::Json& object, const char* key, std::vector<int64_
     field = std::move(shape);
 }
 
-void require(bool valid, const char* key)
-{
-    if (!valid)
-        throw ASRError::processingFailed(std::string("Invalid metadata.json value: ") + key);
-}
-
 // Every extent at least 1 and the element count within what an index can reach.
 bool isAllocatableShape(const std::vector<int64_t>& shape)
 {
@@ -83,19 +76,35 @@ NemotronStreamingConfig::NemotronStreamingConfig(const std::filesystem::path& me
     readInteger(json, "decoder_layers", decoderLayers);
     readShape(json, "cache_channel_shape", cacheChannelShape);
     readShape(json, "cache_time_shape", cacheTimeShape);
+    if (auto fault = validate())
+        throw std::move(*fault);
+}
 
+std::optional<ASRError> NemotronStreamingConfig::validate() const
+{
     // Checked before any tensor is made: a zero chunk would never advance and
     // a pre-encode cache beyond the total would copy out of bounds.
     constexpr int64_t maxExtent = int64_t{1} << 31;
-    require(chunkMelFrames >= 1 && chunkMelFrames < maxExtent, "chunk_mel_frames");
-    require(totalMelFrames >= 1 && totalMelFrames < maxExtent, "total_mel_frames");
-    require(melFeatures >= 1 && melFeatures < maxExtent, "mel_features");
-    require(decoderLayers >= 1 && decoderLayers < maxExtent, "decoder_layers");
-    require(decoderHidden >= 1 && decoderHidden < maxExtent, "decoder_hidden");
-    require(preEncodeCache >= 0 && preEncodeCache <= totalMelFrames, "pre_encode_cache");
-    require(blankIdx >= std::numeric_limits<int32_t>::min() && blankIdx <= std::numeric_limits<int32_t>::max(), "blank_idx");
-    require(isAllocatableShape(cacheChannelShape), "cache_channel_shape");
-    require(isAllocatableShape(cacheTimeShape), "cache_time_shape");
+    const std::pair<bool, const char*> checks[] = {
+        {chunkMelFrames >= 1 && chunkMelFrames < maxExtent, "chunk_mel_frames"},
+        {totalMelFrames >= 1 && totalMelFrames < maxExtent, "total_mel_frames"},
+        {melFeatures >= 1 && melFeatures < maxExtent, "mel_features"},
+        {decoderLayers >= 1 && decoderLayers < maxExtent, "decoder_layers"},
+        {decoderHidden >= 1 && decoderHidden < maxExtent, "decoder_hidden"},
+        {preEncodeCache >= 0 && preEncodeCache <= totalMelFrames, "pre_encode_cache"},
+        {blankIdx >= std::numeric_limits<int32_t>::min() && blankIdx <= std::numeric_limits<int32_t>::max(), "blank_idx"},
+        {isAllocatableShape(cacheChannelShape), "cache_channel_shape"},
+        {isAllocatableShape(cacheTimeShape), "cache_time_shape"},
+    };
+    for (const auto& [valid, key] : checks)
+        if (!valid)
+            return ASRError::processingFailed(std::string("Invalid metadata.json value: ") + key);
+    return std::nullopt;
+}
+
+std::string NemotronStreamingConfig::describe() const
+{
+    return std::to_string(chunkMs) + "ms chunks, " + std::to_string(chunkMelFrames) + " mel frames";
 }
 
 } // namespace zerrant

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ZerrantAudio/Shared/ASRError.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zerrant {
@@ -24,13 +28,19 @@ struct NemotronStreamingConfig {
     std::vector<int64_t> cacheTimeShape{1, 24, 1024, 8};
 
     NemotronStreamingConfig() = default;
-    // Throws the file's read error, JsonError for no JSON, and
+    // Throws the file's read error, JsonError for no JSON,
     // ASRError::processingFailed: "Invalid metadata.json format" for a top
-    // level that is no object, "Invalid metadata.json value: <key>" for a
-    // value no model set can have (a chunk, total, mel or decoder size below
-    // 1, a pre-encode cache outside 0 … total, a blank id beyond 32 bits, a
-    // cache shape with an extent below 1 or too many elements).
+    // level that is no object, and what validate() finds.
     explicit NemotronStreamingConfig(const std::filesystem::path& metadataURL);
+
+    // processingFailed "Invalid metadata.json value: <key>" for the first
+    // value no model set can have (a chunk, total, mel or decoder size below
+    // 1 or beyond 31 bits, a pre-encode cache outside 0 … total, a blank id
+    // beyond 32 bits, a cache shape with an extent below 1 or too many
+    // elements); nothing when tensors can be made from it.
+    std::optional<ASRError> validate() const;
+    // "1120ms chunks, 112 mel frames"
+    std::string describe() const;
 
     int64_t chunkSamples() const { return chunkMelFrames * 160; }
 

@@ -72,8 +72,7 @@ void StreamingNemotronAsrManager::loadModels(const fs::path& folder)
     auto config = this->config();
     if (const auto metadata = folder / names::metadataFile; fs::exists(metadata)) {
         config = NemotronStreamingConfig(metadata);
-        logger_.info("Loaded config: " + std::to_string(config.chunkMs) + "ms chunks, "
-            + std::to_string(config.chunkMelFrames) + " mel frames");
+        logger_.info("Loaded config: " + config.describe());
     }
     const auto modelConfiguration = mlConfiguration();
     auto loaded = std::make_unique<NemotronModels>(NemotronModels{

@@ -1,9 +1,29 @@
 #include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.h"
 
+#include "ZerrantAudio/Shared/NumberText.h"
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zerrant {
+
+namespace {
+
+// Far beyond any stream, and small enough that window arithmetic never overflows.
+constexpr double maximumSampleCount = 1099511627776.0; // 2^40
+
+std::optional<SlidingWindowAsrError> windowDurationFault(double seconds, const char* name)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return SlidingWindowAsrError::invalidConfiguration(std::string(name)
+            + " must be a finite number of seconds, not negative (got " + shortestText(seconds) + ")");
+    if (seconds * static_cast<double>(SlidingWindowAsrConfig::sampleRate) > maximumSampleCount)
+        return SlidingWindowAsrError::invalidConfiguration(std::string(name) + " is too long (" + shortestText(seconds) + "s)");
+    return std::nullopt;
+}
+
+} // namespace
 
 const SlidingWindowAsrConfig& SlidingWindowAsrConfig::defaultConfig()
 {
@@ -32,6 +52,29 @@ SlidingWindowAsrConfig SlidingWindowAsrConfig::withTdtConfig(TdtConfig config) c
     SlidingWindowAsrConfig copy = *this;
     copy.tdtConfig = std::move(config);
     return copy;
+}
+
+std::optional<SlidingWindowAsrError> SlidingWindowAsrConfig::validate() const
+{
+    for (const auto& [seconds, name] : {std::pair{hypothesisChunkSeconds, "hypothesisChunkSeconds"},
+             std::pair{minContextForConfirmation, "minContextForConfirmation"}, std::pair{chunkSeconds, "chunkSeconds"}})
+        if (auto fault = windowDurationFault(seconds, name))
+            return fault;
+    // A chunk of no samples would never move the window on.
+    if (static_cast<int64_t>(chunkSeconds * static_cast<double>(sampleRate)) < 1)
+        return SlidingWindowAsrError::invalidConfiguration(
+            "chunkSeconds must cover at least one sample (got " + shortestText(chunkSeconds) + "s)");
+    for (const auto& [seconds, name] :
+        {std::pair{leftContextSeconds, "leftContextSeconds"}, std::pair{rightContextSeconds, "rightContextSeconds"}})
+        if (auto fault = windowDurationFault(seconds, name))
+            return fault;
+    return std::nullopt;
+}
+
+std::string SlidingWindowAsrConfig::describe() const
+{
+    return "chunk=" + shortestText(chunkSeconds) + "s left=" + shortestText(leftContextSeconds)
+        + "s right=" + shortestText(rightContextSeconds) + "s";
 }
 
 } // namespace zerrant

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ZerrantAudio/ASR/Parakeet/TdtConfig.h"
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 namespace zerrant {
 
@@ -11,8 +14,11 @@ namespace zerrant {
 // `leftContextSeconds` before it and `rightContextSeconds` after it, and may
 // be confirmed once `minContextForConfirmation` seconds have arrived and its
 // confidence reaches `confirmationThreshold`. A plain value: the recogniser
-// checks it when it is built.
+// checks it with validate() when it is built.
 struct SlidingWindowAsrConfig {
+    // Samples per second of the audio the windows cut.
+    static constexpr int64_t sampleRate = 16000;
+
     double chunkSeconds = 15.0;
     // Carried for clients; the window arithmetic does not read it.
     double hypothesisChunkSeconds = 2.0;
@@ -36,6 +42,14 @@ struct SlidingWindowAsrConfig {
 
     // A copy with the given decoder settings.
     SlidingWindowAsrConfig withTdtConfig(TdtConfig config) const;
+
+    // invalidConfiguration for the first of the hypothesis chunk, the
+    // confirmation context, the chunk, the left and the right context that
+    // is negative, not finite or beyond 2^40 samples, the chunk also when it
+    // is under one sample; nothing when windows can be cut with it.
+    std::optional<SlidingWindowAsrError> validate() const;
+    // "chunk=15.0s left=10.0s right=2.0s"
+    std::string describe() const;
 
     friend bool operator==(const SlidingWindowAsrConfig&, const SlidingWindowAsrConfig&) = default;
 };

@@ -4,13 +4,11 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
 #include "ZerrantAudio/Shared/ASRError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/ML/MultiArrayConstraint.h"
 #include "Platform/Text/UnicodeText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -18,27 +16,16 @@ namespace zerrant {
 
 namespace {
 
-// Far beyond any stream, and small enough that window arithmetic never overflows.
-constexpr double maximumSampleCount = 1099511627776.0; // 2^40
-
-int64_t configuredSamples(double seconds, const char* name)
+// A duration validate() accepted as a whole number of samples.
+int64_t windowSamples(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0)
-        throw SlidingWindowAsrError::invalidConfiguration(std::string(name)
-            + " must be a finite number of seconds, not negative (got " + shortestText(seconds) + ")");
-    const double samples = seconds * static_cast<double>(SlidingWindowAsrManager::sampleRate);
-    if (samples > maximumSampleCount)
-        throw SlidingWindowAsrError::invalidConfiguration(std::string(name) + " is too long (" + shortestText(seconds) + "s)");
-    return static_cast<int64_t>(samples);
+    return static_cast<int64_t>(seconds * static_cast<double>(SlidingWindowAsrManager::sampleRate));
 }
 
 const SlidingWindowAsrConfig& checkedConfig(const SlidingWindowAsrConfig& config)
 {
-    configuredSamples(config.hypothesisChunkSeconds, "hypothesisChunkSeconds");
-    configuredSamples(config.minContextForConfirmation, "minContextForConfirmation");
-    if (configuredSamples(config.chunkSeconds, "chunkSeconds") < 1)
-        throw SlidingWindowAsrError::invalidConfiguration("chunkSeconds must cover at least one sample (got "
-            + shortestText(config.chunkSeconds) + "s)");
+    if (auto fault = config.validate())
+        throw std::move(*fault);
     return config;
 }
 
@@ -82,16 +69,14 @@ std::optional<int64_t> firstRefusedLength(const platform::MultiArrayConstraint& 
 
 SlidingWindowAsrManager::SlidingWindowAsrManager(SlidingWindowAsrConfig config)
     : config_(checkedConfig(config))
-    , chunkSamples_(configuredSamples(config_.chunkSeconds, "chunkSeconds"))
-    , leftContextSamples_(configuredSamples(config_.leftContextSeconds, "leftContextSeconds"))
-    , rightContextSamples_(configuredSamples(config_.rightContextSeconds, "rightContextSeconds"))
+    , chunkSamples_(windowSamples(config_.chunkSeconds))
+    , leftContextSamples_(windowSamples(config_.leftContextSeconds))
+    , rightContextSamples_(windowSamples(config_.rightContextSeconds))
     , input_(platform::makeChannel<platform::AudioBuffer>())
     , updates_(std::make_shared<UpdateRoute>())
     , converter_(static_cast<double>(sampleRate))
 {
-    logger_.info("Initialized SlidingWindowAsrManager with config: chunk=" + shortestText(config_.chunkSeconds)
-        + "s left=" + shortestText(config_.leftContextSeconds) + "s right=" + shortestText(config_.rightContextSeconds)
-        + "s");
+    logger_.info("Initialized SlidingWindowAsrManager with config: " + config_.describe());
 }
 
 SlidingWindowAsrManager::~SlidingWindowAsrManager()

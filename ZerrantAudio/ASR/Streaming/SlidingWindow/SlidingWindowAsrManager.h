@@ -56,7 +56,7 @@ class CtcModels;
 // cancel() has ended the input, later buffers are dropped.
 class SlidingWindowAsrManager {
 public:
-    static constexpr int64_t sampleRate = 16000;
+    static constexpr int64_t sampleRate = SlidingWindowAsrConfig::sampleRate;
     static constexpr int64_t frameSamples = 1280;
     // Shorter windows are extended with zeros to this length.
     static constexpr int64_t minimumModelSamples = 240000;
