@@ -4,6 +4,7 @@
 #include "Platform/Values/JsonError.h"
 
 #include <limits>
+#include <utility>
 
 namespace zerrant {
 
@@ -22,9 +23,9 @@ void magpieReadKey(const platform::Json& json, const char* key, T& field)
     }
 }
 
-std::string magpieOutOfRange(const char* key, int64_t value, const std::string& range)
+MagpieError magpieOutOfRange(const char* key, int64_t value, const std::string& range)
 {
-    return std::string(key) + "=" + std::to_string(value) + " (must be " + range + ")";
+    return MagpieError::invalidConstants(std::string(key) + "=" + std::to_string(value) + " (must be " + range + ")");
 }
 
 bool magpieProductFits(std::initializer_list<int64_t> factors)
@@ -59,7 +60,7 @@ MagpieModelConfig MagpieModelConfig::fromJson(const platform::Json& json)
     return config;
 }
 
-std::optional<std::string> MagpieModelConfig::unrunnableReason() const
+std::optional<MagpieError> MagpieModelConfig::validate() const
 {
     // The local transformer has 10 positions and the output-name tables 12 layers.
     if (numCodebooks < 1 || numCodebooks > MagpieConstants::Files::LocalTransformer::maxPositions)
@@ -79,14 +80,25 @@ std::optional<std::string> MagpieModelConfig::unrunnableReason() const
     if (speakerContextLength < 0 || speakerContextLength >= maxCacheLength)
         return magpieOutOfRange("speaker_context_length", speakerContextLength, "0 to " + std::to_string(maxCacheLength - 1));
     if (!magpieProductFits({2, maxCacheLength, numHeads, headDim}))
-        return std::string("max_cache_length × num_heads × head_dim too large");
+        return MagpieError::invalidConstants("max_cache_length × num_heads × head_dim too large");
     if (!magpieProductFits({numCodesPerCodebook, dModel}))
-        return std::string("num_codes_per_codebook × d_model too large");
+        return MagpieError::invalidConstants("num_codes_per_codebook × d_model too large");
     if (!magpieProductFits({speakerContextLength, dModel}))
-        return std::string("speaker_context_length × d_model too large");
+        return MagpieError::invalidConstants("speaker_context_length × d_model too large");
     if (!magpieProductFits({dModel, MagpieConstants::Files::LocalTransformer::localDim}))
-        return std::string("d_model too large");
+        return MagpieError::invalidConstants("d_model too large");
     return std::nullopt;
+}
+
+std::string MagpieModelConfig::describe() const
+{
+    std::string text;
+    for (const auto& [key, value] : {std::pair<const char*, int64_t>{"d_model", dModel},
+             {"num_decoder_layers", numDecoderLayers}, {"num_heads", numHeads}, {"head_dim", headDim},
+             {"num_codebooks", numCodebooks}, {"num_codes_per_codebook", numCodesPerCodebook},
+             {"max_cache_length", maxCacheLength}})
+        text += (text.empty() ? "" : " ") + std::string(key) + "=" + std::to_string(value);
+    return text;
 }
 
 } // namespace zerrant

@@ -9,6 +9,7 @@
 #include "Platform/Concurrency/ElapsedSeconds.h"
 
 #include <array>
+#include <utility>
 
 namespace zerrant {
 
@@ -137,8 +138,8 @@ void MagpieModelStore::load()
     auto bundle = std::make_shared<const MagpieConstantsBundle>(MagpieConstantsLoader::load(constantsFolder));
     // Dimensions the caches, the local transformer or the output-name tables
     // cannot take would fail mid-synthesis or index past their arrays.
-    if (const auto reason = bundle->config.unrunnableReason())
-        throw MagpieError::invalidConstants(*reason);
+    if (auto fault = bundle->config.validate())
+        throw std::move(*fault);
     {
         std::lock_guard lock(mutex_);
         constantsBundle_ = bundle;

@@ -2,19 +2,21 @@
 
 #include "Platform/Values/Json.h"
 
+#include <array>
 #include <string>
+#include <tuple>
 
 namespace zerrant {
 
 namespace {
 
-int64_t supertonicBoundedConfigValue(const platform::Json& group, const char* key, int64_t maximum)
+// The four values in file order with their keys and bounds.
+auto supertonicConfigValues(const Supertonic3Config& config)
 {
-    const auto value = platform::requiredValue<int64_t>(group, key);
-    if (value < 1 || value > maximum)
-        throw platform::JsonError("\"" + std::string(key) + "\" must be from 1 to " + std::to_string(maximum) + ", not "
-            + std::to_string(value) + ".");
-    return value;
+    return std::array{std::tuple{"sample_rate", config.ae.sampleRate, Supertonic3Config::maximumSampleRate},
+        std::tuple{"base_chunk_size", config.ae.baseChunkSize, Supertonic3Config::maximumSize},
+        std::tuple{"chunk_compress_factor", config.ttl.chunkCompressFactor, Supertonic3Config::maximumSize},
+        std::tuple{"latent_dim", config.ttl.latentDim, Supertonic3Config::maximumSize}};
 }
 
 } // namespace
@@ -27,10 +29,12 @@ Supertonic3Config Supertonic3Config::decode(std::string_view json)
     const auto ae = platform::requiredValue<platform::Json>(document, "ae");
     const auto ttl = platform::requiredValue<platform::Json>(document, "ttl");
     Supertonic3Config config;
-    config.ae.sampleRate = supertonicBoundedConfigValue(ae, "sample_rate", maximumSampleRate);
-    config.ae.baseChunkSize = supertonicBoundedConfigValue(ae, "base_chunk_size", maximumSize);
-    config.ttl.chunkCompressFactor = supertonicBoundedConfigValue(ttl, "chunk_compress_factor", maximumSize);
-    config.ttl.latentDim = supertonicBoundedConfigValue(ttl, "latent_dim", maximumSize);
+    config.ae.sampleRate = platform::requiredValue<int64_t>(ae, "sample_rate");
+    config.ae.baseChunkSize = platform::requiredValue<int64_t>(ae, "base_chunk_size");
+    config.ttl.chunkCompressFactor = platform::requiredValue<int64_t>(ttl, "chunk_compress_factor");
+    config.ttl.latentDim = platform::requiredValue<int64_t>(ttl, "latent_dim");
+    if (const auto fault = config.validate())
+        throw platform::JsonError(fault->subject());
     return config;
 }
 
@@ -40,6 +44,23 @@ std::string Supertonic3Config::encode() const
     document["ae"] = {{"sample_rate", ae.sampleRate}, {"base_chunk_size", ae.baseChunkSize}};
     document["ttl"] = {{"chunk_compress_factor", ttl.chunkCompressFactor}, {"latent_dim", ttl.latentDim}};
     return platform::writeJson(document);
+}
+
+std::optional<Supertonic3Error> Supertonic3Config::validate() const
+{
+    for (const auto& [key, value, maximum] : supertonicConfigValues(*this))
+        if (value < 1 || value > maximum)
+            return Supertonic3Error::configLoadFailed("\"" + std::string(key) + "\" must be from 1 to "
+                + std::to_string(maximum) + ", not " + std::to_string(value) + ".");
+    return std::nullopt;
+}
+
+std::string Supertonic3Config::describe() const
+{
+    std::string text;
+    for (const auto& [key, value, maximum] : supertonicConfigValues(*this))
+        text += (text.empty() ? "" : " ") + std::string(key) + "=" + std::to_string(value);
+    return text;
 }
 
 } // namespace zerrant

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3Constants.h"
+#include "ZerrantAudio/TTS/Supertonic3/Supertonic3Error.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,12 +35,19 @@ struct Supertonic3Config {
     // The compile-time defaults: 44100, 512, 6, 24.
     static Supertonic3Config defaults() { return {}; }
 
-    // All or nothing: the four integers must be present, whole, positive and
-    // within the bounds above. Throws platform::JsonError (its text says what
-    // is wrong) otherwise.
+    // All or nothing: the four integers must be present, whole and pass
+    // validate(). Throws platform::JsonError (its text says what is wrong)
+    // otherwise.
     static Supertonic3Config decode(std::string_view json);
     // The same four keys in the same two groups.
     std::string encode() const;
+
+    // configLoadFailed naming the first value, in file order, that is below 1
+    // or beyond its bound above ("\"latent_dim\" must be from 1 to 65536, not
+    // 0."); nothing when the latent sizes can be made from them.
+    std::optional<Supertonic3Error> validate() const;
+    // "sample_rate=44100 base_chunk_size=512 chunk_compress_factor=6 latent_dim=24"
+    std::string describe() const;
 
     friend bool operator==(const Supertonic3Config&, const Supertonic3Config&) = default;
 };
