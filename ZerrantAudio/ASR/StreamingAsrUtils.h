@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZerrantAudio/ASR/Streaming/SequenceMatch.h"
+#include "ZerrantAudio/ASR/SequenceMatch.h"
 
 #include <algorithm>
 #include <cstddef>
