@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZerrantAudio/ASR/Parakeet/TdtConfig.h"
+#include "ZerrantAudio/ASR/TdtConfig.h"
 
 #include <cstdint>
 

@@ -7,7 +7,6 @@
 #include "ZerrantAudio/Shared/LogitsArgMax.h"
 
 #include "Platform/ML/Float16.h"
-#include "Platform/Text/TextCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,6 @@ namespace zerrant {
 
 namespace {
 
-constexpr std::string_view kCtcWordStart = "\u2581";
 constexpr float kCtcMinusInfinity = -std::numeric_limits<float>::infinity();
 
 // NaN ranks below every number, so that orderings stay strict.
@@ -313,30 +311,6 @@ std::string greedyCtcDecode(const platform::MultiArray& logits, const CtcVocabul
     CtcLogitRows rows(logits);
     return greedyCtcDecodeRows(
         rows.frames(), [&](int64_t t) { return rows.row(t); }, vocabulary, blankId, true);
-}
-
-std::string ctcTokensToText(std::span<const int64_t> tokens, const CtcVocabulary& vocabulary)
-{
-    std::string joined;
-    for (const int64_t token : tokens)
-        if (const auto found = vocabulary.find(token); found != vocabulary.end())
-            joined += found->second;
-    return platform::trimmingHorizontalWhitespace(wordStartsAsSpaces(joined));
-}
-
-std::string wordStartsAsSpaces(std::string_view pieces)
-{
-    std::string text;
-    text.reserve(pieces.size());
-    for (std::size_t i = 0; i < pieces.size();) {
-        if (pieces.substr(i).starts_with(kCtcWordStart)) {
-            text += ' ';
-            i += kCtcWordStart.size();
-        } else {
-            text += pieces[i++];
-        }
-    }
-    return text;
 }
 
 } // namespace zerrant

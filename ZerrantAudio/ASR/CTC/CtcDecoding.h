@@ -1,20 +1,16 @@
 #pragma once
 
+#include "ZerrantAudio/ASR/PieceText.h"
+
 #include "Platform/ML/MultiArray.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zerrant {
 
 struct ARPALanguageModel;
-
-// Token id to vocabulary piece; a piece that starts a word begins with "▁".
-using CtcVocabulary = std::unordered_map<int64_t, std::string>;
 
 // Decoding of a CTC model's output: T frames, each a row of values indexed
 // by token id, one of which is the blank. The first row's length is the
@@ -44,11 +40,5 @@ std::string ctcPrefixBeamSearch(const platform::MultiArray& logits, const CtcVoc
 // multi-array form a V of 0 gives id 0 for every frame.
 std::string greedyCtcDecode(const std::vector<std::vector<float>>& logProbs, const CtcVocabulary& vocabulary, int64_t blankId);
 std::string greedyCtcDecode(const platform::MultiArray& logits, const CtcVocabulary& vocabulary, int64_t blankId);
-
-// The pieces of the known ids joined, each "▁" as a space, spaces and tabs
-// trimmed at both ends.
-std::string ctcTokensToText(std::span<const int64_t> tokens, const CtcVocabulary& vocabulary);
-// Each word-start mark "▁" of the pieces as a space; nothing trimmed.
-std::string wordStartsAsSpaces(std::string_view pieces);
 
 } // namespace zerrant

@@ -1,7 +1,7 @@
 #include "ZerrantAudio/ASR/Cohere/CohereVocabulary.h"
 
-#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
 #include "ZerrantAudio/ASR/Cohere/CohereAsrError.h"
+#include "ZerrantAudio/ASR/PieceText.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Text/TextCase.h"

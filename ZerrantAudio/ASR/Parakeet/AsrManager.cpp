@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 
-#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
+#include "ZerrantAudio/ASR/PieceText.h"
 #include "ZerrantAudio/ML/MLArrayCache.h"
 #include "ZerrantAudio/Shared/ASRConstants.h"
 #include "ZerrantAudio/Shared/ASRError.h"

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 
-#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
+#include "ZerrantAudio/ASR/PieceText.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/Shared/ASRConstants.h"
 

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
+#include "ZerrantAudio/ASR/StreamingAsrUtils.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/Shared/ASRConstants.h"
 #include "ZerrantAudio/Shared/ASRError.h"

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/ChunkProcessor.h"
 
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
+#include "ZerrantAudio/ASR/StreamingAsrUtils.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/TdtDecoderV3.h"
 
-#include "ZerrantAudio/ASR/Parakeet/EncoderFrameView.h"
+#include "ZerrantAudio/ASR/EncoderFrameView.h"
 #include "ZerrantAudio/ASR/Parakeet/ReusableJointInputProvider.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtModelInference.h"
 #include "ZerrantAudio/ASR/Parakeet/TokenLanguageFilter.h"

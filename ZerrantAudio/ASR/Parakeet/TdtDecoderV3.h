@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ZerrantAudio/ASR/ASRConfig.h"
-#include "ZerrantAudio/ASR/Parakeet/TdtConfig.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtDecoderState.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtHypothesis.h"
+#include "ZerrantAudio/ASR/TdtConfig.h"
 #include "ZerrantAudio/Text/Language.h"
 
 #include "Platform/ML/CompiledModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZerrantAudio/ASR/Parakeet/EncoderFrameView.h"
+#include "ZerrantAudio/ASR/EncoderFrameView.h"
 #include "ZerrantAudio/ASR/Parakeet/ReusableJointInputProvider.h"
 #include "ZerrantAudio/ASR/Parakeet/TdtJointResult.h"
 

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Streaming/NemotronChunkDecoding.h"
 
-#include "ZerrantAudio/ASR/Parakeet/EncoderFrameView.h"
+#include "ZerrantAudio/ASR/EncoderFrameView.h"
 #include "ZerrantAudio/ASR/Streaming/EncoderCacheManager.h"
 #include "ZerrantAudio/ASR/Streaming/NemotronStreamingConfig.h"
 #include "ZerrantAudio/ASR/Streaming/StreamingEncoderOutput.h"

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Streaming/RnntDecoder.h"
 
-#include "ZerrantAudio/ASR/Parakeet/EncoderFrameView.h"
+#include "ZerrantAudio/ASR/EncoderFrameView.h"
 #include "ZerrantAudio/ASR/Streaming/RnntDecoderError.h"
 
 namespace zerrant {

@@ -1,4 +1,4 @@
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingAsrBuffers.h"
 #include "ZerrantAudio/ASR/Streaming/Tokenizer.h"
 #include "ZerrantAudio/Audio/StreamingAudioConverter.h"
 

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Streaming/StreamingAudioInbox.h"
 
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingAsrBuffers.h"
 #include "ZerrantAudio/Audio/StreamingAudioConverter.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "ZerrantAudio/ASR/Streaming/StreamingEouAsrManager.h"
 
 #include "ZerrantAudio/ASR/Streaming/EncoderCacheManager.h"
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
-#include "ZerrantAudio/ASR/Streaming/StreamingEncoderOutput.h"
 #include "ZerrantAudio/ASR/Streaming/RnntDecoder.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingAsrBuffers.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingEncoderOutput.h"
 #include "ZerrantAudio/ASR/Streaming/Tokenizer.h"
 #include "ZerrantAudio/Audio/AudioMelSpectrogram.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"

@@ -1,8 +1,8 @@
 #include "ZerrantAudio/ASR/Streaming/StreamingNemotronAsrManager.h"
 
 #include "ZerrantAudio/ASR/Streaming/EncoderCacheManager.h"
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
 #include "ZerrantAudio/ASR/Streaming/NemotronChunkDecoding.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingAsrBuffers.h"
 #include "ZerrantAudio/ASR/Streaming/Tokenizer.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"

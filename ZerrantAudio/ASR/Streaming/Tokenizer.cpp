@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Streaming/Tokenizer.h"
 
-#include "ZerrantAudio/ASR/CTC/CtcDecoding.h"
+#include "ZerrantAudio/ASR/PieceText.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Text/DecimalInteger.h"
 

@@ -1,4 +1,4 @@
-#include "ZerrantAudio/ASR/Parakeet/TdtConfig.h"
+#include "ZerrantAudio/ASR/TdtConfig.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 
 #include <gtest/gtest.h>

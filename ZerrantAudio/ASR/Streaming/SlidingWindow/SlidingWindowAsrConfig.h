@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZerrantAudio/ASR/Parakeet/TdtConfig.h"
 #include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.h"
+#include "ZerrantAudio/ASR/TdtConfig.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "ZerrantAudio/ASR/Streaming/EncoderCacheManager.h"
 #include "ZerrantAudio/ASR/Streaming/NemotronChunkSize.h"
 #include "ZerrantAudio/ASR/Streaming/NemotronStreamingConfig.h"
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
+#include "ZerrantAudio/ASR/Streaming/StreamingAsrBuffers.h"
 #include "ZerrantAudio/ASR/Streaming/StreamingModelVariant.h"
 #include "ZerrantAudio/ASR/Streaming/Tokenizer.h"
 #include "ZerrantAudio/Models/Repo.h"

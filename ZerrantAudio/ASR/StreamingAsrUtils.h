@@ -1,44 +1,18 @@
 #pragma once
 
-#include "ZerrantAudio/ASR/Streaming/SequenceMatch.h"
+#include "ZerrantAudio/ASR/SequenceMatch.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
-
-namespace platform {
-class AudioBuffer;
-}
-
-namespace zerrant {
-class StreamingAudioConverter;
-class Tokenizer;
-}
 
 // Matching of token sequences shared by the streaming recognisers and the
 // merge of overlapping windows. Pure functions: no argument is ever read
 // out of its range, and arguments outside a function's contract give no match.
 namespace zerrant::StreamingAsrUtils {
-
-// The buffer's channels averaged and converted to the converter's rate, then
-// appended to `buffer`. A conversion error passes on and leaves `buffer` as it was.
-void appendConvertedAudio(const platform::AudioBuffer& audio, StreamingAudioConverter& converter,
-    std::vector<float>& buffer);
-// Empties both lists and zeroes the counter.
-void resetBuffers(std::vector<float>& audioBuffer, std::vector<int64_t>& tokenIds, int64_t& processedChunks);
-// Nothing for an empty buffer (false). Otherwise pads it with zeros to at
-// least `chunkSamples`, hands `process` its first `chunkSamples` samples (one
-// chunk only), empties it and returns true. When `process` throws, the
-// buffer keeps its padded contents.
-bool flushRemainingAudio(std::vector<float>& buffer, int64_t chunkSamples,
-    const std::function<void(std::span<const float>)>& process);
-// tokenizer.decode(ids).
-std::string transcript(std::span<const int64_t> ids, const Tokenizer& tokenizer);
 
 // The longest k, from min(maxOverlap, left count, right count) down to 2, for
 // which the last k of `left` equal the first k of `right`: (left count − k,

@@ -1,4 +1,4 @@
-#include "ZerrantAudio/ASR/Parakeet/EncoderFrameView.h"
+#include "ZerrantAudio/ASR/EncoderFrameView.h"
 
 #include "ZerrantAudio/Shared/ASRError.h"
 

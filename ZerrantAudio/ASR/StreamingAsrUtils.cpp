@@ -1,4 +1,4 @@
-#include "ZerrantAudio/ASR/Streaming/StreamingAsrUtils.h"
+#include "ZerrantAudio/ASR/StreamingAsrUtils.h"
 
 namespace zerrant::StreamingAsrUtils {
 
