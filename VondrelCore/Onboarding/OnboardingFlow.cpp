@@ -307,6 +307,14 @@ QString OnboardingFlow::setupFailureAdvice() const
     return advice + QStringLiteral(".");
 }
 
+void OnboardingFlow::setSpeakerModelsAdvice(const QString& advice)
+{
+    if (speakerModelsAdvice_ == advice)
+        return;
+    speakerModelsAdvice_ = advice;
+    emit speakerModelsAdviceChanged();
+}
+
 void OnboardingFlow::setTranscriptionDownloadProgress(double progress)
 {
     if (transcriptionDownloadProgress_ == progress)

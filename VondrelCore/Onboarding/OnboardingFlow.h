@@ -58,6 +58,8 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(bool downloadFailed READ downloadFailed NOTIFY readinessChanged)
     Q_PROPERTY(bool setupFailed READ setupFailed NOTIFY readinessChanged)
     Q_PROPERTY(QString setupFailureAdvice READ setupFailureAdvice NOTIFY readinessChanged)
+    Q_PROPERTY(QString speakerModelsAdvice READ speakerModelsAdvice WRITE setSpeakerModelsAdvice
+            NOTIFY speakerModelsAdviceChanged)
     Q_PROPERTY(QString calendarsFolderDisplay READ calendarsFolderDisplay NOTIFY calendarsChanged)
     Q_PROPERTY(int calendarsFound READ calendarsFound NOTIFY calendarsChanged)
     Q_PROPERTY(bool canAdvance READ canAdvance NOTIFY currentStepChanged)
@@ -112,6 +114,10 @@ public:
     // What Retry and finishing anyway do about the models that failed; empty
     // unless the set-up failed.
     QString setupFailureAdvice() const;
+    // Why the speaker models, which load on first use, failed to load and what
+    // that leaves; empty while nothing failed. Only the application state writes it.
+    const QString& speakerModelsAdvice() const { return speakerModelsAdvice_; }
+    void setSpeakerModelsAdvice(const QString& advice);
 
     PermissionStatus screenRecordingStatus() const { return screenRecordingStatus_; }
     void setScreenRecordingStatus(PermissionStatus status);
@@ -205,6 +211,7 @@ signals:
     void readinessChanged();
     void iCloudOKChanged();
     void calendarsChanged();
+    void speakerModelsAdviceChanged();
 
 private:
     QString useStorageFolder(const std::filesystem::path& folder);
@@ -227,6 +234,7 @@ private:
     bool isAIModelDownloaded_ = false;
     QString transcriptionModelError_;
     QString aiModelError_;
+    QString speakerModelsAdvice_;
     std::filesystem::path calendarsFolder_;
     std::function<int()> countCalendars_;
     int calendarsFound_ = -1;

@@ -7,7 +7,8 @@ import VondrelCore
 // The first-run page that prepares the two on-device models: the computer's
 // chip and memory, a row per download, the choice of another summary model
 // while it is still coming, and a closing line once both are ready, or what
-// Retry and Finish anyway do once the set-up has failed. The host runs the
+// Retry and Finish anyway do once the set-up has failed, and why the speaker
+// models failed to load when they have. The host runs the
 // downloads; the page reads their progress from the flow.
 Column {
     id: page
@@ -264,6 +265,32 @@ Column {
             text: qsTr("Hit the red record button to capture your first conversation.")
             font: VondrelFonts.sans(12, Font.Normal, 1)
             color: VondrelColors.lightTextTertiary
+        }
+    }
+
+    // The speaker models load on first use, so they hold up nothing here;
+    // once they have failed (a refused download, say), why and what to do.
+    Row {
+        objectName: "speakerModelsMessage"
+        width: page.width
+        spacing: 8
+        visible: page.flow.speakerModelsAdvice !== ""
+
+        SymbolIcon {
+            y: 1
+            width: 14
+            height: 14
+            name: "exclamationmark.triangle.fill"
+            color: VondrelColors.lightAccent
+        }
+        Text {
+            objectName: "speakerModelsAdvice"
+            width: parent.width - 22
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: page.flow.speakerModelsAdvice
+            font: VondrelFonts.sans(12, Font.Normal, 1)
+            color: VondrelColors.lightTextSecondary
         }
     }
 

@@ -20,6 +20,8 @@
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 
+#include <cctype>
+
 namespace vondrel {
 
 using areas::assign;
@@ -114,6 +116,22 @@ void ProcessingArea::noteSpeakerModels(std::optional<std::string> failure)
     else
         services_.environment.settings->remove(SettingsKeys::speakerModelsFailure);
     assign(this, speakerModelsFailure_, std::move(failure), &ProcessingArea::speakerModelsFailureChanged);
+}
+
+std::optional<std::string> ProcessingArea::speakerModelsAdvice(const std::optional<std::string>& failure)
+{
+    if (!failure)
+        return std::nullopt;
+    // The reason's own full stop would end the sentence early.
+    std::string reason = *failure;
+    while (!reason.empty() && (reason.back() == '.' || std::isspace(static_cast<unsigned char>(reason.back()))))
+        reason.pop_back();
+    return "The speaker models could not load: " + reason + ". Recordings use basic speaker detection until they do.";
+}
+
+QString ProcessingArea::speakerModelsAdviceText() const
+{
+    return qml::optionalText(speakerModelsAdvice(speakerModelsFailure_));
 }
 
 void ProcessingArea::retrySpeakerModels()

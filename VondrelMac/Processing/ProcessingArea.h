@@ -63,6 +63,9 @@ class ProcessingArea : public QObject {
     // Why the speaker models last failed to load, in this run or an earlier
     // one; empty once they load.
     Q_PROPERTY(QString speakerModelsFailure READ speakerModelsFailureText NOTIFY speakerModelsFailureChanged)
+    // What that failure means for recordings, in one sentence the settings,
+    // the first run and the processing status all show; empty without one.
+    Q_PROPERTY(QString speakerModelsAdvice READ speakerModelsAdviceText NOTIFY speakerModelsFailureChanged)
     Q_PROPERTY(bool speakerModelsLoading READ speakerModelsLoading NOTIFY speakerModelsLoadingChanged)
     Q_PROPERTY(bool isBatchProcessing READ isBatchProcessing NOTIFY isBatchProcessingChanged)
     Q_PROPERTY(bool showBatchProgress READ showBatchProgress WRITE setShowBatchProgress NOTIFY showBatchProgressChanged)
@@ -123,6 +126,10 @@ public:
     void setZerrantDiarizerFailed(bool value);
     const std::optional<std::string>& speakerModelsFailure() const { return speakerModelsFailure_; }
     QString speakerModelsFailureText() const { return QString::fromStdString(speakerModelsFailure_.value_or("")); }
+    // "The speaker models could not load: <reason>. Recordings use basic
+    // speaker detection until they do."; none without a failure.
+    static std::optional<std::string> speakerModelsAdvice(const std::optional<std::string>& failure);
+    QString speakerModelsAdviceText() const;
     bool speakerModelsLoading() const { return speakerModelsLoading_; }
     // Loads the speaker models again in the background; recordings use
     // them again once they load.

@@ -150,21 +150,27 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
         bool ready;
         bool offline;
         std::shared_ptr<DiarizationEngine> diarizer;
+        std::optional<std::string> modelsFailure;
     };
-    const auto start = callOnMainThread(
-        this, [this] { return Start{zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_}; });
+    const auto start = callOnMainThread(this, [this] {
+        return Start{zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_,
+            speakerModelsFailure_};
+    });
     // The speech library's adapter loads its models first and reports its
     // progress; any other engine just diarizes.
     const auto zerrant = std::dynamic_pointer_cast<ZerrantDiarizer>(start.diarizer);
     const auto status = [this](std::string text) {
         callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
     };
-    const auto basicLabels = [&] {
-        status("Identifying speakers (basic mode)…");
+    // Models that failed to load say why, and what to do about it, while
+    // the basic labels are made.
+    const auto basicLabels = [&](const std::optional<std::string>& modelsFailure) {
+        const auto advice = speakerModelsAdvice(modelsFailure);
+        status(advice ? "Identifying speakers (basic mode)… " + *advice : std::string("Identifying speakers (basic mode)…"));
         return NaiveDiarizer::diarize(fileURL, segments);
     };
     if (start.failed)
-        return basicLabels();
+        return basicLabels(start.modelsFailure);
 
     bool preparing = !start.ready;
     try {
@@ -212,9 +218,11 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
         throw;
     } catch (const std::exception& error) {
         logger().notice("Vondrel: ZerrantDiarizer failed (", error.what(), "), falling back to NaiveDiarizer.");
-        if (preparing)
-            callOnMainThread(this, [this, reason = std::string(error.what())] { noteSpeakerModels(reason); });
-        return basicLabels();
+        if (!preparing)
+            return basicLabels(std::nullopt);
+        const std::string reason = error.what();
+        callOnMainThread(this, [this, reason] { noteSpeakerModels(reason); });
+        return basicLabels(reason);
     }
 }
 

@@ -220,6 +220,10 @@ void AppState::readSettings()
     neighbours.forgetTranscriptionEngine = [this] { processing_->forgetTranscriptionEngine(); };
     neighbours.startCalendar = [this] { calendar_->loadCalendarsAtLaunch(); };
     onboarding_ = std::make_unique<OnboardingArea>(areaServices(), *settings_, *ai_, calendarSource, std::move(neighbours), this);
+    // The set-up page tells, as the settings do, why the speaker models failed and what to do.
+    const auto followSpeakerModels = [this] { onboarding_->flow().setSpeakerModelsAdvice(processing_->speakerModelsAdviceText()); };
+    connect(processing_.get(), &ProcessingArea::speakerModelsFailureChanged, this, followSpeakerModels);
+    followSpeakerModels();
 
     // What follows the settings.
     const auto followOfflineMode = [this] {

@@ -278,4 +278,34 @@ TestCase {
         compare(button.text, "Setting up…")
         verify(!message.visible)
     }
+
+    // The speaker models hold up nothing here; once they have failed, the
+    // page says why and what to do, whole and wrapped, as plain text.
+    function test_speakerModelsThatFailedSayWhyAndWhatToDo() {
+        fixture.make()
+        fixture.goTo("setup")
+        const message = fixture.child("speakerModelsMessage")
+        verify(!message.visible)
+        const advice = "The speaker models could not load: Model not loaded: the speaker models of owner/speakers "
+                     + "on the Hugging Face Hub are shared only with users who accept its conditions, and no access "
+                     + "token was given. Sign in at https://huggingface.co/owner/speakers, accept the conditions of "
+                     + "the repository there, then give a read access token of that account in the environment "
+                     + "variable HF_TOKEN or the secret store <b>now</b>. Recordings use basic speaker detection "
+                     + "until they do."
+        fixture.flow.speakerModelsAdvice = advice
+        try {
+            verify(message.visible)
+            const text = fixture.child("speakerModelsAdvice")
+            frames.rendered(fixture.view)
+            compare(text.text, advice)
+            compare(text.textFormat, Text.PlainText)
+            verify(!text.truncated, "nothing of the reason is cut")
+            verify(text.lineCount > 2, "it wraps: " + text.lineCount + " lines")
+            verify(text.width <= message.width, "inside the page")
+            compare(fixture.child("getStartedButton").text, "Setting up…", "the set-up waits only for its two models")
+        } finally {
+            fixture.flow.speakerModelsAdvice = ""
+        }
+        verify(!message.visible)
+    }
 }

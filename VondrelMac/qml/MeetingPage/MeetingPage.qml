@@ -261,6 +261,7 @@ Flickable {
                         windowState: page.windowState
                         theme: page.theme
                         text: AppState.processing.transcriptionStatus
+                        availableWidth: column.width
                     }
                 }
             }

@@ -145,8 +145,7 @@ Column {
                 x: 16
                 y: 10
                 width: parent.width - 32 - retryButton.width - 16
-                text: qsTr("The speaker models could not load: %1. Recordings use basic speaker detection until they do.")
-                    .arg(tab.diarizerFailure.replace(/[.\s]+$/, ""))
+                text: AppState.processing.speakerModelsAdvice
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: VondrelFonts.sans(11, Font.Normal)

@@ -2,7 +2,7 @@ import QtQuick
 import VondrelCore
 
 // One status text of the sidebar's footer: a spinner while the text speaks
-// of a download, else the line's symbol, then the text on one line, on the
+// of a download, else the line's symbol, then the text, wrapped, on the
 // line's colour at 6 %.
 Rectangle {
     id: line
@@ -55,8 +55,8 @@ Rectangle {
             width: content.width - 18
             text: line.text
             textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            // Whole, over as many lines as it takes: a failure's status says what to do.
+            wrapMode: Text.Wrap
             font: VondrelFonts.mono(9.5, 1)
             color: line.theme.textTertiary
         }

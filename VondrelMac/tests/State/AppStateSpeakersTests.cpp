@@ -109,8 +109,10 @@ TEST_F(AppStateSpeakers, APreparationFailurePutsThisAndLaterRecordingsInBasicMod
     state->settings().setOfflineMode(true);
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
     state->settings().setOfflineMode(false);
-    EXPECT_EQ(takeStatuses(),
-        (std::vector<std::string>{"Loading cached speaker models…", "Identifying speakers (basic mode)…"}));
+    // The status says why the models are not used.
+    const std::string basicMode = "Identifying speakers (basic mode)… The speaker models could not load: no models offline. "
+                                  "Recordings use basic speaker detection until they do.";
+    EXPECT_EQ(takeStatuses(), (std::vector<std::string>{"Loading cached speaker models…", basicMode}));
     EXPECT_EQ(fallbackLines("no models offline"), 1u);
     EXPECT_TRUE(state->processing().zerrantDiarizerFailed());
     EXPECT_FALSE(state->processing().zerrantDiarizerReady());
@@ -118,7 +120,7 @@ TEST_F(AppStateSpeakers, APreparationFailurePutsThisAndLaterRecordingsInBasicMod
     // The models would load now, but the process stays in basic mode.
     diarizer->prepareFailure.reset();
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
-    EXPECT_EQ(takeStatuses(), std::vector<std::string>{"Identifying speakers (basic mode)…"});
+    EXPECT_EQ(takeStatuses(), std::vector<std::string>{basicMode});
     EXPECT_EQ(diarizer->preparations, 1);
     EXPECT_EQ(diarizer->callCount(), 0u);
 }
@@ -136,7 +138,9 @@ TEST_F(AppStateSpeakers, AGatedSpeakerModelRepositoryLeavesBasicLabelsAndSaysWha
     startState();
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
     zerrant::DownloadUtils::setHubTokenProvider({});
-    EXPECT_EQ(takeStatuses().back(), "Identifying speakers (basic mode)…");
+    const std::string status = takeStatuses().back();
+    EXPECT_TRUE(status.starts_with("Identifying speakers (basic mode)… The speaker models could not load: ")) << status;
+    EXPECT_NE(status.find("accept the conditions of the repository"), std::string::npos) << status;
     EXPECT_TRUE(state->processing().zerrantDiarizerFailed());
     std::lock_guard lock(logMutex);
     EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& line) {

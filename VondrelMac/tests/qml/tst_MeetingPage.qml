@@ -168,6 +168,30 @@ TestCase {
         compare(end.y + end.height, column.height)
     }
 
+    // A long status, such as why the speaker models failed and what to do,
+    // shows whole over several lines within the page, as plain text.
+    function test_aLongTranscriptionStatusWrapsWithinThePage() {
+        const id = recordings.addRecording("Design review", false)
+        recordings.setTranscribing(id)
+        let status = "Identifying speakers (basic mode)\u2026 The speaker models could not load: <b>refused</b>."
+        for (let i = 0; i < 6; ++i)
+            status += " Sign in at the repository's page, accept its conditions, then give a read access token."
+        pages.setStatuses(null, status)
+        const host = makePage(id)
+        const row = element(host, "transcriptionStatusRow")
+        const text = findChild(row, "transcriptionStatusText")
+        tryVerify(() => text.lineCount > 2, 2000, "it wraps")
+        compare(text.text, status)
+        compare(text.textFormat, Text.PlainText)
+        verify(!text.truncated, "nothing of it is cut")
+        const column = element(host, "meetingPageElements")
+        verify(text.mapToItem(column, text.width, 0).x <= column.width + 0.5, "within the page")
+        // A short one keeps its own width.
+        pages.setStatuses(null, "Transcribing\u2026")
+        compare(text.lineCount, 1)
+        compare(text.width, text.implicitWidth)
+    }
+
     function test_liveCardOutlineFollowsPause_data() {
         return [
             { tag: "recording", paused: false, colour: VondrelColors.accent },

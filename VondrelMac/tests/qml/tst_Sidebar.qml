@@ -281,6 +281,25 @@ TestCase {
         tryVerify(() => card.mapToItem(null, 0, 0).y > lines[1].mapToItem(null, 0, 0).y)
     }
 
+    // A long status, such as why the speaker models failed and what to do,
+    // shows whole over several lines inside the sidebar, as plain text.
+    function test_aLongStatusWrapsWhole() {
+        const page = makePage()
+        const status = "Identifying speakers (basic mode)\u2026 The speaker models could not load: the Hub refused "
+                     + "them. Sign in at https://huggingface.co/owner/speakers, accept the conditions of the "
+                     + "repository there, then give a read access token <b>now</b>."
+        pages.setStatuses(undefined, status)
+        const line = shown(page.sidebar, "statusLine")[0]
+        const text = part(line, "statusText")
+        frames.rendered(page.sidebar)
+        compare(text.text, status)
+        compare(text.textFormat, Text.PlainText)
+        verify(!text.truncated, "nothing of it is cut")
+        verify(text.lineCount > 2, "it wraps: " + text.lineCount + " lines")
+        verify(line.height >= text.height, "the line holds it")
+        verify(line.mapToItem(page.sidebar, line.width, 0).x <= page.sidebar.width + 0.5, "inside the sidebar")
+    }
+
     function test_gallery_data() {
         return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
     }
