@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Platform/DSP/LogMelFrontEnd.h"
+
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace quarlek {
@@ -25,21 +26,16 @@ public:
     // bins ≥ 1 (80, or 128 for the large-v3 models); std::invalid_argument otherwise.
     explicit LogMelSpectrogram(int64_t bins);
 
-    int64_t bins() const { return bins_; }
+    int64_t bins() const { return frontEnd_.config().melBands; }
     // bins × 201 filter weights, row by row.
-    const std::vector<float>& filters() const { return filters_; }
+    const std::vector<float>& filters() const { return frontEnd_.filterbank(); }
 
     // bins × 3000 features, row by row. Shorter input is padded with zeros,
     // longer input cut to the window.
     std::vector<float> compute(std::span<const float> samples) const;
 
 private:
-    int64_t bins_;
-    std::vector<float> filters_;
-    // Per band, the bins [first, last) its triangle covers: the rest weigh
-    // nothing, and skipping them leaves every sum as it was.
-    std::vector<std::pair<int64_t, int64_t>> bandBins_;
-    std::vector<float> window_;
+    platform::LogMelFrontEnd frontEnd_;
 };
 
 } // namespace quarlek

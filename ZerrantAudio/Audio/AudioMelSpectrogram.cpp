@@ -3,20 +3,40 @@
 #include "Platform/DSP/RealFFT.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace zerrant {
 
 namespace {
 
-// Slaney's mel scale in single precision: 200/3, 1000 divided by it, and
-// ln(6.4) / 27, each rounded to float.
-constexpr float linearStep = 66.666664f;
-constexpr float logStartMel = 15.000001f;
-constexpr float logStep = 0.068751775f;
+using platform::LogMelConfig;
 
-float melOf(float hz) { return hz < 1000 ? hz / linearStep : logStartMel + std::log(hz / 1000) / logStep; }
-float hzOf(float mel) { return mel >= logStartMel ? 1000 * std::exp((mel - logStartMel) * logStep) : mel * linearStep; }
+LogMelConfig audioMelFilterbankConfig(int64_t nFFT, int64_t nMels, int64_t sampleRate, float fMin, float fMax)
+{
+    return {.sampleRate = sampleRate, .fftSize = nFFT, .melBands = nMels, .minHz = fMin, .maxHz = fMax,
+        .scale = LogMelConfig::MelScale::slaney, .norm = LogMelConfig::FilterNorm::area};
+}
+
+LogMelConfig audioMelFrontEndConfig(int64_t sampleRate, int64_t nMels, int64_t nFFT, int64_t hopLength, int64_t winLength,
+    float preemph, float logFloor, AudioMelSpectrogram::LogFloorMode logFloorMode, bool windowPeriodic,
+    LogMelConfig::Padding padding)
+{
+    const bool added = logFloorMode == AudioMelSpectrogram::LogFloorMode::additive;
+    return {.sampleRate = sampleRate, .fftSize = nFFT, .windowLength = winLength, .hopLength = hopLength, .melBands = nMels,
+        .minHz = 0, .maxHz = static_cast<float>(sampleRate) / 2, .scale = LogMelConfig::MelScale::slaney,
+        .norm = LogMelConfig::FilterNorm::area, .periodicWindow = windowPeriodic,
+        .placement = LogMelConfig::WindowPlacement::centred, .padding = padding, .preemphasis = preemph,
+        .logBase = LogMelConfig::LogBase::natural,
+        .logFloor = added ? LogMelConfig::LogFloor::added : LogMelConfig::LogFloor::clamped, .floor = logFloor};
+}
+
+// The batch's frames: the window at the start of each, no padding, no pre-emphasis.
+LogMelConfig audioMelBatchConfig(LogMelConfig config)
+{
+    config.padding = LogMelConfig::Padding::none;
+    config.preemphasis = 0;
+    config.placement = LogMelConfig::WindowPlacement::atStart;
+    return config;
+}
 
 } // namespace
 
@@ -26,62 +46,31 @@ AudioMelSpectrogram::AudioMelSpectrogram(int64_t sampleRate, int64_t nMels, int6
     , nFFT_(nFFT)
     , hopLength_(hopLength)
     , winLength_(winLength)
-    , preemph_(preemph)
-    , logFloor_(logFloor)
-    , logFloorMode_(logFloorMode)
     , nMels_(nMels)
     , padTo_(std::max<int64_t>(padTo, 1))
-    , windowPeriodic_(windowPeriodic)
+    , centred_(audioMelFrontEndConfig(sampleRate, nMels, nFFT, hopLength, winLength, preemph, logFloor, logFloorMode, windowPeriodic,
+          LogMelConfig::Padding::zeros))
+    , prePadded_(audioMelFrontEndConfig(sampleRate, nMels, nFFT, hopLength, winLength, preemph, logFloor, logFloorMode,
+          windowPeriodic, LogMelConfig::Padding::none))
+    , batch_(audioMelBatchConfig(centred_.config()))
     , hannWindow_(makeHannWindow(winLength, windowPeriodic))
     , melFilterbank_(makeMelFilterbank(nFFT, nMels, sampleRate, 0, static_cast<float>(sampleRate) / 2))
-    , frame_(static_cast<size_t>(std::max<int64_t>(nFFT, 0)))
-    , powerSpec_(static_cast<size_t>(std::max<int64_t>(nFFT / 2 + 1, 0)))
 {
-    for (const auto& row : melFilterbank_)
-        melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
-    if (nFFT_ >= 1)
-        fft_ = std::make_unique<platform::RealFFT>(static_cast<size_t>(nFFT_));
 }
-
-AudioMelSpectrogram::~AudioMelSpectrogram() = default;
 
 std::vector<float> AudioMelSpectrogram::makeHannWindow(int64_t length, bool periodic)
 {
-    if (length <= 0)
-        return {};
-    const float d = static_cast<float>(periodic ? length : length - 1);
-    std::vector<float> window(static_cast<size_t>(length));
-    for (int64_t i = 0; i < length; ++i)
-        window[static_cast<size_t>(i)] = (1 - std::cos(6.283185f * static_cast<float>(i) / d)) * 0.5f;
-    return window;
+    return platform::LogMelFrontEnd::hannWindow(length, periodic);
 }
 
 std::vector<std::vector<float>> AudioMelSpectrogram::makeMelFilterbank(int64_t nFFT, int64_t nMels,
     int64_t sampleRate, float fMin, float fMax)
 {
+    const auto flat = platform::LogMelFrontEnd::filterbank(audioMelFilterbankConfig(nFFT, nMels, sampleRate, fMin, fMax));
     const int64_t bins = nFFT / 2 + 1;
-    const float melLow = melOf(fMin);
-    const float melHigh = melOf(fMax);
-    std::vector<float> edges(static_cast<size_t>(std::max<int64_t>(nMels + 2, 0)));
-    for (size_t i = 0; i < edges.size(); ++i)
-        edges[i] = hzOf(melLow + (melHigh - melLow) * static_cast<float>(i) / static_cast<float>(nMels + 1));
-    std::vector<std::vector<float>> bank(static_cast<size_t>(std::max<int64_t>(nMels, 0)),
-        std::vector<float>(static_cast<size_t>(std::max<int64_t>(bins, 0))));
-    for (size_t m = 0; m < bank.size(); ++m) {
-        const float left = edges[m];
-        const float centre = edges[m + 1];
-        const float right = edges[m + 2];
-        const float scale = 2 / (right - left);
-        for (int64_t k = 0; k < bins; ++k) {
-            const float f = static_cast<float>(sampleRate) * static_cast<float>(k) / static_cast<float>(nFFT);
-            float weight = 0;
-            if (left <= f && f < centre)
-                weight = scale * (f - left) / (centre - left);
-            else if (centre <= f && f <= right)
-                weight = scale * (right - f) / (right - centre);
-            bank[m][static_cast<size_t>(k)] = weight;
-        }
-    }
+    std::vector<std::vector<float>> bank(static_cast<size_t>(std::max<int64_t>(nMels, 0)));
+    for (size_t m = 0; m < bank.size(); ++m)
+        bank[m].assign(flat.begin() + static_cast<int64_t>(m) * bins, flat.begin() + static_cast<int64_t>(m + 1) * bins);
     return bank;
 }
 
@@ -92,65 +81,12 @@ int64_t AudioMelSpectrogram::frameCount(int64_t count, PaddingMode mode) const
     return std::max<int64_t>((count - nFFT_) / hopLength_ + 1, 0);
 }
 
-float AudioMelSpectrogram::logOf(float energy) const
-{
-    return logFloorMode_ == LogFloorMode::additive ? std::log(energy + logFloor_) : std::log(std::max(energy, logFloor_));
-}
-
-void AudioMelSpectrogram::computePowerSpectrum() const
-{
-    if (!fft_) {
-        std::fill(powerSpec_.begin(), powerSpec_.end(), 0.0f);
-        return;
-    }
-    fft_->powerSpectrum(frame_, powerSpec_);
-}
-
-std::vector<float> AudioMelSpectrogram::compute(std::span<const float> audio, PaddingMode mode, int64_t frames,
-    int64_t paddedFrames, float lastSample, bool alwaysPreemphasise, Layout layout) const
-{
-    const int64_t count = static_cast<int64_t>(audio.size());
-    const int64_t pad = mode == PaddingMode::center ? nFFT_ / 2 : 0;
-    const int64_t length = count + 2 * pad;
-    std::vector<float> signal(static_cast<size_t>(length), 0.0f);
-    float* samples = signal.data() + pad;
-    if (!alwaysPreemphasise && preemph_ == 0) {
-        std::copy(audio.begin(), audio.end(), samples);
-    } else {
-        samples[0] = audio[0] - preemph_ * lastSample;
-        for (int64_t i = 1; i < count; ++i)
-            samples[i] = audio[static_cast<size_t>(i)] - preemph_ * audio[static_cast<size_t>(i - 1)];
-    }
-
-    std::vector<float> result(static_cast<size_t>(nMels_ * paddedFrames), 0.0f);
-    const int64_t bins = nFFT_ / 2 + 1;
-    const int64_t offset = (nFFT_ - winLength_) / 2;
-    for (int64_t t = 0; t < frames; ++t) {
-        std::fill(frame_.begin(), frame_.end(), 0.0f);
-        const int64_t start = t * hopLength_ + offset;
-        const int64_t n = std::min(winLength_, length - start);
-        for (int64_t i = 0; i < n; ++i)
-            frame_[static_cast<size_t>(offset + i)] = signal[static_cast<size_t>(start + i)] * hannWindow_[static_cast<size_t>(i)];
-        computePowerSpectrum();
-        for (int64_t m = 0; m < nMels_; ++m) {
-            const float* weights = melFilterbankFlat_.data() + m * bins;
-            float energy = 0;
-            for (int64_t k = 0; k < bins; ++k)
-                energy += weights[k] * powerSpec_[static_cast<size_t>(k)];
-            const size_t at = layout == Layout::melMajor ? static_cast<size_t>(m * paddedFrames + t)
-                                                         : static_cast<size_t>(t * nMels_ + m);
-            result[at] = logOf(energy);
-        }
-    }
-    return result;
-}
-
 AudioMelSpectrogram::Flat AudioMelSpectrogram::computeFlat(std::span<const float> audio, float lastSample) const
 {
     const int64_t frames = frameCount(static_cast<int64_t>(audio.size()), PaddingMode::center);
     if (frames < 1 || audio.empty())
         return {std::vector<float>(static_cast<size_t>(nMels_), 0.0f), 0};
-    return {compute(audio, PaddingMode::center, frames, padded(frames), lastSample, true, Layout::melMajor), frames};
+    return {centred_.compute(audio, frames, platform::LogMelFrontEnd::Layout::bandMajor, padded(frames), lastSample), frames};
 }
 
 AudioMelSpectrogram::FlatTransposed AudioMelSpectrogram::computeFlatTransposed(std::span<const float> audio,
@@ -160,18 +96,17 @@ AudioMelSpectrogram::FlatTransposed AudioMelSpectrogram::computeFlatTransposed(s
     if (frames < 1 || audio.empty())
         return {std::vector<float>(static_cast<size_t>(nMels_), 0.0f), 0, 1};
     const int64_t paddedFrames = padded(frames);
-    return {compute(audio, paddingMode, frames, paddedFrames, lastSample, false, Layout::frameMajor), frames,
+    const auto& frontEnd = paddingMode == PaddingMode::center ? centred_ : prePadded_;
+    return {frontEnd.compute(audio, frames, platform::LogMelFrontEnd::Layout::frameMajor, paddedFrames, lastSample), frames,
         paddedFrames};
 }
 
 std::vector<float> AudioMelSpectrogram::powerSpectrum(std::span<const float> frame) const
 {
     std::vector<float> power(static_cast<size_t>(nFFT_ / 2 + 1), 0.0f);
-    if (!fft_)
-        return power;
     std::vector<float> input(static_cast<size_t>(nFFT_), 0.0f);
     std::copy_n(frame.begin(), std::min(frame.size(), input.size()), input.begin());
-    fft_->powerSpectrum(input, power);
+    platform::RealFFT(static_cast<size_t>(nFFT_)).powerSpectrum(input, power);
     return power;
 }
 
@@ -195,20 +130,12 @@ AudioMelSpectrogram::Batch AudioMelSpectrogram::computeBatch(std::span<const flo
     const int64_t frames = (count - winLength_) / hopLength_ + 1;
     if (frames < 1)
         return {{}, 0};
+    const auto values = batch_.compute(audio, frames);
     Batch batch;
     batch.frames = frames;
-    batch.values.assign(1, std::vector<std::vector<float>>(static_cast<size_t>(nMels_), std::vector<float>(static_cast<size_t>(frames))));
-    for (int64_t t = 0; t < frames; ++t) {
-        std::vector<float> frame(static_cast<size_t>(nFFT_), 0.0f);
-        for (int64_t i = 0; i < winLength_; ++i) {
-            const int64_t at = t * hopLength_ + i;
-            if (at < count)
-                frame[static_cast<size_t>(i)] = audio[static_cast<size_t>(at)] * hannWindow_[static_cast<size_t>(i)];
-        }
-        const auto energies = applyMelFilterbank(powerSpectrum(frame));
-        for (int64_t m = 0; m < nMels_; ++m)
-            batch.values[0][static_cast<size_t>(m)][static_cast<size_t>(t)] = logOf(energies[static_cast<size_t>(m)]);
-    }
+    batch.values.assign(1, std::vector<std::vector<float>>(static_cast<size_t>(nMels_)));
+    for (int64_t m = 0; m < nMels_; ++m)
+        batch.values[0][static_cast<size_t>(m)].assign(values.begin() + m * frames, values.begin() + (m + 1) * frames);
     return batch;
 }
 

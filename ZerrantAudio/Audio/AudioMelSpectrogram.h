@@ -1,22 +1,19 @@
 #pragma once
 
+#include "Platform/DSP/LogMelFrontEnd.h"
+
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
-
-namespace platform {
-class RealFFT;
-}
 
 namespace zerrant {
 
 // Log-mel features of mono float samples: optional pre-emphasis, zero padding,
 // a Hann window centred in each FFT frame, the unscaled power spectrum, a
 // Slaney-scale filterbank with Slaney area normalisation, and a natural log
-// with an added or clamped floor. Window, filterbank and FFT plan are made
-// once; the work buffers are reused, so one instance serves one thread at a time.
+// with an added or clamped floor. Window and filterbank are made once;
+// immutable after that, so compute from any thread.
 class AudioMelSpectrogram {
 public:
     enum class PaddingMode {
@@ -46,13 +43,11 @@ public:
         int64_t frames = 0;
     };
 
-    // winLength ≤ nFFT; a padTo below 1 becomes 1. fMin is 0 and fMax half the rate.
+    // 0 ≤ winLength ≤ nFFT, nFFT and hopLength ≥ 1, nMels ≥ 0 (std::invalid_argument
+    // otherwise); a padTo below 1 becomes 1. fMin is 0 and fMax half the rate.
     AudioMelSpectrogram(int64_t sampleRate = 16000, int64_t nMels = 128, int64_t nFFT = 512, int64_t hopLength = 160,
         int64_t winLength = 400, float preemph = 0.97f, float logFloor = 0x1p-24f, int64_t padTo = 1,
         LogFloorMode logFloorMode = LogFloorMode::additive, bool windowPeriodic = false);
-    ~AudioMelSpectrogram();
-    AudioMelSpectrogram(const AudioMelSpectrogram&) = delete;
-    AudioMelSpectrogram& operator=(const AudioMelSpectrogram&) = delete;
 
     // Centre padding, pre-emphasis always applied. Empty input or no frame:
     // nMels zeros and 0 frames.
@@ -84,34 +79,22 @@ public:
     const std::vector<std::vector<float>>& melFilterbank() const { return melFilterbank_; }
 
 private:
-    enum class Layout {
-        melMajor,
-        frameMajor
-    };
-    std::vector<float> compute(std::span<const float> audio, PaddingMode mode, int64_t frames, int64_t paddedFrames,
-        float lastSample, bool alwaysPreemphasise, Layout layout) const;
     int64_t frameCount(int64_t count, PaddingMode mode) const;
     int64_t padded(int64_t frames) const { return (frames + padTo_ - 1) / padTo_ * padTo_; }
-    float logOf(float energy) const;
-    // The power spectrum of frame_ into powerSpec_ (zeros without an FFT).
-    void computePowerSpectrum() const;
 
     int64_t sampleRate_;
     int64_t nFFT_;
     int64_t hopLength_;
     int64_t winLength_;
-    float preemph_;
-    float logFloor_;
-    LogFloorMode logFloorMode_;
     int64_t nMels_;
     int64_t padTo_;
-    bool windowPeriodic_;
+    // Centre padding, no padding, and the batch's window at the start of its
+    // frame without pre-emphasis.
+    platform::LogMelFrontEnd centred_;
+    platform::LogMelFrontEnd prePadded_;
+    platform::LogMelFrontEnd batch_;
     std::vector<float> hannWindow_;
     std::vector<std::vector<float>> melFilterbank_;
-    std::vector<float> melFilterbankFlat_;
-    std::unique_ptr<platform::RealFFT> fft_;
-    mutable std::vector<float> frame_;
-    mutable std::vector<float> powerSpec_;
 };
 
 } // namespace zerrant

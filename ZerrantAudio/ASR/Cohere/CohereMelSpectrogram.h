@@ -1,23 +1,19 @@
 #pragma once
 
+#include "Platform/DSP/LogMelFrontEnd.h"
+
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
-
-namespace platform {
-class RealFFT;
-}
 
 namespace zerrant {
 
 // The Cohere encoder's log-mel features: pre-emphasis, zero centre padding,
 // a symmetric Hann window centred in a power-of-two FFT, spectral magnitudes
 // raised to magPower, a Slaney filterbank of its own, a guarded natural log
-// and per-feature normalisation over the frames that carry audio. Window,
-// filterbank and FFT plan are made once; calls may come from any thread.
+// and per-feature normalisation over the frames that carry audio. Window and
+// filterbank are made once; calls may come from any thread.
 class CohereMelSpectrogram {
 public:
     struct Config {
@@ -44,14 +40,11 @@ public:
     // samples, std::runtime_error "vDSP.FFT setup failed for n=<size>" when
     // no FFT of the size can be planned.
     explicit CohereMelSpectrogram(Config config);
-    ~CohereMelSpectrogram();
-    CohereMelSpectrogram(const CohereMelSpectrogram&) = delete;
-    CohereMelSpectrogram& operator=(const CohereMelSpectrogram&) = delete;
 
     const Config& config() const { return config_; }
     // The smallest power of two not below winLength.
-    int64_t nFFT() const { return nFFT_; }
-    const std::vector<float>& paddedWindow() const { return paddedWindow_; }
+    int64_t nFFT() const { return frontEnd_.config().fftSize; }
+    const std::vector<float>& paddedWindow() const { return frontEnd_.window(); }
     const std::vector<std::vector<float>>& melFilter() const { return melFilter_; }
 
     Output compute(std::span<const float> audio) const;
@@ -68,12 +61,8 @@ public:
 
 private:
     Config config_;
-    int64_t nFFT_ = 1;
-    std::unique_ptr<platform::RealFFT> fft_;
-    std::vector<float> paddedWindow_;
+    platform::LogMelFrontEnd frontEnd_;
     std::vector<std::vector<float>> melFilter_;
-    // The FFT plan holds its own buffers.
-    mutable std::mutex fftMutex_;
 };
 
 } // namespace zerrant

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "Platform/DSP/LogMelFrontEnd.h"
+
 #include <span>
 #include <vector>
 
 namespace zerrant {
 
 // Whisper-style log-mel features for the Qwen3-ASR audio encoder: 128 HTK mel
-// bins of 400-sample periodic-Hann frames every 160 samples (16 kHz), the
-// spectrum as a direct DFT, log10 floored at 1e-10, clipped to 8 below the
-// maximum and scaled as (x + 4) / 4. The frame count follows the audio:
-// n / 160 frames, the last ones reading zeros past the end.
-//
-// One instance serves one caller at a time (it keeps work buffers).
+// bins of 400-sample periodic-Hann frames every 160 samples (16 kHz), log10
+// floored at 1e-10, clipped to 8 below the maximum and scaled as (x + 4) / 4.
+// The frame count follows the audio: n / 160 frames, the last ones reading
+// zeros past the end. Immutable once made; compute from any thread.
 class WhisperMelSpectrogram {
 public:
     static constexpr int nFFT = 400;
@@ -23,22 +23,14 @@ public:
     WhisperMelSpectrogram();
 
     // 128 rows (mel bins, low to high) of n / 160 values; empty below 160 samples.
-    std::vector<std::vector<float>> compute(std::span<const float> audio);
+    std::vector<std::vector<float>> compute(std::span<const float> audio) const;
 
-    const std::vector<float>& hannWindow() const { return hannWindow_; }
+    const std::vector<float>& hannWindow() const { return frontEnd_.window(); }
     // 128 × 201, row-major.
-    const std::vector<float>& melFilterbank() const { return melFilterbankFlat_; }
+    const std::vector<float>& melFilterbank() const { return frontEnd_.filterbank(); }
 
 private:
-    std::vector<float> hannWindow_;
-    std::vector<float> melFilterbankFlat_;
-    // Cosine rows then sine rows: 402 × 400, so one product gives both parts.
-    std::vector<float> dftTable_;
-    // Work buffers reused between calls.
-    std::vector<float> frames_;
-    std::vector<float> spectrum_;
-    std::vector<float> power_;
-    std::vector<float> mel_;
+    platform::LogMelFrontEnd frontEnd_;
 };
 
 } // namespace zerrant

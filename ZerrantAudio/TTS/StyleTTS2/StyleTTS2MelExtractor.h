@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/DSP/LogMelFrontEnd.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,28 +35,21 @@ public:
     static std::vector<float> makeMelFilterbank(int64_t nMels, int64_t nFFT, int64_t sampleRate, float fMin, float fMax);
     static std::vector<float> reflectPad(std::span<const float> signal, int64_t pad);
 
-    int64_t nFFT() const { return nFFT_; }
-    int64_t winLength() const { return winLength_; }
-    int64_t hopLength() const { return hopLength_; }
-    int64_t nMels() const { return nMels_; }
-    int64_t nFreqBins() const { return nFreqBins_; }
+    int64_t nFFT() const { return frontEnd_.config().fftSize; }
+    int64_t winLength() const { return frontEnd_.config().windowLength; }
+    int64_t hopLength() const { return frontEnd_.config().hopLength; }
+    int64_t nMels() const { return frontEnd_.config().melBands; }
+    int64_t nFreqBins() const { return frontEnd_.binCount(); }
     float mean() const { return mean_; }
     float std() const { return std_; }
-    float logEps() const { return logEps_; }
-    const std::vector<float>& window() const { return window_; }
-    const std::vector<float>& melFilterbankFlat() const { return melFilterbankFlat_; }
+    float logEps() const { return static_cast<float>(frontEnd_.config().floor); }
+    const std::vector<float>& window() const { return frontEnd_.window(); }
+    const std::vector<float>& melFilterbankFlat() const { return frontEnd_.filterbank(); }
 
 private:
-    int64_t nFFT_;
-    int64_t winLength_;
-    int64_t hopLength_;
-    int64_t nMels_;
+    platform::LogMelFrontEnd frontEnd_;
     float mean_;
     float std_;
-    float logEps_;
-    int64_t nFreqBins_;
-    std::vector<float> window_;
-    std::vector<float> melFilterbankFlat_;
 };
 
 } // namespace zerrant
