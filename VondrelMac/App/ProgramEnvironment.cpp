@@ -1,4 +1,4 @@
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 
 #include "Platform/Files/Folders.h"
 #include "Platform/Secrets/SecretServiceKeyStore.h"
@@ -19,70 +19,66 @@
 
 namespace vondrel {
 
-void AppStateEnvironment::completeWithDefaults()
+AppStateEnvironment programEnvironment(AppStateEnvironment given)
 {
-    if (!settings)
-        settings = std::make_shared<SettingsStore>();
-    if (!keyStore)
-        keyStore = std::make_shared<platform::SecretServiceKeyStore>();
-    if (!accountFullName)
-        accountFullName = &AppStateEnvironment::systemAccountFullName;
-    if (!clock)
-        clock = platform::Clock::system();
-    if (!loginItem)
-        loginItem = std::make_shared<LoginItem>(LoginItem::forCurrentUser());
-    if (!libraryFileWrite)
-        libraryFileWrite = LibraryWriter::writeFile;
-    if (!libraryFileRead)
-        libraryFileRead = LibraryFile::read;
-    if (!makeLocalModelManager)
-        makeLocalModelManager = [] { return std::make_shared<LocalModelManager>(); };
-    if (!makeLocalInferenceServer) {
+    if (!given.settings)
+        given.settings = std::make_shared<SettingsStore>();
+    if (!given.keyStore)
+        given.keyStore = std::make_shared<platform::SecretServiceKeyStore>();
+    if (!given.accountFullName)
+        given.accountFullName = &systemAccountFullName;
+    if (!given.clock)
+        given.clock = platform::Clock::system();
+    if (!given.loginItem)
+        given.loginItem = std::make_shared<LoginItem>(LoginItem::forCurrentUser());
+    if (!given.libraryFileWrite)
+        given.libraryFileWrite = LibraryWriter::writeFile;
+    if (!given.libraryFileRead)
+        given.libraryFileRead = LibraryFile::read;
+    if (!given.makeLocalModelManager)
+        given.makeLocalModelManager = [] { return std::make_shared<LocalModelManager>(); };
+    if (!given.makeLocalInferenceServer) {
         // The install reads its settings on a background task, through a
         // settings object of its own.
-        makeLocalInferenceServer = [clock = clock, file = settings->fileName()] {
+        given.makeLocalInferenceServer = [clock = given.clock, file = given.settings->fileName()] {
             LocalInferenceServer::Options options;
             options.clock = clock;
             options.setting = [file](std::string_view key) { return SettingsStore(file).string(key); };
             return std::make_shared<LocalInferenceServer>(std::move(options));
         };
     }
-    if (!makeTranscriptionEngine)
-        makeTranscriptionEngine = [] { return std::make_shared<QuarlekEngine>(); };
-    if (!makeEmbeddingService)
-        makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
-    if (!makeCalendarSource)
-        makeCalendarSource = [settings = settings, clock = clock] { return std::make_shared<IcsCalendarSource>(settings, clock); };
-    if (!urlOpener)
-        urlOpener = std::make_shared<SystemURLOpener>();
-    if (!makeDiarizationEngine)
-        makeDiarizationEngine = [keyStore = keyStore] { return std::make_shared<ZerrantDiarizer>(keyStore); };
-    if (!makeStreamingDiarizer)
-        makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
-    if (!retrievalFolder)
-        retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
-    if (!networkLogFile)
-        networkLogFile = NetworkActivityStore::defaultFile();
-    if (!savePanel)
-        savePanel = std::make_shared<FileDialogSavePanel>();
-    if (!openPanel)
-        openPanel = std::make_shared<FileDialogOpenPanel>();
-    if (!printer)
-        printer = std::make_shared<DialogPrinter>();
-    if (!makeAudioPlayer)
-        makeAudioPlayer = [](const std::filesystem::path& file) { return std::make_unique<QtAudioPlayer>(file); };
+    if (!given.makeTranscriptionEngine)
+        given.makeTranscriptionEngine = [] { return std::make_shared<QuarlekEngine>(); };
+    if (!given.makeEmbeddingService)
+        given.makeEmbeddingService = [](const std::string& source) { return std::make_shared<EmbeddingService>(source); };
+    if (!given.makeCalendarSource)
+        given.makeCalendarSource = [settings = given.settings, clock = given.clock] { return std::make_shared<IcsCalendarSource>(settings, clock); };
+    if (!given.urlOpener)
+        given.urlOpener = std::make_shared<SystemURLOpener>();
+    if (!given.makeDiarizationEngine)
+        given.makeDiarizationEngine = [keyStore = given.keyStore] { return std::make_shared<ZerrantDiarizer>(keyStore); };
+    if (!given.makeStreamingDiarizer)
+        given.makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
+    if (!given.retrievalFolder)
+        given.retrievalFolder = platform::applicationSupportDirectory() / "Vondrel";
+    if (!given.networkLogFile)
+        given.networkLogFile = NetworkActivityStore::defaultFile();
+    if (!given.savePanel)
+        given.savePanel = std::make_shared<FileDialogSavePanel>();
+    if (!given.openPanel)
+        given.openPanel = std::make_shared<FileDialogOpenPanel>();
+    if (!given.printer)
+        given.printer = std::make_shared<DialogPrinter>();
+    if (!given.makeAudioPlayer)
+        given.makeAudioPlayer = [](const std::filesystem::path& file) { return std::make_unique<QtAudioPlayer>(file); };
     // The main window's desktop facilities.
-    if (!fileRevealer)
-        fileRevealer = std::make_shared<DesktopFileRevealer>();
-    if (!makeSystemColorScheme)
-        makeSystemColorScheme = [] { return std::make_unique<SystemColorScheme>(); };
-    if (!detectHardware)
-        detectHardware = &MacHardwareInfo::detect;
-}
-
-std::string AppStateEnvironment::systemAccountFullName()
-{
-    return vondrel::systemAccountFullName();
+    if (!given.fileRevealer)
+        given.fileRevealer = std::make_shared<DesktopFileRevealer>();
+    if (!given.makeSystemColorScheme)
+        given.makeSystemColorScheme = [] { return std::make_unique<SystemColorScheme>(); };
+    if (!given.detectHardware)
+        given.detectHardware = &MacHardwareInfo::detect;
+    return given;
 }
 
 } // namespace vondrel

@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vondrel {
 
@@ -34,10 +36,8 @@ class TranscriptionEngine;
 class SystemColorScheme;
 class LoginItem;
 
-// What the application state is built on. Every member left empty gets the
-// program's own: the user's settings file, the Secret Service, the process
-// environment, the account's full name, the real clock and the services of
-// this build. Tests hand in their own.
+// What the application state is built on, handed in whole: the program's
+// own (App/ProgramEnvironment) or a test's fakes.
 struct AppStateEnvironment {
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<platform::KeyStore> keyStore;
@@ -102,11 +102,9 @@ struct AppStateEnvironment {
     // autostart folder and this program).
     std::shared_ptr<LoginItem> loginItem;
 
-    // Fills every empty member with the program's own.
-    void completeWithDefaults();
-
-    // The full name of this user from the password database (GECOS field).
-    static std::string systemAccountFullName();
+    // The names of the members left empty, in declared order; the state
+    // refuses an environment with any.
+    std::vector<std::string_view> emptyMembers() const;
 };
 
 } // namespace vondrel

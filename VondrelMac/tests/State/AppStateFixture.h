@@ -14,7 +14,7 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppStateAreas.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 #include "VondrelMac/Settings/LoginItem.h"
 
 #include <gtest/gtest.h>
@@ -365,7 +365,10 @@ protected:
         std::filesystem::create_directories(liveFolder());
     }
 
-    std::unique_ptr<AppState> makeState()
+    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(makeEnvironment()); }
+
+    // The test's fakes, and the program's own where the test has none.
+    AppStateEnvironment makeEnvironment()
     {
         AppStateEnvironment environment;
         environment.settings = settings;
@@ -395,7 +398,7 @@ protected:
         environment.soundServer = soundServer;
         environment.makeAudioPlayer = makeAudioPlayer;
         environment.loginItem = std::make_shared<LoginItem>(autostartFolder(), programPath);
-        return std::make_unique<AppState>(std::move(environment));
+        return programEnvironment(std::move(environment));
     }
 
     // Turns the GUI thread's event loop (background steps hop onto it) until
