@@ -8,7 +8,7 @@
 #include "VondrelMac/App/DesktopFileRevealer.h"
 #include "VondrelMac/App/FileDialogOpenPanel.h"
 #include "VondrelMac/App/DialogPrinter.h"
-#include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/Settings/AutostartLoginItem.h"
 #include "VondrelMac/App/FileDialogSavePanel.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
@@ -30,7 +30,7 @@ AppStateEnvironment programEnvironment(AppStateEnvironment given)
     if (!given.clock)
         given.clock = platform::Clock::system();
     if (!given.loginItem)
-        given.loginItem = std::make_shared<LoginItem>(LoginItem::forCurrentUser());
+        given.loginItem = std::make_shared<AutostartLoginItem>(AutostartLoginItem::forCurrentUser());
     if (!given.libraryFileWrite)
         given.libraryFileWrite = LibraryWriter::writeFile;
     if (!given.libraryFileRead)

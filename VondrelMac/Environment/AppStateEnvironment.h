@@ -34,7 +34,7 @@ class URLOpening;
 class DiarizationEngine;
 class TranscriptionEngine;
 class SystemColorScheme;
-class LoginItem;
+class AutostartLoginItem;
 
 // What the application state is built on, handed in whole: the program's
 // own (App/ProgramEnvironment) or a test's fakes.
@@ -100,7 +100,7 @@ struct AppStateEnvironment {
     std::function<MacHardwareInfo()> detectHardware;
     // The autostart entry "Launch at login" writes (default: the user's
     // autostart folder and this program).
-    std::shared_ptr<LoginItem> loginItem;
+    std::shared_ptr<AutostartLoginItem> loginItem;
 
     // The names of the members left empty, in declared order; the state
     // refuses an environment with any.

@@ -15,7 +15,7 @@
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppStateAreas.h"
 #include "VondrelMac/App/ProgramEnvironment.h"
-#include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/Settings/AutostartLoginItem.h"
 
 #include <gtest/gtest.h>
 
@@ -397,7 +397,7 @@ protected:
         environment.printer = printer;
         environment.soundServer = soundServer;
         environment.makeAudioPlayer = makeAudioPlayer;
-        environment.loginItem = std::make_shared<LoginItem>(autostartFolder(), programPath);
+        environment.loginItem = std::make_shared<AutostartLoginItem>(autostartFolder(), programPath);
         return programEnvironment(std::move(environment));
     }
 

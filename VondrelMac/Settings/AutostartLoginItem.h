@@ -9,12 +9,12 @@ namespace vondrel {
 // The desktop's autostart entry that starts the program at log-in:
 // vondrel.desktop in the autostart folder, its Exec line the program's
 // absolute path as one argument.
-class LoginItem {
+class AutostartLoginItem {
 public:
-    LoginItem(std::filesystem::path autostartFolder, std::string programPath);
+    AutostartLoginItem(std::filesystem::path autostartFolder, std::string programPath);
     // $XDG_CONFIG_HOME/autostart (default ~/.config/autostart) and the
     // running program.
-    static LoginItem forCurrentUser();
+    static AutostartLoginItem forCurrentUser();
 
     std::filesystem::path entryFile() const { return autostartFolder_ / "vondrel.desktop"; }
     // The entry's text as it is written.
