@@ -10,6 +10,8 @@
 #include "VondrelMac/App/DialogPrinter.h"
 #include "VondrelMac/Settings/AutostartLoginItem.h"
 #include "VondrelMac/App/FileDialogSavePanel.h"
+#include "VondrelMac/Library/LibraryFile.h"
+#include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Playback/QtAudioPlayer.h"

@@ -21,6 +21,8 @@
 
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
+#include "VondrelMac/Library/LibraryWriter.h"
+#include "VondrelMac/Playback/PlaybackController.h"
 #include <QApplication>
 #include <QThread>
 
