@@ -9,7 +9,7 @@
 #include "VondrelMac/Menus/MenuCommands.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/State/AppStateAreas.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -26,10 +26,10 @@ VondrelMacApp::VondrelMacApp()
 {
 }
 
-VondrelMacApp::VondrelMacApp(AppStateEnvironment environment)
+VondrelMacApp::VondrelMacApp(AppStateEnvironment given)
 {
     QCoreApplication::setApplicationVersion(QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
-    environment.completeWithDefaults();
+    auto environment = programEnvironment(std::move(given));
     auto& settings = *environment.settings;
     updaterViewModel_ = std::make_unique<CheckForUpdatesViewModel>(nullptr);
     updaterViewModel_->setUpdaterController(std::make_unique<Updater>(settings, std::string(version)));

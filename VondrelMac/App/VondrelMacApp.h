@@ -32,7 +32,8 @@ public:
     static constexpr const char* mainWindowUrl = "qrc:/qt/qml/VondrelMac/qml/Main.qml";
 
     VondrelMacApp();
-    explicit VondrelMacApp(AppStateEnvironment environment);
+    // The members `given` leaves empty are the program's own.
+    explicit VondrelMacApp(AppStateEnvironment given);
     ~VondrelMacApp() override;
 
     AppState& appState() { return *appState_; }

@@ -7,7 +7,7 @@
 #include "VondrelMac/Calendar/CalendarListModel.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Environment/QmlForms.h"
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 #include <algorithm>
 

@@ -43,7 +43,7 @@ class CalendarArea : public QObject {
     QML_UNCREATABLE("Reached as AppState.calendar")
     Q_MOC_INCLUDE("VondrelMac/Calendar/CalendarEventListModel.h")
     Q_MOC_INCLUDE("VondrelMac/Calendar/CalendarListModel.h")
-    Q_MOC_INCLUDE("VondrelMac/Popup/MeetingPopupPanel.h")
+    Q_MOC_INCLUDE("VondrelMac/Calendar/MeetingPopupPanel.h")
     Q_PROPERTY(bool calendarAuthorized READ calendarAuthorized NOTIFY calendarAuthorizedChanged)
     // "ask", "pick" or empty.
     Q_PROPERTY(QString calendarBannerPhase READ calendarBannerPhaseText NOTIFY calendarBannerPhaseChanged)

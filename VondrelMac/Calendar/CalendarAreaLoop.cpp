@@ -8,7 +8,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 #include <QPointer>
 

@@ -7,11 +7,11 @@
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
-#include "VondrelMac/Library/LibraryFile.h"
-#include "VondrelMac/Library/LibraryWriter.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
-#include "VondrelMac/Playback/PlaybackController.h"
+#include "VondrelMac/Environment/AudioPlayer.h"
+#include "VondrelMac/Environment/LibraryStorage.h"
+#include "VondrelMac/Environment/LoginItem.h"
 #include "VondrelMac/Environment/OpenPanel.h"
 #include "VondrelMac/Environment/Printer.h"
 #include "VondrelMac/Environment/SavePanel.h"
@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vondrel {
 
@@ -32,12 +34,9 @@ class URLOpening;
 class DiarizationEngine;
 class TranscriptionEngine;
 class SystemColorScheme;
-class LoginItem;
 
-// What the application state is built on. Every member left empty gets the
-// program's own: the user's settings file, the Secret Service, the process
-// environment, the account's full name, the real clock and the services of
-// this build. Tests hand in their own.
+// What the application state is built on, handed in whole: the program's
+// own (App/ProgramEnvironment) or a test's fakes.
 struct AppStateEnvironment {
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<platform::KeyStore> keyStore;
@@ -76,10 +75,10 @@ struct AppStateEnvironment {
     // asked for in tests (indexing loads the embedding model).
     bool retrievalIndexing = false;
     // What writes the library file on the library's writer thread.
-    LibraryWriter::FileWrite libraryFileWrite;
+    LibraryStorage::FileWrite libraryFileWrite;
     // What reads the library file, on a worker thread for a large one (tests
     // hold a load there).
-    LibraryFile::Reader libraryFileRead;
+    LibraryStorage::Reader libraryFileRead;
     // The network activity log's database file.
     std::optional<std::filesystem::path> networkLogFile;
     // Where exports are saved: the desktop's save dialog in the program.
@@ -91,7 +90,7 @@ struct AppStateEnvironment {
     std::shared_ptr<Printer> printer;
     // Opens the meeting page's audio player on a file (default: Qt
     // Multimedia on the default output).
-    PlaybackController::PlayerFactory makeAudioPlayer;
+    AudioPlayerFactory makeAudioPlayer;
     // The main window's desktop facilities: "Show in File Manager", the
     // desktop's colour preference for the System theme (default: the
     // settings portal) and this computer's facts for the first-run picks.
@@ -102,11 +101,9 @@ struct AppStateEnvironment {
     // autostart folder and this program).
     std::shared_ptr<LoginItem> loginItem;
 
-    // Fills every empty member with the program's own.
-    void completeWithDefaults();
-
-    // The full name of this user from the password database (GECOS field).
-    static std::string systemAccountFullName();
+    // The names of the members left empty, in declared order; the state
+    // refuses an environment with any.
+    std::vector<std::string_view> emptyMembers() const;
 };
 
 } // namespace vondrel

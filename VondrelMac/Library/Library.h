@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Concurrency/Task.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Library/LibrarySnapshot.h"
 #include "VondrelMac/Library/LibraryWriter.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Environment/LibraryStorage.h"
+#include "VondrelMac/Records/LibraryContents.h"
 
 #include <filesystem>
 #include <functional>
@@ -46,7 +47,7 @@ void write(const std::filesystem::path& folder, const LibraryContents& contents)
 // it cannot be read or decoded.
 std::optional<LibraryContents> read(const std::filesystem::path& folder);
 // read() or what a test puts in its place.
-using Reader = std::function<std::optional<LibraryContents>(const std::filesystem::path& folder)>;
+using Reader = LibraryStorage::Reader;
 
 // Moves an unreadable library file out of the way, to
 // "vondrel-data.json.unreadable-<UTC time>", so that no save replaces it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 
 #include <memory>
 

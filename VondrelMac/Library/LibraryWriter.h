@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Date.h"
+#include "VondrelMac/Environment/LibraryStorage.h"
 #include "VondrelMac/Library/LibraryEncoder.h"
 #include "VondrelMac/Library/LibrarySnapshot.h"
 
@@ -41,7 +42,7 @@ public:
     };
     // What puts a snapshot into the folder's library file (tests slow it
     // down or make it fail); throws what writeFile throws.
-    using FileWrite = std::function<void(LibraryEncoder&, const LibrarySnapshot&, const std::filesystem::path& folder)>;
+    using FileWrite = LibraryStorage::FileWrite;
 
     // Creates the folder and replaces its library file; the default FileWrite.
     static void writeFile(LibraryEncoder& encoder, const LibrarySnapshot& snapshot, const std::filesystem::path& folder);

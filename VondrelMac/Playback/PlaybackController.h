@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/Playback/AudioPlayer.h"
+#include "VondrelMac/Environment/AudioPlayer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -20,9 +20,7 @@ namespace vondrel {
 // Used on the GUI thread only; the ticker loop runs on a task of its own.
 class PlaybackController {
 public:
-    // Opens a player on a file; throws a std::exception saying why the file
-    // cannot be played.
-    using PlayerFactory = std::function<std::unique_ptr<AudioPlayer>(const std::filesystem::path&)>;
+    using PlayerFactory = AudioPlayerFactory;
 
     // How often the ticker publishes the position.
     static constexpr std::chrono::milliseconds tickInterval{100};

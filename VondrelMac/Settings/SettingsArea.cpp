@@ -7,7 +7,7 @@
 #include "VondrelMac/Environment/QmlForms.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
-#include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/Settings/AutostartLoginItem.h"
 #include "VondrelMac/Settings/MCPSetup.h"
 #include "VondrelMac/Settings/SettingsTab.h"
 

@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <sstream>
+#include <stdexcept>
 
 namespace vondrel {
 
@@ -49,17 +50,17 @@ AppState* AppState::create(QQmlEngine* engine, QJSEngine*)
     return QmlSingletonInstances::instance<AppState>(engine);
 }
 
-AppState::AppState(QObject* parent)
-    : AppState(AppStateEnvironment{}, parent)
-{
-}
-
 AppState::AppState(AppStateEnvironment environment, QObject* parent)
     : QObject(parent)
     , environment_(std::make_unique<AppStateEnvironment>(std::move(environment)))
     , background_(std::make_unique<BackgroundTasks>())
 {
-    environment_->completeWithDefaults();
+    if (const auto empty = environment_->emptyMembers(); !empty.empty()) {
+        std::string names;
+        for (const auto name : empty)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+        throw std::invalid_argument("The application state's environment lacks " + names);
+    }
     makeAreas();
     readSettings();
     auto* minuteTimer = new QTimer(this);

@@ -121,9 +121,9 @@ public:
     template <typename Value>
     using ByRecording = std::map<platform::Uuid, Value>;
 
-    // The program's own environment. No default constructor: QML would make
-    // a state of its own with one rather than ask create().
-    explicit AppState(QObject* parent);
+    // On a complete environment (throws std::invalid_argument naming the
+    // members left empty). No default constructor: QML would make a state
+    // of its own with one rather than ask create().
     explicit AppState(AppStateEnvironment environment, QObject* parent = nullptr);
     ~AppState() override;
 

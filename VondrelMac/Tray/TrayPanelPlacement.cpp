@@ -1,6 +1,6 @@
 #include "VondrelMac/Tray/TrayPanelPlacement.h"
 
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 #include <algorithm>
 

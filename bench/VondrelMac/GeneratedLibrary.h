@@ -4,7 +4,7 @@
 // transcript turns of about 15 words each, typed and AI notes, two named
 // speakers. The same seed gives the same texts.
 
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 
 #include <chrono>
 #include <filesystem>

@@ -23,7 +23,7 @@
 #include "VondrelCore/Retrieval/TextEmbedder.h"
 #include "VondrelCore/Retrieval/VectorStore.h"
 #include "VondrelCore/Settings/SettingsStore.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 #include "VondrelMac/Knowledge/RAGIndexing.h"
 #include "VondrelMac/State/AppStateAreas.h"
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     environment.retrievalFolder = support;
     environment.liveTemporaryFolder = scratch / "live";
     environment.networkLogFile = support / "NetworkActivityLog.store";
-    AppState state(std::move(environment));
+    AppState state(programEnvironment(std::move(environment)));
 
     // The index of a large library, saved once.
     auto start = Clock::now();

@@ -13,7 +13,7 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "VondrelCore/Settings/SettingsStore.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/MeetingPage/MeetingPageModel.h"
 #include "VondrelMac/State/AppStateAreas.h"
@@ -65,7 +65,7 @@ Figures typeInto(const fs::path& scratch, int meetings, int keystrokes)
     environment.retrievalFolder = folder / "support";
     environment.liveTemporaryFolder = folder / "live";
     environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
-    AppState state(std::move(environment));
+    AppState state(programEnvironment(std::move(environment)));
 
     LibraryContents generated = bench::generatedLibrary(meetings, folder / "Recordings");
     LibraryArea& library = state.library();

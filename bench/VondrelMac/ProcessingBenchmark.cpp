@@ -56,7 +56,7 @@
 #include "VondrelCore/Whisper/QuarlekEngine.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/State/AppStateAreas.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -348,7 +348,7 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
     environment.liveTemporaryFolder = scratch / "live";
     environment.networkLogFile = scratch / "support" / "NetworkActivityLog.store";
     fs::create_directories(scratch / "live");
-    return environment;
+    return programEnvironment(std::move(environment));
 }
 
 // Each stage's wall time, the prediction time inside it and the share of it

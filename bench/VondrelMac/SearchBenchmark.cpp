@@ -20,7 +20,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Settings/SettingsStore.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 #include "VondrelMac/Knowledge/SearchResultListModel.h"
 #include "VondrelMac/Records/SearchResult.h"
 #include "VondrelMac/State/AppStateAreas.h"
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     environment.accountFullName = [] { return std::string("Dana Scully"); };
     environment.liveTemporaryFolder = scratch / "live";
     environment.networkLogFile = scratch / "support" / "NetworkActivityLog.store";
-    AppState state(std::move(environment));
+    AppState state(programEnvironment(std::move(environment)));
 
     // The library.
     const std::string query = "Migration plan";

@@ -1,5 +1,5 @@
 #include "VondrelMac/Calendar/MeetingLabels.h"
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 #include "Platform/Concurrency/ManualClock.h"
 #include "Platform/Values/Date.h"

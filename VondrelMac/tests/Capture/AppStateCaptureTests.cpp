@@ -1,4 +1,5 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 
 #include "Platform/Audio/AudioCaptureStream.h"
 #include "Platform/Audio/AudioFile.h"
@@ -39,7 +40,7 @@ protected:
         environment.makeLocalInferenceServer = [] { return std::make_shared<test::FakeServer>(); };
         environment.makeTranscriptionEngine = [] { return std::make_shared<test::FakeWhisper>(); };
         environment.soundServer = options_;
-        state = std::make_unique<AppState>(std::move(environment));
+        state = std::make_unique<AppState>(programEnvironment(std::move(environment)));
     }
 
     void TearDown() override

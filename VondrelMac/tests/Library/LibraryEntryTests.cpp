@@ -2,6 +2,7 @@
 
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/Library/LibraryFile.h"
+#include "VondrelMac/Library/LibraryWriter.h"
 
 #include <condition_variable>
 #include <mutex>

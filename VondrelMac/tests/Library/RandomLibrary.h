@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Values/Date.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 
 #include <cmath>
 #include <filesystem>

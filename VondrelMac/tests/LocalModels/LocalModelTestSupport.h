@@ -5,6 +5,7 @@
 // fake llama-server executable, and the application state over them.
 
 #include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 
 #include "Platform/Archive/Testing/ZipWriter.h"
 #include "Platform/Crypto/Sha256.h"
@@ -276,7 +277,7 @@ protected:
         };
         environment.makeTranscriptionEngine = [this] { return whisper; };
         environment.retrievalFolder = folder / "support";
-        return std::make_unique<AppState>(std::move(environment));
+        return std::make_unique<AppState>(programEnvironment(std::move(environment)));
     }
 
     FreshDataFolder data;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/Playback/AudioPlayer.h"
+#include "VondrelMac/Environment/AudioPlayer.h"
 
 #include <filesystem>
 #include <memory>

@@ -6,6 +6,7 @@
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelMac/Playback/QtAudioPlayer.h"
+#include "VondrelMac/Playback/PlaybackController.h"
 
 #include <algorithm>
 #include <mutex>

@@ -7,7 +7,7 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/tests/AI/CloudStandIn.h"
 #include "VondrelMac/App/MenuBarExtra.h"
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 #include "VondrelMac/Tray/MenuBarModel.h"
 
 #include <QSystemTrayIcon>

@@ -1,7 +1,7 @@
 #include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "VondrelMac/Environment/DialogPrinter.h"
+#include "VondrelMac/App/DialogPrinter.h"
 #include "VondrelMac/Environment/Printer.h"
 #include "VondrelMac/Share/ShareExporter.h"
 #include "VondrelMac/Share/SummaryDocument.h"

@@ -1,6 +1,6 @@
 #include "VondrelMac/tests/State/CalendarTestSupport.h"
 
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 using namespace vondrel;
 using namespace vondrel::test;

@@ -14,13 +14,15 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppStateAreas.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
+#include "VondrelMac/Settings/AutostartLoginItem.h"
 
 #include <gtest/gtest.h>
 
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
+#include "VondrelMac/Library/LibraryWriter.h"
+#include "VondrelMac/Playback/PlaybackController.h"
 #include <QApplication>
 #include <QThread>
 
@@ -365,7 +367,10 @@ protected:
         std::filesystem::create_directories(liveFolder());
     }
 
-    std::unique_ptr<AppState> makeState()
+    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(makeEnvironment()); }
+
+    // The test's fakes, and the program's own where the test has none.
+    AppStateEnvironment makeEnvironment()
     {
         AppStateEnvironment environment;
         environment.settings = settings;
@@ -394,8 +399,8 @@ protected:
         environment.printer = printer;
         environment.soundServer = soundServer;
         environment.makeAudioPlayer = makeAudioPlayer;
-        environment.loginItem = std::make_shared<LoginItem>(autostartFolder(), programPath);
-        return std::make_unique<AppState>(std::move(environment));
+        environment.loginItem = std::make_shared<AutostartLoginItem>(autostartFolder(), programPath);
+        return programEnvironment(std::move(environment));
     }
 
     // Turns the GUI thread's event loop (background steps hop onto it) until

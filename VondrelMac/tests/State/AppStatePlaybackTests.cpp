@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/Playback/FakeAudioPlayer.h"
 #include "VondrelMac/tests/State/AppStateFixture.h"
+#include "VondrelMac/Playback/PlaybackController.h"
 
 using namespace vondrel;
 using namespace vondrel::test;

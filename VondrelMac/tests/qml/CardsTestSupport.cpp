@@ -10,7 +10,7 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Calendar/CalendarArea.h"
-#include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/App/ProgramEnvironment.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/State/AppState.h"
@@ -129,7 +129,7 @@ std::unique_ptr<AppState> CardsTestSupport::makeState(std::shared_ptr<platform::
     environment.networkLogFile = root / "support" / "NetworkActivityLog.store";
     environment.liveTemporaryFolder = root / "live";
     fs::create_directories(root / "live");
-    return std::make_unique<AppState>(std::move(environment));
+    return std::make_unique<AppState>(programEnvironment(std::move(environment)));
 }
 
 // ---- Calendars --------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "Platform/Values/Json.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/State/AppState.h"

@@ -2,7 +2,7 @@
 
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Onboarding/OnboardingArea.h"

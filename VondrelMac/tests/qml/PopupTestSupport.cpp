@@ -1,7 +1,7 @@
 #include "VondrelMac/tests/qml/PopupTestSupport.h"
 
 #include "Platform/Concurrency/ManualClock.h"
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 #include <chrono>
 

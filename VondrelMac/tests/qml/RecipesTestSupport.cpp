@@ -2,7 +2,7 @@
 
 #include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/State/AppState.h"
 

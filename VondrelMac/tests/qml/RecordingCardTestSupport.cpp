@@ -3,7 +3,7 @@
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"

@@ -5,7 +5,7 @@
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/Sheets/SheetsArea.h"

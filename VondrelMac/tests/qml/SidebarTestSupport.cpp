@@ -2,7 +2,7 @@
 
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Library/LibraryArea.h"
-#include "VondrelMac/Library/LibraryContents.h"
+#include "VondrelMac/Records/LibraryContents.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"

@@ -7,7 +7,7 @@
 #include "VondrelCore/tests/AI/CloudStandIn.h"
 #include "VondrelMac/AI/AIArea.h"
 #include "VondrelMac/Calendar/CalendarArea.h"
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 #include "VondrelMac/State/AppState.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VondrelMac/Environment/LoginItem.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,12 +11,12 @@ namespace vondrel {
 // The desktop's autostart entry that starts the program at log-in:
 // vondrel.desktop in the autostart folder, its Exec line the program's
 // absolute path as one argument.
-class LoginItem {
+class AutostartLoginItem : public LoginItem {
 public:
-    LoginItem(std::filesystem::path autostartFolder, std::string programPath);
+    AutostartLoginItem(std::filesystem::path autostartFolder, std::string programPath);
     // $XDG_CONFIG_HOME/autostart (default ~/.config/autostart) and the
     // running program.
-    static LoginItem forCurrentUser();
+    static AutostartLoginItem forCurrentUser();
 
     std::filesystem::path entryFile() const { return autostartFolder_ / "vondrel.desktop"; }
     // The entry's text as it is written.
@@ -22,7 +24,7 @@ public:
     // Brings the entry in line with `enabled`: written atomically when it is
     // missing or differs (a moved program leaves a stale Exec line), removed
     // when off. Why that failed, or nothing.
-    std::optional<std::string> apply(bool enabled) const;
+    std::optional<std::string> apply(bool enabled) const override;
 
     // `argument` quoted for an Exec line: in double quotes with `"`, `` ` ``,
     // `$` and `\` escaped and "%" doubled, then escaped as every string

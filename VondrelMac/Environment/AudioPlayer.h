@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace vondrel {
 
@@ -26,5 +28,9 @@ public:
     // False once paused, stopped or played to the end.
     virtual bool isPlaying() const = 0;
 };
+
+// Opens a player on a file; throws a std::exception saying why the file
+// cannot be played.
+using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>(const std::filesystem::path&)>;
 
 } // namespace vondrel

@@ -1,4 +1,4 @@
-#include "VondrelMac/Environment/DesktopFileRevealer.h"
+#include "VondrelMac/App/DesktopFileRevealer.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

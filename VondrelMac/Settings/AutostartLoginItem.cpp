@@ -1,4 +1,4 @@
-#include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/Settings/AutostartLoginItem.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/Folders.h"
@@ -13,13 +13,13 @@ namespace vondrel {
 
 namespace fs = std::filesystem;
 
-LoginItem::LoginItem(fs::path autostartFolder, std::string programPath)
+AutostartLoginItem::AutostartLoginItem(fs::path autostartFolder, std::string programPath)
     : autostartFolder_(std::move(autostartFolder))
     , programPath_(std::move(programPath))
 {
 }
 
-LoginItem LoginItem::forCurrentUser()
+AutostartLoginItem AutostartLoginItem::forCurrentUser()
 {
     fs::path config;
     // A relative XDG_CONFIG_HOME is to be ignored, as desktops do.
@@ -27,10 +27,10 @@ LoginItem LoginItem::forCurrentUser()
         config = value;
     else
         config = platform::homeDirectory() / ".config";
-    return LoginItem(config / "autostart", QCoreApplication::applicationFilePath().toStdString());
+    return AutostartLoginItem(config / "autostart", QCoreApplication::applicationFilePath().toStdString());
 }
 
-std::string LoginItem::execArgument(const std::string& argument)
+std::string AutostartLoginItem::execArgument(const std::string& argument)
 {
     // The quoting rule of Exec arguments...
     std::string quoted = "\"";
@@ -56,7 +56,7 @@ std::string LoginItem::execArgument(const std::string& argument)
     return value;
 }
 
-std::string LoginItem::entryText() const
+std::string AutostartLoginItem::entryText() const
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
@@ -67,7 +67,7 @@ std::string LoginItem::entryText() const
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-std::optional<std::string> LoginItem::apply(bool enabled) const
+std::optional<std::string> AutostartLoginItem::apply(bool enabled) const
 {
     std::error_code error;
     if (!enabled) {

@@ -1,4 +1,4 @@
-#include "VondrelMac/Environment/DialogPrinter.h"
+#include "VondrelMac/App/DialogPrinter.h"
 
 #include "VondrelMac/Knowledge/MeetingPDF.h"
 

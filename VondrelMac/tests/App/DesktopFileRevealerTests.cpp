@@ -1,5 +1,5 @@
 #include "VondrelCore/Testing/TestApplication.h"
-#include "VondrelMac/Environment/DesktopFileRevealer.h"
+#include "VondrelMac/App/DesktopFileRevealer.h"
 
 #include <gtest/gtest.h>
 

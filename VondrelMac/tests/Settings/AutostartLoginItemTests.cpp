@@ -1,4 +1,4 @@
-#include "VondrelMac/Settings/LoginItem.h"
+#include "VondrelMac/Settings/AutostartLoginItem.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -74,23 +74,23 @@ std::vector<std::string> execArguments(const std::string& entry)
 
 } // namespace
 
-TEST(LoginItem, TheProgramPathIsOneArgumentOfTheExecLine)
+TEST(AutostartLoginItem, TheProgramPathIsOneArgumentOfTheExecLine)
 {
     platform::TemporaryFolder scratch;
     for (const std::string program : {"/opt/vondrel/bin/vondrel", "/opt/my apps/vondrel", "/opt/say \"hi\"/vondrel",
              "/opt/$HOME/vondrel", "/opt/100%/vondrel", "/opt/%f/vondrel", "/opt/back\\slash/vondrel",
              "/opt/`id`/it's; vondrel", "/opt/tab\there/vondrel"}) {
-        const LoginItem item(scratch / "autostart", program);
+        const AutostartLoginItem item(scratch / "autostart", program);
         ASSERT_FALSE(item.apply(true)) << program;
         EXPECT_EQ(execArguments(platform::readFile(item.entryFile())), std::vector<std::string>{program});
     }
 }
 
-TEST(LoginItem, OffRemovesTheEntryAndOnRepairsAStaleOne)
+TEST(AutostartLoginItem, OffRemovesTheEntryAndOnRepairsAStaleOne)
 {
     platform::TemporaryFolder scratch;
-    const LoginItem moved(scratch / "autostart", "/old/place/vondrel");
-    const LoginItem item(scratch / "autostart", "/new/place/vondrel");
+    const AutostartLoginItem moved(scratch / "autostart", "/old/place/vondrel");
+    const AutostartLoginItem item(scratch / "autostart", "/new/place/vondrel");
     ASSERT_FALSE(moved.apply(true));
     ASSERT_FALSE(item.apply(true));
     EXPECT_EQ(execArguments(platform::readFile(item.entryFile())), std::vector<std::string>{"/new/place/vondrel"});
@@ -99,12 +99,12 @@ TEST(LoginItem, OffRemovesTheEntryAndOnRepairsAStaleOne)
     EXPECT_FALSE(item.apply(false)) << "no entry is what off asks for";
 
     platform::writeFileAtomically(scratch / "blocked", "a file where the folder goes");
-    const LoginItem blocked(scratch / "blocked", "/new/place/vondrel");
+    const AutostartLoginItem blocked(scratch / "blocked", "/new/place/vondrel");
     EXPECT_TRUE(blocked.apply(true));
     EXPECT_FALSE(blocked.apply(false));
 
     for (const char* unknown : {"", "vondrel"}) {
-        EXPECT_TRUE(LoginItem(scratch / "autostart", unknown).apply(true)) << unknown;
+        EXPECT_TRUE(AutostartLoginItem(scratch / "autostart", unknown).apply(true)) << unknown;
         EXPECT_FALSE(fs::exists(item.entryFile()));
     }
 }

@@ -1,4 +1,4 @@
-#include "VondrelMac/Environment/FileDialogSavePanel.h"
+#include "VondrelMac/App/FileDialogSavePanel.h"
 
 #include <QFileDialog>
 

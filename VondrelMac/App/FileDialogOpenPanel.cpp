@@ -1,4 +1,4 @@
-#include "VondrelMac/Environment/FileDialogOpenPanel.h"
+#include "VondrelMac/App/FileDialogOpenPanel.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

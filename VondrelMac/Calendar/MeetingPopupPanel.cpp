@@ -1,4 +1,4 @@
-#include "VondrelMac/Popup/MeetingPopupPanel.h"
+#include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "VondrelMac/Calendar/MeetingLabels.h"

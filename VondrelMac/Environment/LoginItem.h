@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vondrel {
+
+// The entry that starts the program when the user logs in, which "Launch at
+// login" turns on and off.
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+
+    // Brings the entry in line with `enabled`. Why that failed, or nothing.
+    virtual std::optional<std::string> apply(bool enabled) const = 0;
+};
+
+} // namespace vondrel
