@@ -99,14 +99,55 @@ void requireUsableStatus(const HttpResponse& response, const HubRepo& repo, cons
     switch (response.status) {
     case 401:
     case 403:
-        throw HubError(HubError::Kind::authorizationRequired, "Access to " + repo.id + " on the Hub needs a valid access token.", response.status);
+        throw HubError(HubError::Kind::authorizationRequired, "Access to " + repo.id + " on the Hub needs a valid access token.", response.status,
+            response.body);
     case 404:
-        throw HubError(HubError::Kind::notFound, subject + " was not found on the Hub.", response.status);
+        throw HubError(HubError::Kind::notFound, subject + " was not found on the Hub.", response.status, response.body);
     case 429:
-        throw HubError(HubError::Kind::rateLimited, "The Hub is limiting requests; try again later.", response.status);
+        throw HubError(HubError::Kind::rateLimited, "The Hub is limiting requests; try again later.", response.status, response.body);
     default:
         throw HubError(HubError::Kind::unexpectedStatus,
-            "The Hub answered with status " + std::to_string(response.status) + " for " + subject + ".", response.status);
+            "The Hub answered with status " + std::to_string(response.status) + " for " + subject + ".", response.status, response.body);
+    }
+}
+
+void requireSafePath(const HubRepo& repo, const std::string& path)
+{
+    if (!isSafeRepoPath(path))
+        throw HubError(HubError::Kind::unsafeFilePath, "The Hub listed a file of " + repo.id + " at an unsafe path: \"" + path + "\".", 0, path);
+}
+
+bool isLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
+
+constexpr int maxRedirects = 10;
+
+// Where a redirect answer sends the request next, if anywhere.
+std::optional<std::string> redirectTarget(const HttpResponse& response, const std::string& from)
+{
+    if (response.status != 301 && response.status != 302 && response.status != 303 && response.status != 307 && response.status != 308)
+        return std::nullopt;
+    const auto location = response.headers.value("Location");
+    if (!location || location->empty())
+        return std::nullopt;
+    if (Url::parse(*location))
+        return *location;
+    const auto origin = Url::parse(from);
+    if (!origin || location->front() != '/')
+        return std::nullopt;
+    const bool ipv6 = origin->host.find(':') != std::string::npos;
+    return origin->scheme + "://" + (ipv6 ? "[" + origin->host + "]" : origin->host) + ":" + std::to_string(origin->port) + *location;
+}
+
+// Performs one hop after another, each hop's request made afresh for its URL.
+template <typename MakeRequest, typename Perform>
+HttpResponse followingRedirects(std::string url, const MakeRequest& makeRequest, const Perform& perform)
+{
+    for (int hop = 0;; ++hop) {
+        HttpResponse response = perform(makeRequest(url));
+        const auto next = redirectTarget(response, url);
+        if (!next || hop >= maxRedirects)
+            return response;
+        url = *next;
     }
 }
 
@@ -133,6 +174,8 @@ HubClient::HubClient(Options options)
     , endpoint_(std::move(options.endpoint))
     , useBackgroundSession_(options.useBackgroundSession)
     , http_(options.http ? std::move(options.http) : HttpClient::shared())
+    , timeout_(options.timeout)
+    , totalTimeout_(options.totalTimeout)
 {
     while (!endpoint_.empty() && endpoint_.back() == '/')
         endpoint_.pop_back();
@@ -170,12 +213,36 @@ fs::path HubClient::metadataPath(const HubRepo& repo, const std::string& path) c
     return file.parent_path() / (".vondrel-record-" + sha256Hex(name) + ".json");
 }
 
+bool HubClient::mayCarryToken(const std::string& url) const
+{
+    const auto target = Url::parse(url);
+    const auto hub = Url::parse(endpoint_);
+    if (!target || !hub || target->host != hub->host || target->port != hub->port)
+        return false;
+    return target->scheme == "https" || isLoopback(target->host);
+}
+
 HttpRequest HubClient::request(std::string url) const
 {
     HttpRequest request = HttpRequest::get(std::move(url));
-    if (token_)
+    request.timeout = timeout_;
+    request.totalTimeout = totalTimeout_;
+    request.followRedirects = false;
+    if (token_ && mayCarryToken(request.url))
         request.headers.set("Authorization", "Bearer " + *token_);
     return request;
+}
+
+HttpResponse HubClient::fetch(const std::string& url) const
+{
+    return followingRedirects(url, [this](const std::string& hop) { return request(hop); },
+        [this](const HttpRequest& hop) { return http_->send(hop); });
+}
+
+HttpResponse HubClient::download(const std::string& url, const fs::path& destination, const DownloadOptions& options) const
+{
+    return followingRedirects(url, [this](const std::string& hop) { return request(hop); },
+        [&](const HttpRequest& hop) { return http_->download(hop, destination, options); });
 }
 
 std::string HubClient::fileUrl(const HubRepo& repo, const std::string& path, const std::string& revision) const
@@ -193,19 +260,41 @@ HubModelInfo HubClient::modelInfo(const HubRepo& repo, const std::string& revisi
     const std::string url = endpoint_ + "/api/" + std::string(folderName(repo.type)) + "/" + repo.id + "/revision/" + percentEncode(revision)
         + "?blobs=true";
     logger().debug("Listing ", repo.description(), " at ", revision);
-    const HttpResponse response = http_->send(request(url));
+    const HttpResponse response = fetch(url);
     requireUsableStatus(response, repo, "");
 
     HubModelInfo info;
     try {
         info = HubModelInfo::fromJson(response.json());
     } catch (const JsonError& error) {
-        throw HubError(HubError::Kind::invalidResponse, "The Hub's listing of " + repo.id + " could not be read: " + error.what());
+        throw HubError(HubError::Kind::invalidResponse, "The Hub's listing of " + repo.id + " could not be read: " + error.what(), 0, response.body);
     }
     for (const auto& sibling : info.siblings)
-        if (!isSafeRepoPath(sibling.path))
-            throw HubError(HubError::Kind::unsafeFilePath, "The Hub listed a file of " + repo.id + " at an unsafe path: \"" + sibling.path + "\".");
+        requireSafePath(repo, sibling.path);
     return info;
+}
+
+std::vector<HubTreeEntry> HubClient::listTree(const HubRepo& repo, const std::string& folder, const std::string& revision) const
+{
+    localRepoLocation(repo); // refuses an unusable identifier before anything is sent
+    std::string url = endpoint_ + "/api/" + std::string(folderName(repo.type)) + "/" + repo.id + "/tree/" + percentEncode(revision);
+    if (!folder.empty())
+        url.append("/").append(percentEncodePath(folder));
+    logger().debug("Listing ", folder.empty() ? "the root" : folder, " of ", repo.description(), " at ", revision);
+    const HttpResponse response = fetch(url);
+    requireUsableStatus(response, repo, folder);
+
+    std::vector<HubTreeEntry> entries;
+    try {
+        entries = HubTreeEntry::listFromJson(response.json());
+    } catch (const JsonError& error) {
+        throw HubError(HubError::Kind::invalidResponse,
+            "The Hub's listing of " + (folder.empty() ? repo.id : folder + " in " + repo.id) + " could not be read: " + error.what(),
+            0, response.body);
+    }
+    for (const auto& entry : entries)
+        requireSafePath(repo, entry.path);
+    return entries;
 }
 
 std::vector<std::string> HubClient::getFilenames(const HubRepo& repo, const std::string& revision, const std::vector<std::string>& globs) const
@@ -235,7 +324,8 @@ fs::path HubClient::snapshot(const HubRepo& repo, const std::string& revision, c
         const fs::path destination = (folder / sibling.path).lexically_normal();
         const fs::path inside = destination.lexically_relative(folder);
         if (inside.empty() || *inside.begin() == "..")
-            throw HubError(HubError::Kind::unsafeFilePath, "The Hub listed a file of " + repo.id + " at an unsafe path: \"" + sibling.path + "\".");
+            throw HubError(HubError::Kind::unsafeFilePath, "The Hub listed a file of " + repo.id + " at an unsafe path: \"" + sibling.path + "\".", 0,
+                sibling.path);
         files.push_back({&sibling, destination});
     }
 
@@ -289,7 +379,7 @@ fs::path HubClient::snapshot(const HubRepo& repo, const std::string& revision, c
             state.currentFile = sibling.path;
             DownloadOptions options;
             options.progress = [&](const DownloadProgress& bytes) { report(bytes.bytesReceived); };
-            const HttpResponse response = http_->download(request(fileUrl(repo, sibling.path, revision)), file.destination, options);
+            const HttpResponse response = download(fileUrl(repo, sibling.path, revision), file.destination, options);
             requireUsableStatus(response, repo, sibling.path);
             if (print) {
                 Json stored = Json::object();

@@ -3,8 +3,10 @@
 #include "Platform/Hub/HubModelInfo.h"
 #include "Platform/Hub/HubProgress.h"
 #include "Platform/Hub/HubRepo.h"
+#include "Platform/Hub/HubTreeEntry.h"
 #include "Platform/Net/HttpClient.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +29,10 @@ bool isSafeRepoPath(std::string_view path);
 // "datasets" and "spaces"), each file at its repository path. A complete
 // local copy needs no network; looking remotely is the caller's choice.
 //
+// Every request goes out one hop at a time: redirects are followed here, so
+// the token reaches the endpoint's own host and port alone, and each hop
+// passes the program's request hook (its network log and offline refusal).
+//
 // Every operation blocks, honours the current task's cancellation and throws
 // HubError for answers it cannot use, HttpError when no answer comes,
 // FileError when the local copy cannot be written.
@@ -37,14 +43,19 @@ public:
     struct Options {
         // Where repositories are copied to; defaultDownloadBase() when unset.
         std::optional<std::filesystem::path> downloadBase;
-        // Sent as a bearer token to the endpoint's host (never onward to
-        // another host a download is redirected to); empty counts as none.
+        // Sent as a bearer token to the endpoint's host and port, over https
+        // or to a loopback address (never onward to another host a download
+        // is redirected to); empty counts as none.
         std::optional<std::string> token;
         std::string endpoint = std::string(defaultHubEndpoint);
         // Accepted for the callers' sake; downloads here always run in the
         // calling task.
         bool useBackgroundSession = false;
         std::shared_ptr<const HttpClient> http; // HttpClient::shared() when null
+        // Each request fails when no byte moves for this long, and when set
+        // once the whole exchange has taken this long.
+        std::chrono::milliseconds timeout = std::chrono::seconds(60);
+        std::optional<std::chrono::milliseconds> totalTimeout;
     };
 
     HubClient();
@@ -79,11 +90,26 @@ public:
     std::filesystem::path snapshot(const HubRepo& repo, const std::string& revision = "main",
         const std::vector<std::string>& globs = {}, const ProgressHandler& progress = {}) const;
 
+    // The entries of one folder of the repository (its root when `folder` is
+    // empty) at a revision, in the Hub's order; folders are not descended
+    // into. Every listed path must be safe (HubError unsafeFilePath).
+    std::vector<HubTreeEntry> listTree(const HubRepo& repo, const std::string& folder = {}, const std::string& revision = "main") const;
+
     // The URL of one file's content at a revision.
     std::string fileUrl(const HubRepo& repo, const std::string& path, const std::string& revision = "main") const;
 
+    // One GET of a Hub URL, redirects followed (at most 10 hops; the last
+    // answer is returned when they go on), the answer whatever its status.
+    HttpResponse fetch(const std::string& url) const;
+    // The same as a download into `destination` (see HttpClient::download:
+    // only a successful final answer is put in place).
+    HttpResponse download(const std::string& url, const std::filesystem::path& destination, const DownloadOptions& options = {}) const;
+
 private:
+    // One hop's request: the token only where it may go, redirects left to
+    // the caller.
     HttpRequest request(std::string url) const;
+    bool mayCarryToken(const std::string& url) const;
     std::filesystem::path metadataPath(const HubRepo& repo, const std::string& path) const;
 
     std::filesystem::path downloadBase_;
@@ -91,6 +117,8 @@ private:
     std::string endpoint_;
     bool useBackgroundSession_;
     std::shared_ptr<const HttpClient> http_;
+    std::chrono::milliseconds timeout_;
+    std::optional<std::chrono::milliseconds> totalTimeout_;
 };
 
 } // namespace platform

@@ -19,20 +19,25 @@ public:
         invalidResponse, // a listing that is not what the Hub sends
     };
 
-    HubError(Kind kind, std::string message, int status = 0)
+    HubError(Kind kind, std::string message, int status = 0, std::string detail = {})
         : std::runtime_error(std::move(message))
         , kind_(kind)
         , status_(status)
+        , detail_(std::move(detail))
     {
     }
 
     Kind kind() const { return kind_; }
     // The HTTP status behind the error; 0 when none.
     int status() const { return status_; }
+    // For callers that name more than the message does: the path as listed
+    // (unsafeFilePath), else the start of the answer's body.
+    const std::string& detail() const { return detail_; }
 
 private:
     Kind kind_;
     int status_;
+    std::string detail_;
 };
 
 } // namespace platform

@@ -37,12 +37,15 @@ void HuggingFaceAPI::setToken(std::optional<std::string> token)
 
 std::vector<HuggingFaceAPI::ModelFile> HuggingFaceAPI::fetchGGUFFiles(const std::string& repoID) const
 {
-    platform::HttpRequest request = platform::HttpRequest::get(hubBase_ + "api/models/" + repoID);
-    request.timeout = std::chrono::seconds(30);
-    request.totalTimeout = std::chrono::seconds(30);
-    if (const auto bearer = token())
-        request.headers.set("Authorization", "Bearer " + *bearer);
-    const platform::HttpResponse response = http_->send(request);
+    // The listing of one repository, whatever the revision: no path of the
+    // Hub client's own, only its way of sending.
+    const platform::HubClient hub({.downloadBase = std::filesystem::path(),
+        .token = token(),
+        .endpoint = hubBase_,
+        .http = http_,
+        .timeout = std::chrono::seconds(30),
+        .totalTimeout = std::chrono::seconds(30)});
+    const platform::HttpResponse response = hub.fetch(hubBase_ + "api/models/" + repoID);
     if (response.status == 404)
         throw HuggingFaceAPIError::modelNotFound(repoID);
     if (!response.isSuccess())

@@ -363,15 +363,10 @@ void LocalModelManager::followDownloads()
     follow();
     connect(downloadManager_.get(), &ModelDownloadManager::activeDownloadsChanged, this, follow);
 
-    downloadCompletionObserver_ = connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
-        [this](const QString& name, const QVariantMap& userInfo) {
-            if (name != QLatin1String(ModelDownloadManager::downloadCompletedNotification))
-                return;
-            const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
-            if (modelID.typeId() != QMetaType::QString)
-                return;
-            setDownloadFailure(modelID.toString().toStdString(), std::nullopt);
-            setDownloadState(modelID.toString().toStdString(), ModelDownloadState::downloaded());
+    downloadCompletionObserver_ = connect(downloadManager_.get(), &ModelDownloadManager::downloadCompleted, this,
+        [this](const std::string& modelID, const std::filesystem::path&) {
+            setDownloadFailure(modelID, std::nullopt);
+            setDownloadState(modelID, ModelDownloadState::downloaded());
             saveState();
             refreshHardwareInfo();
         });

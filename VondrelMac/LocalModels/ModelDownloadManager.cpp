@@ -5,11 +5,9 @@
 #include "Platform/Files/Folders.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/Url.h"
-#include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/LocalModels/MacHardwareInfo.h"
 
-#include <QVariantMap>
 
 #include <algorithm>
 #include <cerrno>
@@ -376,9 +374,7 @@ void ModelDownloadManager::completed(const std::string& modelID, const fs::path&
         downloadTasks_.erase(it);
     }
     speedTracker_.erase(modelID);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(downloadCompletedNotification),
-        {{QStringLiteral("modelID"), QString::fromStdString(modelID)},
-            {QStringLiteral("filePath"), QString::fromStdString(file.string())}});
+    emit downloadCompleted(modelID, file);
 }
 
 } // namespace vondrel

@@ -27,14 +27,12 @@ namespace vondrel {
 // transfer keeps what arrived when it fails or is cancelled, and the next
 // start of the model continues from there. A file is put in place only
 // after its status, size and GGUF magic have been checked; then
-// downloadCompletedNotification is posted with "modelID" and "filePath".
-// Every failure shows only in the model's record.
+// downloadCompleted is emitted. Every failure shows only in the model's
+// record.
 class ModelDownloadManager : public QObject {
     Q_OBJECT
 public:
     using Download = ModelDownload;
-
-    static constexpr const char* downloadCompletedNotification = "Vondrel.modelDownloadCompleted";
 
     struct Options {
         // A client of its own (2 connections per host) when null.
@@ -74,6 +72,8 @@ public:
 
 signals:
     void activeDownloadsChanged();
+    // The model's file is in place at `file`; its record already says so.
+    void downloadCompleted(const std::string& modelID, const std::filesystem::path& file);
 
 private:
     struct Transfer {

@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/Sleep.h"
 #include "Platform/Files/Folders.h"
 #include "Platform/Hub/HubClient.h"
+#include "Platform/Hub/HubError.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/Net/Url.h"
 #include "Platform/Values/Json.h"
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto requestTimeout = std::chrono::seconds(1800);
-constexpr int maxRedirects = 10;
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view text, std::string_view suffix)
@@ -37,107 +37,68 @@ bool endsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool isLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
-
-// The token goes to the registry's own host and port only, and only over https or loopback.
-bool mayCarryToken(const std::string& url)
+// Made on first use with the registry's proxies from the environment.
+const std::shared_ptr<platform::HttpClient>& session()
 {
-    const auto target = platform::Url::parse(url);
-    const auto registry = platform::Url::parse(ModelRegistry::baseURL());
-    if (!target || !registry || target->host != registry->host || target->port != registry->port)
-        return false;
-    return target->scheme == "https" || isLoopback(target->host);
+    static const std::shared_ptr<platform::HttpClient> client = [] {
+        platform::HttpClient::Configuration configuration;
+        if (const auto proxies = ModelRegistry::proxyConfiguration()) {
+            configuration.httpsProxy = proxies->https;
+            configuration.httpProxy = proxies->http;
+        }
+        return std::make_shared<platform::HttpClient>(configuration);
+    }();
+    return client;
 }
 
-platform::HttpRequest hubRequest(const std::string& url)
+// The registry as it stands now (its address and the token are read afresh
+// for every operation). The library keeps its own cache folders, so the
+// client's download base is never used.
+platform::HubClient registry()
 {
-    auto request = platform::HttpRequest::get(url);
-    request.timeout = requestTimeout;
-    request.followRedirects = false; // followed here, so the token never follows to another host
-    if (const auto token = huggingFaceToken(); token && !token->empty() && mayCarryToken(url))
-        request.headers.set("Authorization", "Bearer " + *token);
-    return request;
+    return platform::HubClient({.downloadBase = fs::path(),
+        .token = huggingFaceToken(),
+        .endpoint = ModelRegistry::baseURL(),
+        .http = session(),
+        .timeout = requestTimeout});
 }
 
-std::optional<std::string> redirectTarget(const platform::HttpResponse& response, const std::string& from)
-{
-    if (response.status != 301 && response.status != 302 && response.status != 303 && response.status != 307
-        && response.status != 308)
-        return std::nullopt;
-    const auto location = response.headers.value("Location");
-    if (!location || location->empty())
-        return std::nullopt;
-    if (platform::Url::parse(*location))
-        return *location;
-    const auto origin = platform::Url::parse(from);
-    if (!origin || location->front() != '/')
-        return std::nullopt;
-    const bool ipv6 = origin->host.find(':') != std::string::npos;
-    return origin->scheme + "://" + (ipv6 ? "[" + origin->host + "]" : origin->host) + ":" + std::to_string(origin->port)
-        + *location;
-}
-
-// Sends (or downloads) and follows redirects, building each hop's request afresh.
-template <typename Perform>
-platform::HttpResponse followingRedirects(std::string url, Perform perform)
-{
-    for (int hop = 0;; ++hop) {
-        auto response = perform(hubRequest(url));
-        const auto next = redirectTarget(response, url);
-        if (!next || hop >= maxRedirects)
-            return response;
-        url = *next;
-    }
-}
-
-platform::HttpResponse hubSend(const std::string& url)
-{
-    return followingRedirects(url, [](const platform::HttpRequest& request) { return sharedSession().send(request); });
-}
+platform::HubRepo hubRepo(Repo repo) { return platform::HubRepo{remotePath(repo)}; }
 
 std::string httpFailure(int status)
 {
     return "The operation couldn’t be completed. (HTTP error " + std::to_string(status) + ".)";
 }
 
-void requireSafe(const std::string& path)
+// One file of the listing into `destination`.
+void downloadFile(Repo repo, const ListedFile& file, const fs::path& destination, const platform::DownloadOptions& options = {})
 {
-    if (!platform::isSafeRepoPath(path))
-        throw HuggingFaceDownloadError::unsafePath(path);
+    const std::string url = ModelRegistry::resolveModelURL(remotePath(repo), platform::percentEncodePath(file.path));
+    const auto response = registry().download(url, destination, options);
+    if (response.status == 429 || response.status == 503)
+        throw HuggingFaceDownloadError::rateLimited(response.status, "Rate limited while downloading " + file.path);
+    if (!response.isSuccess())
+        throw HuggingFaceDownloadError::downloadFailed(file.path, httpFailure(response.status));
 }
 
-std::vector<std::pair<std::string, std::string>> listingEntries(const std::string& url, const std::string& folderPath,
-    const std::string& rateLimitMessage, std::vector<std::pair<std::string, int64_t>>* sizes)
+std::vector<platform::HubTreeEntry> listingEntries(Repo repo, const std::string& folderPath, const std::string& rateLimitMessage)
 {
-    const auto response = hubSend(url);
-    if (response.status == 429 || response.status == 503)
-        throw HuggingFaceDownloadError::rateLimited(response.status, rateLimitMessage);
-    rejectHTMLResponse(response.body, folderPath);
-    const auto json = platform::parseJson(response.body);
-    if (!json.is_array())
+    try {
+        return registry().listTree(hubRepo(repo), folderPath);
+    } catch (const platform::HubError& error) {
+        if (error.status() == 429 || error.status() == 503)
+            throw HuggingFaceDownloadError::rateLimited(error.status(), rateLimitMessage);
+        if (error.kind() == platform::HubError::Kind::unsafeFilePath)
+            throw HuggingFaceDownloadError::unsafePath(error.detail());
+        rejectHTMLResponse(error.detail(), folderPath);
         throw HuggingFaceDownloadError::invalidResponse();
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& object : json) {
-        if (!object.is_object())
-            throw HuggingFaceDownloadError::invalidResponse();
-        const auto path = object.find("path");
-        const auto type = object.find("type");
-        if (path == object.end() || type == object.end() || !path->is_string() || !type->is_string())
-            continue;
-        entries.emplace_back(path->get<std::string>(), type->get<std::string>());
-        const auto size = object.find("size");
-        sizes->emplace_back(entries.back().first,
-            size != object.end() && size->is_number_integer() ? size->get<int64_t>() : -1);
     }
-    return entries;
 }
 
 void listInto(const std::string& path, Repo repo, const std::optional<std::string>& subPath,
     const std::vector<std::string>& patterns, std::vector<ListedFile>& files)
 {
-    const std::string url = ModelRegistry::apiModelsURL(remotePath(repo), path.empty() ? "tree/main" : "tree/main/" + path);
-    std::vector<std::pair<std::string, int64_t>> sizes;
-    const auto entries = listingEntries(url, path, "Rate limited while listing files", &sizes);
+    const auto entries = listingEntries(repo, path, "Rate limited while listing files");
     auto matchesFolder = [&](const std::string& p) {
         return std::any_of(patterns.begin(), patterns.end(),
             [&](const std::string& pattern) { return startsWith(p, pattern) || startsWith(pattern, p + "/"); });
@@ -145,24 +106,20 @@ void listInto(const std::string& path, Repo repo, const std::optional<std::strin
     auto matchesFile = [&](const std::string& p) {
         return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) { return startsWith(p, pattern); });
     };
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [p, type] = entries[i];
-        if (type == "directory") {
+    for (const auto& entry : entries) {
+        const std::string& p = entry.path;
+        if (entry.type == platform::HubTreeEntry::Type::directory) {
             const bool descend = subPath ? (p == *subPath || startsWith(p, *subPath + "/") || matchesFolder(p))
                                          : (patterns.empty() || matchesFolder(p));
-            if (descend) {
-                requireSafe(p);
+            if (descend)
                 listInto(p, repo, subPath, patterns, files);
-            }
-        } else if (type == "file") {
+        } else {
             const bool keep = subPath
                 ? startsWith(p, *subPath + "/")
                     && (endsWith(p, ".json") || endsWith(p, ".model") || endsWith(p, ".bin") || patterns.empty() || matchesFile(p))
                 : patterns.empty() || matchesFile(p) || endsWith(p, ".json") || endsWith(p, ".txt");
-            if (keep) {
-                requireSafe(p);
-                files.push_back({p, sizes[i].second});
-            }
+            if (keep)
+                files.push_back({p, entry.size.value_or(-1)});
         }
     }
 }
@@ -175,18 +132,7 @@ const AppLogger& downloadLogger()
     return instance;
 }
 
-platform::HttpClient& sharedSession()
-{
-    static platform::HttpClient client = [] {
-        platform::HttpClient::Configuration configuration;
-        if (const auto proxies = ModelRegistry::proxyConfiguration()) {
-            configuration.httpsProxy = proxies->https;
-            configuration.httpProxy = proxies->http;
-        }
-        return platform::HttpClient(configuration);
-    }();
-    return client;
-}
+platform::HttpClient& sharedSession() { return *session(); }
 
 std::optional<std::string> huggingFaceToken() { return platform::HubClient::tokenFromEnvironment(); }
 
@@ -311,20 +257,13 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
             continue;
         }
         {
-            const std::string url = ModelRegistry::resolveModelURL(remotePath(repo), platform::percentEncodePath(file.path));
             platform::DownloadOptions options;
             if (progress && total >= 1)
                 options.progress = [&](const platform::DownloadProgress& bytes) {
                     progress({std::min(0.5, 0.5 * static_cast<double>(downloaded + bytes.bytesReceived) / static_cast<double>(total)),
                         DownloadPhase::downloading(i, n)});
                 };
-            const auto response = followingRedirects(url, [&](const platform::HttpRequest& request) {
-                return sharedSession().download(request, destination, options);
-            });
-            if (response.status == 429 || response.status == 503)
-                throw HuggingFaceDownloadError::rateLimited(response.status, "Rate limited while downloading " + file.path);
-            if (!response.isSuccess())
-                throw HuggingFaceDownloadError::downloadFailed(file.path, httpFailure(response.status));
+            downloadFile(repo, file, destination, options);
         }
         downloaded += std::max<int64_t>(file.size, 0);
         if ((i + 1) % 10 == 0 || i + 1 == n)
@@ -344,20 +283,14 @@ std::vector<ListedFile> listSubdirectoryFiles(const std::string& path, Repo repo
     const std::function<bool(const std::string&)>& shouldSkip)
 {
     std::vector<ListedFile> files;
-    std::vector<std::pair<std::string, int64_t>> sizes;
-    const auto entries = listingEntries(ModelRegistry::apiModelsURL(remotePath(repo), "tree/main/" + path), path,
-        "Rate limited while listing files in " + path, &sizes);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [p, type] = entries[i];
-        if (shouldSkip && shouldSkip(p))
+    for (const auto& entry : listingEntries(repo, path, "Rate limited while listing files in " + path)) {
+        if (shouldSkip && shouldSkip(entry.path))
             continue;
-        if (type == "directory") {
-            requireSafe(p);
-            const auto inner = listSubdirectoryFiles(p, repo, shouldSkip);
+        if (entry.type == platform::HubTreeEntry::Type::directory) {
+            const auto inner = listSubdirectoryFiles(entry.path, repo, shouldSkip);
             files.insert(files.end(), inner.begin(), inner.end());
-        } else if (type == "file") {
-            requireSafe(p);
-            files.push_back({p, sizes[i].second});
+        } else {
+            files.push_back({entry.path, entry.size.value_or(-1)});
         }
     }
     return files;
@@ -391,14 +324,7 @@ void downloadListedFolder(Repo repo, const std::string& listedPath, const std::s
         if (file.size == 0) {
             std::ofstream(destination, std::ios::binary).close();
         } else {
-            const std::string url = ModelRegistry::resolveModelURL(remotePath(repo), platform::percentEncodePath(file.path));
-            const auto response = followingRedirects(url, [&](const platform::HttpRequest& request) {
-                return sharedSession().download(request, destination);
-            });
-            if (response.status == 429 || response.status == 503)
-                throw HuggingFaceDownloadError::rateLimited(response.status, "Rate limited while downloading " + file.path);
-            if (!response.isSuccess())
-                throw HuggingFaceDownloadError::downloadFailed(file.path, httpFailure(response.status));
+            downloadFile(repo, file, destination);
         }
         if (progress)
             progress(done);
@@ -424,7 +350,7 @@ void downloadRepoSubdirectory(Repo repo, const std::string& subPath, const fs::p
     downloadListedFolder(repo, prefix + subPath, prefix, targetDirectory, progress, {});
 }
 
-platform::HttpResponse fetchData(const std::string& url) { return hubSend(url); }
+platform::HttpResponse fetchData(const std::string& url) { return registry().fetch(url); }
 
 std::string fetchWithRetry(const std::string& url, const std::string& label, int maxAttempts, double baseDelay)
 {
@@ -432,7 +358,7 @@ std::string fetchWithRetry(const std::string& url, const std::string& label, int
         std::exception_ptr failure;
         std::string description;
         try {
-            const auto response = hubSend(url);
+            const auto response = registry().fetch(url);
             if (response.isSuccess())
                 return response.body;
             if (response.status == 429 || response.status == 503)

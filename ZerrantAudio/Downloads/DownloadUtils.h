@@ -17,8 +17,9 @@
 
 // The library's gateway to its model registry: repository listings, file
 // downloads into the model cache, and model loads that repair a damaged
-// cache with one fresh download. Every request goes through one HTTP client
-// (and so through the program's request hook); each has 1800 s.
+// cache with one fresh download. Every request goes through the Hub client
+// (its redirects, token rule and so the program's request hook) over one
+// HTTP client with the registry's proxies; each has 1800 s.
 namespace zerrant::DownloadUtils {
 
 const AppLogger& logger();

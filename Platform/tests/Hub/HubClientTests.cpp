@@ -4,12 +4,14 @@
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/HubError.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
+#include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
+#include <mutex>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -276,4 +278,139 @@ TEST(HubClient, TokenFromTheEnvironmentTakesTheFirstVariableHeldEvenWhenEmpty)
     EXPECT_EQ(HubClient::tokenFromEnvironment(), "");
     for (const char* name : {"HF_TOKEN", "HUGGING_FACE_HUB_TOKEN", "HUGGINGFACEHUB_API_TOKEN"})
         ::unsetenv(name);
+}
+
+TEST_F(HubClientTest, TreeListingGivesOneFolderAtATimeInTheHubsOrder)
+{
+    using Type = HubTreeEntry::Type;
+    EXPECT_EQ(client("hf_secret").listTree(repo),
+        (std::vector<HubTreeEntry>{{"config.json", Type::file, 16}, {"openai_whisper-base", Type::directory, std::nullopt},
+            {"openai_whisper-small.en", Type::directory, std::nullopt}, {"README.md", Type::file, 8}}));
+    EXPECT_EQ(client().listTree(repo, "openai_whisper-base"),
+        (std::vector<HubTreeEntry>{{"openai_whisper-base/AudioEncoder.mlmodelc", Type::directory, std::nullopt},
+            {"openai_whisper-base/TextDecoder.mlmodelc", Type::directory, std::nullopt}}));
+    const auto requests = hub.server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/api/models/veskarlabs/quarlek-coreml/tree/main");
+    EXPECT_EQ(requests[0].headers.value("Authorization"), "Bearer hf_secret");
+    EXPECT_EQ(requests[1].path, "/api/models/veskarlabs/quarlek-coreml/tree/main/openai_whisper-base");
+
+    // Entries it cannot place are passed over; a size that is no integer is none.
+    hub.setListing(repo.id, "odd", R"([{"type": "file"}, {"path": "odd/link", "type": "submodule"},
+        {"path": "odd/a.bin", "type": "file", "size": "3"}, {"path": "odd/b.bin", "type": "file", "size": 3}])");
+    EXPECT_EQ(client().listTree(repo, "odd"),
+        (std::vector<HubTreeEntry>{{"odd/a.bin", Type::file, std::nullopt}, {"odd/b.bin", Type::file, 3}}));
+}
+
+TEST_F(HubClientTest, TreeListingsItCannotUseBecomeHubErrorsThatKeepWhatTheHubSaid)
+{
+    struct Case {
+        std::string body;
+        int status;
+        HubError::Kind kind;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"{}", 200, HubError::Kind::invalidResponse, "{}"},
+        {"[1]", 200, HubError::Kind::invalidResponse, "[1]"},
+        {"<!DOCTYPE html><html>busy</html>", 200, HubError::Kind::invalidResponse, "<!DOCTYPE html><html>busy</html>"},
+        {R"([{"type": "file", "path": "../escape.json"}])", 200, HubError::Kind::unsafeFilePath, "../escape.json"},
+        {"slow down", 429, HubError::Kind::rateLimited, "slow down"},
+        {"busy", 503, HubError::Kind::unexpectedStatus, "busy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        hub.server.get("/api/models/.*", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = c.status;
+            response.set_content(c.body, "application/json");
+        });
+        try {
+            client().listTree(repo);
+            ADD_FAILURE() << "accepted";
+        } catch (const HubError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(error.status(), c.status == 200 ? 0 : c.status) << "a status only when it is the fault";
+            EXPECT_EQ(error.detail(), c.detail);
+        }
+    }
+}
+
+TEST_F(HubClientTest, EveryHopOfARedirectPassesTheRequestHookAndOnlyTheHubGetsTheToken)
+{
+    struct Recorder : RequestHook {
+        std::mutex mutex;
+        std::vector<std::string> sent;
+        RequestDecision willSend(const HttpRequest& request) override
+        {
+            std::lock_guard lock(mutex);
+            sent.push_back(request.url);
+            return RequestDecision::allow();
+        }
+        void didFinish(const HttpRequest&, const RequestOutcome&) override { }
+    };
+    LoopbackServer cdn({.security = LoopbackServer::Security::tls, .hostNames = {"cdn-lfs.hf.co"}});
+    cdn.get("/(.+)", [](const httplib::Request& request, httplib::Response& response) { response.set_content("from cdn " + request.path, "text/plain"); });
+    // A hop within the Hub, relative, then one to the CDN.
+    hub.server.get("/moved/(.+)", [](const httplib::Request& request, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", "https://cdn-lfs.hf.co/" + std::string(request.matches[1]));
+    });
+    hub.server.get("/start/(.+)", [](const httplib::Request& request, httplib::Response& response) {
+        response.status = 301;
+        response.set_header("Location", "/moved/" + std::string(request.matches[1]));
+    });
+    auto recorder = std::make_shared<Recorder>();
+    HttpResponse fetched;
+    HttpResponse downloaded;
+    {
+        testsupport::ScopedRequestHook scope(recorder);
+        fetched = client("hf_secret").fetch("https://huggingface.co/start/a.txt");
+        downloaded = client("hf_secret").download("https://huggingface.co/start/b.txt", root / "b.txt");
+    }
+
+    EXPECT_EQ(fetched.body, "from cdn /a.txt");
+    EXPECT_EQ(downloaded.status, 200);
+    EXPECT_EQ(readFile(root / "b.txt"), "from cdn /b.txt");
+    EXPECT_EQ(recorder->sent, (std::vector<std::string>{"https://huggingface.co/start/a.txt", "https://huggingface.co:443/moved/a.txt",
+                                  "https://cdn-lfs.hf.co/a.txt", "https://huggingface.co/start/b.txt", "https://huggingface.co:443/moved/b.txt",
+                                  "https://cdn-lfs.hf.co/b.txt"}));
+    for (const auto& request : hub.server.requests())
+        EXPECT_EQ(request.headers.value("Authorization"), "Bearer hf_secret") << request.path;
+    ASSERT_EQ(cdn.requestCount(), 2u);
+    for (const auto& request : cdn.requests())
+        EXPECT_FALSE(request.headers.contains("Authorization")) << request.path;
+}
+
+TEST(HubClient, TheTokenGoesOnlyToTheEndpointsOwnHostAndPortOverHttpsOrLoopback)
+{
+    struct Case {
+        std::string endpoint;
+        std::string url;
+        bool carries;
+    };
+    const Case cases[] = {
+        {"https://huggingface.co", "https://huggingface.co/a", true},
+        {"https://huggingface.co", "https://huggingface.co:8443/a", false},
+        {"https://huggingface.co", "https://cdn-lfs.hf.co/a", false},
+        {"http://127.0.0.1:9000", "http://127.0.0.1:9000/a", true},
+        {"http://127.0.0.1:9000", "http://127.0.0.1:9001/a", false},
+        {"http://mirror.local:8080", "http://mirror.local:8080/a", false}, // plain text off this machine
+    };
+    struct Capture : RequestHook {
+        std::optional<std::string> authorization;
+        RequestDecision willSend(const HttpRequest& request) override
+        {
+            authorization = request.headers.value("Authorization");
+            return RequestDecision::refuse("captured");
+        }
+        void didFinish(const HttpRequest&, const RequestOutcome&) override { }
+    };
+    auto capture = std::make_shared<Capture>();
+    testsupport::ScopedRequestHook scope(capture);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endpoint + " → " + c.url);
+        const HubClient client({.downloadBase = "/tmp/unused", .token = "hf_secret", .endpoint = c.endpoint});
+        EXPECT_ANY_THROW(client.fetch(c.url));
+        EXPECT_EQ(capture->authorization.has_value(), c.carries);
+    }
 }

@@ -1,6 +1,7 @@
 #include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
 
 #include "Platform/Net/HttpError.h"
+#include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPI.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
 
@@ -108,4 +109,40 @@ TEST(HuggingFaceAPI, ATransportFailureReachesTheCaller)
     platform::LoopbackServer keepsTheClientOnLoopback;
     HuggingFaceAPI api({"http://127.0.0.1:1", std::nullopt, nullptr});
     EXPECT_THROW(api.fetchGGUFFiles(kHubRepo), platform::HttpError);
+}
+
+TEST(HuggingFaceAPI, AMovedRepositoryIsListedHopByHopWithTheTokenKeptOnTheHub)
+{
+    struct Recorder : platform::RequestHook {
+        std::mutex mutex;
+        std::vector<std::string> sent;
+        platform::RequestDecision willSend(const platform::HttpRequest& request) override
+        {
+            std::lock_guard lock(mutex);
+            sent.push_back(request.url);
+            return platform::RequestDecision::allow();
+        }
+        void didFinish(const platform::HttpRequest&, const platform::RequestOutcome&) override { }
+    };
+    HubStandIn hub;
+    hub.serveListing(kHubRepo, 200, HubStandIn::listing({{"m-Q4_K_M.gguf", 5}}));
+    hub.hub.get("/api/models/someone/old-name", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 307;
+        response.set_header("Location", "/api/models/" + kHubRepo);
+    });
+    auto recorder = std::make_shared<Recorder>();
+    std::vector<ModelFile> files;
+    {
+        platform::testsupport::ScopedRequestHook scope(recorder);
+        files = HuggingFaceAPI({"https://huggingface.co", "hf_token", nullptr}).fetchGGUFFiles("someone/old-name");
+    }
+
+    EXPECT_EQ(files, (std::vector<ModelFile>{{"m-Q4_K_M.gguf", 5, "someone/old-name"}}));
+    // Each hop shows in the network log and passes its refusals.
+    EXPECT_EQ(recorder->sent, (std::vector<std::string>{"https://huggingface.co/api/models/someone/old-name",
+                                  "https://huggingface.co:443/api/models/" + kHubRepo}));
+    const auto requests = hub.hub.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests)
+        EXPECT_EQ(request.headers.value("Authorization"), "Bearer hf_token") << request.path;
 }

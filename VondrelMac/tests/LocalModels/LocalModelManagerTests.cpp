@@ -158,11 +158,14 @@ TEST_F(ModelManagerTest, DownloadsAreFollowedIntoTheStatesAndTheStateFile)
     EXPECT_EQ(savedState(), (SavedModelState{{"phi-4-mini-q4"}, std::nullopt}));
     EXPECT_TRUE(ModelDownloadManager::isDownloaded("phi-4-mini-q4"));
 
-    // Completion notices without a usable id change nothing.
-    auto& center = NotificationCenter::defaultCenter();
-    center.post("Vondrel.modelDownloadCompleted", {});
-    center.post("Vondrel.modelDownloadCompleted", {{"modelID", 42}});
+    // Only the download manager's own signal reports a finished file: a
+    // notice of that name on the notification bus changes nothing.
+    NotificationCenter::defaultCenter().post("Vondrel.modelDownloadCompleted", {{"modelID", "gemma-2-9b-q4"}});
     EXPECT_EQ(manager->downloadStates().size(), 1u);
+    putModelFile("gemma-2-9b-q4");
+    emit manager->downloadManager().downloadCompleted("gemma-2-9b-q4", ModelDownloadManager::modelsDirectory() / "gemma-2-9b-q4" / "model.gguf");
+    EXPECT_EQ(manager->downloadState("gemma-2-9b-q4"), ModelDownloadState::downloaded());
+    EXPECT_EQ(savedState(), (SavedModelState{{"gemma-2-9b-q4", "phi-4-mini-q4"}, std::nullopt}));
 }
 
 TEST_F(ModelManagerTest, AFailedDownloadIsLoggedOnceAndLeavesTheModelNotDownloaded)

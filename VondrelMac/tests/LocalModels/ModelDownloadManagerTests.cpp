@@ -1,6 +1,5 @@
 #include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
 
-#include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 
 #include <unistd.h>
@@ -25,11 +24,8 @@ protected:
             for (const auto& [id, record] : downloads.activeDownloads())
                 published.push_back(record);
         });
-        QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &downloads,
-            [this](const QString& name, const QVariantMap& userInfo) {
-                if (name == "Vondrel.modelDownloadCompleted")
-                    completions.push_back(userInfo);
-            });
+        QObject::connect(&downloads, &ModelDownloadManager::downloadCompleted,
+            [this](const std::string& modelID, const fs::path& file) { completions.emplace_back(modelID, file); });
     }
 
     std::optional<ModelDownload> record(const std::string& modelID) const
@@ -58,7 +54,7 @@ protected:
     std::optional<uint64_t> freeBytes = uint64_t(100) << 30;
     ModelDownloadManager downloads{{nullptr, clock, [this](const fs::path&) { return freeBytes; }}};
     std::vector<ModelDownload> published;
-    std::vector<QVariantMap> completions;
+    std::vector<std::pair<std::string, fs::path>> completions;
 };
 
 } // namespace
@@ -97,7 +93,7 @@ TEST_F(DownloadManagerTest, PutsTheFileInPlaceWithProgressAndSpeedAndAnnouncesIt
     EXPECT_EQ(folderEntries(folderOf("phi-4-mini-q4")), std::vector<std::string>{kFile});
     EXPECT_EQ(ModelDownloadManager::downloadedFileURL("phi-4-mini-q4"), file);
     ASSERT_EQ(completions.size(), 1u);
-    EXPECT_EQ(completions[0], (QVariantMap{{"modelID", "phi-4-mini-q4"}, {"filePath", QString::fromStdString(file.string())}}));
+    EXPECT_EQ(completions[0], std::make_pair(std::string("phi-4-mini-q4"), file));
     EXPECT_EQ(hub.cdn.requestCount(), 1u) << "the Hub redirected the download to its CDN";
 }
 
