@@ -4,10 +4,10 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 #include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
 #include "ZerrantAudio/Shared/ASRError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/ML/MultiArrayConstraint.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +25,10 @@ int64_t configuredSamples(double seconds, const char* name)
 {
     if (!std::isfinite(seconds) || seconds < 0)
         throw SlidingWindowAsrError::invalidConfiguration(std::string(name)
-            + " must be a finite number of seconds, not negative (got " + shortestText(seconds) + ")");
+            + " must be a finite number of seconds, not negative (got " + platform::shortestText(seconds) + ")");
     const double samples = seconds * static_cast<double>(SlidingWindowAsrManager::sampleRate);
     if (samples > maximumSampleCount)
-        throw SlidingWindowAsrError::invalidConfiguration(std::string(name) + " is too long (" + shortestText(seconds) + "s)");
+        throw SlidingWindowAsrError::invalidConfiguration(std::string(name) + " is too long (" + platform::shortestText(seconds) + "s)");
     return static_cast<int64_t>(samples);
 }
 
@@ -38,7 +38,7 @@ const SlidingWindowAsrConfig& checkedConfig(const SlidingWindowAsrConfig& config
     configuredSamples(config.minContextForConfirmation, "minContextForConfirmation");
     if (configuredSamples(config.chunkSeconds, "chunkSeconds") < 1)
         throw SlidingWindowAsrError::invalidConfiguration("chunkSeconds must cover at least one sample (got "
-            + shortestText(config.chunkSeconds) + "s)");
+            + platform::shortestText(config.chunkSeconds) + "s)");
     return config;
 }
 
@@ -89,8 +89,8 @@ SlidingWindowAsrManager::SlidingWindowAsrManager(SlidingWindowAsrConfig config)
     , updates_(std::make_shared<UpdateRoute>())
     , converter_(static_cast<double>(sampleRate))
 {
-    logger_.info("Initialized SlidingWindowAsrManager with config: chunk=" + shortestText(config_.chunkSeconds)
-        + "s left=" + shortestText(config_.leftContextSeconds) + "s right=" + shortestText(config_.rightContextSeconds)
+    logger_.info("Initialized SlidingWindowAsrManager with config: chunk=" + platform::shortestText(config_.chunkSeconds)
+        + "s left=" + platform::shortestText(config_.leftContextSeconds) + "s right=" + platform::shortestText(config_.rightContextSeconds)
         + "s");
 }
 
