@@ -10,10 +10,12 @@
 namespace platform {
 
 // A logger named by a subsystem (e.g. "duz.tolvane.quarlek") and a category
-// (e.g. "AudioEncoder"). Messages are built only when their level is enabled.
+// (e.g. "AudioEncoder"). Messages are built only when their level is enabled,
+// or when they are warnings and above, which always reach standard error (in
+// `standardErrorLine`'s form when one is given).
 class Logger {
 public:
-    Logger(std::string_view subsystem, std::string_view category);
+    Logger(std::string_view subsystem, std::string_view category, StandardErrorLine standardErrorLine = nullptr);
 
     const std::string& subsystem() const { return subsystem_; }
     const std::string& category() const { return category_; }
@@ -52,6 +54,7 @@ public:
 private:
     std::string subsystem_;
     std::string category_;
+    StandardErrorLine standardErrorLine_ = nullptr;
 };
 
 } // namespace platform

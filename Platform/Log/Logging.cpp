@@ -1,11 +1,14 @@
 #include "Platform/Log/Logging.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <syslog.h>
+#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -13,7 +16,6 @@ namespace platform {
 namespace {
 
 std::atomic<LogLevel> gThreshold{LogLevel::notice};
-std::atomic<bool> gStandardError{true};
 
 int syslogPriority(LogLevel level)
 {
@@ -53,6 +55,19 @@ std::mutex& standardErrorMutex()
     return mutex;
 }
 
+// One write call a line, so lines of different threads never interleave.
+// A failed write is told on standard output, once, and goes no further.
+void writeStandardError(const std::string& line)
+{
+    std::lock_guard lock(standardErrorMutex());
+    ssize_t written;
+    do {
+        written = ::write(STDERR_FILENO, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    if (written < 0)
+        std::printf("Failed to write to stderr: %s\n", std::strerror(errno));
+}
+
 } // namespace
 
 namespace Logging {
@@ -68,8 +83,6 @@ LogSink setSink(LogSink sink)
     auto previous = std::exchange(holder().sink, next);
     return *previous;
 }
-
-void setStandardErrorEnabled(bool enabled) { gStandardError.store(enabled, std::memory_order_relaxed); }
 
 std::string formatLine(const LogRecord& record)
 {
@@ -111,16 +124,18 @@ void dispatchToSink(const LogRecord& record)
     (*sink)(record);
 }
 
-void dispatch(const LogRecord& record)
+void dispatch(const LogRecord& record, StandardErrorLine line)
 {
     dispatchToSink(record);
-    if (record.level >= LogLevel::warning && gStandardError.load(std::memory_order_relaxed)) {
-        std::string line = formatLine(record);
-        line += '\n';
-        std::lock_guard lock(standardErrorMutex());
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+    if (record.level < LogLevel::warning)
+        return;
+    if (line) {
+        writeStandardError(line(record));
+        return;
     }
+    std::string text = formatLine(record);
+    text += '\n';
+    writeStandardError(text);
 }
 
 } // namespace Logging

@@ -1,10 +1,6 @@
 #include "Platform/Values/JsonText.h"
 
-#include "Platform/Values/JsonError.h"
-
 #include <array>
-#include <charconv>
-#include <cmath>
 
 namespace platform {
 
@@ -67,35 +63,6 @@ void appendJsonString(std::string& out, std::string_view text, bool escapeSlashe
     }
     out.append(text.data() + run, text.size() - run);
     out += '"';
-}
-
-void appendJsonNumber(std::string& out, double value)
-{
-    if (!std::isfinite(value))
-        throw JsonError("Cannot encode a non-finite number in JSON.");
-    // Integral values print without a fraction ("3", not "3.0"), as the
-    // platform encoder does.
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        appendJsonInteger(out, static_cast<int64_t>(value));
-        return;
-    }
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendJsonInteger(std::string& out, int64_t value)
-{
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendJsonInteger(std::string& out, uint64_t value)
-{
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
 }
 
 } // namespace platform

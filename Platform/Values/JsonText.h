@@ -1,6 +1,9 @@
 #pragma once
 
-#include <cstdint>
+// The numbers of JSON text (appendJsonNumber, appendJsonInteger) are with
+// the other number texts.
+#include "Platform/Values/NumberText.h"
+
 #include <string>
 #include <string_view>
 
@@ -11,10 +14,5 @@ namespace platform {
 
 // A string in quotes: control characters escaped, "/" as "\/" when asked.
 void appendJsonString(std::string& out, std::string_view text, bool escapeSlashes = true);
-// A finite number; integral values under 1e15 without a fraction ("3", not
-// "3.0"). Throws JsonError for a non-finite number.
-void appendJsonNumber(std::string& out, double value);
-void appendJsonInteger(std::string& out, int64_t value);
-void appendJsonInteger(std::string& out, uint64_t value);
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #include "Quarlek/Audio/AudioProcessor.h"
 
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/WhisperError.h"
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +48,8 @@ bool convertRange(AudioFile& file, int64_t end, const AudioInputConfig::ChannelM
     while (file.position() < end) {
         const int64_t position = file.position();
         const int64_t reached = position + std::min(end - position, maxRead);
-        Logging::debug("Resampling ", fixedDecimal(double(position) / inputRate, 2), "s - ",
-            fixedDecimal(double(reached) / inputRate, 2), "s");
+        Logging::debug("Resampling ", platform::fixedText(double(position) / inputRate, 2), "s - ",
+            platform::fixedText(double(reached) / inputRate, 2), "s");
         AudioBuffer chunk;
         try {
             chunk = file.read(reached - position);
@@ -71,8 +71,8 @@ bool convertRange(AudioFile& file, int64_t end, const AudioInputConfig::ChannelM
 
 void logBufferDetails(const char* what, double rate, int channels, int64_t frames)
 {
-    Logging::debug(what, " details - Sample Rate: ", shortestDecimal(rate), " Hz, Channel Count: ", channels,
-        ", Frame Length: ", frames, ", Duration: ", shortestDecimal(double(frames) / rate), "s");
+    Logging::debug(what, " details - Sample Rate: ", platform::shortestText(rate), " Hz, Channel Count: ", channels,
+        ", Frame Length: ", frames, ", Duration: ", platform::shortestText(double(frames) / rate), "s");
 }
 
 } // namespace
@@ -142,7 +142,7 @@ std::optional<AudioBuffer> AudioProcessor::resampleAudio(AudioFile& file, double
         Logging::error("Failed to create output audio format");
         return std::nullopt;
     }
-    Logging::debug("Resampling ", fixedDecimal(double(count) / inputRate, 2), " seconds of audio");
+    Logging::debug("Resampling ", platform::fixedText(double(count) / inputRate, 2), " seconds of audio");
     const double exactCapacity = double(count) / inputRate * targetSampleRate;
     if (!(exactCapacity <= double(kMaxFrameCount)) || maxReadFrameSize == 0) {
         Logging::error("Failed to create output buffer");
@@ -282,8 +282,8 @@ AudioBuffer AudioProcessor::resampleBuffer(const AudioBuffer& buffer, AudioForma
     double capacity = exact;
     if (exact != std::trunc(exact)) {
         capacity = std::max(1.0, std::nearbyint(exact)); // halves to even
-        Logging::debug("Rounding buffer frame capacity from ", shortestDecimal(exact), " to ",
-            shortestDecimal(capacity), " to better fit new sample rate");
+        Logging::debug("Rounding buffer frame capacity from ", platform::shortestText(exact), " to ",
+            platform::shortestText(capacity), " to better fit new sample rate");
     }
     if (!(capacity <= double(kMaxFrameCount)))
         throw WhisperError::audioProcessingFailed("Failed to create converted buffer");

@@ -1,9 +1,10 @@
 #include "Quarlek/Chunking/VADAudioChunker.h"
 
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/VAD/EnergyVAD.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -52,8 +53,8 @@ std::vector<AudioChunk> VADAudioChunker::chunkAll(const std::vector<float>& audi
             }
             if (end <= position)
                 break;
-            Logging::debug("Found chunk from ", fixedDecimal(float(position) / 16000.0f, 2), " to ",
-                fixedDecimal(float(end) / 16000.0f, 2));
+            Logging::debug("Found chunk from ", platform::fixedText(float(position) / 16000.0f, 2), " to ",
+                platform::fixedText(float(end) / 16000.0f, 2));
             chunks.push_back(AudioChunk{position, samples(position, end)});
             position = end;
         }

@@ -9,6 +9,7 @@
 #include "Quarlek/TokenSampler/GreedyTokenSampler.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +31,7 @@ std::string listText(const std::vector<float>& values)
 {
     std::string text = "[";
     for (size_t i = 0; i < values.size(); ++i)
-        text += (i ? ", " : "") + shortestFloatText(values[i]);
+        text += (i ? ", " : "") + platform::shortestText(values[i]);
     return text + "]";
 }
 
@@ -60,7 +61,7 @@ DecodingResult TranscribeTask::decodeWithFallback(const AudioEncoderOutputType& 
     std::optional<DecodingResult> current;
     for (size_t i = 0; i < temperatures.size(); ++i) {
         const float temperature = temperatures[i];
-        Logging::info("Decoding Temperature: ", shortestFloatText(temperature));
+        Logging::info("Decoding Temperature: ", platform::shortestText(temperature));
         const auto attemptStart = TaskClock::now();
         GreedyTokenSampler sampler(temperature, tokenizer->specialTokens().endToken, options);
 

@@ -6,12 +6,12 @@
 #include "Quarlek/Models/ModelNames.h"
 #include "Quarlek/Segmenting/SegmentSeeker.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/TextDecoder/TextDecoder.h"
 #include "Quarlek/Tokenizer/TokenizerLoading.h"
 
 #include "Platform/Hub/HubClient.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 
@@ -101,7 +101,7 @@ void Quarlek::loadTokenizerIfNeeded()
 
     currentTimings_.tokenizerLoadTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     setTokenizer(std::move(tokenizer));
-    Logging::debug("Loaded tokenizer in ", fixedDecimal(currentTimings_.tokenizerLoadTime, 2), "s");
+    Logging::debug("Loaded tokenizer in ", platform::fixedText(currentTimings_.tokenizerLoadTime, 2), "s");
 }
 
 } // namespace quarlek

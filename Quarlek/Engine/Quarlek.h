@@ -175,7 +175,8 @@ public:
     virtual void unloadModels();
     // Stops recording and starts a fresh timing record.
     virtual void clearState();
-    // The recogniser's log lines go to `callback` (none: the system log again).
+    // The recogniser's log lines go to `callback` too (none removes it); the
+    // process's log sink takes them either way.
     virtual void loggingCallback(Logging::Callback callback);
 
     // ---- Transcription ----

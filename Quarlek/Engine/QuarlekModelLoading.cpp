@@ -8,13 +8,13 @@
 #include "Quarlek/Models/ModelFiles.h"
 #include "Quarlek/Models/WhisperMLModel.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/WhisperError.h"
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 #include "Quarlek/TextDecoder/TextDecoder.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 #include <typeinfo>
@@ -46,7 +46,7 @@ void Quarlek::loadModels(bool prewarmMode)
     // An earlier prewarm counts into the loading time.
     currentTimings_.modelLoading = platform::secondsSince(start) + currentTimings_.prewarmLoadTime;
     Logging::info("Loaded models for whisper size: ", description(modelVariant_), " in ",
-        fixedDecimal(currentTimings_.modelLoading, 2), "s");
+        platform::fixedText(currentTimings_.modelLoading, 2), "s");
 }
 
 void Quarlek::loadModelBackedStages(bool prewarmMode)
@@ -73,7 +73,7 @@ void Quarlek::loadModelBackedStages(bool prewarmMode)
         stage->loadModel(url, units, prewarmMode);
         const double elapsed = platform::secondsSince(stageStart);
         (prewarmMode ? specializationTime : loadTime) = elapsed;
-        Logging::debug("Loaded ", name, " in ", fixedDecimal(elapsed, 2), "s");
+        Logging::debug("Loaded ", name, " in ", platform::fixedText(elapsed, 2), "s");
     };
     loadTimed(dynamic_cast<WhisperMLModel*>(textDecoder_.get()), "text decoder", decoderUrl, modelCompute_.textDecoderCompute,
         currentTimings_.decoderSpecializationTime, currentTimings_.decoderLoadTime);

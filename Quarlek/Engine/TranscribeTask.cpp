@@ -5,15 +5,14 @@
 #include "Quarlek/Engine/TranscribeTaskRunState.h"
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Support/Logging.h"
-#include "Quarlek/Support/NumberText.h"
 #include "Quarlek/Support/Signposts.h"
 #include "Quarlek/Support/WhisperError.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Values/Date.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -52,16 +51,6 @@ int64_t windowId(const TranscriptionTimings& timings)
 }
 
 } // namespace
-
-std::string shortestFloatText(float value)
-{
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    std::string decimal(text, end);
-    if (decimal.find_first_of(".eninf") == std::string::npos)
-        decimal += ".0";
-    return decimal;
-}
 
 std::string promptTokenTexts(const std::vector<int64_t>& prompt, const WhisperTokenizer& tokenizer)
 {
@@ -173,9 +162,9 @@ void TranscribeTask::runWindow(RunState& state, const std::vector<float>& audioA
     const float timeOffset = float(state.seek) / float(kTaskSampleRate);
     const float timeOffsetEnd = float(state.seek + state.segmentSize) / float(kTaskSampleRate);
     if (Logging::isEnabled(Logging::Level::debug)) {
-        Logging::debug("Decoding Seek: ", state.seek, " (", fixedDecimal(timeOffset, 2), "s)");
+        Logging::debug("Decoding Seek: ", state.seek, " (", platform::fixedText(timeOffset, 2), "s)");
         Logging::debug("Decoding Window Size: ", state.segmentSize, " (",
-            fixedDecimal(timeOffsetEnd - timeOffset, 2), "s)");
+            platform::fixedText(timeOffsetEnd - timeOffset, 2), "s)");
     }
 
     const auto processingStart = TaskClock::now();
@@ -212,7 +201,7 @@ void TranscribeTask::runWindow(RunState& state, const std::vector<float>& audioA
     timings.encoding += secondsSince(encoderStart);
     timings.totalEncodingRuns += 1;
 
-    Logging::info("Decoding ", fixedDecimal(timeOffset, 2), "s - ", fixedDecimal(timeOffsetEnd, 2), "s");
+    Logging::info("Decoding ", platform::fixedText(timeOffset, 2), "s - ", platform::fixedText(timeOffsetEnd, 2), "s");
 
     // Without a caller's callback the decoder gets none either, rather than
     // one that never answers: it then composes no progress reports at all.

@@ -35,9 +35,6 @@ inline double secondsSince(TaskClock::time_point start)
     return std::chrono::duration<double>(TaskClock::now() - start).count();
 }
 
-// The shortest text that reads back as the same float, "0.0" for zero.
-std::string shortestFloatText(float value);
-
 // ["<|startoftranscript|>", "<|en|>", ...]: the prompt as the log lines show it.
 std::string promptTokenTexts(const std::vector<int64_t>& prompt, const WhisperTokenizer& tokenizer);
 

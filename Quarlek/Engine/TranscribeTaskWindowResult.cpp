@@ -8,6 +8,7 @@
 #include "Quarlek/Support/Logging.h"
 
 #include "Platform/Text/TextCase.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +32,7 @@ void logWords(const std::optional<std::vector<TranscriptionSegment>>& segments)
     for (const auto& segment : *segments)
         for (const auto& word : segment.words.value_or(std::vector<WordTiming>{}))
             Logging::debug("[", threeDigits(word.start), " -> ", threeDigits(word.end),
-                "] prob: ", shortestFloatText(word.probability), ", word: ", word.word);
+                "] prob: ", platform::shortestText(word.probability), ", word: ", word.word);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Quarlek/Records/TranscriptionTimings.h"
 
 #include "Platform/Values/JsonFields.h"
-#include "Quarlek/Support/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,7 +111,7 @@ std::string TranscriptionTimings::report(int64_t totalTokens) const
     text += value("Tokens per Second:", format("%.2f", tokensPerSecond()) + " tok/s") + "\n";
     text += value("Real Time Factor:", format("%.3f", realTimeFactor())) + "\n";
     text += value("Speed Factor:", format("%.3f", 1.0 / realTimeFactor())) + "\n";
-    text += value("Fallbacks:", shortestDecimal(totalDecodingFallbacks));
+    text += value("Fallbacks:", platform::shortestText(totalDecodingFallbacks));
     return text;
 }
 

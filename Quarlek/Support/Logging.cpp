@@ -1,10 +1,10 @@
 #include "Quarlek/Support/Logging.h"
 
 #include "Platform/Log/Logger.h"
+#include "Platform/Values/NumberText.h"
 #include "Quarlek/Support/LogSubsystem.h"
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <unistd.h>
@@ -14,7 +14,7 @@ namespace {
 
 const platform::Logger& logger()
 {
-    static const platform::Logger instance(logSubsystem, "Quarlek");
+    static const platform::Logger instance(logSubsystem, logCategory);
     return instance;
 }
 
@@ -60,14 +60,12 @@ void write(Level level, std::string_view message)
         std::lock_guard lock(callbackMutex());
         callback = installedCallback();
     }
-    if (callback) {
+    if (callback)
         callback(std::string(message));
-        return;
-    }
     switch (level) {
-    case Level::debug: logger().debug(message); break;
-    case Level::info: logger().info(message); break;
-    case Level::error: logger().error(message); break;
+    case Level::debug: logger().log(platform::LogLevel::debug, message); break;
+    case Level::info: logger().log(platform::LogLevel::info, message); break;
+    case Level::error: logger().log(platform::LogLevel::error, message); break;
     case Level::none: break;
     }
 }
@@ -80,34 +78,7 @@ void debugMemoryUsage(std::string_view label)
     std::ifstream statm("/proc/self/statm");
     statm >> pages >> resident;
     const double mebibytes = double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", mebibytes);
-    debug(label, " - Memory usage: ", text, " MB");
+    debug(label, " - Memory usage: ", platform::fixedText(mebibytes, 2), " MB");
 }
 
 } // namespace quarlek::Logging
-
-namespace quarlek {
-
-ScopedLogCapture::ScopedLogCapture(Logging::Callback callback, Logging::Level level)
-    : previousCallback_(Logging::setCallback(std::move(callback)))
-    , previousLevel_(Logging::level())
-{
-    Logging::setLevel(level);
-}
-
-ScopedLogCapture::~ScopedLogCapture()
-{
-    Logging::setCallback(std::move(previousCallback_));
-    Logging::setLevel(previousLevel_);
-}
-
-std::vector<std::string> ScopedLogCapture::lines(const std::function<void()>& action, Logging::Level level)
-{
-    std::vector<std::string> captured;
-    ScopedLogCapture capture([&](const std::string& line) { captured.push_back(line); }, level);
-    action();
-    return captured;
-}
-
-} // namespace quarlek

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace quarlek {
 
-// The recogniser's one process-wide logger. A line is written when its level
-// is at or after the logger's level and that level is not `none`; with a
-// callback installed the text goes to the callback instead of the system log.
+// The recogniser's one process-wide logger, a level over the platform's
+// logger of subsystem logSubsystem and category logCategory. A line is
+// written when its level is at or after the recogniser's level and that level
+// is not `none`; it goes to the platform's log sink like every other module's
+// line (so one capture sees them all), and to the callback too when one is
+// installed.
 namespace Logging {
 
 enum class Level {
@@ -25,7 +27,7 @@ Level level();
 void setLevel(Level level);
 
 using Callback = std::function<void(const std::string& message)>;
-// Replaces the callback and returns the previous one; an empty one restores the system log.
+// Replaces the callback and returns the previous one; an empty one removes it.
 Callback setCallback(Callback callback);
 
 bool isEnabled(Level level);
@@ -52,21 +54,5 @@ void error(Args&&... args) { log(Level::error, std::forward<Args>(args)...); }
 void debugMemoryUsage(std::string_view label);
 
 } // namespace Logging
-
-// Installs a level and a callback for the life of the scope (tests read the lines with it).
-class ScopedLogCapture {
-public:
-    explicit ScopedLogCapture(Logging::Callback callback, Logging::Level level = Logging::Level::debug);
-    ~ScopedLogCapture();
-    ScopedLogCapture(const ScopedLogCapture&) = delete;
-    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
-    // The lines `action` logs at `level` and above.
-    static std::vector<std::string> lines(const std::function<void()>& action, Logging::Level level = Logging::Level::debug);
-
-private:
-    Logging::Callback previousCallback_;
-    Logging::Level previousLevel_;
-};
 
 } // namespace quarlek

@@ -1,6 +1,6 @@
 #include "VondrelCore/Onboarding/OnboardingModelOption.h"
 
-#include "VondrelCore/Design/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 namespace vondrel {
 
@@ -16,8 +16,8 @@ std::optional<std::string> OnboardingModelOption::badge() const
 std::string OnboardingModelOption::downloadSizeLabel() const
 {
     if (downloadSizeGB < 1.0)
-        return NumberText::fixedDecimalText(downloadSizeGB * 1000, 0) + " MB";
-    return NumberText::fixedDecimalText(downloadSizeGB, 1) + " GB";
+        return platform::fixedText(downloadSizeGB * 1000, 0) + " MB";
+    return platform::fixedText(downloadSizeGB, 1) + " GB";
 }
 
 } // namespace vondrel

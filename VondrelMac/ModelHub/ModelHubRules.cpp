@@ -1,10 +1,11 @@
 #include "VondrelMac/ModelHub/ModelHubRules.h"
 
-#include "VondrelCore/Design/NumberText.h"
 #include "VondrelCore/Design/ProgressText.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelMac/LocalModels/ModelTag.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <QTextBoundaryFinder>
 
@@ -34,7 +35,7 @@ QString ModelHubRules::contextText(qint64 tokens) { return QString::fromStdStrin
 
 QString ModelHubRules::contextTokensText(qint64 tokens) { return contextText(tokens) + QStringLiteral(" tokens"); }
 
-std::string ModelHubRules::sizeLabel(double gigabytes) { return NumberText::fixedDecimalText(gigabytes, 1) + " GB"; }
+std::string ModelHubRules::sizeLabel(double gigabytes) { return platform::fixedText(gigabytes, 1) + " GB"; }
 
 QString ModelHubRules::sizeText(double gigabytes) { return QString::fromStdString(sizeLabel(gigabytes)); }
 

@@ -1,11 +1,11 @@
 #include "ZerrantAudio/Audio/AudioConverter.h"
 
 #include "ZerrantAudio/Audio/AudioConverterError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +117,7 @@ std::vector<float> AudioConverter::convertBuffer(const AudioBuffer& buffer, cons
         auto result = manualResample(buffer, destination.sampleRate);
         if (debug_)
             logger_.debug("Manual resampling: " + std::to_string(buffer.channelCount()) + " channels → mono, "
-                + shortestText(buffer.sampleRate()) + "Hz → " + shortestText(destination.sampleRate) + "Hz");
+                + platform::shortestText(buffer.sampleRate()) + "Hz → " + platform::shortestText(destination.sampleRate) + "Hz");
         return result;
     }
     const std::vector<float> result = withConverterErrors([&] {
@@ -130,7 +130,7 @@ std::vector<float> AudioConverter::convertBuffer(const AudioBuffer& buffer, cons
     if (debug_ && buffer.frameCount() > 0)
         logger_.debug("Audio conversion: " + std::to_string(buffer.frameCount()) + " samples → "
             + std::to_string(result.size()) + " samples, ratio: "
-            + shortestText(static_cast<double>(result.size()) / static_cast<double>(buffer.frameCount())));
+            + platform::shortestText(static_cast<double>(result.size()) / static_cast<double>(buffer.frameCount())));
     return result;
 }
 

@@ -1,12 +1,12 @@
 #include "ZerrantAudio/Audio/AudioSourceFactory.h"
 
 #include "ZerrantAudio/Audio/AudioSourceError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
+#include "Platform/Values/NumberText.h"
 #include "Platform/Values/Uuid.h"
 
 #include <cerrno>
@@ -96,11 +96,11 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
         try {
             converter.emplace(source, output);
         } catch (const std::invalid_argument&) {
-            throw AudioSourceError("Unsupported audio format " + shortestText(source.sampleRate) + "Hz×"
+            throw AudioSourceError("Unsupported audio format " + platform::shortestText(source.sampleRate) + "Hz×"
                 + std::to_string(source.channelCount) + "ch; failed to create converter");
         }
-        logger_.debug("Streaming conversion " + shortestText(source.sampleRate) + "Hz×"
-            + std::to_string(source.channelCount) + "ch → " + shortestText(output.sampleRate) + "Hz×"
+        logger_.debug("Streaming conversion " + platform::shortestText(source.sampleRate) + "Hz×"
+            + std::to_string(source.channelCount) + "ch → " + platform::shortestText(output.sampleRate) + "Hz×"
             + std::to_string(output.channelCount) + "ch");
 
         for (bool ended = false; !ended;) {

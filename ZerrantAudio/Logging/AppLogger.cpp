@@ -2,13 +2,14 @@
 
 #include "ZerrantAudio/Logging/LogConsole.h"
 
-#include "Platform/Log/Logging.h"
-
 #include <mutex>
+#include <utility>
 
 namespace zerrant {
 
 namespace {
+
+static_assert(static_cast<int>(AppLogger::Level::debug) == 0 && static_cast<int>(AppLogger::Level::fault) == 5);
 
 struct DefaultSubsystem {
     std::mutex mutex;
@@ -19,19 +20,6 @@ DefaultSubsystem& defaultSubsystemHolder()
 {
     static DefaultSubsystem holder;
     return holder;
-}
-
-platform::LogLevel platformLevel(AppLogger::Level level)
-{
-    switch (level) {
-    case AppLogger::Level::debug: return platform::LogLevel::debug;
-    case AppLogger::Level::info: return platform::LogLevel::info;
-    case AppLogger::Level::notice: return platform::LogLevel::notice;
-    case AppLogger::Level::warning: return platform::LogLevel::warning;
-    case AppLogger::Level::error: return platform::LogLevel::error;
-    case AppLogger::Level::fault: return platform::LogLevel::fault;
-    }
-    return platform::LogLevel::notice;
 }
 
 } // namespace
@@ -58,31 +46,13 @@ void AppLogger::setDefaultSubsystem(std::string subsystem)
 }
 
 AppLogger::AppLogger(std::string_view category)
-    : subsystem_(defaultSubsystem())
-    , category_(category)
+    : AppLogger(defaultSubsystem(), category)
 {
 }
 
 AppLogger::AppLogger(std::string_view subsystem, std::string_view category)
-    : subsystem_(subsystem)
-    , category_(category)
+    : logger_(subsystem, category, &LogConsole::standardErrorLine)
 {
-}
-
-bool AppLogger::isEnabled(Level level)
-{
-    return platformLevel(level) >= platform::Logging::threshold();
-}
-
-void AppLogger::log(Level level, std::string_view message) const
-{
-    // Only the sink here: the platform's own standard-error line would show
-    // each warning twice, in another form.
-    if (isEnabled(level))
-        platform::Logging::dispatchToSink(platform::LogRecord{
-            std::chrono::system_clock::now(), platformLevel(level), subsystem_, category_, std::string(message)});
-    if (level >= Level::warning)
-        LogConsole::write(message, level, category_);
 }
 
 } // namespace zerrant

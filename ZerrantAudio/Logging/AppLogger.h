@@ -1,25 +1,22 @@
 #pragma once
 
+#include "Platform/Log/Logger.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zerrant {
 
-// The speech library's logger: a subsystem and a category (the owning
-// component's name). Records go to the platform's log sink; warnings, errors
-// and faults are also written to standard error by LogConsole, always, in the
-// library's own line form. Copied freely; nothing in it changes.
+// The speech library's logger: a platform logger named by a subsystem and a
+// category (the owning component's name). Records go to the platform's log
+// sink like every other module's; warnings, errors and faults are also
+// written to standard error, always, in the library's own line form
+// (LogConsole). Copied freely; nothing in it changes.
 class AppLogger {
 public:
-    enum class Level : int {
-        debug = 0,
-        info = 1,
-        notice = 2,
-        warning = 3,
-        error = 4,
-        fault = 5
-    };
+    // The platform's six levels, whose raw values here are 0 to 5 in order.
+    using Level = platform::LogLevel;
 
     // No level outside 0 to 5.
     static std::optional<Level> levelFromRawValue(int raw);
@@ -33,14 +30,14 @@ public:
     explicit AppLogger(std::string_view category);
     AppLogger(std::string_view subsystem, std::string_view category);
 
-    const std::string& subsystem() const { return subsystem_; }
-    const std::string& category() const { return category_; }
+    const std::string& subsystem() const { return logger_.subsystem(); }
+    const std::string& category() const { return logger_.category(); }
 
     // Whether the platform's sink takes this level; callers may skip building
     // a costly message below warning when it does not.
-    static bool isEnabled(Level level);
+    static bool isEnabled(Level level) { return platform::Logger::isEnabled(level); }
 
-    void log(Level level, std::string_view message) const;
+    void log(Level level, std::string_view message) const { logger_.log(level, message); }
     void debug(std::string_view message) const { log(Level::debug, message); }
     void info(std::string_view message) const { log(Level::info, message); }
     void notice(std::string_view message) const { log(Level::notice, message); }
@@ -49,8 +46,7 @@ public:
     void fault(std::string_view message) const { log(Level::fault, message); }
 
 private:
-    std::string subsystem_;
-    std::string category_;
+    platform::Logger logger_;
 };
 
 // The subsystem of almost every component of the library.

@@ -1,11 +1,7 @@
 #include "ZerrantAudio/Logging/LogConsole.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-
-#include <unistd.h>
 
 namespace zerrant::LogConsole {
 
@@ -50,15 +46,9 @@ std::string line(std::string_view message, AppLogger::Level level, std::string_v
     return text;
 }
 
-void write(std::string_view message, AppLogger::Level level, std::string_view category)
+std::string standardErrorLine(const platform::LogRecord& record)
 {
-    const std::string text = line(message, level, category, std::chrono::system_clock::now());
-    ssize_t written;
-    do {
-        written = ::write(STDERR_FILENO, text.data(), text.size());
-    } while (written < 0 && errno == EINTR);
-    if (written < 0)
-        std::printf("Failed to write to stderr: %s\n", std::strerror(errno));
+    return line(record.message, record.level, record.category, record.time);
 }
 
 } // namespace zerrant::LogConsole

@@ -8,9 +8,11 @@
 
 namespace zerrant {
 
-// The standard-error mirror of AppLogger: one line per warning, error or fault,
-// "[HH:mm:ss.SSS] [WARN] [ZerrantAudio.<category>] <message>\n" in local time.
-// The message goes out unchanged, line feeds included.
+// The standard-error form of AppLogger's lines: one line per warning, error or
+// fault, "[HH:mm:ss.SSS] [WARN] [ZerrantAudio.<category>] <message>\n" in
+// local time. The message goes out unchanged, line feeds included; the
+// platform writes the line in one write, and a failed write is told on
+// standard output as "Failed to write to stderr: <reason>".
 namespace LogConsole {
 
 // "DEBUG", "INFO", "NOTICE", "WARN", "ERROR", "FAULT".
@@ -19,9 +21,8 @@ std::string_view consoleWord(AppLogger::Level level);
 std::string line(std::string_view message, AppLogger::Level level, std::string_view category,
     std::chrono::system_clock::time_point time);
 
-// Writes the line for now to file descriptor 2 in one write. Never fails: a
-// failed write prints "Failed to write to stderr: <reason>" on standard output.
-void write(std::string_view message, AppLogger::Level level, std::string_view category);
+// The line of a record, for the platform's standard-error writer.
+std::string standardErrorLine(const platform::LogRecord& record);
 
 } // namespace LogConsole
 

@@ -73,6 +73,26 @@ TEST(Logging, WarningsAndAboveAlsoReachStandardErrorAsOneLine)
     EXPECT_TRUE(captured.records.empty());
 }
 
+namespace {
+std::string bracketed(const LogRecord& record) { return "<" + record.category + "> " + record.message + "\n"; }
+} // namespace
+
+TEST(Logging, ALoggersOwnLineFormTakesThePlaceOfThePlatformsOnStandardError)
+{
+    Captured captured;
+    ScopedLogSink scope(captured.sink(), LogLevel::debug);
+    Logger logger("duz.tolvane.test", "Own", &bracketed);
+    testing::internal::CaptureStderr();
+    logger.notice("quiet");
+    logger.warning("first\nsecond");
+    logger.fault("broken");
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(err, "<Own> first\nsecond\n<Own> broken\n");
+    ASSERT_EQ(captured.records.size(), 3u);
+    EXPECT_EQ(captured.records[1].message, "first\nsecond");
+}
+
 TEST(Logging, LevelRawValuesRoundTrip)
 {
     for (auto level : {LogLevel::debug, LogLevel::info, LogLevel::notice, LogLevel::warning, LogLevel::error,

@@ -1,5 +1,6 @@
 #include "Quarlek/Audio/AudioBufferAppending.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(AudioBufferAppending, AppendsWhatFitsFromWhatTheSourceHolds)
         AudioBuffer destination = c.name == std::string("no channels") ? AudioBuffer({16000, 0})
                                                                          : AudioBuffer({16000, 1}, c.destinationFrames);
         std::vector<std::string> lines;
-        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+        testsupport::QuarlekLogLines capture(lines);
         EXPECT_EQ(appendFrames(destination, c.capacity, c.source, c.start, c.count), c.appended) << c.name;
         EXPECT_EQ(destination.frameCount(), c.framesAfter) << c.name;
         EXPECT_EQ(lines, c.lines) << c.name;

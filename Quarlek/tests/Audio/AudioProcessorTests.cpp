@@ -1,6 +1,7 @@
 #include "Quarlek/Audio/AudioProcessor.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 #include "Quarlek/VAD/AudioEnergy.h"
 
 #include "Platform/Audio/AudioFile.h"
@@ -40,7 +41,7 @@ protected:
     }
 
     std::vector<std::string> lines;
-    ScopedLogCapture capture{[this](const std::string& line) { lines.push_back(line); }};
+    testsupport::QuarlekLogLines capture{lines};
 
     bool logged(const std::string& text) const
     {
@@ -203,7 +204,7 @@ TEST(AudioProcessorBuffers, ConvertToMonoChoosesOrMixesChannels)
     const auto right = signals::tone(1000, 0.1, 16000, 0.5f);
     const auto stereo = signals::stereo(left, right);
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
 
     struct Case {
         AudioInputConfig::ChannelMode mode;
@@ -242,7 +243,7 @@ TEST(AudioProcessorBuffers, ConvertToMonoChoosesOrMixesChannels)
 TEST(AudioProcessorBuffers, ResampleBufferRoundsItsCapacity)
 {
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     platform::AudioFormatConverter converter({44100, 1}, platform::AudioFormat::speech());
     const auto odd = AudioProcessor::resampleBuffer(signals::tone(440, 1600 / 44100.0, 44100), converter);
     EXPECT_EQ(odd.frameCount(), 580);
@@ -298,7 +299,7 @@ TEST(AudioProcessorBuffers, PadOrTrimCutsOneModelWindow)
     EXPECT_EQ(cut->toVector<float>(), (std::vector<float>{11, 12, 13, 14, 15}));
 
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     EXPECT_FALSE(AudioProcessor::padOrTrimAudio(samples, 100, 480000));
     EXPECT_FALSE(AudioProcessor::padOrTrimAudio(samples, -1, 480000));
     EXPECT_EQ(lines, (std::vector<std::string>(2, "startIndex is outside the buffer size")));

@@ -1,5 +1,6 @@
 #include "Quarlek/Audio/AudioProcessor.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "Platform/Audio/Testing/SoundServerTest.h"
@@ -54,7 +55,7 @@ TEST(AudioProcessorEnergy, EachBufferGetsItsLevelsAgainstTheQuietestRecentBuffer
 TEST(AudioProcessorEnergy, ProgressLineAtEveryMultipleOfTheWindow)
 {
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     AudioProcessor processor;
     for (int i = 0; i < 40; ++i)
         processor.processBuffer(std::vector<float>(1600, 0.1f));
@@ -73,12 +74,12 @@ TEST(AudioProcessorEnergy, ProgressLineAtEveryMultipleOfTheWindow)
 class LiveCapture : public signals::SoundServerTest {
 protected:
     std::vector<std::string> lines;
-    std::unique_ptr<ScopedLogCapture> capture;
+    std::unique_ptr<testsupport::QuarlekLogLines> capture;
 
     void SetUp() override
     {
         SoundServerTest::SetUp();
-        capture = std::make_unique<ScopedLogCapture>([this](const std::string& line) { lines.push_back(line); });
+        capture = std::make_unique<testsupport::QuarlekLogLines>(lines);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Quarlek/Chunking/VADAudioChunker.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 #include "Quarlek/VAD/EnergyVAD.h"
 
 #include "Platform/Audio/Testing/AudioSignals.h"
@@ -134,7 +135,7 @@ TEST(AudioChunking, ResultsMoveOntoTheWholeTimeline)
         {{}, nullptr},
     };
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     const auto merged = AudioChunking::updateSeekOffsetsForResults(entries, chunks);
 
     ASSERT_EQ(merged.size(), 3u);

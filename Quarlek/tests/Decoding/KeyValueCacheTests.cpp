@@ -1,4 +1,5 @@
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 #include "Quarlek/TextDecoder/EarlyStopRegistry.h"
 #include "Quarlek/TextDecoder/TextDecoder.h"
 
@@ -102,7 +103,7 @@ TEST(TextDecoderCache, DebugDumpStaysInsideSmallBuffers)
         MultiArray({1, 2, 1, positions}, Type::float16), MultiArray({1, 2, 1, positions}, Type::float16), alignment,
         MultiArray({1, positions}, Type::int32), MultiArray({1, positions}, Type::float16));
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     TextDecoder::logDecoderInputs(inputs, 10);
     ASSERT_EQ(lines.size(), 3u + positions);
     EXPECT_EQ(lines[0], "--------------- DECODER INPUTS DEBUG ---------------");

@@ -4,6 +4,7 @@
 #include "Quarlek/LogitsFilters/SuppressTokensFilter.h"
 #include "Quarlek/Models/ModelFiles.h"
 #include "Quarlek/Support/WhisperError.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 #include "Quarlek/TextDecoder/TextDecoder.h"
 
 #include "Quarlek/Testing/TinyModelFolder.h"
@@ -29,7 +30,7 @@ using Change = std::pair<std::optional<ModelState>, ModelState>;
 // the level, the capture puts the old one back.
 struct LogLines {
     std::vector<std::string> lines;
-    ScopedLogCapture capture{[this](const std::string& line) { lines.push_back(line); }};
+    testsupport::QuarlekLogLines capture{lines};
 
     bool has(const std::string& text) const { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
     bool anyStartsWith(const std::string& prefix) const

@@ -3,15 +3,18 @@
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Testing/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -169,17 +172,15 @@ TEST(TranscribeTask, AFailedQualityCheckDecodesTheWindowAgainHotter)
     for (const auto& c : cases) {
         auto options = TinyTranscription::plainOptions();
         c.set(options);
-        std::vector<std::string> lines;
+        std::vector<std::string> logged;
         std::shared_ptr<TranscriptionResult> result;
         {
-            ScopedLogCapture capture(
-                [&](const std::string& line) {
-                    if (line.starts_with("Fallback #"))
-                        lines.push_back(line);
-                },
-                Logging::Level::info);
+            testsupport::QuarlekLogLines capture(logged, Logging::Level::info);
             result = stages.makeTask()->run(toneSamples(32000), options, {});
         }
+        std::vector<std::string> lines;
+        std::copy_if(logged.begin(), logged.end(), std::back_inserter(lines),
+            [](const std::string& line) { return line.starts_with("Fallback #"); });
         EXPECT_EQ(lines, c.fallbackLines) << c.name;
         const auto segments = result->segments.get();
         ASSERT_EQ(segments.size(), c.segments) << c.name;
@@ -556,14 +557,33 @@ TEST(TranscribeTask, ProgressReportsCarryTheWindowAndTheCallersAnswerGoesBack)
     }
 }
 
-TEST(TranscribeTask, TheRunLogsItsWindowsAndPrompt)
+namespace {
+
+// The lines one run over two windows logs.
+std::vector<std::string> twoWindowRunLines()
 {
     TinyTranscription stages;
     std::vector<std::string> lines;
-    {
-        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
-        stages.makeTask()->run(toneSamples(56000), TinyTranscription::plainOptions(), {});
+    testsupport::QuarlekLogLines capture(lines);
+    stages.makeTask()->run(toneSamples(56000), TinyTranscription::plainOptions(), {});
+    return lines;
+}
+
+void expectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    // In this order, other lines between them.
+    auto next = lines.begin();
+    for (const auto& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
     }
+}
+
+} // namespace
+
+TEST(TranscribeTask, TheRunLogsItsWindowsAndPrompt)
+{
+    const std::vector<std::string> lines = twoWindowRunLines();
     const std::vector<std::string> expected = {
         R"(Prefill prompt: ["<|startoftranscript|>", "<|en|>", "<|transcribe|>", "<|0.00|>"])",
         "Decoding seek clips: [(0, 56000)]",
@@ -579,10 +599,15 @@ TEST(TranscribeTask, TheRunLogsItsWindowsAndPrompt)
         "Decoding Window Size: 32000 (2.00s)",
         "Decoding 1.50s - 3.50s",
     };
-    // In this order, other lines between them.
-    auto next = lines.begin();
-    for (const auto& line : expected) {
-        next = std::find(next, lines.end(), line);
-        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
-    }
+    expectInOrder(lines, expected);
+}
+
+TEST(TranscribeTask, TheRunsTimesAndTemperaturesKeepAFullStopUnderACommaLocale)
+{
+    platform::testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << "localedef (package locales) compiles de_DE";
+    expectInOrder(twoWindowRunLines(),
+        {"Decoding Seek: 0 (0.00s)", "Decoding Window Size: 32000 (2.00s)", "Decoding 0.00s - 2.00s",
+            "Decoding with temperatures [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]", "Decoding Temperature: 0.0",
+            "Decoding Seek: 24000 (1.50s)", "Decoding 1.50s - 3.50s"});
 }

@@ -2,6 +2,7 @@
 #include "Quarlek/Models/ModelNames.h"
 #include "Quarlek/Models/ModelState.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -95,7 +96,7 @@ TEST(ModelNames, DetectsVariantFromVocabularyAndWidth)
         {51866, 384, ModelVariant::largev3}, {51866, 1280, ModelVariant::largev3}, {51866, 7, ModelVariant::largev3},
         {50000, 384, ModelVariant::base}};
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     for (const auto& [vocabulary, width, expected] : cases)
         EXPECT_EQ(ModelUtilities::detectVariant(vocabulary, width), expected) << vocabulary << " x " << width;
     EXPECT_EQ(lines, std::vector<std::string>{"Unrecognized vocabulary size: 50000, defaulting to base variant"});

@@ -2,6 +2,7 @@
 #include "Quarlek/Models/ModelFiles.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 #include "Quarlek/Tokenizer/TokenizerLoading.h"
 
 #include "Quarlek/Testing/WhisperTestTokenizer.h"
@@ -137,7 +138,7 @@ TEST_F(ModelRepositoryTest, SupportTableFromRepositoryElseBuiltIn)
     hub.add(kModelRepo, "sub/config.json", "not json");
     std::vector<std::string> lines;
     {
-        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+        testsupport::QuarlekLogLines capture(lines);
         const auto config = ModelRepository::fetchModelSupportConfig(kModelRepo, access(), "*config.json");
         EXPECT_EQ(config, platform::parseJson(table).get<ModelSupportConfig>());
         EXPECT_EQ(config.modelSupport(ModelRepository::deviceName()).defaultModel, "openai_whisper-tiny");

@@ -7,6 +7,7 @@
 #include "Quarlek/Models/ModelSupportConfig.h"
 #include "Quarlek/Models/ModelVariant.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include "Platform/Files/TemporaryFolder.h"
 
@@ -63,9 +64,9 @@ TEST(ModelSupportConfig, DeviceMatchingPrefersTheLongestIdentifier)
         EXPECT_EQ(config.modelSupport(c.device), expected) << c.device;
     }
 
-    auto lines = ScopedLogCapture::lines([&] { config.modelSupport("MacBookPro16,1"); });
+    auto lines = testsupport::QuarlekLogLines::of([&] { config.modelSupport("MacBookPro16,1"); });
     EXPECT_EQ(lines, std::vector<std::string>{"No device support found for MacBookPro16,1, using default"});
-    lines = ScopedLogCapture::lines([&] { config.modelSupport("iPhone14,5"); });
+    lines = testsupport::QuarlekLogLines::of([&] { config.modelSupport("iPhone14,5"); });
     EXPECT_EQ(lines,
         std::vector<std::string>{R"(Matched iPhone14,5 to devices: ["iPhone14", "iPad14,1", "iPad14,2"])"});
 }

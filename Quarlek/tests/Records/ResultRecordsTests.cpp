@@ -3,6 +3,7 @@
 #include "Quarlek/Records/TranscriptionResultStruct.h"
 #include "Quarlek/Records/TranscriptionState.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -155,9 +156,9 @@ TEST(TranscriptionResult, LogSegmentsWritesOneDebugLinePerSegment)
 {
     TranscriptionResult result;
     result.segments.set({segment(0, 1.234f, 5.0f, " First"), segment(1, 5.0f, 7.456f, "Second")});
-    const auto lines = ScopedLogCapture::lines([&] { result.logSegments(); });
+    const auto lines = testsupport::QuarlekLogLines::of([&] { result.logSegments(); });
     EXPECT_EQ(lines, (std::vector<std::string>{"[Segment 0] [1.23 --> 5.00]  First", "[Segment 1] [5.00 --> 7.46] Second"}));
-    EXPECT_TRUE(ScopedLogCapture::lines([&] { result.logSegments(); }, Logging::Level::info).empty());
+    EXPECT_TRUE(testsupport::QuarlekLogLines::of([&] { result.logSegments(); }, Logging::Level::info).empty());
 }
 
 TEST(TranscriptionTimings, JsonHasTheThirtyThreeFieldsInOrder)
@@ -212,7 +213,7 @@ TEST(TranscriptionTimings, ReportRowsAndValues)
     result.timings.set(timings);
     result.segments.set({segment(0, 0, 1, "a", {1, 2, 3, 4, 5}), segment(1, 1, 2, "b"),
         segment(2, 2, 3, "c", {1, 2, 3, 4, 5, 6, 7})});
-    const auto logged = ScopedLogCapture::lines([&] { result.logTimings(); }, Logging::Level::info);
+    const auto logged = testsupport::QuarlekLogLines::of([&] { result.logTimings(); }, Logging::Level::info);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], timings.report(12));
 }
@@ -237,7 +238,7 @@ TEST(QuarlekLogging, LevelsAreOrderedAndNoneSilences)
         {Logging::Level::none, {}},
     };
     for (const auto& c : cases) {
-        const auto lines = ScopedLogCapture::lines(
+        const auto lines = testsupport::QuarlekLogLines::of(
             [] {
                 Logging::debug("d");
                 Logging::info("i");

@@ -1,5 +1,6 @@
 #include "Quarlek/Results/TextUtilities.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(TextUtilities, CompressionRatioIsBytesOverRawDeflatedBytes)
     EXPECT_EQ(TextUtilities::compressionRatio(std::vector<int64_t>(40, 50257)), TextUtilities::compressionRatio(bytes));
 
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     EXPECT_EQ(TextUtilities::compressionRatio(std::string_view()), std::numeric_limits<float>::infinity());
     EXPECT_TRUE(lines.empty()) << "an empty text is not compressed";
 }

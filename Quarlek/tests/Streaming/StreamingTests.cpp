@@ -1,6 +1,7 @@
 #include "Quarlek/Results/TextUtilities.h"
 #include "Quarlek/Streaming/AudioStreamTranscriber.h"
 #include "Quarlek/Support/Logging.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST(AudioStreamTranscriber, SilenceIsSkippedWithVoiceDetection)
 {
     Fixture f(true);
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+    testsupport::QuarlekLogLines capture(lines);
     f.processor->samples.assign(32000, 0.0f);
     f.processor->energies.assign(20, 0.0f);
     f.transcriber->transcribeNewAudio();
@@ -200,7 +201,7 @@ TEST(AudioStreamTranscriber, ShorterProgressTextKeepsTheLongerOneUnlessAFallback
     for (bool fallback : {false, true}) {
         Fixture f;
         std::vector<std::string> lines;
-        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+        testsupport::QuarlekLogLines capture(lines);
         TranscriptionProgress first;
         first.text = "Hello world";
         f.transcriber->handleProgress(first);
@@ -325,7 +326,7 @@ TEST(AudioStreamTranscriber, FailuresStopTheRecordingAndReachTheCaller)
     {
         Fixture f;
         std::vector<std::string> lines;
-        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+        testsupport::QuarlekLogLines capture(lines);
         f.processor->permission = false;
         f.transcriber->startStreamTranscription();
         EXPECT_EQ(lines, std::vector<std::string>{"Microphone access was not granted."});
@@ -340,7 +341,7 @@ TEST(AudioStreamTranscriber, FailuresStopTheRecordingAndReachTheCaller)
     {
         Fixture f;
         std::vector<std::string> lines;
-        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); });
+        testsupport::QuarlekLogLines capture(lines);
         f.processor->samples.assign(20000, 0.1f);
         f.task->fail = true;
         EXPECT_THROW(f.transcriber->startStreamTranscription(), std::runtime_error);

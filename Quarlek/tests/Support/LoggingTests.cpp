@@ -1,5 +1,6 @@
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/Signposts.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include "Platform/Log/Logging.h"
 
@@ -25,12 +26,34 @@ TEST(Logging, TheLevelDecidesWhichLinesAreWritten)
     };
     for (const auto& c : cases) {
         std::vector<std::string> lines;
-        ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); }, c.threshold);
+        testsupport::QuarlekLogLines capture(lines, c.threshold);
         Logging::debug("debug");
         Logging::info("info");
         Logging::error("error");
         EXPECT_EQ(lines, c.written) << int(c.threshold);
     }
+}
+
+TEST(Logging, TheCallbackAndTheProcessSinkBothTakeEachLineThatPasses)
+{
+    std::vector<std::string> called;
+    std::vector<std::string> sunk;
+    testsupport::QuarlekLogLines capture(sunk, Logging::Level::info);
+    const auto previous = Logging::setCallback([&](const std::string& line) { called.push_back(line); });
+    Logging::debug("dropped");
+    Logging::info("loaded ", 3, " models");
+    testing::internal::CaptureStderr();
+    Logging::error("failed");
+    const std::string err = testing::internal::GetCapturedStderr();
+    Logging::setLevel(Logging::Level::none);
+    Logging::error("silent");
+    Logging::setLevel(Logging::Level::info);
+    EXPECT_TRUE(Logging::setCallback(previous)) << "the callback installed above comes back";
+    Logging::info("after");
+
+    EXPECT_EQ(called, (std::vector<std::string>{"loaded 3 models", "failed"}));
+    EXPECT_EQ(sunk, (std::vector<std::string>{"loaded 3 models", "failed", "after"}));
+    EXPECT_NE(err.find("[error] duz.tolvane.quarlek:Quarlek failed\n"), std::string::npos) << err;
 }
 
 TEST(Logging, SignpostIntervalsEndOnce)

@@ -1,5 +1,6 @@
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/WhisperError.h"
+#include "Quarlek/Testing/QuarlekLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(WhisperErrorTest, EqualOnlyWithTheSameCaseAndText)
 TEST(WhisperErrorTest, DescriptionIsTheMessageAndLogsItOnEveryRead)
 {
     std::vector<std::string> lines;
-    ScopedLogCapture capture([&](const std::string& line) { lines.push_back(line); }, Logging::Level::error);
+    testsupport::QuarlekLogLines capture(lines, Logging::Level::error);
 
     const WhisperError error = WhisperError::modelsUnavailable("Model folder is not set.");
     EXPECT_EQ(error.errorDescription(), "Model folder is not set.");

@@ -2,11 +2,11 @@
 
 #include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/Shared/Int64Range.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/MultiArray.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,10 +107,10 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
         }
         const double mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
         logger_.debug("  Audio input: count=" + std::to_string(n) + "/" + std::to_string(window)
-            + ", abs_max=" + fixedText(absMax, 4) + ", mean=" + fixedText(mean, 6));
+            + ", abs_max=" + platform::fixedText(absMax, 4) + ", mean=" + platform::fixedText(mean, 6));
         std::string middle;
         for (int64_t i = n / 2; i < std::min(n, n / 2 + 5); ++i)
-            middle += (middle.empty() ? "" : ", ") + fixedText(clip[static_cast<size_t>(i)], 4);
+            middle += (middle.empty() ? "" : ", ") + platform::fixedText(clip[static_cast<size_t>(i)], 4);
         logger_.debug("  mid_5=[" + middle + "]");
     }
 
@@ -195,7 +195,7 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbs(std::span<const float> au
             logger_.debug("[DEBUG] Trimming CTC frames:");
             logger_.debug("[DEBUG]   totalFrames=" + std::to_string(total) + ", sampleCount=" + std::to_string(n)
                 + ", maxModelSamples=" + std::to_string(window));
-            logger_.debug("[DEBUG]   samplesPerFrame=" + fixedText(samplesPerFrame, 2) + ", validFrames="
+            logger_.debug("[DEBUG]   samplesPerFrame=" + platform::fixedText(samplesPerFrame, 2) + ", validFrames="
                 + std::to_string(validFrames) + ", clampedFrames=" + std::to_string(clampedFrames));
         }
         rows.resize(static_cast<size_t>(clampedFrames));
@@ -232,7 +232,7 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbsChunked(std::span<const fl
         start += stride;
     }
     const auto seconds = [&](int64_t samples) {
-        return fixedText(static_cast<double>(samples) / static_cast<double>(sampleRate), 2);
+        return platform::fixedText(static_cast<double>(samples) / static_cast<double>(sampleRate), 2);
     };
     if (debugMode) {
         logger_.debug("=== Chunked CTC Processing ===");
@@ -251,7 +251,7 @@ CtcLogProbResult CtcKeywordSpotter::computeCtcLogProbsChunked(std::span<const fl
             audioSamples.subspan(static_cast<size_t>(start), static_cast<size_t>(end - start))));
         if (debugMode)
             logger_.debug("    -> " + std::to_string(windows.back().totalFrames) + " frames, frameDuration="
-                + fixedText(windows.back().frameDuration, 4) + "s");
+                + platform::fixedText(windows.back().frameDuration, 4) + "s");
     }
     auto stitched = stitchWindows(windows, chunkOverlapSamples, sampleRate, total);
     if (debugMode && !windows.empty() && windows.front().frameDuration > 0) {

@@ -1,8 +1,7 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyJsonNumbers.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
-
 #include "Platform/Values/Json.h"
+#include "Platform/Values/NumberText.h"
 
 #include <charconv>
 
@@ -23,7 +22,7 @@ float float32Value(const platform::Json& json)
 
 platform::Json float32Json(float value)
 {
-    const std::string text = shortestText(value);
+    const std::string text = platform::shortestText(value);
     double shortest = value;
     if (std::from_chars(text.data(), text.data() + text.size(), shortest).ec != std::errc())
         shortest = value;

@@ -2,7 +2,8 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 
 #include "ZerrantAudio/Shared/Int64Range.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -94,11 +95,11 @@ VocabularyRescorer::CTCMatchResult VocabularyRescorer::compareCTCScores(const CT
 
     if (debugMode) {
         debug(std::string("  ") + (candidate.spanLength >= 2 ? "[MULTI] " : "") + "'" + candidate.originalPhrase
-            + "' vs '" + candidate.vocabTerm + "' " + "(sim=" + fixedText(candidate.similarity, 2)
+            + "' vs '" + candidate.vocabTerm + "' " + "(sim=" + platform::fixedText(candidate.similarity, 2)
             + ", span=" + std::to_string(candidate.spanLength) + ")");
-        debug("    TDT span: [" + fixedText(candidate.spanStartTime, 2) + "-" + fixedText(candidate.spanEndTime, 2)
+        debug("    TDT span: [" + platform::fixedText(candidate.spanStartTime, 2) + "-" + platform::fixedText(candidate.spanEndTime, 2)
             + "s]");
-        debug("    CTC('" + candidate.originalPhrase + "'): " + fixedText(originalScore, 2));
+        debug("    CTC('" + candidate.originalPhrase + "'): " + platform::fixedText(originalScore, 2));
     }
 
     const auto tokenCount = static_cast<int64_t>(candidate.vocabTokens.size());
@@ -108,16 +109,16 @@ VocabularyRescorer::CTCMatchResult VocabularyRescorer::compareCTCScores(const CT
     const bool shouldReplace = originalScore < boosted;
     std::string replacement = preserveCapitalization(firstWord(candidate.originalPhrase), candidate.vocabTerm);
     std::string reason = std::string(candidate.spanLength == 1 ? "CTC-vs-CTC" : "CTC-vs-CTC (multi-word)") + ": '"
-        + candidate.vocabTerm + "'=" + fixedText(boosted, 2) + " " + "> '" + candidate.originalPhrase
-        + "'=" + fixedText(originalScore, 2);
+        + candidate.vocabTerm + "'=" + platform::fixedText(boosted, 2) + " " + "> '" + candidate.originalPhrase
+        + "'=" + platform::fixedText(originalScore, 2);
 
     if (debugMode) {
         const std::string weightText = config.useAdaptiveThresholds
-            ? "adaptive=" + fixedText(weight, 2) + " (base=" + shortestText(cbw) + ", tokens="
+            ? "adaptive=" + platform::fixedText(weight, 2) + " (base=" + platform::shortestText(cbw) + ", tokens="
                 + std::to_string(tokenCount) + ")"
-            : fixedText(cbw, 2);
-        debug("    CTC('" + candidate.vocabTerm + "'): " + fixedText(vocabScore, 2) + " + cbw=" + weightText + " = "
-            + fixedText(boosted, 2));
+            : platform::fixedText(cbw, 2);
+        debug("    CTC('" + candidate.vocabTerm + "'): " + platform::fixedText(vocabScore, 2) + " + cbw=" + weightText + " = "
+            + platform::fixedText(boosted, 2));
         debug(std::string("    -> ") + (shouldReplace ? "REPLACE (vocab > original)" : "KEEP (vocab <= original)"));
     }
     return {shouldReplace, originalScore, boosted, std::move(replacement), std::move(reason)};

@@ -1,9 +1,8 @@
 // The rescorer's forms of a term, its similarity guards and the adaptive weight.
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
-
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,8 +107,8 @@ float VocabularyRescorer::applyLengthGuard(std::string_view originalWord, std::s
         return threshold;
     const float guarded = std::max(threshold, ContextBiasingConstants::shortWordSimilarity);
     if (debugMode && threshold <= similarity)
-        debug("    [LENGTH] '" + std::string(originalWord) + "' too short (ratio=" + fixedText(ratio, 2) + "), "
-            + "raising threshold to " + fixedText(guarded, 2));
+        debug("    [LENGTH] '" + std::string(originalWord) + "' too short (ratio=" + platform::fixedText(ratio, 2) + "), "
+            + "raising threshold to " + platform::fixedText(guarded, 2));
     return guarded;
 }
 
@@ -126,7 +125,7 @@ float VocabularyRescorer::multiWordThreshold(const std::vector<std::string>& nor
     guarded = std::max(guarded, ContextBiasingConstants::stopwordSpanSimilarity);
     if (debugMode)
         debug("    [STOPWORD] span '" + joinedWords(normalizedWords) + "' contains stopword, " + "raising threshold to "
-            + fixedText(guarded, 2));
+            + platform::fixedText(guarded, 2));
     return guarded;
 }
 

@@ -2,9 +2,8 @@
 // replacements are applied.
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
-
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 
@@ -81,9 +80,9 @@ struct RescorePass {
     // The set-up lines both passes start with after their own.
     std::vector<std::string> settingsLines(float minSimilarity) const
     {
-        return {"Frame duration: " + fixedText(frameDuration, 4) + "s",
-            "CBW: " + shortestText(cbw) + ", Margin: " + shortestText(marginSeconds)
-                + "s, MinSimilarity: " + shortestText(minSimilarity)};
+        return {"Frame duration: " + platform::fixedText(frameDuration, 4) + "s",
+            "CBW: " + platform::shortestText(cbw) + ", Margin: " + platform::shortestText(marginSeconds)
+                + "s, MinSimilarity: " + platform::shortestText(minSimilarity)};
     }
 };
 
@@ -161,7 +160,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWordCentric(const s
             for (size_t c = 0; c < candidates.size() && c < 5; ++c) {
                 if (c > 0)
                     listed += ", ";
-                listed += candidates[c].term.text() + "(sim=" + fixedText(candidates[c].similarity, 2)
+                listed += candidates[c].term.text() + "(sim=" + platform::fixedText(candidates[c].similarity, 2)
                     + ", span=" + std::to_string(candidates[c].spanLength) + ")";
             }
             debug("  '" + texts[i] + "' -> " + std::to_string(candidates.size()) + " candidates: " + listed);

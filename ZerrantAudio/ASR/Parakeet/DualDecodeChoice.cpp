@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Parakeet/DualDecodeChoice.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,10 +83,10 @@ DualDecodeChoice DualDecodeChoice::choose(const DualDecodeTally& a, const DualDe
 
 std::string DualDecodeChoice::probeLine() const
 {
-    return "[dual-decode probe] A=(n=" + std::to_string(countA) + ", conf=" + shortestText(meanA) + ") B=(n="
-        + std::to_string(countB) + ", conf=" + shortestText(meanB) + ") C=(n=" + std::to_string(countC)
-        + ", conf=" + shortestText(meanC) + ") B/A=" + shortestText(ratioB) + " C/A=" + shortestText(ratioC)
-        + " C-agree=" + shortestText(agreementC) + " -> " + letter(plan);
+    return "[dual-decode probe] A=(n=" + std::to_string(countA) + ", conf=" + platform::shortestText(meanA) + ") B=(n="
+        + std::to_string(countB) + ", conf=" + platform::shortestText(meanB) + ") C=(n=" + std::to_string(countC)
+        + ", conf=" + platform::shortestText(meanC) + ") B/A=" + platform::shortestText(ratioB) + " C/A=" + platform::shortestText(ratioC)
+        + " C-agree=" + platform::shortestText(agreementC) + " -> " + letter(plan);
 }
 
 } // namespace zerrant

@@ -4,11 +4,11 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrPrompt.h"
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrText.h"
 #include "ZerrantAudio/Shared/LogitsArgMax.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Log/Logger.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/MultiArray.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -136,7 +136,7 @@ Generated generate(const Qwen3AsrModels& models, const Qwen3RoPE& rope, const st
     int32_t token = nextToken(decoder.prediction(prefill, *state));
     if (!isEosToken(token))
         generated.ids.push_back(token);
-    qwen3ManagerLogger().debug("Prefill: ", fixedText(elapsedSeconds(prefillStart), 3), "s for ", n, " tokens");
+    qwen3ManagerLogger().debug("Prefill: ", platform::fixedText(elapsedSeconds(prefillStart), 3), "s for ", n, " tokens");
     if (generated.ids.empty())
         return generated;
 
@@ -167,8 +167,8 @@ Generated generate(const Qwen3AsrModels& models, const Qwen3RoPE& rope, const st
     generated.cutByBudget = !ended;
     const double seconds = elapsedSeconds(decodeStart);
     const auto count = generated.ids.size();
-    qwen3ManagerLogger().debug("Decode: ", fixedText(seconds, 3), "s for ", count, " tokens (",
-        fixedText(count == 0 ? 0.0 : seconds * 1000.0 / double(count), 1), "ms/tok)");
+    qwen3ManagerLogger().debug("Decode: ", platform::fixedText(seconds, 3), "s for ", count, " tokens (",
+        platform::fixedText(count == 0 ? 0.0 : seconds * 1000.0 / double(count), 1), "ms/tok)");
     return generated;
 }
 
@@ -269,8 +269,8 @@ std::string Qwen3AsrManager::transcribeLocked(const std::vector<std::vector<floa
     const double generationSeconds = elapsedSeconds(generationStart);
 
     auto text = Qwen3AsrText::transcript(generated.ids, models->vocabulary, generated.cutByBudget);
-    qwen3ManagerLogger().debug("Timing: audio=", fixedText(audioSeconds, 2), "s embed=", fixedText(embedSeconds, 2),
-        "s gen=", fixedText(generationSeconds, 2), "s total=", fixedText(elapsedSeconds(start), 2), "s prompt=",
+    qwen3ManagerLogger().debug("Timing: audio=", platform::fixedText(audioSeconds, 2), "s embed=", platform::fixedText(embedSeconds, 2),
+        "s gen=", platform::fixedText(generationSeconds, 2), "s total=", platform::fixedText(elapsedSeconds(start), 2), "s prompt=",
         prompt.size(), " decoded=", generated.ids.size());
     return text;
 }

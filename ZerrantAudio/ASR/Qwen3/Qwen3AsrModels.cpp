@@ -3,12 +3,12 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3AsrError.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Values/Json.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 #include <limits>
@@ -162,11 +162,11 @@ platform::CompiledModel Qwen3AsrModels::loadOrCompile(std::string_view baseName,
         const auto start = std::chrono::steady_clock::now();
         // Compiles beside the package, swapping out any older compiled form.
         platform::CompiledModel::compileModel(package, directory);
-        qwen3ModelsLogger().info("  ", base, ": compiled in ", fixedText(secondsSince(start), 2), "s");
+        qwen3ModelsLogger().info("  ", base, ": compiled in ", platform::fixedText(secondsSince(start), 2), "s");
     }
     const auto start = std::chrono::steady_clock::now();
     auto model = platform::CompiledModel::load(compiled, configuration);
-    qwen3ModelsLogger().debug("  ", base, ": loaded in ", fixedText(secondsSince(start), 2), "s");
+    qwen3ModelsLogger().debug("  ", base, ": loaded in ", platform::fixedText(secondsSince(start), 2), "s");
     return model;
 }
 
@@ -178,7 +178,7 @@ Qwen3AsrModels Qwen3AsrModels::load(const fs::path& directory, platform::Compute
     auto encoder = loadOrCompile(audioEncoderName, directory, configuration);
     auto decoder = loadOrCompile(decoderStatefulName, directory, configuration);
     auto embeddings = loadEmbeddings(directory);
-    qwen3ModelsLogger().info("Loaded Qwen3-ASR models (2-model) in ", fixedText(secondsSince(start), 2), "s");
+    qwen3ModelsLogger().info("Loaded Qwen3-ASR models (2-model) in ", platform::fixedText(secondsSince(start), 2), "s");
     return Qwen3AsrModels{std::move(encoder), std::move(decoder), std::move(embeddings), loadVocabulary(directory)};
 }
 
@@ -195,7 +195,7 @@ std::shared_ptr<const EmbeddingWeights> Qwen3AsrModels::loadEmbeddings(const fs:
         throw Qwen3AsrError::modelNotFound(std::string(embeddingsFileName));
     const auto start = std::chrono::steady_clock::now();
     auto weights = std::make_shared<const EmbeddingWeights>(file);
-    qwen3ModelsLogger().info("Loaded embedding weights in ", fixedText(secondsSince(start), 2), "s (",
+    qwen3ModelsLogger().info("Loaded embedding weights in ", platform::fixedText(secondsSince(start), 2), "s (",
         weights->vocabSize(), " x ", weights->hiddenSize(), ")");
     return weights;
 }

@@ -1,7 +1,7 @@
 #include "ZerrantAudio/ASR/Qwen3/Qwen3StreamingConfig.h"
 
 #include "ZerrantAudio/Shared/Int64Range.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <string>
 #include <utility>
@@ -34,8 +34,8 @@ std::optional<ASRError> Qwen3StreamingConfig::validate() const
 
 std::string Qwen3StreamingConfig::describe() const
 {
-    return "minAudioSeconds=" + shortestText(minAudioSeconds) + "s chunkSeconds=" + shortestText(chunkSeconds)
-        + "s maxAudioSeconds=" + shortestText(maxAudioSeconds)
+    return "minAudioSeconds=" + platform::shortestText(minAudioSeconds) + "s chunkSeconds=" + platform::shortestText(chunkSeconds)
+        + "s maxAudioSeconds=" + platform::shortestText(maxAudioSeconds)
         + "s language=" + (language ? std::string(Qwen3AsrConfig::rawValue(*language)) : std::string("none"));
 }
 

@@ -1,10 +1,10 @@
 #include "ZerrantAudio/Diarizer/Chunked/DiarizerManager.h"
 
 #include "ZerrantAudio/ML/DiarizerError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/DSP/Blas.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,21 +66,21 @@ DiarizerManager::ChunkPlan DiarizerManager::checkedPlan(int64_t rate, double tim
     if (rate != sampleRate)
         throw DiarizerError::processingFailed("Sample rate must be 16000 Hz, got " + std::to_string(rate));
     if (!std::isfinite(config_.chunkDuration))
-        throw DiarizerError::processingFailed("Chunk duration must be finite, got " + shortestText(config_.chunkDuration));
+        throw DiarizerError::processingFailed("Chunk duration must be finite, got " + platform::shortestText(config_.chunkDuration));
     if (!std::isfinite(config_.chunkOverlap))
-        throw DiarizerError::processingFailed("Chunk overlap must be finite, got " + shortestText(config_.chunkOverlap));
+        throw DiarizerError::processingFailed("Chunk overlap must be finite, got " + platform::shortestText(config_.chunkOverlap));
     if (!std::isfinite(timeOffset))
-        throw DiarizerError::processingFailed("Time offset must be finite, got " + shortestText(timeOffset));
+        throw DiarizerError::processingFailed("Time offset must be finite, got " + platform::shortestText(timeOffset));
     // Compared while still floating point: a huge value has no integer to become.
     const double roundedChunk = std::round(static_cast<double>(config_.chunkDuration));
     const double roundedOverlap = std::round(static_cast<double>(config_.chunkOverlap));
     if (roundedChunk < 1 || roundedChunk * sampleRate > static_cast<double>(windowSamples))
         throw DiarizerError::processingFailed(
-            "Chunk duration must round to 1 to 10 s, got " + shortestText(config_.chunkDuration));
+            "Chunk duration must round to 1 to 10 s, got " + platform::shortestText(config_.chunkDuration));
     const auto chunkSeconds = static_cast<int64_t>(roundedChunk);
     if (roundedOverlap < 0 || roundedOverlap >= roundedChunk)
         throw DiarizerError::processingFailed("Chunk overlap must round to 0 s or more and below the chunk's "
-            + std::to_string(chunkSeconds) + " s, got " + shortestText(config_.chunkOverlap));
+            + std::to_string(chunkSeconds) + " s, got " + platform::shortestText(config_.chunkOverlap));
     const auto overlapSeconds = static_cast<int64_t>(roundedOverlap);
     return {chunkSeconds * sampleRate, (chunkSeconds - overlapSeconds) * sampleRate};
 }

@@ -1,7 +1,8 @@
 #include "ZerrantAudio/Diarizer/Evaluation/DiarizationDER.h"
 
 #include "ZerrantAudio/ML/DiarizerError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,14 +67,14 @@ void refuseUnscorable(std::span<const DERSpeakerSegment> reference, std::span<co
     double step, double collar)
 {
     if (!(std::isfinite(step) && step > 0))
-        throw DiarizerError::processingFailed("frame step must be a finite number above 0, not " + shortestText(step));
+        throw DiarizerError::processingFailed("frame step must be a finite number above 0, not " + platform::shortestText(step));
     if (!(std::isfinite(collar) && collar >= 0))
-        throw DiarizerError::processingFailed("collar must be a finite number of 0 or more, not " + shortestText(collar));
+        throw DiarizerError::processingFailed("collar must be a finite number of 0 or more, not " + platform::shortestText(collar));
     for (const auto list : {reference, hypothesis})
         for (const auto& segment : list)
             if (!std::isfinite(segment.start) || !std::isfinite(segment.end))
                 throw DiarizerError::processingFailed("segment of " + segment.speaker + " has a time that is not finite: "
-                    + shortestText(segment.start) + " to " + shortestText(segment.end));
+                    + platform::shortestText(segment.start) + " to " + platform::shortestText(segment.end));
 }
 
 } // namespace
@@ -89,8 +90,8 @@ DERResult DiarizationDER::compute(std::span<const DERSpeakerSegment> reference,
     const double frames = std::ceil(latestEnd / frameStep) + 1;
     const auto widestList = static_cast<double>(std::max<size_t>({reference.size(), hypothesis.size(), 1}));
     if (!(frames * widestList < kMaxCells))
-        throw DiarizerError::processingFailed("too many frames: " + shortestText(latestEnd) + " s at a step of "
-            + shortestText(frameStep) + " s");
+        throw DiarizerError::processingFailed("too many frames: " + platform::shortestText(latestEnd) + " s at a step of "
+            + platform::shortestText(frameStep) + " s");
     const auto frameCount = static_cast<int64_t>(frames);
 
     LabelTable references;

@@ -1,10 +1,10 @@
 #include "ZerrantAudio/Diarizer/Offline/AHCClustering.h"
 
 #include "ZerrantAudio/Diarizer/Offline/CentroidLinkage.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/Log/Signpost.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ double distanceThreshold(double threshold, const AppLogger& logger)
     if (std::isnan(threshold))
         return std::numeric_limits<double>::infinity();
     if (std::abs(threshold) > 1)
-        logger.debug("Clustering threshold " + shortestText(threshold) + " outside cosine range; clamping to [-1, 1]");
+        logger.debug("Clustering threshold " + platform::shortestText(threshold) + " outside cosine range; clamping to [-1, 1]");
     const double c = std::clamp(threshold, -1.0, 1.0);
     return std::sqrt(2 - 2 * c);
 }

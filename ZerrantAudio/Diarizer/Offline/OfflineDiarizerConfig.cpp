@@ -1,7 +1,8 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerConfig.h"
 
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -33,20 +34,20 @@ void OfflineDiarizerConfig::validate() const
     // Every comparison is written so that NaN fails it.
     const auto& c = clustering;
     if (!(c.threshold > 0.0 && c.threshold <= std::sqrt(2.0)))
-        invalid("clustering.threshold must be within (0, sqrt(2)], got " + shortestText(c.threshold));
+        invalid("clustering.threshold must be within (0, sqrt(2)], got " + platform::shortestText(c.threshold));
     if (!(c.warmStartFa > 0.0 && c.warmStartFb > 0.0))
-        invalid("clustering warm-start Fa/Fb must be positive (Fa=" + shortestText(c.warmStartFa) + ", Fb="
-            + shortestText(c.warmStartFb) + ")");
+        invalid("clustering warm-start Fa/Fb must be positive (Fa=" + platform::shortestText(c.warmStartFa) + ", Fb="
+            + platform::shortestText(c.warmStartFb) + ")");
     const auto& s = segmentation;
     if (!(s.windowDurationSeconds > 0.0))
-        invalid("segmentation.windowDurationSeconds must be positive, got " + shortestText(s.windowDurationSeconds));
+        invalid("segmentation.windowDurationSeconds must be positive, got " + platform::shortestText(s.windowDurationSeconds));
     if (!(s.sampleRate >= 1))
         invalid("sampleRate must be positive");
     if (!(s.stepRatio > 0.0 && s.stepRatio <= 1.0))
-        invalid("segmentation.stepRatio must be within (0, 1], got " + shortestText(s.stepRatio));
+        invalid("segmentation.stepRatio must be within (0, 1], got " + platform::shortestText(s.stepRatio));
     // The step is a fraction of the window, so the window bounds both.
     if (!(s.windowDurationSeconds * static_cast<double>(s.sampleRate) < 0x1p63))
-        invalid("segmentation window of " + shortestText(s.windowDurationSeconds) + " s at " + std::to_string(s.sampleRate)
+        invalid("segmentation window of " + platform::shortestText(s.windowDurationSeconds) + " s at " + std::to_string(s.sampleRate)
             + " Hz has more samples than 64 bits can count");
     if (!(embedding.batchSize >= 1))
         throw OfflineDiarizationError::invalidBatchSize("embeddingBatchSize must be > 0");
@@ -65,9 +66,9 @@ void OfflineDiarizerConfig::validate() const
     if (!(s.minDurationOff >= 0.0))
         invalid("segmentation.minDurationOff must be >= 0");
     if (!(s.speechOnsetThreshold >= 0.0F && s.speechOnsetThreshold <= 1.0F))
-        invalid("speechOnsetThreshold must be within [0, 1], got " + shortestText(s.speechOnsetThreshold));
+        invalid("speechOnsetThreshold must be within [0, 1], got " + platform::shortestText(s.speechOnsetThreshold));
     if (!(s.speechOffsetThreshold >= 0.0F && s.speechOffsetThreshold <= s.speechOnsetThreshold))
-        invalid("speechOffsetThreshold must be within [0, speechOnsetThreshold], got " + shortestText(s.speechOffsetThreshold));
+        invalid("speechOffsetThreshold must be within [0, speechOnsetThreshold], got " + platform::shortestText(s.speechOffsetThreshold));
 }
 
 int64_t OfflineDiarizerConfig::chunkSize() const

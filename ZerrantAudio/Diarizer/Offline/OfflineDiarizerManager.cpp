@@ -11,13 +11,13 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineSegmentationProcessor.h"
 #include "ZerrantAudio/Diarizer/Offline/SpeakerCountConstraints.h"
 #include "ZerrantAudio/Diarizer/Offline/VBxClustering.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Concurrency/Channel.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 #include <map>
@@ -173,9 +173,9 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
     }
     platform::checkCancellation();
 
-    logger_.debug("Segmentation completed in " + shortestText(segmentationSeconds) + "s (async)");
+    logger_.debug("Segmentation completed in " + platform::shortestText(segmentationSeconds) + "s (async)");
     logger_.debug("Embedding extraction produced " + std::to_string(embeddings.size()) + " vectors in "
-        + shortestText(embeddingSeconds) + "s (async)");
+        + platform::shortestText(embeddingSeconds) + "s (async)");
     if (embeddings.empty())
         throw OfflineDiarizationError::noSpeechDetected();
 
@@ -219,9 +219,9 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
     const auto assignments = buildChunkAssignments(segmentation, embeddings, labels, static_cast<int64_t>(centroids.size()));
     const double clusteringSeconds = platform::secondsSince(clusteringStart);
     if (labels.empty())
-        logger_.debug("Clustering completed in " + shortestText(clusteringSeconds) + "s with no assignments");
+        logger_.debug("Clustering completed in " + platform::shortestText(clusteringSeconds) + "s with no assignments");
     else
-        logger_.debug("Clustering completed in " + shortestText(clusteringSeconds) + "s with "
+        logger_.debug("Clustering completed in " + platform::shortestText(clusteringSeconds) + "s with "
             + std::to_string(centroids.size()) + " centroids (assignment histogram: " + histogramText(labels) + ")");
     platform::checkCancellation();
 

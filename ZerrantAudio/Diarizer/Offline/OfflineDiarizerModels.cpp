@@ -6,13 +6,13 @@
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
 #include "ZerrantAudio/Models/ModelNames.h"
 #include "ZerrantAudio/Models/Repo.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/Values/Base64.h"
 #include "Platform/Values/Json.h"
+#include "Platform/Values/NumberText.h"
 
 #include <bit>
 #include <chrono>
@@ -58,7 +58,7 @@ bool holdsRunnableModels(const fs::path& repositoryFolder)
 
 void logReady(double seconds)
 {
-    offlineModelsLogger().info("Offline diarization models ready (compile: " + fixedText(seconds, 3)
+    offlineModelsLogger().info("Offline diarization models ready (compile: " + platform::fixedText(seconds, 3)
         + "s, computeUnits: segmentation/embedding/plda=.all, fbank=.cpuOnly)");
 }
 

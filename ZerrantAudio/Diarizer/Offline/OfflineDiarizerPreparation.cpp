@@ -2,10 +2,10 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerPrewarm.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineStageLogging.h"
 #include "ZerrantAudio/Models/Repo.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 
@@ -56,7 +56,7 @@ void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& direct
         logger_.error(std::string("Fallback offline diarizer model load failed: ") + error.what());
         throw;
     }
-    logger_.info("Fallback download + compile completed in " + fixedText(models_->compilationDuration, 2) + "s at "
+    logger_.info("Fallback download + compile completed in " + platform::fixedText(models_->compilationDuration, 2) + "s at "
         + folder.string());
 }
 
@@ -78,14 +78,14 @@ void OfflineDiarizerManager::prewarm(const OfflineDiarizerModels& models) const
     warmUpOrLog(
         [&] {
             OfflineDiarizerPrewarm::prewarmSegmentation(models.segmentationModel, config_);
-            logger_.debug("Segmentation model prewarmed in " + fixedText(platform::secondsSince(started), 3) + "s");
+            logger_.debug("Segmentation model prewarmed in " + platform::fixedText(platform::secondsSince(started), 3) + "s");
         },
         logger_, "Segmentation prewarm skipped: ");
     started = std::chrono::steady_clock::now();
     warmUpOrLog(
         [&] {
             OfflineDiarizerPrewarm::prewarmEmbeddingStack(models, config_);
-            logger_.debug("Embedding stack prewarmed in " + fixedText(platform::secondsSince(started), 3) + "s");
+            logger_.debug("Embedding stack prewarmed in " + platform::fixedText(platform::secondsSince(started), 3) + "s");
         },
         logger_, "Embedding prewarm skipped: ");
 }

@@ -7,9 +7,9 @@
 #include "ZerrantAudio/Diarizer/Offline/FrameWeightInterpolator.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineStageLogging.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -325,20 +325,20 @@ std::vector<TimedEmbedding> OfflineEmbeddingExtractor::extractEmbeddings(const A
         logger.debug("Embedding extractor produced no valid speaker masks");
     } else {
         logger.debug("Embedding masks generated: " + std::to_string(result.size()) + " (meanActiveFrames="
-            + fixedText(stage.activeFrames / static_cast<double>(stage.valid), 2) + ", fallbackMasks="
+            + platform::fixedText(stage.activeFrames / static_cast<double>(stage.valid), 2) + ", fallbackMasks="
             + std::to_string(stage.fallback) + ", emptyMasks=" + std::to_string(stage.empty) + ")");
     }
     if (stage.windows > 0) {
-        std::string line = "Embedding timings: fbankTotal=" + fixedText(ms(stage.fbank), 2)
-            + "ms (perWindow=" + fixedText(ratio(ms(stage.fbank), stage.windows), 3)
-            + "ms), maskPrepTotal=" + fixedText(ms(stage.maskPreparation), 2)
-            + "ms (perEval=" + fixedText(ratio(ms(stage.maskPreparation), stage.evaluations), 3)
-            + "ms), resampleTotal=" + fixedText(ms(stage.resampling), 2)
-            + "ms (perValid=" + fixedText(ratio(ms(stage.resampling), stage.valid), 3)
-            + "ms), embeddingTotal=" + fixedText(ms(stage.embedding), 2)
-            + "ms (perValid=" + fixedText(ratio(ms(stage.embedding), stage.valid), 3)
-            + "ms), pldaTotal=" + fixedText(ms(stage.plda), 2)
-            + "ms (perValid=" + fixedText(ratio(ms(stage.plda), stage.valid), 3) + "ms), batches(fbank="
+        std::string line = "Embedding timings: fbankTotal=" + platform::fixedText(ms(stage.fbank), 2)
+            + "ms (perWindow=" + platform::fixedText(ratio(ms(stage.fbank), stage.windows), 3)
+            + "ms), maskPrepTotal=" + platform::fixedText(ms(stage.maskPreparation), 2)
+            + "ms (perEval=" + platform::fixedText(ratio(ms(stage.maskPreparation), stage.evaluations), 3)
+            + "ms), resampleTotal=" + platform::fixedText(ms(stage.resampling), 2)
+            + "ms (perValid=" + platform::fixedText(ratio(ms(stage.resampling), stage.valid), 3)
+            + "ms), embeddingTotal=" + platform::fixedText(ms(stage.embedding), 2)
+            + "ms (perValid=" + platform::fixedText(ratio(ms(stage.embedding), stage.valid), 3)
+            + "ms), pldaTotal=" + platform::fixedText(ms(stage.plda), 2)
+            + "ms (perValid=" + platform::fixedText(ratio(ms(stage.plda), stage.valid), 3) + "ms), batches(fbank="
             + std::to_string(stage.fbankBatches) + ", plda=" + std::to_string(stage.pldaBatches) + ")";
         if (stage.skipped > 0)
             line += ", skipped=" + std::to_string(stage.skipped) + "/" + std::to_string(stage.valid);

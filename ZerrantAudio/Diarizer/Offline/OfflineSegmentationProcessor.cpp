@@ -4,11 +4,11 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineStageLogging.h"
 #include "ZerrantAudio/ML/ANEMemoryUtils.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Log/Signpost.h"
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -208,8 +208,8 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
     const double predictionMs = milliseconds(predictionTotal);
     const auto windows = static_cast<double>(windowsFilled);
     const std::string timings = "Segmentation timings: windows=" + std::to_string(windowsFilled) + " prepareTotal="
-        + fixedText(preparation, 2) + "ms (perWindow=" + fixedText(preparation / windows, 4) + "ms) predictionTotal="
-        + fixedText(predictionMs, 2) + "ms (perWindow=" + fixedText(predictionMs / windows, 4) + "ms)";
+        + platform::fixedText(preparation, 2) + "ms (perWindow=" + platform::fixedText(preparation / windows, 4) + "ms) predictionTotal="
+        + platform::fixedText(predictionMs, 2) + "ms (perWindow=" + platform::fixedText(predictionMs / windows, 4) + "ms)";
     logger.debug(timings);
     writeProfilingLog(timings, logger);
     return output;

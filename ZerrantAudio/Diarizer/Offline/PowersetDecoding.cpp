@@ -1,7 +1,8 @@
 #include "ZerrantAudio/Diarizer/Offline/PowersetDecoding.h"
 
 #include "ZerrantAudio/Logging/AppLogger.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,30 +114,30 @@ void logStatistics(const Statistics& statistics, int64_t windows, int64_t frames
     if (!statistics.classCounts.empty() && total > 0) {
         const int64_t speech = total - statistics.classCounts[0];
         logger.debug("Segmentation histogram: speechFrames=" + std::to_string(speech) + " totalFrames=" + std::to_string(total)
-            + " speechRatio=" + fixedText(static_cast<double>(speech) / static_cast<double>(total), 3)
+            + " speechRatio=" + platform::fixedText(static_cast<double>(speech) / static_cast<double>(total), 3)
             + " avgNonSpeechProb="
-            + fixedText(statistics.classProbabilitySums[0] / static_cast<float>(total), 3));
+            + platform::fixedText(statistics.classProbabilitySums[0] / static_cast<float>(total), 3));
     }
     const int64_t timeline = windows * frames;
     if (timeline >= 1) {
         const auto mask = static_cast<double>(statistics.maskSpeechFrames);
         logger.debug("Segmentation mask speech frames = " + std::to_string(statistics.maskSpeechFrames) + " / "
-            + std::to_string(timeline) + " (ratio=" + fixedText(mask / static_cast<double>(timeline), 3)
-            + ", speechSeconds≈" + fixedText(frameDuration * mask, 1) + "s)");
+            + std::to_string(timeline) + " (ratio=" + platform::fixedText(mask / static_cast<double>(timeline), 3)
+            + ", speechSeconds≈" + platform::fixedText(frameDuration * mask, 1) + "s)");
     }
     if (statistics.speechFrames >= 1) {
         const auto speech = static_cast<double>(statistics.speechFrames);
         logger.debug("Winning speaker probability stats: count=" + std::to_string(statistics.speechFrames)
-            + ", avg=" + fixedText(statistics.winningProbabilitySum / speech, 3)
-            + ", min=" + fixedText(statistics.winningProbabilityMin, 3)
-            + ", max=" + fixedText(statistics.winningProbabilityMax, 3));
+            + ", avg=" + platform::fixedText(statistics.winningProbabilitySum / speech, 3)
+            + ", min=" + platform::fixedText(statistics.winningProbabilityMin, 3)
+            + ", max=" + platform::fixedText(statistics.winningProbabilityMax, 3));
         std::string distribution = "Winning probability distribution ";
         for (size_t i = 0; i < histogramThresholds.size(); ++i)
-            distribution += (i > 0 ? ", " : "") + std::string("≥") + fixedText(histogramThresholds[i], 3) + ":"
+            distribution += (i > 0 ? ", " : "") + std::string("≥") + platform::fixedText(histogramThresholds[i], 3) + ":"
                 + std::to_string(statistics.histogram[i]);
         logger.debug(distribution);
         logger.debug("Empty-class probability on speech frames: avg="
-            + fixedText(statistics.emptyClassProbabilitySum / speech, 3));
+            + platform::fixedText(statistics.emptyClassProbabilitySum / speech, 3));
     }
 }
 

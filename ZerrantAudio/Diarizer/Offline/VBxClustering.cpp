@@ -1,10 +1,10 @@
 #include "ZerrantAudio/Diarizer/Offline/VBxClustering.h"
 
 #include "ZerrantAudio/Shared/ASRError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/Log/Signpost.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,7 +274,7 @@ VBxOutput VBxClustering::cluster(
         logger.debug("VBx mixture weights unavailable");
     } else if (AppLogger::isEnabled(AppLogger::Level::debug)) {
         const auto [smallest, largest] = std::minmax_element(iterations.pi.begin(), iterations.pi.end());
-        logger.debug("VBx mixture weights \u2013 min: " + shortestText(*smallest) + ", max: " + shortestText(*largest)
+        logger.debug("VBx mixture weights \u2013 min: " + platform::shortestText(*smallest) + ", max: " + platform::shortestText(*largest)
             + ", count: " + std::to_string(k));
     }
     output.pi = std::move(iterations.pi);

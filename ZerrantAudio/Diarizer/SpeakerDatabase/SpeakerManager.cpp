@@ -2,10 +2,10 @@
 
 #include "ZerrantAudio/Diarizer/Offline/OfflineReconstruction.h"
 #include "ZerrantAudio/Diarizer/SpeakerDatabase/SpeakerUtilities.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/Text/DecimalInteger.h"
 
 #include "Platform/DSP/Blas.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -103,7 +103,7 @@ std::optional<Speaker> SpeakerManager::assignSpeaker(
         return speakerDatabase_.at(*closest);
     }
     if (!(speechDuration >= minSpeechDuration)) {
-        logger_.debug("Audio segment too short (" + shortestText(speechDuration) + "s) to create new speaker");
+        logger_.debug("Audio segment too short (" + platform::shortestText(speechDuration) + "s) to create new speaker");
         return std::nullopt;
     }
     const auto number = freeSpeakerId();
@@ -119,7 +119,7 @@ std::optional<Speaker> SpeakerManager::assignSpeaker(
     speaker.currentEmbedding = normalized;
     speaker.addRawEmbedding(RawEmbedding(platform::Uuid::random(), normalized, std::chrono::system_clock::now()));
     const auto& stored = speakerDatabase_.insert_or_assign(id, std::move(speaker)).first->second;
-    logger_.info("Created new speaker " + id + " (distance to closest: " + shortestText(distance) + ")");
+    logger_.info("Created new speaker " + id + " (distance to closest: " + platform::shortestText(distance) + ")");
     return stored;
 }
 

@@ -2,7 +2,7 @@
 // the sorted id list and the statistics line.
 #include "ZerrantAudio/Diarizer/SpeakerDatabase/SpeakerManager.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 
@@ -54,7 +54,7 @@ SpeakerManager::Statistics SpeakerManager::globalStatistics() const
     const float ratio = static_cast<float>(updates) / static_cast<float>(statistics.speakerCount) / 10.0F;
     statistics.averageConfidence = std::min(ratio, 1.0F);
     logger_.info("Global stats - Speakers: " + std::to_string(statistics.speakerCount)
-        + ", Duration: " + fixedText(statistics.totalDuration, 1) + "s, Avg confidence: " + fixedText(ratio, 2)
+        + ", Duration: " + platform::fixedText(statistics.totalDuration, 1) + "s, Avg confidence: " + platform::fixedText(ratio, 2)
         + ", With history: " + std::to_string(statistics.speakersWithHistory));
     return statistics;
 }

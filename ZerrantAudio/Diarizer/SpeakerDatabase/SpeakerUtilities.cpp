@@ -2,9 +2,9 @@
 
 #include "ZerrantAudio/Diarizer/Offline/OfflineReconstruction.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/DSP/Blas.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,7 +70,7 @@ bool SpeakerUtilities::validateEmbedding(std::span<const float> embedding, float
     }
     const float norm = std::sqrt(platform::blas::dot(embedding, embedding));
     if (!(norm > minMagnitude)) {
-        utilitiesLogger().warning("Low magnitude embedding: " + shortestText(norm));
+        utilitiesLogger().warning("Low magnitude embedding: " + platform::shortestText(norm));
         return false;
     }
     if (std::any_of(embedding.begin(), embedding.end(), [](float value) { return !std::isfinite(value); })) {
@@ -118,7 +118,7 @@ SpeakerUtilities::SpeakerCreationResult SpeakerUtilities::prepareSpeakerCreation
 {
     if (duration < config.minSpeakerDuration)
         return SpeakerCreationFailure{
-            "Duration " + shortestText(duration) + " < minimum " + shortestText(config.minSpeakerDuration)};
+            "Duration " + platform::shortestText(duration) + " < minimum " + platform::shortestText(config.minSpeakerDuration)};
     if (!validateEmbedding(embedding, kMinimumMagnitude))
         return SpeakerCreationFailure{"Invalid embedding: failed quality checks"};
     const auto now = std::chrono::system_clock::now();

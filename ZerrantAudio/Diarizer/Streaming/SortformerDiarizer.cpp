@@ -3,7 +3,8 @@
 #include "ZerrantAudio/Audio/AudioConverter.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerError.h"
 #include "ZerrantAudio/Diarizer/Streaming/SortformerFeatureLoader.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,7 @@ void SortformerDiarizer::initialize(const std::filesystem::path& mainModelPath)
         Lock lock(lock_);
         installUnlocked(std::move(models));
     }
-    logger_.info("Sortformer initialized in " + fixedText(duration, 2) + "s");
+    logger_.info("Sortformer initialized in " + platform::fixedText(duration, 2) + "s");
 }
 
 void SortformerDiarizer::installUnlocked(SortformerModels models)
@@ -352,7 +353,7 @@ std::shared_ptr<DiarizerSpeaker> SortformerDiarizer::enrollSpeaker(std::span<con
         const float seconds = static_cast<float>(config_.subsamplingFactor) * static_cast<float>(config_.melStride)
             / static_cast<float>(config_.sampleRate) * static_cast<float>(config_.chunkLen + config_.chunkRightContext);
         logger_.warning("Failed to enroll speaker " + label + ": not enough audio was provided. "
-            + "Please provide at least " + fixedText(seconds, 2) + " seconds of speech.");
+            + "Please provide at least " + platform::fixedText(seconds, 2) + " seconds of speech.");
         return nullptr;
     }
     while (result) {
@@ -398,7 +399,7 @@ std::shared_ptr<DiarizerSpeaker> SortformerDiarizer::enrollSpeaker(std::span<con
     known.insert(slot);
     finishEnrolment();
     logger_.info("Enrolled speaker " + label + " with " + std::to_string(samples.size()) + " samples " + "("
-        + fixedText(static_cast<double>(samples.size()) / static_cast<double>(config_.sampleRate), 1) + "s), "
+        + platform::fixedText(static_cast<double>(samples.size()) / static_cast<double>(config_.sampleRate), 1) + "s), "
         + "spkcache" + "=" + std::to_string(state_.spkcacheLength) + ", fifo=" + std::to_string(state_.fifoLength));
     return picked;
 }

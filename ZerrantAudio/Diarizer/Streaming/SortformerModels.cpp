@@ -4,10 +4,10 @@
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 
@@ -75,7 +75,7 @@ SortformerModels SortformerModels::load(const SortformerConfig& config, const st
     if (found == models.end())
         throw SortformerError::modelLoadFailed("Failed to load Sortformer models from HuggingFace");
     const double elapsed = platform::secondsSince(start);
-    sortformerModelsLogger().info("Sortformer models loaded from HuggingFace in " + fixedText(elapsed, 2) + "s");
+    sortformerModelsLogger().info("Sortformer models loaded from HuggingFace in " + platform::fixedText(elapsed, 2) + "s");
     return SortformerModels(config, found->second, elapsed);
 }
 
@@ -88,7 +88,7 @@ SortformerModels SortformerModels::load(const SortformerConfig& config, const fs
         mainModelPath, MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::all));
     sortformerModelsLogger().info("Loaded main Sortformer model");
     const double elapsed = platform::secondsSince(start);
-    sortformerModelsLogger().info("Models loaded in " + fixedText(elapsed, 2) + "s");
+    sortformerModelsLogger().info("Models loaded in " + platform::fixedText(elapsed, 2) + "s");
     return SortformerModels(config, std::move(model), elapsed);
 }
 

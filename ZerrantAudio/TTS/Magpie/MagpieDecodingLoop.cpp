@@ -2,7 +2,6 @@
 // prefill, then one decoder step and one sampled frame per step.
 #include "ZerrantAudio/TTS/Magpie/MagpieSynthesizer.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieKvCache.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieLocalSampler.h"
@@ -13,6 +12,7 @@
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 #include <cstring>
@@ -120,7 +120,7 @@ MagpieSynthesizer::ChunkFrames MagpieSynthesizer::generateFrames(const MagpieTok
     const auto [encoderOutput, encoderMask] = runTextEncoder(tokenized.paddedIds, tokenized.mask, tokenized.realLength,
         MagpieConstants::maxTextLength, textEncoder);
     frames.textEncoderSeconds = platform::secondsSince(started);
-    logger_.info("text_encoder done in " + fixedText(frames.textEncoderSeconds * 1000.0, 0) + "ms");
+    logger_.info("text_encoder done in " + platform::fixedText(frames.textEncoderSeconds * 1000.0, 0) + "ms");
 
     const bool guidanceRequested = options.cfgScale != 1.0f;
     std::optional<std::pair<MultiArray, MultiArray>> unconditional;
@@ -151,7 +151,7 @@ MagpieSynthesizer::ChunkFrames MagpieSynthesizer::generateFrames(const MagpieTok
                 *unconditionalCache);
     }
     frames.prefillSeconds = platform::secondsSince(started);
-    logger_.info("Prefill done in " + fixedText(frames.prefillSeconds, 2) + "s (" + label + ")");
+    logger_.info("Prefill done in " + platform::fixedText(frames.prefillSeconds, 2) + "s (" + label + ")");
 
     const MagpieLocalSampler sampler(MagpieLocalTransformer(weights),
         std::shared_ptr<const std::vector<std::vector<float>>>(bundle, &bundle->audioEmbeddings), config.audioEosId);
@@ -221,10 +221,10 @@ MagpieSynthesizer::ChunkFrames MagpieSynthesizer::generateFrames(const MagpieTok
     const double decoderMs = static_cast<double>(decoderNanoseconds) / 1e6;
     const double samplerMs = static_cast<double>(samplerNanoseconds) / 1e6;
     if (frames.arLoopSeconds > 0)
-        logger_.info("AR loop: " + std::to_string(n) + " frames in " + fixedText(frames.arLoopSeconds, 2) + "s ("
-            + fixedText(static_cast<double>(n) / frames.arLoopSeconds, 1) + " fps) decoder=" + fixedText(decoderMs, 0)
-            + "ms (" + fixedText(decoderMs / static_cast<double>(n), 1) + "ms/step) sampler=" + fixedText(samplerMs, 0)
-            + "ms (" + fixedText(samplerMs / static_cast<double>(n), 1) + "ms/step)");
+        logger_.info("AR loop: " + std::to_string(n) + " frames in " + platform::fixedText(frames.arLoopSeconds, 2) + "s ("
+            + platform::fixedText(static_cast<double>(n) / frames.arLoopSeconds, 1) + " fps) decoder=" + platform::fixedText(decoderMs, 0)
+            + "ms (" + platform::fixedText(decoderMs / static_cast<double>(n), 1) + "ms/step) sampler=" + platform::fixedText(samplerMs, 0)
+            + "ms (" + platform::fixedText(samplerMs / static_cast<double>(n), 1) + "ms/step)");
     frames.codebookRows.assign(static_cast<size_t>(config.numCodebooks), std::vector<int32_t>(static_cast<size_t>(n), 0));
     for (size_t f = 0; f < generated.size(); ++f)
         for (size_t c = 0; c < frames.codebookRows.size(); ++c)

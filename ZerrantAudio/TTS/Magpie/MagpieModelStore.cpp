@@ -1,12 +1,12 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieModelStore.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieConstantsLoader.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieLocalTransformerLoader.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieResourceDownloader.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
+#include "Platform/Values/NumberText.h"
 
 #include <array>
 #include <utility>
@@ -131,7 +131,7 @@ void MagpieModelStore::load()
         std::lock_guard lock(mutex_);
         decoderPrefillModel_ = prefill;
     }
-    logger_.info("Magpie models loaded in " + fixedText(platform::secondsSince(started), 2) + "s (prefill "
+    logger_.info("Magpie models loaded in " + platform::fixedText(platform::secondsSince(started), 2) + "s (prefill "
         + (prefill ? "present" : "absent") + ")");
 
     const auto constantsFolder = MagpieResourceDownloader::constantsDirectory(repository);

@@ -1,6 +1,5 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieSynthesizer.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieChunker.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieModelStore.h"
@@ -10,6 +9,7 @@
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <chrono>
 #include <cmath>
@@ -109,7 +109,7 @@ MagpieSynthesisResult MagpieSynthesizer::synthesizeTokenized(const MagpieTokeniz
     MagpieSynthesisResult result;
     result.samples = decoder.decode(frames.codebookRows);
     const double nanocodecSeconds = platform::secondsSince(started);
-    logger_.info("nanocodec done in " + fixedText(nanocodecSeconds * 1000.0, 0) + "ms");
+    logger_.info("nanocodec done in " + platform::fixedText(nanocodecSeconds * 1000.0, 0) + "ms");
     if (options.peakNormalize)
         peakNormalize(result.samples);
     result.sampleRate = MagpieConstants::sampleRate;

@@ -1,6 +1,5 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieTtsManager.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieModelStore.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieResourceDownloader.h"
@@ -9,6 +8,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,7 +113,7 @@ void MagpieTtsManager::initializeOnce(uint64_t generation)
     const auto started = std::chrono::steady_clock::now();
     try {
         synthesizer->warmup();
-        logger_.info("Magpie warmup took " + fixedText(platform::secondsSince(started), 2) + "s");
+        logger_.info("Magpie warmup took " + platform::fixedText(platform::secondsSince(started), 2) + "s");
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {

@@ -3,7 +3,8 @@
 #include "ZerrantAudio/Diarizer/Offline/OfflineReconstruction.h"
 #include "ZerrantAudio/Diarizer/SpeakerDatabase/SpeakerManager.h"
 #include "ZerrantAudio/Diarizer/SpeakerDatabase/SpeakerUtilities.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <gtest/gtest.h>
 

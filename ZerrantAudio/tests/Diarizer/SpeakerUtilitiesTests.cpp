@@ -2,7 +2,8 @@
 
 #include "ZerrantAudio/Diarizer/Offline/OfflineReconstruction.h"
 #include "ZerrantAudio/Diarizer/SpeakerDatabase/SpeakerUtilities.h"
-#include "ZerrantAudio/Shared/NumberText.h"
+
+#include "Platform/Values/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(SpeakerUtilities, QualityTestsRunInOrder)
     const Case cases[] = {
         {"empty", {}, false, {{LogLevel::error, "Empty embedding"}}},
         {"norm below 0.1", {0.05F, 0.05F}, false,
-            {{LogLevel::warning, "Low magnitude embedding: " + shortestText(lowNorm)}}},
+            {{LogLevel::warning, "Low magnitude embedding: " + platform::shortestText(lowNorm)}}},
         {"norm exactly 0.1", {0.1F}, false, {{LogLevel::warning, "Low magnitude embedding: 0.1"}}},
         {"NaN fails on its magnitude", {kUtilitiesNaN, 1}, false, {{LogLevel::warning, "Low magnitude embedding: nan"}}},
         {"infinity passes the magnitude", {inf, 1}, false, {{LogLevel::error, "Embedding contains NaN or Inf"}}},
@@ -113,7 +114,7 @@ TEST(SpeakerUtilities, AssignmentDecisionTable)
     };
     for (const Case& c : cases) {
         const auto decision = Utilities::makeAssignmentDecision(c.distance, c.duration, Utilities::AssignmentConfig::standard);
-        const std::string label = shortestText(c.distance) + " / " + shortestText(c.duration);
+        const std::string label = platform::shortestText(c.distance) + " / " + platform::shortestText(c.duration);
         EXPECT_EQ(decision.shouldAssign, c.assign) << label;
         EXPECT_EQ(decision.shouldUpdate, c.update) << label;
         EXPECT_EQ(decision.reason, c.reason) << label;

@@ -1,17 +1,12 @@
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/Logging/LogConsole.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Log/Logging.h"
-#include "Platform/Testing/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <limits>
 #include <regex>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 using namespace zerrant;
@@ -130,40 +125,4 @@ TEST(LogConsole, LineLayout)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LogConsole::line(c.message, c.level, c.category, time), c.line);
-}
-
-TEST(NumberText, ShortestRoundTripWithPointZero)
-{
-    const std::pair<double, std::string_view> doubles[] = {
-        {44100.0, "44100.0"}, {16000.0, "16000.0"}, {0.5, "0.5"}, {1e-05, "1e-05"}, {0.0001, "0.0001"},
-        {1.5e-7, "1.5e-07"}, {1e16, "1e+16"}, {1234567890123456.0, "1234567890123456.0"}, {-2.25, "-2.25"},
-        {0.0, "0.0"}, {100000.0, "100000.0"}, {0.1 + 0.2, "0.30000000000000004"}, {3.0, "3.0"},
-        {2.5e-300, "2.5e-300"}};
-    for (const auto& [value, text] : doubles)
-        EXPECT_EQ(shortestText(value), text) << text;
-    EXPECT_EQ(shortestText(0.1f), "0.1");
-    EXPECT_EQ(shortestText(0.85f), "0.85");
-    EXPECT_EQ(shortestText(std::numeric_limits<double>::quiet_NaN()), "nan");
-    EXPECT_EQ(shortestText(-std::numeric_limits<double>::infinity()), "-inf");
-}
-
-TEST(NumberText, FixedDecimalsWithAFullStopWhateverTheLocale)
-{
-    const std::tuple<double, int, std::string_view> cases[] = {{13.5, 1, "13.5"}, {2.0, 2, "2.00"},
-        {1.0 / 30, 2, "0.03"}, {0.75, 1, "0.8"}, {0.25, 1, "0.2"}, {3.27, 2, "3.27"}, {-1.005, 2, "-1.00"},
-        {1e20, 1, "100000000000000000000.0"}, {42.4, 0, "42"}, {-0.0, 1, "-0.0"},
-        {std::numeric_limits<double>::infinity(), 1, "inf"}, {std::numeric_limits<double>::quiet_NaN(), 2, "nan"}};
-    const auto check = [&](const char* where) {
-        for (const auto& [value, decimals, text] : cases)
-            EXPECT_EQ(fixedText(value, decimals), text) << where << " " << text;
-    };
-    check("C locale");
-
-    platform::testsupport::CommaDecimalLocale german;
-    if (!german.active())
-        GTEST_SKIP() << "no comma locale could be compiled (localedef, package locales)";
-    char printed[16];
-    std::snprintf(printed, sizeof printed, "%.1f", 13.5);
-    ASSERT_STREQ(printed, "13,5") << "the locale writes a comma";
-    check("comma locale");
 }

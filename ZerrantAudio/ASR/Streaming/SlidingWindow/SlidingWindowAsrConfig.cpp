@@ -1,6 +1,6 @@
 #include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrConfig.h"
 
-#include "ZerrantAudio/Shared/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +17,9 @@ std::optional<SlidingWindowAsrError> windowDurationFault(double seconds, const c
 {
     if (!std::isfinite(seconds) || seconds < 0)
         return SlidingWindowAsrError::invalidConfiguration(std::string(name)
-            + " must be a finite number of seconds, not negative (got " + shortestText(seconds) + ")");
+            + " must be a finite number of seconds, not negative (got " + platform::shortestText(seconds) + ")");
     if (seconds * static_cast<double>(SlidingWindowAsrConfig::sampleRate) > maximumSampleCount)
-        return SlidingWindowAsrError::invalidConfiguration(std::string(name) + " is too long (" + shortestText(seconds) + "s)");
+        return SlidingWindowAsrError::invalidConfiguration(std::string(name) + " is too long (" + platform::shortestText(seconds) + "s)");
     return std::nullopt;
 }
 
@@ -63,7 +63,7 @@ std::optional<SlidingWindowAsrError> SlidingWindowAsrConfig::validate() const
     // A chunk of no samples would never move the window on.
     if (static_cast<int64_t>(chunkSeconds * static_cast<double>(sampleRate)) < 1)
         return SlidingWindowAsrError::invalidConfiguration(
-            "chunkSeconds must cover at least one sample (got " + shortestText(chunkSeconds) + "s)");
+            "chunkSeconds must cover at least one sample (got " + platform::shortestText(chunkSeconds) + "s)");
     for (const auto& [seconds, name] :
         {std::pair{leftContextSeconds, "leftContextSeconds"}, std::pair{rightContextSeconds, "rightContextSeconds"}})
         if (auto fault = windowDurationFault(seconds, name))
@@ -73,8 +73,8 @@ std::optional<SlidingWindowAsrError> SlidingWindowAsrConfig::validate() const
 
 std::string SlidingWindowAsrConfig::describe() const
 {
-    return "chunk=" + shortestText(chunkSeconds) + "s left=" + shortestText(leftContextSeconds)
-        + "s right=" + shortestText(rightContextSeconds) + "s";
+    return "chunk=" + platform::shortestText(chunkSeconds) + "s left=" + platform::shortestText(leftContextSeconds)
+        + "s right=" + platform::shortestText(rightContextSeconds) + "s";
 }
 
 } // namespace zerrant

@@ -3,9 +3,9 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcKeywordSpotter.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcModels.h"
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizer.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <utility>
@@ -103,20 +103,20 @@ std::optional<VocabularyRescorer::RescoreOutput> SlidingWindowAsrManager::applyV
 void SlidingWindowAsrManager::updateTranscripts(const std::string& text, float confidence, bool shouldConfirm,
     double received)
 {
-    const std::string confidenceText = shortestText(confidence);
+    const std::string confidenceText = platform::shortestText(confidence);
     if (!shouldConfirm) {
         // Kept beside the earlier unconfirmed text, so no window's text is lost.
         volatileTranscript_ = slidingwindow::joinedNonEmpty(volatileTranscript_, text);
         const std::string reason = received >= config_.minContextForConfirmation
             ? std::string("low confidence")
-            : "insufficient context (" + fixedText(received, 1) + "s)";
+            : "insufficient context (" + platform::fixedText(received, 1) + "s)";
         logger_.debug("VOLATILE (" + confidenceText + "): " + reason + " - updated volatile '" + text + "'");
         return;
     }
     if (!volatileTranscript_.empty())
         confirmedTranscript_ = slidingwindow::joinedNonEmpty(confirmedTranscript_, volatileTranscript_);
     volatileTranscript_ = text;
-    logger_.debug("CONFIRMED (" + confidenceText + ", " + fixedText(received, 1)
+    logger_.debug("CONFIRMED (" + confidenceText + ", " + platform::fixedText(received, 1)
         + "s context): promoted to confirmed; new volatile '" + text + "'");
 }
 

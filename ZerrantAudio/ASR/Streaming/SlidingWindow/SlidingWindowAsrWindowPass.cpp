@@ -1,11 +1,11 @@
 #include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrInternals.h"
 
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Values/NumberText.h"
 
 #include <algorithm>
 #include <utility>
@@ -101,7 +101,7 @@ void SlidingWindowAsrManager::processWindow(const Window& window)
         ++segmentIndex_;
         ++processedChunks_;
         logger_.debug("Processed chunk " + std::to_string(processedChunks_) + ": '" + text + "' in "
-            + fixedText(processingTime, 3) + "s");
+            + platform::fixedText(processingTime, 3) + "s");
         received = static_cast<double>(bufferStartIndex_ + static_cast<int64_t>(sampleBuffer_.size()))
             / static_cast<double>(sampleRate);
         confirmable = confidence >= static_cast<float>(config_.confirmationThreshold)

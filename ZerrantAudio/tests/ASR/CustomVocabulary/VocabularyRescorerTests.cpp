@@ -4,13 +4,13 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/VocabularyRescorer.h"
 
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizerError.h"
-#include "ZerrantAudio/Shared/NumberText.h"
 #include "ZerrantAudio/Testing/CtcTinyModels.h"
 #include "ZerrantAudio/Testing/CtcTokenizerFixture.h"
 
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/PrivateUserFolders.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Values/NumberText.h"
 
 #include "TimedTokens.h"
 
@@ -200,7 +200,7 @@ std::vector<std::string> shown(const std::vector<Rescorer::CandidateMatch>& cand
 {
     std::vector<std::string> lines;
     for (const auto& candidate : candidates)
-        lines.push_back(candidate.term.text() + " " + fixedText(candidate.similarity, 3) + " "
+        lines.push_back(candidate.term.text() + " " + platform::fixedText(candidate.similarity, 3) + " "
             + std::to_string(candidate.spanLength));
     return lines;
 }

@@ -1,11 +1,15 @@
-#include "ZerrantAudio/Shared/NumberText.h"
+#include "Platform/Values/NumberText.h"
 
+#include "Platform/Values/JsonError.h"
+
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
-namespace zerrant {
+namespace platform {
 
 namespace {
 
@@ -58,7 +62,7 @@ std::string layOut(std::string_view scientific)
 }
 
 template <typename T>
-std::string text(T value)
+std::string shortest(T value)
 {
     if (std::isnan(value))
         return "nan";
@@ -73,19 +77,46 @@ std::string text(T value)
 
 } // namespace
 
-std::string shortestText(double value) { return text(value); }
-std::string shortestText(float value) { return text(value); }
-
 std::string fixedText(double value, int decimals)
 {
-    // to_chars, unlike printf, ignores LC_NUMERIC, which the program sets
-    // from the user's desktop: log lines keep a full stop.
-    if (decimals < 0)
-        decimals = 6;
-    std::string text(330 + static_cast<size_t>(decimals), '\0');
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals).ptr;
-    text.resize(static_cast<size_t>(end - text.data()));
-    return text;
+    // to_chars, unlike printf, ignores LC_NUMERIC. Room for the largest
+    // double written in full plus the places.
+    std::array<char, 400> buffer{};
+    const int places = std::clamp(decimals, 0, 60);
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, places).ptr;
+    return std::string(buffer.data(), end);
 }
 
-} // namespace zerrant
+std::string shortestText(double value) { return shortest(value); }
+std::string shortestText(float value) { return shortest(value); }
+
+void appendJsonNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+        throw JsonError("Cannot encode a non-finite number in JSON.");
+    // Integral values print without a fraction ("3", not "3.0"), as the
+    // platform encoder does.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        appendJsonInteger(out, static_cast<int64_t>(value));
+        return;
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendJsonInteger(std::string& out, int64_t value)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendJsonInteger(std::string& out, uint64_t value)
+{
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+} // namespace platform
