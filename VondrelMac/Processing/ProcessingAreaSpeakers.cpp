@@ -145,20 +145,22 @@ std::string formatted(const char* format, double value)
 std::vector<int64_t> ProcessingArea::identifySpeakers(
     const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments)
 {
-    struct Start {
-        bool failed;
-        bool ready;
-        bool offline;
-        std::shared_ptr<DiarizationEngine> diarizer;
-    };
-    const auto start = callOnMainThread(
-        this, [this] { return Start{zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_}; });
+    const auto start = callOnMainThread(this, [this] { return speakerStart(); });
+    return identifySpeakers(start, fileURL, segments, nullptr);
+}
+
+ProcessingArea::SpeakerStart ProcessingArea::speakerStart() const
+{
+    return {zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_};
+}
+
+std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
+    const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job)
+{
     // The speech library's adapter loads its models first and reports its
     // progress; any other engine just diarizes.
     const auto zerrant = std::dynamic_pointer_cast<ZerrantDiarizer>(start.diarizer);
-    const auto status = [this](std::string text) {
-        callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
-    };
+    const auto status = [this, job](std::string text) { deliver(job, {std::move(text), {}}); };
     const auto basicLabels = [&] {
         status("Identifying speakers (basic mode)…");
         return NaiveDiarizer::diarize(fileURL, segments);
@@ -173,7 +175,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
             if (zerrant)
                 zerrant->prepareModels();
             preparing = false;
-            callOnMainThread(this, [this] { noteSpeakerModels(std::nullopt); });
+            deliver(job, {std::nullopt, [this] { noteSpeakerModels(std::nullopt); }});
         }
         const double audioLength = segments.empty() ? 0 : segments.back().end;
         status(formatted("Identifying speakers (%.0fs of audio)…", audioLength));
@@ -213,7 +215,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
     } catch (const std::exception& error) {
         logger().notice("Vondrel: ZerrantDiarizer failed (", error.what(), "), falling back to NaiveDiarizer.");
         if (preparing)
-            callOnMainThread(this, [this, reason = std::string(error.what())] { noteSpeakerModels(reason); });
+            deliver(job, {std::nullopt, [this, reason = std::string(error.what())] { noteSpeakerModels(reason); }});
         return basicLabels();
     }
 }
