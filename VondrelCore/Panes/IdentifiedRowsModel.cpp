@@ -1,6 +1,9 @@
 #include "VondrelCore/Panes/IdentifiedRowsModel.h"
 
 #include <QSet>
+#include <QVariantMap>
+
+#include <algorithm>
 
 namespace vondrel {
 
@@ -20,11 +23,29 @@ QString IdentifiedRowsModel::idOf(const QVariant& item) const
 
 void IdentifiedRowsModel::setItems(const QVariantList& items)
 {
+    apply(items, &IdentifiedRowsModel::update);
+}
+
+void IdentifiedRowsModel::resetItems(const QVariantList& items)
+{
+    if (items != items_)
+        apply(items, &IdentifiedRowsModel::reset);
+}
+
+void IdentifiedRowsModel::apply(const QVariantList& items, void (IdentifiedRowsModel::*change)(const QVariantList&))
+{
     const int before = count();
-    update(items);
+    (this->*change)(items);
     emit itemsChanged();
     if (count() != before)
         emit countChanged();
+}
+
+void IdentifiedRowsModel::reset(const QVariantList& items)
+{
+    beginResetModel();
+    items_ = items;
+    endResetModel();
 }
 
 void IdentifiedRowsModel::setIdKey(const QString& key)
@@ -46,9 +67,7 @@ void IdentifiedRowsModel::update(const QVariantList& items)
     for (const QVariant& item : items)
         newIds << idOf(item);
     if (hasDuplicates(oldIds) || hasDuplicates(newIds)) {
-        beginResetModel();
-        items_ = items;
-        endResetModel();
+        reset(items);
         return;
     }
 
@@ -72,9 +91,9 @@ void IdentifiedRowsModel::update(const QVariantList& items)
     for (qsizetype row = 0; row < newIds.size();) {
         if (row < oldIds.size() && oldIds[row] == newIds[row]) {
             if (items_[row] != items[row]) {
+                const QList<int> roles = changedRoles(items_[row], items[row]);
                 items_[row] = items[row];
-                // Every role: a subclass may read its roles out of the item.
-                emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)));
+                emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)), roles);
             }
             ++row;
             continue;
@@ -123,6 +142,27 @@ QVariant IdentifiedRowsModel::fieldData(const QModelIndex& index, int role, cons
     if (auto it = fields.find(role); it != fields.end())
         return IdentifiedRowsModel::data(index, ItemRole).toMap().value(QString::fromLatin1(it.value()));
     return IdentifiedRowsModel::data(index, role);
+}
+
+QList<int> IdentifiedRowsModel::changedRoles(const QVariant&, const QVariant&) const
+{
+    // Every role: a subclass may read its roles out of the item.
+    return {};
+}
+
+QList<int> IdentifiedRowsModel::changedFieldRoles(
+    const QVariant& before, const QVariant& after, const QHash<int, QByteArray>& fields)
+{
+    const QVariantMap was = before.toMap();
+    const QVariantMap is = after.toMap();
+    QList<int> roles;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QString key = QString::fromLatin1(it.value());
+        if (was.value(key) != is.value(key))
+            roles << it.key();
+    }
+    std::sort(roles.begin(), roles.end());
+    return roles;
 }
 
 QHash<int, QByteArray> IdentifiedRowsModel::roleNamesWith(const QHash<int, QByteArray>& fields) const

@@ -44,6 +44,15 @@ protected:
     // the base's role names with the fields'.
     QVariant fieldData(const QModelIndex& index, int role, const QHash<int, QByteArray>& fields) const;
     QHash<int, QByteArray> roleNamesWith(const QHash<int, QByteArray>& fields) const;
+    // The roles an item changed in place announces; none names every role.
+    virtual QList<int> changedRoles(const QVariant& before, const QVariant& after) const;
+    // For a subclass whose roles are only its fields: those whose key's
+    // value differs between the two items.
+    static QList<int> changedFieldRoles(
+        const QVariant& before, const QVariant& after, const QHash<int, QByteArray>& fields);
+    // For a list that is swapped whole: one reset to the new items, none
+    // when they are the same.
+    void resetItems(const QVariantList& items);
 
 signals:
     void itemsChanged();
@@ -53,6 +62,9 @@ signals:
 private:
     QString idOf(const QVariant& item) const;
     void update(const QVariantList& items);
+    void reset(const QVariantList& items);
+    // Sets the rows by `change` and tells who follows the items and the count.
+    void apply(const QVariantList& items, void (IdentifiedRowsModel::*change)(const QVariantList&));
 
     QVariantList items_;
     QString idKey_ = QStringLiteral("id");

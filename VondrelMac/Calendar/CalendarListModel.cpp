@@ -2,18 +2,29 @@
 
 #include "VondrelCore/Theme/VondrelColors.h"
 
+#include <QVariantMap>
+
 namespace vondrel {
+
+namespace {
+
+// Each role's name, which is also the key of the row's item.
+const QHash<int, QByteArray>& calendarRoles()
+{
+    using M = CalendarListModel;
+    static const QHash<int, QByteArray> roles
+        = {{M::IdRole, "id"}, {M::TitleRole, "title"}, {M::ColorRole, "color"}, {M::EnabledRole, "enabled"}};
+    return roles;
+}
+
+} // namespace
 
 void CalendarListModel::setCalendars(const std::vector<CalendarInfo>& calendars)
 {
     if (calendars == calendars_)
         return;
-    const int before = rowCount();
-    beginResetModel();
     calendars_ = calendars;
-    endResetModel();
-    if (rowCount() != before)
-        emit countChanged();
+    showCalendars();
 }
 
 void CalendarListModel::setEnabledIDs(const std::optional<std::set<std::string>>& ids)
@@ -21,33 +32,34 @@ void CalendarListModel::setEnabledIDs(const std::optional<std::set<std::string>>
     if (ids == enabledIDs_)
         return;
     enabledIDs_ = ids;
-    if (!calendars_.empty())
-        emit dataChanged(index(0), index(rowCount() - 1), {EnabledRole});
+    showCalendars();
 }
 
-int CalendarListModel::rowCount(const QModelIndex& parent) const
+void CalendarListModel::showCalendars()
 {
-    return parent.isValid() ? 0 : static_cast<int>(calendars_.size());
+    QVariantList items;
+    items.reserve(static_cast<qsizetype>(calendars_.size()));
+    for (const CalendarInfo& calendar : calendars_)
+        items << QVariantMap{{"id", QString::fromStdString(calendar.id)}, {"title", QString::fromStdString(calendar.title)},
+            // Leniently: a source's colour text that holds no hex digits is black.
+            {"color", VondrelColors::fromHexLenient(QString::fromStdString(calendar.colorHex))},
+            {"enabled", !enabledIDs_ || enabledIDs_->contains(calendar.id)}};
+    setItems(items);
 }
 
 QVariant CalendarListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const CalendarInfo& calendar = calendars_[static_cast<size_t>(index.row())];
-    switch (role) {
-    case IdRole: return QString::fromStdString(calendar.id);
-    case TitleRole: return QString::fromStdString(calendar.title);
-    // Leniently: a source's colour text that holds no hex digits is black.
-    case ColorRole: return VondrelColors::fromHexLenient(QString::fromStdString(calendar.colorHex));
-    case EnabledRole: return !enabledIDs_ || enabledIDs_->contains(calendar.id);
-    default: return {};
-    }
+    return fieldData(index, role, calendarRoles());
 }
 
 QHash<int, QByteArray> CalendarListModel::roleNames() const
 {
-    return {{IdRole, "id"}, {TitleRole, "title"}, {ColorRole, "color"}, {EnabledRole, "enabled"}};
+    return calendarRoles();
+}
+
+QList<int> CalendarListModel::changedRoles(const QVariant& before, const QVariant& after) const
+{
+    return changedFieldRoles(before, after, calendarRoles());
 }
 
 } // namespace vondrel

@@ -6,11 +6,18 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <algorithm>
-
 namespace vondrel {
 
 namespace {
+
+// Each role's name, which is also the key of the row's item.
+const QHash<int, QByteArray>& messageRoles()
+{
+    using M = ChatMessageListModel;
+    static const QHash<int, QByteArray> roles
+        = {{M::IdRole, "id"}, {M::RoleRole, "role"}, {M::TextRole, "text"}, {M::CitationsRole, "citations"}};
+    return roles;
+}
 
 QVariantList citationsForQml(const std::optional<std::vector<ChatMessage::Citation>>& citations)
 {
@@ -24,45 +31,30 @@ QVariantList citationsForQml(const std::optional<std::vector<ChatMessage::Citati
 
 } // namespace
 
-void ChatMessageListModel::setMessages(std::vector<ChatMessage> messages)
+void ChatMessageListModel::setMessages(const std::vector<ChatMessage>& messages)
 {
-    const size_t old = messages_.size();
-    const bool grew = messages.size() > old && std::equal(messages_.begin(), messages_.end(), messages.begin());
-    if (grew) {
-        beginInsertRows({}, static_cast<int>(old), static_cast<int>(messages.size()) - 1);
-        messages_ = std::move(messages);
-        endInsertRows();
-    } else if (messages != messages_) {
-        beginResetModel();
-        messages_ = std::move(messages);
-        endResetModel();
-    }
-    if (messages_.size() != old)
-        emit countChanged();
-}
-
-int ChatMessageListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : count();
+    QVariantList items;
+    items.reserve(static_cast<qsizetype>(messages.size()));
+    for (const ChatMessage& message : messages)
+        items << QVariantMap{{"id", QString::fromStdString(message.id.toString())},
+            {"role", qml::toQString(rawValue(message.role))}, {"text", QString::fromStdString(message.text)},
+            {"citations", citationsForQml(message.citations)}};
+    setItems(items);
 }
 
 QVariant ChatMessageListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count())
-        return {};
-    const ChatMessage& message = messages_[static_cast<size_t>(index.row())];
-    switch (role) {
-    case IdRole: return QString::fromStdString(message.id.toString());
-    case RoleRole: return qml::toQString(rawValue(message.role));
-    case TextRole: return QString::fromStdString(message.text);
-    case CitationsRole: return citationsForQml(message.citations);
-    default: return {};
-    }
+    return fieldData(index, role, messageRoles());
 }
 
 QHash<int, QByteArray> ChatMessageListModel::roleNames() const
 {
-    return {{IdRole, "id"}, {RoleRole, "role"}, {TextRole, "text"}, {CitationsRole, "citations"}};
+    return messageRoles();
+}
+
+QList<int> ChatMessageListModel::changedRoles(const QVariant& before, const QVariant& after) const
+{
+    return changedFieldRoles(before, after, messageRoles());
 }
 
 } // namespace vondrel

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "VondrelCore/Panes/IdentifiedRowsModel.h"
 #include "VondrelCore/Records/ChatMessage.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -12,37 +12,33 @@ namespace vondrel {
 // One conversation as a list model, a row per message in order. Roles: id,
 // role ("user" or "assistant"), text, and citations (a list of maps with
 // recordingID, title, date in seconds since 2001-01-01, and tag; empty when
-// the answer has none). A conversation that only grew inserts the new rows,
-// so the view keeps its delegates and scroll position; anything else resets.
-class ChatMessageListModel : public QAbstractListModel {
+// the answer has none). An update changes only what changed, by message id:
+// a new message is an inserted row and a message whose text grows announces
+// its own row's changed roles, so the view keeps its delegates and scroll
+// position.
+// (The base is named in full so that QML's type tools find it.)
+class ChatMessageListModel : public vondrel::IdentifiedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The conversation belongs to AppState.knowledge")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
-        IdRole = Qt::UserRole + 1,
+        IdRole = ItemRole + 1,
         RoleRole,
         TextRole,
         CitationsRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using IdentifiedRowsModel::IdentifiedRowsModel;
 
-    void setMessages(std::vector<ChatMessage> messages);
-    const std::vector<ChatMessage>& messages() const { return messages_; }
-    int count() const { return static_cast<int>(messages_.size()); }
+    void setMessages(const std::vector<ChatMessage>& messages);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
-    void countChanged();
-
-private:
-    std::vector<ChatMessage> messages_;
+protected:
+    QList<int> changedRoles(const QVariant& before, const QVariant& after) const override;
 };
 
 } // namespace vondrel

@@ -1,5 +1,6 @@
 #include "VondrelMac/Knowledge/RecipeListModel.h"
 
+#include "Platform/Values/Date.h"
 #include "VondrelMac/Records/RecipeMap.h"
 
 #include <QString>
@@ -8,26 +9,31 @@
 
 namespace vondrel {
 
+namespace {
+
+// Each role's name, which is also the key of the row's item.
+const QHash<int, QByteArray>& recipeRoles()
+{
+    using M = RecipeListModel;
+    static const QHash<int, QByteArray> roles = {{M::IdRole, "id"}, {M::NameRole, "name"}, {M::IconRole, "icon"},
+        {M::PromptRole, "prompt"}, {M::CategoryRole, "category"}, {M::IsBuiltInRole, "isBuiltIn"},
+        {M::CreatedAtRole, "createdAt"}};
+    return roles;
+}
+
+} // namespace
+
 void RecipeListModel::setRecipes(std::vector<Recipe> recipes)
 {
-    const size_t old = recipes_.size();
-    const bool sameRows = recipes.size() == old
-        && std::equal(recipes_.begin(), recipes_.end(), recipes.begin(), [](const Recipe& a, const Recipe& b) { return a.id == b.id; });
-    if (sameRows) {
-        for (size_t row = 0; row < old; ++row) {
-            if (recipes_[row] == recipes[row])
-                continue;
-            recipes_[row] = std::move(recipes[row]);
-            const QModelIndex changed = index(static_cast<int>(row));
-            emit dataChanged(changed, changed);
-        }
-        return;
-    }
-    beginResetModel();
     recipes_ = std::move(recipes);
-    endResetModel();
-    if (recipes_.size() != old)
-        emit countChanged();
+    QVariantList items;
+    items.reserve(static_cast<qsizetype>(recipes_.size()));
+    for (const Recipe& recipe : recipes_)
+        items << QVariantMap{{"id", QString::fromStdString(recipe.id.toString())},
+            {"name", QString::fromStdString(recipe.name)}, {"icon", QString::fromStdString(recipe.icon)},
+            {"prompt", QString::fromStdString(recipe.prompt)}, {"category", QString::fromStdString(recipe.category)},
+            {"isBuiltIn", recipe.isBuiltIn}, {"createdAt", platform::secondsSinceReferenceDate(recipe.createdAt)}};
+    setItems(items);
 }
 
 QVariantMap RecipeListModel::recipeWithID(const QString& id) const
@@ -37,32 +43,19 @@ QVariantMap RecipeListModel::recipeWithID(const QString& id) const
     return found == recipes_.end() ? QVariantMap() : recipeMap(*found);
 }
 
-int RecipeListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
 QVariant RecipeListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count())
-        return {};
-    const Recipe& recipe = recipes_[static_cast<size_t>(index.row())];
-    switch (role) {
-    case IdRole: return QString::fromStdString(recipe.id.toString());
-    case NameRole: return QString::fromStdString(recipe.name);
-    case IconRole: return QString::fromStdString(recipe.icon);
-    case PromptRole: return QString::fromStdString(recipe.prompt);
-    case CategoryRole: return QString::fromStdString(recipe.category);
-    case IsBuiltInRole: return recipe.isBuiltIn;
-    case CreatedAtRole: return platform::secondsSinceReferenceDate(recipe.createdAt);
-    default: return {};
-    }
+    return fieldData(index, role, recipeRoles());
 }
 
 QHash<int, QByteArray> RecipeListModel::roleNames() const
 {
-    return {{IdRole, "id"}, {NameRole, "name"}, {IconRole, "icon"}, {PromptRole, "prompt"}, {CategoryRole, "category"},
-        {IsBuiltInRole, "isBuiltIn"}, {CreatedAtRole, "createdAt"}};
+    return recipeRoles();
+}
+
+QList<int> RecipeListModel::changedRoles(const QVariant& before, const QVariant& after) const
+{
+    return changedFieldRoles(before, after, recipeRoles());
 }
 
 } // namespace vondrel

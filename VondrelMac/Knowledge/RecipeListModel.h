@@ -1,8 +1,8 @@
 #pragma once
 
+#include "VondrelCore/Panes/IdentifiedRowsModel.h"
 #include "VondrelMac/Records/Recipe.h"
 
-#include <QAbstractListModel>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,17 +12,18 @@ namespace vondrel {
 
 // The stored recipes as a list model, a row per recipe in the library's
 // order. Roles: id, name, icon, prompt, category, isBuiltIn and createdAt
-// (seconds since 2001-01-01). A recipe edited in place announces its own
-// row; added or removed recipes reset the list, which is short.
-class RecipeListModel : public QAbstractListModel {
+// (seconds since 2001-01-01). An update changes only what changed: rows are
+// inserted, removed and moved by recipe id, and a recipe edited in place
+// announces its own row alone.
+// (The base is named in full so that QML's type tools find it.)
+class RecipeListModel : public vondrel::IdentifiedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The recipes belong to AppState.knowledge")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
-        IdRole = Qt::UserRole + 1,
+        IdRole = ItemRole + 1,
         NameRole,
         IconRole,
         PromptRole,
@@ -31,21 +32,20 @@ public:
         CreatedAtRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using IdentifiedRowsModel::IdentifiedRowsModel;
 
     void setRecipes(std::vector<Recipe> recipes);
-    int count() const { return static_cast<int>(recipes_.size()); }
     // The stored form (recipeMap) of the recipe with that id; empty for none.
     Q_INVOKABLE QVariantMap recipeWithID(const QString& id) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
-    void countChanged();
+protected:
+    QList<int> changedRoles(const QVariant& before, const QVariant& after) const override;
 
 private:
+    // As stored: the rows hold them in their QML forms.
     std::vector<Recipe> recipes_;
 };
 

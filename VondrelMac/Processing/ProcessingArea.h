@@ -15,9 +15,11 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ class BatchQueueModel;
 class LibraryArea;
 class SettingsArea;
 class DiarizationEngine;
+class TextGenerationProvider;
 class TranscriptionEngine;
 struct BatchItem;
 struct TranscriptTurn;
@@ -263,18 +266,73 @@ private:
     // other, and for one without its audio.
     bool transcribeAgain(const platform::Uuid& id);
     struct Job;
+    // What follows a usable transcript within the job.
+    enum class FollowUp { nothing, notes, titleAndNotes };
     // GUI thread: what processing the recording needs, and its job; none when
     // the recording is gone.
     std::optional<Job> beginProcessing(const platform::Uuid& id, const std::filesystem::path& file);
     // Off the GUI thread: the recording's processing as one job, the outcome
     // applied (after a stop: with the selection, unless `selects` is false,
-    // and a save), then `next` within the job when the transcript is usable.
-    // False when the transcription failed or the recording went.
+    // and a save), then the follow-up within the job when the transcript is
+    // usable. False when the transcription failed or the recording went.
     bool processAsJob(const platform::Uuid& id, const std::filesystem::path& file, std::optional<RecordingMode> afterStop,
-        const std::function<void()>& next, bool selects = true);
+        FollowUp followUp, bool selects = true);
     // GUI thread: stores what the processor found, unless the recording is
     // gone; gives whether its transcript is usable.
     bool applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects);
+
+    // A step's report reaches the GUI thread through the processing job's
+    // processor (posted, never awaited) or, for a caller outside a job
+    // (`job` null), awaited there.
+    void deliver(const RecordingProcessor* job, RecordingProcessor::Report report);
+    // Shows and applies a report. GUI thread.
+    void showReport(const RecordingProcessor::Report& report);
+
+    // How the speakers step starts, read on the GUI thread.
+    struct SpeakerStart {
+        bool failed = false;
+        bool ready = false;
+        bool offline = false;
+        std::shared_ptr<DiarizationEngine> diarizer;
+        std::optional<std::string> modelsFailure;
+    };
+    SpeakerStart speakerStart() const;
+    std::vector<int64_t> identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
+        const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job);
+
+    // The title step's request, read on the GUI thread (which marks the
+    // recording as being renamed); none when no title is to be suggested.
+    struct TitleRequest {
+        platform::Uuid id;
+        std::string transcript;
+        std::shared_ptr<TextGenerationProvider> provider;
+    };
+    std::optional<TitleRequest> titleRequest(const platform::Uuid& id);
+    void suggestTitle(const TitleRequest& request, const RecordingProcessor* job);
+
+    // The notes step's request, read on the GUI thread; none, with why not
+    // in `refusal` (alerted when the user should know), when no notes are
+    // to be made. `raise`: isEnhancing goes up now rather than when the
+    // notes' turn comes.
+    struct NotesRequest {
+        platform::Uuid target;
+        std::string rawNotes;
+        std::string transcript;
+        std::shared_ptr<TextGenerationProvider> provider;
+        std::vector<std::string> dictionary;
+        // The notes' own job, which the recording's deletion cancels.
+        platform::CancellationToken job;
+        // isEnhancing went up with the request.
+        bool raised = false;
+    };
+    std::optional<NotesRequest> notesRequest(std::optional<platform::Uuid> id, std::string& refusal, bool raise);
+    // Off the GUI thread: waits for the notes' turn (one generation at a
+    // time), generates and reports the outcome. None when the notes were
+    // stored (or, reported through a job, sent to be), else why not.
+    std::optional<std::string> generateNotes(const NotesRequest& request, const RecordingProcessor* job);
+    // One notes generation at a time across threads, waited for off the GUI thread.
+    void takeNotesTurn();
+    void leaveNotesTurn();
     // Posts the end of a job to the GUI thread.
     void endJob(const platform::Uuid& id, const platform::CancellationToken& job);
 
@@ -299,6 +357,10 @@ private:
     bool zerrantDiarizerFailed_ = false;
     std::optional<std::string> speakerModelsFailure_;
     bool speakerModelsLoading_ = false;
+
+    std::mutex notesTurnMutex_;
+    std::condition_variable notesTurnChanged_;
+    bool notesTurnTaken_ = false;
 
     bool isBatchProcessing_ = false;
     bool showBatchProgress_ = false;

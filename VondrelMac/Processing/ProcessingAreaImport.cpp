@@ -233,8 +233,8 @@ void ProcessingArea::requestNotesRegeneration(const Uuid& recordingID)
     // its own that might only look once they are done.
     if (isEnhancing())
         return;
-    // Works on the selection as it is when the request runs.
-    enhanceNotes(std::nullopt);
+    // For this recording, wherever the selection moves meanwhile.
+    enhanceNotes(recordingID);
 }
 
 void ProcessingArea::requestNotesRegeneration(const QString& recordingID)

@@ -145,23 +145,23 @@ std::string formatted(const char* format, double value)
 std::vector<int64_t> ProcessingArea::identifySpeakers(
     const std::filesystem::path& fileURL, const std::vector<NaiveDiarizer::TimeRange>& segments)
 {
-    struct Start {
-        bool failed;
-        bool ready;
-        bool offline;
-        std::shared_ptr<DiarizationEngine> diarizer;
-        std::optional<std::string> modelsFailure;
-    };
-    const auto start = callOnMainThread(this, [this] {
-        return Start{zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_,
-            speakerModelsFailure_};
-    });
+    const auto start = callOnMainThread(this, [this] { return speakerStart(); });
+    return identifySpeakers(start, fileURL, segments, nullptr);
+}
+
+ProcessingArea::SpeakerStart ProcessingArea::speakerStart() const
+{
+    return {zerrantDiarizerFailed_, zerrantDiarizerReady_, settings_.isOfflineMode(), diarizationEngine_,
+        speakerModelsFailure_};
+}
+
+std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
+    const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job)
+{
     // The speech library's adapter loads its models first and reports its
     // progress; any other engine just diarizes.
     const auto zerrant = std::dynamic_pointer_cast<ZerrantDiarizer>(start.diarizer);
-    const auto status = [this](std::string text) {
-        callOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
-    };
+    const auto status = [this, job](std::string text) { deliver(job, {std::move(text), {}}); };
     // Models that failed to load say why, and what to do about it, while
     // the basic labels are made.
     const auto basicLabels = [&](const std::optional<std::string>& modelsFailure) {
@@ -179,7 +179,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
             if (zerrant)
                 zerrant->prepareModels();
             preparing = false;
-            callOnMainThread(this, [this] { noteSpeakerModels(std::nullopt); });
+            deliver(job, {std::nullopt, [this] { noteSpeakerModels(std::nullopt); }});
         }
         const double audioLength = segments.empty() ? 0 : segments.back().end;
         status(formatted("Identifying speakers (%.0fs of audio)…", audioLength));
@@ -221,7 +221,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(
         if (!preparing)
             return basicLabels(std::nullopt);
         const std::string reason = error.what();
-        callOnMainThread(this, [this, reason] { noteSpeakerModels(reason); });
+        deliver(job, {std::nullopt, [this, reason] { noteSpeakerModels(reason); }});
         return basicLabels(reason);
     }
 }

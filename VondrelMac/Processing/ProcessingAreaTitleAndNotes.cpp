@@ -29,8 +29,6 @@ constexpr const char* kDefaultTitlePrefix = "Recording ";
 constexpr auto kRenamingShownFor = std::chrono::milliseconds(600);
 constexpr const char* kNotesTemplateName = "General meeting";
 constexpr const char* kNotesTemplateStructure = "### Decisions\n### Action items\n### Open questions";
-// How often work waiting for its notes turn looks again.
-constexpr auto kNotesTurnPoll = std::chrono::milliseconds(50);
 constexpr const char* kRecordingGone = "The recording was deleted.";
 
 } // namespace
@@ -46,39 +44,40 @@ void ProcessingArea::suggestTitle(const platform::Uuid& id)
         services_.background.start("Suggesting a title for " + id.toString(), [this, id] { suggestTitle(id); });
         return;
     }
-    struct Request {
-        std::string transcript;
-        std::shared_ptr<TextGenerationProvider> provider;
-    };
-    const auto request = callOnMainThread(this, [this, id]() -> std::optional<Request> {
-        if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
-            return std::nullopt;
-        const auto& recordings = library_.allRecordings();
-        const auto entry = std::find_if(
-            recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
-        // Only a default title is replaced: an event's or the user's stays.
-        if (entry == recordings.end() || entry->titledByUser || !entry->title.starts_with(kDefaultTitlePrefix))
-            return std::nullopt;
-        Request request{library_.transcriptForPrompt(id), nullptr};
-        if (request.transcript.empty())
-            return std::nullopt;
-        setRenamingRecordingID(id);
-        try {
-            request.provider = ai_.activeLLMClient();
-        } catch (const std::exception&) {
-            setRenamingRecordingID(std::nullopt);
-            return std::nullopt;
-        }
-        return request;
-    });
-    if (!request)
-        return;
+    if (const auto request = callOnMainThread(this, [this, id] { return titleRequest(id); }))
+        suggestTitle(*request, nullptr);
+}
+
+std::optional<ProcessingArea::TitleRequest> ProcessingArea::titleRequest(const platform::Uuid& id)
+{
+    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
+        return std::nullopt;
+    const auto& recordings = library_.allRecordings();
+    const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+    // Only a default title is replaced: an event's or the user's stays.
+    if (entry == recordings.end() || entry->titledByUser || !entry->title.starts_with(kDefaultTitlePrefix))
+        return std::nullopt;
+    TitleRequest request{id, library_.transcriptForPrompt(id), nullptr};
+    if (request.transcript.empty())
+        return std::nullopt;
+    setRenamingRecordingID(id);
+    try {
+        request.provider = ai_.activeLLMClient();
+    } catch (const std::exception&) {
+        setRenamingRecordingID(std::nullopt);
+        return std::nullopt;
+    }
+    return request;
+}
+
+void ProcessingArea::suggestTitle(const TitleRequest& request, const RecordingProcessor* job)
+{
     // Queued rather than awaited, so that it also runs after a cancellation.
     const auto stopRenaming = [this] { runOnMainThread(this, [this] { setRenamingRecordingID(std::nullopt); }); };
     std::optional<std::string> title;
     try {
-        const auto system = PromptTemplates::fill(PromptTemplates::titleSuggestion, {{"TRANSCRIPT", request->transcript}});
-        title = SuggestedTitle::cleaned(request->provider->generate(system, "Suggest a title.", 30));
+        const auto system = PromptTemplates::fill(PromptTemplates::titleSuggestion, {{"TRANSCRIPT", request.transcript}});
+        title = SuggestedTitle::cleaned(request.provider->generate(system, "Suggest a title.", 30));
     } catch (const platform::CancellationError&) {
         stopRenaming();
         throw;
@@ -88,23 +87,27 @@ void ProcessingArea::suggestTitle(const platform::Uuid& id)
         stopRenaming();
         return;
     }
-    const bool applied = callOnMainThread(this, [this, id, &title] {
+    // Read back only once an awaited report ran; one posted through a job is
+    // taken as applied (where it is not, the GUI thread ends the mark itself).
+    const auto applied = std::make_shared<bool>(true);
+    RecordingProcessor::Report outcome{std::nullopt, [this, id = request.id, title = *title, applied] {
         // Looked up again: the entry may have gone, or the user renamed it,
         // while the model answered.
         const auto& recordings = library_.allRecordings();
         const auto entry = std::find_if(
             recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
-        if (entry == recordings.end() || entry->titledByUser)
-            return false;
-        library_.applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), *title);
+        if (entry == recordings.end() || entry->titledByUser) {
+            *applied = false;
+            setRenamingRecordingID(std::nullopt);
+            return;
+        }
+        library_.applyTitle(static_cast<size_t>(entry - recordings.begin()), RecordingDisplay(*entry), title);
         library_.save();
-        return true;
-    });
-    if (!applied) {
-        stopRenaming();
-        return;
-    }
+    }};
     try {
+        deliver(job, std::move(outcome));
+        if (!job && !*applied)
+            return;
         services_.environment.clock->sleepFor(kRenamingShownFor);
     } catch (const platform::CancellationError&) {
         stopRenaming();
@@ -119,130 +122,163 @@ void ProcessingArea::suggestTitle(const platform::Uuid& id)
 // work as suggestTitle does.
 void ProcessingArea::enhanceNotes(std::optional<platform::Uuid> id)
 {
-    if (isMainThread()) {
-        // A request from the user while notes are being made is dropped.
-        if (isEnhancing_)
-            return;
-        services_.background.start("Generating notes", [this, id] { generateNotes(id); });
+    if (!isMainThread()) {
+        generateNotes(id);
         return;
     }
-    generateNotes(id);
+    // A request from the user while notes are being made is dropped.
+    if (isEnhancing_)
+        return;
+    // Read now: the selection may move before the work begins.
+    std::string refusal;
+    auto request = notesRequest(id, refusal, true);
+    if (!request)
+        return;
+    services_.background.start("Generating notes", [this, request = std::move(*request)] { generateNotes(request, nullptr); });
+}
+
+std::optional<std::string> ProcessingArea::generateNotes(std::optional<platform::Uuid> id)
+{
+    std::string refusal;
+    const auto request = callOnMainThread(this, [&] { return notesRequest(id, refusal, false); });
+    if (!request)
+        return refusal;
+    return generateNotes(*request, nullptr);
 }
 
 // The request is read, and the notes stored, only while the library lists
 // the recording; its deletion cancels the generation in flight.
-std::optional<std::string> ProcessingArea::generateNotes(std::optional<platform::Uuid> id)
+std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
+    std::optional<platform::Uuid> id, std::string& refusal, bool raise)
 {
-    struct Request {
-        platform::Uuid target;
-        std::string rawNotes;
-        std::string transcript;
-        std::shared_ptr<TextGenerationProvider> provider;
-        std::vector<std::string> dictionary;
-        platform::CancellationToken job;
-    };
-    // Why no notes were asked for; alerted unless the recording went.
-    std::string refusal;
-    const auto refuse = [&](std::string why, bool alert = true) -> std::optional<Request> {
+    const auto refuse = [&](std::string why, bool alert = true) -> std::optional<NotesRequest> {
         if (alert)
             services_.alert(why);
         refusal = std::move(why);
         return std::nullopt;
     };
-    // Work that reaches its notes step while other notes are being made
-    // waits its turn rather than losing its notes.
-    bool busy = false;
-    std::optional<Request> request;
-    do {
-        if (busy)
-            platform::Clock::system()->sleepFor(kNotesTurnPoll);
-        request = callOnMainThread(this, [&]() -> std::optional<Request> {
-            busy = isEnhancing_;
-            if (busy)
-                return std::nullopt;
-            const auto target = id ? id : library_.activeRecordingID();
-            if (!target)
-                return refuse("No recording is selected.", false);
-            if (!library_.hasRecording(*target))
-                return refuse(kRecordingGone, false);
-            if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
-                return refuse("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
-            Request request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}};
-            if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())
-                request.rawNotes = notes->second.typed;
-            if (!hasUsableTranscript(*target))
-                return refuse("No usable transcript for this recording — only silence was detected. Try recording again "
-                              "with the microphone closer.");
-            try {
-                request.provider = ai_.activeLLMClient();
-            } catch (const std::exception& error) {
-                return refuse(std::string("Enhance failed: ") + error.what());
-            }
-            setIsEnhancing(true);
-            for (const auto& person : library_.samplePeople())
-                request.dictionary.push_back(person.name);
-            request.job = jobs_.begin(*target);
-            return request;
-        });
-    } while (busy);
-    if (!request)
-        return refusal;
+    const auto target = id ? id : library_.activeRecordingID();
+    if (!target)
+        return refuse("No recording is selected.", false);
+    if (!library_.hasRecording(*target))
+        return refuse(kRecordingGone, false);
+    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
+        return refuse("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
+    NotesRequest request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}, raise};
+    if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())
+        request.rawNotes = notes->second.typed;
+    if (!hasUsableTranscript(*target))
+        return refuse("No usable transcript for this recording — only silence was detected. Try recording again "
+                      "with the microphone closer.");
+    try {
+        request.provider = ai_.activeLLMClient();
+    } catch (const std::exception& error) {
+        return refuse(std::string("Enhance failed: ") + error.what());
+    }
+    if (raise)
+        setIsEnhancing(true);
+    for (const auto& person : library_.samplePeople())
+        request.dictionary.push_back(person.name);
+    request.job = jobs_.begin(*target);
+    return request;
+}
 
-    // Until a step on the GUI thread settles the request, leaving (on a
-    // cancellation) queues the end of it, so that it also runs then.
-    bool settled = false;
-    const auto settle = [&] {
-        settled = true;
-        setIsEnhancing(false);
-        jobs_.end(request->target, request->job);
-    };
+void ProcessingArea::takeNotesTurn()
+{
+    const auto token = platform::currentCancellationToken();
+    auto wake = token.onCancel([this] {
+        std::lock_guard lock(notesTurnMutex_);
+        notesTurnChanged_.notify_all();
+    });
+    std::unique_lock lock(notesTurnMutex_);
+    notesTurnChanged_.wait(lock, [&] { return !notesTurnTaken_ || token.isCancelled(); });
+    if (token.isCancelled())
+        throw platform::CancellationError();
+    notesTurnTaken_ = true;
+}
+
+void ProcessingArea::leaveNotesTurn()
+{
+    std::lock_guard lock(notesTurnMutex_);
+    notesTurnTaken_ = false;
+    notesTurnChanged_.notify_all();
+}
+
+std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& request, const RecordingProcessor* job)
+{
+    // Until the outcome is reported, leaving (on a cancellation) queues the
+    // end of the request, so that it also runs then.
     struct Unsettled {
         ProcessingArea& area;
-        const Request& request;
-        const bool& settled;
+        const NotesRequest& request;
+        // isEnhancing went up for this request.
+        bool raised;
+        bool settled = false;
         ~Unsettled()
         {
             if (!settled)
-                runOnMainThread(&area, [&area = area, target = request.target, job = request.job] {
-                    area.setIsEnhancing(false);
+                runOnMainThread(&area, [&area = area, target = request.target, job = request.job, raised = raised] {
+                    if (raised)
+                        area.setIsEnhancing(false);
                     area.jobs_.end(target, job);
                 });
         }
-    } unsettled{*this, *request, settled};
+    } unsettled{*this, request, request.raised};
+    const auto settle = [this, target = request.target, token = request.job] {
+        setIsEnhancing(false);
+        jobs_.end(target, token);
+    };
 
+    // Work that reaches its notes step while other notes are being made
+    // waits its turn rather than losing its notes.
     std::optional<std::string> whyNot;
-    const bool ran = RecordingJobs::within(request->job, [&] {
+    const bool ran = RecordingJobs::within(request.job, [&] {
+        takeNotesTurn();
+        struct Leave {
+            ProcessingArea& area;
+            ~Leave() { area.leaveNotesTurn(); }
+        } leave{*this};
+        if (!request.raised) {
+            deliver(job, {std::nullopt, [this] { setIsEnhancing(true); }});
+            unsettled.raised = true;
+        }
+        // Read back only once an awaited report ran; through a job, sent to be stored.
+        const auto stored = std::make_shared<bool>(true);
         try {
-            auto notes = EnhanceService::enhance(*request->provider, request->rawNotes, request->transcript,
-                kNotesTemplateName, kNotesTemplateStructure, request->dictionary);
+            auto notes = EnhanceService::enhance(*request.provider, request.rawNotes, request.transcript,
+                kNotesTemplateName, kNotesTemplateStructure, request.dictionary);
             // The service answers a too-short transcript with this sentence
             // rather than an error; stored, it would replace real notes.
             if (notes.markdown == EnhanceService::notEnoughContent)
                 throw std::runtime_error(EnhanceService::notEnoughContent);
-            whyNot = callOnMainThread(this, [&]() -> std::optional<std::string> {
+            deliver(job, {std::nullopt, [this, settle, stored, target = request.target, markdown = std::move(notes.markdown)] {
                 settle();
                 // Looked up again: the recording may have gone while the model answered.
-                if (!library_.hasRecording(request->target)) {
-                    logger().info("Vondrel: dropped the notes of ", request->target.toString(), ", which was deleted");
-                    return kRecordingGone;
+                if (!library_.hasRecording(target)) {
+                    logger().info("Vondrel: dropped the notes of ", target.toString(), ", which was deleted");
+                    *stored = false;
+                    return;
                 }
-                library_.applyEnhancedNotes(notes.markdown, request->target);
-                return std::nullopt;
-            });
+                library_.applyEnhancedNotes(markdown, target);
+            }});
+            unsettled.settled = true;
+            if (!job && !*stored)
+                whyNot = kRecordingGone;
         } catch (const platform::CancellationError&) {
             throw;
         } catch (const std::exception& error) {
             whyNot = std::string("Enhance failed: ") + error.what();
-            callOnMainThread(this, [&] {
+            deliver(job, {std::nullopt, [this, settle, target = request.target, alert = *whyNot] {
                 settle();
-                if (library_.hasRecording(request->target))
-                    services_.alert(*whyNot);
-            });
+                if (library_.hasRecording(target))
+                    services_.alert(alert);
+            }});
+            unsettled.settled = true;
         }
     });
     if (ran)
         return whyNot;
-    logger().info("Vondrel: stopped the notes of ", request->target.toString(), ", which was deleted");
+    logger().info("Vondrel: stopped the notes of ", request.target.toString(), ", which was deleted");
     return kRecordingGone;
 }
 

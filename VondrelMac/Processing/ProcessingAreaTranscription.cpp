@@ -62,28 +62,15 @@ void ProcessingArea::finalizeRecordingEntry(const Uuid& id, const fs::path& file
 
 struct ProcessingArea::Job {
     RecordingProcessor::Request request;
+    SpeakerStart speakers;
     // Cancelled when the recording is deleted.
     platform::CancellationToken token;
 };
 
-namespace {
-
-// After the transcript: the title (when asked for), then the notes.
-std::function<void()> titleAndNotes(ProcessingArea& area, const Uuid& id, bool suggestsTitle)
-{
-    return [&area, id, suggestsTitle] {
-        if (suggestsTitle)
-            area.suggestTitle(id);
-        area.enhanceNotes(id);
-    };
-}
-
-} // namespace
-
 void ProcessingArea::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
 {
     services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
-        processAsJob(id, file, mode, titleAndNotes(*this, id, suggestsTitle));
+        processAsJob(id, file, mode, suggestsTitle ? FollowUp::titleAndNotes : FollowUp::notes);
     });
 }
 
@@ -92,7 +79,7 @@ void ProcessingArea::processUntranscribed()
     struct Pending {
         Uuid id;
         fs::path file;
-        bool suggestsTitle;
+        FollowUp followUp;
     };
     std::vector<Pending> pending;
     for (const auto& entry : library_.allRecordings()) {
@@ -101,14 +88,15 @@ void ProcessingArea::processUntranscribed()
             continue;
         const auto file = library_.recordingURLByDisplay().find(entry.id);
         if (file != library_.recordingURLByDisplay().end())
-            pending.push_back({entry.id, file->second, entry.source != RecordingSource::upload});
+            pending.push_back({entry.id, file->second,
+                entry.source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes});
     }
     if (pending.empty())
         return;
     // One at a time: the recogniser's model loads once for all of them.
     services_.background.start("Processing unfinished recordings", [this, pending, mode = settings_.recordingMode()] {
         for (const auto& recording : pending)
-            processAsJob(recording.id, recording.file, mode, titleAndNotes(*this, recording.id, recording.suggestsTitle), false);
+            processAsJob(recording.id, recording.file, mode, recording.followUp, false);
     });
 }
 
@@ -129,11 +117,11 @@ bool ProcessingArea::transcribeAgain(const Uuid& id)
 
 bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
 {
-    return processAsJob(id, file, std::nullopt, {});
+    return processAsJob(id, file, std::nullopt, FollowUp::nothing);
 }
 
-bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop,
-    const std::function<void()>& next, bool selects)
+bool ProcessingArea::processAsJob(
+    const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop, FollowUp followUp, bool selects)
 {
     auto job = callOnMainThread(this, [&] { return beginProcessing(id, file); });
     if (!job)
@@ -145,29 +133,49 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
         ~End() { area.endJob(id, token); }
     } end{*this, id, job->token};
 
+    // Every step reports through the processor, posted in order with the
+    // outcome: the job waits on the GUI thread only for its request and to
+    // apply its transcript.
     const RecordingProcessor processor({
-        [this](std::string text) {
-            // Posted in order with the outcome, which clears it.
+        [this](RecordingProcessor::Report report) {
             if (isMainThread())
-                setTranscriptionStatus(std::move(text));
+                showReport(report);
             else
-                runOnMainThread(this, [this, text = std::move(text)] { setTranscriptionStatus(text); });
+                runOnMainThread(this, [this, report = std::move(report)] { showReport(report); });
         },
-        [this](const fs::path& audio, const std::vector<NaiveDiarizer::TimeRange>& spans) { return identifySpeakers(audio, spans); },
+        [this, &job, &processor](const fs::path& audio, const std::vector<NaiveDiarizer::TimeRange>& spans) {
+            return identifySpeakers(job->speakers, audio, spans, &processor);
+        },
     });
+    struct Next {
+        bool usable = false;
+        std::optional<TitleRequest> title;
+        std::optional<NotesRequest> notes;
+    };
     bool transcribed = false;
     const bool ran = RecordingJobs::within(job->token, [&] {
         const auto outcome = processor.run(job->request);
         transcribed = !outcome.failure;
-        const bool usable = callOnMainThread(this, [&] {
+        const auto next = callOnMainThread(this, [&] {
             // Settings changed meanwhile want another model next time.
             if (outcome.loadedModel && job->request.engine == whisper_
                 && *outcome.loadedModel == whisperModelName(settings_.transcriptionTier(), settings_.transcriptionLanguage()))
                 whisperLoaded_ = true;
-            return applyOutcome(outcome, afterStop, selects);
+            Next next;
+            next.usable = applyOutcome(outcome, afterStop, selects);
+            // The title's and the notes' requests are read with the
+            // transcript they work from, in this same step.
+            if (next.usable && followUp == FollowUp::titleAndNotes)
+                next.title = titleRequest(id);
+            std::string refusal;
+            if (next.usable && followUp != FollowUp::nothing)
+                next.notes = notesRequest(id, refusal, false);
+            return next;
         });
-        if (usable && next)
-            next();
+        if (next.title)
+            suggestTitle(*next.title, &processor);
+        if (next.notes)
+            generateNotes(*next.notes, &processor);
     });
     if (!ran) {
         logger().info("Vondrel: stopped processing ", id.toString(), ", which was deleted");
@@ -181,6 +189,22 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
     return ran && transcribed;
 }
 
+void ProcessingArea::deliver(const RecordingProcessor* job, RecordingProcessor::Report report)
+{
+    if (job)
+        job->report(std::move(report));
+    else
+        callOnMainThread(this, [&] { showReport(report); });
+}
+
+void ProcessingArea::showReport(const RecordingProcessor::Report& report)
+{
+    if (report.status)
+        setTranscriptionStatus(*report.status);
+    if (report.apply)
+        report.apply();
+}
+
 std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& id, const fs::path& file)
 {
     if (!library_.hasRecording(id)) {
@@ -189,7 +213,7 @@ std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& i
     }
     setTranscribingRecordingID(id);
     Job job{{id, file, transcriptionEngine(), std::nullopt, transcriptionPrompt(id), std::nullopt, settings_.cleanFillerWords()},
-        jobs_.begin(id)};
+        speakerStart(), jobs_.begin(id)};
     if (!whisperLoaded_) {
         setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
                                                          : "Downloading transcription model (one-time, ~"

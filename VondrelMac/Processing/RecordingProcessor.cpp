@@ -25,7 +25,7 @@ RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) cons
             request.engine->loadModel(*request.modelToLoad);
             outcome.loadedModel = request.modelToLoad;
         }
-        steps_.showStatus("Transcribing…");
+        steps_.report({"Transcribing…", {}});
         segments = request.engine->transcribe(request.file, request.prompt, request.language);
     } catch (const platform::CancellationError&) {
         throw;
@@ -35,7 +35,7 @@ RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) cons
     }
     platform::checkCancellation();
 
-    steps_.showStatus("Identifying speakers…");
+    steps_.report({"Identifying speakers…", {}});
     std::vector<NaiveDiarizer::TimeRange> spans;
     spans.reserve(segments.size());
     for (const auto& segment : segments)

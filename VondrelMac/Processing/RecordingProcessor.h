@@ -51,15 +51,28 @@ public:
         int64_t speakerCount = 0;
     };
 
+    // What a step tells the GUI thread: a status line to show, then what to
+    // apply there (the step's request, such as a flag it raises, or its
+    // outcome). Whatever `apply` refers to it holds by value.
+    struct Report {
+        std::optional<std::string> status;
+        std::function<void()> apply;
+    };
+
     struct Steps {
-        // Shows a status line (posted to the GUI thread, never awaited).
-        std::function<void(std::string)> showStatus;
-        // One speaker number per segment; blocks.
+        // Delivers a report to the GUI thread: posted in order, never awaited.
+        std::function<void(Report)> report;
+        // One speaker number per segment; blocks (reporting through `report`).
         std::function<std::vector<int64_t>(const std::filesystem::path&, const std::vector<NaiveDiarizer::TimeRange>&)>
             identifySpeakers;
     };
 
     explicit RecordingProcessor(Steps steps);
+
+    // The steps after the transcription (speakers, title, notes) report
+    // through the same callback, so the job never waits on the GUI thread
+    // for them.
+    void report(Report report) const { steps_.report(std::move(report)); }
 
     // Blocks. A failed load or transcription is an outcome with its failure;
     // throws only CancellationError.

@@ -1,42 +1,42 @@
 #include "VondrelMac/Recording/LiveSuggestionListModel.h"
 
-#include "VondrelMac/Records/LiveSuggestion.h"
+#include <QVariantMap>
 
 namespace vondrel {
 
-void LiveSuggestionListModel::setSuggestions(const std::vector<LiveSuggestion>& suggestions)
+namespace {
+
+// Each role's name, which is also the key of the row's item.
+const QHash<int, QByteArray>& suggestionRoles()
 {
-    const int before = count();
-    beginResetModel();
-    rows_ = suggestions;
-    endResetModel();
-    if (count() != before)
-        emit countChanged();
+    using M = LiveSuggestionListModel;
+    static const QHash<int, QByteArray> roles = {{M::IdRole, "id"}, {M::IconRole, "icon"},
+        {M::CategoryRole, "category"}, {M::TextRole, "text"}, {M::TimestampRole, "timestamp"}};
+    return roles;
 }
 
-int LiveSuggestionListModel::rowCount(const QModelIndex& parent) const
+} // namespace
+
+void LiveSuggestionListModel::setSuggestions(const std::vector<LiveSuggestion>& suggestions)
 {
-    return parent.isValid() ? 0 : count();
+    QVariantList items;
+    items.reserve(static_cast<qsizetype>(suggestions.size()));
+    for (const LiveSuggestion& row : suggestions)
+        items << QVariantMap{{"id", QString::fromStdString(row.id.toString())}, {"icon", QString::fromStdString(row.icon)},
+            {"category", QString::fromStdString(row.category)}, {"text", QString::fromStdString(row.text)},
+            {"timestamp", QString::fromStdString(row.timestamp)}};
+    // Each answer is a fresh set of insights, shown afresh.
+    resetItems(items);
 }
 
 QVariant LiveSuggestionListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count())
-        return {};
-    const LiveSuggestion& row = rows_[static_cast<size_t>(index.row())];
-    switch (role) {
-    case IdRole: return QString::fromStdString(row.id.toString());
-    case IconRole: return QString::fromStdString(row.icon);
-    case CategoryRole: return QString::fromStdString(row.category);
-    case TextRole: return QString::fromStdString(row.text);
-    case TimestampRole: return QString::fromStdString(row.timestamp);
-    default: return {};
-    }
+    return fieldData(index, role, suggestionRoles());
 }
 
 QHash<int, QByteArray> LiveSuggestionListModel::roleNames() const
 {
-    return {{IdRole, "id"}, {IconRole, "icon"}, {CategoryRole, "category"}, {TextRole, "text"}, {TimestampRole, "timestamp"}};
+    return suggestionRoles();
 }
 
 } // namespace vondrel

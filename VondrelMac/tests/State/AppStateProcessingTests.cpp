@@ -1,5 +1,7 @@
 #include "VondrelMac/tests/State/AppStateProcessingFixture.h"
 
+#include <thread>
+
 TEST_F(AppStateProcessing, TheEntryTakesItsDurationFromTheFile)
 {
     const auto id = recording(61.5, recordingsFolder() / "long.wav");
@@ -283,6 +285,41 @@ TEST_F(AppStateProcessing, ATypedTitleOutlastsProcessing)
     EXPECT_EQ(state->library().allRecordings().front().title, "Recording of the stand-up");
     for (const auto& request : scripted->requestsSoFar())
         EXPECT_NE(request.prompt, "Suggest a title.") << "no title asked for";
+}
+
+TEST_F(AppStateProcessing, TitleAndNotesGoOnWhileTheGuiThreadIsBusy)
+{
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    scripted->answers = {"Budget review", "### Decisions\n- Ship on Friday"};
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    const auto file = recordingsFolder() / "busy.wav";
+    const auto id = recording(3, file);
+    engine->segments = {{0.0, 1.0, "We agreed to ship the budget review on Friday.", 0.9}};
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
+    // The job needs the GUI thread until its transcript is stored and the
+    // title asked for...
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().renamingRecordingID() == id; }));
+
+    // ...and from then on, with this thread turning no events, shows the
+    // title for its while and asks for the notes all the same.
+    ASSERT_TRUE(clock->waitForSleepers(1, std::chrono::seconds(10)));
+    clock->advance(std::chrono::milliseconds(600));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (scripted->requestsSoFar().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(scripted->requestsSoFar().size(), 2u);
+    EXPECT_EQ(scripted->requestsSoFar()[0].prompt, "Suggest a title.");
+
+    // What they found arrives once the GUI thread turns again.
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    EXPECT_EQ(state->library().allRecordings().front().title, "Budget review");
+    ASSERT_TRUE(state->library().notesByRecording().contains(id));
+    EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "### Decisions\n- Ship on Friday");
+    EXPECT_FALSE(state->processing().renamingRecordingID());
+    EXPECT_FALSE(state->processing().isEnhancing());
+    EXPECT_FALSE(state->sheets().alertMessage());
 }
 
 TEST_F(AppStateProcessing, DeletingARecordingRemovesItEverywhere)

@@ -43,6 +43,23 @@ TEST_F(AppStateRequests, NotesAreRegeneratedForTheRecordingAskedForAndOnlyOnceAt
     EXPECT_FALSE(state->sheets().alertMessage());
 }
 
+TEST_F(AppStateRequests, RegeneratedNotesLandOnTheirMeetingWhenTheSelectionMoves)
+{
+    model->answer = [](const ScriptedModel::Call& call) {
+        return std::string(call.system.find("hiring plan") != std::string::npos ? "## Hiring" : "## Budget");
+    };
+    state->processing().requestNotesRegeneration(QString::fromStdString(hiring.id.toString()));
+    // The user opens another meeting before the notes are under way.
+    state->library().setActiveRecordingID(budget.id);
+    ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(20)));
+    ASSERT_EQ(model->callsSoFar().size(), 1U);
+    EXPECT_NE(model->callsSoFar()[0].system.find("hiring plan"), std::string::npos) << "asked about the meeting named";
+    ASSERT_TRUE(state->library().notesByRecording().contains(hiring.id));
+    EXPECT_EQ(state->library().notesByRecording().at(hiring.id).enhanced, "## Hiring");
+    EXPECT_FALSE(state->library().notesByRecording().contains(budget.id)) << "the selected meeting keeps its notes";
+    EXPECT_EQ(state->library().activeRecordingID(), budget.id);
+}
+
 TEST_F(AppStateRequests, NotesOfTwoRecordingsProcessedAtOnceAreBothStored)
 {
     // What the processing of a stopped recording, an import or a batch item

@@ -159,3 +159,47 @@ TEST_F(CalendarListModels, AvailableCalendarsShowWhichAreEnabled)
     state->calendar().setEnabledCalendarIDs(std::nullopt);
     EXPECT_EQ(roleValue(*calendars, 0, "enabled"), true);
 }
+
+TEST_F(CalendarListModels, AvailableCalendarsChangeOnlyTheRowsThatChanged)
+{
+    const CalendarInfo work{"work", "Work", "#1BADF8"}, home{"home", "Home", "#888888"}, team{"team", "Team", "#FF0000"};
+    state->calendar().setAvailableCalendars({work, home});
+
+    struct Change {
+        const char* name;
+        std::vector<CalendarInfo> next;
+        int inserted, removed;
+        // The row whose change is announced and its roles; -1 when none.
+        int changedRow;
+        QList<int> changedRoles;
+    };
+    const CalendarInfo renamed{"home", "Family", "#888888"};
+    const CalendarInfo recoloured{"home", "Family", "#00FF00"};
+    const Change changes[] = {
+        {"one calendar added", {work, team, home}, 1, 0, -1, {}},
+        {"one calendar renamed", {work, team, renamed}, 0, 0, 2, {CalendarListModel::TitleRole}},
+        {"one calendar recoloured", {work, team, recoloured}, 0, 0, 2, {CalendarListModel::ColorRole}},
+        {"one calendar gone", {team, recoloured}, 0, 1, -1, {}},
+    };
+    QSignalSpy resets(calendars, &QAbstractItemModel::modelReset);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy inserted(calendars, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(calendars, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(calendars, &QAbstractItemModel::dataChanged);
+        state->calendar().setAvailableCalendars(c.next);
+        EXPECT_EQ(inserted.count(), c.inserted);
+        EXPECT_EQ(removed.count(), c.removed);
+        ASSERT_EQ(changed.count(), c.changedRow >= 0 ? 1 : 0);
+        if (c.changedRow >= 0) {
+            EXPECT_EQ(changed.front().at(0).toModelIndex().row(), c.changedRow);
+            EXPECT_EQ(changed.front().at(2).value<QList<int>>(), c.changedRoles);
+        }
+        ASSERT_EQ(calendars->rowCount(), static_cast<int>(c.next.size()));
+        for (int row = 0; row < calendars->rowCount(); ++row) {
+            EXPECT_EQ(roleValue(*calendars, row, "id"), QString::fromStdString(c.next[static_cast<size_t>(row)].id));
+            EXPECT_EQ(roleValue(*calendars, row, "title"), QString::fromStdString(c.next[static_cast<size_t>(row)].title));
+        }
+    }
+    EXPECT_EQ(resets.count(), 0) << "no update rebuilt the list";
+}

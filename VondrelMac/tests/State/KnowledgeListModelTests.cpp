@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QVariantMap>
 
+#include <functional>
+
 using namespace vondrel;
 using namespace vondrel::test;
 using platform::Uuid;
@@ -162,4 +164,66 @@ TEST_F(KnowledgeListModelTest, RecipesFollowTheLibraryAndTheSheetsForms)
     state->knowledge().runRecipe(QString::fromStdString(first.id.toString()), "not an id");
     EXPECT_FALSE(state->knowledge().isRunningRecipe());
     EXPECT_FALSE(state->knowledge().recipeOutput());
+}
+
+TEST_F(KnowledgeListModelTest, AMessageChangedInPlaceAnnouncesItsOwnRowAlone)
+{
+    const Uuid budget = Uuid::random(), cited = Uuid::random();
+    const ChatMessage question = message(ChatMessage::Role::user, "Budget?");
+    ChatMessage answer = message(ChatMessage::Role::assistant, "Te");
+    state->knowledge().setChatByRecording({{budget, {question, answer}}});
+    state->library().setActiveRecordingID(budget);
+    ASSERT_EQ(chat->count(), 2);
+
+    struct Step {
+        const char* name;
+        std::function<void(ChatMessage&)> change;
+        const char* changedRole;
+    };
+    const Step steps[] = {
+        {"the answer streams on", [](ChatMessage& m) { m.text = "Ten thousand"; }, "text"},
+        {"its sources arrive",
+            [&](ChatMessage& m) {
+                m.citations = std::vector<ChatMessage::Citation>{{cited, "Q3", platform::dateFromSecondsSinceReferenceDate(9), "s1"}};
+            },
+            "citations"},
+    };
+    QSignalSpy resets(chat, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(chat, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(chat, &QAbstractItemModel::rowsRemoved);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QSignalSpy changed(chat, &QAbstractItemModel::dataChanged);
+        step.change(answer);
+        state->knowledge().setChatByRecording({{budget, {question, answer}}});
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+        EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 1);
+        EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{roleNamed(*chat, step.changedRole)});
+    }
+    EXPECT_EQ(resets.count() + inserted.count() + removed.count(), 0) << "the list kept its rows";
+    EXPECT_EQ(column(*chat, roleNamed(*chat, "text")), (QStringList{"Budget?", "Ten thousand"}));
+    EXPECT_EQ(chat->data(chat->index(1), roleNamed(*chat, "citations")).toList().size(), 1);
+}
+
+TEST_F(KnowledgeListModelTest, RecipesAddedAndDeletedLeaveTheOtherRows)
+{
+    state->knowledge().mergeBuiltInRecipes();
+    const int builtIns = recipes->count();
+    const Recipe risks{Uuid::random(), "Risks", "flag", "List the risks in {{TRANSCRIPT}}", "Analysis", false,
+        platform::dateFromSecondsSinceReferenceDate(60)};
+    QSignalSpy resets(recipes, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(recipes, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(recipes, &QAbstractItemModel::rowsRemoved);
+
+    state->knowledge().addRecipe(recipeMap(risks));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 0);
+    state->knowledge().deleteRecipe(QString::fromStdString(risks.id.toString()));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 0);
+    EXPECT_EQ(removed[0][2].toInt(), 0);
+    EXPECT_EQ(resets.count(), 0) << "no update rebuilt the list";
+    EXPECT_EQ(recipes->count(), builtIns);
 }
