@@ -4,7 +4,7 @@
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Environment/SystemColorScheme.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Settings/AutostartLoginItem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
