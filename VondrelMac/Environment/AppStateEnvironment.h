@@ -33,7 +33,7 @@ class CalendarEventSource;
 class URLOpening;
 class DiarizationEngine;
 class TranscriptionEngine;
-class SystemColorScheme;
+class ColorSchemePreference;
 
 // What the application state is built on, handed in whole: the program's
 // own (App/ProgramEnvironment) or a test's fakes.
@@ -95,7 +95,7 @@ struct AppStateEnvironment {
     // desktop's colour preference for the System theme (default: the
     // settings portal) and this computer's facts for the first-run picks.
     std::shared_ptr<FileRevealer> fileRevealer;
-    std::function<std::unique_ptr<SystemColorScheme>()> makeSystemColorScheme;
+    std::function<std::unique_ptr<ColorSchemePreference>()> makeSystemColorScheme;
     std::function<MacHardwareInfo()> detectHardware;
     // The autostart entry "Launch at login" writes (default: the user's
     // autostart folder and this program).
