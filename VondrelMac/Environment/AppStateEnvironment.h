@@ -10,6 +10,7 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Environment/AudioPlayer.h"
+#include "VondrelMac/Environment/ColorSchemePreference.h"
 #include "VondrelMac/Environment/LibraryStorage.h"
 #include "VondrelMac/Environment/LoginItem.h"
 #include "VondrelMac/Environment/OpenPanel.h"
@@ -33,7 +34,6 @@ class CalendarEventSource;
 class URLOpening;
 class DiarizationEngine;
 class TranscriptionEngine;
-class ColorSchemePreference;
 
 // What the application state is built on, handed in whole: the program's
 // own (App/ProgramEnvironment) or a test's fakes.
