@@ -3,7 +3,7 @@
 #include "Platform/Secrets/KeyStoreError.h"
 #include "VondrelMac/AI/TextGenerationBackend.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModel.h"

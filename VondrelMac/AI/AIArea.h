@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 
 #include <QObject>
 #include <QString>

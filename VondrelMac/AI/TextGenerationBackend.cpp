@@ -10,7 +10,7 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"

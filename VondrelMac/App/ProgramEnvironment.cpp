@@ -12,7 +12,7 @@
 #include "VondrelMac/App/FileDialogSavePanel.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Library/LibraryWriter.h"
-#include "VondrelMac/Environment/SystemColorScheme.h"
+#include "VondrelMac/App/SystemColorScheme.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Playback/QtAudioPlayer.h"
 #include "VondrelCore/Network/NetworkActivityStore.h"

@@ -6,7 +6,7 @@
 #include "VondrelMac/Calendar/CalendarEventListModel.h"
 #include "VondrelMac/Calendar/CalendarListModel.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Calendar/MeetingPopupPanel.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "VondrelCore/Calendar/CalendarInfo.h"
 #include "VondrelCore/Retrieval/RAGContext.h"
 #include "VondrelMac/Calendar/CalendarBannerPhase.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Records/MeetingBrief.h"
 
 #include <QObject>

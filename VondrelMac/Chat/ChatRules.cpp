@@ -2,7 +2,7 @@
 
 #include "Platform/Text/UnicodeText.h"
 #include "VondrelMac/ContentView/MainWindowRules.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Knowledge/KnowledgeArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/State/AppState.h"

@@ -10,6 +10,7 @@
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Environment/AudioPlayer.h"
+#include "VondrelMac/Environment/ColorSchemePreference.h"
 #include "VondrelMac/Environment/LibraryStorage.h"
 #include "VondrelMac/Environment/LoginItem.h"
 #include "VondrelMac/Environment/OpenPanel.h"
@@ -33,7 +34,6 @@ class CalendarEventSource;
 class URLOpening;
 class DiarizationEngine;
 class TranscriptionEngine;
-class SystemColorScheme;
 
 // What the application state is built on, handed in whole: the program's
 // own (App/ProgramEnvironment) or a test's fakes.
@@ -95,7 +95,7 @@ struct AppStateEnvironment {
     // desktop's colour preference for the System theme (default: the
     // settings portal) and this computer's facts for the first-run picks.
     std::shared_ptr<FileRevealer> fileRevealer;
-    std::function<std::unique_ptr<SystemColorScheme>()> makeSystemColorScheme;
+    std::function<std::unique_ptr<ColorSchemePreference>()> makeSystemColorScheme;
     std::function<MacHardwareInfo()> detectHardware;
     // The autostart entry "Launch at login" writes (default: the user's
     // autostart folder and this program).

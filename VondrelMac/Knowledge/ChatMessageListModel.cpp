@@ -1,7 +1,7 @@
 #include "VondrelMac/Knowledge/ChatMessageListModel.h"
 
 #include "Platform/Values/Date.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 
 #include <QVariantList>
 #include <QVariantMap>

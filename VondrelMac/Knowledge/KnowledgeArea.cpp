@@ -1,7 +1,7 @@
 #include "VondrelMac/Knowledge/KnowledgeArea.h"
 
 #include "VondrelCore/Records/NotesContent.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Knowledge/ChatMessageListModel.h"
 #include "VondrelMac/Knowledge/RecipeListModel.h"
 #include "VondrelMac/Knowledge/SearchResultListModel.h"

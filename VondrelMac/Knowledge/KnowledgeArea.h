@@ -3,7 +3,7 @@
 #include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Records/ChatMessage.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Knowledge/KnowledgeState.h"
 #include "VondrelMac/Knowledge/RetrievalState.h"
 #include "VondrelMac/Records/IndexJob.h"

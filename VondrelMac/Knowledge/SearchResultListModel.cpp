@@ -1,6 +1,6 @@
 #include "VondrelMac/Knowledge/SearchResultListModel.h"
 
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Records/SearchResult.h"
 

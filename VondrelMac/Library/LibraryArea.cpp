@@ -11,7 +11,7 @@
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/Library/RecordingListModel.h"
 #include "VondrelMac/Records/DisplayUtilities.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Values/Uuid.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Library/LoweredSearchTexts.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"

@@ -9,7 +9,7 @@
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 
 #include <QVariantMap>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Concurrency/CancellationToken.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Onboarding/OnboardingGateForm.h"
 
 #include <QObject>

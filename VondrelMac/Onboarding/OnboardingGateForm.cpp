@@ -1,7 +1,7 @@
 #include "VondrelMac/Onboarding/OnboardingGateForm.h"
 
 #include "VondrelCore/Onboarding/OnboardingOptions.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 
 namespace vondrel {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Text/TextCase.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Records/MenuLayout.h"
 #include "VondrelMac/State/AppStateAreas.h"
 

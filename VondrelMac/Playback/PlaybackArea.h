@@ -2,7 +2,7 @@
 
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Values/Uuid.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Playback/PlaybackController.h"
 
 #include <QObject>

@@ -13,7 +13,7 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Import/BatchImport.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/BatchQueueModel.h"

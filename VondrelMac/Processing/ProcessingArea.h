@@ -4,7 +4,7 @@
 #include "VondrelCore/Calendar/CalendarEvent.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelMac/Capture/CaptureMode.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Processing/RecordingJobs.h"
 #include "VondrelMac/Processing/RecordingProcessor.h"
 #include "VondrelMac/Records/IndexJob.h"

@@ -5,7 +5,7 @@
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/Diarization/StreamingDiarizer.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Pipeline/LiveTranscriber.h"
 #include "VondrelMac/Records/LiveSuggestion.h"
 #include "VondrelMac/Recording/LiveSuggestionListModel.h"

@@ -5,7 +5,7 @@
 #include "VondrelCore/Calendar/CalendarEvent.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelMac/Capture/CaptureMode.h"
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Recording/LiveState.h"
 #include "VondrelMac/Recording/RecordingSessionState.h"
 

@@ -4,8 +4,8 @@
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
-#include "VondrelMac/Environment/QmlForms.h"
-#include "VondrelMac/Environment/SystemColorScheme.h"
+#include "VondrelMac/Areas/QmlForms.h"
+#include "VondrelMac/Environment/ColorSchemePreference.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Settings/AutostartLoginItem.h"
 #include "VondrelMac/Settings/MCPSetup.h"
@@ -27,7 +27,7 @@ SettingsArea::SettingsArea(AreaServices services, QObject* parent)
     , services_(std::move(services))
     , systemColorScheme_(services_.environment.makeSystemColorScheme())
 {
-    connect(systemColorScheme_.get(), &SystemColorScheme::isDarkChanged, this, &SettingsArea::systemIsDarkChanged);
+    connect(systemColorScheme_.get(), &ColorSchemePreference::isDarkChanged, this, &SettingsArea::systemIsDarkChanged);
 }
 
 SettingsArea::~SettingsArea() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Onboarding/RecordingMode.h"
@@ -25,7 +25,7 @@
 namespace vondrel {
 
 // The user's settings: each assignment is written to the settings store, also when nothing changes.
-class SystemColorScheme;
+class ColorSchemePreference;
 
 class SettingsArea : public QObject {
     Q_OBJECT
@@ -169,7 +169,7 @@ private:
     AISummaryModel aiSummaryModel_ = AISummaryModel::localBest;
     bool cleanFillerWords_ = true;
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
-    std::unique_ptr<SystemColorScheme> systemColorScheme_;
+    std::unique_ptr<ColorSchemePreference> systemColorScheme_;
     RecordingsFolderAccess recordingsFolder_;
 };
 

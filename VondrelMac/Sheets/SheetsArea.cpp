@@ -1,7 +1,7 @@
 #include "VondrelMac/Sheets/SheetsArea.h"
 
-#include "VondrelMac/Environment/AreaSupport.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/AreaSupport.h"
+#include "VondrelMac/Areas/QmlForms.h"
 
 #include <QMetaProperty>
 #include <QTimer>

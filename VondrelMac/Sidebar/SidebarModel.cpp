@@ -5,7 +5,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelMac/ContentView/RecordingFilter.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/LocalModels/LocalModelManager.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"

@@ -5,7 +5,7 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Calendar/MeetingLabels.h"
-#include "VondrelMac/Environment/QmlForms.h"
+#include "VondrelMac/Areas/QmlForms.h"
 
 #include <QPointer>
 

@@ -6,7 +6,7 @@
 #include "VondrelCore/Qml/RefusingNetworkAccessFactory.h"
 #include "VondrelCore/Testing/FakeSettingsPortal.h"
 #include "VondrelCore/Testing/FrameWaiter.h"
-#include "VondrelMac/Environment/SystemColorScheme.h"
+#include "VondrelMac/App/SystemColorScheme.h"
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/tests/qml/ChatTestSupport.h"

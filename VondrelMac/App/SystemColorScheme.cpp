@@ -1,4 +1,4 @@
-#include "VondrelMac/Environment/SystemColorScheme.h"
+#include "VondrelMac/App/SystemColorScheme.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -28,7 +28,7 @@ QVariant unwrappedPortalValue(QVariant value)
 } // namespace
 
 SystemColorScheme::SystemColorScheme(QString service, QObject* parent)
-    : QObject(parent)
+    : ColorSchemePreference(parent)
     , service_(std::move(service))
     , paletteDark_(paletteIsDark())
 {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "VondrelMac/Environment/ColorSchemePreference.h"
+
 #include <QDBusVariant>
-#include <QObject>
 #include <QString>
 
 class QDBusServiceWatcher;
@@ -12,7 +13,7 @@ namespace vondrel {
 // "color-scheme" of "org.freedesktop.appearance" (1 is dark), followed as it
 // changes and as the portal comes and goes. Without a portal, a window colour
 // of the application palette below half lightness counts as dark.
-class SystemColorScheme : public QObject {
+class SystemColorScheme : public ColorSchemePreference {
     Q_OBJECT
 
 public:
@@ -21,14 +22,11 @@ public:
     // `service` is the portal's bus name; tests give one of their own.
     explicit SystemColorScheme(QString service = QString::fromLatin1(portalService), QObject* parent = nullptr);
 
-    bool isDark() const;
+    bool isDark() const override;
     // Whether the portal has told its colour scheme.
     bool portalAnswered() const { return portalAnswered_; }
     // Whether a question to the portal is still unanswered.
     bool isAsking() const { return asking_ > 0; }
-
-signals:
-    void isDarkChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

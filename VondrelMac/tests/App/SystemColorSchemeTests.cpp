@@ -1,6 +1,6 @@
 #include "VondrelCore/Testing/FakeSettingsPortal.h"
 #include "VondrelCore/Testing/TestApplication.h"
-#include "VondrelMac/Environment/SystemColorScheme.h"
+#include "VondrelMac/App/SystemColorScheme.h"
 
 #include <gtest/gtest.h>
 

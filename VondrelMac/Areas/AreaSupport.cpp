@@ -1,4 +1,4 @@
-#include "VondrelMac/Environment/AreaSupport.h"
+#include "VondrelMac/Areas/AreaSupport.h"
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
