@@ -36,8 +36,8 @@ ProcessingArea::ProcessingArea(
     , ai_(ai)
     , neighbours_(std::move(neighbours))
     , diarizationEngine_(services_.environment.makeDiarizationEngine())
-    , batchQueueModel_(new BatchQueueModel(this))
     , speakerModelsFailure_(services_.environment.settings->string(SettingsKeys::speakerModelsFailure))
+    , batchQueueModel_(new BatchQueueModel(this))
 {
     importer_ = std::make_unique<BatchImport>(
         [this] {
