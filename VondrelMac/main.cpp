@@ -1,12 +1,16 @@
 #include "VondrelMac/App/VondrelMacApp.h"
 #include "VondrelMac/Playback/QtAudioPlayer.h"
 
+#include "Platform/ML/ModelWaitPolicy.h"
+
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QSystemTrayIcon>
 
 int main(int argc, char* argv[])
 {
+    // Before anything else runs: the program may start itself again here.
+    platform::restartWithModelWaitPolicy(argv);
     vondrel::QtAudioPlayer::chooseBackend();
     // Widgets as well as Qt Quick: the status-area icon and printing need them.
     QApplication app(argc, argv);

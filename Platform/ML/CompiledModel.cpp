@@ -6,6 +6,7 @@
 #include "Platform/ML/InferenceOptimization.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelFolder.h"
+#include "Platform/ML/ModelThreadBudget.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "Platform/ML/SafeModuleLoader.h"
@@ -315,6 +316,7 @@ DictionaryFeatureProvider predict(const CompiledModel::Impl& model, const Featur
 DictionaryFeatureProvider run(const CompiledModel::Impl& model, const FeatureProvider& input, StateBuffers* state,
     const PredictionOptions& options)
 {
+    ModelThreadBudget::applyToCallingThread();
     const ObservedPrediction observed;
     return predict(model, input, state, options);
 }

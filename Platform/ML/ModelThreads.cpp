@@ -5,6 +5,7 @@
 #include "Platform/DSP/BlasIdleWait.h"
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
+#include "Platform/ML/ModelWaitPolicy.h"
 
 #include <ATen/Parallel.h>
 #include <c10/util/Exception.h>
@@ -80,8 +81,10 @@ void configureModelThreads()
             blas::setThreadCount(*threads);
         static const Logger logger(logSubsystem, "ML");
         const std::string idleWait = blas::idleWaitInEffect();
+        const std::string waitPolicy = modelWaitPolicyInEffect();
         logger.info("Models run on the CPU with ", at::get_num_threads(), " intra-op threads and ", blas::threadCount(),
-            " BLAS threads (OPENBLAS_THREAD_TIMEOUT=", idleWait.empty() ? "(library default)" : idleWait, ")");
+            " BLAS threads (OPENBLAS_THREAD_TIMEOUT=", idleWait.empty() ? "(library default)" : idleWait,
+            ", OMP_WAIT_POLICY=", waitPolicy.empty() ? "(runtime default)" : waitPolicy, ")");
     });
 }
 

@@ -9,7 +9,7 @@
 // encoder and decoder beside the checkpoint's.
 //
 //   /usr/bin/python3 Quarlek/Testing/make_whisper_checkpoint.py --size base /tmp/whisper-base
-//   OMP_WAIT_POLICY=PASSIVE build/bench/Quarlek/quarlek_checkpoint_benchmark /tmp/whisper-base [--decoder] [--rounds N] [threads]...
+//   taskset -c 0-7 build/bench/Quarlek/quarlek_checkpoint_benchmark /tmp/whisper-base [--decoder] [--rounds N] [threads]...
 //
 // A directory of --size turbo (large-v3-turbo's sizes, float16 only) is timed
 // from its float16 checkpoint (the encoder widened to float32 as it loads),
@@ -20,9 +20,11 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/ModelWaitPolicy.h"
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 #include "Quarlek/Encoding/LogMelSpectrogram.h"
 #include "Quarlek/Testing/WhisperTestTokenizer.h"
+#include "bench/Quarlek/CheckpointWindow.h"
 #include "bench/Quarlek/RecogniserModels.h"
 #include "bench/Support/MachineLimits.h"
 #include "bench/Support/PeakMemory.h"
@@ -47,7 +49,6 @@ namespace {
 using bench::Clock;
 
 constexpr int64_t windowTokens = 64; // tokens of the timed window, and steps of the per-token median
-constexpr int64_t recogniserCachePositions = 224;
 // Above this the run would crowd a shared 24 GB machine.
 constexpr double memoryAllowance = 8e9;
 
@@ -85,44 +86,6 @@ void setThreads(int threads)
     setModelThreadCount(threads);
     blas::setThreadCount(threads);
 }
-
-// The checkpoint's decoder driven as the recogniser drives it: a float16
-// cache of the recogniser's positions read in place, each step's keys and
-// values written into it at their position.
-class HalfCacheSteps {
-public:
-    explicit HalfCacheSteps(const WhisperCheckpoint& model)
-        : model_(model)
-        , channels_(model.config().decoderLayers * model.config().width)
-    {
-    }
-    void start(std::span<const float> encoded)
-    {
-        window_ = model_.startWindow(encoded);
-        keys_.assign(static_cast<size_t>(channels_ * recogniserCachePositions), 0);
-        values_ = keys_;
-        position_ = 0;
-    }
-    double step(int64_t token)
-    {
-        const auto begin = Clock::now();
-        const auto result = window_->step(token, position_, std::span<const uint16_t>(keys_),
-            std::span<const uint16_t>(values_), recogniserCachePositions);
-        for (int64_t c = 0; c < channels_; ++c) {
-            keys_[c * recogniserCachePositions + position_] = floatToHalfBits(result.keys[c]);
-            values_[c * recogniserCachePositions + position_] = floatToHalfBits(result.values[c]);
-        }
-        ++position_;
-        return bench::secondsSince(begin);
-    }
-
-private:
-    const WhisperCheckpoint& model_;
-    int64_t channels_;
-    std::unique_ptr<WhisperCheckpoint::Window> window_;
-    std::vector<uint16_t> keys_, values_;
-    int64_t position_ = 0;
-};
 
 // Writes the tests' tokenizer beside the checkpoint (the benchmark's folders
 // come without one) and loads it, printing the load's memory.
@@ -193,10 +156,13 @@ struct WindowFigures {
     double encoder = 0; // s, mel included
     double token = 0;   // s
     double window = 0;  // s, 64 tokens
+    double sgemmShare = 0; // the encoder's GFLOP/s over the sgemm peak at its threads
+    double triadShare = 0; // the decoder's GB/s over the triad bandwidth
 };
 
-// The settings slower at one figure than a setting of fewer threads.
-void printMoreThreadsCheck(const std::vector<WindowFigures>& rows)
+// The settings slower at one figure than a setting of fewer threads; whether
+// there were none.
+bool printMoreThreadsCheck(const std::vector<WindowFigures>& rows)
 {
     struct Figure {
         const char* name;
@@ -218,42 +184,51 @@ void printMoreThreadsCheck(const std::vector<WindowFigures>& rows)
                     slower += text;
                 }
     std::printf("More threads never slower: %s\n", slower.empty() ? "holds" : ("no: " + slower).c_str());
+    return slower.empty();
 }
 
-// The base size's goals and the reference runtime's figures measured on an
-// 8-thread machine, for the rows of 1, 4 and 8 threads.
-void printBaseGoals(const std::vector<WindowFigures>& rows)
+// The base size's goals beside the reference runtime's figures measured on
+// an 8-thread machine, for the rows of 1, 4 and 8 threads: the window with
+// 64 tokens at each, and at 8 threads the encoder's share of the sgemm peak
+// and the decoder's of the triad bandwidth measured in this run.
+void printBaseGoals(const std::vector<WindowFigures>& rows, bool moreThreadsNeverSlower)
 {
     struct Goal {
-        double window, token;                          // s; 0: none
+        double window;                                          // s
         double referenceEncoder, referenceToken, referenceWindow; // s
     };
-    const std::map<int, Goal> goals{{1, {3.0, 0, 5.5, 20.1e-3, 6.8}}, {4, {1.5, 0, 1.59, 7.5e-3, 2.07}},
-        {8, {0.9, 5e-3, 0.94, 5.1e-3, 1.27}}};
-    std::printf("\nGoals (window with 64 tokens; decoder per token at 8 threads) and the reference runtime's "
-                "figures (float16, another machine of the same kind):\n");
-    std::printf("%-8s %-22s %-22s %12s %12s %12s\n", "threads", "window s (goal)", "token ms (goal)", "ref. encoder",
-        "ref. token", "ref. window");
+    const std::map<int, Goal> goals{{1, {2.2, 5.5, 20.1e-3, 6.8}}, {4, {0.9, 1.59, 7.5e-3, 2.07}},
+        {8, {0.6, 0.94, 5.1e-3, 1.27}}};
+    constexpr double encoderShareGoal = 0.50, decoderShareGoal = 0.75;
+    const auto verdict = [](bool met) { return met ? "met" : "not met"; };
+    std::printf("\nGoals and the reference runtime's figures (float16, another machine of the same kind):\n");
+    std::printf("%-8s %-26s %-22s %-22s %12s %12s %12s\n", "threads", "window s (goal)", "encoder % sgemm",
+        "decoder % triad", "ref. encoder", "ref. token", "ref. window");
     for (const auto& row : rows) {
         const auto goal = goals.find(row.threads);
         if (goal == goals.end())
             continue;
         const Goal& g = goal->second;
-        char window[64], token[64];
-        std::snprintf(window, sizeof window, "%.2f (%.1f: %s)", row.window, g.window, row.window <= g.window ? "met" : "missed");
-        if (g.token > 0)
-            std::snprintf(token, sizeof token, "%.2f (%.1f: %s)", row.token * 1e3, g.token * 1e3,
-                row.token <= g.token ? "met" : "missed");
-        else
-            std::snprintf(token, sizeof token, "%.2f", row.token * 1e3);
-        std::printf("%-8d %-22s %-22s %10.2f s %9.1f ms %10.2f s\n", row.threads, window, token, g.referenceEncoder,
-            g.referenceToken * 1e3, g.referenceWindow);
+        char window[64], encoder[64], decoder[64];
+        std::snprintf(window, sizeof window, "%.2f (%.1f: %s)", row.window, g.window, verdict(row.window <= g.window));
+        if (row.threads == 8) {
+            std::snprintf(encoder, sizeof encoder, "%.0f%% (%.0f%%: %s)", 100 * row.sgemmShare, 100 * encoderShareGoal,
+                verdict(row.sgemmShare >= encoderShareGoal));
+            std::snprintf(decoder, sizeof decoder, "%.0f%% (%.0f%%: %s)", 100 * row.triadShare, 100 * decoderShareGoal,
+                verdict(row.triadShare >= decoderShareGoal));
+        } else {
+            std::snprintf(encoder, sizeof encoder, "%.0f%%", 100 * row.sgemmShare);
+            std::snprintf(decoder, sizeof decoder, "%.0f%%", 100 * row.triadShare);
+        }
+        std::printf("%-8d %-26s %-22s %-22s %10.2f s %9.1f ms %10.2f s\n", row.threads, window, encoder, decoder,
+            g.referenceEncoder, g.referenceToken * 1e3, g.referenceWindow);
     }
+    std::printf("More threads never slower (encoder, decoder per token, window): %s\n", verdict(moreThreadsNeverSlower));
 }
 
 // The per-window table at each setting, beside the machine limits.
 std::vector<WindowFigures> timeWindows(const WhisperCheckpoint& model, const std::vector<bench::MachineLimit>& limits,
-    const std::vector<int>& settings, int rounds)
+    const std::vector<int>& settings, int rounds, bool& moreThreadsNeverSlower)
 {
     const auto& config = model.config();
     const ModelWork work = workOf(config);
@@ -265,13 +240,8 @@ std::vector<WindowFigures> timeWindows(const WhisperCheckpoint& model, const std
     // One window as the recogniser runs it, with the share of its encoder:
     // on a shared machine the parts show which one a slow run lost time in.
     const auto decodeWindow = [&] {
-        const auto begin = Clock::now();
-        encodeWindow();
-        const double encoding = bench::secondsSince(begin);
-        steps.start(encoded);
-        for (int64_t t = 0; t < windowTokens; ++t)
-            steps.step(50258 + t % 7);
-        return std::pair(bench::secondsSince(begin), encoding);
+        const auto time = timeCheckpointWindow(model, frontEnd, steps, samples, windowTokens);
+        return std::pair(time.seconds, time.encoding);
     };
     const auto medianWindow = [&] {
         decodeWindow();
@@ -298,6 +268,8 @@ std::vector<WindowFigures> timeWindows(const WhisperCheckpoint& model, const std
         row.window = window;
         const auto& limit = bench::limitAt(limits, threads);
         const double flops = work.encoderFlops / row.encoder / 1e9, rate = work.stepBytes(2) / row.token / 1e9;
+        row.sgemmShare = flops / limit.sgemmPeak;
+        row.triadShare = rate / limit.bandwidth;
         char setting[32];
         std::snprintf(setting, sizeof setting, "%d (%d/%d)", threads, modelThreadCount(), blas::threadCount());
         std::printf("%-9s %14.3f %9.1f %7.0f%% %12.2f %8.1f %7.0f%% %18.3f %16.3f\n", setting, row.encoder, flops,
@@ -305,7 +277,7 @@ std::vector<WindowFigures> timeWindows(const WhisperCheckpoint& model, const std
             windowEncoder);
         rows.push_back(row);
     }
-    printMoreThreadsCheck(rows);
+    moreThreadsNeverSlower = printMoreThreadsCheck(rows);
     return rows;
 }
 
@@ -381,6 +353,8 @@ std::optional<Arguments> parse(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // As the program starts: its models' idle threads sleep at once.
+    platform::restartWithModelWaitPolicy(argv);
     const auto arguments = parse(argc, argv);
     if (!arguments) {
         std::fprintf(stderr, "usage: %s <directory of make_whisper_checkpoint.py> [--decoder] [--rounds N] [threads]...\n",
@@ -390,9 +364,9 @@ int main(int argc, char** argv)
     const fs::path& root = arguments->root;
     const auto& settings = arguments->settings;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const char* waitPolicy = std::getenv("OMP_WAIT_POLICY");
-    std::printf("BLAS: %s\nOMP_WAIT_POLICY=%s\nLoad average at start: %s\n", blas::libraryDescription().c_str(),
-        waitPolicy ? waitPolicy : "(unset)", bench::loadAverage().c_str());
+    const std::string waitPolicy = modelWaitPolicyInEffect();
+    std::printf("BLAS: %s\nOMP_WAIT_POLICY=%s (the program's start-up setting unless the user set one)\nLoad average at start: %s\n",
+        blas::libraryDescription().c_str(), waitPolicy.empty() ? "(runtime default)" : waitPolicy.c_str(), bench::loadAverage().c_str());
 
     try {
         if (arguments->decoderOnly)
@@ -422,9 +396,10 @@ int main(int argc, char** argv)
             static_cast<long long>(config.vocabularySize));
         const bool large = config.width > 512;
         const int rounds = arguments->rounds.value_or(large ? 1 : 3);
-        const auto rows = timeWindows(*model, limits, settings, rounds);
+        bool moreThreadsNeverSlower = true;
+        const auto rows = timeWindows(*model, limits, settings, rounds, moreThreadsNeverSlower);
         if (config.width == 512 && config.encoderLayers == 6 && config.decoderLayers == 6)
-            printBaseGoals(rows);
+            printBaseGoals(rows, moreThreadsNeverSlower);
         if (fs::exists(root / "torchscript"))
             compareTorchScript(root / "torchscript", *model, settings, rounds);
         std::printf("\nPeak memory since the timed checkpoint began loading (VmHWM): %ld MB\nLoad average at end: %s\n",

@@ -22,8 +22,13 @@
 // Prints the real-time factor (processing seconds per second of audio), the
 // time of each stage as the state's published changes show it, the summed
 // prediction time, the wall time predictions cover and the share outside
-// them, and the peak resident memory.
+// them, and the peak resident memory. Then the stages' floors measured in the
+// same run after the processing: a checkpoint window alone times the windows
+// transcribed, and the diarizer alone on the same file (the time its
+// predictions cover), with the goals met or not.
 
+#include "bench/Quarlek/CheckpointWindow.h"
+#include "bench/Quarlek/RecogniserModels.h"
 #include "bench/Support/MachineLimits.h"
 #include "bench/Support/PeakMemory.h"
 #include "bench/Support/PredictionSpans.h"
@@ -38,6 +43,8 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/ModelWaitPolicy.h"
+#include "Platform/ML/Whisper/WhisperCheckpoint.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "Platform/ML/Testing/TinyBert.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
@@ -57,6 +64,8 @@
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/State/AppStateAreas.h"
 #include "VondrelMac/App/ProgramEnvironment.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerConfig.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerManager.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -66,6 +75,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -135,6 +145,20 @@ fs::path writeEmbeddingModel(const fs::path& folder)
     bert.headCount = 12;
     bert.intermediateSize = 1536;
     return bert.write(folder);
+}
+
+// The scripted filters of the engines the program made: their windows are
+// the windows transcribed.
+std::mutex filtersMutex;
+std::vector<std::shared_ptr<const vondrel::bench::ScriptedWindowFilter>> scriptedFilters;
+
+int64_t windowsTranscribed()
+{
+    std::lock_guard lock(filtersMutex);
+    int64_t windows = 0;
+    for (const auto& filter : scriptedFilters)
+        windows += filter->windows();
+    return windows;
 }
 
 // Seconds the embedding model took to load, part of the indexing stage.
@@ -210,8 +234,8 @@ void writeMeeting(const fs::path& file, double minutes, int voices)
 }
 
 // The real clock, except that a wait of a minute or more lasts until it is
-// cancelled: the diarization's 300 s timeout never fires, so a slow
-// diarization is timed whole rather than replaced by basic labels.
+// cancelled: the diarization's timeout never fires, so a slow diarization is
+// timed whole rather than replaced by basic labels.
 class NoTimeoutClock : public platform::Clock {
 public:
     Instant now() const override { return system_->now(); }
@@ -327,9 +351,14 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
         return std::make_shared<QuarlekEngine>([recogniser, scriptedWords](const std::string&) {
             auto engine = quarlek::Quarlek::create(quarlek::QuarlekConfig{
                 .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});
-            if (scriptedWords)
-                engine->textDecoder()->setLogitsFilters(quarlek::LogitsFilterList{
-                    std::make_shared<vondrel::bench::ScriptedWindowFilter>(kFirstWordToken, kWordCount, *scriptedWords)});
+            if (scriptedWords) {
+                const auto filter = std::make_shared<vondrel::bench::ScriptedWindowFilter>(kFirstWordToken, kWordCount, *scriptedWords);
+                {
+                    std::lock_guard lock(filtersMutex);
+                    scriptedFilters.push_back(filter);
+                }
+                engine->textDecoder()->setLogitsFilters(quarlek::LogitsFilterList{filter});
+            }
             return engine;
         });
     };
@@ -353,6 +382,48 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
 
 // Each stage's wall time, the prediction time inside it and the share of it
 // no prediction covers.
+// The stages' floors, measured alone after the processing in the same run,
+// against the processing's own figures, with the goals.
+void printFloors(const Timeline& timeline, const fs::path& recogniser, const fs::path& recording, double audio, double toNotes, long peak, int64_t tokens)
+{
+    const auto verdict = [](bool met) { return met ? "met" : "not met"; };
+    const int64_t windows = windowsTranscribed();
+    const auto model = platform::WhisperCheckpoint::load(recogniser);
+    const auto samples = ::bench::recogniser::testAudio().toVector<float>();
+    const auto window = ::bench::recogniser::medianCheckpointWindow(*model, samples, tokens, 3);
+    const double transcriptionFloor = window.seconds * static_cast<double>(windows);
+
+    zerrant::OfflineDiarizerManager diarizer(zerrant::OfflineDiarizerConfig::defaultConfig());
+    diarizer.prepareModels();
+    ::bench::PredictionSpans::shared().take();
+    platform::setPredictionObserver(&::bench::PredictionSpans::record);
+    const auto started = Clock::now();
+    diarizer.process(recording);
+    const double diarizerAlone = ::bench::secondsSince(started);
+    platform::setPredictionObserver(nullptr);
+    const auto predictions = ::bench::PredictionSpans::shared().takeTotals();
+    const double diarizationFloor = predictions.covered;
+
+    const double transcription = timeline.seconds("recogniser set-up", "identifying speakers");
+    const double diarization = timeline.seconds("identifying speakers", "transcript stored");
+    const double floors = transcriptionFloor + diarizationFloor;
+    std::printf("\nFloors, measured alone after the processing (threads as the program sets them):\n");
+    std::printf("  transcription: a checkpoint window with %lld tokens %.3f s (of it mel and encoder %.3f s) x %lld windows "
+                "transcribed = %.1f s; inside the processing %.1f s (%.2f x)\n",
+        static_cast<long long>(tokens), window.seconds, window.encoding, static_cast<long long>(windows), transcriptionFloor,
+        transcription, transcription / transcriptionFloor);
+    std::printf("  diarization: the diarizer alone on the same file %.1f s, its predictions cover %.1f s (%zu predictions, "
+                "%.1f s summed); inside the processing %.1f s (%.2f x)\n",
+        diarizerAlone, diarizationFloor, predictions.count, predictions.summed, diarization, diarization / diarizationFloor);
+    std::printf("\nGoals:\n");
+    std::printf("  to notes stored %.1f s, %.2f x the floors' sum %.1f s (goal 1.1 x: %s)\n", toNotes, toNotes / floors, floors,
+        verdict(toNotes <= 1.1 * floors));
+    std::printf("  to notes stored %.4f x real time (goal 0.13: %s)\n", toNotes / audio, verdict(toNotes / audio <= 0.13));
+    std::printf("  diarization inside the processing %.2f x its floor (goal 1.1 x: %s)\n", diarization / diarizationFloor,
+        verdict(diarization <= 1.1 * diarizationFloor));
+    std::printf("  peak memory %.0f MB (goal under 1500 MB: %s)\n", peak / 1e6, verdict(peak < 1500e6));
+}
+
 void printStages(const Timeline& timeline, const std::vector<::bench::PredictionSpans::Span>& spans)
 {
     struct Stage {
@@ -425,6 +496,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // As the program starts: its models' idle threads sleep at once.
+    platform::restartWithModelWaitPolicy(argv);
     // The thread counts the program sets before its first model, so that the
     // limits are measured at the counts the run uses.
     platform::configureModelThreads();
@@ -484,9 +557,9 @@ int main(int argc, char** argv)
         state.library().save();
         state.library().finishSavingLibrary();
 
-        const char* wait = std::getenv("OMP_WAIT_POLICY");
+        const std::string wait = platform::modelWaitPolicyInEffect();
         std::printf("Model threads (the program's defaults): %d intra-op, %d BLAS; cores allowed: %d; OMP_WAIT_POLICY=%s\n", platform::modelThreadCount(),
-            platform::blas::threadCount(), platform::availableProcessors(), wait ? wait : "(unset)");
+            platform::blas::threadCount(), platform::availableProcessors(), wait.empty() ? "(runtime default)" : wait.c_str());
         std::printf("BLAS: %s\n", platform::blas::libraryDescription().c_str());
         std::printf("Load average at start: %s\n", ::bench::loadAverage().c_str());
         Timeline timeline;
@@ -535,14 +608,16 @@ int main(int argc, char** argv)
             audio, toNotes, toNotes / audio);
         printStages(timeline, spans);
         std::printf("(the indexing stage includes %.2f s of loading the embedding model)\n", embeddingLoadSeconds.load());
-        if (timeline.seconds("identifying speakers", "transcript stored") > 300)
-            std::printf("(diarization took over 300 s: the program would have cancelled it and used basic labels)\n");
         const auto all = ::bench::PredictionSpans::totals(spans);
         std::printf("\nPredictions: %zu calls, %.1f s summed, covering %.1f s of the %.1f s run; share outside predictions %.1f%%\n",
             all.count, all.summed, all.covered, wall, 100 * (1 - all.covered / wall));
         std::printf("Resident memory: %.0f MB before, peak %.0f MB (+%.0f MB)\n", residentBefore / 1e6, peak / 1e6,
             (peak - residentBefore) / 1e6);
         std::printf("Title and notes requests: %zu\n", anthropic->requestCount());
+        if (arguments->checkpoint)
+            printFloors(timeline, recogniser, file, audio, toNotes, peak, arguments->tokens);
+        else
+            std::printf("(floors: with the checkpoint recogniser only)\n");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
         return 1;

@@ -40,6 +40,11 @@ public:
         const auto start = std::find(tokens.rbegin(), tokens.rend(), kTranscribe);
         const auto since = static_cast<int64_t>(start - tokens.rbegin()); // tokens after the task token
         const int64_t last = tokens.back();
+        // A window's steps add a token each (its first may be filtered more
+        // than once): fewer tokens after the task token than the call before
+        // start another window.
+        if (since < lastSince_.exchange(since))
+            ++started_;
         int64_t target;
         if (last == kTranscribe) {
             target = kFirstTime;
@@ -56,9 +61,14 @@ public:
         return logits;
     }
 
+    // The windows it scripted so far (a window tried again counts again).
+    int64_t windows() const { return started_.load(); }
+
 private:
     int64_t firstWord_, wordCount_, words_;
     mutable std::atomic<int64_t> windows_{0};
+    mutable std::atomic<int64_t> started_{0};
+    mutable std::atomic<int64_t> lastSince_{INT64_MAX};
 };
 
 } // namespace vondrel::bench

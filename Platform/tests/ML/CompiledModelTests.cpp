@@ -1,6 +1,7 @@
 #include "MLTestSupport.h"
 
 #include "Platform/ML/ModelFolder.h"
+#include "Platform/ML/ModelThreadBudget.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 
@@ -556,3 +557,40 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
 }
 
 } // namespace
+
+// Stages sharing a budget predict on their shares at once, each on its own
+// thread, and their threads go back to the process's count afterwards.
+TEST_F(CompiledModelTest, PredictionsInABudgetRunOnTheirStagesThreads)
+{
+    static std::atomic<int> seen{0};
+    const int processThreads = modelThreadCount();
+    setModelThreadCount(6);
+    setPredictionObserver([](auto, auto) { seen = modelThreadCount(); });
+    const auto model = CompiledModel::load(affineModel().write(root / "Affine.mlmodelc"));
+    const DictionaryFeatureProvider input{{"x", floats({1, 4}, {1, 2, 3, 4})}};
+    ModelThreadBudget budget(6);
+    const int first = budget.join();
+    const int second = budget.join();
+    int firstThreads = 0, secondThreads = 0, afterwards = 0;
+    std::thread stage([&] {
+        {
+            const ModelThreadBudget::Scope scope(budget, first);
+            model.prediction(input);
+            firstThreads = seen;
+        }
+        model.prediction(input);
+        afterwards = seen;
+    });
+    stage.join();
+    {
+        const ModelThreadBudget::Scope scope(budget, second);
+        model.prediction(input); // the first stage has left: all six
+        secondThreads = seen;
+    }
+    setPredictionObserver(nullptr);
+    EXPECT_EQ(firstThreads, 3);
+    EXPECT_EQ(afterwards, 6);
+    EXPECT_EQ(secondThreads, 6);
+    EXPECT_EQ(modelThreadCount(), 6);
+    setModelThreadCount(processThreads);
+}

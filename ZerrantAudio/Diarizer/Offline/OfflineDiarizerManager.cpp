@@ -17,6 +17,8 @@
 #include "Platform/Concurrency/Channel.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/ML/ModelThreadBudget.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/Values/NumberText.h"
 
 #include <chrono>
@@ -118,6 +120,11 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
     const auto pipelineStart = Clock::now();
     const int64_t estimate = estimatedChunkCount(config, source.sampleCount());
 
+    // The two stages predict at once: they share the process's model threads
+    // rather than each driving a full pool, segmentation until it ends.
+    platform::ModelThreadBudget threads(platform::modelThreadCount());
+    const int segmentationStage = threads.join();
+    const int embeddingStage = threads.join();
     // Declared before the stage tasks, so both are joined before these go.
     StageControl control;
     SegmentationOutput segmentation;
@@ -130,6 +137,7 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
 
         platform::Task segmenting(
             [&, sender = sender] {
+                const platform::ModelThreadBudget::Scope share(threads, segmentationStage);
                 control.run([&] {
                     const auto started = Clock::now();
                     try {
@@ -150,6 +158,7 @@ DiarizationResult OfflineDiarizerManager::runPipeline(const AudioSampleSource& s
             "OfflineSegmentation");
         platform::Task extracting(
             [&, chunks = std::move(receiver)]() mutable {
+                const platform::ModelThreadBudget::Scope share(threads, embeddingStage);
                 control.run([&] {
                     const OfflineEmbeddingExtractor extractor(models.fbankModel, models.embeddingModel,
                         PLDATransform(models.pldaRhoModel, models.pldaPsi), config);

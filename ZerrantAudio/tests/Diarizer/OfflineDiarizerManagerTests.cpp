@@ -10,6 +10,8 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
+#include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/PredictionObserver.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/ScopedEnvironment.h"
@@ -20,7 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <pthread.h>
 
 using namespace zerrant;
 namespace fs = std::filesystem;
@@ -107,6 +111,40 @@ TEST_F(OfflineDiarizerManagerTest, BothFixturesGiveTheTwoSpeakerTimeline)
         EXPECT_GE(result.timings->postProcessingSeconds, 0.0);
         EXPECT_TRUE(fs::is_empty(temporary.path()));
     }
+}
+
+// The two stages predict at the same time: together they take the process's
+// model threads, not a full pool each.
+TEST_F(OfflineDiarizerManagerTest, TheStagesShareTheModelThreads)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<int>> threadsByStage;
+    threadsByStage.clear();
+    const int processThreads = platform::modelThreadCount();
+    platform::setModelThreadCount(6);
+    auto manager = preparedManager();
+    platform::setPredictionObserver([](auto, auto) {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        const int threads = platform::modelThreadCount();
+        std::lock_guard lock(mutex);
+        threadsByStage[name].push_back(threads);
+    });
+    manager.process(writeWav("voices.wav", alternatingVoices(60)));
+    platform::setPredictionObserver(nullptr);
+    const int afterwards = platform::modelThreadCount();
+    platform::setModelThreadCount(processThreads);
+
+    const auto& segmentation = threadsByStage["OfflineSegmenta"];
+    const auto& embedding = threadsByStage["OfflineEmbeddin"];
+    ASSERT_FALSE(segmentation.empty());
+    ASSERT_FALSE(embedding.empty());
+    // The embedding stage outlives the segmentation and then takes all six.
+    for (const int threads : segmentation)
+        EXPECT_EQ(threads, 3);
+    for (const int threads : embedding)
+        EXPECT_TRUE(threads == 3 || threads == 6) << threads;
+    EXPECT_EQ(afterwards, 6);
 }
 
 TEST_F(OfflineDiarizerManagerTest, PreparationDownloadsOnlyWhatTheCacheLacks)
