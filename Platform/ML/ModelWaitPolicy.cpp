@@ -36,6 +36,13 @@ void restartWithModelWaitPolicy(char** argv)
     // Set whether or not the restart succeeds: a restarted program sees it
     // and never loops, and child processes start with it.
     setenv(kVariable, value, 1);
+    // By its own path, so that the process keeps its name ("exe" otherwise,
+    // which is what ps, pgrep and the desktop would show).
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    path.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    execv(path.empty() ? "/proc/self/exe" : path.c_str(), argv);
+    // A program replaced on disk since it started: its old image still runs.
     execv("/proc/self/exe", argv);
 }
 

@@ -58,5 +58,8 @@ TEST(ModelWaitPolicy, AProgramStartedWithoutAPolicyLoadsAgainWithIt)
         const auto lines = runProbe(c.environment, report);
         EXPECT_EQ(lines.count("policy") ? lines.at("policy") : "(no report)", c.policy) << c.environment;
         EXPECT_EQ(lines.count("arguments") ? lines.at("arguments") : "", report.string() + " second") << c.environment;
+        // Started again, it still goes by its own name.
+        EXPECT_EQ(lines.count("name") ? lines.at("name") : "", std::filesystem::path(WAIT_POLICY_PROBE).filename().string().substr(0, 15))
+            << c.environment;
     }
 }

@@ -1,6 +1,6 @@
 // A program that starts as the desktop program does, for the wait-policy
 // tests: it asks for the model wait policy first thing, then writes the
-// policy its runtime loaded with, its process id and its arguments to the
+// policy its runtime loaded with, its process id, its process name and its arguments to the
 // file named by its first argument.
 #include "Platform/ML/ModelWaitPolicy.h"
 
@@ -17,7 +17,10 @@ int main(int argc, char** argv)
         return 2;
     const std::string file = argv[1];
     std::ofstream out(file + ".tmp");
-    out << "policy " << platform::modelWaitPolicyInEffect() << "\npid " << ::getpid() << "\narguments";
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    out << "policy " << platform::modelWaitPolicyInEffect() << "\npid " << ::getpid() << "\nname " << name
+        << "\narguments";
     for (int i = 1; i < argc; ++i)
         out << ' ' << argv[i];
     out << "\n";
