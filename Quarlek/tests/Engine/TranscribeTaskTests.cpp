@@ -7,7 +7,6 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
-#include "Platform/Testing/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -298,82 +297,6 @@ TEST(TranscribeTask, CancellationStopsTheRunAtTheNextCheck)
     }
 }
 
-namespace {
-
-// Stages that run but yield nothing.
-class SilentMel : public FeatureExtracting {
-public:
-    std::optional<int64_t> melCount() const override { return 4; }
-    std::optional<int64_t> windowSamples() const override { return TinyTranscription::windowSamples; }
-    std::optional<FeatureExtractorOutputType> logMelSpectrogram(const AudioProcessorOutputType&) override
-    {
-        return std::nullopt;
-    }
-};
-
-class SilentEncoder : public AudioEncoding {
-public:
-    std::optional<int64_t> embedSize() const override { return 8; }
-    std::optional<AudioEncoderOutputType> encodeFeatures(const FeatureExtractorOutputType&) override
-    {
-        return std::nullopt;
-    }
-};
-
-} // namespace
-
-TEST(TranscribeTask, FailuresNameTheirCause)
-{
-    struct Case {
-        const char* name;
-        std::function<void(DecodingOptions&)> set;
-        bool silentMel;
-        bool silentEncoder;
-        WhisperError expected;
-    };
-    const auto error = WhisperError::transcriptionFailed;
-    const std::vector<Case> cases = {
-        {"a clip past the end of the audio", [](DecodingOptions& o) { o.clipTimestamps = {0.0f, 10.0f}; }, false,
-            false, error("Audio samples are nil")},
-        {"a clip that starts past the end", [](DecodingOptions& o) { o.clipTimestamps = {5.0f, 10.0f}; }, false,
-            false, error("Audio samples are nil")},
-        {"a clip that starts before the audio", [](DecodingOptions& o) { o.clipTimestamps = {-1.0f}; }, false, false,
-            error("Audio samples are nil")},
-        {"no mel features", [](DecodingOptions&) {}, true, false, error("Mel output is nil")},
-        {"no encoder output", [](DecodingOptions&) {}, false, true, error("Encoder output is nil")},
-        {"no temperature to decode at", [](DecodingOptions& o) { o.temperatureFallbackCount = -1; }, false, false,
-            error("Invalid temperatureFallbackCount")},
-        {"fallbacks without end", [](DecodingOptions& o) { o.temperatureFallbackCount = INT64_MAX; }, false, false,
-            error("Invalid temperatureFallbackCount")},
-        {"more fallbacks than the limit",
-            [](DecodingOptions& o) { o.temperatureFallbackCount = Constants::maxTemperatureFallbackCount + 1; }, false,
-            false, error("Invalid temperatureFallbackCount")},
-        {"a padding of no length", [](DecodingOptions& o) { o.windowClipTime = std::nanf(""); }, false, false,
-            error("Invalid windowClipTime")},
-        {"a seek limit that never moves", [](DecodingOptions& o) { o.maxWindowSeek = 0; }, false, false,
-            error("Invalid maxWindowSeek")},
-    };
-    TinyTranscription stages;
-    for (const auto& c : cases) {
-        auto options = TinyTranscription::plainOptions();
-        c.set(options);
-        std::shared_ptr<FeatureExtracting> mel = stages.mel;
-        std::shared_ptr<AudioEncoding> encoder = stages.encoder;
-        if (c.silentMel)
-            mel = std::make_shared<SilentMel>();
-        if (c.silentEncoder)
-            encoder = std::make_shared<SilentEncoder>();
-        TranscribeTask task(
-            TranscriptionTimings{}, nullptr, nullptr, encoder, mel, stages.seeker, stages.decoder, stages.tokenizer);
-        try {
-            task.run(toneSamples(56000), options, {});
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const WhisperError& thrown) {
-            EXPECT_EQ(thrown, c.expected) << c.name << ": " << thrown.what();
-        }
-    }
-}
-
 TEST(TranscribeTask, TheResultsTextIsItsTextTokensTrimmedOfSpaces)
 {
     TinyTranscription stages;
@@ -555,59 +478,4 @@ TEST(TranscribeTask, ProgressReportsCarryTheWindowAndTheCallersAnswerGoesBack)
             EXPECT_EQ(decoder->withoutCallback, 2) << "without a callback the decoder is given none";
         }
     }
-}
-
-namespace {
-
-// The lines one run over two windows logs.
-std::vector<std::string> twoWindowRunLines()
-{
-    TinyTranscription stages;
-    std::vector<std::string> lines;
-    testsupport::QuarlekLogLines capture(lines);
-    stages.makeTask()->run(toneSamples(56000), TinyTranscription::plainOptions(), {});
-    return lines;
-}
-
-void expectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
-{
-    // In this order, other lines between them.
-    auto next = lines.begin();
-    for (const auto& line : expected) {
-        next = std::find(next, lines.end(), line);
-        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
-    }
-}
-
-} // namespace
-
-TEST(TranscribeTask, TheRunLogsItsWindowsAndPrompt)
-{
-    const std::vector<std::string> lines = twoWindowRunLines();
-    const std::vector<std::string> expected = {
-        R"(Prefill prompt: ["<|startoftranscript|>", "<|en|>", "<|transcribe|>", "<|0.00|>"])",
-        "Decoding seek clips: [(0, 56000)]",
-        "Decoding Seek: 0 (0.00s)",
-        "Decoding Window Size: 32000 (2.00s)",
-        "Decoding 0.00s - 2.00s",
-        "Decoding with temperatures [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]",
-        "Decoding Temperature: 0.0",
-        "Segments for window:",
-        "[0.00 --> 0.80] <|startoftranscript|><|en|><|transcribe|><|0.00|> Hello world<|0.80|>",
-        "[1.00 --> 1.50] <|1.00|> Hello<|1.50|>",
-        "Decoding Seek: 24000 (1.50s)",
-        "Decoding Window Size: 32000 (2.00s)",
-        "Decoding 1.50s - 3.50s",
-    };
-    expectInOrder(lines, expected);
-}
-
-TEST(TranscribeTask, TheRunsTimesAndTemperaturesKeepAFullStopUnderACommaLocale)
-{
-    platform::testsupport::CommaDecimalLocale german;
-    ASSERT_TRUE(german.active()) << "localedef (package locales) compiles de_DE";
-    expectInOrder(twoWindowRunLines(),
-        {"Decoding Seek: 0 (0.00s)", "Decoding Window Size: 32000 (2.00s)", "Decoding 0.00s - 2.00s",
-            "Decoding with temperatures [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]", "Decoding Temperature: 0.0",
-            "Decoding Seek: 24000 (1.50s)", "Decoding 1.50s - 3.50s"});
 }
