@@ -12,7 +12,10 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vondrel;
@@ -253,6 +256,62 @@ TEST_F(InferenceServerTest, AServerLeftByARunThatIsGoneIsEndedAtTheNextStart)
         fs::remove(leftPid);
         fs::remove(fs::path(leftPid).replace_extension(".key"));
     }
+}
+
+namespace {
+
+// While it lives, this process adopts the children of the processes it ends
+// (instead of the system's first process), so that a test can learn how
+// they ended.
+struct AdoptingOrphans {
+    AdoptingOrphans() { adopting = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+    ~AdoptingOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+    // How an adopted child ended; none when it still runs after half a
+    // minute (it is then killed).
+    static std::optional<platform::ProcessTermination> awaitAdopted(pid_t pid)
+    {
+        using Reason = platform::ProcessTermination::Reason;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        if (WIFSIGNALED(status))
+            return platform::ProcessTermination{Reason::uncaughtSignal, WTERMSIG(status)};
+        return platform::ProcessTermination{Reason::exit, WEXITSTATUS(status)};
+    }
+
+    bool adopting = false;
+};
+
+} // namespace
+
+// Left running, the server of a killed program would hold its model in
+// memory for nobody until the next start found it.
+TEST_F(InferenceServerTest, AServerEndsWhenTheProgramThatStartedItIsKilled)
+{
+    AdoptingOrphans orphans;
+    ASSERT_TRUE(orphans.adopting);
+    const fs::path portFile = data.folder / "port";
+    const auto program = platform::ChildProcess::launch(
+        {SERVING_PARENT, {portFile.string(), fakeLlamaServer().string(), model.string()}, {}});
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(portFile) && !program->termination() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(fs::exists(portFile)) << "the server started";
+    const int server = record().pid;
+    EXPECT_TRUE(isListening(std::stoi(firstLine(portFile))));
+
+    program->kill();
+    using Reason = platform::ProcessTermination::Reason;
+    EXPECT_EQ(program->wait(), (platform::ProcessTermination{Reason::uncaughtSignal, SIGKILL}));
+    EXPECT_EQ(AdoptingOrphans::awaitAdopted(server), (platform::ProcessTermination{Reason::uncaughtSignal, SIGKILL}));
 }
 
 TEST_F(InferenceServerTest, ThreadsAreTheProcessorsLessTwoButAtLeastFour)
