@@ -75,6 +75,8 @@ TestCase {
     SignalSpy { id: removedSpy; target: AppState.library; signalName: "recordingRemoved" }
 
     readonly property var someLevels: [0.1, 0.4, 0.8, 0.3, 0.6, 0.2, 0.9, 0.5]
+    // The summary model before a test took the cloud's; "" when none did.
+    property string previousModel: ""
 
     function init() {
         failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
@@ -86,6 +88,13 @@ TestCase {
         recorders.showIdle()
         recordings.reset()
         soundServer.releaseSoundServer()
+        AppState.sheets.showRecipeSheet = false
+        AppState.knowledge.chatInput = ""
+        chats.reset()
+        if (previousModel !== "")
+            AppState.settings.aiSummaryModel = previousModel
+        previousModel = ""
+        keyCards.resetKeys()
         AppState.sheets.alertMessage = ""
     }
 
@@ -266,29 +275,65 @@ TestCase {
         return shown(list, "liveRecordingView").map(view => view.recordingID)
     }
 
-    // A turn, a chat citation and a search hit of another meeting select it;
-    // the recording in progress stays the only live one, on its own page
-    // only, and Cancel there throws away only it.
-    function test_theLiveMeetingIsTheRecordingInProgressWhateverIsSelected() {
+    // The controls that select another meeting, each as its click does:
+    // `select` moves the selection to `other`; `busy` says whether the work
+    // it started still runs; `asks` that the work asks the model.
+    function test_theLiveMeetingIsTheRecordingInProgressWhateverIsSelected_data() {
+        return [
+            { tag: "a transcript turn", select: (other) => {
+                createTemporaryObject(panelModelComponent, testCase, { recordingID: other }).seek(0)
+                // The sample meeting has no audio to play: that alert is not this test's.
+                AppState.sheets.alertMessage = ""
+            } },
+            { tag: "a chat citation", select: (other) => ChatRules.openCitation(other) },
+            { tag: "a search hit", select: () => {
+                const hits = AppState.knowledge.searchResults
+                hits.query = "quarterly budget"
+                tryVerify(() => hits.count > 0, 5000, "a hit in the other meeting")
+                hits.choose(0)
+            } },
+            { tag: "a chat question", asks: true, busy: () => AppState.knowledge.isChatting, select: (other) => {
+                AppState.knowledge.chatInput = "Does the budget hold?"
+                verify(ChatRules.ask(other), "asked")
+            } },
+            { tag: "Regenerate", asks: true, busy: () => AppState.processing.isEnhancing,
+              select: (other) => AppState.processing.requestNotesRegeneration(other) },
+            { tag: "Follow-up email", asks: true, busy: () => AppState.knowledge.isDraftingEmail,
+              select: (other) => AppState.knowledge.requestFollowUpEmail(other) },
+            { tag: "the recipe sheet", select: (other, window) => {
+                // Opened over the other meeting's page.
+                window.windowState.detailRecordingID = other
+                AppState.sheets.showRecipeSheet = true
+            } },
+        ]
+    }
+
+    // The model on the loopback stand-in for its API.
+    function useTheCloud() {
+        chats.start("budget")
+        AppState.ai.apiKeyInput = "sk-ant-api03-loopback"
+        AppState.ai.saveAPIKey()
+        previousModel = AppState.settings.aiSummaryModel
+        AppState.settings.aiSummaryModel = "sonnet"
+    }
+
+    // Whatever selects another meeting, the recording in progress stays the
+    // only live one, on its own page only, and Cancel there throws away only it.
+    function test_theLiveMeetingIsTheRecordingInProgressWhateverIsSelected(data) {
+        useTheCloud()
         const other = recordings.addRecording("Budget review", false)
         recordings.addTranscriptTurn(other, "The quarterly budget holds.")
         const live = startRecording()
         verify(live.id !== other)
+        compare(AppState.library.activeRecordingID, live.id)
 
-        const panel = createTemporaryObject(panelModelComponent, testCase, { recordingID: other })
-        panel.seek(0)
-        compare(AppState.library.activeRecordingID, other, "the turn selected its meeting")
-        // The sample meeting has no audio to play: that alert is not this test's.
-        AppState.sheets.alertMessage = ""
-        AppState.library.activeRecordingID = live.id
-        ChatRules.openCitation(other)
-        compare(AppState.library.activeRecordingID, other, "the citation selected its meeting")
-        AppState.library.activeRecordingID = live.id
-        const hits = AppState.knowledge.searchResults
-        hits.query = "quarterly budget"
-        tryVerify(() => hits.count > 0, 5000, "a hit in the other meeting")
-        hits.choose(0)
-        compare(AppState.library.activeRecordingID, other, "the hit selected its meeting")
+        data.select(other, live.window)
+        compare(AppState.library.activeRecordingID, other, data.tag + " selected its meeting")
+        if (data.busy)
+            tryVerify(() => !data.busy(), 15000, "its work ended (" + AppState.sheets.alertMessage + ")")
+        if (data.asks)
+            verify(chats.requestCount() > 0, "the model was asked (" + AppState.sheets.alertMessage + ")")
+        compare(AppState.library.activeRecordingID, other, "still selected once its work ended")
 
         compare(AppState.recording.liveRecordingID, live.id)
         compare(liveRowIDs(live.window.list), [live.id], "one live row, the recording's")
@@ -300,6 +345,8 @@ TestCase {
         // A Cancel naming anything but the recording in progress does nothing.
         AppState.recording.discardRecording(other)
         compare(AppState.recording.isRecording, true)
+        // The sheet goes before the click can reach the list under it.
+        AppState.sheets.showRecipeSheet = false
         mouseClick(findChild(findChild(live.window.list, "liveRecordingView"), "liveCancelButton"))
         tryCompare(AppState.recording, "isRecording", false, 15000)
         verify(!AppState.library.hasRecording(live.id))
