@@ -77,6 +77,8 @@ TestCase {
     readonly property var someLevels: [0.1, 0.4, 0.8, 0.3, 0.6, 0.2, 0.9, 0.5]
     // The summary model before a test took the cloud's; "" when none did.
     property string previousModel: ""
+    // The recording startRecording() began; "" for none.
+    property string startedID: ""
 
     function init() {
         failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
@@ -84,6 +86,12 @@ TestCase {
     }
 
     function cleanup() {
+        // One left running by a failure would fail the tests after it.
+        if (startedID !== "" && AppState.recording.liveRecordingID === startedID) {
+            AppState.recording.discardRecording(startedID)
+            tryCompare(AppState.recording, "isRecording", false, 15000)
+        }
+        startedID = ""
         liveViews.reset()
         recorders.showIdle()
         recordings.reset()
@@ -254,6 +262,7 @@ TestCase {
         AppState.recording.toggleRecording()
         tryCompare(AppState.recording, "isRecording", true, 15000, AppState.sheets.alertMessage)
         const id = AppState.library.activeRecordingID
+        startedID = id
         let view = null
         tryVerify(() => (view = findChild(window.list, "liveRecordingView")) !== null, 5000, "the live view")
         compare(view.recordingID, id)
