@@ -1,5 +1,6 @@
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
+#include "Platform/DSP/HeadAttention.h"
 #include "Platform/ML/EmbeddingModelError.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
@@ -10,8 +11,10 @@
 #include <ATen/Parallel.h>
 #include <torch/torch.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 
@@ -80,8 +83,8 @@ std::vector<CrossHeads> crossHeads(const torch::Tensor& projected, int64_t layer
 
 struct EncoderLayer {
     Norm attentionNorm, mlpNorm;
-    Attention attention;
-    Linear fc1, fc2;
+    Linear queryKeyValue; // the three projections as one product, the keys' bias zero
+    Linear out, fc1, fc2;
 };
 
 class WeightReader {
@@ -137,25 +140,37 @@ private:
 
 torch::Tensor exactGelu(const torch::Tensor& x) { return torch::gelu(x); } // the erf form
 
-// Rows of q attend to rows of k and v head by head in 2-D products (batched
-// products run far slower on this libtorch). One scores buffer serves every
-// head, softmaxed in place, and each head writes its own block of the output:
-// a window's 1500 × 1500 scores, allocated afresh twice a head, cost more in
-// page faults than their softmax. Gives rows × width.
-torch::Tensor attend(const torch::Tensor& q, const torch::Tensor& k, const torch::Tensor& v, int64_t heads)
+// Every row of a window attends to every other, head by head, from the rows
+// of one product holding queries, keys and values side by side. Each thread
+// takes whole heads' row blocks through HeadAttention, so no product waits on
+// another thread, as the BLAS's threaded products of a head's narrow
+// matrices did past four threads. Gives rows × width.
+torch::Tensor attend(const torch::Tensor& queryKeyValue, int64_t heads)
 {
-    const int64_t rows = q.size(0), size = q.size(1) / heads;
-    const auto scaled = q * (1.0 / std::sqrt(static_cast<double>(size)));
-    auto scores = torch::empty({rows, k.size(0)}, q.options());
-    auto outputs = torch::empty({heads, rows, size}, q.options());
-    for (int64_t h = 0; h < heads; ++h) {
-        const auto columns = [&](const torch::Tensor& t) { return t.narrow(1, h * size, size); };
-        at::mm_out(scores, columns(scaled), columns(k).t());
-        at::_softmax_out(scores, scores, -1, false);
-        auto output = outputs[h];
-        at::mm_out(output, scores, columns(v));
-    }
-    return outputs.permute({1, 0, 2}).reshape({rows, heads * size});
+    const int64_t rows = queryKeyValue.size(0), width = queryKeyValue.size(1) / 3, size = width / heads;
+    const auto input = queryKeyValue.contiguous();
+    const float* in = input.data_ptr<float>();
+    const HeadAttention head(rows, size);
+    const int64_t packedSize = head.packedSize();
+    std::vector<float> packed(static_cast<size_t>(heads * packedSize));
+    at::parallel_for(0, heads, 1, [&](int64_t begin, int64_t end) {
+        for (int64_t h = begin; h < end; ++h)
+            head.pack(in + width + h * size, in + 2 * width + h * size, 3 * width, packed.data() + h * packedSize);
+    });
+    auto output = torch::empty({rows, width}, queryKeyValue.options());
+    float* out = output.data_ptr<float>();
+    constexpr int64_t kBlockRows = HeadAttention::kBlockRows;
+    const int64_t blocks = (rows + kBlockRows - 1) / kBlockRows;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(size));
+    at::parallel_for(0, heads * blocks, 1, [&](int64_t begin, int64_t end) {
+        std::vector<float> scratch(static_cast<size_t>(head.scratchSize()));
+        for (int64_t task = begin; task < end; ++task) {
+            const int64_t h = task / blocks, first = task % blocks * kBlockRows;
+            head.attend(in + first * 3 * width + h * size, std::min(kBlockRows, rows - first), 3 * width,
+                packed.data() + h * packedSize, scale, out + first * width + h * size, width, scratch.data());
+        }
+    });
+    return output;
 }
 
 } // namespace whisper_checkpoint
@@ -208,9 +223,13 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
         weights->encoderPositions = read("model.encoder.embed_positions.weight", {config.sourcePositions, d});
         for (int64_t n = 0; n < config.encoderLayers; ++n) {
             const auto prefix = "model.encoder.layers." + std::to_string(n) + ".";
+            const auto attention = read.attention(prefix + "self_attn", d);
             weights->encoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
-                read.norm(prefix + "final_layer_norm", d), read.attention(prefix + "self_attn", d),
-                read.linear(prefix + "fc1", config.encoderFfn, d), read.linear(prefix + "fc2", d, config.encoderFfn)});
+                read.norm(prefix + "final_layer_norm", d),
+                {torch::cat({attention.query.weight, attention.key.weight, attention.value.weight}),
+                    torch::cat({attention.query.bias, torch::zeros_like(attention.query.bias), attention.value.bias})},
+                attention.out, read.linear(prefix + "fc1", config.encoderFfn, d),
+                read.linear(prefix + "fc2", d, config.encoderFfn)});
         }
         weights->encoderNorm = read.norm("model.encoder.layer_norm", d);
         auto& decoder = weights->decoder;
@@ -254,8 +273,7 @@ std::vector<float> WhisperCheckpoint::encode(std::span<const float> mel) const
     x = x[0].t() + w.encoderPositions; // positions × width
     for (const auto& layer : w.encoderLayers) {
         const auto y = layer.attentionNorm(x);
-        x = x + layer.attention.out(wc::attend(layer.attention.query(y), layer.attention.key(y), layer.attention.value(y),
-                    config_.encoderHeads));
+        x = x + layer.out(wc::attend(layer.queryKeyValue(y), config_.encoderHeads));
         x = x + layer.fc2(wc::exactGelu(layer.fc1(layer.mlpNorm(x))));
     }
     x = w.encoderNorm(x).t().contiguous();
