@@ -115,9 +115,11 @@ Item {
         enabled: row.tappable
         focusPolicy: row.tappable ? Qt.StrongFocus : Qt.NoFocus
         onClicked: row.tapped()
-        ToolTip.visible: hovered && row.tappable
-        ToolTip.delay: 600
-        ToolTip.text: row.turnHelp
+        PlainToolTip {
+            text: row.turnHelp
+            visible: turnText.hovered && row.tappable
+            delay: 600
+        }
 
         // The content is made at once, which is wanted here.
         contentItem: Text { // qmllint disable deferred-property-id

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import VondrelCore
@@ -134,9 +133,12 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: text
             // What it opens, named and keyed as the shortcuts card does.
-            ToolTip.text: keys.labelFor("commandPalette") + " (" + keys.keyTextFor("commandPalette") + ")"
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
+            PlainToolTip {
+                objectName: "headerSearchTip"
+                text: keys.labelFor("commandPalette") + " (" + keys.keyTextFor("commandPalette") + ")"
+                visible: searchButton.hovered
+                delay: 600
+            }
             onClicked: header.openCommandPalette()
 
             background: Rectangle {

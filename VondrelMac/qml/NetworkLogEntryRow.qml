@@ -145,12 +145,15 @@ AbstractButton {
                             color: row.theme.textTertiary
                         }
                         TextEdit {
+                            id: detailValue
                             objectName: "detail:" + detailRow.modelData.label
                             // What the value stands for, as a tooltip.
                             readonly property string help: detailRow.modelData.help || ""
                             HoverHandler { id: valueHover }
-                            ToolTip.visible: valueHover.hovered && help !== ""
-                            ToolTip.text: help
+                            PlainToolTip {
+                                text: detailValue.help
+                                visible: valueHover.hovered && text !== ""
+                            }
                             width: row.width - 108 - 108
                             readOnly: true
                             selectByMouse: true

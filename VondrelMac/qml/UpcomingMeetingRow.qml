@@ -49,9 +49,12 @@ T.AbstractButton {
     Accessible.name: title
     Accessible.description: tip
     readonly property string tip: "Click to start recording " + title
-    ToolTip.text: tip
-    ToolTip.visible: hovered && !briefButton.hovered && !autoRecordButton.hovered
-    ToolTip.delay: 600
+    PlainToolTip {
+        objectName: "upcomingRowTip"
+        text: row.tip
+        visible: row.hovered && !briefButton.hovered && !autoRecordButton.hovered
+        delay: 600
+    }
 
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()

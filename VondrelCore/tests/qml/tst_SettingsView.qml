@@ -320,6 +320,48 @@ TestCase {
                "divider " + image.pixel(line.x, line.y))
     }
 
+    // A menu is as wide as its longest option, whichever value it shows:
+    // here the shortest, so a menu cut to the shown value would clip the rest.
+    function test_menuOptionsAreDrawnWhole_data() {
+        const rows = []
+        for (const scheme of [{ tag: "light", value: VondrelTheme.Light }, { tag: "dark", value: VondrelTheme.Dark }])
+            for (const menu of [{ row: "pickerRow:Language", value: "transcriptionLanguage", role: "displayName",
+                                  options: OnboardingOptions.transcriptionLanguages() },
+                                { row: "pickerRow:Mode", value: "recordingMode", role: "title",
+                                  options: OnboardingOptions.recordingModes() }])
+                rows.push({ tag: menu.row + "-" + scheme.tag, scheme: scheme.value, row: menu.row, value: menu.value,
+                            role: menu.role, options: menu.options })
+        return rows
+    }
+    function test_menuOptionsAreDrawnWhole(data) {
+        const shortest = data.options.reduce((a, b) => a[data.role].length <= b[data.role].length ? a : b)
+        const values = {}
+        values[data.value] = shortest.id
+        const page = makePage(pageComponent, values)
+        page.theme.scheme = data.scheme
+        const picker = findChild(row(page, data.row), "picker")
+        verify(picker)
+        compare(picker.displayText, shortest[data.role])
+        mouseClick(picker)
+        tryCompare(picker.popup, "opened", true)
+        const list = picker.popup.contentItem
+        frames.rendered(list)
+        for (let i = 0; i < data.options.length; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            const shown = findChild(list, "option:" + data.options[i].id)
+            verify(shown, data.options[i].id)
+            const label = shown.contentItem
+            verify(label.width >= label.implicitWidth,
+                   label.text + ": " + label.width + " < " + label.implicitWidth)
+            verify(shown.x >= 0 && shown.x + shown.width <= list.width, label.text)
+        }
+        // Inside the page it opens over.
+        const left = picker.popup.background.mapToItem(page, 0, 0).x
+        verify(left >= 0 && left + picker.popup.width <= page.width, left + " + " + picker.popup.width)
+        picker.popup.close()
+        tryCompare(picker.popup, "visible", false)
+    }
+
     function test_gallery_data() {
         return [
             { tag: "light", scheme: VondrelTheme.Light },

@@ -63,9 +63,11 @@ RowLayout {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: text
+                    PlainToolTip {
+                        text: modeButton.text
+                        visible: modeButton.hovered
+                        delay: 600
+                    }
                     background: null
                     contentItem: Item {
                         SymbolIcon {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import VondrelCore
 import VondrelMac
@@ -130,9 +129,12 @@ Rectangle {
             readonly property color foreground: card.hasRecording ? VondrelColors.lightBackground
                                                                   : VondrelColors.lightTextTertiary
 
-            ToolTip.text: runButton.help
-            ToolTip.visible: runHover.hovered
-            ToolTip.delay: 600
+            PlainToolTip {
+                objectName: "runTip"
+                text: runButton.help
+                visible: runHover.hovered
+                delay: 600
+            }
 
             // Hidden, not removed, while the card runs: the button keeps its width.
             contentItem: Row {

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace vondrel;
@@ -92,6 +94,29 @@ TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndStartsUpWithTheMai
     EXPECT_TRUE(gMessages.isEmpty()) << gMessages.join('\n').toStdString();
 }
 
+TEST_F(VondrelMacAppTest, TheProgramsEngineSendsNoRequestOfItsOwn)
+{
+    auto program = makeProgram();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
+
+    QQmlEngine engine;
+    program->exposeTo(engine);
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nImage { source: \"http://127.0.0.1:%1/picture.png\" }")
+                          .arg(server.serverPort()).toUtf8(), QUrl());
+    std::unique_ptr<QObject> image(component.create());
+    ASSERT_NE(image, nullptr) << component.errorString().toStdString();
+    // Image.Error (3) at once when refused; an engine that sends the request
+    // reaches the server first, which never answers.
+    const auto failed = [&] { return image->property("status").toInt() == 3; };
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return failed() || connections > 0; }));
+    EXPECT_EQ(connections, 0);
+    EXPECT_TRUE(failed());
+}
+
 TEST(MenuBarExtraTest, OffersToOpenTheWindowAndToQuit)
 {
     // The status-area icon is a widget: it needs a widget application.
@@ -159,3 +184,4 @@ TEST_F(VondrelMacAppTest, TrayPanelStaysOnTheScreenAndClosesLikeAPopup)
     extra.togglePanel(icon);
     EXPECT_FALSE(panel->isVisible());
 }
+

@@ -249,7 +249,7 @@ TestCase {
         const host = makeHost()
         const search = part(host, "headerSearchButton")
         compare(search.enabled, MenuCommands.isEnabled("commandPalette"))
-        compare(search.ToolTip.text, "Command Palette (Ctrl+K)")
+        compare(part(search, "headerSearchTip").text, "Command Palette (Ctrl+K)")
         compare(part(host, "searchShortcutHint").text, "Ctrl+K")
         compare(search.width, 140)
         mouseClick(search)

@@ -355,18 +355,29 @@ TestCase {
         verify(gallery.save(layout(), "main-layout-home-scrolled-" + data.tag))
     }
 
-    function test_dragOfLocalFilesShowsTheDropOverlay() {
+    function test_dragOfLocalFilesShowsTheDropOverlay_data() {
+        return [{ tag: "light", mode: "Day" }, { tag: "dark", mode: "Night" }]
+    }
+    function test_dragOfLocalFilesShowsTheDropOverlay(data) {
+        AppState.settings.themeMode = data.mode
+        frames.rendered(window.contentItem)
         // A drag that carries files sets the flag (an item's own drag here
         // carries none, so the flag stands in for it).
         windowState.isDragOver = true
         const slot = part("dropOverlaySlot")
         tryVerify(() => slot.item !== null, settled, "the overlay shows")
         compare(slot.item.objectName, "dropOverlay")
+        compare(slot.item.theme.isDark, data.mode === "Night")
         windowState.isDragOver = false
         tryCompare(slot, "item", null, settled)
     }
 
-    function test_dragWithoutFilesIsRefused() {
+    function test_dragWithoutFilesIsRefused_data() {
+        return [{ tag: "light", mode: "Day" }, { tag: "dark", mode: "Night" }]
+    }
+    function test_dragWithoutFilesIsRefused(data) {
+        AppState.settings.themeMode = data.mode
+        frames.rendered(window.contentItem)
         const dropArea = part("importDropArea")
         const dragged = createTemporaryObject(dragComponent, window.contentItem, { x: 300, y: 300 })
         dragged.Drag.active = true

@@ -172,14 +172,16 @@ TestCase {
     }
 
     function test_eachTabOpensAtItsTop_data() {
-        return [
-            { tag: "general to about", from: "general", to: "about" },
-            { tag: "recording to about", from: "recording", to: "about" },
-            { tag: "general to models", from: "general", to: "models" },
-            { tag: "about to general", from: "about", to: "general" },
-        ]
+        const rows = []
+        for (const mode of ["Day", "Night"])
+            for (const [from, to] of [["general", "about"], ["recording", "about"], ["general", "models"],
+                                      ["about", "general"]])
+                rows.push({ tag: from + " to " + to + " " + (mode === "Night" ? "dark" : "light"),
+                            mode: mode, from: from, to: to })
+        return rows
     }
     function test_eachTabOpensAtItsTop(data) {
+        AppState.settings.themeMode = data.mode
         const view = openSettings()
         selectTab(view, data.from)
         view.page.contentY = Math.max(0, view.page.contentHeight - view.page.height)

@@ -394,6 +394,38 @@ TestCase {
         AppState.library.deleteRecording(id)
     }
 
+    // The label of the tool tip open over `item`'s window that shows `text`.
+    function shownTip(item, text) {
+        const walk = node => {
+            if (node.visible === false)
+                return null
+            if (node.text === text && node.textFormat !== undefined)
+                return node
+            for (let i = 0; i < node.children.length; ++i) {
+                const found = walk(node.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+        return walk(item.Overlay.overlay)
+    }
+
+    // The hover tip names the meeting as the calendar spells it: markup in
+    // a title is drawn as text, never read.
+    function test_theTipShowsTheTitleAsItIs() {
+        const title = "<b>Launch</b> <img src=\"http://127.0.0.1:9/a.png\"> & co"
+        connect([{ uid: "launch", title: title, startIn: 3600 }])
+        const row = rows(makeHost())[0]
+        compare(row.title, title)
+        mouseMove(part(row, "upcomingTitle"))
+        let label = null
+        tryVerify(() => (label = shownTip(row, "Click to start recording " + title)) !== null)
+        compare(label.textFormat, Text.PlainText)
+        mouseMove(part(row, "briefButton"))
+        tryVerify(() => shownTip(row, "Click to start recording " + title) === null, 5000, "the Brief button has its own tip")
+    }
+
     function test_gallery_data() {
         return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
     }
