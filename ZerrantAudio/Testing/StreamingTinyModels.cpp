@@ -255,14 +255,26 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     std::vector<float> positions(static_cast<size_t>(total));
     for (size_t i = 0; i < positions.size(); ++i)
         positions[i] = static_cast<float>(i);
+    // Counting caches move channel 0 by every cache's count of chunks encoded.
+    const std::string shift = countingCaches
+        ? " + inputs[\"cache_channel\"][0, 0, 0] + inputs[\"cache_time\"].reshape([-1])[0]"
+          " + inputs[\"cache_len\"].float()[0] - 1.0"
+        : "";
+    const std::string refusal = failWhenEncoded
+        ? "    if bool(encoded[0, 0, 0] == " + std::to_string(*failWhenEncoded) + ".0):\n"
+              "        encoded = torch.cat([encoded, encoded], 0)\n"
+        : "";
     TinyModel encoder;
-    encoder.source = replaced(R"(
+    encoder.source = replaced(replaced(replaced(R"(
 def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     mel = inputs["mel"]
-    encoded = torch.cat([mel[:, 0:1, 0:%F%], self.positions[:, :, 0:%F%]], 1)
+    encoded = torch.cat([mel[:, 0:1, 0:%F%]%SHIFT%, self.positions[:, :, 0:%F%]], 1)
+%REFUSAL%
     %RETURN%
 )",
-        "%F%", std::to_string(frames));
+                                           "%F%", std::to_string(frames)),
+                                  "%SHIFT%", shift),
+        "%REFUSAL%", refusal);
     encoder.parameters = {{"positions", MultiArray::fromValues({1, 1, total}, positions)}};
     encoder.description.inputs = {
         floats("mel", {1, 128, total}),
@@ -272,10 +284,15 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         ints("cache_len", {1}),
     };
     const auto [encoding, encodedShape] = rankedEncoding(encodedRank, 2, frames);
+    const auto encodedDescription = failWhenEncoded
+        ? FeatureDescription::multiArray("encoded",
+              MultiArrayConstraint::enumerated(MultiArrayDataType::float32, {encodedShape, {2, 2, frames}}))
+        : floats("encoded", encodedShape);
     setOutputs(encoder,
         {
-            {"encoded", encoding, floats("encoded", encodedShape)},
-            {"cache_channel_out", "mel * 1.0", floats("cache_channel_out", cacheChannelShape())},
+            {"encoded", encoding, encodedDescription},
+            {"cache_channel_out", countingCaches ? "inputs[\"cache_channel\"] + 1.0" : "mel * 1.0",
+                floats("cache_channel_out", cacheChannelShape())},
             {"cache_time_out", "inputs[\"cache_time\"] + 1.0", floats("cache_time_out", {1, 1, 1, 1})},
             {"cache_len_out", "inputs[\"cache_len\"] + 1", ints("cache_len_out", {1})},
         },

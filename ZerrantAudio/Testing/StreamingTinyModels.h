@@ -72,6 +72,11 @@ struct NemotronModelSet {
     int64_t extraMelFrames = 0;
     bool zeroFrames = false;
     bool neverBlank = false;
+    // Every cache output is the cache + 1 ("cache_channel_out" too, no echo),
+    // and channel 0 of "encoded" adds cache_channel[0, 0, 0] + cache_time +
+    // cache_len - 1: 3 for every chunk encoded before, so tokens show
+    // whether the caches moved on.
+    bool countingCaches = false;
     bool withMetadata = true;
     // Metadata values replacing the defaults (the cache shapes are shrunk always).
     int64_t chunkMelFrames = 112;
@@ -84,6 +89,10 @@ struct NemotronModelSet {
     int64_t encodedRank = 3;
     // The prediction network fails ("scripted failure") when fed this token.
     std::optional<int64_t> failWhenFed;
+    // "encoded" comes out twice over, [2, 2, F] (which the recogniser
+    // refuses after taking the caches), when its channel 0 holds this at
+    // frame 0 (with the default rank).
+    std::optional<int64_t> failWhenEncoded;
 
     // preprocessor.mlmodelc, encoder/encoder_int8.mlmodelc, decoder.mlmodelc,
     // joint.mlmodelc, tokenizer.json ("▁<id>" for ids 0 … 1023), metadata.json.

@@ -59,6 +59,14 @@ int32_t StreamingNemotronAsrManager::lastToken() const
     return states_ ? states_->lastToken : static_cast<int32_t>(config().blankIdx);
 }
 
+std::optional<int64_t> StreamingNemotronAsrManager::encoderCacheLength() const
+{
+    std::lock_guard recognition(recognitionMutex_);
+    if (!states_)
+        return std::nullopt;
+    return static_cast<int64_t>(states_->cacheLen.value(0));
+}
+
 void StreamingNemotronAsrManager::loadModels()
 {
     loadModels(std::nullopt, std::nullopt);

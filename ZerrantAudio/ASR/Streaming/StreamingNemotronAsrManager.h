@@ -69,6 +69,8 @@ public:
     int64_t pendingSampleCount() const { return inbox_.count(); }
     // The prediction network's last token (the blank after a state reset); waits for recognition.
     int32_t lastToken() const;
+    // The encoder's cache length (1 after a state reset); nothing without models.
+    std::optional<int64_t> encoderCacheLength() const;
 
 private:
     void processChunk(std::span<const float> chunk);

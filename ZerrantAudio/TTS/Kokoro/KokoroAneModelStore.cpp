@@ -160,8 +160,10 @@ std::shared_ptr<const KokoroAneVoicePack> KokoroAneModelStore::voicePack(const s
         else
             state_->packsLoading.emplace(name, promise.get_future().share());
     }
-    if (running.valid())
+    if (running.valid()) {
+        state_->logger.debug("Waiting for the voice pack '" + name + "' read under way");
         return running.get();
+    }
     try {
         const auto file = KokoroAneResourceDownloader::ensureVoicePack(name, repoDirectory, variant_);
         auto pack = std::make_shared<const KokoroAneVoicePack>(KokoroAneVoicePack::contentsOf(file));

@@ -291,6 +291,68 @@ TEST_F(NemotronTest, AChunkWhoseCallbackFailedIsDecodedAgainFromWhereItBegan)
     EXPECT_EQ(made->finish(), "0 3 5 6");
 }
 
+TEST_F(NemotronTest, AFailedChunkLeavesTheEncoderAndMelCachesAsItFoundThem)
+{
+    // Counting caches add 3 to every frame of the second chunk: "6 8 9". A
+    // chunk decoded again from caches (or a mel cache) that moved on sees
+    // other frames, so it gives other tokens or no longer fails.
+    auto clean = engine({.countingCaches = true});
+    std::vector<std::string> cleanPartials;
+    clean->setPartialCallback([&](const std::string& text) { cleanPartials.push_back(text); });
+    EXPECT_EQ(clean->encoderCacheLength(), 1);
+    feed(*clean, twoChunks());
+    clean->processBufferedAudio();
+    EXPECT_EQ(cleanPartials, (std::vector<std::string>{"0 3", "0 3 6 8 9"}));
+    EXPECT_EQ(clean->encoderCacheLength(), 3);
+
+    const struct {
+        std::string name;
+        streamingTiny::NemotronModelSet set;
+        bool callbackFailsOnce;
+        std::string failure;
+    } cases[] = {
+        // Frame 0 of the second chunk is 3 + 3: refused after the encoder gave its caches.
+        {"the encoder's output refused", {.countingCaches = true, .failWhenEncoded = 6}, false,
+            "Encoder output of encoder_int8 has shape [2, 2, 121], expected [1, H, T]"},
+        {"the decoder failing after a token", {.countingCaches = true, .failWhenFed = 8}, false, "scripted failure"},
+        {"the partial callback failing", {.countingCaches = true}, true, "callback failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = engine(c.set);
+        std::vector<std::string> partials;
+        made->setPartialCallback([&](const std::string& text) {
+            partials.push_back(text);
+            if (c.callbackFailsOnce && partials.size() == 2)
+                throw std::runtime_error("callback failed");
+        });
+        feed(*made, twoChunks());
+        // A lasting failure fails alike again; each time the stream is as after the first chunk.
+        for (int attempt = 0; attempt < (c.callbackFailsOnce ? 1 : 2); ++attempt) {
+            SCOPED_TRACE(attempt);
+            try {
+                made->processBufferedAudio();
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception& error) {
+                EXPECT_NE(std::string(error.what()).find(c.failure), std::string::npos) << error.what();
+            }
+            EXPECT_EQ(made->encoderCacheLength(), 2);
+            EXPECT_EQ(made->currentTranscript(), "0 3");
+            EXPECT_EQ(made->processedChunks(), 1);
+            EXPECT_EQ(made->pendingSampleCount(), 17920);
+        }
+        if (c.callbackFailsOnce) {
+            made->processBufferedAudio();
+            partials.erase(partials.begin() + 1); // the call that threw
+            EXPECT_EQ(partials, cleanPartials);
+            EXPECT_EQ(made->encoderCacheLength(), clean->encoderCacheLength());
+            EXPECT_EQ(made->finish(), clean->finish());
+        }
+    }
+    StreamingNemotronAsrManager unloaded;
+    EXPECT_EQ(unloaded.encoderCacheLength(), std::nullopt);
+}
+
 TEST_F(NemotronTest, NothingRunsWithoutModelsOrAudio)
 {
     StreamingNemotronAsrManager fresh;

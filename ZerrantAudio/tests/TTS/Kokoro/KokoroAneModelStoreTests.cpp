@@ -16,9 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <random>
 #include <regex>
-#include <thread>
+#include <set>
 
 using namespace zerrant;
 namespace fs = std::filesystem;
@@ -159,15 +160,20 @@ TEST_F(KokoroAneModelStoreTest, ConcurrentLoadsShareOneLoad)
     EXPECT_EQ(hub.fileRequests(repo, "ANE/vocab.json"), 1u);
     EXPECT_EQ(hub.fileRequests(repo, "ANE/af_heart.bin"), 1u);
 
-    std::vector<std::thread> readers;
-    std::vector<const KokoroAneVoicePack*> packs(3);
-    for (size_t i = 0; i < packs.size(); ++i)
-        readers.emplace_back([&, i] { packs[i] = shared->voicePack("bf_test").get(); });
-    for (auto& reader : readers)
-        reader.join();
-    EXPECT_EQ(packs[0], packs[1]);
-    EXPECT_EQ(packs[1], packs[2]);
-    EXPECT_EQ(hub.fileRequests(repo, "ANE/bf_test.bin"), 1u);
+    // The models' download brought every pack; with this one's file gone it is fetched again, held at the hub.
+    ASSERT_TRUE(fs::remove(english / "bf_test.bin"));
+    std::mutex mutex;
+    std::set<const KokoroAneVoicePack*> packs;
+    const auto waitingForPack = [&] {
+        return log.messagesOf("KokoroAneModelStore", "Waiting for the voice pack 'bf_test' read under way").size();
+    };
+    EXPECT_EQ(testsupport::overlappingCalls(hub, repo, "ANE/bf_test.bin", waitingForPack, [&] {
+        const auto pack = shared->voicePack("bf_test");
+        std::lock_guard lock(mutex);
+        packs.insert(pack.get());
+    }), 3);
+    EXPECT_EQ(packs.size(), 1u);
+    EXPECT_EQ(hub.fileRequests(repo, "ANE/bf_test.bin"), 2u);
     EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loaded voice pack 'bf_test'").size(), 1u);
 }
 
