@@ -87,6 +87,8 @@ public:
         // The capture mode of the recording pipeline, which tells who the
         // account's own voice is.
         std::function<CaptureMode()> captureMode;
+        // The recording is the one being made: its file is still written.
+        std::function<bool(const platform::Uuid&)> isBeingRecorded;
     };
 
     ProcessingArea(AreaServices services, LibraryArea& library, SettingsArea& settings, AIArea& ai,
@@ -196,7 +198,8 @@ public:
     // Selects the recording, then generates its notes; dropped while notes
     // are being made. A recording whose file was never transcribed, or whose
     // transcription failed, is processed again instead: transcription,
-    // speakers, title and notes as after a stop.
+    // speakers, title and notes as after a stop (the recording being made is
+    // left to its stop).
     void requestNotesRegeneration(const platform::Uuid& recordingID);
     Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
 
@@ -263,7 +266,7 @@ private:
     void readTranscriptionFailures();
     // processRecording for a recording whose file was never transcribed or
     // failed to be (nothing when its processing runs already); false for any
-    // other, and for one without its audio.
+    // other, for one without its audio, and for the one being recorded.
     bool transcribeAgain(const platform::Uuid& id);
     struct Job;
     // What follows a usable transcript within the job.

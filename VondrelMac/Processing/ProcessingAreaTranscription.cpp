@@ -84,7 +84,7 @@ void ProcessingArea::processUntranscribed()
     std::vector<Pending> pending;
     for (const auto& entry : library_.allRecordings()) {
         if (!entry.awaitsTranscription || entry.transcriptionFailure || transcribingRecordingID_ == entry.id
-            || jobs_.hasJob(entry.id))
+            || jobs_.hasJob(entry.id) || neighbours_.isBeingRecorded(entry.id))
             continue;
         const auto file = library_.recordingURLByDisplay().find(entry.id);
         if (file != library_.recordingURLByDisplay().end())
@@ -104,7 +104,8 @@ bool ProcessingArea::transcribeAgain(const Uuid& id)
 {
     const auto& recordings = library_.allRecordings();
     const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
-    if (entry == recordings.end() || !(entry->awaitsTranscription || entry->transcriptionFailure))
+    if (entry == recordings.end() || !(entry->awaitsTranscription || entry->transcriptionFailure)
+        || neighbours_.isBeingRecorded(id))
         return false;
     const auto file = library_.recordingURLByDisplay().find(id);
     if (file == library_.recordingURLByDisplay().end())
