@@ -155,7 +155,8 @@ public:
         bool suggestsTitle = true);
     // Processes, one after another in background work and as after a stop
     // (without selecting), every listed recording whose transcription never
-    // ended, such as one a quit cut short; runs after each library load.
+    // ended, such as one a quit cut short; one a crash or kill cut short is
+    // finalised first. Runs after each library load.
     void processUntranscribed();
     // Transcribes the file into the recording's transcript as one job that
     // the recording's deletion cancels; blocking, so off the GUI thread.

@@ -29,6 +29,8 @@ using platform::Uuid;
 namespace {
 
 constexpr int kGlossaryBudget = 224;
+// What the entry of a recording being made shows as its length.
+constexpr const char* kRecordingDuration = "Recording…";
 constexpr const char* kKeptLiveTranscript
     = "The final transcription heard no words, so the live transcript was kept.";
 
@@ -82,15 +84,23 @@ void ProcessingArea::processUntranscribed()
         FollowUp followUp;
     };
     std::vector<Pending> pending;
+    std::vector<std::pair<Uuid, fs::path>> cutOff;
     for (const auto& entry : library_.allRecordings()) {
         if (!entry.awaitsTranscription || entry.transcriptionFailure || transcribingRecordingID_ == entry.id
             || jobs_.hasJob(entry.id) || neighbours_.isBeingRecorded(entry.id))
             continue;
         const auto file = library_.recordingURLByDisplay().find(entry.id);
-        if (file != library_.recordingURLByDisplay().end())
-            pending.push_back({entry.id, file->second,
-                entry.source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes});
+        if (file == library_.recordingURLByDisplay().end())
+            continue;
+        // Still "recording" but not being recorded: a crash or a kill ended
+        // it before its stop, whose finalisation is made good here.
+        if (entry.durationLabel == kRecordingDuration)
+            cutOff.emplace_back(entry.id, file->second);
+        pending.push_back({entry.id, file->second,
+            entry.source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes});
     }
+    for (const auto& [id, file] : cutOff)
+        finalizeRecordingEntry(id, file);
     if (pending.empty())
         return;
     // One at a time: the recogniser's model loads once for all of them.

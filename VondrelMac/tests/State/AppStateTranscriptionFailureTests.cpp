@@ -101,6 +101,34 @@ TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsTh
     EXPECT_EQ(scripted->requestsSoFar().size(), 3u);
 }
 
+// A recording a crash or a kill ended still says it is recording, with its
+// live preview: the next start finalises it as a stop does, with the length
+// read from the file, saves that and transcribes it.
+TEST_F(AppStateProcessing, ARecordingACrashCutShortIsFinalisedAndTranscribedAtTheNextStart)
+{
+    const auto file = recordingsFolder() / "killed.wav";
+    const auto id = recording(3, file);
+    // As a start leaves it, with words heard live.
+    markEntry(id, true, std::nullopt);
+    storeTranscript(id, {turn("what we said live", 0, true)});
+    state->library().save();
+    engine->segments = {{0.0, 1.5, "Where we left off.", 0.9}};
+
+    state = restarted();
+    drain();
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].file, file);
+    const auto& turns = state->library().transcriptByRecording().at(id);
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].text, "Where we left off.");
+    const auto again = restarted();
+    for (const auto* read : {&state->library().allRecordings().at(0), &again->library().allRecordings().at(0)}) {
+        EXPECT_EQ(read->durationLabel, "3s");
+        EXPECT_EQ(read->preview, "Recorded just now. Open Audio tab to play.");
+        EXPECT_FALSE(read->awaitsTranscription);
+    }
+}
+
 // What a quit cut short (its entry still awaits a transcript) is processed
 // once the library is back, without taking the selection; what failed,
 // what is done and what lost its audio are left alone.
