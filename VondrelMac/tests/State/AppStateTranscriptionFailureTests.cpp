@@ -101,6 +101,91 @@ TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsTh
     EXPECT_EQ(scripted->requestsSoFar().size(), 3u);
 }
 
+// A meeting with audio but nothing usable transcribed from it, and no mark
+// saying so (a library from before the marks, or a transcript stored empty):
+// Regenerate transcribes it again, then gives it a title and notes. Without
+// its audio, or when the audio still holds no speech, the notes step refuses
+// as it always did.
+TEST_F(AppStateProcessing, RegenerateTranscribesAnUnmarkedMeetingWhoseAudioHasNoUsableTranscript)
+{
+    const std::string refusal = "No usable transcript for this recording — only silence was detected. Try recording "
+                                "again with the microphone closer.";
+    struct Case {
+        const char* name;
+        std::optional<std::vector<TranscriptTurn>> stored;
+        bool withAudio;
+        std::vector<TranscribedSegment> heard;
+        bool transcribed;
+        bool notes;
+    };
+    const std::vector<TranscribedSegment> speech{{0.0, 1.5, "We ship the budget review on Friday.", 0.9}};
+    const std::vector<Case> cases{
+        {"no transcript at all", std::nullopt, true, speech, true, true},
+        {"a transcript stored empty", std::vector<TranscriptTurn>{}, true, speech, true, true},
+        {"blank audio only", std::vector<TranscriptTurn>{turn("[BLANK_AUDIO]")}, true, speech, true, true},
+        {"audio that still holds no speech", std::vector<TranscriptTurn>{}, true, {}, true, false},
+        {"no audio", std::vector<TranscriptTurn>{}, false, speech, false, false},
+    };
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    std::map<std::string, platform::Uuid> ids;
+    for (const auto& c : cases) {
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        ids[c.name] = recording(2, file);
+        state->processing().finalizeRecordingEntry(ids[c.name], file);
+        if (c.stored)
+            storeTranscript(ids[c.name], *c.stored);
+        if (!c.withAudio) {
+            auto urls = state->library().recordingURLByDisplay();
+            urls.erase(ids[c.name]);
+            state->library().setRecordingURLByDisplay(std::move(urls));
+        }
+    }
+    state->library().save();
+    state = restarted();
+    drain();
+    ASSERT_TRUE(engine->requestsSoFar().empty()) << "nothing marked, so nothing is processed at the start";
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = ids[c.name];
+        ASSERT_FALSE(entry(id).awaitsTranscription);
+        ASSERT_EQ(entry(id).transcriptionFailure, std::nullopt);
+        engine->segments = c.heard;
+        {
+            std::lock_guard lock(scripted->mutex);
+            scripted->requests.clear();
+        }
+        scripted->answers = {"Budget review", "### Decisions\n- Ship on Friday."};
+        state->sheets().setAlertMessage(std::nullopt);
+        const auto asked = engine->requestsSoFar().size();
+
+        state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+        drain();
+        ASSERT_EQ(engine->requestsSoFar().size(), asked + (c.transcribed ? 1 : 0));
+        if (c.transcribed) {
+            EXPECT_EQ(engine->requestsSoFar().back().file, recordingsFolder() / (std::string(c.name) + ".wav"));
+        }
+        const auto& transcripts = state->library().transcriptByRecording();
+        const auto& notes = state->library().notesByRecording();
+        if (c.notes) {
+            ASSERT_EQ(transcripts.at(id).size(), 1u);
+            EXPECT_EQ(transcripts.at(id)[0].text, "We ship the budget review on Friday.");
+            EXPECT_EQ(entry(id).title, "Budget review");
+            ASSERT_TRUE(notes.contains(id));
+            EXPECT_EQ(notes.at(id).enhanced, "### Decisions\n- Ship on Friday.");
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        } else {
+            EXPECT_EQ(state->sheets().alertMessage(), refusal);
+            EXPECT_TRUE(scripted->requestsSoFar().empty());
+            EXPECT_FALSE(notes.contains(id) && notes.at(id).enhanced.has_value());
+        }
+        EXPECT_EQ(state->library().activeRecordingID(), id);
+    }
+}
+
 // A recording a crash or a kill ended still says it is recording, with its
 // live preview: the next start finalises it as a stop does, with the length
 // read from the file, saves that and transcribes it.
