@@ -316,3 +316,72 @@ TEST_F(AppStateProcessing, AFinalPassThatHearsNoWordsKeepsTheLiveTurnsAndSaysSo)
     }
 }
 
+// The program's own recogniser over a loopback Hub that holds no model until
+// a test places the tiny one there.
+class AppStateTranscriptionWithoutModel : public AppStateProcessing {
+protected:
+    void SetUp() override
+    {
+        AppStateProcessing::SetUp();
+        scripted->answers = {"### Decisions\n- Say hello."};
+        server = scripted;
+        whisper = recogniser;
+        state = makeState();
+        state->processing().setZerrantDiarizerFailed(true);
+        state->settings().setTranscriptionTier(TranscriptionTier::fast);
+        state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+    }
+
+    void placeModel()
+    {
+        quarlek::testsupport::TinyModelFolder::serve(recogniser->hub,
+            quarlek::testsupport::TinyModelFolder::write(
+                scratch.path() / "built", quarlek::testsupport::TinyModelFolder::scriptedDecoder()),
+            whisperModelName(TranscriptionTier::fast, TranscriptionLanguage::english));
+    }
+
+    platform::testsupport::TemporaryFolder scratch;
+    std::shared_ptr<test::TinyModelWhisper> recogniser = std::make_shared<test::TinyModelWhisper>(scratch.path() / "caches");
+    std::shared_ptr<test::ScriptedServer> scripted = std::make_shared<test::ScriptedServer>();
+};
+
+// An import while no model can be had says why in words, on the meeting too,
+// and makes no notes; once the model is there, Regenerate transcribes the
+// meeting and makes its notes.
+TEST_F(AppStateTranscriptionWithoutModel, AnImportThatFoundNoModelIsTranscribedByRegenerateOnceTheModelIsThere)
+{
+    const auto source = scratch.path() / "standup.wav";
+    platform::writeAudioFile(source, tone(3), {"pcm_s16le"});
+    state->processing().importAudioFile(source);
+    drain();
+    ASSERT_EQ(state->library().allRecordings().size(), 1u);
+    const auto id = state->library().allRecordings().front().id;
+    const auto failure = entry(id).transcriptionFailure;
+    ASSERT_TRUE(failure.has_value()) << "the import failed";
+    EXPECT_TRUE(entry(id).awaitsTranscription);
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: " + *failure);
+    EXPECT_EQ(state->processing().transcriptionFailures().value(QString::fromStdString(id.toString())).toString(),
+        QString::fromStdString(*failure));
+    // The recogniser's own text, not the kind and message a log line shows.
+    EXPECT_EQ(*failure, "Model not found. Please check the model or repo name and try again.\n"
+                        "Error: openai/whisper-tiny.en was not found on the Hub.");
+    EXPECT_TRUE(state->library().transcriptByRecording().at(id).empty());
+    EXPECT_TRUE(scripted->requestsSoFar().empty()) << "no notes without a transcript";
+    EXPECT_TRUE(recogniser->requestsSoFar().empty());
+
+    placeModel();
+    state->sheets().setAlertMessage(std::nullopt);
+    state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+    drain();
+    ASSERT_EQ(recogniser->requestsSoFar().size(), 1u);
+    EXPECT_EQ(recogniser->requestsSoFar()[0].file, state->library().recordingURLByDisplay().at(id));
+    const auto& turns = state->library().transcriptByRecording().at(id);
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns[0].text, "Hello world");
+    EXPECT_EQ(entry(id).transcriptionFailure, std::nullopt);
+    EXPECT_FALSE(entry(id).awaitsTranscription);
+    EXPECT_TRUE(state->processing().transcriptionFailures().isEmpty());
+    ASSERT_TRUE(state->library().notesByRecording().contains(id));
+    EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "### Decisions\n- Say hello.");
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+}
