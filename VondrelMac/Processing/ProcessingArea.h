@@ -87,6 +87,8 @@ public:
         // The capture mode of the recording pipeline, which tells who the
         // account's own voice is.
         std::function<CaptureMode()> captureMode;
+        // The recording is the one being made: its file is still written.
+        std::function<bool(const platform::Uuid&)> isBeingRecorded;
     };
 
     ProcessingArea(AreaServices services, LibraryArea& library, SettingsArea& settings, AIArea& ai,
@@ -153,7 +155,8 @@ public:
         bool suggestsTitle = true);
     // Processes, one after another in background work and as after a stop
     // (without selecting), every listed recording whose transcription never
-    // ended, such as one a quit cut short; runs after each library load.
+    // ended, such as one a quit cut short; one a crash or kill cut short is
+    // finalised first. Runs after each library load.
     void processUntranscribed();
     // Transcribes the file into the recording's transcript as one job that
     // the recording's deletion cancels; blocking, so off the GUI thread.
@@ -194,9 +197,10 @@ public:
     // why not (what was alerted, or that the recording went).
     std::optional<std::string> generateNotes(std::optional<platform::Uuid> id);
     // Selects the recording, then generates its notes; dropped while notes
-    // are being made. A recording whose file was never transcribed, or whose
-    // transcription failed, is processed again instead: transcription,
-    // speakers, title and notes as after a stop.
+    // are being made. A recording whose file was never transcribed, whose
+    // transcription failed, or whose audio gave no usable transcript, is
+    // processed again instead: transcription, speakers, title and notes as
+    // after a stop (the recording being made is left to its stop).
     void requestNotesRegeneration(const platform::Uuid& recordingID);
     Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
 
@@ -262,8 +266,10 @@ private:
     void markTranscription(const platform::Uuid& id, const std::optional<std::string>& failure);
     void readTranscriptionFailures();
     // processRecording for a recording whose file was never transcribed or
-    // failed to be (nothing when its processing runs already); false for any
-    // other, and for one without its audio.
+    // failed to be, or whose audio gave no usable transcript (nothing when
+    // its processing runs already); then the notes step also without speech,
+    // so its refusal is told. False for any other, for one without its
+    // audio, and for the one being recorded.
     bool transcribeAgain(const platform::Uuid& id);
     struct Job;
     // What follows a usable transcript within the job.
@@ -274,9 +280,10 @@ private:
     // Off the GUI thread: the recording's processing as one job, the outcome
     // applied (after a stop: with the selection, unless `selects` is false,
     // and a save), then the follow-up within the job when the transcript is
-    // usable. False when the transcription failed or the recording went.
+    // usable (with `toldWithoutSpeech`, the notes step's refusal otherwise).
+    // False when the transcription failed or the recording went.
     bool processAsJob(const platform::Uuid& id, const std::filesystem::path& file, std::optional<RecordingMode> afterStop,
-        FollowUp followUp, bool selects = true);
+        FollowUp followUp, bool selects = true, bool toldWithoutSpeech = false);
     // GUI thread: stores what the processor found, unless the recording is
     // gone; gives whether its transcript is usable.
     bool applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects);

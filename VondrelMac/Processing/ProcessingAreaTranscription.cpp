@@ -29,6 +29,8 @@ using platform::Uuid;
 namespace {
 
 constexpr int kGlossaryBudget = 224;
+// What the entry of a recording being made shows as its length.
+constexpr const char* kRecordingDuration = "Recording…";
 constexpr const char* kKeptLiveTranscript
     = "The final transcription heard no words, so the live transcript was kept.";
 
@@ -82,15 +84,23 @@ void ProcessingArea::processUntranscribed()
         FollowUp followUp;
     };
     std::vector<Pending> pending;
+    std::vector<std::pair<Uuid, fs::path>> cutOff;
     for (const auto& entry : library_.allRecordings()) {
         if (!entry.awaitsTranscription || entry.transcriptionFailure || transcribingRecordingID_ == entry.id
-            || jobs_.hasJob(entry.id))
+            || jobs_.hasJob(entry.id) || neighbours_.isBeingRecorded(entry.id))
             continue;
         const auto file = library_.recordingURLByDisplay().find(entry.id);
-        if (file != library_.recordingURLByDisplay().end())
-            pending.push_back({entry.id, file->second,
-                entry.source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes});
+        if (file == library_.recordingURLByDisplay().end())
+            continue;
+        // Still "recording" but not being recorded: a crash or a kill ended
+        // it before its stop, whose finalisation is made good here.
+        if (entry.durationLabel == kRecordingDuration)
+            cutOff.emplace_back(entry.id, file->second);
+        pending.push_back({entry.id, file->second,
+            entry.source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes});
     }
+    for (const auto& [id, file] : cutOff)
+        finalizeRecordingEntry(id, file);
     if (pending.empty())
         return;
     // One at a time: the recogniser's model loads once for all of them.
@@ -104,14 +114,24 @@ bool ProcessingArea::transcribeAgain(const Uuid& id)
 {
     const auto& recordings = library_.allRecordings();
     const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
-    if (entry == recordings.end() || !(entry->awaitsTranscription || entry->transcriptionFailure))
+    if (entry == recordings.end() || neighbours_.isBeingRecorded(id))
         return false;
     const auto file = library_.recordingURLByDisplay().find(id);
     if (file == library_.recordingURLByDisplay().end())
         return false;
+    // Unmarked but with audio and nothing usable from it: a library written
+    // before the marks, or a transcript stored empty.
+    std::error_code missing;
+    if (!(entry->awaitsTranscription || entry->transcriptionFailure)
+        && (hasUsableTranscript(id) || !fs::exists(file->second, missing)))
+        return false;
     // Under way already: this request is dropped.
-    if (transcribingRecordingID_ != id && !jobs_.hasJob(id))
-        processRecording(id, file->second, settings_.recordingMode(), entry->source != RecordingSource::upload);
+    if (transcribingRecordingID_ == id || jobs_.hasJob(id))
+        return true;
+    const FollowUp followUp = entry->source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes;
+    services_.background.start("Processing " + id.toString(), [this, id, file = file->second, mode = settings_.recordingMode(), followUp] {
+        processAsJob(id, file, mode, followUp, true, true);
+    });
     return true;
 }
 
@@ -120,8 +140,8 @@ bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
     return processAsJob(id, file, std::nullopt, FollowUp::nothing);
 }
 
-bool ProcessingArea::processAsJob(
-    const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop, FollowUp followUp, bool selects)
+bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop,
+    FollowUp followUp, bool selects, bool toldWithoutSpeech)
 {
     auto job = callOnMainThread(this, [&] { return beginProcessing(id, file); });
     if (!job)
@@ -170,6 +190,8 @@ bool ProcessingArea::processAsJob(
             std::string refusal;
             if (next.usable && followUp != FollowUp::nothing)
                 next.notes = notesRequest(id, refusal, false);
+            else if (toldWithoutSpeech && !outcome.failure && library_.hasRecording(id))
+                notesRequest(id, refusal, false);
             return next;
         });
         if (next.title)

@@ -10,6 +10,7 @@
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "Platform/Audio/AudioFile.h"
 
+#include <functional>
 #include <thread>
 
 using namespace vondrel;
@@ -276,6 +277,50 @@ TEST_F(AppStateRecording, TheRecordingInProgressIsNotDeleted)
     EXPECT_TRUE(state->library().deleteRecording(id));
     EXPECT_FALSE(state->library().hasRecording(id));
     EXPECT_FALSE(fs::exists(file));
+}
+
+// The recording in progress awaits its transcript, but its file is still
+// being written: neither Regenerate (which makes notes from what was heard
+// live, here nothing, so it says so) nor a library load (which processes
+// what a crash cut short) finalises or transcribes it before its stop.
+TEST_F(AppStateRecording, TheRecordingInProgressIsLeftToItsStop)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const platform::Uuid&)> act;
+        std::optional<std::string> alert;
+    };
+    const std::vector<Case> cases{
+        {"Regenerate",
+            [&](const platform::Uuid& id) {
+                state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+            },
+            "No usable transcript for this recording — only silence was detected. Try recording again with the "
+            "microphone closer."},
+        {"a library load",
+            [&](const platform::Uuid&) {
+                state->library().save();
+                state->library().finishSavingLibrary();
+                state->library().load();
+                ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return !state->library().isLoadingLibrary(); }));
+            },
+            std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = processedFiles().size();
+        state->sheets().setAlertMessage(std::nullopt);
+        start();
+        const auto id = *state->recording().liveRecordingID();
+        ASSERT_TRUE(state->library().allRecordings().front().awaitsTranscription);
+        c.act(id);
+        EXPECT_EQ(state->sheets().alertMessage(), c.alert);
+        EXPECT_TRUE(state->recording().isRecording());
+        EXPECT_EQ(state->library().allRecordings().front().durationLabel, "Recording…");
+        stop();
+        ASSERT_EQ(processedFiles().size(), before + 1) << "transcribed once, after the stop";
+        EXPECT_EQ(processedFiles().back().file, state->library().recordingURLByDisplay().at(id));
+    }
 }
 
 // A quit ends the recording as the Stop button does: the file holds every

@@ -101,6 +101,119 @@ TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsTh
     EXPECT_EQ(scripted->requestsSoFar().size(), 3u);
 }
 
+// A meeting with audio but nothing usable transcribed from it, and no mark
+// saying so (a library from before the marks, or a transcript stored empty):
+// Regenerate transcribes it again, then gives it a title and notes. Without
+// its audio, or when the audio still holds no speech, the notes step refuses
+// as it always did.
+TEST_F(AppStateProcessing, RegenerateTranscribesAnUnmarkedMeetingWhoseAudioHasNoUsableTranscript)
+{
+    const std::string refusal = "No usable transcript for this recording — only silence was detected. Try recording "
+                                "again with the microphone closer.";
+    struct Case {
+        const char* name;
+        std::optional<std::vector<TranscriptTurn>> stored;
+        bool withAudio;
+        std::vector<TranscribedSegment> heard;
+        bool transcribed;
+        bool notes;
+    };
+    const std::vector<TranscribedSegment> speech{{0.0, 1.5, "We ship the budget review on Friday.", 0.9}};
+    const std::vector<Case> cases{
+        {"no transcript at all", std::nullopt, true, speech, true, true},
+        {"a transcript stored empty", std::vector<TranscriptTurn>{}, true, speech, true, true},
+        {"blank audio only", std::vector<TranscriptTurn>{turn("[BLANK_AUDIO]")}, true, speech, true, true},
+        {"audio that still holds no speech", std::vector<TranscriptTurn>{}, true, {}, true, false},
+        {"no audio", std::vector<TranscriptTurn>{}, false, speech, false, false},
+    };
+    auto scripted = std::make_shared<test::ScriptedServer>();
+    server = scripted;
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    std::map<std::string, platform::Uuid> ids;
+    for (const auto& c : cases) {
+        const auto file = recordingsFolder() / (std::string(c.name) + ".wav");
+        ids[c.name] = recording(2, file);
+        state->processing().finalizeRecordingEntry(ids[c.name], file);
+        if (c.stored)
+            storeTranscript(ids[c.name], *c.stored);
+        if (!c.withAudio) {
+            auto urls = state->library().recordingURLByDisplay();
+            urls.erase(ids[c.name]);
+            state->library().setRecordingURLByDisplay(std::move(urls));
+        }
+    }
+    state->library().save();
+    state = restarted();
+    drain();
+    ASSERT_TRUE(engine->requestsSoFar().empty()) << "nothing marked, so nothing is processed at the start";
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = ids[c.name];
+        ASSERT_FALSE(entry(id).awaitsTranscription);
+        ASSERT_EQ(entry(id).transcriptionFailure, std::nullopt);
+        engine->segments = c.heard;
+        {
+            std::lock_guard lock(scripted->mutex);
+            scripted->requests.clear();
+        }
+        scripted->answers = {"Budget review", "### Decisions\n- Ship on Friday."};
+        state->sheets().setAlertMessage(std::nullopt);
+        const auto asked = engine->requestsSoFar().size();
+
+        state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+        drain();
+        ASSERT_EQ(engine->requestsSoFar().size(), asked + (c.transcribed ? 1 : 0));
+        if (c.transcribed) {
+            EXPECT_EQ(engine->requestsSoFar().back().file, recordingsFolder() / (std::string(c.name) + ".wav"));
+        }
+        const auto& transcripts = state->library().transcriptByRecording();
+        const auto& notes = state->library().notesByRecording();
+        if (c.notes) {
+            ASSERT_EQ(transcripts.at(id).size(), 1u);
+            EXPECT_EQ(transcripts.at(id)[0].text, "We ship the budget review on Friday.");
+            EXPECT_EQ(entry(id).title, "Budget review");
+            ASSERT_TRUE(notes.contains(id));
+            EXPECT_EQ(notes.at(id).enhanced, "### Decisions\n- Ship on Friday.");
+            EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        } else {
+            EXPECT_EQ(state->sheets().alertMessage(), refusal);
+            EXPECT_TRUE(scripted->requestsSoFar().empty());
+            EXPECT_FALSE(notes.contains(id) && notes.at(id).enhanced.has_value());
+        }
+        EXPECT_EQ(state->library().activeRecordingID(), id);
+    }
+}
+
+// A recording a crash or a kill ended still says it is recording, with its
+// live preview: the next start finalises it as a stop does, with the length
+// read from the file, saves that and transcribes it.
+TEST_F(AppStateProcessing, ARecordingACrashCutShortIsFinalisedAndTranscribedAtTheNextStart)
+{
+    const auto file = recordingsFolder() / "killed.wav";
+    const auto id = recording(3, file);
+    // As a start leaves it, with words heard live.
+    markEntry(id, true, std::nullopt);
+    storeTranscript(id, {turn("what we said live", 0, true)});
+    state->library().save();
+    engine->segments = {{0.0, 1.5, "Where we left off.", 0.9}};
+
+    state = restarted();
+    drain();
+    ASSERT_EQ(engine->requestsSoFar().size(), 1u);
+    EXPECT_EQ(engine->requestsSoFar()[0].file, file);
+    const auto& turns = state->library().transcriptByRecording().at(id);
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].text, "Where we left off.");
+    const auto again = restarted();
+    for (const auto* read : {&state->library().allRecordings().at(0), &again->library().allRecordings().at(0)}) {
+        EXPECT_EQ(read->durationLabel, "3s");
+        EXPECT_EQ(read->preview, "Recorded just now. Open Audio tab to play.");
+        EXPECT_FALSE(read->awaitsTranscription);
+    }
+}
+
 // What a quit cut short (its entry still awaits a transcript) is processed
 // once the library is back, without taking the selection; what failed,
 // what is done and what lost its audio are left alone.
@@ -203,3 +316,72 @@ TEST_F(AppStateProcessing, AFinalPassThatHearsNoWordsKeepsTheLiveTurnsAndSaysSo)
     }
 }
 
+// The program's own recogniser over a loopback Hub that holds no model until
+// a test places the tiny one there.
+class AppStateTranscriptionWithoutModel : public AppStateProcessing {
+protected:
+    void SetUp() override
+    {
+        AppStateProcessing::SetUp();
+        scripted->answers = {"### Decisions\n- Say hello."};
+        server = scripted;
+        whisper = recogniser;
+        state = makeState();
+        state->processing().setZerrantDiarizerFailed(true);
+        state->settings().setTranscriptionTier(TranscriptionTier::fast);
+        state->settings().setTranscriptionLanguage(TranscriptionLanguage::english);
+    }
+
+    void placeModel()
+    {
+        quarlek::testsupport::TinyModelFolder::serve(recogniser->hub,
+            quarlek::testsupport::TinyModelFolder::write(
+                scratch.path() / "built", quarlek::testsupport::TinyModelFolder::scriptedDecoder()),
+            whisperModelName(TranscriptionTier::fast, TranscriptionLanguage::english));
+    }
+
+    platform::testsupport::TemporaryFolder scratch;
+    std::shared_ptr<test::TinyModelWhisper> recogniser = std::make_shared<test::TinyModelWhisper>(scratch.path() / "caches");
+    std::shared_ptr<test::ScriptedServer> scripted = std::make_shared<test::ScriptedServer>();
+};
+
+// An import while no model can be had says why in words, on the meeting too,
+// and makes no notes; once the model is there, Regenerate transcribes the
+// meeting and makes its notes.
+TEST_F(AppStateTranscriptionWithoutModel, AnImportThatFoundNoModelIsTranscribedByRegenerateOnceTheModelIsThere)
+{
+    const auto source = scratch.path() / "standup.wav";
+    platform::writeAudioFile(source, tone(3), {"pcm_s16le"});
+    state->processing().importAudioFile(source);
+    drain();
+    ASSERT_EQ(state->library().allRecordings().size(), 1u);
+    const auto id = state->library().allRecordings().front().id;
+    const auto failure = entry(id).transcriptionFailure;
+    ASSERT_TRUE(failure.has_value()) << "the import failed";
+    EXPECT_TRUE(entry(id).awaitsTranscription);
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: " + *failure);
+    EXPECT_EQ(state->processing().transcriptionFailures().value(QString::fromStdString(id.toString())).toString(),
+        QString::fromStdString(*failure));
+    // The recogniser's own text, not the kind and message a log line shows.
+    EXPECT_EQ(*failure, "Model not found. Please check the model or repo name and try again.\n"
+                        "Error: openai/whisper-tiny.en was not found on the Hub.");
+    EXPECT_TRUE(state->library().transcriptByRecording().at(id).empty());
+    EXPECT_TRUE(scripted->requestsSoFar().empty()) << "no notes without a transcript";
+    EXPECT_TRUE(recogniser->requestsSoFar().empty());
+
+    placeModel();
+    state->sheets().setAlertMessage(std::nullopt);
+    state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
+    drain();
+    ASSERT_EQ(recogniser->requestsSoFar().size(), 1u);
+    EXPECT_EQ(recogniser->requestsSoFar()[0].file, state->library().recordingURLByDisplay().at(id));
+    const auto& turns = state->library().transcriptByRecording().at(id);
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns[0].text, "Hello world");
+    EXPECT_EQ(entry(id).transcriptionFailure, std::nullopt);
+    EXPECT_FALSE(entry(id).awaitsTranscription);
+    EXPECT_TRUE(state->processing().transcriptionFailures().isEmpty());
+    ASSERT_TRUE(state->library().notesByRecording().contains(id));
+    EXPECT_EQ(state->library().notesByRecording().at(id).enhanced, "### Decisions\n- Say hello.");
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+}
