@@ -8,8 +8,10 @@
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/MeetingPage/TranscriptPanelModel.h"
 #include "VondrelMac/Import/AudioImportRules.h"
+#include "Platform/Audio/AudioCaptureStream.h"
 #include "Platform/Audio/AudioFile.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace vondrel;
@@ -276,6 +278,69 @@ TEST_F(AppStateRecording, TheRecordingInProgressIsNotDeleted)
     EXPECT_TRUE(state->library().deleteRecording(id));
     EXPECT_FALSE(state->library().hasRecording(id));
     EXPECT_FALSE(fs::exists(file));
+}
+
+// The recording's end, by the Stop button or by a quit, keeps at least the
+// time the recorder showed: a start that took its time (the device waking,
+// the server connecting) is not counted as recorded, and the sound the
+// server still holds at the end is not dropped. The test server's
+// microphone hands its sound over in blocks of two seconds, the first one
+// at once to a recording that has it alone, so a slow start takes longer
+// than a block; while another program records it, a recording started
+// just after one block and ended at 0:03 has its last second still in the
+// server.
+TEST_F(AppStateRecording, TheFileHoldsTheTimeShownWhenTheRecordingEnds)
+{
+    struct Case {
+        std::string name;
+        std::chrono::seconds startTook;
+        bool shared;
+        bool byQuit;
+    };
+    const std::vector<Case> cases{
+        {"a quit", 0s, false, true},
+        {"a quit after a slow start", 5s, false, true},
+        {"the Stop button after a slow start", 5s, false, false},
+        {"a quit while another program records", 0s, true, true},
+        {"the Stop button while another program records", 0s, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!state) {
+            // The next start, with the library the quit saved.
+            state = makeState();
+            state->processing().setZerrantDiarizerFailed(true);
+            state->library().load();
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->library().isLoadingLibrary(); }));
+        }
+        std::atomic<int64_t> heardElsewhere{0};
+        std::optional<platform::AudioCaptureStream> otherProgram;
+        if (c.shared) {
+            platform::CaptureOptions options;
+            options.server = lock.options();
+            otherProgram.emplace(options, [&](const platform::AudioBuffer& buffer) { heardElsewhere += buffer.frameCount(); });
+            for (auto waited = 0ms; heardElsewhere == 0 && waited < 20s; waited += 5ms)
+                std::this_thread::sleep_for(5ms);
+            ASSERT_GT(heardElsewhere, 0);
+        }
+        state->recording().beginRecording(std::nullopt);
+        // The start waits for the event loop to finish, so the time it takes
+        // passes before it is done.
+        clock->advance(c.startTook);
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
+        ASSERT_TRUE(state->recording().isRecording()) << state->sheets().alertMessage().value_or("");
+        const fs::path file = state->library().recordingURLByDisplay().at(*state->recording().liveRecordingID());
+        ASSERT_TRUE(followTheRealClock([&] { return state->recording().recordingElapsedSeconds() >= 3; }));
+        const int64_t shown = state->recording().recordingElapsedSeconds();
+        if (c.byQuit) {
+            state.reset();
+        } else {
+            stop();
+        }
+        otherProgram.reset();
+        const double recorded = platform::AudioFile(file).duration();
+        EXPECT_GE(recorded, static_cast<double>(shown)) << "shown " << shown << " s";
+    }
 }
 
 // A quit ends the recording as the Stop button does: the file holds every
