@@ -345,39 +345,76 @@ TEST_F(AppStateRecording, TheFileHoldsTheTimeShownWhenTheRecordingEnds)
 
 // A quit ends the recording as the Stop button does: the file holds every
 // frame captured and is listed with its length; its transcript, which the
-// quit leaves no time for, is made at the next start.
+// quit leaves no time for, is made at the next start. So does a quit that
+// comes while the recording's start or stop is still under way.
 TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
 {
+    enum class Quit {
+        whileRecording,
+        duringTheStart,
+        duringTheStop
+    };
+    struct Case {
+        std::string name;
+        Quit quit;
+    };
+    const std::vector<Case> cases{
+        {"while recording", Quit::whileRecording},
+        {"while the start is under way", Quit::duringTheStart},
+        {"while the stop is under way", Quit::duringTheStop},
+    };
     engine->segments = {{0.0, 1.5, "Before the quit.", 0.9}};
-    start();
-    const auto id = *state->recording().liveRecordingID();
-    const fs::path file = state->library().recordingURLByDisplay().at(id);
-    // Some sound reached the file first, however slowly the server delivers.
-    for (auto waited = 0ms; state->recording().micCapture().framesWritten() == 0 && waited < 20s; waited += 50ms)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(200ms);
-    const int64_t capturedBeforeQuit = state->recording().micCapture().framesWritten();
-    ASSERT_GT(capturedBeforeQuit, 0);
-    state.reset();
+    // Some sound reached the file, however slowly the server delivers;
+    // the event loop is not turned, so a start stays under way.
+    const auto untilSomethingIsWritten = [&] {
+        for (auto waited = 0ms; state->recording().micCapture().framesWritten() == 0 && waited < 20s; waited += 50ms)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(200ms);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t processedBefore = processedFiles().size();
+        const size_t listedBefore = state->library().allRecordings().size();
+        if (c.quit == Quit::duringTheStart) {
+            state->recording().beginRecording(std::nullopt);
+        } else {
+            start();
+        }
+        const auto id = *state->recording().liveRecordingID();
+        untilSomethingIsWritten();
+        if (c.quit == Quit::duringTheStop)
+            state->recording().stopRecording();
+        ASSERT_EQ(state->recording().isStartingOrStopping(), c.quit != Quit::whileRecording);
+        const int64_t capturedBeforeQuit = state->recording().micCapture().framesWritten();
+        ASSERT_GT(capturedBeforeQuit, 0);
+        state.reset();
 
-    EXPECT_TRUE(processedFiles().empty()) << "not processed at quit";
-    platform::AudioFile audio(file);
-    EXPECT_GE(audio.frameCount(), capturedBeforeQuit) << "nothing captured is dropped";
-    state = makeState();
-    state->processing().setZerrantDiarizerFailed(true);
-    state->library().load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().allRecordings().size() == 1; }));
-    const RecordingDisplay entry = state->library().allRecordings().front();
-    EXPECT_EQ(entry.id, id);
-    EXPECT_EQ(entry.durationLabel, audioFileDurationLabel(file));
-    EXPECT_EQ(entry.preview, "Recorded just now. Open Audio tab to play.");
-    EXPECT_EQ(state->library().recordingURLByDisplay().at(id), file);
+        EXPECT_EQ(processedFiles().size(), processedBefore) << "not processed at quit";
+        state = makeState();
+        state->processing().setZerrantDiarizerFailed(true);
+        state->library().load();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().allRecordings().size() == listedBefore + 1; }));
+        const auto listedEntry = [&] {
+            for (const auto& recording : state->library().allRecordings())
+                if (recording.id == id)
+                    return std::optional(recording);
+            return std::optional<RecordingDisplay>();
+        };
+        const auto entry = listedEntry();
+        ASSERT_TRUE(entry);
+        // The file the source really wrote: a start cut short had not yet
+        // told which name it chose.
+        const fs::path file = state->library().recordingURLByDisplay().at(id);
+        EXPECT_GE(platform::AudioFile(file).frameCount(), capturedBeforeQuit) << "nothing captured is dropped";
+        EXPECT_EQ(entry->durationLabel, audioFileDurationLabel(file));
+        EXPECT_EQ(entry->preview, "Recorded just now. Open Audio tab to play.");
 
-    drain();
-    ASSERT_EQ(processedFiles().size(), 1u) << "processed at the next start";
-    EXPECT_EQ(processedFiles()[0].file, file);
-    ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
-    EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "Before the quit.");
-    EXPECT_FALSE(state->library().allRecordings().front().awaitsTranscription);
-    EXPECT_TRUE(fs::exists(file));
+        drain();
+        ASSERT_EQ(processedFiles().size(), processedBefore + 1) << "processed at the next start";
+        EXPECT_EQ(processedFiles().back().file, file);
+        ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
+        EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "Before the quit.");
+        EXPECT_FALSE(listedEntry()->awaitsTranscription);
+        EXPECT_TRUE(fs::exists(file));
+    }
 }
