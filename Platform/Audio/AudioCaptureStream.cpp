@@ -5,10 +5,13 @@
 #include "Platform/Log/LogSubsystem.h"
 #include "Platform/Log/Logger.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -52,13 +55,19 @@ struct AudioCaptureStream::Stream {
     pa_sample_spec spec{};
     bool specKnown = false;
     std::vector<float> collected; // interleaved, less than one buffer
+    uint64_t samplesRead = 0; // taken from the server, interleaved
+    // Set by the stop: the samples the server had captured by then.
+    std::optional<uint64_t> stopAt;
+    bool stopRequested = false;
     bool ended = false;
     std::string followedSink;
     int failuresInRow = 0; // streams that died before they ran
 
-    // Under the connection's reply mutex, for the start:
+    // Under the connection's reply mutex, for the start and the stop:
     Start start = Start::connecting;
     int startError = 0;
+    bool stopPointKnown = false;
+    bool drained = false; // everything up to the stop point read, or nothing more comes
 
     DeliveryThread delivery{"audio-capture"};
     // Last: destroyed first, so no callback outlives the members above.
@@ -299,7 +308,11 @@ struct AudioCaptureStream::Stream {
             }
             if (bytes == 0)
                 break;
-            const size_t samples = bytes / sizeof(float);
+            size_t samples = bytes / sizeof(float);
+            // What the input hears after the stop is not the recording's.
+            if (stopAt)
+                samples = static_cast<size_t>(std::min<uint64_t>(samples, *stopAt - std::min(*stopAt, samplesRead)));
+            samplesRead += samples;
             if (data) {
                 const auto* floats = static_cast<const float*>(data);
                 collected.insert(collected.end(), floats, floats + samples);
@@ -308,6 +321,8 @@ struct AudioCaptureStream::Stream {
             }
             pa_stream_drop(stream);
         }
+        if (stopAt && samplesRead >= *stopAt)
+            connection->complete([this] { drained = true; });
         deliverWholeBuffers();
     }
 
@@ -357,6 +372,7 @@ struct AudioCaptureStream::Stream {
                 handlers->onEnd(error);
         });
         delivery.finish();
+        connection->complete([this] { drained = true; });
     }
 
     static void serverEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* self)
@@ -415,10 +431,51 @@ struct AudioCaptureStream::Stream {
         capture->openStream(monitor);
     }
 
+    // Before the stream goes: what the input had captured when the stop came
+    // still sits in the server (its latency: a device's buffer, a block of
+    // a source that hands over its sound in blocks), so it is asked for the
+    // stream's latency and read until that much more has come.
+    void drain()
+    {
+        pa_operation* operation = nullptr;
+        {
+            PulseConnection::Lock lock(*connection);
+            if (ended || !stream)
+                return;
+            if (!std::exchange(stopRequested, true)) {
+                operation = pa_stream_update_timing_info(stream, &Stream::timingKnown, this);
+                if (!operation)
+                    return;
+            }
+        }
+        try {
+            if (operation)
+                connection->waitFor(operation, [this] { return stopPointKnown; });
+            connection->waitUntil([this] { return drained; });
+        } catch (const SoundServerError&) {
+            // A server that stalls or goes: the stop keeps what came.
+        }
+    }
+
+    static void timingKnown(pa_stream* timed, int success, void* self)
+    {
+        auto* capture = static_cast<Stream*>(self);
+        pa_usec_t latency = 0;
+        int negative = 0;
+        // A stream that was replaced meanwhile (system audio following the
+        // output) has nothing more to give.
+        if (!success || timed != capture->stream || pa_stream_get_latency(timed, &latency, &negative) < 0 || negative)
+            latency = 0;
+        capture->stopAt = capture->samplesRead + pa_usec_to_bytes(latency, &capture->spec) / sizeof(float);
+        capture->connection->complete([capture] { capture->stopPointKnown = true; });
+        capture->collect();
+    }
+
     void stop()
     {
         if (!connection)
             return;
+        drain();
         {
             PulseConnection::Lock lock(*connection);
             if (!ended) {

@@ -63,9 +63,11 @@ public:
     // False once stopped or ended.
     bool isRunning() const;
 
-    // Ends the recording: what was captured is delivered, then `onEnd`, and
-    // stop() returns after both (when called from a handler it cannot wait
-    // for itself: the rest follows after the handler returns). Idempotent.
+    // Ends the recording: everything the input captured up to the stop is
+    // delivered (what the server still holds is waited for, up to the
+    // timeout), then `onEnd`, and stop() returns after both (when called
+    // from a handler it cannot wait for itself: the rest follows after the
+    // handler returns). Idempotent.
     void stop();
 
 private:

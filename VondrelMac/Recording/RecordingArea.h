@@ -253,8 +253,7 @@ private:
     void captureFailed(SoundServerCapture* source, const std::string& reason);
     void setCapturesPaused(bool paused);
     SoundServerCapture* prepareCaptureSource();
-    void finishStart(const platform::Uuid& id, SoundServerCapture* source, platform::Date startedAt,
-        const std::optional<std::string>& failure);
+    void finishStart(const platform::Uuid& id, SoundServerCapture* source, const std::optional<std::string>& failure);
     void endRecording(bool discard, std::optional<std::string> interruption);
     // `atQuit`: the file is not handed to processing.
     void finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,

@@ -137,7 +137,7 @@ void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
 
     SoundServerCapture* source = prepareCaptureSource();
     session_.lifecycleBusy = true;
-    services_.background.start("Starting " + id.toString(), [this, id, source, file, startedAt] {
+    services_.background.start("Starting " + id.toString(), [this, id, source, file] {
         std::optional<std::string> failure;
         try {
             source->start(file);
@@ -145,15 +145,14 @@ void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
             failure = error.what();
         }
         try {
-            callOnMainThread(this, [&] { finishStart(id, source, startedAt, failure); });
+            callOnMainThread(this, [&] { finishStart(id, source, failure); });
         } catch (const platform::CancellationError&) {
             // The state is going: the quit stops whatever runs.
         }
     });
 }
 
-void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, platform::Date startedAt,
-    const std::optional<std::string>& failure)
+void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, const std::optional<std::string>& failure)
 {
     session_.lifecycleBusy = false;
     if (failure) {
@@ -188,7 +187,10 @@ void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, plat
     setIsPaused(false);
     pausedAt_.reset();
     totalPausedDuration_ = 0;
-    recordingStartedAt_ = startedAt;
+    // The time shown counts from now, when the source captures, not from
+    // the click: a slow start (the device waking, the server connecting)
+    // would show seconds the file never got.
+    recordingStartedAt_ = services_.environment.clock->wallNow();
     setRecordingElapsedSeconds(0);
     startElapsedTimer();
     beginLiveTranscription(id);

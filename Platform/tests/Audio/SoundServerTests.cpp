@@ -344,6 +344,28 @@ TEST_F(SoundServer, StopDeliversTheLastPartialBufferAndWorksFromAHandler)
     }
 }
 
+// What the input captured before the stop may still be in the server when
+// the stop comes; it is waited for, not dropped. The test server's
+// microphone hands its sound over in blocks of two seconds: a recording
+// started just after one reached another program, and stopped a second
+// after its own first block, has a second of sound still in the server.
+TEST_F(SoundServer, StopKeepsEverythingTheInputCapturedBeforeIt)
+{
+    Recording other;
+    AudioCaptureStream otherProgram(capture(CaptureSource::named(microphone)), other.onBuffer());
+    ASSERT_TRUE(other.waitForFrames(1));
+
+    Recording recording;
+    AudioCaptureStream stream(capture(CaptureSource::named(microphone)), recording.onBuffer(), recording.onEnd());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recording.waitForFrames(1));
+    std::this_thread::sleep_for(1s);
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    stream.stop();
+    EXPECT_GE(static_cast<double>(recording.frames()) / stream.format().sampleRate, recorded - 0.01);
+    EXPECT_EQ(recording.ends(), 1);
+}
+
 TEST_F(SoundServer, MissingInputsAndOutputsAreClearErrors)
 {
     try {

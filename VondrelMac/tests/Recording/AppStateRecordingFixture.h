@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <thread>
 
 namespace vondrel::test {
 
@@ -109,6 +111,25 @@ protected:
             const auto before = state->recording().recordingElapsedSeconds();
             vondrel::testsupport::turnEventLoopUntil([&] { return state->recording().recordingElapsedSeconds() > before; }, std::chrono::milliseconds(20));
         }
+    }
+
+    // Turns the event loop and moves the test clock with the real one until
+    // `done` holds or `limit` has passed; whether it held. The time shown
+    // then follows the sound the server sends.
+    bool followTheRealClock(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        using RealClock = std::chrono::steady_clock;
+        const auto end = RealClock::now() + limit * platform::testsupport::sanitizerSlowdown;
+        for (auto last = RealClock::now(); !done();) {
+            if (RealClock::now() >= end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto now = RealClock::now();
+            clock->advance(now - last);
+            last = now;
+        }
+        return true;
     }
 
     SoundServerLock lock;

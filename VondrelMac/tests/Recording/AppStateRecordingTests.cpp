@@ -8,8 +8,10 @@
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/MeetingPage/TranscriptPanelModel.h"
 #include "VondrelMac/Import/AudioImportRules.h"
+#include "Platform/Audio/AudioCaptureStream.h"
 #include "Platform/Audio/AudioFile.h"
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -323,41 +325,141 @@ TEST_F(AppStateRecording, TheRecordingInProgressIsLeftToItsStop)
     }
 }
 
+// The recording's end, by the Stop button or by a quit, keeps at least the
+// time the recorder showed: a start that took its time (the device waking,
+// the server connecting) is not counted as recorded, and the sound the
+// server still holds at the end is not dropped. The test server's
+// microphone hands its sound over in blocks of two seconds, the first one
+// at once to a recording that has it alone, so a slow start takes longer
+// than a block; while another program records it, a recording started
+// just after one block and ended at 0:03 has its last second still in the
+// server.
+TEST_F(AppStateRecording, TheFileHoldsTheTimeShownWhenTheRecordingEnds)
+{
+    struct Case {
+        std::string name;
+        std::chrono::seconds startTook;
+        bool shared;
+        bool byQuit;
+    };
+    const std::vector<Case> cases{
+        {"a quit", 0s, false, true},
+        {"a quit after a slow start", 5s, false, true},
+        {"the Stop button after a slow start", 5s, false, false},
+        {"a quit while another program records", 0s, true, true},
+        {"the Stop button while another program records", 0s, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!state) {
+            // The next start, with the library the quit saved.
+            state = makeState();
+            state->processing().setZerrantDiarizerFailed(true);
+            state->library().load();
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !state->library().isLoadingLibrary(); }));
+        }
+        std::atomic<int64_t> heardElsewhere{0};
+        std::optional<platform::AudioCaptureStream> otherProgram;
+        if (c.shared) {
+            platform::CaptureOptions options;
+            options.server = lock.options();
+            otherProgram.emplace(options, [&](const platform::AudioBuffer& buffer) { heardElsewhere += buffer.frameCount(); });
+            for (auto waited = 0ms; heardElsewhere == 0 && waited < 20s; waited += 5ms)
+                std::this_thread::sleep_for(5ms);
+            ASSERT_GT(heardElsewhere, 0);
+        }
+        state->recording().beginRecording(std::nullopt);
+        // The start waits for the event loop to finish, so the time it takes
+        // passes before it is done.
+        clock->advance(c.startTook);
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
+        ASSERT_TRUE(state->recording().isRecording()) << state->sheets().alertMessage().value_or("");
+        const fs::path file = state->library().recordingURLByDisplay().at(*state->recording().liveRecordingID());
+        ASSERT_TRUE(followTheRealClock([&] { return state->recording().recordingElapsedSeconds() >= 3; }));
+        const int64_t shown = state->recording().recordingElapsedSeconds();
+        if (c.byQuit) {
+            state.reset();
+        } else {
+            stop();
+        }
+        otherProgram.reset();
+        const double recorded = platform::AudioFile(file).duration();
+        EXPECT_GE(recorded, static_cast<double>(shown)) << "shown " << shown << " s";
+    }
+}
+
 // A quit ends the recording as the Stop button does: the file holds every
 // frame captured and is listed with its length; its transcript, which the
-// quit leaves no time for, is made at the next start.
+// quit leaves no time for, is made at the next start. So does a quit that
+// comes while the recording's start or stop is still under way.
 TEST_F(AppStateRecording, AQuitCompletesAndSavesTheRecordingInProgress)
 {
+    enum class Quit {
+        whileRecording,
+        duringTheStart,
+        duringTheStop
+    };
+    struct Case {
+        std::string name;
+        Quit quit;
+    };
+    const std::vector<Case> cases{
+        {"while recording", Quit::whileRecording},
+        {"while the start is under way", Quit::duringTheStart},
+        {"while the stop is under way", Quit::duringTheStop},
+    };
     engine->segments = {{0.0, 1.5, "Before the quit.", 0.9}};
-    start();
-    const auto id = *state->recording().liveRecordingID();
-    const fs::path file = state->library().recordingURLByDisplay().at(id);
-    // Some sound reached the file first, however slowly the server delivers.
-    for (auto waited = 0ms; state->recording().micCapture().framesWritten() == 0 && waited < 20s; waited += 50ms)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(200ms);
-    const int64_t capturedBeforeQuit = state->recording().micCapture().framesWritten();
-    ASSERT_GT(capturedBeforeQuit, 0);
-    state.reset();
+    // Some sound reached the file, however slowly the server delivers;
+    // the event loop is not turned, so a start stays under way.
+    const auto untilSomethingIsWritten = [&] {
+        for (auto waited = 0ms; state->recording().micCapture().framesWritten() == 0 && waited < 20s; waited += 50ms)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(200ms);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t processedBefore = processedFiles().size();
+        const size_t listedBefore = state->library().allRecordings().size();
+        if (c.quit == Quit::duringTheStart) {
+            state->recording().beginRecording(std::nullopt);
+        } else {
+            start();
+        }
+        const auto id = *state->recording().liveRecordingID();
+        untilSomethingIsWritten();
+        if (c.quit == Quit::duringTheStop)
+            state->recording().stopRecording();
+        ASSERT_EQ(state->recording().isStartingOrStopping(), c.quit != Quit::whileRecording);
+        const int64_t capturedBeforeQuit = state->recording().micCapture().framesWritten();
+        ASSERT_GT(capturedBeforeQuit, 0);
+        state.reset();
 
-    EXPECT_TRUE(processedFiles().empty()) << "not processed at quit";
-    platform::AudioFile audio(file);
-    EXPECT_GE(audio.frameCount(), capturedBeforeQuit) << "nothing captured is dropped";
-    state = makeState();
-    state->processing().setZerrantDiarizerFailed(true);
-    state->library().load();
-    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().allRecordings().size() == 1; }));
-    const RecordingDisplay entry = state->library().allRecordings().front();
-    EXPECT_EQ(entry.id, id);
-    EXPECT_EQ(entry.durationLabel, audioFileDurationLabel(file));
-    EXPECT_EQ(entry.preview, "Recorded just now. Open Audio tab to play.");
-    EXPECT_EQ(state->library().recordingURLByDisplay().at(id), file);
+        EXPECT_EQ(processedFiles().size(), processedBefore) << "not processed at quit";
+        state = makeState();
+        state->processing().setZerrantDiarizerFailed(true);
+        state->library().load();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->library().allRecordings().size() == listedBefore + 1; }));
+        const auto listedEntry = [&] {
+            for (const auto& recording : state->library().allRecordings())
+                if (recording.id == id)
+                    return std::optional(recording);
+            return std::optional<RecordingDisplay>();
+        };
+        const auto entry = listedEntry();
+        ASSERT_TRUE(entry);
+        // The file the source really wrote: a start cut short had not yet
+        // told which name it chose.
+        const fs::path file = state->library().recordingURLByDisplay().at(id);
+        EXPECT_GE(platform::AudioFile(file).frameCount(), capturedBeforeQuit) << "nothing captured is dropped";
+        EXPECT_EQ(entry->durationLabel, audioFileDurationLabel(file));
+        EXPECT_EQ(entry->preview, "Recorded just now. Open Audio tab to play.");
 
-    drain();
-    ASSERT_EQ(processedFiles().size(), 1u) << "processed at the next start";
-    EXPECT_EQ(processedFiles()[0].file, file);
-    ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
-    EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "Before the quit.");
-    EXPECT_FALSE(state->library().allRecordings().front().awaitsTranscription);
-    EXPECT_TRUE(fs::exists(file));
+        drain();
+        ASSERT_EQ(processedFiles().size(), processedBefore + 1) << "processed at the next start";
+        EXPECT_EQ(processedFiles().back().file, file);
+        ASSERT_EQ(state->library().transcriptByRecording().at(id).size(), 1u);
+        EXPECT_EQ(state->library().transcriptByRecording().at(id)[0].text, "Before the quit.");
+        EXPECT_FALSE(listedEntry()->awaitsTranscription);
+        EXPECT_TRUE(fs::exists(file));
+    }
 }

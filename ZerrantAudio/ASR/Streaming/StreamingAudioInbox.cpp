@@ -41,11 +41,17 @@ void StreamingAudioInbox::dropFront(int64_t count)
     samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-std::vector<float> StreamingAudioInbox::takeAll()
+void StreamingAudioInbox::endSignal()
 {
     std::lock_guard lock(mutex_);
     const auto tail = converter_->finish();
     samples_.insert(samples_.end(), tail.begin(), tail.end());
+}
+
+std::vector<float> StreamingAudioInbox::takeAll()
+{
+    endSignal();
+    std::lock_guard lock(mutex_);
     return std::exchange(samples_, {});
 }
 

@@ -31,6 +31,9 @@ public:
     std::optional<std::vector<float>> front(int64_t count) const;
     // Removes the first min(count, pending) samples.
     void dropFront(int64_t count);
+    // Appends the converter's held-back tail: the signal has ended. It can
+    // complete more windows, so it comes before the last whole ones are taken.
+    void endSignal();
     // Everything pending, with the converter's held-back tail; leaves it empty.
     std::vector<float> takeAll();
     // Puts samples taken with takeAll() back in front of what came since.

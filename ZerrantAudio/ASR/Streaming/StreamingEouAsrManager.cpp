@@ -199,6 +199,7 @@ std::string StreamingEouAsrManager::finish()
     std::lock_guard recognition(recognitionMutex_);
     // Every complete window first, then the rest as one padded window: no
     // buffered audio goes undecoded.
+    inbox_.endSignal();
     runWindowLoop();
     auto rest = inbox_.takeAll();
     try {

@@ -177,6 +177,7 @@ std::string StreamingNemotronAsrManager::finish()
     if (!modelsLoaded() || !transcript_.hasTokenizer())
         throw ASRError::notInitialized();
     // Every whole chunk first, then the rest padded: no buffered audio is dropped.
+    inbox_.endSignal();
     runChunkLoop();
     auto rest = inbox_.takeAll();
     try {

@@ -103,6 +103,21 @@ TEST_F(StreamingEouTest, WindowsAdvanceByTheirShift)
     }
 }
 
+// Audio at another rate leaves the end of its conversion held back until the
+// finish; that end can complete more windows, which are decoded as windows
+// before the rest is padded into one more.
+TEST_F(StreamingEouTest, TheFinishDecodesEveryWindowTheConvertedAudioFills)
+{
+    for (const int64_t frames : {96000, 96302, 92466}) {
+        auto engine = loadedEngine(StreamingChunkSize::ms160);
+        engine->appendAudio(AudioBuffer::mono(48000, std::vector<float>(static_cast<size_t>(frames), 0.0f)));
+        engine->finish();
+        // Windows of 2560 samples advancing by 1280, then the padded rest.
+        const int64_t samples = frames / 3;
+        EXPECT_EQ(engine->processedChunks(), (samples - 2560) / 1280 + 2) << frames << " frames";
+    }
+}
+
 TEST_F(StreamingEouTest, WindowFeaturesAreTheLogMelOfTheWindow)
 {
     auto engine = loadedEngine(StreamingChunkSize::ms160, 1280, true);
@@ -450,3 +465,4 @@ TEST_F(StreamingEouTest, AudioAppendedDuringRecognitionIsDecodedOnceInOrder)
 
 } // namespace
 } // namespace zerrant::StreamingEouAsrManagerTesting
+
