@@ -12,6 +12,7 @@
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vondrel {
 
@@ -157,15 +158,18 @@ void MeetingPageModel::readAll()
     readBadge();
 }
 
+const RecordingDisplay* MeetingPageModel::listedEntry() const
+{
+    if (!library_ || !id_)
+        return nullptr;
+    const auto& recordings = library_->allRecordings();
+    const auto it = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == *id_; });
+    return it != recordings.end() ? &*it : nullptr;
+}
+
 void MeetingPageModel::readEntry()
 {
-    const RecordingDisplay* entry = nullptr;
-    if (library_ && id_) {
-        const auto& recordings = library_->allRecordings();
-        const auto it = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == *id_; });
-        if (it != recordings.end())
-            entry = &*it;
-    }
+    const RecordingDisplay* entry = listedEntry();
     bool changed = replaced(isListed_, entry != nullptr);
     changed |= replaced(title_, entry ? text(entry->title) : QString());
     changed |= replaced(source_, entry ? text(std::string(rawValue(entry->source))) : QString());
@@ -175,6 +179,21 @@ void MeetingPageModel::readEntry()
         entry && entry->transcriptionFailure ? text(transcriptionFailedText(*entry->transcriptionFailure)) : QString());
     if (changed)
         emit entryChanged();
+    readLacksTranscript(entry);
+}
+
+void MeetingPageModel::readLacksTranscript(const RecordingDisplay* entry)
+{
+    bool lacks = false;
+    if (entry && !entry->awaitsTranscription && !entry->transcriptionFailure && processing_
+        && !processing_->hasUsableTranscript(entry->id)) {
+        const auto& files = library_->recordingURLByDisplay();
+        std::error_code missing;
+        const auto file = files.find(entry->id);
+        lacks = file != files.end() && std::filesystem::exists(file->second, missing);
+    }
+    if (replaced(lacksTranscript_, lacks))
+        emit lacksTranscriptChanged();
 }
 
 void MeetingPageModel::readTranscript()
@@ -199,6 +218,7 @@ void MeetingPageModel::readTranscript()
     changed |= replaced(hasSpeech_, processing_ && id_ && processing_->hasUsableTranscript(*id_));
     if (changed)
         emit transcriptChanged();
+    readLacksTranscript(listedEntry());
 }
 
 void MeetingPageModel::readNotes()

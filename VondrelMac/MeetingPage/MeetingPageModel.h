@@ -25,6 +25,7 @@ class KnowledgeArea;
 class LibraryArea;
 class ProcessingArea;
 struct NotesContent;
+struct RecordingDisplay;
 struct TranscriptTurn;
 
 // What the meeting page shows of one recording, read from the areas: its
@@ -69,6 +70,10 @@ class MeetingPageModel : public QObject {
     Q_PROPERTY(QList<int> speakerChipIDs READ speakerChipIDs NOTIFY transcriptChanged)
     // The transcript holds speech (not only silence).
     Q_PROPERTY(bool hasSpeech READ hasSpeech NOTIFY transcriptChanged)
+    // The meeting's audio is there but gave no usable transcript, and no
+    // transcription is under way or failed: a library written before the
+    // marks, or a transcript stored empty. Regenerate transcribes it.
+    Q_PROPERTY(bool lacksTranscript READ lacksTranscript NOTIFY lacksTranscriptChanged)
 
     Q_PROPERTY(QString typedNotes READ typedNotes NOTIFY notesChanged)
     Q_PROPERTY(QString enhancedNotes READ enhancedNotes NOTIFY notesChanged)
@@ -109,6 +114,7 @@ public:
     QStringList speakerChipNames() const;
     QList<int> speakerChipIDs() const;
     bool hasSpeech() const { return hasSpeech_; }
+    bool lacksTranscript() const { return lacksTranscript_; }
     const QString& typedNotes() const { return typedNotes_; }
     const QString& enhancedNotes() const { return enhancedNotes_; }
     bool hasSummary() const { return !enhancedNotes_.isEmpty(); }
@@ -140,6 +146,7 @@ signals:
     void areasChanged();
     void recordingIDChanged();
     void entryChanged();
+    void lacksTranscriptChanged();
     void transcriptChanged();
     void notesChanged();
     void bannerTextChanged();
@@ -148,7 +155,9 @@ signals:
 private:
     void connectAreas();
     void readAll();
+    const RecordingDisplay* listedEntry() const;
     void readEntry();
+    void readLacksTranscript(const RecordingDisplay* entry);
     void readTranscript();
     void readNotes();
     void readBanner();
@@ -173,6 +182,7 @@ private:
     QStringList speakerNames_;
     QList<int> speakerIDs_;
     bool hasSpeech_ = false;
+    bool lacksTranscript_ = false;
     QString typedNotes_;
     QString enhancedNotes_;
     std::optional<std::set<int64_t>> editedLines_;

@@ -28,7 +28,8 @@ Flickable {
     readonly property bool showsTranscriptionRow: AppState.processing.transcriptionStatus !== ""
         && recordingID !== "" && AppState.processing.transcribingRecordingID === recordingID
     readonly property bool showsTranscriptCard: pageModel.turnCount > 0
-    readonly property bool showsFailureRow: pageModel.transcriptionFailure !== "" && !showsTranscriptionRow
+    readonly property bool showsFailureRow: (pageModel.transcriptionFailure !== "" || pageModel.lacksTranscript)
+        && !showsTranscriptionRow && !showsLiveGroup
     // Where the title's top lies in the visible part of the page.
     readonly property real titleMinY: header.y - contentY
 
@@ -282,7 +283,8 @@ Flickable {
                     windowState: page.windowState
                     theme: page.theme
                     recordingID: page.recordingID
-                    text: pageModel.transcriptionFailure
+                    text: pageModel.transcriptionFailure !== "" ? pageModel.transcriptionFailure
+                        : "This meeting has no transcript."
                 }
             }
         }

@@ -3,8 +3,9 @@ import QtQuick.Templates as T
 import VondrelCore
 import VondrelMac
 
-// The page's line for a meeting whose transcription failed: why, in words,
-// and Regenerate, which transcribes it again and then makes its notes.
+// The page's line for a meeting whose transcription failed (why, in words)
+// or whose audio has no transcript, and Regenerate, which transcribes it
+// again and then makes its notes.
 Row {
     id: row
 

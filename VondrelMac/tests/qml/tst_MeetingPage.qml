@@ -228,6 +228,31 @@ TestCase {
         compare(AppState.library.activeRecordingID, id)
     }
 
+    // Audio without a usable transcript and no mark (a library from before
+    // the marks, a transcript stored empty) still offers Regenerate; one
+    // with speech or without audio does not.
+    function test_aMeetingWithoutATranscriptOffersRegenerate_data() {
+        return [
+            { tag: "audio, no transcript", withFile: true, turn: "", offered: true },
+            { tag: "audio, a transcript", withFile: true, turn: "Hello.", offered: false },
+            { tag: "no audio", withFile: false, turn: "", offered: false },
+        ]
+    }
+
+    function test_aMeetingWithoutATranscriptOffersRegenerate(data) {
+        const id = recordings.addRecording("Design review", data.withFile)
+        if (data.turn !== "")
+            pages.addSpeakerTurn(id, 0, data.turn)
+        const host = makePage(id)
+        compare(element(host, "transcriptionFailureSlot").shown, data.offered)
+        if (!data.offered)
+            return
+        compare(element(host, "transcriptionFailureText").text, "This meeting has no transcript.")
+        mouseClick(element(host, "transcriptionFailureRegenerate"))
+        tryVerify(() => findChild(host.page, "transcriptCard") !== null, 10000, "transcribed")
+        verify(!element(host, "transcriptionFailureSlot").shown)
+    }
+
     function test_theTranscriptCardOpensThePanel() {
         const id = recordings.addRecording("Design review", false)
         pages.addSpeakerTurn(id, 0, "Hello.")
