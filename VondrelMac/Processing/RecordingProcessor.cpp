@@ -2,10 +2,12 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Net/HttpError.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelCore/Cleanup/FillerWordCleaner.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
+#include "VondrelMac/LocalModels/DownloadFailureText.h"
 
 #include <set>
 
@@ -30,7 +32,11 @@ RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) cons
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
-        outcome.failure = error.what();
+        // A network failure behind the recogniser's "Model not found" is
+        // named as what it is; the meeting's Regenerate tries again.
+        const auto network = platform::networkFailure(error);
+        outcome.failure = network ? downloadFailureText("The transcription model", network->what(), true, "Regenerate")
+                                  : std::string(error.what());
         return outcome;
     }
     platform::checkCancellation();

@@ -1,4 +1,5 @@
 #include "VondrelMac/tests/State/AppStateProcessingFixture.h"
+#include "Platform/Net/HttpError.h"
 
 // A transcription that fails, hears nothing or never ends: the recording keeps
 // what it had, says why, and is transcribed again.
@@ -61,6 +62,36 @@ TEST_F(AppStateProcessing, AModelThatCannotBeHadIsToldInWordsAndMarkedOnTheRecor
 // With no transcript of its file, Regenerate transcribes the recording
 // again and then gives it speakers, a title and notes as after a stop; with
 // one, it only makes the notes again.
+// A model that could not be downloaded for want of a network is told as a
+// network failure, not as the recogniser's "Model not found" around it.
+TEST_F(AppStateProcessing, AModelThatNoNetworkBroughtIsToldAsANetworkFailure)
+{
+    struct NoNetworkWhisper : test::FakeWhisper {
+        void loadModel(const std::string&) override
+        {
+            try {
+                throw platform::HttpError(platform::HttpError::Kind::cannotFindHost, "Could not resolve host: huggingface.co");
+            } catch (...) {
+                std::throw_with_nested(quarlek::WhisperError::modelsUnavailable(
+                    "Model not found. Please check the model or repo name and try again."));
+            }
+        }
+    };
+    whisper = std::make_shared<NoNetworkWhisper>();
+    state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    const auto file = recordingsFolder() / "import.wav";
+    const auto id = recording(2, file);
+    markEntry(id, true, std::nullopt);
+
+    state->processing().processRecording(id, file, RecordingMode::saveRecording);
+    drain();
+    const std::string reason = "The transcription model could not be downloaded because of a network error: Could not "
+                               "resolve host: huggingface.co. Check the internet connection, then press Regenerate.";
+    EXPECT_EQ(entry(id).transcriptionFailure, reason);
+    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: " + reason);
+}
+
 TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsThere)
 {
     auto scripted = std::make_shared<test::ScriptedServer>();
