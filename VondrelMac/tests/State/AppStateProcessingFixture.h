@@ -100,6 +100,20 @@ protected:
         state->library().setAllRecordings(std::move(recordings));
     }
 
+    // A new state over `failing`, and an import processed through it; the import's id.
+    platform::Uuid importWithout(std::shared_ptr<test::FakeWhisper> failing)
+    {
+        whisper = std::move(failing);
+        state = makeState();
+        state->processing().setZerrantDiarizerFailed(true);
+        const auto file = recordingsFolder() / "import.wav";
+        const auto id = recording(2, file);
+        markEntry(id, true, std::nullopt);
+        state->processing().processRecording(id, file, RecordingMode::saveRecording);
+        drain();
+        return id;
+    }
+
     // A state of its own over the library file, loaded the way the start loads it.
     std::unique_ptr<AppState> restarted()
     {

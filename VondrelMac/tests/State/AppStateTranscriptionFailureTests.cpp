@@ -27,21 +27,28 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
 }
 
+// A recogniser whose model download found no network, as the recogniser
+// reports it: its "Model not found" around the Hub's failure.
+class NoNetworkWhisper : public test::FakeWhisper {
+public:
+    void loadModel(const std::string&) override
+    {
+        try {
+            throw platform::HttpError(platform::HttpError::Kind::cannotFindHost, "Could not resolve host: huggingface.co");
+        } catch (...) {
+            std::throw_with_nested(quarlek::WhisperError::modelsUnavailable(
+                "Model not found. Please check the model or repo name and try again."));
+        }
+    }
+};
+
 // The recogniser's own error reaches the user as its text, not as the
 // kind and message a log line shows; the recording says it failed, also
 // after a restart, which does not try again by itself.
 TEST_F(AppStateProcessing, AModelThatCannotBeHadIsToldInWordsAndMarkedOnTheRecording)
 {
     const std::string reason = "Model not found. Place the model files in the models folder.";
-    whisper = std::make_shared<UnfoundModelWhisper>(reason);
-    state = makeState();
-    state->processing().setZerrantDiarizerFailed(true);
-    const auto file = recordingsFolder() / "import.wav";
-    const auto id = recording(2, file);
-    markEntry(id, true, std::nullopt);
-
-    state->processing().processRecording(id, file, RecordingMode::saveRecording);
-    drain();
+    const auto id = importWithout(std::make_shared<UnfoundModelWhisper>(reason));
     EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: " + reason);
     EXPECT_EQ(entry(id).transcriptionFailure, reason);
     EXPECT_EQ(state->processing().transcriptionFailures(),
@@ -59,39 +66,20 @@ TEST_F(AppStateProcessing, AModelThatCannotBeHadIsToldInWordsAndMarkedOnTheRecor
     EXPECT_TRUE(engine->requestsSoFar().empty()) << "a failed recording waits for the user's Regenerate";
 }
 
-// With no transcript of its file, Regenerate transcribes the recording
-// again and then gives it speakers, a title and notes as after a stop; with
-// one, it only makes the notes again.
 // A model that could not be downloaded for want of a network is told as a
 // network failure, not as the recogniser's "Model not found" around it.
 TEST_F(AppStateProcessing, AModelThatNoNetworkBroughtIsToldAsANetworkFailure)
 {
-    struct NoNetworkWhisper : test::FakeWhisper {
-        void loadModel(const std::string&) override
-        {
-            try {
-                throw platform::HttpError(platform::HttpError::Kind::cannotFindHost, "Could not resolve host: huggingface.co");
-            } catch (...) {
-                std::throw_with_nested(quarlek::WhisperError::modelsUnavailable(
-                    "Model not found. Please check the model or repo name and try again."));
-            }
-        }
-    };
-    whisper = std::make_shared<NoNetworkWhisper>();
-    state = makeState();
-    state->processing().setZerrantDiarizerFailed(true);
-    const auto file = recordingsFolder() / "import.wav";
-    const auto id = recording(2, file);
-    markEntry(id, true, std::nullopt);
-
-    state->processing().processRecording(id, file, RecordingMode::saveRecording);
-    drain();
+    const auto id = importWithout(std::make_shared<NoNetworkWhisper>());
     const std::string reason = "The transcription model could not be downloaded because of a network error: Could not "
                                "resolve host: huggingface.co. Check the internet connection, then press Regenerate.";
     EXPECT_EQ(entry(id).transcriptionFailure, reason);
     EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: " + reason);
 }
 
+// With no transcript of its file, Regenerate transcribes the recording
+// again and then gives it speakers, a title and notes as after a stop; with
+// one, it only makes the notes again.
 TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsThere)
 {
     auto scripted = std::make_shared<test::ScriptedServer>();
