@@ -15,13 +15,29 @@ Item {
     required property VondrelTheme theme
 
     readonly property bool isCompact: MainWindowRules.isCompact(width)
-    // The first that holds wins.
-    readonly property string page: AppState.sheets.showModelHub ? "modelHub"
+    // The full-window page asked for last lies over the other; going back
+    // from it reveals the other when that is still asked for.
+    property string topPage: AppState.sheets.showNetworkActivity && !AppState.sheets.showModelHub
+        ? "networkActivity" : "modelHub"
+    readonly property string page: AppState.sheets.showModelHub && AppState.sheets.showNetworkActivity ? topPage
+        : AppState.sheets.showModelHub ? "modelHub"
         : AppState.sheets.showNetworkActivity ? "networkActivity"
         : isCompact ? "compact" : "regular"
     // A full-window page covers the window completely once it has come in.
     readonly property bool pageCovers: (modelHubPage.shown && modelHubPage.opacity === 1)
         || (networkActivityPage.shown && networkActivityPage.opacity === 1)
+
+    Connections {
+        target: AppState.sheets
+        function onShowModelHubChanged() {
+            if (AppState.sheets.showModelHub)
+                layout.topPage = "modelHub"
+        }
+        function onShowNetworkActivityChanged() {
+            if (AppState.sheets.showNetworkActivity)
+                layout.topPage = "networkActivity"
+        }
+    }
 
     Rectangle {
         objectName: "regularLayout"

@@ -211,6 +211,24 @@ TestCase {
         tryCompare(part("regularLayout"), "visible", true, settled)
     }
 
+    // Network Activity asked for from the Model Hub comes over it.
+    function test_networkPageOverHubPageAndBackRevealsTheHub() {
+        const hub = part("modelHubPage")
+        const network = part("networkActivityPage")
+        AppState.sheets.showModelHub = true
+        tryCompare(hub, "opacity", 1, settled)
+        AppState.sheets.showNetworkActivity = true
+        verify(network.shown)
+        verify(!hub.shown)
+        tryCompare(network, "opacity", 1, settled)
+        mouseClick(findChild(network, "pageBackButton"))
+        compare(AppState.sheets.showNetworkActivity, false)
+        verify(hub.shown)
+        tryCompare(hub, "opacity", 1, settled)
+        mouseClick(findChild(hub, "pageBackButton"))
+        tryCompare(part("regularLayout"), "visible", true, settled)
+    }
+
     function test_pagesHeaderRowIsInsetLikeTheWindowHeader() {
         AppState.sheets.showNetworkActivity = true
         const header = findChild(part("networkActivityPage"), "pageHeader")
