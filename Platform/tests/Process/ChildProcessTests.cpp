@@ -1,6 +1,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Process/ChildProcess.h"
 #include "Platform/Process/ProcessError.h"
+#include "Platform/Testing/AdoptingOrphans.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
@@ -11,8 +12,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -149,31 +148,19 @@ TEST_F(ChildProcessTest, AProgramThatCannotStartIsAnErrorWithTheSystemsReason)
 
 namespace {
 
-// This process adopts the children of the processes it ends (instead of the
-// system's first process), so that a test can learn how they ended.
+// This process adopts the children of the processes it ends, so that a test
+// can learn how they ended.
 class AdoptingChildProcessTest : public ChildProcessTest {
 protected:
-    void SetUp() override { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
-    void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    void SetUp() override { ASSERT_TRUE(orphans_.adopting); }
 
-    // How an adopted child ended; none when it still runs after half a minute
-    // (it is then killed).
     static std::optional<ProcessTermination> awaitAdopted(pid_t pid)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        if (WIFSIGNALED(status))
-            return ProcessTermination{Reason::uncaughtSignal, WTERMSIG(status)};
-        return ProcessTermination{Reason::exit, WEXITSTATUS(status)};
+        return testsupport::AdoptingOrphans::awaitAdopted(pid);
     }
+
+private:
+    testsupport::AdoptingOrphans orphans_;
 };
 
 } // namespace

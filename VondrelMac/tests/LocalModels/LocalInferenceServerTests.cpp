@@ -4,6 +4,7 @@
 #include "Platform/Files/Folders.h"
 #include "Platform/Net/RequestHook.h"
 #include "Platform/Process/ChildProcess.h"
+#include "Platform/Testing/AdoptingOrphans.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/ServerError.h"
 
@@ -12,9 +13,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -258,45 +257,11 @@ TEST_F(InferenceServerTest, AServerLeftByARunThatIsGoneIsEndedAtTheNextStart)
     }
 }
 
-namespace {
-
-// While it lives, this process adopts the children of the processes it ends
-// (instead of the system's first process), so that a test can learn how
-// they ended.
-struct AdoptingOrphans {
-    AdoptingOrphans() { adopting = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
-    ~AdoptingOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
-
-    // How an adopted child ended; none when it still runs after half a
-    // minute (it is then killed).
-    static std::optional<platform::ProcessTermination> awaitAdopted(pid_t pid)
-    {
-        using Reason = platform::ProcessTermination::Reason;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        if (WIFSIGNALED(status))
-            return platform::ProcessTermination{Reason::uncaughtSignal, WTERMSIG(status)};
-        return platform::ProcessTermination{Reason::exit, WEXITSTATUS(status)};
-    }
-
-    bool adopting = false;
-};
-
-} // namespace
-
 // Left running, the server of a killed program would hold its model in
 // memory for nobody until the next start found it.
 TEST_F(InferenceServerTest, AServerEndsWhenTheProgramThatStartedItIsKilled)
 {
-    AdoptingOrphans orphans;
+    platform::testsupport::AdoptingOrphans orphans;
     ASSERT_TRUE(orphans.adopting);
     const fs::path portFile = data.folder / "port";
     const auto program = platform::ChildProcess::launch(
@@ -311,7 +276,7 @@ TEST_F(InferenceServerTest, AServerEndsWhenTheProgramThatStartedItIsKilled)
     program->kill();
     using Reason = platform::ProcessTermination::Reason;
     EXPECT_EQ(program->wait(), (platform::ProcessTermination{Reason::uncaughtSignal, SIGKILL}));
-    EXPECT_EQ(AdoptingOrphans::awaitAdopted(server), (platform::ProcessTermination{Reason::uncaughtSignal, SIGKILL}));
+    EXPECT_EQ(orphans.awaitAdopted(server), (platform::ProcessTermination{Reason::uncaughtSignal, SIGKILL}));
 }
 
 TEST_F(InferenceServerTest, ThreadsAreTheProcessorsLessTwoButAtLeastFour)
