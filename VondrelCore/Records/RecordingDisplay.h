@@ -14,6 +14,9 @@ namespace vondrel {
 // One entry of the recordings library. Immutable by convention: a change
 // replaces the entry with a copy that keeps its `id`.
 struct RecordingDisplay {
+    // The duration label of a recording still being made.
+    static constexpr const char* kRecordingDurationLabel = "Recording…";
+
     platform::Uuid id;
     std::string title;
     RecordingSource source;

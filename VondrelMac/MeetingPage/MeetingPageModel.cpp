@@ -12,7 +12,6 @@
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace vondrel {
 
@@ -132,6 +131,10 @@ void MeetingPageModel::connectAreas()
         connections_.push_back(connect(library_, &LibraryArea::allRecordingsChanged, this, &MeetingPageModel::readEntry));
         connections_.push_back(
             connect(library_, &LibraryArea::transcriptByRecordingChanged, this, &MeetingPageModel::readTranscript));
+        // After the entry's and the transcript's own reads.
+        connections_.push_back(connect(library_, &LibraryArea::allRecordingsChanged, this, &MeetingPageModel::readLacksTranscript));
+        connections_.push_back(
+            connect(library_, &LibraryArea::transcriptByRecordingChanged, this, &MeetingPageModel::readLacksTranscript));
         connections_.push_back(
             connect(library_, &LibraryArea::speakerNamesByRecordingChanged, this, &MeetingPageModel::readTranscript));
         connections_.push_back(connect(library_, &LibraryArea::notesByRecordingChanged, this, &MeetingPageModel::readNotes));
@@ -153,6 +156,7 @@ void MeetingPageModel::readAll()
 {
     readEntry();
     readTranscript();
+    readLacksTranscript();
     readNotes();
     readBanner();
     readBadge();
@@ -179,20 +183,12 @@ void MeetingPageModel::readEntry()
         entry && entry->transcriptionFailure ? text(transcriptionFailedText(*entry->transcriptionFailure)) : QString());
     if (changed)
         emit entryChanged();
-    readLacksTranscript(entry);
 }
 
-void MeetingPageModel::readLacksTranscript(const RecordingDisplay* entry)
+void MeetingPageModel::readLacksTranscript()
 {
-    bool lacks = false;
-    if (entry && !entry->awaitsTranscription && !entry->transcriptionFailure && processing_
-        && !processing_->hasUsableTranscript(entry->id)) {
-        const auto& files = library_->recordingURLByDisplay();
-        std::error_code missing;
-        const auto file = files.find(entry->id);
-        lacks = file != files.end() && std::filesystem::exists(file->second, missing);
-    }
-    if (replaced(lacksTranscript_, lacks))
+    const RecordingDisplay* entry = listedEntry();
+    if (replaced(lacksTranscript_, entry && processing_ && processing_->lacksTranscript(*entry)))
         emit lacksTranscriptChanged();
 }
 
@@ -218,7 +214,6 @@ void MeetingPageModel::readTranscript()
     changed |= replaced(hasSpeech_, processing_ && id_ && processing_->hasUsableTranscript(*id_));
     if (changed)
         emit transcriptChanged();
-    readLacksTranscript(listedEntry());
 }
 
 void MeetingPageModel::readNotes()

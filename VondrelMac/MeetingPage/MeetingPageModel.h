@@ -157,7 +157,7 @@ private:
     void readAll();
     const RecordingDisplay* listedEntry() const;
     void readEntry();
-    void readLacksTranscript(const RecordingDisplay* entry);
+    void readLacksTranscript();
     void readTranscript();
     void readNotes();
     void readBanner();

@@ -39,6 +39,7 @@ class DiarizationEngine;
 class TextGenerationProvider;
 class TranscriptionEngine;
 struct BatchItem;
+struct RecordingDisplay;
 struct TranscriptTurn;
 namespace NaiveDiarizer {
 struct TimeRange;
@@ -151,8 +152,10 @@ public:
     // selection, the transcribe-only deletion, a save, then title (when
     // asked for) and notes when the transcript is usable. One job that the
     // recording's deletion cancels: nothing of it is stored or sent after.
+    // With `toldWithoutSpeech`, the notes step's refusal is told when no
+    // usable transcript came.
     void processRecording(const platform::Uuid& id, const std::filesystem::path& file, RecordingMode mode,
-        bool suggestsTitle = true);
+        bool suggestsTitle = true, bool toldWithoutSpeech = false);
     // Processes, one after another in background work and as after a stop
     // (without selecting), every listed recording whose transcription never
     // ended, such as one a quit cut short; one a crash or kill cut short is
@@ -171,6 +174,10 @@ public:
     std::optional<std::string> transcriptionPrompt(const platform::Uuid& recordingID);
     // Some stored turn says something besides "[BLANK_AUDIO]".
     bool hasUsableTranscript(const platform::Uuid& id) const;
+    // The entry's audio is there but gave no usable transcript, and no
+    // transcription is under way or failed: a library written before the
+    // marks, or a transcript stored empty.
+    bool lacksTranscript(const RecordingDisplay& entry) const;
 
     // ---- Speakers, title and notes ------------------------------------------------------
     // One speaker number per (start, end) segment of the file's transcript.

@@ -29,8 +29,6 @@ using platform::Uuid;
 namespace {
 
 constexpr int kGlossaryBudget = 224;
-// What the entry of a recording being made shows as its length.
-constexpr const char* kRecordingDuration = "Recording…";
 constexpr const char* kKeptLiveTranscript
     = "The final transcription heard no words, so the live transcript was kept.";
 
@@ -69,10 +67,11 @@ struct ProcessingArea::Job {
     platform::CancellationToken token;
 };
 
-void ProcessingArea::processRecording(const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle)
+void ProcessingArea::processRecording(
+    const Uuid& id, const fs::path& file, RecordingMode mode, bool suggestsTitle, bool toldWithoutSpeech)
 {
-    services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle] {
-        processAsJob(id, file, mode, suggestsTitle ? FollowUp::titleAndNotes : FollowUp::notes);
+    services_.background.start("Processing " + id.toString(), [this, id, file, mode, suggestsTitle, toldWithoutSpeech] {
+        processAsJob(id, file, mode, suggestsTitle ? FollowUp::titleAndNotes : FollowUp::notes, true, toldWithoutSpeech);
     });
 }
 
@@ -94,7 +93,7 @@ void ProcessingArea::processUntranscribed()
             continue;
         // Still "recording" but not being recorded: a crash or a kill ended
         // it before its stop, whose finalisation is made good here.
-        if (entry.durationLabel == kRecordingDuration)
+        if (entry.durationLabel == RecordingDisplay::kRecordingDurationLabel)
             cutOff.emplace_back(entry.id, file->second);
         pending.push_back({entry.id, file->second,
             entry.source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes});
@@ -119,20 +118,23 @@ bool ProcessingArea::transcribeAgain(const Uuid& id)
     const auto file = library_.recordingURLByDisplay().find(id);
     if (file == library_.recordingURLByDisplay().end())
         return false;
-    // Unmarked but with audio and nothing usable from it: a library written
-    // before the marks, or a transcript stored empty.
-    std::error_code missing;
-    if (!(entry->awaitsTranscription || entry->transcriptionFailure)
-        && (hasUsableTranscript(id) || !fs::exists(file->second, missing)))
+    if (!(entry->awaitsTranscription || entry->transcriptionFailure) && !lacksTranscript(*entry))
         return false;
     // Under way already: this request is dropped.
     if (transcribingRecordingID_ == id || jobs_.hasJob(id))
         return true;
-    const FollowUp followUp = entry->source != RecordingSource::upload ? FollowUp::titleAndNotes : FollowUp::notes;
-    services_.background.start("Processing " + id.toString(), [this, id, file = file->second, mode = settings_.recordingMode(), followUp] {
-        processAsJob(id, file, mode, followUp, true, true);
-    });
+    processRecording(id, file->second, settings_.recordingMode(), entry->source != RecordingSource::upload, true);
     return true;
+}
+
+bool ProcessingArea::lacksTranscript(const RecordingDisplay& entry) const
+{
+    if (entry.awaitsTranscription || entry.transcriptionFailure || hasUsableTranscript(entry.id))
+        return false;
+    const auto& files = library_.recordingURLByDisplay();
+    const auto file = files.find(entry.id);
+    std::error_code missing;
+    return file != files.end() && fs::exists(file->second, missing);
 }
 
 bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)

@@ -120,7 +120,7 @@ void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
     auto recordings = library_.allRecordings();
     recordings.insert(recordings.begin(),
         RecordingDisplay{id, title, session_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
-            clockTime, "Recording…", previewFor(event), {"M"}, startedAt});
+            clockTime, RecordingDisplay::kRecordingDurationLabel, previewFor(event), {"M"}, startedAt});
     recordings.front().awaitsTranscription = true;
     library_.setAllRecordings(std::move(recordings));
     library_.setActiveRecordingID(id);

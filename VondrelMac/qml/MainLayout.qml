@@ -17,8 +17,7 @@ Item {
     readonly property bool isCompact: MainWindowRules.isCompact(width)
     // The full-window page asked for last lies over the other; going back
     // from it reveals the other when that is still asked for.
-    property string topPage: AppState.sheets.showNetworkActivity && !AppState.sheets.showModelHub
-        ? "networkActivity" : "modelHub"
+    property string topPage: "modelHub"
     readonly property string page: AppState.sheets.showModelHub && AppState.sheets.showNetworkActivity ? topPage
         : AppState.sheets.showModelHub ? "modelHub"
         : AppState.sheets.showNetworkActivity ? "networkActivity"

@@ -42,6 +42,14 @@ struct Linear {
 
 struct Attention {
     Linear query, key, value, out;
+
+    // Queries, keys and values from one product, side by side; the keys
+    // have no bias of their own.
+    Linear queryKeyValue() const
+    {
+        return {torch::cat({query.weight, key.weight, value.weight}),
+            torch::cat({query.bias, torch::zeros_like(query.bias), value.bias})};
+    }
 };
 
 // A float32 tensor as a decoder step's matrix.
@@ -127,8 +135,7 @@ public:
         crossValue = cross.value;
         return {stepNorm(norm(prefix + "self_attn_layer_norm", d)), stepNorm(norm(prefix + "encoder_attn_layer_norm", d)),
             stepNorm(norm(prefix + "final_layer_norm", d)),
-            stepMatrix(torch::cat({self.query.weight, self.key.weight, self.value.weight}),
-                torch::cat({self.query.bias, torch::zeros_like(self.query.bias), self.value.bias}), half),
+            stepMatrix(self.queryKeyValue(), half),
             stepMatrix(self.out, half), stepMatrix(cross.query, half), stepMatrix(cross.out, half),
             stepMatrix(linear(prefix + "fc1", config.decoderFfn, d), half),
             stepMatrix(linear(prefix + "fc2", d, config.decoderFfn), half)};
@@ -226,8 +233,7 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
             const auto attention = read.attention(prefix + "self_attn", d);
             weights->encoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
                 read.norm(prefix + "final_layer_norm", d),
-                {torch::cat({attention.query.weight, attention.key.weight, attention.value.weight}),
-                    torch::cat({attention.query.bias, torch::zeros_like(attention.query.bias), attention.value.bias})},
+                attention.queryKeyValue(),
                 attention.out, read.linear(prefix + "fc1", config.encoderFfn, d),
                 read.linear(prefix + "fc2", d, config.encoderFfn)});
         }

@@ -50,7 +50,6 @@ void StreamingAudioInbox::endSignal()
 
 std::vector<float> StreamingAudioInbox::takeAll()
 {
-    endSignal();
     std::lock_guard lock(mutex_);
     return std::exchange(samples_, {});
 }

@@ -34,7 +34,8 @@ public:
     // Appends the converter's held-back tail: the signal has ended. It can
     // complete more windows, so it comes before the last whole ones are taken.
     void endSignal();
-    // Everything pending, with the converter's held-back tail; leaves it empty.
+    // Everything pending (after endSignal(), the converter's held-back tail
+    // too); leaves it empty.
     std::vector<float> takeAll();
     // Puts samples taken with takeAll() back in front of what came since.
     void prepend(std::span<const float> samples);
