@@ -38,8 +38,10 @@ Item {
         interval: 100
         onTriggered: {
             paletteView.windowState.commandPaletteFocused = true
-            if (paletteView.windowState.showCommandPalette)
+            if (paletteView.windowState.showCommandPalette) {
                 field.forceActiveFocus()
+                field.selectAll() // a kept query gives way to what is typed
+            }
         }
     }
     Connections {

@@ -23,8 +23,11 @@ Item {
         overlay.windowState.showSearch = false
     }
 
+    // The kept text is selected, so typing starts a new query and an
+    // arrow key refines the old one.
     function focusField() {
         field.forceActiveFocus()
+        field.selectAll()
     }
     Component.onCompleted: focusField()
     // Opened again while it still fades out, it is the same overlay.

@@ -100,6 +100,28 @@ TestCase {
         verify(findChild(palette, "paletteNoResults").visible)
     }
 
+    // A query kept from the last opening is selected: what is typed replaces it.
+    function test_typingReplacesAQueryKeptFromTheLastOpening_data() {
+        return [
+            { tag: "search", overlay: "searchOverlay", field: "searchField", flag: "showSearch", text: "searchText" },
+            { tag: "palette", overlay: "commandPalette", field: "paletteField", flag: "showCommandPalette",
+              text: "commandPaletteQuery" },
+        ]
+    }
+    function test_typingReplacesAQueryKeptFromTheLastOpening(data) {
+        windowState[data.text] = "engineers"
+        windowState[data.flag] = true
+        const field = findChild(shownOverlay(data.overlay), data.field)
+        tryVerify(() => field.activeFocus)
+        compare(field.selectedText, "engineers")
+        keyClick(Qt.Key_Z)
+        keyClick(Qt.Key_Q)
+        compare(windowState[data.text], "zq")
+        keyClick(Qt.Key_Escape)
+        gone(data.overlay)
+        compare(windowState[data.text], "zq", "Escape keeps what was typed")
+    }
+
     function test_escapeClosesOnlyTheTopmostOverlay() {
         windowState.searchText = "budget"
         windowState.showSearch = true
