@@ -174,6 +174,7 @@ BriefCardFrame {
                         color: VondrelColors.lightAccent
                     }
                     Column {
+                        id: sectionItems
                         width: parent.width
                         spacing: 4
                         Repeater {
@@ -182,7 +183,8 @@ BriefCardFrame {
                                 id: item
                                 required property string modelData
                                 readonly property bool isTalkingPoint: section.modelData.type === "talkingPoints"
-                                width: parent.width
+                                // Made before the Column takes it, so not by its parent.
+                                width: sectionItems.width
                                 height: itemText.implicitHeight + (isTalkingPoint ? 8 : 0)
                                 radius: 6
                                 color: isTalkingPoint ? VondrelColors.withOpacity(VondrelColors.lightAccent, 0.04) : "transparent"

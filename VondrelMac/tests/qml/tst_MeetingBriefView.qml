@@ -11,6 +11,11 @@ TestCase {
     width: 600
     height: 700
 
+    // A script error while a card is built shows only as a warning.
+    function init() {
+        failOnWarning(/^(?!This plugin does not support propagateSizeHints)/)
+    }
+
     Component {
         id: cardComponent
         MeetingBriefView { width: 560 }
@@ -90,6 +95,26 @@ TestCase {
         const card = makeCard({ content: data.content }, data.generating)
         compare(findChild(card, "loadingRow").visible, data.loading)
         compare(visibleChildren(card, "briefSection").length, data.sections)
+    }
+
+    // The text usually comes after the card, and another brief may replace it: the
+    // sections are made and unmade then, each row as wide as the card's column.
+    function test_textThatComesLaterIsCutIntoSections() {
+        const card = makeCard({}, true)
+        card.brief = Object.assign({}, card.brief, { content: "LAST TIME:\n- a\nSUGGESTED TALKING POINTS:\n- b\n- c" })
+        card.isGenerating = false
+        const sections = visibleChildren(card, "briefSection")
+        compare(sections.length, 2)
+        const items = visibleChildren(card, "briefItem")
+        compare(items.length, 3)
+        for (const item of items)
+            compare(item.parent.width, item.parent.parent.width) // the row, against its column
+        // A brief replaced by another takes its rows away cleanly.
+        card.brief = Object.assign({}, card.brief, { content: "OPEN THREADS:\n- d" })
+        compare(visibleChildren(card, "briefItem").length, 1)
+        // Dismissed, the card goes with its rows.
+        card.destroy()
+        wait(0)
     }
 
     function test_eachDismissControlCallsOnce_data() {
