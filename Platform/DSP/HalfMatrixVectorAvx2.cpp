@@ -51,30 +51,34 @@ struct FloatRows {
     VONDREL_AVX2 __m256 tail(int64_t i, int64_t count) const { return tailFloats(a + i, count); }
 };
 
-// One row at a time, two sums of eight lanes: one stream through memory a
-// row keeps the prefetchers ahead (measured: more than twice the rate of
-// four interleaved rows on large matrices, at one thread and at eight).
+// One row at a time: one stream through memory a row keeps the prefetchers
+// ahead (measured: more than twice the rate of four interleaved rows on
+// large matrices, at one thread and at eight). Four sums of eight lanes, so
+// the additions' latency does not hold the row back.
 template <typename Rows>
 VONDREL_AVX2 inline void rowsTimesVector(int64_t rows, int64_t columns, Rows matrix, int64_t lda, const float* x,
     const float* bias, float* y)
 {
-    const int64_t pairs = columns - columns % 16;
+    const int64_t quads = columns - columns % 32;
     const int64_t body = columns - columns % 8;
     const int64_t tail = columns - body;
     const __m256 xTail = tail ? tailFloats(x + body, tail) : _mm256_setzero_ps();
     for (int64_t r = 0; r < rows; ++r) {
         const int64_t row = r * lda;
-        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(),
+               s3 = _mm256_setzero_ps();
         int64_t c = 0;
-        for (; c < pairs; c += 16) {
+        for (; c < quads; c += 32) {
             s0 = _mm256_fmadd_ps(matrix.load(row + c), _mm256_loadu_ps(x + c), s0);
             s1 = _mm256_fmadd_ps(matrix.load(row + c + 8), _mm256_loadu_ps(x + c + 8), s1);
+            s2 = _mm256_fmadd_ps(matrix.load(row + c + 16), _mm256_loadu_ps(x + c + 16), s2);
+            s3 = _mm256_fmadd_ps(matrix.load(row + c + 24), _mm256_loadu_ps(x + c + 24), s3);
         }
-        if (c < body)
+        for (; c < body; c += 8)
             s0 = _mm256_fmadd_ps(matrix.load(row + c), _mm256_loadu_ps(x + c), s0);
         if (tail)
             s1 = _mm256_fmadd_ps(matrix.tail(row + body, tail), xTail, s1);
-        y[r] = sumLanes(_mm256_add_ps(s0, s1)) + (bias ? bias[r] : 0.0f);
+        y[r] = sumLanes(_mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3))) + (bias ? bias[r] : 0.0f);
     }
 }
 
