@@ -131,10 +131,6 @@ void MeetingPageModel::connectAreas()
         connections_.push_back(connect(library_, &LibraryArea::allRecordingsChanged, this, &MeetingPageModel::readEntry));
         connections_.push_back(
             connect(library_, &LibraryArea::transcriptByRecordingChanged, this, &MeetingPageModel::readTranscript));
-        // After the entry's and the transcript's own reads.
-        connections_.push_back(connect(library_, &LibraryArea::allRecordingsChanged, this, &MeetingPageModel::readLacksTranscript));
-        connections_.push_back(
-            connect(library_, &LibraryArea::transcriptByRecordingChanged, this, &MeetingPageModel::readLacksTranscript));
         connections_.push_back(
             connect(library_, &LibraryArea::speakerNamesByRecordingChanged, this, &MeetingPageModel::readTranscript));
         connections_.push_back(connect(library_, &LibraryArea::notesByRecordingChanged, this, &MeetingPageModel::readNotes));
@@ -156,7 +152,6 @@ void MeetingPageModel::readAll()
 {
     readEntry();
     readTranscript();
-    readLacksTranscript();
     readNotes();
     readBanner();
     readBadge();
@@ -183,6 +178,7 @@ void MeetingPageModel::readEntry()
         entry && entry->transcriptionFailure ? text(transcriptionFailedText(*entry->transcriptionFailure)) : QString());
     if (changed)
         emit entryChanged();
+    readLacksTranscript();
 }
 
 void MeetingPageModel::readLacksTranscript()
@@ -214,6 +210,7 @@ void MeetingPageModel::readTranscript()
     changed |= replaced(hasSpeech_, processing_ && id_ && processing_->hasUsableTranscript(*id_));
     if (changed)
         emit transcriptChanged();
+    readLacksTranscript();
 }
 
 void MeetingPageModel::readNotes()

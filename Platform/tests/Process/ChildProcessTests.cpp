@@ -154,11 +154,6 @@ class AdoptingChildProcessTest : public ChildProcessTest {
 protected:
     void SetUp() override { ASSERT_TRUE(orphans_.adopting); }
 
-    static std::optional<ProcessTermination> awaitAdopted(pid_t pid)
-    {
-        return testsupport::AdoptingOrphans::awaitAdopted(pid);
-    }
-
 private:
     testsupport::AdoptingOrphans orphans_;
 };
@@ -180,7 +175,8 @@ TEST_F(AdoptingChildProcessTest, AParentDeathSignalEndsTheChildWhenItsParentIsKi
         // Any signal for the child was sent as its parent ended.
         if (signal == 0)
             ::kill(child, SIGUSR1);
-        EXPECT_EQ(awaitAdopted(child), (ProcessTermination{Reason::uncaughtSignal, signal == 0 ? SIGUSR1 : signal}));
+        EXPECT_EQ(testsupport::AdoptingOrphans::awaitAdopted(child),
+            (ProcessTermination{Reason::uncaughtSignal, signal == 0 ? SIGUSR1 : signal}));
     }
 }
 

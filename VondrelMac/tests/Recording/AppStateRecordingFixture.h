@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <thread>
 
 namespace vondrel::test {
 
@@ -119,17 +118,13 @@ protected:
     bool followTheRealClock(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
         using RealClock = std::chrono::steady_clock;
-        const auto end = RealClock::now() + limit * platform::testsupport::sanitizerSlowdown;
-        for (auto last = RealClock::now(); !done();) {
-            if (RealClock::now() >= end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto last = RealClock::now();
+        return vondrel::testsupport::turnEventLoopUntil([&] {
             const auto now = RealClock::now();
             clock->advance(now - last);
             last = now;
-        }
-        return true;
+            return done();
+        }, limit * platform::testsupport::sanitizerSlowdown);
     }
 
     SoundServerLock lock;

@@ -2,11 +2,10 @@
 // through ChildProcess, writes the child's pid to a file and waits to be
 // ended. Arguments: the pid file, the parent-death signal (0: none), then
 // the program and its arguments.
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Process/ChildProcess.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,9 +22,7 @@ int main(int argc, char** argv)
     const auto child = platform::ChildProcess::launch(options);
 
     // Whole or not at all for the reader.
-    const std::string temporary = pidFile + ".tmp";
-    std::ofstream(temporary) << child->pid() << "\n";
-    std::rename(temporary.c_str(), pidFile.c_str());
+    platform::writeFileAtomically(pidFile, std::to_string(child->pid()) + "\n");
     for (;;)
         ::pause();
 }

@@ -2,10 +2,9 @@
 // through LocalInferenceServer, writes the server's port to a file once the
 // server is ready and waits to be ended. Arguments: the port file, the
 // server executable, the model file.
+#include "Platform/Files/AtomicFile.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -20,9 +19,7 @@ int main(int argc, char** argv)
     server.start("phi-4-mini-q4", argv[3], 8192, -1);
 
     // Whole or not at all for the reader.
-    const std::string temporary = portFile + ".tmp";
-    std::ofstream(temporary) << server.port() << "\n";
-    std::rename(temporary.c_str(), portFile.c_str());
+    platform::writeFileAtomically(portFile, std::to_string(server.port()) + "\n");
     for (;;)
         ::pause();
 }
