@@ -1,6 +1,6 @@
 #include "Platform/DSP/HeadAttention.h"
 
-#include "Platform/DSP/HeadAttentionKernels.h"
+#include "Platform/DSP/PanelTileKernels.h"
 #include "Platform/DSP/Softmax.h"
 
 #include <algorithm>
@@ -9,25 +9,7 @@
 
 namespace platform {
 
-namespace attention_kernels {
-
-void portable(int rows, int columns, int64_t depth, const float* a, int64_t lda, const float* b, float* c,
-    int64_t ldc)
-{
-    for (int r = 0; r < rows; ++r) {
-        float sums[kPanel] = {};
-        for (int64_t d = 0; d < depth; ++d) {
-            const float x = a[r * lda + d];
-            for (int n = 0; n < kPanel; ++n)
-                sums[n] += x * b[d * kPanel + n];
-        }
-        std::copy(sums, sums + columns, c + r * ldc);
-    }
-}
-
-} // namespace attention_kernels
-
-namespace ak = attention_kernels;
+namespace ak = panel_tiles;
 
 namespace {
 
@@ -89,7 +71,7 @@ void HeadAttention::attend(HalfKernel kernel, const float* queries, int64_t rows
             for (int64_t t = 0; t < block; t += ak::kTileRows)
                 tile(static_cast<int>(std::min<int64_t>(ak::kTileRows, block - t)), ak::kPanel, size_,
                     q + t * queryStride, queryStride, packed + p * size_ * ak::kPanel,
-                    scratch + t * scoreStride + p * ak::kPanel, scoreStride);
+                    scratch + t * scoreStride + p * ak::kPanel, scoreStride, nullptr, false);
         for (int64_t r = 0; r < block; ++r)
             softmaxInPlace(kernel, scratch + r * scoreStride, count_, scale);
         float* o = output + first * outputStride;
@@ -98,7 +80,7 @@ void HeadAttention::attend(HalfKernel kernel, const float* queries, int64_t rows
                 tile(static_cast<int>(std::min<int64_t>(ak::kTileRows, block - t)),
                     static_cast<int>(std::min<int64_t>(ak::kPanel, size_ - p * ak::kPanel)), count_,
                     scratch + t * scoreStride, scoreStride, valuePanels + p * count_ * ak::kPanel,
-                    o + t * outputStride + p * ak::kPanel, outputStride);
+                    o + t * outputStride + p * ak::kPanel, outputStride, nullptr, false);
     }
 }
 

@@ -1,14 +1,14 @@
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
-#include "Platform/DSP/HeadAttention.h"
 #include "Platform/ML/EmbeddingModelError.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
 #include "Platform/ML/Whisper/WhisperDecoderStep.h"
+#include "Platform/ML/Whisper/RowBlocks.h"
+#include "Platform/ML/Whisper/WhisperEncoder.h"
 
-#include <ATen/Parallel.h>
 #include <torch/torch.h>
 
 #include <algorithm>
@@ -21,23 +21,13 @@ namespace platform {
 // Named, not anonymous: the unity build puts this beside the BERT model's helpers.
 namespace whisper_checkpoint {
 
-constexpr double kEpsilon = 1e-5;
-
 struct Norm {
     torch::Tensor weight, bias;
-    torch::Tensor operator()(const torch::Tensor& x) const
-    {
-        return torch::layer_norm(x, {weight.size(0)}, weight, bias, kEpsilon);
-    }
 };
 
 struct Linear {
     torch::Tensor weight; // out × in, as stored
     torch::Tensor bias;   // undefined for the key projections
-    torch::Tensor operator()(const torch::Tensor& x) const
-    {
-        return bias.defined() ? torch::addmm(bias, x, weight.t()) : torch::mm(x, weight.t());
-    }
 };
 
 struct Attention {
@@ -69,31 +59,31 @@ StepNorm stepNorm(const Norm& norm)
 // One window's cross-attention keys and values of every layer, head by head:
 // `projected` is frames × (layers · 2 · width), each layer's keys then its
 // values. The heads are converted on libtorch's threads.
-std::vector<CrossHeads> crossHeads(const torch::Tensor& projected, int64_t layers, int64_t heads, bool half)
+std::vector<CrossHeads> crossHeads(const std::vector<float>& projected, int64_t frames, int64_t layers, int64_t heads,
+    bool half)
 {
-    const int64_t width = projected.size(1) / (2 * layers), size = width / heads;
+    const int64_t columns = static_cast<int64_t>(projected.size()) / frames, width = columns / (2 * layers);
+    const int64_t size = width / heads;
     std::vector<CrossHeads> cross(static_cast<size_t>(layers));
     for (auto& layer : cross) {
         layer.keys.resize(static_cast<size_t>(heads));
         layer.values.resize(static_cast<size_t>(heads));
     }
-    at::parallel_for(0, layers * heads, 1, [&](int64_t first, int64_t last) {
-        for (int64_t item = first; item < last; ++item) {
-            const int64_t n = item / heads, h = item % heads;
-            const auto keys = projected.narrow(1, 2 * n * width + h * size, size);
-            const auto values = projected.narrow(1, (2 * n + 1) * width + h * size, size);
-            cross[n].keys[h] = stepMatrix(keys, torch::Tensor(), half);
-            cross[n].values[h] = stepMatrix(values.t(), torch::Tensor(), half);
-        }
+    forEveryRowBlock(layers * heads, 1, [&](int64_t item, int64_t, int) {
+        std::vector<float> keys(static_cast<size_t>(frames * size)), values(keys.size());
+        const int64_t n = item / heads, h = item % heads;
+        const float* keyColumns = projected.data() + 2 * n * width + h * size;
+        const float* valueColumns = keyColumns + width;
+        for (int64_t f = 0; f < frames; ++f)
+            for (int64_t c = 0; c < size; ++c) {
+                keys[static_cast<size_t>(f * size + c)] = keyColumns[f * columns + c];
+                values[static_cast<size_t>(c * frames + f)] = valueColumns[f * columns + c];
+            }
+        cross[n].keys[h] = StepMatrix::of(keys.data(), frames, size, nullptr, half);
+        cross[n].values[h] = StepMatrix::of(values.data(), size, frames, nullptr, half);
     });
     return cross;
 }
-
-struct EncoderLayer {
-    Norm attentionNorm, mlpNorm;
-    Linear queryKeyValue; // the three projections as one product, the keys' bias zero
-    Linear out, fc1, fc2;
-};
 
 class WeightReader {
 public:
@@ -110,6 +100,12 @@ public:
             values->data(), shape, [owned = values.get()](void*) { delete owned; }, torch::kFloat32);
         values.release();
         return tensor;
+    }
+    PackedMatrix packed(const Linear& linear) const
+    {
+        const auto weight = linear.weight.contiguous();
+        return {weight.data_ptr<float>(), weight.size(0), weight.size(1),
+            linear.bias.defined() ? linear.bias.contiguous().data_ptr<float>() : nullptr};
     }
     Linear linear(const std::string& prefix, int64_t out, int64_t in, bool bias = true) const
     {
@@ -145,53 +141,16 @@ private:
     const SafetensorsFile& file_;
 };
 
-torch::Tensor exactGelu(const torch::Tensor& x) { return torch::gelu(x); } // the erf form
-
-// Every row of a window attends to every other, head by head, from the rows
-// of one product holding queries, keys and values side by side. Each thread
-// takes whole heads' row blocks through HeadAttention, so no product waits on
-// another thread, as the BLAS's threaded products of a head's narrow
-// matrices did past four threads. Gives rows × width.
-torch::Tensor attend(const torch::Tensor& queryKeyValue, int64_t heads)
-{
-    const int64_t rows = queryKeyValue.size(0), width = queryKeyValue.size(1) / 3, size = width / heads;
-    const auto input = queryKeyValue.contiguous();
-    const float* in = input.data_ptr<float>();
-    const HeadAttention head(rows, size);
-    const int64_t packedSize = head.packedSize();
-    std::vector<float> packed(static_cast<size_t>(heads * packedSize));
-    at::parallel_for(0, heads, 1, [&](int64_t begin, int64_t end) {
-        for (int64_t h = begin; h < end; ++h)
-            head.pack(in + width + h * size, in + 2 * width + h * size, 3 * width, packed.data() + h * packedSize);
-    });
-    auto output = torch::empty({rows, width}, queryKeyValue.options());
-    float* out = output.data_ptr<float>();
-    constexpr int64_t kBlockRows = HeadAttention::kBlockRows;
-    const int64_t blocks = (rows + kBlockRows - 1) / kBlockRows;
-    const float scale = 1.0f / std::sqrt(static_cast<float>(size));
-    at::parallel_for(0, heads * blocks, 1, [&](int64_t begin, int64_t end) {
-        std::vector<float> scratch(static_cast<size_t>(head.scratchSize()));
-        for (int64_t task = begin; task < end; ++task) {
-            const int64_t h = task / blocks, first = task % blocks * kBlockRows;
-            head.attend(in + first * 3 * width + h * size, std::min(kBlockRows, rows - first), 3 * width,
-                packed.data() + h * packedSize, scale, out + first * width + h * size, width, scratch.data());
-        }
-    });
-    return output;
-}
-
 } // namespace whisper_checkpoint
 
 namespace wc = whisper_checkpoint;
 
 struct WhisperCheckpoint::Weights {
-    torch::Tensor conv1Weight, conv1Bias, conv2Weight, conv2Bias, encoderPositions;
-    std::vector<wc::EncoderLayer> encoderLayers;
-    wc::Norm encoderNorm;
+    wc::WhisperEncoder encoder;
     wc::DecoderStepWeights decoder;
     // Every decoder layer's cross-attention key and value projections
     // stacked, so a window's are one product.
-    wc::Linear crossProjections;
+    PackedMatrix crossProjections;
     bool halfDecoder = false;
 };
 
@@ -223,26 +182,31 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
         const auto file = SafetensorsFile::open(folder / "model.safetensors");
         const wc::WeightReader read(file);
         const int64_t d = config.width;
-        weights->conv1Weight = read("model.encoder.conv1.weight", {d, config.melBins, 3});
-        weights->conv1Bias = read("model.encoder.conv1.bias", {d});
-        weights->conv2Weight = read("model.encoder.conv2.weight", {d, d, 3});
-        weights->conv2Bias = read("model.encoder.conv2.bias", {d});
-        weights->encoderPositions = read("model.encoder.embed_positions.weight", {config.sourcePositions, d});
+        const auto conv1 = read("model.encoder.conv1.weight", {d, config.melBins, 3});
+        const auto conv1Bias = read("model.encoder.conv1.bias", {d});
+        const auto conv2 = read("model.encoder.conv2.weight", {d, d, 3});
+        const auto conv2Bias = read("model.encoder.conv2.bias", {d});
+        const auto positions = read("model.encoder.embed_positions.weight", {config.sourcePositions, d});
+        std::vector<wc::WhisperEncoder::Layer> encoderLayers;
         for (int64_t n = 0; n < config.encoderLayers; ++n) {
             const auto prefix = "model.encoder.layers." + std::to_string(n) + ".";
             const auto attention = read.attention(prefix + "self_attn", d);
-            weights->encoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
-                read.norm(prefix + "final_layer_norm", d),
-                attention.queryKeyValue(),
-                attention.out, read.linear(prefix + "fc1", config.encoderFfn, d),
-                read.linear(prefix + "fc2", d, config.encoderFfn)});
+            encoderLayers.push_back({wc::stepNorm(read.norm(prefix + "self_attn_layer_norm", d)),
+                wc::stepNorm(read.norm(prefix + "final_layer_norm", d)), read.packed(attention.queryKeyValue()),
+                read.packed(attention.out), read.packed(read.linear(prefix + "fc1", config.encoderFfn, d)),
+                read.packed(read.linear(prefix + "fc2", d, config.encoderFfn))});
         }
-        weights->encoderNorm = read.norm("model.encoder.layer_norm", d);
+        weights->encoder = wc::WhisperEncoder(
+            wc::WhisperEncoder::convolution(conv1.data_ptr<float>(), conv1Bias.data_ptr<float>(), d, config.melBins),
+            wc::WhisperEncoder::convolution(conv2.data_ptr<float>(), conv2Bias.data_ptr<float>(), d, d),
+            {positions.data_ptr<float>(), positions.data_ptr<float>() + positions.numel()}, std::move(encoderLayers),
+            wc::stepNorm(read.norm("model.encoder.layer_norm", d)), config.encoderHeads);
         auto& decoder = weights->decoder;
         decoder.tokenEmbedding = wc::stepMatrix(read("model.decoder.embed_tokens.weight", {config.vocabularySize, d}),
             torch::Tensor(), half);
-        const auto positions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
-        decoder.positions.assign(positions.data_ptr<float>(), positions.data_ptr<float>() + positions.numel());
+        const auto targetPositions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
+        decoder.positions.assign(targetPositions.data_ptr<float>(),
+            targetPositions.data_ptr<float>() + targetPositions.numel());
         std::vector<torch::Tensor> crossWeights, crossBiases;
         for (int64_t n = 0; n < config.decoderLayers; ++n) {
             const auto prefix = "model.decoder.layers." + std::to_string(n) + ".";
@@ -251,7 +215,7 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
             crossWeights.insert(crossWeights.end(), {key.weight, value.weight});
             crossBiases.insert(crossBiases.end(), {torch::zeros({d}), value.bias});
         }
-        weights->crossProjections = {torch::cat(crossWeights), torch::cat(crossBiases)};
+        weights->crossProjections = read.packed({torch::cat(crossWeights), torch::cat(crossBiases)});
         decoder.finalNorm = wc::stepNorm(read.norm("model.decoder.layer_norm", d));
         // The output projection is the token embedding; a file that stores it
         // must store the same shape.
@@ -272,18 +236,7 @@ std::vector<float> WhisperCheckpoint::encode(std::span<const float> mel) const
             + std::to_string(frames) + " features, not " + std::to_string(mel.size()));
     const ObservedPrediction observed;
     torch::InferenceMode inference;
-    const Weights& w = *weights_;
-    auto input = torch::from_blob(const_cast<float*>(mel.data()), {1, config_.melBins, frames}, torch::kFloat32);
-    auto x = wc::exactGelu(torch::conv1d(input, w.conv1Weight, w.conv1Bias, 1, 1));
-    x = wc::exactGelu(torch::conv1d(x, w.conv2Weight, w.conv2Bias, 2, 1));
-    x = x[0].t() + w.encoderPositions; // positions × width
-    for (const auto& layer : w.encoderLayers) {
-        const auto y = layer.attentionNorm(x);
-        x = x + layer.out(wc::attend(layer.queryKeyValue(y), config_.encoderHeads));
-        x = x + layer.fc2(wc::exactGelu(layer.fc1(layer.mlpNorm(x))));
-    }
-    x = w.encoderNorm(x).t().contiguous();
-    return {x.data_ptr<float>(), x.data_ptr<float>() + x.numel()};
+    return weights_->encoder.run(mel);
 }
 
 std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::span<const float> encoderOutput) const
@@ -296,9 +249,22 @@ std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::s
     auto state = std::make_unique<Window::State>();
     state->config = config_;
     state->weights = weights_;
-    const auto audio = torch::from_blob(const_cast<float*>(encoderOutput.data()), {config_.width, config_.sourcePositions},
-        torch::kFloat32).t();
-    state->cross = wc::crossHeads(weights_->crossProjections(audio), config_.decoderLayers, config_.decoderHeads,
+    const int64_t frames = config_.sourcePositions, width = config_.width;
+    const auto& projections = weights_->crossProjections;
+    std::vector<float> projected(static_cast<size_t>(frames * projections.out()));
+    const int threads = modelThreadCount();
+    const int64_t blockSize = wc::rowBlockSize(frames, threads);
+    std::vector<std::vector<float>> audio(static_cast<size_t>(threads),
+        std::vector<float>(static_cast<size_t>(blockSize * width)));
+    wc::forEveryRowBlock(frames, blockSize, [&](int64_t first, int64_t count, int member) {
+        // The block's frames as rows.
+        float* rows = audio[static_cast<size_t>(member)].data();
+        for (int64_t c = 0; c < width; ++c)
+            for (int64_t r = 0; r < count; ++r)
+                rows[r * width + c] = encoderOutput[static_cast<size_t>(c * frames + first + r)];
+        projections.multiply(rows, count, width, projected.data() + first * projections.out(), projections.out());
+    });
+    state->cross = wc::crossHeads(projected, frames, config_.decoderLayers, config_.decoderHeads,
         weights_->halfDecoder);
     return std::unique_ptr<Window>(new Window(std::move(state)));
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quarlek;
@@ -365,6 +366,36 @@ TEST(WhisperCheckpoint, StepsOverAFloat16CacheAsOverItsFloat32Values)
     }
     const std::vector<uint16_t> short_(keyBits.size() - 1);
     EXPECT_THROW(window->step(1, 0, short_, short_, kPositions), std::invalid_argument);
+}
+
+// The encoder and a window's start share rows among libtorch's threads;
+// each row is still one thread's sums, so any count gives the same bits as
+// one thread, and so do two encodings at once.
+TEST(WhisperCheckpoint, EncodesAndStartsWindowsWithTheSameBitsOnAnyNumberOfThreads)
+{
+    platform::TemporaryFolder folder;
+    const auto model = WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
+    const auto mel = melOf("noise");
+    const int before = platform::modelThreadCount();
+    std::vector<std::vector<float>> encoded, logits;
+    for (const int threads : {1, 3, 8, 40}) {
+        platform::setModelThreadCount(threads);
+        encoded.push_back(model->encode(mel));
+        Cache cache;
+        logits.push_back(model->startWindow(encoded.back())->step(50258, 0, cache.keys, cache.values, kPositions).logits);
+    }
+    std::vector<float> first, second;
+    std::thread other([&] { first = model->encode(mel); });
+    second = model->encode(mel);
+    other.join();
+    platform::setModelThreadCount(before);
+    for (size_t run = 1; run < encoded.size(); ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(encoded[run], encoded[0]);
+        EXPECT_EQ(logits[run], logits[0]);
+    }
+    EXPECT_EQ(first, encoded[0]);
+    EXPECT_EQ(second, encoded[0]);
 }
 
 // The decoder's products and heads are shared among the worker team's

@@ -1,4 +1,4 @@
-#include "Platform/DSP/HeadAttentionKernels.h"
+#include "Platform/DSP/PanelTileKernels.h"
 
 #include <immintrin.h>
 
@@ -8,21 +8,32 @@
 // keeps its baseline; only called after the processor was checked.
 #define VONDREL_AVX2 __attribute__((target("avx2,fma")))
 
-namespace platform::attention_kernels {
+namespace platform::panel_tiles {
 
 namespace {
 
 // Up to six rows × 16 columns in twelve accumulators: each step broadcasts
 // one value of every row against two loads of the panel.
 template <int Rows>
-VONDREL_AVX2 void tile(int columns, int64_t depth, const float* a, int64_t lda, const float* b, float* c, int64_t ldc)
+VONDREL_AVX2 void tile(int columns, int64_t depth, const float* a, int64_t lda, const float* b, float* c, int64_t ldc,
+    const float* start, bool accumulate)
 {
     // Fully unrolled so the accumulators stay in registers: rolled, the
     // compiler kept copies of them on the stack, stored every step.
     __m256 low[Rows], high[Rows];
+    const __m256 startLow = start ? _mm256_loadu_ps(start) : _mm256_setzero_ps();
+    const __m256 startHigh = start ? _mm256_loadu_ps(start + 8) : _mm256_setzero_ps();
 #pragma GCC unroll 6
-    for (int r = 0; r < Rows; ++r)
-        low[r] = high[r] = _mm256_setzero_ps();
+    for (int r = 0; r < Rows; ++r) {
+        low[r] = startLow;
+        high[r] = startHigh;
+        if (accumulate) {
+            alignas(32) float row[kPanel] = {};
+            std::copy(c + r * ldc, c + r * ldc + columns, row);
+            low[r] = _mm256_add_ps(_mm256_load_ps(row), low[r]);
+            high[r] = _mm256_add_ps(_mm256_load_ps(row + 8), high[r]);
+        }
+    }
     for (int64_t d = 0; d < depth; ++d) {
         const __m256 b0 = _mm256_loadu_ps(b + d * kPanel), b1 = _mm256_loadu_ps(b + d * kPanel + 8);
 #pragma GCC unroll 6
@@ -49,16 +60,16 @@ VONDREL_AVX2 void tile(int columns, int64_t depth, const float* a, int64_t lda, 
 } // namespace
 
 VONDREL_AVX2 void avx2(int rows, int columns, int64_t depth, const float* a, int64_t lda, const float* b, float* c,
-    int64_t ldc)
+    int64_t ldc, const float* start, bool accumulate)
 {
     switch (rows) {
-    case 1: return tile<1>(columns, depth, a, lda, b, c, ldc);
-    case 2: return tile<2>(columns, depth, a, lda, b, c, ldc);
-    case 3: return tile<3>(columns, depth, a, lda, b, c, ldc);
-    case 4: return tile<4>(columns, depth, a, lda, b, c, ldc);
-    case 5: return tile<5>(columns, depth, a, lda, b, c, ldc);
-    default: return tile<6>(columns, depth, a, lda, b, c, ldc);
+    case 1: return tile<1>(columns, depth, a, lda, b, c, ldc, start, accumulate);
+    case 2: return tile<2>(columns, depth, a, lda, b, c, ldc, start, accumulate);
+    case 3: return tile<3>(columns, depth, a, lda, b, c, ldc, start, accumulate);
+    case 4: return tile<4>(columns, depth, a, lda, b, c, ldc, start, accumulate);
+    case 5: return tile<5>(columns, depth, a, lda, b, c, ldc, start, accumulate);
+    default: return tile<6>(columns, depth, a, lda, b, c, ldc, start, accumulate);
     }
 }
 
-} // namespace platform::attention_kernels
+} // namespace platform::panel_tiles

@@ -1,0 +1,86 @@
+#include "Platform/DSP/PackedMatrix.h"
+
+#include "Platform/DSP/PanelTileKernels.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+namespace pt = panel_tiles;
+
+namespace packed_matrix {
+
+// Depth of a panel block: a block's panel (16 KB) and a tile's rows (6 KB)
+// stay in the nearest cache while a tile runs.
+constexpr int64_t kDepth = 256;
+// Rows a product takes at a time, so the depth block of x it reads for
+// every panel stays in the second-level cache.
+constexpr int64_t kRows = 96;
+
+} // namespace packed_matrix
+
+namespace pm = packed_matrix;
+
+// Panel p of depth block k holds W[16p + n][k·kDepth + d] at [d·16 + n],
+// zero beyond out; blocks follow each other, each holding every panel.
+PackedMatrix::PackedMatrix(const float* weights, int64_t out, int64_t in, const float* bias)
+    : out_(out), in_(in), panels_((out + pt::kPanel - 1) / pt::kPanel)
+{
+    if (out <= 0 || in <= 0)
+        throw std::invalid_argument("A packed matrix needs rows and columns, not " + std::to_string(out) + " × "
+            + std::to_string(in));
+    packed_.assign(static_cast<size_t>(panels_ * pt::kPanel * in), 0.0f);
+    for (int64_t k = 0; k * pm::kDepth < in; ++k) {
+        const int64_t first = k * pm::kDepth, depth = std::min(pm::kDepth, in - first);
+        for (int64_t p = 0; p < panels_; ++p) {
+            float* destination = packed_.data() + (first * panels_ + p * depth) * pt::kPanel;
+            for (int64_t n = 0; n < pt::kPanel && p * pt::kPanel + n < out; ++n) {
+                const float* row = weights + (p * pt::kPanel + n) * in + first;
+                for (int64_t d = 0; d < depth; ++d)
+                    destination[d * pt::kPanel + n] = row[d];
+            }
+        }
+    }
+    if (bias) {
+        bias_.assign(static_cast<size_t>(panels_ * pt::kPanel), 0.0f);
+        std::copy(bias, bias + out, bias_.begin());
+    }
+}
+
+const float* PackedMatrix::panel(int64_t depthBlock, int64_t p) const
+{
+    const int64_t first = depthBlock * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);
+    return packed_.data() + (first * panels_ + p * depth) * pt::kPanel;
+}
+
+void PackedMatrix::multiply(const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy, bool accumulate) const
+{
+    multiply(fastestHalfKernel(), x, rows, ldx, y, ldy, accumulate);
+}
+
+void PackedMatrix::multiply(HalfKernel kernel, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
+    bool accumulate) const
+{
+    requireRunnable(kernel);
+    const auto tile = kernel == HalfKernel::avx2 ? pt::avx2 : pt::portable;
+    for (int64_t block = 0; block < rows; block += pm::kRows) {
+        const int64_t blockRows = std::min(pm::kRows, rows - block);
+        for (int64_t k = 0; k * pm::kDepth < in_; ++k) {
+            const int64_t first = k * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);
+            for (int64_t p = 0; p < panels_; ++p) {
+                const float* b = panel(k, p);
+                const auto columns = static_cast<int>(std::min<int64_t>(pt::kPanel, out_ - p * pt::kPanel));
+                const float* start = k == 0 && !bias_.empty() ? bias_.data() + p * pt::kPanel : nullptr;
+                for (int64_t t = 0; t < blockRows; t += pt::kTileRows) {
+                    const int64_t r = block + t;
+                    tile(static_cast<int>(std::min<int64_t>(pt::kTileRows, blockRows - t)), columns, depth,
+                        x + r * ldx + first, ldx, b, y + r * ldy + p * pt::kPanel, ldy, start, accumulate || k > 0);
+                }
+            }
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/DSP/HalfMatrixVector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// A weight matrix (out × in, row-major, as models store a linear layer)
+// packed once into panels of 16 outputs, for products of blocks of rows by it
+// on the calling thread: the callers split rows among their own threads, so
+// no product waits on another thread, and no product packs the weights again.
+class PackedMatrix {
+public:
+    PackedMatrix() = default;
+    // bias (out values) may be null.
+    PackedMatrix(const float* weights, int64_t out, int64_t in, const float* bias);
+
+    int64_t out() const { return out_; }
+    int64_t in() const { return in_; }
+
+    // y[r·ldy + o] = (accumulate ? y[r·ldy + o] : 0) + bias[o] + Σ_i x[r·ldx + i]·W[o][i]
+    // for r < rows, o < out. Runs through the fastest HalfKernel the
+    // processor has, or a given one. y may not overlap x.
+    void multiply(const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy, bool accumulate = false) const;
+    void multiply(HalfKernel kernel, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
+        bool accumulate = false) const;
+
+private:
+    const float* panel(int64_t depthBlock, int64_t panel) const;
+
+    int64_t out_ = 0, in_ = 0, panels_ = 0;
+    std::vector<float> packed_, bias_; // bias_ padded to whole panels, empty for none
+};
+
+} // namespace platform

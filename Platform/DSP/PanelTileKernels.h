@@ -1,0 +1,21 @@
+#pragma once
+
+// The product tile behind HeadAttention and PackedMatrix, one per source file
+// so each can be compiled for its own instruction set.
+
+#include <cstdint>
+
+namespace platform::panel_tiles {
+
+constexpr int kTileRows = 6, kPanel = 16;
+
+// c[r·ldc + n] = (accumulate ? c[r·ldc + n] : 0) + (start ? start[n] : 0)
+//              + Σ_d a[r·lda + d] · b[d·16 + n]
+// for r < rows ≤ 6, n < columns ≤ 16, d < depth: b is a packed panel of 16
+// columns, start (a bias) holds 16 values or is null.
+void portable(int rows, int columns, int64_t depth, const float* a, int64_t lda, const float* b, float* c,
+    int64_t ldc, const float* start, bool accumulate);
+void avx2(int rows, int columns, int64_t depth, const float* a, int64_t lda, const float* b, float* c,
+    int64_t ldc, const float* start, bool accumulate);
+
+} // namespace platform::panel_tiles

@@ -1,0 +1,58 @@
+#include "Platform/DSP/PackedMatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+// Row counts around the six-row tile and the row block, outputs around the
+// 16-output panel, depths across several depth blocks, rows wider than the
+// product: every kernel agrees with a double-precision product, with and
+// without bias, writing or adding, and leaves the columns beyond `out` alone.
+TEST(PackedMatrix, everyKernelMatchesTheExactProduct)
+{
+    struct Case {
+        int64_t rows, out, in;
+    };
+    std::mt19937 random(5);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    for (const HalfKernel kernel : availableHalfKernels())
+        for (const Case c : {Case{1, 1, 1}, Case{5, 16, 7}, Case{7, 17, 256}, Case{13, 40, 513}, Case{100, 33, 300}})
+            for (const bool withBias : {false, true})
+                for (const bool accumulate : {false, true}) {
+                    SCOPED_TRACE(std::string(kernel == HalfKernel::avx2 ? "avx2 " : "portable ")
+                        + std::to_string(c.rows) + " × " + std::to_string(c.in) + " by " + std::to_string(c.out)
+                        + (withBias ? ", bias" : "") + (accumulate ? ", adding" : ""));
+                    const int64_t ldx = c.in + 3, ldy = c.out + 2;
+                    std::vector<float> w(c.out * c.in), bias(c.out), x(c.rows * ldx), y(c.rows * ldy);
+                    for (auto* t : {&w, &bias, &x, &y})
+                        for (float& v : *t)
+                            v = normal(random);
+                    const auto before = y;
+                    const PackedMatrix packed(w.data(), c.out, c.in, withBias ? bias.data() : nullptr);
+                    packed.multiply(kernel, x.data(), c.rows, ldx, y.data(), ldy, accumulate);
+                    for (int64_t r = 0; r < c.rows; ++r) {
+                        for (int64_t o = 0; o < c.out; ++o) {
+                            double expected = (accumulate ? before[r * ldy + o] : 0.0) + (withBias ? bias[o] : 0.0);
+                            for (int64_t i = 0; i < c.in; ++i)
+                                expected += double(x[r * ldx + i]) * w[o * c.in + i];
+                            ASSERT_NEAR(y[r * ldy + o], expected, 1e-4 * std::sqrt(double(c.in)))
+                                << "row " << r << ", output " << o;
+                        }
+                        for (int64_t o = c.out; o < ldy; ++o)
+                            ASSERT_EQ(y[r * ldy + o], before[r * ldy + o]) << "row " << r << ", padding " << o;
+                    }
+                }
+}
+
+TEST(PackedMatrix, refusesAnEmptyMatrix)
+{
+    const float weight = 1.0f;
+    EXPECT_THROW(PackedMatrix(&weight, 0, 1, nullptr), std::invalid_argument);
+    EXPECT_THROW(PackedMatrix(&weight, 1, 0, nullptr), std::invalid_argument);
+}
