@@ -17,7 +17,7 @@ namespace packed_matrix {
 constexpr int64_t kDepth = 256;
 // Rows a product takes at a time, so the depth block of x it reads for
 // every panel stays in the second-level cache.
-constexpr int64_t kRows = 96;
+constexpr int64_t kRows = 192;
 
 } // namespace packed_matrix
 

@@ -27,7 +27,10 @@ VONDREL_AVX2 void tile(int columns, int64_t depth, const float* a, int64_t lda, 
     for (int r = 0; r < Rows; ++r) {
         low[r] = startLow;
         high[r] = startHigh;
-        if (accumulate) {
+        if (accumulate && columns == kPanel) {
+            low[r] = _mm256_add_ps(_mm256_loadu_ps(c + r * ldc), low[r]);
+            high[r] = _mm256_add_ps(_mm256_loadu_ps(c + r * ldc + 8), high[r]);
+        } else if (accumulate) {
             alignas(32) float row[kPanel] = {};
             std::copy(c + r * ldc, c + r * ldc + columns, row);
             low[r] = _mm256_add_ps(_mm256_load_ps(row), low[r]);

@@ -9,10 +9,14 @@ namespace platform::whisper_checkpoint {
 
 int64_t rowBlockSize(int64_t rows, int threads, int64_t largest)
 {
-    const double even = static_cast<double>(rows) / std::max(1, threads);
+    threads = std::max(1, threads);
+    // Several blocks a thread leave slack for one held back; one thread
+    // takes the largest, reading the weights the fewest times.
+    const int64_t slack = threads > 1 ? std::max<int64_t>(24, rows / (4 * threads)) : largest;
+    const double even = static_cast<double>(rows) / threads;
     int64_t best = 0;
     double bestLoad = 0;
-    for (int64_t size = largest; size >= 24; size -= 6) {
+    for (int64_t size = std::min(largest, slack) / 6 * 6; size >= 24; size -= 6) {
         const int64_t blocks = (rows + size - 1) / size;
         const auto load = static_cast<double>(std::min(rows, (blocks + threads - 1) / threads * size));
         if (load <= 1.05 * even)

@@ -69,7 +69,7 @@ std::vector<float> WhisperEncoder::run(std::span<const float> mel) const
             + " features, not " + std::to_string(mel.size()));
     const int threads = modelThreadCount();
     std::vector<EncoderScratch> scratch(static_cast<size_t>(threads));
-    const int64_t blockSize = rowBlockSize(rows, threads, HeadAttention::kBlockRows);
+    const int64_t blockSize = rowBlockSize(rows, threads);
 
     // Frames as rows with a zero frame at either end, so a convolution's
     // output row reads three whole rows in one run: the first over the mel,

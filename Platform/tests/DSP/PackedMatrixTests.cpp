@@ -22,7 +22,7 @@ TEST(PackedMatrix, everyKernelMatchesTheExactProduct)
     std::mt19937 random(5);
     std::normal_distribution<float> normal(0.0f, 1.0f);
     for (const HalfKernel kernel : availableHalfKernels())
-        for (const Case c : {Case{1, 1, 1}, Case{5, 16, 7}, Case{7, 17, 256}, Case{13, 40, 513}, Case{100, 33, 300}})
+        for (const Case c : {Case{1, 1, 1}, Case{5, 16, 7}, Case{7, 17, 256}, Case{13, 40, 513}, Case{200, 33, 300}})
             for (const bool withBias : {false, true})
                 for (const bool accumulate : {false, true}) {
                     SCOPED_TRACE(std::string(kernel == HalfKernel::avx2 ? "avx2 " : "portable ")
