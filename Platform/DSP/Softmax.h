@@ -14,4 +14,11 @@ namespace platform {
 void softmaxInPlace(float* values, int64_t count, float scale = 1.0f);
 void softmaxInPlace(HalfKernel kernel, float* values, int64_t count, float scale = 1.0f);
 
+// Σ exp(values[i] − shift), i < count, summed in double so that terms far
+// below the largest still count: the normaliser of a log-softmax over a
+// vocabulary. −∞ adds nothing; a NaN gives NaN. The exponential is within a
+// few units in the last place.
+double sumOfExponentials(const float* values, int64_t count, float shift);
+double sumOfExponentials(HalfKernel kernel, const float* values, int64_t count, float shift);
+
 } // namespace platform

@@ -77,4 +77,22 @@ VONDREL_AVX2 void avx2(float* values, int64_t count, float scale)
         values[i] /= total;
 }
 
+VONDREL_AVX2 double avx2Sum(const float* values, int64_t count, float shift)
+{
+    const __m256 by = _mm256_set1_ps(shift);
+    const int64_t body = count - count % 8;
+    __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
+    for (int64_t i = 0; i < body; i += 8) {
+        const __m256 e = exponential(_mm256_sub_ps(_mm256_loadu_ps(values + i), by));
+        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(e)));
+        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)));
+    }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, _mm256_add_pd(low, high));
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (int64_t i = body; i < count; ++i)
+        sum += std::exp(values[i] - shift);
+    return sum;
+}
+
 } // namespace platform::softmax_kernels

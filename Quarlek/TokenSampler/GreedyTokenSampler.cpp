@@ -2,6 +2,8 @@
 
 #include "Quarlek/LogitsFilters/LogitsAccess.h"
 
+#include "Platform/DSP/Softmax.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,10 +48,7 @@ std::pair<int64_t, float> GreedyTokenSampler::sample(const platform::MultiArray&
     const float maxScaled = *std::max_element(scores_.begin(), scores_.end());
     // Summed in double: next to a dominant token, the float sum would drop
     // every small term and report a certainty the scores do not give.
-    double sum = 0;
-    for (const auto score : scores_)
-        sum += std::exp(score - maxScaled);
-    const float logSum = maxScaled + float(std::log(sum));
+    const float logSum = maxScaled + float(std::log(platform::sumOfExponentials(scores_.data(), size, maxScaled)));
     if (temperature == 0.0f)
         return {best, scores_[size_t(best)] - logSum};
 

@@ -85,3 +85,29 @@ TEST(Softmax, extremeInputs)
             ASSERT_NEAR(sweep[i], expected[i], 4e-7 * expected[i]) << i;
     }
 }
+
+// A vocabulary's normaliser: lengths around the eight-lane body, a dominant
+// score beside tens of thousands of tiny terms (a float sum per lane would
+// drop the ones added to it), forbidden scores; a NaN gives NaN.
+TEST(Softmax, everyKernelSumsExponentialsAsDoublePrecisionDoes)
+{
+    std::mt19937 random(3);
+    std::normal_distribution<float> normal(0.0f, 4.0f);
+    for (const HalfKernel kernel : availableHalfKernels())
+        for (const int64_t count : {1, 7, 8, 9, 51865}) {
+            SCOPED_TRACE(std::string(kernel == HalfKernel::avx2 ? "avx2 " : "portable ") + std::to_string(count));
+            std::vector<float> spread(count), dominated(count, -20.0f);
+            for (float& v : spread)
+                v = normal(random);
+            dominated[count / 2] = 0.0f;
+            spread[0] = -std::numeric_limits<float>::infinity();
+            for (const auto* values : {&spread, &dominated}) {
+                double expected = 0;
+                for (const float v : *values)
+                    expected += std::exp(double(v) - 1.5);
+                EXPECT_NEAR(sumOfExponentials(kernel, values->data(), count, 1.5f), expected, 1e-6 * expected);
+            }
+            spread[count - 1] = std::numeric_limits<float>::quiet_NaN();
+            EXPECT_TRUE(std::isnan(sumOfExponentials(kernel, spread.data(), count, 1.5f)));
+        }
+}
