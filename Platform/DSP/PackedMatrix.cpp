@@ -17,7 +17,7 @@ namespace packed_matrix {
 constexpr int64_t kDepth = 256;
 // Rows a product takes at a time, so the depth block of x it reads for
 // every panel stays in the second-level cache.
-constexpr int64_t kRows = 192;
+constexpr int64_t kRows = PackedMatrix::kRowBlock;
 
 } // namespace packed_matrix
 

@@ -13,6 +13,10 @@ namespace platform {
 // no product waits on another thread, and no product packs the weights again.
 class PackedMatrix {
 public:
+    // Rows a product takes at a time: callers splitting rows among threads
+    // read the weights the fewest times in blocks of this many.
+    static constexpr int64_t kRowBlock = 192;
+
     PackedMatrix() = default;
     // bias (out values) may be null.
     PackedMatrix(const float* weights, int64_t out, int64_t in, const float* bias);

@@ -16,7 +16,8 @@ int64_t rowBlockSize(int64_t rows, int threads, int64_t largest)
     const double even = static_cast<double>(rows) / threads;
     int64_t best = 0;
     double bestLoad = 0;
-    for (int64_t size = std::min(largest, slack) / 6 * 6; size >= 24; size -= 6) {
+    const int64_t top = std::max<int64_t>(6, std::min(largest, slack) / 6 * 6);
+    for (int64_t size = top; size >= std::min<int64_t>(24, top); size -= 6) {
         const int64_t blocks = (rows + size - 1) / size;
         const auto load = static_cast<double>(std::min(rows, (blocks + threads - 1) / threads * size));
         if (load <= 1.05 * even)

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "Platform/DSP/PackedMatrix.h"
+
 #include <cstdint>
 #include <functional>
 
 namespace platform::whisper_checkpoint {
 
 // Rows a block holds when `rows` are shared among `threads`: whole six-row
-// tiles, at most `largest` and, for several threads, few enough that each
+// tiles (at least one), at most `largest` and, for several threads, few enough that each
 // takes about four blocks; of those the largest whose busiest thread does at
 // most 5 % more than an even share, failing that the one that loads the
 // busiest thread least. Larger blocks read the weights fewer times.
-int64_t rowBlockSize(int64_t rows, int threads, int64_t largest = 192);
+int64_t rowBlockSize(int64_t rows, int threads, int64_t largest = PackedMatrix::kRowBlock);
 
 // Runs work(first, count, member) for every block of `blockSize` rows of
 // `rows` on libtorch's threads, each thread claiming the next block when it

@@ -230,12 +230,7 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
 
 std::vector<float> WhisperCheckpoint::encode(std::span<const float> mel) const
 {
-    const int64_t frames = 2 * config_.sourcePositions;
-    if (static_cast<int64_t>(mel.size()) != config_.melBins * frames)
-        throw std::invalid_argument("The encoder takes " + std::to_string(config_.melBins) + " × "
-            + std::to_string(frames) + " features, not " + std::to_string(mel.size()));
     const ObservedPrediction observed;
-    torch::InferenceMode inference;
     return weights_->encoder.run(mel);
 }
 

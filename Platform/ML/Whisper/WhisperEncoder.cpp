@@ -26,7 +26,9 @@ void normRows(const StepNorm& norm, const float* x, int64_t rows, int64_t width,
 }
 
 // The erf form, through libtorch's vector code; on the calling thread, as
-// it runs inside the blocks' parallel region.
+// it runs inside the blocks' parallel region. Every width is a multiple of
+// its vector length, so no element takes the scalar tail and a value does
+// not depend on the block it falls in.
 void geluRows(float* x, int64_t rows, int64_t width)
 {
     auto values = torch::from_blob(x, {rows, width}, torch::kFloat32);

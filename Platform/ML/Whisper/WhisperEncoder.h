@@ -12,7 +12,7 @@ namespace platform::whisper_checkpoint {
 // The encoder of one window, on libtorch's threads. Each thread takes whole
 // blocks of rows through the convolutions, and then through a layer's norms,
 // products, attention and MLP while they are in its caches; the threads meet
-// three times before the layers and twice a layer (the keys and values are
+// twice before the layers and twice a layer (the keys and values are
 // packed, then every block attends). The library's threaded products of the
 // same shapes waited on each other past four threads and read every
 // activation from memory again per step.
