@@ -35,7 +35,7 @@ PackedMatrix::PackedMatrix(const float* weights, int64_t out, int64_t in, const 
     for (int64_t k = 0; k * pm::kDepth < in; ++k) {
         const int64_t first = k * pm::kDepth, depth = std::min(pm::kDepth, in - first);
         for (int64_t p = 0; p < panels_; ++p) {
-            float* destination = packed_.data() + (first * panels_ + p * depth) * pt::kPanel;
+            float* destination = packed_.data() + panelOffset(k, p);
             for (int64_t n = 0; n < pt::kPanel && p * pt::kPanel + n < out; ++n) {
                 const float* row = weights + (p * pt::kPanel + n) * in + first;
                 for (int64_t d = 0; d < depth; ++d)
@@ -49,10 +49,10 @@ PackedMatrix::PackedMatrix(const float* weights, int64_t out, int64_t in, const 
     }
 }
 
-const float* PackedMatrix::panel(int64_t depthBlock, int64_t p) const
+int64_t PackedMatrix::panelOffset(int64_t depthBlock, int64_t p) const
 {
     const int64_t first = depthBlock * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);
-    return packed_.data() + (first * panels_ + p * depth) * pt::kPanel;
+    return (first * panels_ + p * depth) * pt::kPanel;
 }
 
 void PackedMatrix::multiply(const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy, bool accumulate) const
@@ -70,7 +70,7 @@ void PackedMatrix::multiply(HalfKernel kernel, const float* x, int64_t rows, int
         for (int64_t k = 0; k * pm::kDepth < in_; ++k) {
             const int64_t first = k * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);
             for (int64_t p = 0; p < panels_; ++p) {
-                const float* b = panel(k, p);
+                const float* b = packed_.data() + panelOffset(k, p);
                 const auto columns = static_cast<int>(std::min<int64_t>(pt::kPanel, out_ - p * pt::kPanel));
                 const float* start = k == 0 && !bias_.empty() ? bias_.data() + p * pt::kPanel : nullptr;
                 for (int64_t t = 0; t < blockRows; t += pt::kTileRows) {

@@ -32,7 +32,8 @@ public:
         bool accumulate = false) const;
 
 private:
-    const float* panel(int64_t depthBlock, int64_t panel) const;
+    // Where panel `panel` of depth block `depthBlock` starts in packed_.
+    int64_t panelOffset(int64_t depthBlock, int64_t panel) const;
 
     int64_t out_ = 0, in_ = 0, panels_ = 0;
     std::vector<float> packed_, bias_; // bias_ padded to whole panels, empty for none

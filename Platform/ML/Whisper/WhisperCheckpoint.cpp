@@ -21,10 +21,6 @@ namespace platform {
 // Named, not anonymous: the unity build puts this beside the BERT model's helpers.
 namespace whisper_checkpoint {
 
-struct Norm {
-    torch::Tensor weight, bias;
-};
-
 struct Linear {
     torch::Tensor weight; // out × in, as stored
     torch::Tensor bias;   // undefined for the key projections
@@ -50,10 +46,11 @@ StepMatrix stepMatrix(const torch::Tensor& weight, const torch::Tensor& bias, bo
         bias.defined() ? bias.contiguous().data_ptr<float>() : nullptr, half);
 }
 StepMatrix stepMatrix(const Linear& linear, bool half) { return stepMatrix(linear.weight, linear.bias, half); }
-StepNorm stepNorm(const Norm& norm)
+PackedMatrix packedMatrix(const Linear& linear)
 {
-    return {{norm.weight.data_ptr<float>(), norm.weight.data_ptr<float>() + norm.weight.numel()},
-        {norm.bias.data_ptr<float>(), norm.bias.data_ptr<float>() + norm.bias.numel()}};
+    const auto weight = linear.weight.contiguous();
+    return {weight.data_ptr<float>(), weight.size(0), weight.size(1),
+        linear.bias.defined() ? linear.bias.contiguous().data_ptr<float>() : nullptr};
 }
 
 // One window's cross-attention keys and values of every layer, head by head:
@@ -101,19 +98,15 @@ public:
         values.release();
         return tensor;
     }
-    PackedMatrix packed(const Linear& linear) const
-    {
-        const auto weight = linear.weight.contiguous();
-        return {weight.data_ptr<float>(), weight.size(0), weight.size(1),
-            linear.bias.defined() ? linear.bias.contiguous().data_ptr<float>() : nullptr};
-    }
     Linear linear(const std::string& prefix, int64_t out, int64_t in, bool bias = true) const
     {
         return {(*this)(prefix + ".weight", {out, in}), bias ? (*this)(prefix + ".bias", {out}) : torch::Tensor()};
     }
-    Norm norm(const std::string& prefix, int64_t size) const
+    StepNorm norm(const std::string& prefix, int64_t size) const
     {
-        return {(*this)(prefix + ".weight", {size}), (*this)(prefix + ".bias", {size})};
+        const auto weight = (*this)(prefix + ".weight", {size}), bias = (*this)(prefix + ".bias", {size});
+        return {{weight.data_ptr<float>(), weight.data_ptr<float>() + size},
+            {bias.data_ptr<float>(), bias.data_ptr<float>() + size}};
     }
     Attention attention(const std::string& prefix, int64_t width) const
     {
@@ -129,8 +122,8 @@ public:
         Attention self = attention(prefix + "self_attn", d), cross = attention(prefix + "encoder_attn", d);
         crossKey = cross.key;
         crossValue = cross.value;
-        return {stepNorm(norm(prefix + "self_attn_layer_norm", d)), stepNorm(norm(prefix + "encoder_attn_layer_norm", d)),
-            stepNorm(norm(prefix + "final_layer_norm", d)),
+        return {norm(prefix + "self_attn_layer_norm", d), norm(prefix + "encoder_attn_layer_norm", d),
+            norm(prefix + "final_layer_norm", d),
             stepMatrix(self.queryKeyValue(), half),
             stepMatrix(self.out, half), stepMatrix(cross.query, half), stepMatrix(cross.out, half),
             stepMatrix(linear(prefix + "fc1", config.decoderFfn, d), half),
@@ -191,16 +184,16 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
         for (int64_t n = 0; n < config.encoderLayers; ++n) {
             const auto prefix = "model.encoder.layers." + std::to_string(n) + ".";
             const auto attention = read.attention(prefix + "self_attn", d);
-            encoderLayers.push_back({wc::stepNorm(read.norm(prefix + "self_attn_layer_norm", d)),
-                wc::stepNorm(read.norm(prefix + "final_layer_norm", d)), read.packed(attention.queryKeyValue()),
-                read.packed(attention.out), read.packed(read.linear(prefix + "fc1", config.encoderFfn, d)),
-                read.packed(read.linear(prefix + "fc2", d, config.encoderFfn))});
+            encoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
+                read.norm(prefix + "final_layer_norm", d), wc::packedMatrix(attention.queryKeyValue()),
+                wc::packedMatrix(attention.out), wc::packedMatrix(read.linear(prefix + "fc1", config.encoderFfn, d)),
+                wc::packedMatrix(read.linear(prefix + "fc2", d, config.encoderFfn))});
         }
         weights->encoder = wc::WhisperEncoder(
             wc::WhisperEncoder::convolution(conv1.data_ptr<float>(), conv1Bias.data_ptr<float>(), d, config.melBins),
             wc::WhisperEncoder::convolution(conv2.data_ptr<float>(), conv2Bias.data_ptr<float>(), d, d),
             {positions.data_ptr<float>(), positions.data_ptr<float>() + positions.numel()}, std::move(encoderLayers),
-            wc::stepNorm(read.norm("model.encoder.layer_norm", d)), config.encoderHeads);
+            read.norm("model.encoder.layer_norm", d), config.encoderHeads);
         auto& decoder = weights->decoder;
         decoder.tokenEmbedding = wc::stepMatrix(read("model.decoder.embed_tokens.weight", {config.vocabularySize, d}),
             torch::Tensor(), half);
@@ -215,8 +208,8 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
             crossWeights.insert(crossWeights.end(), {key.weight, value.weight});
             crossBiases.insert(crossBiases.end(), {torch::zeros({d}), value.bias});
         }
-        weights->crossProjections = read.packed({torch::cat(crossWeights), torch::cat(crossBiases)});
-        decoder.finalNorm = wc::stepNorm(read.norm("model.decoder.layer_norm", d));
+        weights->crossProjections = wc::packedMatrix({torch::cat(crossWeights), torch::cat(crossBiases)});
+        decoder.finalNorm = read.norm("model.decoder.layer_norm", d);
         // The output projection is the token embedding; a file that stores it
         // must store the same shape.
         if (file.contains("proj_out.weight") && file.tensor("proj_out.weight").shape != std::vector<int64_t>{config.vocabularySize, d})
