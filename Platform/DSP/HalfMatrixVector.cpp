@@ -49,17 +49,22 @@ void halfMatrixVector(int64_t rows, int64_t columns, const uint16_t* a, int64_t 
     halfMatrixVector(fastestHalfKernel(), rows, columns, a, lda, x, bias, y);
 }
 
+// Checks the matrix's shape and that the processor runs the kernel, then
+// calls the kernel's form of the product.
+template <typename Element, typename... Rest>
+void runProduct(HalfKernel kernel, void (*avx2)(int64_t, int64_t, const Element*, int64_t, Rest...),
+    void (*portable)(int64_t, int64_t, const Element*, int64_t, Rest...), int64_t rows, int64_t columns,
+    const Element* a, int64_t lda, Rest... rest)
+{
+    checkMatrixShape(rows, columns, lda);
+    requireRunnable(kernel);
+    (kernel == HalfKernel::avx2 ? avx2 : portable)(rows, columns, a, lda, rest...);
+}
+
 void halfMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
     const float* x, const float* bias, float* y)
 {
-    checkMatrixShape(rows, columns, lda);
-    switch (kernel) {
-    case HalfKernel::portable:
-        return half_kernels::portable(rows, columns, a, lda, x, bias, y);
-    case HalfKernel::avx2:
-        requireRunnable(kernel);
-        return half_kernels::avx2(rows, columns, a, lda, x, bias, y);
-    }
+    runProduct(kernel, half_kernels::avx2, half_kernels::portable, rows, columns, a, lda, x, bias, y);
 }
 
 void floatMatrixVector(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x,
@@ -71,12 +76,29 @@ void floatMatrixVector(int64_t rows, int64_t columns, const float* a, int64_t ld
 void floatMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const float* a, int64_t lda,
     const float* x, const float* bias, float* y)
 {
-    checkMatrixShape(rows, columns, lda);
-    requireRunnable(kernel);
-    if (kernel == HalfKernel::avx2)
-        half_kernels::floatAvx2(rows, columns, a, lda, x, bias, y);
-    else
-        half_kernels::floatPortable(rows, columns, a, lda, x, bias, y);
+    runProduct(kernel, half_kernels::floatAvx2, half_kernels::floatPortable, rows, columns, a, lda, x, bias, y);
+}
+
+void halfVectorMatrix(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, float* y)
+{
+    halfVectorMatrix(fastestHalfKernel(), rows, columns, a, lda, x, y);
+}
+
+void halfVectorMatrix(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
+    const float* x, float* y)
+{
+    runProduct(kernel, half_kernels::vectorAvx2, half_kernels::vectorPortable, rows, columns, a, lda, x, y);
+}
+
+void floatVectorMatrix(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x, float* y)
+{
+    floatVectorMatrix(fastestHalfKernel(), rows, columns, a, lda, x, y);
+}
+
+void floatVectorMatrix(HalfKernel kernel, int64_t rows, int64_t columns, const float* a, int64_t lda,
+    const float* x, float* y)
+{
+    runProduct(kernel, half_kernels::floatVectorAvx2, half_kernels::floatVectorPortable, rows, columns, a, lda, x, y);
 }
 
 void widenHalves(const uint16_t* source, float* destination, int64_t count)

@@ -37,6 +37,17 @@ void floatMatrixVector(int64_t rows, int64_t columns, const float* a, int64_t ld
 void floatMatrixVector(HalfKernel kernel, int64_t rows, int64_t columns, const float* a, int64_t lda,
     const float* x, const float* bias, float* y);
 
+// y[c] = Σ_r x[r]·a[r·lda + c] for c < columns, r < rows: the vector times
+// the matrix, for rows too short to be summed one at a time (attention over
+// a cache whose rows are channels and whose columns are positions). y may
+// not overlap x or a.
+void halfVectorMatrix(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, float* y);
+void halfVectorMatrix(HalfKernel kernel, int64_t rows, int64_t columns, const uint16_t* a, int64_t lda,
+    const float* x, float* y);
+void floatVectorMatrix(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x, float* y);
+void floatVectorMatrix(HalfKernel kernel, int64_t rows, int64_t columns, const float* a, int64_t lda,
+    const float* x, float* y);
+
 // destination[i] = the value of the half-precision bits source[i], i < count,
 // infinities, NaNs and subnormals included.
 void widenHalves(const uint16_t* source, float* destination, int64_t count);

@@ -45,6 +45,17 @@ void rowsTimesVector(int64_t rows, int64_t columns, int64_t lda, const float* x,
     }
 }
 
+// Row by row into y, in the order the vector kernel sums its lanes.
+template <typename Widen>
+void vectorTimesRows(int64_t rows, int64_t columns, int64_t lda, const float* x, float* y, Widen widen)
+{
+    for (int64_t c = 0; c < columns; ++c)
+        y[c] = 0.0f;
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t c = 0; c < columns; ++c)
+            y[c] += x[r] * widen(r * lda + c);
+}
+
 } // namespace
 
 void portable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, const float* bias,
@@ -57,6 +68,16 @@ void floatPortable(int64_t rows, int64_t columns, const float* a, int64_t lda, c
     float* y)
 {
     rowsTimesVector(rows, columns, lda, x, bias, y, [a](int64_t i) { return a[i]; });
+}
+
+void vectorPortable(int64_t rows, int64_t columns, const uint16_t* a, int64_t lda, const float* x, float* y)
+{
+    vectorTimesRows(rows, columns, lda, x, y, [a](int64_t i) { return widenHalf(a[i]); });
+}
+
+void floatVectorPortable(int64_t rows, int64_t columns, const float* a, int64_t lda, const float* x, float* y)
+{
+    vectorTimesRows(rows, columns, lda, x, y, [a](int64_t i) { return a[i]; });
 }
 
 void widenPortable(const uint16_t* source, float* destination, int64_t count)

@@ -74,10 +74,10 @@ std::vector<CrossHeads> crossHeads(const std::vector<float>& projected, int64_t 
         for (int64_t f = 0; f < frames; ++f)
             for (int64_t c = 0; c < size; ++c) {
                 keys[static_cast<size_t>(f * size + c)] = keyColumns[f * columns + c];
-                values[static_cast<size_t>(c * frames + f)] = valueColumns[f * columns + c];
+                values[static_cast<size_t>(f * size + c)] = valueColumns[f * columns + c];
             }
         cross[n].keys[h] = StepMatrix::of(keys.data(), frames, size, nullptr, half);
-        cross[n].values[h] = StepMatrix::of(values.data(), size, frames, nullptr, half);
+        cross[n].values[h] = StepMatrix::of(values.data(), frames, size, nullptr, half);
     });
     return cross;
 }

@@ -11,17 +11,50 @@ namespace platform::whisper_checkpoint {
 
 namespace {
 
-// Rows of a product one item holds: whole cache lines of output, and about
-// four items per member, so a member held back delays only a small share.
+// Rows of a product one item holds come in granules of whole cache lines of
+// output, about four items a member, so a member held back delays only a
+// small share.
 constexpr int64_t kRowGranule = 16;
 constexpr int64_t kItemsPerMember = 4;
+// Pieces a head's cross-attention is cut into along its frames: with eight
+// heads, whole rounds of items for seven, eight or fourteen members and
+// near it for others. The same for any member count, so that the bits are.
+constexpr int64_t kCrossPieces = 7;
+
+constexpr int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// Granules an item holds, of `granules`: at most the share that gives each
+// member four items, at least half of it (each claim costs a shared
+// counter), and between those the size whose rounds of claims end soonest,
+// the larger on a tie. Seven members on 32 granules take items of one, not
+// two: five rounds of one granule instead of three of two.
+int64_t granulesPerItem(int64_t granules, int members)
+{
+    const int64_t most = std::max<int64_t>(1, ceilDiv(granules, kItemsPerMember * members));
+    const auto span = [&](int64_t size) { return ceilDiv(ceilDiv(granules, size), members) * size; };
+    int64_t best = most;
+    for (int64_t size = most - 1; size >= (most + 1) / 2; --size)
+        if (span(size) < span(best))
+            best = size;
+    return best;
+}
 
 float exactGelu(float x) { return 0.5f * x * (1.0f + std::erf(x * static_cast<float>(M_SQRT1_2))); }
 
-// What one member works in: its own layer-norm output and score rows.
+// What one member works in: its own layer-norm output, score rows and
+// copy of the cross-attention's output put together from its pieces.
 struct MemberScratch {
-    std::vector<float> normed, query, scores, row;
-    int normedPhase = -1; // the phase `normed` was computed for
+    std::vector<float> normed, query, scores, attended;
+    int normedPhase = -1;   // the phase `normed` was computed for
+    int attendedPhase = -1; // and `attended`
+};
+
+// A piece of a head's cross-attention over some of its frames: the largest
+// score and Σ exp(score − largest) there, which weigh its output against
+// the other pieces'.
+struct CrossPiece {
+    float largest = 0;
+    double sum = 0;
 };
 
 enum class PhaseKind { selfProjection, selfHeads, selfOut, crossQuery, crossHeads, crossOut, fc1, fc2, logits };
@@ -29,7 +62,7 @@ enum class PhaseKind { selfProjection, selfHeads, selfOut, crossQuery, crossHead
 struct Phase {
     PhaseKind kind;
     int64_t layer;
-    int64_t rows; // rows an item holds; 0 for a phase of heads
+    int64_t rows; // rows an item holds; 0 for a phase of attention
 };
 
 class Step {
@@ -66,26 +99,29 @@ public:
         scratch_.resize(static_cast<size_t>(members));
         for (auto& s : scratch_) {
             s.normed.resize(width);
-            s.query.resize(static_cast<size_t>(size_));
+            s.query.resize(static_cast<size_t>(std::max(size_, kCrossPieces)));
             s.scores.resize(std::max(frames, static_cast<size_t>(position_ + 1)));
-            s.row.resize(static_cast<size_t>(position_));
+            s.attended.resize(width);
         }
+        const int64_t heads = config_.decoderHeads;
+        pieces_ = std::min(kCrossPieces, config_.sourcePositions);
+        crossPieces_.assign(static_cast<size_t>(config_.decoderLayers * heads * pieces_), {});
+        crossOutputs_.resize(static_cast<size_t>(heads * pieces_ * size_));
         const auto products = [&](PhaseKind kind, int64_t layer, int64_t rows) {
-            const int64_t share = (rows + kItemsPerMember * members - 1) / (kItemsPerMember * members);
-            const int64_t itemRows = std::max(kRowGranule, (share + kRowGranule - 1) / kRowGranule * kRowGranule);
+            const int64_t itemRows = granulesPerItem(ceilDiv(rows, kRowGranule), members) * kRowGranule;
             phases_.push_back({kind, layer, itemRows});
-            items_.push_back((rows + itemRows - 1) / itemRows);
+            items_.push_back(ceilDiv(rows, itemRows));
         };
-        const auto heads = [&](PhaseKind kind, int64_t layer) {
+        const auto attention = [&](PhaseKind kind, int64_t layer, int64_t items) {
             phases_.push_back({kind, layer, 0});
-            items_.push_back(config_.decoderHeads);
+            items_.push_back(items);
         };
         for (int64_t n = 0; n < config_.decoderLayers; ++n) {
             products(PhaseKind::selfProjection, n, 3 * width_);
-            heads(PhaseKind::selfHeads, n);
+            attention(PhaseKind::selfHeads, n, heads);
             products(PhaseKind::selfOut, n, width_);
             products(PhaseKind::crossQuery, n, width_);
-            heads(PhaseKind::crossHeads, n);
+            attention(PhaseKind::crossHeads, n, heads * pieces_);
             products(PhaseKind::crossOut, n, width_);
             products(PhaseKind::fc1, n, config_.decoderFfn);
             products(PhaseKind::fc2, n, width_);
@@ -127,10 +163,10 @@ public:
             return layer.crossQuery.multiply(first, last, normed(layer.crossNorm), qkv_.data() + first);
         }
         case PhaseKind::crossHeads:
-            return crossHead(phase.layer, item, s);
+            return crossPiece(phase.layer, item, s);
         case PhaseKind::crossOut: {
             const auto [first, last] = rows(layer.crossOut);
-            return addRows(layer.crossOut, first, last, attended_.data(), s);
+            return addRows(layer.crossOut, first, last, crossAttended(phaseIndex, phase.layer, s), s);
         }
         case PhaseKind::fc1: {
             const auto [first, last] = rows(layer.fc1);
@@ -155,6 +191,18 @@ public:
     {
         auto& alignment = result_->alignment;
         const auto frames = static_cast<size_t>(config_.sourcePositions);
+        // Each piece's weights were a softmax over its own frames: weigh them
+        // into the head's.
+        std::vector<float> weights(static_cast<size_t>(pieces_));
+        for (size_t k = 0; k < config_.alignmentHeads.size(); ++k) {
+            const auto [layer, head] = config_.alignmentHeads[k];
+            pieceWeights(layer, head, weights.data());
+            for (int64_t p = 0; p < pieces_; ++p) {
+                const auto [first, last] = pieceFrames(p);
+                for (int64_t f = first; f < last; ++f)
+                    alignmentRows_[k * frames + static_cast<size_t>(f)] *= weights[static_cast<size_t>(p)];
+            }
+        }
         alignment.assign(frames, 0.0f);
         const auto heads = config_.alignmentHeads.size();
         for (size_t k = 0; k < heads; ++k)
@@ -178,17 +226,6 @@ private:
             x_[r] += delta[r - first];
     }
 
-    // Row `channel` of the cache's keys or values of `layer`, positions below
-    // this one, as floats (widened into `buffer` from half-precision bits).
-    const float* cacheRow(bool values, int64_t layer, int64_t channel, std::vector<float>& buffer) const
-    {
-        const int64_t offset = (layer * width_ + channel) * cache_.positions;
-        if (cache_.keys)
-            return (values ? cache_.values : cache_.keys) + offset;
-        widenHalves((values ? cache_.valueHalves : cache_.keyHalves) + offset, buffer.data(), position_);
-        return buffer.data();
-    }
-
     // The token's self-attention in head h over the cached positions and
     // itself; its keys and values also go to the result, for the cache.
     void selfHead(int64_t layer, int64_t h, MemberScratch& s)
@@ -199,42 +236,91 @@ private:
         const int64_t first = h * size_, last = first + size_;
         std::copy(k + first, k + last, result_->keys.begin() + layer * width_ + first);
         std::copy(v + first, v + last, result_->values.begin() + layer * width_ + first);
+        // The head's cache rows are channels, its columns the positions so far.
+        const int64_t offset = (layer * width_ + first) * cache_.positions;
         float* weights = s.scores.data();
-        std::fill_n(weights, position_ + 1, 0.0f);
+        if (cache_.keys)
+            floatVectorMatrix(size_, position_, cache_.keys + offset, cache_.positions, q + first, weights);
+        else
+            halfVectorMatrix(size_, position_, cache_.keyHalves + offset, cache_.positions, q + first, weights);
         float own = 0;
-        for (int64_t c = first; c < last; ++c) {
-            const float* row = cacheRow(false, layer, c, s.row);
-            for (int64_t j = 0; j < position_; ++j)
-                weights[j] += q[c] * row[j];
+        for (int64_t c = first; c < last; ++c)
             own += q[c] * k[c];
-        }
         weights[position_] = own;
         softmaxInPlace(weights, position_ + 1, static_cast<float>(1.0 / std::sqrt(static_cast<double>(size_))));
-        for (int64_t c = first; c < last; ++c) {
-            const float* row = cacheRow(true, layer, c, s.row);
-            float sum = weights[position_] * v[c];
-            for (int64_t j = 0; j < position_; ++j)
-                sum += weights[j] * row[j];
-            attended_[c] = sum;
-        }
+        float* out = attended_.data() + first;
+        if (cache_.keys)
+            floatMatrixVector(size_, position_, cache_.values + offset, cache_.positions, weights, nullptr, out);
+        else
+            halfMatrixVector(size_, position_, cache_.valueHalves + offset, cache_.positions, weights, nullptr, out);
+        for (int64_t c = first; c < last; ++c)
+            out[c - first] += weights[position_] * v[c];
     }
 
-    // The token's cross-attention in head h over the window's frames.
-    void crossHead(int64_t layer, int64_t h, MemberScratch& s)
+    // The frames of piece p of a head.
+    std::pair<int64_t, int64_t> pieceFrames(int64_t p) const
     {
+        const int64_t frames = config_.sourcePositions;
+        return {p * frames / pieces_, (p + 1) * frames / pieces_};
+    }
+
+    // Item `item` of a layer's cross-attention: one head over one piece of
+    // the window's frames, its output a softmax over those frames alone.
+    void crossPiece(int64_t layer, int64_t item, MemberScratch& s)
+    {
+        const int64_t h = item / pieces_, p = item % pieces_;
         const auto& heads = cross_[static_cast<size_t>(layer)];
-        const auto& keys = heads.keys[static_cast<size_t>(h)];
-        const int64_t frames = keys.out;
+        const auto [first, last] = pieceFrames(p);
+        const int64_t count = last - first;
         const auto scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(size_)));
         for (int64_t c = 0; c < size_; ++c)
             s.query[c] = qkv_[h * size_ + c] * scale;
         float* weights = s.scores.data();
-        keys.multiply(0, frames, s.query.data(), weights);
-        softmaxInPlace(weights, frames);
-        heads.values[static_cast<size_t>(h)].multiply(0, size_, weights, attended_.data() + h * size_);
+        heads.keys[static_cast<size_t>(h)].multiply(first, last, s.query.data(), weights);
+        CrossPiece& piece = crossPieces_[static_cast<size_t>((layer * config_.decoderHeads + h) * pieces_ + p)];
+        piece.largest = *std::max_element(weights, weights + count);
+        piece.sum = sumOfExponentials(weights, count, piece.largest);
+        softmaxInPlace(weights, count);
+        heads.values[static_cast<size_t>(h)].sumRows(first, last, weights,
+            crossOutputs_.data() + (h * pieces_ + p) * size_);
         for (size_t k = 0; k < config_.alignmentHeads.size(); ++k)
             if (config_.alignmentHeads[k] == std::pair<int64_t, int64_t>{layer, h})
-                std::copy_n(weights, frames, alignmentRows_.begin() + static_cast<int64_t>(k) * frames);
+                std::copy_n(weights, count, alignmentRows_.begin() + static_cast<int64_t>(k) * config_.sourcePositions + first);
+    }
+
+    // What each piece of head h in `layer` weighs in the head's softmax.
+    void pieceWeights(int64_t layer, int64_t h, float* weights) const
+    {
+        const CrossPiece* pieces = crossPieces_.data() + (layer * config_.decoderHeads + h) * pieces_;
+        float largest = pieces[0].largest;
+        for (int64_t p = 1; p < pieces_; ++p)
+            largest = std::max(largest, pieces[p].largest);
+        double total = 0;
+        for (int64_t p = 0; p < pieces_; ++p)
+            total += pieces[p].sum * std::exp(static_cast<double>(pieces[p].largest) - largest);
+        for (int64_t p = 0; p < pieces_; ++p)
+            weights[p] = static_cast<float>(pieces[p].sum * std::exp(static_cast<double>(pieces[p].largest) - largest)
+                / total);
+    }
+
+    // The layer's cross-attention output, its heads' pieces weighed
+    // together, once per member and phase.
+    const float* crossAttended(int phaseIndex, int64_t layer, MemberScratch& s)
+    {
+        if (s.attendedPhase == phaseIndex)
+            return s.attended.data();
+        float* weights = s.query.data(); // the query is not needed in this phase
+        for (int64_t h = 0; h < config_.decoderHeads; ++h) {
+            pieceWeights(layer, h, weights);
+            float* out = s.attended.data() + h * size_;
+            const float* outputs = crossOutputs_.data() + h * pieces_ * size_;
+            std::fill_n(out, size_, 0.0f);
+            for (int64_t p = 0; p < pieces_; ++p)
+                for (int64_t c = 0; c < size_; ++c)
+                    out[c] += weights[p] * outputs[p * size_ + c];
+        }
+        s.attendedPhase = phaseIndex;
+        return s.attended.data();
     }
 
     const WhisperCheckpoint::Config& config_;
@@ -245,6 +331,9 @@ private:
     const int64_t width_, size_;
     WhisperCheckpoint::Window::Step* result_ = nullptr;
     std::vector<float> x_, qkv_, attended_, hidden_, alignmentRows_;
+    int64_t pieces_ = 1;                  // pieces per head of the cross-attention
+    std::vector<CrossPiece> crossPieces_; // per layer, head and piece
+    std::vector<float> crossOutputs_;     // per head and piece of the current layer: size_ values
     std::vector<MemberScratch> scratch_;
     std::vector<Phase> phases_;
     std::vector<int64_t> items_;

@@ -14,11 +14,11 @@ struct DecoderStepLayer {
     StepMatrix selfOut, crossQuery, crossOut, fc1, fc2;
 };
 
-// One window's cross-attention keys and values of a layer, head by head, laid
-// out so each product is a matrix-vector one over contiguous rows.
+// One window's cross-attention keys and values of a layer, head by head, a
+// source position a row, so that any run of positions is contiguous.
 struct CrossHeads {
     std::vector<StepMatrix> keys;   // per head: source positions × head size
-    std::vector<StepMatrix> values; // per head: head size × source positions
+    std::vector<StepMatrix> values; // the same
 };
 
 struct DecoderStepWeights {
@@ -40,7 +40,8 @@ struct StepCache {
 
 // Runs `token` at `position` (both checked by the caller) over `threads`
 // members of the shared worker team: every product split by rows, the
-// attention by heads, the members meeting between the phases.
+// self-attention by heads, the cross-attention by heads and runs of frames,
+// the members meeting between the phases.
 WhisperCheckpoint::Window::Step decoderStep(const WhisperCheckpoint::Config& config,
     const DecoderStepWeights& weights, const std::vector<CrossHeads>& cross, int64_t token, int64_t position,
     const StepCache& cache, int threads);

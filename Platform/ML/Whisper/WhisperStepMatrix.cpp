@@ -45,6 +45,14 @@ void StepMatrix::multiply(int64_t first, int64_t last, const float* x, float* y)
         floatMatrixVector(last - first, in, full.data() + first * in, in, x, b, y);
 }
 
+void StepMatrix::sumRows(int64_t first, int64_t last, const float* x, float* y) const
+{
+    if (!half.empty())
+        halfVectorMatrix(last - first, in, half.data() + first * in, in, x, y);
+    else
+        floatVectorMatrix(last - first, in, full.data() + first * in, in, x, y);
+}
+
 void StepMatrix::row(int64_t r, float* values) const
 {
     if (!half.empty())

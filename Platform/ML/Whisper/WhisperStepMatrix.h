@@ -21,6 +21,9 @@ struct StepMatrix {
 
     // y[r - first] = row r · x (+ bias) for r in [first, last).
     void multiply(int64_t first, int64_t last, const float* x, float* y) const;
+    // y[c] = Σ x[r - first] · row r[c] for r in [first, last), c < in: some
+    // rows weighed by x and summed, without the bias.
+    void sumRows(int64_t first, int64_t last, const float* x, float* y) const;
     // Row r, widened: in values.
     void row(int64_t r, float* values) const;
     // The bytes one product reads.

@@ -64,6 +64,12 @@ TEST(HalfMatrixVector, everyKernelMatchesTheExactProductOnOddShapesAndTails)
             halfMatrixVector(kernel, shape.rows, shape.columns, a.bits.data(), shape.lda, x.data(),
                 shape.bias ? bias.data() : nullptr, y.data());
             for (int64_t r = 0; r < shape.rows; ++r) {
+                // A row alone gives the same bits as among the others: callers
+                // split rows among threads and rely on it.
+                float alone = 0;
+                halfMatrixVector(kernel, 1, shape.columns, a.bits.data() + r * shape.lda, shape.lda, x.data(),
+                    shape.bias ? bias.data() + r : nullptr, &alone);
+                EXPECT_EQ(alone, y[r]) << "row " << r;
                 double exact = shape.bias ? bias[r] : 0.0, magnitude = std::abs(exact);
                 for (int64_t c = 0; c < shape.columns; ++c) {
                     exact += a.values[r * shape.lda + c] * x[c];
@@ -74,6 +80,46 @@ TEST(HalfMatrixVector, everyKernelMatchesTheExactProductOnOddShapesAndTails)
             }
             EXPECT_EQ(y[shape.rows], 12345.0f);
         }
+}
+
+// The vector times the matrix, from half bits and from their float values:
+// column counts around the 32- and 8-wide blocks, rows from none to a head's.
+TEST(HalfMatrixVector, everyKernelMatchesTheExactVectorTimesMatrix)
+{
+    const HalfShape shapes[] = {{0, 5, 5, false}, {3, 0, 4, false}, {1, 1, 1, false}, {3, 7, 9, false},
+        {5, 8, 8, false}, {4, 31, 33, false}, {6, 32, 32, false}, {7, 41, 448, false}, {64, 71, 448, false},
+        {64, 448, 448, false}};
+    std::mt19937 random(12);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    for (const HalfKernel kernel : availableHalfKernels())
+        for (const auto& shape : shapes)
+            for (const bool halves : {true, false}) {
+                SCOPED_TRACE(kernelName(kernel) + (halves ? " half " : " float ") + std::to_string(shape.rows) + "x"
+                    + std::to_string(shape.columns) + " lda " + std::to_string(shape.lda));
+                const auto a = randomHalves(static_cast<size_t>(shape.rows * shape.lda), random);
+                std::vector<float> floats(a.values.begin(), a.values.end()), x(shape.rows);
+                for (auto& v : x)
+                    v = normal(random);
+                // One slot past the columns shows a write beyond them.
+                std::vector<float> y(shape.columns + 1, 12345.0f);
+                if (halves)
+                    halfVectorMatrix(kernel, shape.rows, shape.columns, a.bits.data(), shape.lda, x.data(), y.data());
+                else
+                    floatVectorMatrix(kernel, shape.rows, shape.columns, floats.data(), shape.lda, x.data(), y.data());
+                for (int64_t c = 0; c < shape.columns; ++c) {
+                    double exact = 0, magnitude = 0;
+                    for (int64_t r = 0; r < shape.rows; ++r) {
+                        exact += a.values[r * shape.lda + c] * x[r];
+                        magnitude += std::abs(a.values[r * shape.lda + c] * x[r]);
+                    }
+                    EXPECT_NEAR(y[c], exact, 1e-6 * static_cast<double>(shape.rows + 1) * magnitude) << "column " << c;
+                }
+                EXPECT_EQ(y[shape.columns], 12345.0f);
+            }
+    const std::vector<uint16_t> a(6);
+    const std::vector<float> x(3);
+    std::vector<float> y(3);
+    EXPECT_THROW(halfVectorMatrix(2, 3, a.data(), 2, x.data(), y.data()), std::invalid_argument);
 }
 
 TEST(HalfMatrixVector, infinitiesAndNaNsReachTheResult)
