@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace platform {
 
 Float16::Float16(float value)
@@ -85,9 +89,38 @@ float halfBitsToFloat(uint16_t bits)
     return value;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// The processor's conversion rounds as floatToHalfBits does, to nearest with
+// ties to even, and keeps a NaN's sign and top payload bits, quieted.
+__attribute__((target("avx,f16c"))) void convertEightsToHalf(const float* source, uint16_t* destination, size_t count)
+{
+    for (size_t i = 0; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+            _mm256_cvtps_ph(_mm256_loadu_ps(source + i), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+}
+
+bool processorConvertsHalves()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+}
+#endif
+
+} // namespace
+
 void convertFloatToHalf(const float* source, uint16_t* destination, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
+    size_t done = 0;
+#if defined(__x86_64__)
+    static const bool f16c = processorConvertsHalves();
+    if (f16c) {
+        done = count - count % 8;
+        convertEightsToHalf(source, destination, done);
+    }
+#endif
+    for (size_t i = done; i < count; ++i)
         destination[i] = floatToHalfBits(source[i]);
 }
 

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace platform;
 
@@ -61,6 +65,35 @@ TEST(Float16, ConvertsWithRoundingToNearestEven)
         EXPECT_EQ(floatToHalfBits(c.value), c.bits);
     }
     EXPECT_TRUE(std::isnan(halfBitsToFloat(floatToHalfBits(std::nanf("")))));
+}
+
+// The bulk conversion may take a vector path: it gives the scalar one's bits
+// for floats of every exponent, both signs, mantissas at and around the
+// rounding ties, NaNs among them, and an odd count for the tail.
+TEST(Float16, BulkConversionGivesTheBitsOfOneByOne)
+{
+    std::mt19937 random(16);
+    std::uniform_int_distribution<uint32_t> mantissa(0, 0x7FFFFF);
+    const uint32_t edges[] = {0, 1, 0xFFF, 0x1000, 0x1001, 0x2000, 0x3000, 0x7FE000, 0x7FF000, 0x7FFFFF};
+    std::vector<float> values;
+    for (uint32_t sign = 0; sign < 2; ++sign)
+        for (uint32_t exponent = 0; exponent < 256; ++exponent) {
+            std::vector<uint32_t> mantissas(std::begin(edges), std::end(edges));
+            for (int k = 0; k < 40; ++k)
+                mantissas.push_back(mantissa(random));
+            for (const uint32_t m : mantissas) {
+                const uint32_t bits = sign << 31 | exponent << 23 | m;
+                float value;
+                std::memcpy(&value, &bits, sizeof value);
+                values.push_back(value);
+            }
+        }
+    values.push_back(1.0f); // an odd count
+    std::vector<uint16_t> bulk(values.size() + 1, 0x1234);
+    convertFloatToHalf(values.data(), bulk.data(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(bulk[i], floatToHalfBits(values[i])) << "float bits " << std::hex << std::bit_cast<uint32_t>(values[i]);
+    EXPECT_EQ(bulk.back(), 0x1234);
 }
 
 TEST(Float16, EveryHalfSurvivesARoundTripThroughFloat)
