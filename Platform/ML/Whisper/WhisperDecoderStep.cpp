@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform::whisper_checkpoint {
 
@@ -279,8 +280,15 @@ private:
         heads.keys[static_cast<size_t>(h)].multiply(first, last, s.query.data(), weights);
         CrossPiece& piece = crossPieces_[static_cast<size_t>((layer * config_.decoderHeads + h) * pieces_ + p)];
         piece.largest = *std::max_element(weights, weights + count);
-        piece.sum = sumOfExponentials(weights, count, piece.largest);
-        softmaxInPlace(weights, count);
+        if (piece.largest == -std::numeric_limits<float>::infinity()) {
+            // No weight here, as in a softmax over the whole head, rather
+            // than the NaN of a softmax over these frames alone.
+            piece.sum = 0;
+            std::fill_n(weights, count, 0.0f);
+        } else {
+            piece.sum = sumOfExponentials(weights, count, piece.largest);
+            softmaxInPlace(weights, count);
+        }
         heads.values[static_cast<size_t>(h)].sumRows(first, last, weights,
             crossOutputs_.data() + (h * pieces_ + p) * size_);
         for (size_t k = 0; k < config_.alignmentHeads.size(); ++k)

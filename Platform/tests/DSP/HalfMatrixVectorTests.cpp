@@ -50,36 +50,45 @@ TEST(HalfMatrixVector, everyKernelMatchesTheExactProductOnOddShapesAndTails)
     std::mt19937 random(11);
     std::normal_distribution<float> normal(0.0f, 1.0f);
     for (const HalfKernel kernel : availableHalfKernels())
-        for (const auto& shape : shapes) {
-            SCOPED_TRACE(kernelName(kernel) + " " + std::to_string(shape.rows) + "x" + std::to_string(shape.columns)
-                + " lda " + std::to_string(shape.lda));
-            const auto a = randomHalves(static_cast<size_t>(shape.rows * shape.lda), random);
-            std::vector<float> x(shape.columns), bias(shape.rows);
-            for (auto& v : x)
-                v = normal(random);
-            for (auto& v : bias)
-                v = normal(random);
-            // One slot past the rows shows a write beyond them.
-            std::vector<float> y(shape.rows + 1, 12345.0f);
-            halfMatrixVector(kernel, shape.rows, shape.columns, a.bits.data(), shape.lda, x.data(),
-                shape.bias ? bias.data() : nullptr, y.data());
-            for (int64_t r = 0; r < shape.rows; ++r) {
-                // A row alone gives the same bits as among the others: callers
-                // split rows among threads and rely on it.
-                float alone = 0;
-                halfMatrixVector(kernel, 1, shape.columns, a.bits.data() + r * shape.lda, shape.lda, x.data(),
-                    shape.bias ? bias.data() + r : nullptr, &alone);
-                EXPECT_EQ(alone, y[r]) << "row " << r;
-                double exact = shape.bias ? bias[r] : 0.0, magnitude = std::abs(exact);
-                for (int64_t c = 0; c < shape.columns; ++c) {
-                    exact += a.values[r * shape.lda + c] * x[c];
-                    magnitude += std::abs(a.values[r * shape.lda + c] * x[c]);
+        for (const auto& shape : shapes)
+            for (const bool halves : {true, false}) {
+                SCOPED_TRACE(kernelName(kernel) + (halves ? " half " : " float ") + std::to_string(shape.rows) + "x"
+                    + std::to_string(shape.columns) + " lda " + std::to_string(shape.lda));
+                const auto a = randomHalves(static_cast<size_t>(shape.rows * shape.lda), random);
+                const std::vector<float> floats(a.values.begin(), a.values.end());
+                std::vector<float> x(shape.columns), bias(shape.rows);
+                for (auto& v : x)
+                    v = normal(random);
+                for (auto& v : bias)
+                    v = normal(random);
+                const auto product = [&](int64_t first, int64_t rows, float* y) {
+                    const float* b = shape.bias ? bias.data() + first : nullptr;
+                    if (halves)
+                        halfMatrixVector(kernel, rows, shape.columns, a.bits.data() + first * shape.lda, shape.lda,
+                            x.data(), b, y);
+                    else
+                        floatMatrixVector(kernel, rows, shape.columns, floats.data() + first * shape.lda, shape.lda,
+                            x.data(), b, y);
+                };
+                // One slot past the rows shows a write beyond them.
+                std::vector<float> y(shape.rows + 1, 12345.0f);
+                product(0, shape.rows, y.data());
+                for (int64_t r = 0; r < shape.rows; ++r) {
+                    // A row alone gives the same bits as among the others:
+                    // callers split rows among threads and rely on it.
+                    float alone = 0;
+                    product(r, 1, &alone);
+                    EXPECT_EQ(alone, y[r]) << "row " << r;
+                    double exact = shape.bias ? bias[r] : 0.0, magnitude = std::abs(exact);
+                    for (int64_t c = 0; c < shape.columns; ++c) {
+                        exact += a.values[r * shape.lda + c] * x[c];
+                        magnitude += std::abs(a.values[r * shape.lda + c] * x[c]);
+                    }
+                    // Single-precision accumulation: a few ulps per term at most.
+                    EXPECT_NEAR(y[r], exact, 1e-6 * static_cast<double>(shape.columns + 1) * magnitude) << "row " << r;
                 }
-                // Single-precision accumulation: a few ulps per term at most.
-                EXPECT_NEAR(y[r], exact, 1e-6 * static_cast<double>(shape.columns + 1) * magnitude) << "row " << r;
+                EXPECT_EQ(y[shape.rows], 12345.0f);
             }
-            EXPECT_EQ(y[shape.rows], 12345.0f);
-        }
 }
 
 // The vector times the matrix, from half bits and from their float values:

@@ -69,7 +69,8 @@ TEST(Float16, ConvertsWithRoundingToNearestEven)
 
 // The bulk conversion may take a vector path: it gives the scalar one's bits
 // for floats of every exponent, both signs, mantissas at and around the
-// rounding ties, NaNs among them, and an odd count for the tail.
+// rounding ties of normal and subnormal halves, NaNs among them, and an odd
+// count for the tail.
 TEST(Float16, BulkConversionGivesTheBitsOfOneByOne)
 {
     std::mt19937 random(16);
@@ -79,6 +80,13 @@ TEST(Float16, BulkConversionGivesTheBitsOfOneByOne)
     for (uint32_t sign = 0; sign < 2; ++sign)
         for (uint32_t exponent = 0; exponent < 256; ++exponent) {
             std::vector<uint32_t> mantissas(std::begin(edges), std::end(edges));
+            // Where the half is subnormal, its ties lie lower in the mantissa.
+            const int halfExponent = static_cast<int>(exponent) - 112;
+            if (halfExponent <= 0 && halfExponent >= -9) {
+                const uint32_t shift = static_cast<uint32_t>(14 - halfExponent), halfway = 1u << (shift - 1);
+                for (const uint32_t m : {halfway, halfway - 1, halfway + 1, halfway | 1u << shift})
+                    mantissas.push_back(m & 0x7FFFFF);
+            }
             for (int k = 0; k < 40; ++k)
                 mantissas.push_back(mantissa(random));
             for (const uint32_t m : mantissas) {
