@@ -5,6 +5,7 @@
 #include "Platform/DSP/HalfMatrixVector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,7 @@ constexpr int64_t kItemsPerMember = 4;
 // heads, whole rounds of items for seven, eight or fourteen members and
 // near it for others. The same for any member count, so that the bits are.
 constexpr int64_t kCrossPieces = 7;
+using PieceWeights = std::array<float, kCrossPieces>;
 
 constexpr int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
@@ -100,7 +102,7 @@ public:
         scratch_.resize(static_cast<size_t>(members));
         for (auto& s : scratch_) {
             s.normed.resize(width);
-            s.query.resize(static_cast<size_t>(std::max(size_, kCrossPieces)));
+            s.query.resize(static_cast<size_t>(size_));
             s.scores.resize(std::max(frames, static_cast<size_t>(position_ + 1)));
             s.attended.resize(width);
         }
@@ -194,10 +196,10 @@ public:
         const auto frames = static_cast<size_t>(config_.sourcePositions);
         // Each piece's weights were a softmax over its own frames: weigh them
         // into the head's.
-        std::vector<float> weights(static_cast<size_t>(pieces_));
+        PieceWeights weights;
         for (size_t k = 0; k < config_.alignmentHeads.size(); ++k) {
             const auto [layer, head] = config_.alignmentHeads[k];
-            pieceWeights(layer, head, weights.data());
+            pieceWeights(layer, head, weights);
             for (int64_t p = 0; p < pieces_; ++p) {
                 const auto [first, last] = pieceFrames(p);
                 for (int64_t f = first; f < last; ++f)
@@ -297,18 +299,20 @@ private:
     }
 
     // What each piece of head h in `layer` weighs in the head's softmax.
-    void pieceWeights(int64_t layer, int64_t h, float* weights) const
+    void pieceWeights(int64_t layer, int64_t h, PieceWeights& weights) const
     {
         const CrossPiece* pieces = crossPieces_.data() + (layer * config_.decoderHeads + h) * pieces_;
         float largest = pieces[0].largest;
         for (int64_t p = 1; p < pieces_; ++p)
             largest = std::max(largest, pieces[p].largest);
+        std::array<double, kCrossPieces> shares{};
         double total = 0;
+        for (int64_t p = 0; p < pieces_; ++p) {
+            shares[p] = pieces[p].sum * std::exp(static_cast<double>(pieces[p].largest) - largest);
+            total += shares[p];
+        }
         for (int64_t p = 0; p < pieces_; ++p)
-            total += pieces[p].sum * std::exp(static_cast<double>(pieces[p].largest) - largest);
-        for (int64_t p = 0; p < pieces_; ++p)
-            weights[p] = static_cast<float>(pieces[p].sum * std::exp(static_cast<double>(pieces[p].largest) - largest)
-                / total);
+            weights[p] = static_cast<float>(shares[p] / total);
     }
 
     // The layer's cross-attention output, its heads' pieces weighed
@@ -317,7 +321,7 @@ private:
     {
         if (s.attendedPhase == phaseIndex)
             return s.attended.data();
-        float* weights = s.query.data(); // the query is not needed in this phase
+        PieceWeights weights;
         for (int64_t h = 0; h < config_.decoderHeads; ++h) {
             pieceWeights(layer, h, weights);
             float* out = s.attended.data() + h * size_;

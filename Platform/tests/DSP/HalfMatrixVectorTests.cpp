@@ -41,6 +41,21 @@ HalfMatrix randomHalves(size_t count, std::mt19937& random)
 
 std::string kernelName(HalfKernel kernel) { return kernel == HalfKernel::avx2 ? "avx2" : "portable"; }
 
+std::string caseName(HalfKernel kernel, bool halves, const HalfShape& shape)
+{
+    return kernelName(kernel) + (halves ? " half " : " float ") + std::to_string(shape.rows) + "x"
+        + std::to_string(shape.columns) + " lda " + std::to_string(shape.lda);
+}
+
+std::vector<float> normals(int64_t count, std::mt19937& random)
+{
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> values(static_cast<size_t>(count));
+    for (auto& v : values)
+        v = normal(random);
+    return values;
+}
+
 } // namespace
 
 TEST(HalfMatrixVector, everyKernelMatchesTheExactProductOnOddShapesAndTails)
@@ -48,19 +63,14 @@ TEST(HalfMatrixVector, everyKernelMatchesTheExactProductOnOddShapesAndTails)
     const HalfShape shapes[] = {{0, 5, 5, true}, {1, 1, 1, false}, {3, 7, 9, true}, {4, 8, 8, false},
         {5, 15, 16, true}, {7, 16, 19, false}, {9, 17, 17, true}, {64, 512, 512, true}, {33, 1031, 1040, false}};
     std::mt19937 random(11);
-    std::normal_distribution<float> normal(0.0f, 1.0f);
     for (const HalfKernel kernel : availableHalfKernels())
         for (const auto& shape : shapes)
             for (const bool halves : {true, false}) {
-                SCOPED_TRACE(kernelName(kernel) + (halves ? " half " : " float ") + std::to_string(shape.rows) + "x"
-                    + std::to_string(shape.columns) + " lda " + std::to_string(shape.lda));
+                SCOPED_TRACE(caseName(kernel, halves, shape));
                 const auto a = randomHalves(static_cast<size_t>(shape.rows * shape.lda), random);
                 const std::vector<float> floats(a.values.begin(), a.values.end());
-                std::vector<float> x(shape.columns), bias(shape.rows);
-                for (auto& v : x)
-                    v = normal(random);
-                for (auto& v : bias)
-                    v = normal(random);
+                const auto x = normals(shape.columns, random);
+                const auto bias = normals(shape.rows, random);
                 const auto product = [&](int64_t first, int64_t rows, float* y) {
                     const float* b = shape.bias ? bias.data() + first : nullptr;
                     if (halves)
@@ -99,16 +109,13 @@ TEST(HalfMatrixVector, everyKernelMatchesTheExactVectorTimesMatrix)
         {5, 8, 8, false}, {4, 31, 33, false}, {6, 32, 32, false}, {7, 41, 448, false}, {64, 71, 448, false},
         {64, 448, 448, false}};
     std::mt19937 random(12);
-    std::normal_distribution<float> normal(0.0f, 1.0f);
     for (const HalfKernel kernel : availableHalfKernels())
         for (const auto& shape : shapes)
             for (const bool halves : {true, false}) {
-                SCOPED_TRACE(kernelName(kernel) + (halves ? " half " : " float ") + std::to_string(shape.rows) + "x"
-                    + std::to_string(shape.columns) + " lda " + std::to_string(shape.lda));
+                SCOPED_TRACE(caseName(kernel, halves, shape));
                 const auto a = randomHalves(static_cast<size_t>(shape.rows * shape.lda), random);
-                std::vector<float> floats(a.values.begin(), a.values.end()), x(shape.rows);
-                for (auto& v : x)
-                    v = normal(random);
+                const std::vector<float> floats(a.values.begin(), a.values.end());
+                const auto x = normals(shape.rows, random);
                 // One slot past the columns shows a write beyond them.
                 std::vector<float> y(shape.columns + 1, 12345.0f);
                 if (halves)
