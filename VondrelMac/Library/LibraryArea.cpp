@@ -73,7 +73,13 @@ LibraryArea::LibraryArea(AreaServices services, Neighbours neighbours, QObject* 
         [settings = environment.settings] { return RecordingsFolder::resolve(*settings); }, environment.clock,
         environment.libraryFileWrite, environment.libraryFileRead);
     connect(store_.get(), &Library::partReplaced, this, [this](Library::Part part) { announce(*this, part); });
-    connect(store_.get(), &Library::loaded, this, &LibraryArea::loaded);
+    connect(store_.get(), &Library::loaded, this, [this] {
+        // Read before anything of this run saves over it.
+        std::error_code missing;
+        const auto written = fs::last_write_time(LibraryFile::location(recordingsDirectory()), missing);
+        loadedFileWrittenAt_ = missing ? std::nullopt : std::optional(written);
+        emit loaded();
+    });
     connect(store_.get(), &Library::saved, this, &LibraryArea::librarySaved);
     connect(store_.get(), &Library::saveErrorChanged, this, &LibraryArea::librarySaveErrorChanged);
     connect(store_.get(), &Library::loadingChanged, this, &LibraryArea::isLoadingLibraryChanged);

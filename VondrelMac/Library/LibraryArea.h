@@ -166,6 +166,14 @@ public:
     // The same as maps: id, recordingID, recordingTitle, matchType (raw), snippet.
     Q_INVOKABLE QVariantList searchResults(const QString& query) const;
 
+    // ---- Listing -------------------------------------------------------------------
+    // Lists a new entry at the top, with its audio file and an empty
+    // transcript, as awaiting its transcript, and saves at once: every path
+    // that lists a recording (a start, an import, a drop, a batch file, a
+    // file found unlisted) lists it through here, so that a quit or a crash
+    // from now on leaves it listed and the next start processes it.
+    void listAwaitingTranscription(RecordingDisplay entry, const std::filesystem::path& file);
+
     // ---- Deletion ------------------------------------------------------------------
     // Removes the recording, its file (only inside the recordings folder), its
     // entry and maps, then saves. recordingDeleting comes first (whoever holds
@@ -238,6 +246,9 @@ public:
     // Saves 2 seconds after the last of a burst of notes edits (and, when
     // that has not happened yet, when the area goes at quit).
     void scheduleNotesSave();
+    // When the library file the last load read had last been written; none
+    // before a load, or when it read no file.
+    const std::optional<std::filesystem::file_time_type>& loadedFileWrittenAt() const { return loadedFileWrittenAt_; }
     // Why the last save of the library failed; absent after a successful save.
     const std::optional<std::string>& librarySaveError() const;
     // A large library file is being read off the GUI thread.
@@ -294,6 +305,7 @@ private:
     // The search's lower-cased texts, made again only after a change.
     mutable LoweredSearchTexts loweredTexts_;
     std::optional<platform::Uuid> activeRecordingID_;
+    std::optional<std::filesystem::file_time_type> loadedFileWrittenAt_;
     std::optional<SpeakerRenameTarget> renameTarget_;
     std::vector<PersonDisplay> samplePeople_;
     // A child of the area.

@@ -51,8 +51,6 @@ ProcessingArea::ProcessingArea(
     // A recording that goes (deleted or discarded) stops what runs for it.
     connect(&library_, &LibraryArea::recordingRemoved, this, [this](const Uuid& id) { jobs_.cancel(id); });
     connect(&library_, &LibraryArea::allRecordingsChanged, this, &ProcessingArea::readTranscriptionFailures);
-    // What a quit cut short goes on once the library is back.
-    connect(&library_, &LibraryArea::loaded, this, &ProcessingArea::processUntranscribed);
 }
 
 ProcessingArea::~ProcessingArea() = default;

@@ -159,8 +159,18 @@ public:
     // Processes, one after another in background work and as after a stop
     // (without selecting), every listed recording whose transcription never
     // ended, such as one a quit cut short; one a crash or kill cut short is
-    // finalised first. Runs after each library load.
+    // finalised first, and audio a crash left unlisted is listed first
+    // (adoptUnlistedFiles). Each is looked at again when its turn comes, and
+    // left alone when it no longer awaits its transcript or is being
+    // processed. Runs after each library load.
     void processUntranscribed();
+    // Lists, as awaiting a transcript, every audio file directly in the
+    // recordings folder that no entry names and that was written after the
+    // loaded library file: a quit or a crash came between its capture or
+    // copy and the save that lists it. Files marked for discard, files the
+    // user kept there before, and anything while a recording is under way
+    // are left alone.
+    void adoptUnlistedFiles();
     // Transcribes the file into the recording's transcript as one job that
     // the recording's deletion cancels; blocking, so off the GUI thread.
     // Never throws but CancellationError; saves nothing; false on failure
@@ -283,14 +293,17 @@ private:
     enum class FollowUp { nothing, notes, titleAndNotes };
     // GUI thread: what processing the recording needs, and its job; none when
     // the recording is gone.
-    std::optional<Job> beginProcessing(const platform::Uuid& id, const std::filesystem::path& file);
+    // With `onlyIfStillAwaiting` (the start-up pass), only while the entry
+    // still awaits a transcript of that file. None as well when the job
+    // registry refuses a second processing job for the recording.
+    std::optional<Job> beginProcessing(const platform::Uuid& id, const std::filesystem::path& file, bool onlyIfStillAwaiting);
     // Off the GUI thread: the recording's processing as one job, the outcome
     // applied (after a stop: with the selection, unless `selects` is false,
     // and a save), then the follow-up within the job when the transcript is
     // usable (with `toldWithoutSpeech`, the notes step's refusal otherwise).
     // False when the transcription failed or the recording went.
     bool processAsJob(const platform::Uuid& id, const std::filesystem::path& file, std::optional<RecordingMode> afterStop,
-        FollowUp followUp, bool selects = true, bool toldWithoutSpeech = false);
+        FollowUp followUp, bool selects = true, bool toldWithoutSpeech = false, bool onlyIfStillAwaiting = false);
     // GUI thread: stores what the processor found, unless the recording is
     // gone; gives whether its transcript is usable.
     bool applyOutcome(const RecordingProcessor::Outcome& outcome, std::optional<RecordingMode> afterStop, bool selects);

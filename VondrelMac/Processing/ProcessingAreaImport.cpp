@@ -35,21 +35,13 @@ std::string reason(const fs::filesystem_error& error)
 }
 
 
-// Lists a copy in the recordings folder as a new entry at the top; no save.
+// Lists a copy in the recordings folder as a new entry at the top, saved.
 Uuid listImport(LibraryArea& library, const fs::path& copy, const std::string& fileName, const char* preview, platform::Date now)
 {
     const Uuid id = Uuid::random();
-    auto recordings = library.allRecordings();
-    recordings.insert(recordings.begin(), RecordingDisplay{id, importedRecordingTitle(fileName), RecordingSource::upload,
-        formatClockTime(now), audioFileDurationLabel(copy), preview, {}, now});
-    recordings.front().awaitsTranscription = true;
-    library.setAllRecordings(std::move(recordings));
-    auto urls = library.recordingURLByDisplay();
-    urls[id] = copy;
-    library.setRecordingURLByDisplay(std::move(urls));
-    auto transcripts = library.transcriptByRecording();
-    transcripts[id] = {};
-    library.setTranscriptByRecording(std::move(transcripts));
+    library.listAwaitingTranscription(RecordingDisplay{id, importedRecordingTitle(fileName), RecordingSource::upload,
+                                          formatClockTime(now), audioFileDurationLabel(copy), preview, {}, now},
+        copy);
     return id;
 }
 

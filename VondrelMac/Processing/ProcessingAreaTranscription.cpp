@@ -10,6 +10,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Import/AudioImportRules.h"
+#include "VondrelMac/Library/DiscardMarks.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace vondrel {
 
@@ -31,6 +33,7 @@ namespace {
 constexpr int kGlossaryBudget = 224;
 constexpr const char* kKeptLiveTranscript
     = "The final transcription heard no words, so the live transcript was kept.";
+constexpr const char* kRecoveredPreview = "Recovered audio \u2014 transcribing\u2026";
 
 // "Meeting with A.", "Meeting with A, and B.", "Meeting with A, B, and C."
 std::string meetingSentence(const std::vector<std::string>& names)
@@ -75,8 +78,49 @@ void ProcessingArea::processRecording(
     });
 }
 
+void ProcessingArea::adoptUnlistedFiles()
+{
+    const auto& recordings = library_.allRecordings();
+    // A source still starting may write under another name than its entry's.
+    if (std::any_of(recordings.begin(), recordings.end(), [&](const auto& r) { return neighbours_.isBeingRecorded(r.id); }))
+        return;
+    // Only what was written after the library file it names: audio older
+    // than that was in the folder when the library was saved without it
+    // (the user's own files, audio removed on purpose) and stays as it is.
+    const auto libraryWritten = library_.loadedFileWrittenAt();
+    if (!libraryWritten)
+        return;
+    const fs::path folder = library_.recordingsDirectory();
+    std::set<fs::path> named;
+    for (const auto& [id, file] : library_.recordingURLByDisplay())
+        named.insert(file.lexically_normal());
+    std::vector<fs::path> unlisted;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path& file = entry->path();
+        std::error_code unreadable;
+        if (file.filename().string().starts_with('.') || !isSupportedAudioFile(file) || !entry->is_regular_file(unreadable)
+            || named.contains(file.lexically_normal()) || DiscardMarks::isMarked(file))
+            continue;
+        const auto written = fs::last_write_time(file, unreadable);
+        if (!unreadable && written > *libraryWritten)
+            unlisted.push_back(file);
+    }
+    std::sort(unlisted.begin(), unlisted.end());
+    const auto now = services_.environment.clock->wallNow();
+    for (const auto& file : unlisted) {
+        logger().info("Vondrel: listing ", file.string(), ", which a quit or a crash left unlisted");
+        library_.listAwaitingTranscription(RecordingDisplay{Uuid::random(), importedRecordingTitle(file.filename().string()),
+                                               RecordingSource::upload, formatClockTime(now), audioFileDurationLabel(file),
+                                               kRecoveredPreview, {}, now},
+            file);
+    }
+}
+
 void ProcessingArea::processUntranscribed()
 {
+    // Audio a crash left unlisted is listed first, and goes on with the rest.
+    adoptUnlistedFiles();
     struct Pending {
         Uuid id;
         fs::path file;
@@ -104,8 +148,10 @@ void ProcessingArea::processUntranscribed()
         return;
     // One at a time: the recogniser's model loads once for all of them.
     services_.background.start("Processing unfinished recordings", [this, pending, mode = settings_.recordingMode()] {
+        // Each is looked at again when its turn comes: Regenerate may have
+        // transcribed it, or be transcribing it, meanwhile.
         for (const auto& recording : pending)
-            processAsJob(recording.id, recording.file, mode, recording.followUp, false);
+            processAsJob(recording.id, recording.file, mode, recording.followUp, false, false, true);
     });
 }
 
@@ -143,9 +189,9 @@ bool ProcessingArea::transcribeRecording(const Uuid& id, const fs::path& file)
 }
 
 bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::optional<RecordingMode> afterStop,
-    FollowUp followUp, bool selects, bool toldWithoutSpeech)
+    FollowUp followUp, bool selects, bool toldWithoutSpeech, bool onlyIfStillAwaiting)
 {
-    auto job = callOnMainThread(this, [&] { return beginProcessing(id, file); });
+    auto job = callOnMainThread(this, [&] { return beginProcessing(id, file, onlyIfStillAwaiting); });
     if (!job)
         return false;
     struct End {
@@ -229,15 +275,31 @@ void ProcessingArea::showReport(const RecordingProcessor::Report& report)
         report.apply();
 }
 
-std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& id, const fs::path& file)
+std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& id, const fs::path& file, bool onlyIfStillAwaiting)
 {
-    if (!library_.hasRecording(id)) {
+    const auto& recordings = library_.allRecordings();
+    const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+    if (entry == recordings.end()) {
         logger().info("Vondrel: ", id.toString(), " was deleted before its processing began");
+        return std::nullopt;
+    }
+    if (onlyIfStillAwaiting) {
+        const auto& urls = library_.recordingURLByDisplay();
+        const auto url = urls.find(id);
+        if (!entry->awaitsTranscription || entry->transcriptionFailure || neighbours_.isBeingRecorded(id) || url == urls.end()
+            || url->second != file) {
+            logger().info("Vondrel: ", id.toString(), " no longer awaits the processing asked for it");
+            return std::nullopt;
+        }
+    }
+    auto token = jobs_.beginProcessing(id);
+    if (!token) {
+        logger().info("Vondrel: ", id.toString(), " is being processed already");
         return std::nullopt;
     }
     setTranscribingRecordingID(id);
     Job job{{id, file, transcriptionEngine(), std::nullopt, transcriptionPrompt(id), std::nullopt, settings_.cleanFillerWords()},
-        speakerStart(), jobs_.begin(id)};
+        speakerStart(), *token};
     if (!whisperLoaded_) {
         setTranscriptionStatus(settings_.isOfflineMode() ? std::string("Loading cached transcription model…")
                                                          : "Downloading transcription model (one-time, ~"
@@ -252,7 +314,12 @@ std::optional<ProcessingArea::Job> ProcessingArea::beginProcessing(const Uuid& i
 
 void ProcessingArea::endJob(const Uuid& id, const platform::CancellationToken& job)
 {
-    runOnMainThread(this, [this, id, job] { jobs_.end(id, job); });
+    // At once on the GUI thread: a job run there is over when it returns,
+    // and the registry would refuse the next one for the recording.
+    if (isMainThread())
+        jobs_.end(id, job);
+    else
+        runOnMainThread(this, [this, id, job] { jobs_.end(id, job); });
 }
 
 // Stores the transcript, the speakers' names (attendees, else learned ones)
@@ -284,14 +351,17 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
         if (const auto event = neighbours_.recordingEvent(id))
             nameSpeakersFromAttendees(id, turns, event->attendeeNames);
         auto transcripts = library_.transcriptByRecording();
-        transcripts[id] = turns;
+        transcripts[id] = std::move(turns);
         library_.setTranscriptByRecording(std::move(transcripts));
         applyLearnedSpeakers(id, outcome.speakerCount);
-        if (services_.environment.retrievalIndexing) {
-            const auto& recordings = library_.allRecordings();
-            auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
-            neighbours_.indexRecordingForRAG({id, entry->title, entry->date, std::move(turns)});
-        }
+    }
+    // The transcript the recording keeps, stored now or heard live and kept
+    // over a pass that failed or heard nothing, is what chat and retrieval
+    // across meetings find from now on, not from the next start's back-fill.
+    if (services_.environment.retrievalIndexing && (stored || hasUsableTranscript(id))) {
+        const auto& recordings = library_.allRecordings();
+        auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+        neighbours_.indexRecordingForRAG({id, entry->title, entry->date, library_.transcriptByRecording().at(id)});
     }
     if (afterStop) {
         if (selects)

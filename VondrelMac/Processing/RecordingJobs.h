@@ -5,6 +5,7 @@
 #include "Platform/Values/Uuid.h"
 
 #include <map>
+#include <optional>
 
 namespace vondrel {
 
@@ -17,6 +18,11 @@ class RecordingJobs {
 public:
     // A new job for the recording. GUI thread.
     platform::CancellationToken begin(const platform::Uuid& id);
+    // A new processing job (transcription and what follows it) for the
+    // recording; none while one runs already, whoever asked for it (the
+    // start-up pass, Regenerate, an import, a stop): a recording is never
+    // transcribed twice at once. GUI thread.
+    std::optional<platform::CancellationToken> beginProcessing(const platform::Uuid& id);
     // The job is over. GUI thread.
     void end(const platform::Uuid& id, const platform::CancellationToken& job);
     // Cancels every job of the recording. GUI thread.
@@ -46,6 +52,8 @@ public:
 
 private:
     std::multimap<platform::Uuid, platform::CancellationToken> jobs_;
+    // The processing job of each recording that has one; also in jobs_.
+    std::map<platform::Uuid, platform::CancellationToken> processing_;
 };
 
 } // namespace vondrel

@@ -130,7 +130,10 @@ public:
     // capture sources write nothing while paused.
     Q_INVOKABLE void togglePause();
     // Ends the recording in progress like the stop, then removes its file,
-    // entry and maps and saves. Says nothing, also when the stop fails.
+    // entry and maps and saves. Says nothing, also when the stop fails. The
+    // discard is remembered (and marked beside the audio) before the stop
+    // begins: a quit before the stop returns discards too, and so does the
+    // next start after a crash (carryOutMarkedDiscards).
     Q_INVOKABLE void discardRecording();
     // The live card's Cancel: discards only when `recordingID` is the
     // recording in progress, so a control shown for another meeting cannot
@@ -143,6 +146,10 @@ public:
     // transcript, which the next start makes.
     void stopElapsedTimer();
     void finishRecordingAtQuit();
+    // After a library load, before anything is processed: every recording
+    // whose discard a quit or a crash cut short goes, audio and entry, and
+    // the library is saved.
+    void carryOutMarkedDiscards();
     // The calendar event a recording of this run started with: its attendees
     // name the speakers and prime the recogniser, whatever is current later.
     std::optional<CalendarEvent> recordingEvent(const platform::Uuid& recordingID) const;
@@ -255,9 +262,12 @@ private:
     SoundServerCapture* prepareCaptureSource();
     void finishStart(const platform::Uuid& id, SoundServerCapture* source, const std::optional<std::string>& failure);
     void endRecording(bool discard, std::optional<std::string> interruption);
-    // `atQuit`: the file is not handed to processing.
-    void finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
+    // `atQuit`: the file is not handed to processing. A discard asked before
+    // is carried out, whichever path ends the capture.
+    void finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure,
         const std::optional<std::string>& interruption, bool atQuit = false);
+    // Saves; then the discard marks of those files go, once they are gone.
+    void saveThenClearDiscardMarks(std::vector<std::filesystem::path> audio);
     void startElapsedTimer();
     void generateLiveSuggestions(std::vector<TranscriptTurn> turns, platform::Uuid recordingID);
 

@@ -1,5 +1,6 @@
 #include "VondrelMac/Recording/RecordingArea.h"
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Library/DiscardMarks.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Settings/SettingsArea.h"
 
@@ -117,19 +118,11 @@ void RecordingArea::beginRecording(std::optional<CalendarEvent> event)
     const Uuid id = Uuid::random();
     const fs::path file = recordingFileURL(library_.recordingsDirectory(), title, startedAt);
 
-    auto recordings = library_.allRecordings();
-    recordings.insert(recordings.begin(),
+    library_.listAwaitingTranscription(
         RecordingDisplay{id, title, session_.captureMode == CaptureMode::mic ? RecordingSource::iosMic : RecordingSource::macSystem,
-            clockTime, RecordingDisplay::kRecordingDurationLabel, previewFor(event), {"M"}, startedAt});
-    recordings.front().awaitsTranscription = true;
-    library_.setAllRecordings(std::move(recordings));
+            clockTime, RecordingDisplay::kRecordingDurationLabel, previewFor(event), {"M"}, startedAt},
+        file);
     library_.setActiveRecordingID(id);
-    auto urls = library_.recordingURLByDisplay();
-    urls[id] = file;
-    library_.setRecordingURLByDisplay(std::move(urls));
-    auto transcripts = library_.transcriptByRecording();
-    transcripts[id] = {};
-    library_.setTranscriptByRecording(std::move(transcripts));
     setLiveRecordingID(id);
     // The attendees name the speakers once the recording is transcribed;
     // until then the recording has no names.
@@ -173,6 +166,8 @@ void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, cons
             library_.setActiveRecordingID(std::nullopt);
         setLiveRecordingID(std::nullopt);
         tearDownLiveState();
+        // The entry was saved as it was listed.
+        library_.save();
         services_.alert("Couldn't start recording: " + *failure + "\n\n" + permissionHint(session_.captureMode));
         return;
     }
@@ -249,6 +244,18 @@ void RecordingArea::stopRecording()
 
 void RecordingArea::discardRecording()
 {
+    if (!session_.activeCapture || session_.lifecycleBusy)
+        return;
+    // Remembered before the stop begins, here and beside the audio, so that
+    // a quit or a crash before the stop returns throws it away as well.
+    session_.discardAsked = true;
+    if (const auto& audio = session_.activeCapture->currentURL(); audio && liveRecordingID_) {
+        try {
+            DiscardMarks::mark(*audio, *liveRecordingID_);
+        } catch (const std::exception& error) {
+            logger().error("Vondrel: could not mark the discarded recording: ", error.what());
+        }
+    }
     endRecording(true, std::nullopt);
 }
 
@@ -275,16 +282,17 @@ void RecordingArea::endRecording(bool discard, std::optional<std::string> interr
             if (transcriber)
                 transcriber->finish();
             try {
-                callOnMainThread(this, [&] { finishEnd(source, stopFailure, discard, interruption); });
+                callOnMainThread(this, [&] { finishEnd(source, stopFailure, interruption); });
             } catch (const platform::CancellationError&) {
             }
         });
 }
 
-void RecordingArea::finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure, bool discard,
+void RecordingArea::finishEnd(SoundServerCapture* source, const std::optional<std::string>& stopFailure,
     const std::optional<std::string>& interruption, bool atQuit)
 {
     session_.lifecycleBusy = false;
+    const bool discard = std::exchange(session_.discardAsked, false);
     if (stopFailure && !discard)
         services_.alert("Stop failed: " + *stopFailure);
     tearDownLiveState();
@@ -304,7 +312,7 @@ void RecordingArea::finishEnd(SoundServerCapture* source, const std::optional<st
                 library_.setActiveRecordingID(std::nullopt);
         }
         setAudioLevels(std::vector<float>(30, 0.0f));
-        library_.save();
+        saveThenClearDiscardMarks(file ? std::vector<fs::path>{*file} : std::vector<fs::path>{});
         return;
     }
     std::error_code missing;
@@ -355,9 +363,53 @@ void RecordingArea::finishRecordingAtQuit()
         library_.setRecordingURLByDisplay(std::move(urls));
     }
     session_.lifecycleBusy = false;
-    finishEnd(source, stopFailure, false, std::nullopt, true);
+    finishEnd(source, stopFailure, std::nullopt, true);
     library_.save();
     library_.finishSavingLibrary();
+}
+
+void RecordingArea::saveThenClearDiscardMarks(std::vector<fs::path> audio)
+{
+    // A mark goes only once a saved library no longer lists its recording
+    // and its audio is gone; otherwise the next start tries again.
+    library_.saveThen([audio = std::move(audio)](const std::optional<std::string>& error) {
+        if (error)
+            return;
+        for (const auto& file : audio) {
+            std::error_code missing;
+            if (!fs::exists(file, missing) && !missing)
+                DiscardMarks::clear(file);
+        }
+    });
+}
+
+void RecordingArea::carryOutMarkedDiscards()
+{
+    std::vector<fs::path> carriedOut;
+    for (const auto& mark : DiscardMarks::found(library_.recordingsDirectory())) {
+        if (mark.id && mark.id == liveRecordingID_)
+            continue;
+        const auto& recordings = library_.allRecordings();
+        const auto& urls = library_.recordingURLByDisplay();
+        std::optional<Uuid> listed;
+        for (const auto& entry : recordings) {
+            const auto url = urls.find(entry.id);
+            if (entry.id == mark.id || (url != urls.end() && url->second == mark.audio))
+                listed = entry.id;
+        }
+        if (listed) {
+            logger().info("Vondrel: removing ", listed->toString(), ", discarded before a quit or a crash");
+            neighbours_.removeDiscardedRecording(*listed);
+            if (library_.activeRecordingID() == listed)
+                library_.setActiveRecordingID(std::nullopt);
+        }
+        // The entry may have named another file than the one written.
+        std::error_code ignored;
+        fs::remove(mark.audio, ignored);
+        carriedOut.push_back(mark.audio);
+    }
+    if (!carriedOut.empty())
+        saveThenClearDiscardMarks(std::move(carriedOut));
 }
 
 std::optional<CalendarEvent> RecordingArea::recordingEvent(const Uuid& recordingID) const

@@ -23,6 +23,9 @@ struct RecordingSessionState {
     int64_t elapsedSeconds = 0;
     // A start or a stop is under way.
     bool lifecycleBusy = false;
+    // Cancel was asked: whichever path ends the capture (its stop, a quit)
+    // throws the recording away.
+    bool discardAsked = false;
     CaptureMode captureMode = CaptureMode::mic;
     // The calendar event each recording of this run started with.
     std::map<platform::Uuid, CalendarEvent> events;

@@ -163,10 +163,15 @@ void AppState::readSettings()
     knowledgeNeighbours.hasUsableTranscript = [this](const Uuid& id) { return processing_->hasUsableTranscript(id); };
     knowledgeNeighbours.calendarEventAt = [this](platform::Date at) { return calendar_->currentCalendarEvent(at); };
     knowledge_ = std::make_unique<KnowledgeArea>(areaServices(), *library_, *ai_, *settings_, std::move(knowledgeNeighbours), this);
+    // After each load, in this order: what a quit or a crash kept from a
+    // discard goes before anything indexes or processes it; then what a
+    // quit or a crash left unprocessed goes on.
     connect(library_.get(), &LibraryArea::loaded, this, [this] {
+        recording_->carryOutMarkedDiscards();
         knowledge_->mergeBuiltInRecipes();
         if (environment_->retrievalIndexing)
             knowledge_->backfillRAGIndex();
+        processing_->processUntranscribed();
     });
 
     // Processing: the steps after a recording, and folder imports.

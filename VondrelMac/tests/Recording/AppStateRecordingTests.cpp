@@ -8,6 +8,7 @@
 #include "VondrelMac/Capture/MacSystemAudioCapture.h"
 #include "VondrelMac/MeetingPage/TranscriptPanelModel.h"
 #include "VondrelMac/Import/AudioImportRules.h"
+#include "VondrelMac/Library/LibraryFile.h"
 #include "Platform/Audio/AudioCaptureStream.h"
 #include "Platform/Audio/AudioFile.h"
 
@@ -93,7 +94,11 @@ TEST_F(AppStateRecording, AFailedStartLeavesNoTraceAndGivesTheModesHint)
         EXPECT_EQ(state->recording().liveRecordingID(), std::nullopt);
         EXPECT_EQ(state->recording().activeCapture(), nullptr);
     }
-    EXPECT_FALSE(fs::exists(libraryFile())) << "a failed start saves nothing";
+    // The entry was saved as it was listed, and its removal with it.
+    state->library().finishSavingLibrary();
+    const auto saved = LibraryFile::read(recordingsFolder());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->recordings.empty()) << "a failed start leaves nothing listed";
 }
 
 TEST_F(AppStateRecording, RequestsDuringAStartOrAStopAreIgnored)

@@ -32,6 +32,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace vondrel::test {
@@ -312,6 +314,7 @@ public:
     {
         if (beforeTranscribing)
             beforeTranscribing(file);
+        waitWhileHeld(file);
         std::lock_guard lock(mutex);
         requests.push_back({file, prompt, language});
         if (transcriptionFailure)
@@ -323,11 +326,46 @@ public:
         std::lock_guard lock(mutex);
         return requests;
     }
+    // The file's transcription waits until released, or until its task is
+    // cancelled (a quit), which it ends with CancellationError.
+    void hold(const std::filesystem::path& file)
+    {
+        std::lock_guard lock(mutex);
+        held.insert(file);
+    }
+    void release(const std::filesystem::path& file)
+    {
+        std::lock_guard lock(mutex);
+        held.erase(file);
+    }
+    // Its transcription began (it may be held).
+    bool wasAsked(const std::filesystem::path& file)
+    {
+        std::lock_guard lock(mutex);
+        return asked.contains(file);
+    }
     std::vector<TranscribedSegment> segments;
     std::optional<std::string> transcriptionFailure;
     std::vector<Request> requests;
     // Runs on the transcribing thread before each file (a test holds it there).
     std::function<void(const std::filesystem::path&)> beforeTranscribing;
+
+private:
+    void waitWhileHeld(const std::filesystem::path& file)
+    {
+        const auto token = platform::currentCancellationToken();
+        std::unique_lock lock(mutex);
+        asked.insert(file);
+        while (held.contains(file) && !token.isCancelled()) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            lock.lock();
+        }
+        if (token.isCancelled() && held.contains(file))
+            throw platform::CancellationError();
+    }
+    std::set<std::filesystem::path> held;
+    std::set<std::filesystem::path> asked;
 };
 
 // "Weekly Sync" with these attendees.

@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
+#include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "VondrelCore/Retrieval/ChunkStore.h"
@@ -9,6 +10,8 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 #include "Platform/ML/Testing/TinyBert.h"
 
+#include <cmath>
+#include <map>
 #include <set>
 
 using namespace vondrel;
@@ -120,4 +123,64 @@ TEST_F(AppStateRetrieval, StartUpIndexesTranscribedMeetingsOnceAndDeletionLeaves
     EXPECT_EQ(recordingsIn(support() / "vectors.bin"), (std::set{ids[0], ids[2]}));
     ChunkStore after(support() / "chunks.json");
     EXPECT_FALSE(after.recordingIDs().contains(ids[1]));
+}
+
+// The transcript a meeting keeps after its final pass, the pass's own or the
+// live one kept over a pass that heard no words or failed, is found by
+// retrieval across meetings as soon as the processing ends, not only after
+// the next start's back-fill.
+TEST_F(AppStateRetrieval, TheTranscriptAMeetingKeepsIsFoundAcrossMeetingsAtOnce)
+{
+    struct Case {
+        std::string name;
+        std::vector<TranscribedSegment> finalPass;
+        std::optional<std::string> failure;
+        std::string query;
+    };
+    const std::vector<Case> cases{
+        {"the final pass heard words", {{0.0, 2.0, "the budget review numbers", 0.9}}, std::nullopt, "budget review numbers ?"},
+        {"the final pass heard no words", {}, std::nullopt, "hire a design team ?"},
+        {"the final pass failed", {}, "The model file is damaged.", "launch date next week ?"},
+    };
+    const std::map<std::string, std::string> heardLive{
+        {"the final pass heard words", "something else entirely"},
+        {"the final pass heard no words", "we will hire a design team"},
+        {"the final pass failed", "the launch date is next week"},
+    };
+    auto engine = std::make_shared<TranscribingWhisper>();
+    whisper = engine;
+    auto state = makeState();
+    state->processing().setZerrantDiarizerFailed(true);
+    std::vector<float> samples(32000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(i) / 16000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Uuid id = Uuid::random();
+        const fs::path file = folder / "Recordings" / (c.name + ".wav");
+        fs::create_directories(file.parent_path());
+        platform::writeAudioFile(file, platform::AudioBuffer::mono(16000, samples), {"pcm_f32le"});
+        auto recordings = state->library().allRecordings();
+        recordings.insert(recordings.begin(), RecordingDisplay{id, c.name, RecordingSource::iosMic, "9:05 AM", "Recording…", "Live",
+                                                  {"M"}, platform::dateFromSecondsSinceReferenceDate(100)});
+        recordings.front().awaitsTranscription = true;
+        state->library().setAllRecordings(std::move(recordings));
+        auto urls = state->library().recordingURLByDisplay();
+        urls[id] = file;
+        state->library().setRecordingURLByDisplay(std::move(urls));
+        auto transcripts = state->library().transcriptByRecording();
+        transcripts[id] = {{Uuid::random(), "Speaker 1", 0, "00:00", 0, heardLive.at(c.name), true}};
+        state->library().setTranscriptByRecording(std::move(transcripts));
+        engine->segments = c.finalPass;
+        engine->transcriptionFailure = c.failure;
+
+        state->processing().processRecording(id, file, RecordingMode::saveRecording);
+        ASSERT_TRUE(state->waitForBackgroundWork(std::chrono::seconds(30)));
+        state->knowledge().embeddingService()->loadModel();
+        const auto context = RAGAssembler::retrieve(c.query, *state->knowledge().embeddingService(),
+            *state->knowledge().vectorStore(), *state->knowledge().chunkStore(), 10, 3);
+        ASSERT_TRUE(context.sourceMap.contains(id)) << context.formattedPrompt;
+        EXPECT_EQ(context.sourceMap.at(id).tag, "[src-0]") << context.formattedPrompt;
+        EXPECT_TRUE(recordingsIn(support() / "vectors.bin").contains(id)) << "and saved in the index";
+    }
 }

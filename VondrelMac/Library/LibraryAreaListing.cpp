@@ -1,0 +1,24 @@
+#include "VondrelMac/Library/LibraryArea.h"
+
+#include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelCore/Records/TranscriptTurn.h"
+
+namespace vondrel {
+
+void LibraryArea::listAwaitingTranscription(RecordingDisplay entry, const std::filesystem::path& file)
+{
+    const auto id = entry.id;
+    entry.awaitsTranscription = true;
+    auto recordings = allRecordings();
+    recordings.insert(recordings.begin(), std::move(entry));
+    setAllRecordings(std::move(recordings));
+    auto urls = recordingURLByDisplay();
+    urls[id] = file;
+    setRecordingURLByDisplay(std::move(urls));
+    auto transcripts = transcriptByRecording();
+    transcripts[id] = {};
+    setTranscriptByRecording(std::move(transcripts));
+    save();
+}
+
+} // namespace vondrel
