@@ -11,7 +11,6 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryFile.h"
-#include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
