@@ -3,6 +3,7 @@
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/JsonFields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -27,15 +28,30 @@ constexpr platform::JsonFields kTranscriptTurnFields{
 
 bool TranscriptTurn::hasText() const
 {
+    return hasText(text);
+}
+
+bool TranscriptTurn::hasText(std::string_view text)
+{
     // Most texts start with a letter: only those that do not go through the
-    // Unicode rules, so a whole library is checked at load at little cost.
+    // marker and Unicode rules, so a whole library is checked at load at
+    // little cost.
     for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return !platform::trimmingWhitespace(text).empty();
-        if (!std::isspace(static_cast<unsigned char>(c)))
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (c != '[' && static_cast<unsigned char>(c) < 0x80)
             return true;
+        break;
     }
-    return false;
+    std::string rest = platform::trimmingWhitespace(text);
+    for (auto at = rest.find(kBlankAudioMarker); at != std::string::npos; at = rest.find(kBlankAudioMarker, at))
+        rest.erase(at, kBlankAudioMarker.size());
+    return !platform::trimmingWhitespace(rest).empty();
+}
+
+bool hasUsableText(const std::vector<TranscriptTurn>& turns)
+{
+    return std::any_of(turns.begin(), turns.end(), [](const TranscriptTurn& turn) { return turn.hasText(); });
 }
 
 size_t dropTurnsWithoutText(std::map<platform::Uuid, std::vector<TranscriptTurn>>& transcripts)

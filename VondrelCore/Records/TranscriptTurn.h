@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondrel {
@@ -24,9 +25,14 @@ struct TranscriptTurn {
 
     bool operator==(const TranscriptTurn&) const = default;
 
+    // What the recogniser writes for a stretch it heard nothing in.
+    static constexpr std::string_view kBlankAudioMarker = "[BLANK_AUDIO]";
+
     // Whether the turn says anything: its text is not empty once trimmed of
-    // white space.
+    // white space, stripped of every "[BLANK_AUDIO]" marker and trimmed
+    // again. The one rule for what is stored, shown, counted and used.
     bool hasText() const;
+    static bool hasText(std::string_view text);
 
     // "Speaker 1" for speaker 0.
     static std::string speakerLabelFor(int64_t speakerLocalID);
@@ -35,6 +41,9 @@ struct TranscriptTurn {
     // "00:00".
     static std::string timestampFor(double startSec);
 };
+
+// Whether a transcript holds speech: some turn has text.
+bool hasUsableText(const std::vector<TranscriptTurn>& turns);
 
 // A transcript keeps no turn without text: it would show, export and count
 // as a line that says nothing. Drops those turns from every transcript (a

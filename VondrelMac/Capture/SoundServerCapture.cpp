@@ -26,6 +26,7 @@ struct SoundServerCapture::Session {
     std::atomic<bool> paused{false};
     std::atomic<bool> broken{false};
     std::atomic<int64_t> framesWritten{0};
+    std::atomic<double> fileRate{0};
     std::optional<WavFileWriter> file;
 
     std::mutex handlersMutex;
@@ -82,6 +83,12 @@ int64_t SoundServerCapture::framesWritten() const
     return session_->framesWritten.load();
 }
 
+double SoundServerCapture::secondsWritten() const
+{
+    const double rate = session_->fileRate.load();
+    return rate > 0 ? static_cast<double>(session_->framesWritten.load()) / rate : 0;
+}
+
 void SoundServerCapture::setPaused(bool paused)
 {
     session_->paused.store(paused);
@@ -120,6 +127,7 @@ void SoundServerCapture::start(const std::filesystem::path& file)
     session->file.emplace(file, plan.fileFormat, WavFileWriter::Creation::uniqueName);
     session->broken.store(false);
     session->framesWritten.store(0);
+    session->fileRate.store(plan.fileFormat.sampleRate);
     auto written = session->file->path();
 
     auto onBuffer = [session, transform = plan.transform](const platform::AudioBuffer& captured) {

@@ -55,6 +55,10 @@ public:
     // handler, it already counts the buffer being handed on, so the
     // buffer's first frame lies at framesWritten() − its frame count.
     int64_t framesWritten() const;
+    // The length of the file of the latest start so far: frames written ÷
+    // the file's rate. Nothing is written while paused, so paused time is
+    // left out; nothing before the server's first block either.
+    double secondsWritten() const;
     // The file of the latest successful start; kept after stop.
     const std::optional<std::filesystem::path>& currentURL() const { return currentURL_; }
 

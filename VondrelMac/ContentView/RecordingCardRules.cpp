@@ -35,14 +35,14 @@ QColor RecordingCardRules::shadowColor(const QString& source)
     return VondrelColors::tomato();
 }
 
-QString RecordingCardRules::statusText(const QString& recordingID, const QString& transcribingID, bool isEnhancing,
-    const QString& activeID)
+QString RecordingCardRules::statusText(
+    const QString& recordingID, const QString& transcribingID, const QString& summarizingID)
 {
     if (recordingID.isEmpty())
         return {};
     if (recordingID == transcribingID)
         return QStringLiteral("Transcribing\u2026");
-    if (isEnhancing && recordingID == activeID)
+    if (recordingID == summarizingID)
         return QStringLiteral("Generating summary\u2026");
     return {};
 }

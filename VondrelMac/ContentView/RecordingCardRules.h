@@ -25,10 +25,11 @@ public:
     // call, mustard for an import; an unknown source is tomato.
     Q_INVOKABLE static QColor shadowColor(const QString& source);
     // "Transcribing…" while the recording is being transcribed (this wins),
-    // "Generating summary…" while notes are made for it as the active
-    // recording, else empty. Empty ids name no recording.
-    Q_INVOKABLE static QString statusText(const QString& recordingID, const QString& transcribingID, bool isEnhancing,
-        const QString& activeID);
+    // "Generating summary…" while its notes are made, else empty: chosen by
+    // the ids the work publishes, whatever is selected. Empty ids name no
+    // recording.
+    Q_INVOKABLE static QString statusText(
+        const QString& recordingID, const QString& transcribingID, const QString& summarizingID);
     // While no status line shows: "Transcription failed: " and the reason
     // for a recording whose transcription failed, else empty. `failure` is
     // the reason (undefined or empty for none).

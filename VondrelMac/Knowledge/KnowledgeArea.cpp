@@ -79,15 +79,19 @@ void KnowledgeArea::setActiveRecipeID(std::optional<Uuid> value)
     assign(this, state_.activeRecipeID, value, &KnowledgeArea::activeRecipeIDChanged);
 }
 
-void KnowledgeArea::setIsDraftingEmail(bool value)
+void KnowledgeArea::setDraftingEmailRecordingID(std::optional<Uuid> value)
 {
-    assign(this, state_.isDraftingEmail, value, &KnowledgeArea::isDraftingEmailChanged);
+    const bool was = isDraftingEmail();
+    assign(this, state_.draftingEmailRecordingID, value, &KnowledgeArea::draftingEmailRecordingIDChanged);
+    if (was != isDraftingEmail())
+        emit isDraftingEmailChanged();
 }
 
 // ---- QML forms ---------------------------------------------------------------------------
 
 QString KnowledgeArea::recipeOutputText() const { return qml::optionalText(state_.recipeOutput); }
 QString KnowledgeArea::activeRecipeIDText() const { return qml::optionalID(state_.activeRecipeID); }
+QString KnowledgeArea::draftingEmailRecordingIDText() const { return qml::optionalID(state_.draftingEmailRecordingID); }
 QString KnowledgeArea::chatInputText() const { return QString::fromStdString(state_.chatInput); }
 void KnowledgeArea::setChatInputText(const QString& text) { setChatInput(text.toStdString()); }
 QString KnowledgeArea::chatScopeRaw() const { return qml::toQString(rawValue(state_.chatScope)); }

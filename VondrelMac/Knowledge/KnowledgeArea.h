@@ -58,6 +58,8 @@ class KnowledgeArea : public QObject {
     Q_PROPERTY(bool isRunningRecipe READ isRunningRecipe NOTIFY isRunningRecipeChanged)
     Q_PROPERTY(QString activeRecipeID READ activeRecipeIDText NOTIFY activeRecipeIDChanged)
     Q_PROPERTY(bool isDraftingEmail READ isDraftingEmail NOTIFY isDraftingEmailChanged)
+    // The recording whose follow-up e-mail is being drafted; empty when none is.
+    Q_PROPERTY(QString draftingEmailRecordingID READ draftingEmailRecordingIDText NOTIFY draftingEmailRecordingIDChanged)
     Q_PROPERTY(QString chatInput READ chatInputText WRITE setChatInputText NOTIFY chatInputChanged)
     Q_PROPERTY(bool isChatting READ isChatting NOTIFY isChattingChanged)
     Q_PROPERTY(QString chatScope READ chatScopeRaw WRITE setChatScopeRaw NOTIFY chatScopeChanged)
@@ -140,8 +142,10 @@ public:
     void mergeBuiltInRecipes();
 
     // ---- Follow-up e-mail (KnowledgeAreaEmail.cpp) --------------------------------------------
-    bool isDraftingEmail() const { return state_.isDraftingEmail; }
-    void setIsDraftingEmail(bool value);
+    bool isDraftingEmail() const { return state_.draftingEmailRecordingID.has_value(); }
+    const std::optional<platform::Uuid>& draftingEmailRecordingID() const { return state_.draftingEmailRecordingID; }
+    void setDraftingEmailRecordingID(std::optional<platform::Uuid> value);
+    QString draftingEmailRecordingIDText() const;
     // Drafts the open recording's follow-up e-mail and hands it to the mail
     // client; reports through the alert.
     Q_INVOKABLE void draftFollowUpEmail();
@@ -190,6 +194,7 @@ signals:
     void isRunningRecipeChanged();
     void activeRecipeIDChanged();
     void isDraftingEmailChanged();
+    void draftingEmailRecordingIDChanged();
     void chatInputChanged();
     void chatByRecordingChanged();
     void isChattingChanged();

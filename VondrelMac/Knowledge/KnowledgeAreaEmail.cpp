@@ -15,6 +15,7 @@
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Knowledge/FollowUpRecipients.h"
+#include "VondrelMac/Pipeline/NoWordsHeard.h"
 
 namespace vondrel {
 
@@ -23,8 +24,6 @@ using platform::Uuid;
 namespace {
 
 constexpr const char* kEmailOffline = "Offline mode is active. Switch to a local model or disable offline mode to draft emails.";
-constexpr const char* kOnlySilence =
-    "No usable transcript \u2014 only silence was detected. A follow-up email needs real conversation content.";
 constexpr const char* kEmailFailed = "Email draft failed: ";
 
 } // namespace
@@ -33,7 +32,7 @@ constexpr const char* kEmailFailed = "Email draft failed: ";
 
 void KnowledgeArea::draftFollowUpEmail()
 {
-    if (state_.isDraftingEmail)
+    if (isDraftingEmail())
         return;
     const auto recording = library_.activeRecording();
     if (!recording)
@@ -45,7 +44,7 @@ void KnowledgeArea::draftFollowUpEmail()
     std::string transcript = library_.transcriptForPrompt(recording->id);
     std::string notes = notesForPrompt(recording->id);
     if (!neighbours_.hasUsableTranscript(recording->id)) {
-        services_.alert(kOnlySilence);
+        services_.alert(NoWordsHeard::refusal(NoWordsHeard::Purpose::email, library_.recordingFile(recording->id)));
         return;
     }
     // The calendar event at the meeting's time names the recipients; without
@@ -53,10 +52,10 @@ void KnowledgeArea::draftFollowUpEmail()
     const auto event = neighbours_.calendarEventAt(recording->date);
     std::vector<std::string> attendees = event ? plainMailAddresses(event->attendeeEmails) : std::vector<std::string>{};
 
-    setIsDraftingEmail(true);
+    setDraftingEmailRecordingID(recording->id);
     const auto fail = [this](const std::string& reason) {
         services_.alert(kEmailFailed + reason);
-        setIsDraftingEmail(false);
+        setDraftingEmailRecordingID(std::nullopt);
     };
     std::shared_ptr<TextGenerationProvider> provider;
     try {
@@ -81,7 +80,7 @@ void KnowledgeArea::draftFollowUpEmail()
                 if (failure)
                     fail(*failure);
                 else
-                    setIsDraftingEmail(false);
+                    setDraftingEmailRecordingID(std::nullopt);
             });
         });
 }

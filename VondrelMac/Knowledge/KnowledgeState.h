@@ -29,7 +29,8 @@ struct KnowledgeState {
     bool isRunningRecipe = false;
     std::optional<platform::Uuid> activeRecipeID;
 
-    bool isDraftingEmail = false;
+    // The recording whose follow-up e-mail is being drafted.
+    std::optional<platform::Uuid> draftingEmailRecordingID;
 };
 
 } // namespace vondrel

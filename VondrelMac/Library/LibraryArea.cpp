@@ -102,6 +102,13 @@ const std::vector<RecordingFolder>& LibraryArea::folders() const { return *store
 const LibraryArea::ByRecording<Uuid>& LibraryArea::folderAssignments() const { return *store_->parts().folderAssignments; }
 const std::vector<RecordingDisplay>& LibraryArea::allRecordings() const { return *store_->parts().recordings; }
 const LibraryArea::ByRecording<fs::path>& LibraryArea::recordingURLByDisplay() const { return *store_->parts().recordingURLs; }
+std::optional<fs::path> LibraryArea::recordingFile(const platform::Uuid& id) const
+{
+    const auto& files = recordingURLByDisplay();
+    const auto it = files.find(id);
+    return it == files.end() ? std::nullopt : std::optional(it->second);
+}
+
 const LibraryArea::ByRecording<NotesContent>& LibraryArea::notesByRecording() const { return *store_->parts().notes; }
 const LibraryArea::ByRecording<std::vector<TranscriptTurn>>& LibraryArea::transcriptByRecording() const { return *store_->parts().transcripts; }
 const LibraryArea::ByRecording<SpeakerMap<std::string>>& LibraryArea::speakerNamesByRecording() const { return *store_->parts().speakerNames; }
@@ -179,14 +186,17 @@ bool LibraryArea::hasRecording(const Uuid& id) const
     return std::any_of(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
 }
 
+const RecordingDisplay* LibraryArea::recording(const platform::Uuid& id) const
+{
+    const auto& recordings = allRecordings();
+    const auto it = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
+    return it == recordings.end() ? nullptr : &*it;
+}
+
 std::optional<RecordingDisplay> LibraryArea::activeRecording() const
 {
-    if (!activeRecordingID_)
-        return std::nullopt;
-    const auto& recordings = allRecordings();
-    const auto it = std::find_if(
-        recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == *activeRecordingID_; });
-    return it == recordings.end() ? std::nullopt : std::optional(*it);
+    const RecordingDisplay* entry = activeRecordingID_ ? recording(*activeRecordingID_) : nullptr;
+    return entry ? std::optional(*entry) : std::nullopt;
 }
 
 void LibraryArea::setRenameTarget(std::optional<SpeakerRenameTarget> value)

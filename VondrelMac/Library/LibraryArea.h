@@ -80,6 +80,8 @@ public:
     void setAllRecordings(std::vector<RecordingDisplay> value);
     const ByRecording<std::filesystem::path>& recordingURLByDisplay() const;
     void setRecordingURLByDisplay(ByRecording<std::filesystem::path> value);
+    // The recording's file; none for one without a file.
+    std::optional<std::filesystem::path> recordingFile(const platform::Uuid& id) const;
     const ByRecording<NotesContent>& notesByRecording() const;
     void setNotesByRecording(ByRecording<NotesContent> value);
     const ByRecording<std::vector<TranscriptTurn>>& transcriptByRecording() const;
@@ -112,6 +114,9 @@ public:
     Q_INVOKABLE bool hasRecording(const QString& id) const;
     // The selected recording; none when nothing is selected or it is gone.
     std::optional<RecordingDisplay> activeRecording() const;
+    // The listed entry of the recording; null when none is listed. Valid
+    // until the list changes.
+    const RecordingDisplay* recording(const platform::Uuid& id) const;
     const std::optional<SpeakerRenameTarget>& renameTarget() const { return renameTarget_; }
     void setRenameTarget(std::optional<SpeakerRenameTarget> value);
     bool hasRenameTarget() const { return renameTarget_.has_value(); }

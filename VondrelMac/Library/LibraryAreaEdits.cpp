@@ -154,7 +154,8 @@ void LibraryArea::updateTranscriptTurn(const platform::Uuid& recordingID, const 
     if (turn == transcript->second.end())
         return;
     const std::string trimmed = trimmedText(text);
-    if (trimmed.empty() || trimmed == turn->text)
+    // An edit never leaves a turn without text.
+    if (!TranscriptTurn::hasText(trimmed) || trimmed == turn->text)
         return;
     const auto oldWords = lowercasedPieces(turn->text);
     turn->text = trimmed;

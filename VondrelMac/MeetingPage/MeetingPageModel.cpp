@@ -65,13 +65,11 @@ std::optional<std::set<int64_t>> MeetingPageModel::editedLinesOf(const NotesCont
     return MarkdownPatterns::editedLineIndices(*notes->enhancedOriginal, *notes->enhanced);
 }
 
-QString MeetingPageModel::bannerTextFor(bool isActiveMeeting, bool isEnhancing, bool isDraftingEmail)
+QString MeetingPageModel::bannerTextFor(bool summarizesThis, bool draftsEmailOfThis)
 {
-    if (!isActiveMeeting)
-        return {};
-    if (isDraftingEmail)
+    if (draftsEmailOfThis)
         return QStringLiteral("Drafting follow-up email\u2026");
-    if (isEnhancing)
+    if (summarizesThis)
         return QStringLiteral("Generating AI summary\u2026");
     return {};
 }
@@ -134,12 +132,13 @@ void MeetingPageModel::connectAreas()
         connections_.push_back(
             connect(library_, &LibraryArea::speakerNamesByRecordingChanged, this, &MeetingPageModel::readTranscript));
         connections_.push_back(connect(library_, &LibraryArea::notesByRecordingChanged, this, &MeetingPageModel::readNotes));
-        connections_.push_back(connect(library_, &LibraryArea::activeRecordingIDChanged, this, &MeetingPageModel::readBanner));
     }
     if (processing_)
-        connections_.push_back(connect(processing_, &ProcessingArea::isEnhancingChanged, this, &MeetingPageModel::readBanner));
+        connections_.push_back(
+            connect(processing_, &ProcessingArea::summarizingRecordingIDChanged, this, &MeetingPageModel::readBanner));
     if (knowledge_)
-        connections_.push_back(connect(knowledge_, &KnowledgeArea::isDraftingEmailChanged, this, &MeetingPageModel::readBanner));
+        connections_.push_back(
+            connect(knowledge_, &KnowledgeArea::draftingEmailRecordingIDChanged, this, &MeetingPageModel::readBanner));
     if (ai_)
         connections_.push_back(connect(ai_, &AIArea::activeLocalModelNameChanged, this, &MeetingPageModel::readBadge));
     emit areasChanged();
@@ -230,10 +229,9 @@ void MeetingPageModel::readNotes()
 
 void MeetingPageModel::readBanner()
 {
-    const bool isActive = library_ && id_ && library_->activeRecordingID() == id_;
-    const bool isEnhancing = processing_ && processing_->isEnhancing();
-    const bool isDrafting = knowledge_ && knowledge_->isDraftingEmail();
-    if (replaced(bannerText_, bannerTextFor(isActive, isEnhancing, isDrafting)))
+    const bool summarizes = id_ && processing_ && processing_->summarizingRecordingID() == id_;
+    const bool drafts = id_ && knowledge_ && knowledge_->draftingEmailRecordingID() == id_;
+    if (replaced(bannerText_, bannerTextFor(summarizes, drafts)))
         emit bannerTextChanged();
 }
 

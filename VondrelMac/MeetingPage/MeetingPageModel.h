@@ -138,9 +138,9 @@ public:
     // The lines of the summary changed from the generated one: none unless
     // the notes have a non-empty original and a summary.
     static std::optional<std::set<int64_t>> editedLinesOf(const NotesContent* notes);
-    // The notes banner of this page: only while this meeting is the active
-    // one and a summary or an e-mail is being made; the e-mail wins.
-    static QString bannerTextFor(bool isActiveMeeting, bool isEnhancing, bool isDraftingEmail);
+    // The notes banner of this page: only while this meeting's summary or
+    // e-mail is being made; the e-mail wins.
+    static QString bannerTextFor(bool summarizesThis, bool draftsEmailOfThis);
 
 signals:
     void areasChanged();

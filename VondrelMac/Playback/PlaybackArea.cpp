@@ -122,6 +122,16 @@ bool PlaybackArea::tick()
     return false;
 }
 
+void PlaybackArea::readLengthAgain()
+{
+    try {
+        if (controller_.reopenIfChanged())
+            setPlaybackDuration(controller_.player()->duration());
+    } catch (const std::exception&) {
+        // The player it has stays; a play or seek tells why the file will not open.
+    }
+}
+
 void PlaybackArea::release()
 {
     controller_.release();

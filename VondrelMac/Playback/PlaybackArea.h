@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE void seek(double seconds);
     // Stops and lets go of the player (its recording is being deleted).
     void release();
+    // The player's file was finished (a recording it opened while being
+    // written stopped): its length is read again, where the player stands.
+    void readLengthAgain();
 
     const PlaybackController& controller() const { return controller_; }
     bool isTickerRunning() const { return ticker_.isValid(); }

@@ -11,15 +11,50 @@ PlaybackController::PlaybackController(PlayerFactory makePlayer)
 {
 }
 
+std::optional<PlaybackController::FileStamp> PlaybackController::stampOf(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    return FileStamp{size, written};
+}
+
 AudioPlayer& PlaybackController::open(const std::filesystem::path& file)
 {
-    if (player_ && player_->url() == file)
+    if (player_ && player_->url() == file) {
+        reopenIfChanged();
         return *player_;
+    }
     // Made before the old one goes, so a file that fails to open leaves it.
+    const auto stamp = stampOf(file);
     auto opened = makePlayer_(file);
     player_ = std::move(opened);
+    openedAs_ = stamp;
     player_->prepareToPlay();
     return *player_;
+}
+
+bool PlaybackController::reopenIfChanged()
+{
+    if (!player_)
+        return false;
+    const auto stamp = stampOf(player_->url());
+    if (stamp == openedAs_)
+        return false;
+    auto reopened = makePlayer_(player_->url());
+    reopened->prepareToPlay();
+    reopened->setCurrentTime(player_->currentTime());
+    const bool playing = player_->isPlaying();
+    player_->stop();
+    player_ = std::move(reopened);
+    openedAs_ = stamp;
+    if (playing)
+        player_->play();
+    return true;
 }
 
 double PlaybackController::play(const std::filesystem::path& file)
@@ -48,6 +83,7 @@ void PlaybackController::release()
     if (player_)
         player_->stop();
     player_.reset();
+    openedAs_.reset();
 }
 
 std::optional<double> PlaybackController::position() const

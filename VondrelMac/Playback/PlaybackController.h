@@ -39,6 +39,11 @@ public:
     void pause();
     // Stops the player and lets it go.
     void release();
+    // When the held player's file changed since it was opened (a recording
+    // still being written then), opens it again where the old one stood,
+    // playing if it played, so that its length is read anew; whether it
+    // did. A file that cannot be opened again throws and the player stays.
+    bool reopenIfChanged();
 
     // The position for the ticker to publish; none without a player, which
     // ends the ticker.
@@ -54,10 +59,19 @@ public:
     static void runTicker(platform::Clock& clock, const std::function<bool()>& tick);
 
 private:
+    // What a file was when it was opened; none when it cannot be read.
+    struct FileStamp {
+        std::uintmax_t size;
+        std::filesystem::file_time_type written;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
+
     AudioPlayer& open(const std::filesystem::path& file);
 
     PlayerFactory makePlayer_;
     std::unique_ptr<AudioPlayer> player_;
+    std::optional<FileStamp> openedAs_;
 };
 
 } // namespace vondrel

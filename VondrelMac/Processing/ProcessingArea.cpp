@@ -83,7 +83,13 @@ void ProcessingArea::setRenamingRecordingID(std::optional<Uuid> value)
     assign(this, renamingRecordingID_, value, &ProcessingArea::renamingRecordingIDChanged);
 }
 
-void ProcessingArea::setIsEnhancing(bool value) { assign(this, isEnhancing_, value, &ProcessingArea::isEnhancingChanged); }
+void ProcessingArea::setSummarizingRecordingID(std::optional<Uuid> value)
+{
+    const bool was = isEnhancing();
+    assign(this, summarizingRecordingID_, value, &ProcessingArea::summarizingRecordingIDChanged);
+    if (was != isEnhancing())
+        emit isEnhancingChanged();
+}
 
 void ProcessingArea::setIsBatchProcessing(bool value)
 {
@@ -170,6 +176,7 @@ QString ProcessingArea::transcribingRecordingIDText() const { return qml::option
 QString ProcessingArea::transcriptionStatusText() const { return qml::optionalText(transcriptionStatus_); }
 QString ProcessingArea::modelDownloadStatusText() const { return qml::optionalText(modelDownloadStatus_); }
 QString ProcessingArea::renamingRecordingIDText() const { return qml::optionalID(renamingRecordingID_); }
+QString ProcessingArea::summarizingRecordingIDText() const { return qml::optionalID(summarizingRecordingID_); }
 
 // ---- The Whisper engine --------------------------------------------------------------------
 

@@ -59,6 +59,8 @@ class ProcessingArea : public QObject {
     Q_PROPERTY(QString modelDownloadStatus READ modelDownloadStatusText NOTIFY modelDownloadStatusChanged)
     Q_PROPERTY(QString renamingRecordingID READ renamingRecordingIDText NOTIFY renamingRecordingIDChanged)
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
+    // The recording whose notes are being generated; empty when none are.
+    Q_PROPERTY(QString summarizingRecordingID READ summarizingRecordingIDText NOTIFY summarizingRecordingIDChanged)
     // Recording id → why its last transcription failed, for every recording
     // whose transcription failed and has not worked since.
     Q_PROPERTY(QVariantMap transcriptionFailures READ transcriptionFailures NOTIFY transcriptionFailuresChanged)
@@ -106,8 +108,10 @@ public:
     void setModelDownloadStatus(std::optional<std::string> value);
     const std::optional<platform::Uuid>& renamingRecordingID() const { return renamingRecordingID_; }
     void setRenamingRecordingID(std::optional<platform::Uuid> value);
-    bool isEnhancing() const { return isEnhancing_; }
-    void setIsEnhancing(bool value);
+    // Notes are being generated, for the recording summarizingRecordingID() names.
+    bool isEnhancing() const { return summarizingRecordingID_.has_value(); }
+    const std::optional<platform::Uuid>& summarizingRecordingID() const { return summarizingRecordingID_; }
+    void setSummarizingRecordingID(std::optional<platform::Uuid> value);
 
     // ---- Engines --------------------------------------------------------------------
     // The Whisper engine; none until first needed.
@@ -257,6 +261,7 @@ public:
     QString transcriptionStatusText() const;
     QString modelDownloadStatusText() const;
     QString renamingRecordingIDText() const;
+    QString summarizingRecordingIDText() const;
     const QVariantMap& transcriptionFailures() const { return transcriptionFailures_; }
 
 signals:
@@ -265,6 +270,7 @@ signals:
     void modelDownloadStatusChanged();
     void renamingRecordingIDChanged();
     void isEnhancingChanged();
+    void summarizingRecordingIDChanged();
     void transcriptionFailuresChanged();
     void isBatchProcessingChanged();
     void showBatchProgressChanged();
@@ -373,7 +379,7 @@ private:
     std::optional<std::string> transcriptionStatus_;
     std::optional<std::string> modelDownloadStatus_;
     std::optional<platform::Uuid> renamingRecordingID_;
-    bool isEnhancing_ = false;
+    std::optional<platform::Uuid> summarizingRecordingID_;
     QVariantMap transcriptionFailures_;
 
     RecordingJobs jobs_;

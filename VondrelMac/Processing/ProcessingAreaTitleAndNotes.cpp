@@ -15,6 +15,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
+#include "VondrelMac/Pipeline/NoWordsHeard.h"
 #include "VondrelMac/Pipeline/SuggestedTitle.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Threading/MainThread.h"
@@ -127,7 +128,7 @@ void ProcessingArea::enhanceNotes(std::optional<platform::Uuid> id)
         return;
     }
     // A request from the user while notes are being made is dropped.
-    if (isEnhancing_)
+    if (isEnhancing())
         return;
     // Read now: the selection may move before the work begins.
     std::string refusal;
@@ -168,15 +169,14 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
     if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())
         request.rawNotes = notes->second.typed;
     if (!hasUsableTranscript(*target))
-        return refuse("No usable transcript for this recording — only silence was detected. Try recording again "
-                      "with the microphone closer.");
+        return refuse(NoWordsHeard::refusal(NoWordsHeard::Purpose::notes, library_.recordingFile(*target)));
     try {
         request.provider = ai_.activeLLMClient();
     } catch (const std::exception& error) {
         return refuse(std::string("Enhance failed: ") + error.what());
     }
     if (raise)
-        setIsEnhancing(true);
+        setSummarizingRecordingID(*target);
     for (const auto& person : library_.samplePeople())
         request.dictionary.push_back(person.name);
     request.job = jobs_.begin(*target);
@@ -219,13 +219,13 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& req
             if (!settled)
                 runOnMainThread(&area, [&area = area, target = request.target, job = request.job, raised = raised] {
                     if (raised)
-                        area.setIsEnhancing(false);
+                        area.setSummarizingRecordingID(std::nullopt);
                     area.jobs_.end(target, job);
                 });
         }
     } unsettled{*this, request, request.raised};
     const auto settle = [this, target = request.target, token = request.job] {
-        setIsEnhancing(false);
+        setSummarizingRecordingID(std::nullopt);
         jobs_.end(target, token);
     };
 
@@ -239,7 +239,7 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& req
             ~Leave() { area.leaveNotesTurn(); }
         } leave{*this};
         if (!request.raised) {
-            deliver(job, {std::nullopt, [this] { setIsEnhancing(true); }});
+            deliver(job, {std::nullopt, [this, target = request.target] { setSummarizingRecordingID(target); }});
             unsettled.raised = true;
         }
         // Read back only once an awaited report ran; through a job, sent to be stored.

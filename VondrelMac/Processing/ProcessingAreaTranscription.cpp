@@ -12,7 +12,6 @@
 #include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/DiscardMarks.h"
 #include "VondrelMac/Library/LibraryFile.h"
-#include "VondrelMac/Pipeline/UsableTranscript.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"

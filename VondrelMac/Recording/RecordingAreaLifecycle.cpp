@@ -32,6 +32,9 @@ using platform::Uuid;
 
 namespace {
 
+// How often the time shown is read from the file being written.
+constexpr auto kElapsedReadInterval = std::chrono::milliseconds(250);
+
 const platform::Logger& logger()
 {
     static const platform::Logger value(logSubsystem, "Recording");
@@ -182,9 +185,6 @@ void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, cons
     setIsPaused(false);
     pausedAt_.reset();
     totalPausedDuration_ = 0;
-    // The time shown counts from now, when the source captures, not from
-    // the click: a slow start (the device waking, the server connecting)
-    // would show seconds the file never got.
     recordingStartedAt_ = services_.environment.clock->wallNow();
     setRecordingElapsedSeconds(0);
     startElapsedTimer();
@@ -199,17 +199,20 @@ void RecordingArea::finishStart(const Uuid& id, SoundServerCapture* source, cons
 void RecordingArea::startElapsedTimer()
 {
     areas::replaceTask<RecordingArea>(session_.elapsedTimerTask, services_.background, this, [clock = services_.environment.clock](QPointer<RecordingArea> state) {
-        // Whole seconds from the start or resume, however long a tick took.
-        for (auto next = clock->now() + std::chrono::seconds(1);; next += std::chrono::seconds(1)) {
+        // The time shown is what the file holds, not the time since the
+        // start: a slow start, a server that hands over its first block
+        // late or in large blocks, and the pauses never show seconds the
+        // file does not have. Read a few times a second, so that it follows
+        // the file closely.
+        for (auto next = clock->now() + kElapsedReadInterval;; next += kElapsedReadInterval) {
             clock->sleepUntil(next);
             if (!state)
                 return;
             callOnMainThread(state.data(), [state] {
-                if (!state || !state->recordingStartedAt_)
+                if (!state || !state->session_.activeCapture)
                     return;
-                const double elapsed = seconds(state->services_.environment.clock->wallNow()) - seconds(*state->recordingStartedAt_)
-                    - state->totalPausedDuration_;
-                state->setRecordingElapsedSeconds(std::max<int64_t>(0, static_cast<int64_t>(std::trunc(elapsed))));
+                const double held = state->session_.activeCapture->secondsWritten();
+                state->setRecordingElapsedSeconds(std::max<int64_t>(0, static_cast<int64_t>(std::trunc(held))));
             });
         }
     });

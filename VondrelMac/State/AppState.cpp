@@ -124,13 +124,7 @@ void AppState::makeAreas()
     playback_ = std::make_unique<PlaybackArea>(services,
         PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
             const auto& selected = library_->activeRecordingID();
-            if (!selected)
-                return std::nullopt;
-            const auto& files = library_->recordingURLByDisplay();
-            const auto file = files.find(*selected);
-            if (file == files.end())
-                return std::nullopt;
-            return file->second;
+            return selected ? library_->recordingFile(*selected) : std::nullopt;
         },
             [this] { return library_->activeRecordingID(); }},
         this);
@@ -204,6 +198,8 @@ void AppState::readSettings()
         library_->removeRecording(id, false);
     };
     recording_ = std::make_unique<RecordingArea>(areaServices(), *library_, *settings_, *ai_, std::move(recordingNeighbours), this);
+    // A player that opened the file while it was being written reads its length again once it is done.
+    connect(recording_.get(), &RecordingArea::liveRecordingIDChanged, playback_.get(), &PlaybackArea::readLengthAgain);
     const auto calendarSource = environment_->makeCalendarSource();
 
     // The calendar: its loop starts recordings and its briefs search the index.
@@ -281,9 +277,10 @@ MenuBarModel* AppState::menuBar()
             .upcomingEvents = [this]() -> const std::vector<CalendarEvent>& { return calendar_->upcomingEvents(); },
             .isRecording = [this] { return recording_->isRecording(); },
             .recordingElapsedSeconds = [this] { return recording_->recordingElapsedSeconds(); },
-            .activeRecordingTitle = [this]() -> std::optional<std::string> {
-                const auto active = library_->activeRecording();
-                return active ? std::optional(active->title) : std::nullopt;
+            .liveRecordingTitle = [this]() -> std::optional<std::string> {
+                const auto& live = recording_->liveRecordingID();
+                const auto entry = live ? library_->recording(*live) : nullptr;
+                return entry ? std::optional(entry->title) : std::nullopt;
             },
             .toggleRecording = [this] { recording_->toggleRecording(); },
             .startRecording = [this](const CalendarEvent& event) { recording_->startRecording(event); },
@@ -291,10 +288,10 @@ MenuBarModel* AppState::menuBar()
         },
         environment_->clock, this);
     connect(calendar_.get(), &CalendarArea::upcomingEventsChanged, menuBar_, &MenuBarModel::changed);
-    for (auto signal : {&RecordingArea::isRecordingChanged, &RecordingArea::recordingElapsedSecondsChanged})
+    for (auto signal : {&RecordingArea::isRecordingChanged, &RecordingArea::recordingElapsedSecondsChanged,
+             &RecordingArea::liveRecordingIDChanged})
         connect(recording_.get(), signal, menuBar_, &MenuBarModel::changed);
-    for (auto signal : {&LibraryArea::allRecordingsChanged, &LibraryArea::activeRecordingIDChanged})
-        connect(library_.get(), signal, menuBar_, &MenuBarModel::changed);
+    connect(library_.get(), &LibraryArea::allRecordingsChanged, menuBar_, &MenuBarModel::changed);
     return menuBar_;
 }
 

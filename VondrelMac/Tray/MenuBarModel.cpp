@@ -97,7 +97,7 @@ QString MenuBarModel::labelKind() const
 QString MenuBarModel::labelText() const
 {
     if (neighbours_.isRecording()) {
-        const auto title = neighbours_.activeRecordingTitle();
+        const auto title = neighbours_.liveRecordingTitle();
         return elapsedText() + (title ? " " + QString::fromStdString(*title) : QString());
     }
     if (const auto event = labelEvent(neighbours_.upcomingEvents(), tick_))
@@ -131,7 +131,7 @@ QString MenuBarModel::panelSection() const
 
 QString MenuBarModel::recordingTitle() const
 {
-    return qml::optionalText(neighbours_.activeRecordingTitle());
+    return qml::optionalText(neighbours_.liveRecordingTitle());
 }
 
 QString MenuBarModel::meetingTitle() const

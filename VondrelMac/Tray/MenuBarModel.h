@@ -57,8 +57,8 @@ public:
         std::function<const std::vector<CalendarEvent>&()> upcomingEvents;
         std::function<bool()> isRecording;
         std::function<int64_t()> recordingElapsedSeconds;
-        // The title of the selected recording; none when nothing is selected.
-        std::function<std::optional<std::string>()> activeRecordingTitle;
+        // The title of the recording in progress; none when nothing is recorded.
+        std::function<std::optional<std::string>()> liveRecordingTitle;
         std::function<void()> toggleRecording;
         std::function<void(const CalendarEvent&)> startRecording;
         std::function<void(const CalendarEvent&)> openMeetingLink;

@@ -20,7 +20,7 @@ Column {
     property bool editing: false
     readonly property real zoom: windowState.zoomLevel
     readonly property string statusText: RecordingCardRules.statusText(recordingID,
-        AppState.processing.transcribingRecordingID, AppState.processing.isEnhancing, AppState.library.activeRecordingID)
+        AppState.processing.transcribingRecordingID, AppState.processing.summarizingRecordingID)
 
     // The field closed, after a store or without one.
     signal editingFinished()

@@ -240,8 +240,16 @@ TEST(TranscriptTurn, OnlyTurnsWithTextStayInATranscript)
         {"  ok  ", true},
         {" \u00E9", true},
         {"\u3000\u4F60\u597D", true},
-        {"[BLANK_AUDIO]", true}, // a marker is text; whether the transcript is usable is decided elsewhere
         {".", true},
+        // The recogniser's marker for a stretch without words is no text.
+        {"[BLANK_AUDIO]", false},
+        {" [BLANK_AUDIO] \n", false},
+        {"[BLANK_AUDIO][BLANK_AUDIO]", false},
+        {"[BLANK_AUDIO] \u3000[BLANK_AUDIO]", false},
+        {"[BLANK_AUDIO] ok", true},
+        {"[blank_audio]", true},
+        {"[BLANK", true},
+        {"[Music]", true},
     };
     std::vector<TranscriptTurn> turns;
     std::vector<std::string> kept;
@@ -254,12 +262,32 @@ TEST(TranscriptTurn, OnlyTurnsWithTextStayInATranscript)
     }
 
     std::map<Uuid, std::vector<TranscriptTurn>> transcripts{{kRecordingID, turns}, {kTurnID, {turns[0], turns[1]}}};
-    EXPECT_EQ(dropTurnsWithoutText(transcripts), 6u);
+    EXPECT_EQ(dropTurnsWithoutText(transcripts), 10u);
     std::vector<std::string> texts;
     for (const auto& turn : transcripts.at(kRecordingID))
         texts.push_back(turn.text);
     EXPECT_EQ(texts, kept) << "the rest keep their order";
     EXPECT_TRUE(transcripts.at(kTurnID).empty()) << "a transcript left empty stays, empty";
+
+    // A transcript holds speech when a turn has text by the same rule.
+    const auto turnsOf = [](std::vector<std::string> texts) {
+        std::vector<TranscriptTurn> result;
+        for (auto& text : texts)
+            result.push_back({Uuid::random(), "Speaker 1", 0, "00:00", 0, std::move(text), false});
+        return result;
+    };
+    struct Transcript {
+        std::vector<std::string> texts;
+        bool usable;
+    };
+    const Transcript transcriptCases[] = {
+        {{}, false},
+        {{"[BLANK_AUDIO]", " [BLANK_AUDIO] ", "\n"}, false},
+        {{"[BLANK_AUDIO] [BLANK_AUDIO]"}, false},
+        {{"[BLANK_AUDIO]", "Hello"}, true},
+    };
+    for (const auto& c : transcriptCases)
+        EXPECT_EQ(hasUsableText(turnsOf(c.texts)), c.usable) << ::testing::PrintToString(c.texts);
 }
 
 TEST(ChatMessage, AbsentCitationsDifferFromAnEmptyList)

@@ -160,7 +160,7 @@ RowLayout {
         objectName: "followUpEmailButton"
         enabled: ChatRules.emailButtonEnabled(AppState.knowledge.isDraftingEmail, AppState.processing.isEnhancing,
             controls.hasUsableTranscript)
-        text: ChatRules.emailButtonText(AppState.knowledge.isDraftingEmail)
+        text: ChatRules.emailButtonText(AppState.knowledge.draftingEmailRecordingID === controls.recordingID)
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: text

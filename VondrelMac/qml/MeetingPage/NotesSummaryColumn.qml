@@ -43,7 +43,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: !column.isEnhancing && !AppState.knowledge.isDraftingEmail && column.hasSpeech
                 focusPolicy: Qt.StrongFocus
-                text: column.isEnhancing ? "Generating\u2026" : "Regenerate"
+                text: AppState.processing.summarizingRecordingID === column.recordingID ? "Generating\u2026" : "Regenerate"
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 implicitWidth: implicitContentWidth

@@ -38,22 +38,20 @@ TEST(RecordingCardRules, TheStatusLineSaysWhatIsDoneWithThisRecording)
     struct Case {
         const char* name;
         QString transcribingID;
-        bool isEnhancing;
-        QString activeID;
+        QString summarizingID;
         QString text;
     };
     const Case cases[] = {
-        {"nothing runs", "", false, card, ""},
-        {"this one is transcribed", card, false, "", transcribing},
-        {"transcribing beats the summary of the active recording", card, true, card, transcribing},
-        {"another one is transcribed", other, false, card, ""},
-        {"a summary for this active recording", "", true, card, summarising},
-        {"a summary while another is active", "", true, other, ""},
-        {"a summary with no active recording", "", true, "", ""},
-        {"active but no summary", other, false, card, ""},
+        {"nothing runs", "", "", ""},
+        {"this one is transcribed", card, "", transcribing},
+        {"transcribing beats the summary", card, card, transcribing},
+        {"another one is transcribed", other, "", ""},
+        {"this one is summarised", "", card, summarising},
+        {"another one is summarised", "", other, ""},
+        {"another transcribed, this one summarised", other, card, summarising},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RecordingCardRules::statusText(card, c.transcribingID, c.isEnhancing, c.activeID), c.text) << c.name;
+        EXPECT_EQ(RecordingCardRules::statusText(card, c.transcribingID, c.summarizingID), c.text) << c.name;
     // A row without an id is never the one meant.
-    EXPECT_EQ(RecordingCardRules::statusText("", "", true, ""), QString());
+    EXPECT_EQ(RecordingCardRules::statusText("", "", ""), QString());
 }

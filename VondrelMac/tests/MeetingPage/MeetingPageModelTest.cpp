@@ -207,10 +207,11 @@ TEST_F(PageModel, EditedLinesCompareTheSummaryWithTheGeneratedOneLineByLine)
     }
 }
 
-TEST_F(PageModel, TheBannerShowsOnlyForTheActiveMeetingAndTheEmailWins)
+// The banner follows the meeting the work is for, whichever is selected.
+TEST_F(PageModel, TheBannerShowsOnlyForTheMeetingWorkedOnAndTheEmailWins)
 {
     struct Case {
-        bool thisActive, enhancing, drafting;
+        bool thisActive, summarizingThis, draftingThis;
         QString banner;
     };
     const Case cases[] = {
@@ -218,8 +219,9 @@ TEST_F(PageModel, TheBannerShowsOnlyForTheActiveMeetingAndTheEmailWins)
         {true, true, false, "Generating AI summary\u2026"},
         {true, false, true, "Drafting follow-up email\u2026"},
         {true, true, true, "Drafting follow-up email\u2026"},
-        {false, true, false, ""},
-        {false, true, true, ""},
+        {false, true, false, "Generating AI summary\u2026"},
+        {false, false, true, "Drafting follow-up email\u2026"},
+        {true, false, false, ""},
     };
     auto state = makeState();
     const auto meeting = recordingTitled("Sync");
@@ -227,14 +229,15 @@ TEST_F(PageModel, TheBannerShowsOnlyForTheActiveMeetingAndTheEmailWins)
     state->library().setAllRecordings({meeting, other});
     const auto model = pageModelOver(*state, meeting.id);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.thisActive << c.enhancing << c.drafting);
+        SCOPED_TRACE(testing::Message() << c.thisActive << c.summarizingThis << c.draftingThis);
         state->library().setActiveRecordingID(c.thisActive ? meeting.id : other.id);
-        state->processing().setIsEnhancing(c.enhancing);
-        state->knowledge().setIsDraftingEmail(c.drafting);
+        // The work that is not for this meeting runs for the other.
+        state->processing().setSummarizingRecordingID(c.summarizingThis ? meeting.id : other.id);
+        state->knowledge().setDraftingEmailRecordingID(c.draftingThis ? meeting.id : other.id);
         EXPECT_EQ(model->bannerText(), c.banner);
     }
-    state->processing().setIsEnhancing(false);
-    state->knowledge().setIsDraftingEmail(false);
+    state->processing().setSummarizingRecordingID(std::nullopt);
+    state->knowledge().setDraftingEmailRecordingID(std::nullopt);
 }
 
 TEST_F(PageModel, TheBadgeNamesOnlyALocalModelTheCatalogueKnows)

@@ -1,5 +1,4 @@
 #include "VondrelMac/Pipeline/SuggestedTitle.h"
-#include "VondrelMac/Pipeline/UsableTranscript.h"
 
 #include <gtest/gtest.h>
 
@@ -36,29 +35,4 @@ TEST(SuggestedTitle, CleansQuotesAndFullStopsAndRefusesEmptyOrLongAnswers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SuggestedTitle::cleaned(c.answer), c.expected) << c.answer;
-}
-
-TEST(UsableTranscript, BlankMarkersAndWhiteSpaceAreNotSpeech)
-{
-    const auto turns = [](std::vector<std::string> texts) {
-        std::vector<TranscriptTurn> result;
-        for (auto& text : texts)
-            result.push_back({platform::Uuid::random(), "Speaker 1", 0, "00:00", 0, std::move(text), false});
-        return result;
-    };
-    struct Case {
-        std::vector<std::string> texts;
-        bool usable;
-    };
-    const Case cases[] = {
-        {{}, false},
-        {{"[BLANK_AUDIO]", " [BLANK_AUDIO] ", "\n"}, false},
-        {{"[BLANK_AUDIO][BLANK_AUDIO]"}, false},
-        {{"[BLANK_AUDIO] [BLANK_AUDIO]"}, false},
-        {{"[BLANK_AUDIO]", "Hello"}, true},
-        {{"[BLANK_AUDIO] ok"}, true},
-        {{"[blank_audio]"}, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(hasUsableText(turns(c.texts)), c.usable) << ::testing::PrintToString(c.texts);
 }

@@ -3,6 +3,7 @@
 
 #include "Platform/Concurrency/ManualClock.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Testing/TemporaryFolder.h"
 #include "VondrelCore/Testing/TestApplication.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -64,6 +67,60 @@ TEST_F(PlaybackControllerTest, AnotherFileReplacesThePlayerOnlyOnceItOpens)
     EXPECT_EQ(b.prepares, 1);
     EXPECT_EQ(b.position, 7);
     EXPECT_TRUE(b.playing);
+}
+
+// A player keeps the length it read when it opened; a file that changed
+// since (a recording still written then) is opened again on every path that
+// uses the player, where it stood, so the new length is read. An unchanged
+// file keeps its player.
+TEST_F(PlaybackControllerTest, AFileThatChangedSinceItsPlayerOpenedIsOpenedAgainWhereItStood)
+{
+    struct Case {
+        const char* name;
+        bool grows;
+        bool playing;
+        std::function<double()> use;
+        double position;
+        bool playsAfter;
+    };
+    platform::testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "recording.wav";
+    const auto write = [&](size_t bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(bytes, 'x');
+    };
+    const std::vector<Case> cases{
+        {"a play of the unchanged file", false, false, [&] { return controller.play(file); }, 12, true},
+        {"a play", true, false, [&] { return controller.play(file); }, 12, true},
+        {"a seek", true, false, [&] { return controller.playFrom(file, 20); }, 20, true},
+        {"the length read again while paused", true, false, [&] {
+             EXPECT_TRUE(controller.reopenIfChanged());
+             return controller.player()->duration();
+         }, 12, false},
+        {"the length read again while playing", true, true, [&] {
+             EXPECT_TRUE(controller.reopenIfChanged());
+             return controller.player()->duration();
+         }, 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.release();
+        write(100);
+        players.duration = 5;
+        controller.play(file);
+        players.last().position = 12;
+        if (!c.playing)
+            controller.pause();
+        const size_t opened = players.opened.size();
+        if (c.grows) {
+            write(400);
+            players.duration = 40;
+        }
+        EXPECT_EQ(c.use(), c.grows ? 40 : 5);
+        EXPECT_EQ(players.opened.size(), opened + (c.grows ? 1 : 0));
+        EXPECT_EQ(controller.position(), c.position);
+        EXPECT_EQ(controller.player()->isPlaying(), c.playsAfter);
+        EXPECT_FALSE(controller.reopenIfChanged()) << "read once";
+    }
 }
 
 TEST_F(PlaybackControllerTest, ReleaseStopsAndLetsThePlayerGo)

@@ -2,10 +2,15 @@
 
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
+#include "Platform/Audio/AudioCaptureStream.h"
 #include "Platform/Audio/Testing/SoundServerTest.h"
 #include "Platform/Testing/SanitizerSlowdown.h"
 
 #include <QCoreApplication>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <QLocale>
 
 #include <cstdlib>
@@ -92,24 +97,12 @@ protected:
         FAIL() << "background work did not end";
     }
 
-    // Moves the test clock a second at a time until the recorded time (wall
-    // time less the pauses) reaches `target`, then waits for the tick that
-    // shows it.
+    // Follows the real clock until the time shown, which is what the file
+    // holds, reaches `target` seconds.
     void tickUntil(int64_t target)
     {
-        const auto recorded = [&] {
-            return platform::secondsSinceReferenceDate(clock->wallNow())
-                - platform::secondsSinceReferenceDate(*state->recording().recordingStartedAt()) - state->recording().totalPausedDuration();
-        };
-        for (int round = 0; state->recording().recordingElapsedSeconds() < target; ++round) {
-            ASSERT_LT(round, 1000) << "stuck at " << state->recording().recordingElapsedSeconds();
-            if (recorded() < static_cast<double>(target)) {
-                ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return clock->sleepers() >= 1; }));
-                clock->advance(std::chrono::seconds(1));
-            }
-            const auto before = state->recording().recordingElapsedSeconds();
-            vondrel::testsupport::turnEventLoopUntil([&] { return state->recording().recordingElapsedSeconds() > before; }, std::chrono::milliseconds(20));
-        }
+        ASSERT_TRUE(followTheRealClock([&] { return state->recording().recordingElapsedSeconds() >= target; }))
+            << "stuck at " << state->recording().recordingElapsedSeconds();
     }
 
     // Turns the event loop and moves the test clock with the real one until
@@ -125,6 +118,22 @@ protected:
             last = now;
             return done();
         }, limit * platform::testsupport::sanitizerSlowdown);
+    }
+
+    // Another program recording the microphone in `format` (the server's
+    // own when none), counting the frames it hears into `heard`; returns
+    // once its first block came, so a recording started now joins it
+    // between two blocks.
+    std::unique_ptr<platform::AudioCaptureStream> anotherProgramRecording(
+        std::atomic<int64_t>& heard, std::optional<platform::AudioFormat> format = std::nullopt)
+    {
+        platform::CaptureOptions options;
+        options.server = lock.options();
+        options.format = format;
+        auto stream = std::make_unique<platform::AudioCaptureStream>(
+            options, [&heard](const platform::AudioBuffer& buffer) { heard += buffer.frameCount(); });
+        EXPECT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return heard > 0; }, std::chrono::seconds(20)));
+        return stream;
     }
 
     SoundServerLock lock;

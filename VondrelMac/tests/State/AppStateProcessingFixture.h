@@ -63,11 +63,14 @@ protected:
     }
 
     // A recording entry with a generated file of `seconds` of tone.
-    platform::Uuid recording(double seconds, const fs::path& file)
+    platform::Uuid recording(double seconds, const fs::path& file) { return recording(tone(seconds), file); }
+
+    // A recording entry with a file holding `audio`.
+    platform::Uuid recording(const platform::AudioBuffer& audio, const fs::path& file)
     {
         const auto id = platform::Uuid::random();
         fs::create_directories(file.parent_path());
-        platform::writeAudioFile(file, tone(seconds), {"pcm_f32le"});
+        platform::writeAudioFile(file, audio, {"pcm_f32le"});
         auto recordings = state->library().allRecordings();
         recordings.insert(recordings.begin(),
             RecordingDisplay{id, "Recording 9:05 AM", RecordingSource::iosMic, "9:05 AM", "Recording…", "Live", {"M"}, clock->wallNow()});

@@ -1,5 +1,7 @@
 #include "VondrelMac/tests/State/AppStateProcessingFixture.h"
 
+#include "VondrelMac/MeetingPage/MeetingPageModel.h"
+
 #include <thread>
 
 TEST_F(AppStateProcessing, TheEntryTakesItsDurationFromTheFile)
@@ -81,6 +83,139 @@ TEST_F(AppStateProcessing, NoTurnWithoutTextIsStored)
     EXPECT_EQ(texts, (std::vector<std::string>{"First point.", "Bye."}));
     ASSERT_FALSE(turns.empty());
     EXPECT_EQ(turns.front().timestamp, "00:01");
+}
+
+// Whether a turn has text is one rule on every path that makes, keeps or
+// reads turns: the final pass, the live windows, an edit, the library file
+// read at the next start, and the meeting page's count and speech.
+TEST_F(AppStateProcessing, EveryPathTellsATurnWithTextTheSameWay)
+{
+    struct Case {
+        std::string text;
+        bool hasText;
+    };
+    const std::vector<Case> cases{
+        {" \n\t", false},
+        {"[BLANK_AUDIO]", false},
+        {" [BLANK_AUDIO] [BLANK_AUDIO]\n", false},
+        {"Hello there.", true},
+        {"[BLANK_AUDIO] ok", true},
+    };
+    const auto texts = [&](const platform::Uuid& id, const AppState& of) {
+        std::vector<std::string> said;
+        const auto& transcripts = of.library().transcriptByRecording();
+        if (const auto it = transcripts.find(id); it != transcripts.end())
+            for (const auto& turn : it->second)
+                said.push_back(turn.text);
+        return said;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const std::vector<std::string> kept = c.hasText ? std::vector<std::string>{c.text} : std::vector<std::string>{};
+
+        // The final pass.
+        const auto finalFile = recordingsFolder() / ("final-" + platform::Uuid::random().toString() + ".wav");
+        const auto finalID = recording(2, finalFile);
+        engine->segments = {{0.0, 1.0, c.text, 0.9}};
+        EXPECT_TRUE(state->processing().transcribeRecording(finalID, finalFile));
+        EXPECT_EQ(texts(finalID, *state), kept) << "the final pass";
+
+        // A live window.
+        const auto liveID = recording(2, recordingsFolder() / ("live-" + platform::Uuid::random().toString() + ".wav"));
+        state->recording().applyLiveSegments({{0.0, 1.0, c.text, 0.9}}, liveID);
+        EXPECT_EQ(texts(liveID, *state), kept) << "a live window";
+
+        // An edit of a turn that said something.
+        const auto editedID = recording(2, recordingsFolder() / ("edited-" + platform::Uuid::random().toString() + ".wav"));
+        const auto edited = turn("Before the edit.");
+        storeTranscript(editedID, {edited});
+        state->library().updateTranscriptTurn(editedID, edited.id, c.text);
+        EXPECT_EQ(texts(editedID, *state), std::vector<std::string>{c.hasText ? c.text : "Before the edit."}) << "an edit";
+
+        // A file written before the rule, read at the next start, and the page over it.
+        const auto olderID = recording(2, recordingsFolder() / ("older-" + platform::Uuid::random().toString() + ".wav"));
+        storeTranscript(olderID, {turn(c.text)});
+        state->library().save();
+        auto next = restarted();
+        EXPECT_EQ(texts(olderID, *next), kept) << "the library file read again";
+        MeetingPageModel page;
+        page.setLibrary(&next->library());
+        page.setProcessing(&next->processing());
+        page.setRecordingID(QString::fromStdString(olderID.toString()));
+        EXPECT_EQ(page.turnCount(), c.hasText ? 1 : 0) << "the page's count";
+        EXPECT_EQ(page.hasSpeech(), c.hasText) << "the page's speech";
+        EXPECT_EQ(next->processing().hasUsableTranscript(olderID), c.hasText);
+    }
+}
+
+// "Only silence" is said of audio that is silent; audio with sound that
+// the model decoded no words from is told so, with what to try. The same on
+// every path that refuses for want of words: the notes, Regenerate's new
+// transcription and the follow-up e-mail.
+TEST_F(AppStateProcessing, TheNoWordsRefusalIsChosenFromTheAudiosOwnLevel)
+{
+    const std::string notesSilence = "No usable transcript for this recording \u2014 only silence was detected. Try "
+                                     "recording again with the microphone closer.";
+    const std::string emailSilence
+        = "No usable transcript \u2014 only silence was detected. A follow-up email needs real conversation content.";
+    const std::string notesNoWords = "No usable transcript for this recording \u2014 its audio has sound, but the "
+                                     "transcription model heard no words in it. Try another transcription model in "
+                                     "Settings \u2192 Models, then press Regenerate.";
+    const std::string emailNoWords = "No usable transcript \u2014 the recording's audio has sound, but the "
+                                     "transcription model heard no words in it. Try another transcription model in "
+                                     "Settings \u2192 Models, then press Regenerate.";
+    const auto hiss = [](double level) {
+        std::vector<float> samples(3 * 16000);
+        uint32_t seed = 12345;
+        for (auto& sample : samples) {
+            seed = seed * 1664525u + 1013904223u;
+            sample = static_cast<float>(level * std::sqrt(3.0) * (2.0 * (seed >> 8) / double(1u << 24) - 1.0));
+        }
+        return platform::AudioBuffer::mono(16000, std::move(samples));
+    };
+    struct Case {
+        std::string name;
+        platform::AudioBuffer audio;
+        std::vector<TranscribedSegment> heard;
+        // Expected: the refusals, none when words were heard.
+        std::optional<std::string> notes;
+        std::optional<std::string> email;
+    };
+    const std::vector<Case> cases{
+        {"digital silence", platform::AudioBuffer::mono(16000, std::vector<float>(3 * 16000, 0.0f)),
+            {{0.0, 1.0, "[BLANK_AUDIO]", 0.9}}, notesSilence, emailSilence},
+        {"a quiet room's hiss", hiss(0.0005), {}, notesSilence, emailSilence},
+        {"loud audio with no words", tone(3), {{0.0, 1.0, " [BLANK_AUDIO] ", 0.9}}, notesNoWords, emailNoWords},
+        {"speech with words", tone(3), {{0.0, 1.0, "We ship the budget on Friday.", 0.9}}, std::nullopt, std::nullopt},
+    };
+    const auto refusedForWords = [&](const std::optional<std::string>& alert) -> std::optional<std::string> {
+        return alert && alert->starts_with("No usable transcript") ? alert : std::nullopt;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = recordingsFolder() / ("level-" + platform::Uuid::random().toString() + ".wav");
+        const auto id = recording(c.audio, file);
+        engine->segments = c.heard;
+
+        // Regenerate on a meeting never transcribed: the new transcription, then its notes step.
+        state->sheets().setAlertMessage(std::nullopt);
+        state->processing().requestNotesRegeneration(id);
+        drain();
+        EXPECT_EQ(refusedForWords(state->sheets().alertMessage()), c.notes) << "Regenerate";
+
+        // The notes asked for again.
+        state->sheets().setAlertMessage(std::nullopt);
+        state->processing().enhanceNotes(id);
+        drain();
+        EXPECT_EQ(refusedForWords(state->sheets().alertMessage()), c.notes) << "the notes";
+
+        // The follow-up e-mail of the selected meeting.
+        state->sheets().setAlertMessage(std::nullopt);
+        state->library().setActiveRecordingID(id);
+        state->knowledge().draftFollowUpEmail();
+        drain();
+        EXPECT_EQ(refusedForWords(state->sheets().alertMessage()), c.email) << "the e-mail";
+    }
 }
 
 TEST_F(AppStateProcessing, ThePromptJoinsTheGlossaryAndTheStartingEventsAttendees)

@@ -261,10 +261,10 @@ TEST_F(AppStateTitleAndNotes, NotesRefusalsAndFailuresLeaveTheNotesAndSayWhy)
     // without a target neither.
     state->sheets().setAlertMessage(std::nullopt);
     state->library().setTranscriptByRecording({{id, spokenTurns(kMeeting)}});
-    state->processing().setIsEnhancing(true);
+    state->processing().setSummarizingRecordingID(platform::Uuid::random());
     state->processing().enhanceNotes(id);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
-    state->processing().setIsEnhancing(false);
+    state->processing().setSummarizingRecordingID(std::nullopt);
     state->library().setActiveRecordingID(std::nullopt);
     state->processing().enhanceNotes(std::nullopt);
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));

@@ -127,8 +127,12 @@ TEST_F(AppStateProcessing, RegenerateTranscribesAFailedRecordingOnceTheModelIsTh
 // as it always did.
 TEST_F(AppStateProcessing, RegenerateTranscribesAnUnmarkedMeetingWhoseAudioHasNoUsableTranscript)
 {
-    const std::string refusal = "No usable transcript for this recording — only silence was detected. Try recording "
+    // Without audio nothing tells its level: the refusal speaks of silence.
+    const std::string silence = "No usable transcript for this recording — only silence was detected. Try recording "
                                 "again with the microphone closer.";
+    const std::string noWords = "No usable transcript for this recording — its audio has sound, but the transcription "
+                                "model heard no words in it. Try another transcription model in Settings → Models, "
+                                "then press Regenerate.";
     struct Case {
         const char* name;
         std::optional<std::vector<TranscriptTurn>> stored;
@@ -197,7 +201,7 @@ TEST_F(AppStateProcessing, RegenerateTranscribesAnUnmarkedMeetingWhoseAudioHasNo
             EXPECT_EQ(notes.at(id).enhanced, "### Decisions\n- Ship on Friday.");
             EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
         } else {
-            EXPECT_EQ(state->sheets().alertMessage(), refusal);
+            EXPECT_EQ(state->sheets().alertMessage(), c.withAudio ? noWords : silence);
             EXPECT_TRUE(scripted->requestsSoFar().empty());
             EXPECT_FALSE(notes.contains(id) && notes.at(id).enhanced.has_value());
         }

@@ -54,6 +54,12 @@ void ChatTestSupport::start(const QString& word)
     anthropic_ = std::make_unique<test::ReadingAnthropic>(word.toStdString());
 }
 
+void ChatTestSupport::holdAnswers(bool held)
+{
+    if (anthropic_)
+        anthropic_->hold(held);
+}
+
 int ChatTestSupport::requestCount() const
 {
     return anthropic_ ? static_cast<int>(anthropic_->server.requestCount()) : 0;

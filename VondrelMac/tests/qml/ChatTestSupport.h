@@ -44,6 +44,8 @@ public:
     // mentions `word`.
     Q_INVOKABLE void start(const QString& word);
     Q_INVOKABLE int requestCount() const;
+    // While held, the stand-in answers nothing; released, it answers what it was asked.
+    Q_INVOKABLE void holdAnswers(bool held);
     // The system prompt of the stand-in's request `index`; "" when there is none.
     Q_INVOKABLE QString systemPrompt(int index) const;
     // Starts indexing the recordings' transcripts for retrieval.

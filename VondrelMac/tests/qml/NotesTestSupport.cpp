@@ -87,8 +87,11 @@ bool NotesTestSupport::hasSpeech(const QString& id) const
     return uuid && state_.processing().hasUsableTranscript(*uuid);
 }
 
-void NotesTestSupport::setDraftingEmail(bool value) { state_.knowledge().setIsDraftingEmail(value); }
+void NotesTestSupport::setDraftingEmail(const QString& id)
+{
+    state_.knowledge().setDraftingEmailRecordingID(Uuid::fromString(id.toStdString()));
+}
 
-void NotesTestSupport::reset() { setDraftingEmail(false); }
+void NotesTestSupport::reset() { setDraftingEmail({}); }
 
 } // namespace vondrel

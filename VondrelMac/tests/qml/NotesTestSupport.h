@@ -33,7 +33,8 @@ public:
     // nothing was generated.
     Q_INVOKABLE QVariantList editedLines(const QString& id) const;
     Q_INVOKABLE bool hasSpeech(const QString& id) const;
-    Q_INVOKABLE void setDraftingEmail(bool value);
+    // A follow-up e-mail is being drafted for the recording; "" for none.
+    Q_INVOKABLE void setDraftingEmail(const QString& id);
     Q_INVOKABLE void reset();
 
 signals:

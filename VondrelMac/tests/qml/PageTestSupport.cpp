@@ -62,9 +62,9 @@ void PageTestSupport::setStatuses(const QVariant& modelDownload, const QVariant&
     state_.processing().setTranscriptionStatus(pageTextOrNone(transcription));
 }
 
-void PageTestSupport::setEnhancing(bool enhancing)
+void PageTestSupport::setSummarizing(const QString& id)
 {
-    state_.processing().setIsEnhancing(enhancing);
+    state_.processing().setSummarizingRecordingID(Uuid::fromString(id.toStdString()));
 }
 
 void PageTestSupport::setRenaming(const QString& id)
@@ -75,7 +75,7 @@ void PageTestSupport::setRenaming(const QString& id)
 void PageTestSupport::reset()
 {
     setStatuses({}, {});
-    setEnhancing(false);
+    setSummarizing({});
     setRenaming({});
 }
 

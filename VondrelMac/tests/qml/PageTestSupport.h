@@ -23,7 +23,8 @@ public:
     Q_INVOKABLE void setNotes(const QString& id, const QString& typed, const QVariant& enhanced, const QVariant& original);
     // Text sets the status (also empty text); anything else removes it.
     Q_INVOKABLE void setStatuses(const QVariant& modelDownload, const QVariant& transcription);
-    Q_INVOKABLE void setEnhancing(bool enhancing);
+    // Notes are being made for the recording; "" for none.
+    Q_INVOKABLE void setSummarizing(const QString& id);
     // "" for none.
     Q_INVOKABLE void setRenaming(const QString& id);
     // No statuses, nothing under way.

@@ -103,9 +103,9 @@ void RecordingCardTestSupport::setRenaming(const QString& id)
     state_->processing().setRenamingRecordingID(Uuid::fromString(id.toStdString()));
 }
 
-void RecordingCardTestSupport::setEnhancing(bool value)
+void RecordingCardTestSupport::setSummarizing(const QString& id)
 {
-    state_->processing().setIsEnhancing(value);
+    state_->processing().setSummarizingRecordingID(Uuid::fromString(id.toStdString()));
 }
 
 void RecordingCardTestSupport::useHeldTitleModel(const QString& title)
@@ -165,7 +165,7 @@ void RecordingCardTestSupport::reset()
     if (!previousModel_.isEmpty())
         state_->settings().setAISummaryModelRaw(std::exchange(previousModel_, QString()));
     state_->processing().setRenamingRecordingID(std::nullopt);
-    state_->processing().setIsEnhancing(false);
+    state_->processing().setSummarizingRecordingID(std::nullopt);
 }
 
 } // namespace vondrel

@@ -28,7 +28,8 @@ public:
     // One of RecordingSource's raw values.
     Q_INVOKABLE void setSource(const QString& id, const QString& source);
     Q_INVOKABLE void setRenaming(const QString& id);
-    Q_INVOKABLE void setEnhancing(bool value);
+    // Notes are being made for the recording; "" for none.
+    Q_INVOKABLE void setSummarizing(const QString& id);
 
     // The summary model becomes the local one, running, answering every
     // title request with `title` once released.

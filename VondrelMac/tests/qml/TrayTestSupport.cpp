@@ -56,7 +56,7 @@ vondrel::MenuBarModel* TrayTestSupport::make(const QVariantMap& world)
             .upcomingEvents = [shown]() -> const std::vector<vondrel::CalendarEvent>& { return shown->events; },
             .isRecording = [shown] { return shown->recording; },
             .recordingElapsedSeconds = [] { return int64_t(62 * 60 + 5); },
-            .activeRecordingTitle = [shown] { return shown->recordingTitle; },
+            .liveRecordingTitle = [shown] { return shown->recordingTitle; },
             .toggleRecording = [shown] { shown->calls.append("toggleRecording"); },
             .startRecording = [shown](const vondrel::CalendarEvent& event) {
                 shown->calls.append("startRecording " + QString::fromStdString(event.title));

@@ -64,6 +64,11 @@ TestCase {
     }
 
     Component {
+        id: trayPanelComponent
+        MenuBarView { model: AppState.menuBar }
+    }
+
+    Component {
         id: loneViewComponent
         LiveRecordingView {
             width: 640
@@ -98,6 +103,8 @@ TestCase {
         soundServer.releaseSoundServer()
         AppState.sheets.showRecipeSheet = false
         AppState.knowledge.chatInput = ""
+        notesSupport.reset()
+        chats.holdAnswers(false)
         chats.reset()
         if (previousModel !== "")
             AppState.settings.aiSummaryModel = previousModel
@@ -286,7 +293,8 @@ TestCase {
 
     // The controls that select another meeting, each as its click does:
     // `select` moves the selection to `other`; `busy` says whether the work
-    // it started still runs; `asks` that the work asks the model.
+    // it started still runs; `asks` how often the work asks the model;
+    // `drafts` that it drafts the other meeting's e-mail.
     function test_theLiveMeetingIsTheRecordingInProgressWhateverIsSelected_data() {
         return [
             { tag: "a transcript turn", select: (other) => {
@@ -301,13 +309,14 @@ TestCase {
                 tryVerify(() => hits.count > 0, 5000, "a hit in the other meeting")
                 hits.choose(0)
             } },
-            { tag: "a chat question", asks: true, busy: () => AppState.knowledge.isChatting, select: (other) => {
+            { tag: "a chat question", asks: 1, busy: () => AppState.knowledge.isChatting, select: (other) => {
                 AppState.knowledge.chatInput = "Does the budget hold?"
                 verify(ChatRules.ask(other), "asked")
             } },
-            { tag: "Regenerate", asks: true, busy: () => AppState.processing.isEnhancing,
+            // Dropped while another meeting's summary is made: it asks nothing.
+            { tag: "Regenerate", asks: 0, busy: () => AppState.processing.isEnhancing,
               select: (other) => AppState.processing.requestNotesRegeneration(other) },
-            { tag: "Follow-up email", asks: true, busy: () => AppState.knowledge.isDraftingEmail,
+            { tag: "Follow-up email", asks: 1, busy: () => AppState.knowledge.isDraftingEmail, drafts: true,
               select: (other) => AppState.knowledge.requestFollowUpEmail(other) },
             { tag: "the recipe sheet", select: (other, window) => {
                 // Opened over the other meeting's page.
@@ -326,30 +335,78 @@ TestCase {
         AppState.settings.aiSummaryModel = "sonnet"
     }
 
+    function cardStatus(list, id) {
+        const card = shown(list, "recordingCard").find(row => row.cardContent.recordingID === id)
+        verify(card, "a card for " + id)
+        const line = findChild(card, "cardStatusLine")
+        return line.visible ? findChild(card, "cardStatusText").text : ""
+    }
+
+    // What every surface that names a meeting in progress shows: the tray's
+    // label and panel name the recording; each card, page banner and
+    // Regenerate pill names only the meeting its work is for.
+    function checkSurfaces(live, meetings, summarised, drafted, when) {
+        const title = findChild(findChild(live.window.list, "liveRecordingView"), "liveTitle").text
+        verify(title !== "", when)
+        compare(AppState.menuBar.recordingTitle, title, when + ": the tray panel's model")
+        compare(AppState.menuBar.labelText, AppState.menuBar.elapsedText + " " + title, when + ": the tray's label")
+        const tray = createTemporaryObject(trayPanelComponent, testCase)
+        compare(findChild(tray, "recordingTitle").text, title, when + ": the tray panel")
+        compare(liveRowIDs(live.window.list), [live.id], when + ": one live row, the recording's")
+        for (const id of meetings) {
+            const name = when + ", " + id
+            compare(cardStatus(live.window.list, id), id === summarised ? "Generating summary\u2026" : "",
+                    name + ": its card")
+            const page = createTemporaryObject(pageComponent, testCase, { recordingID: id, visible: false })
+            const banner = id === drafted ? "Drafting follow-up email\u2026"
+                         : id === summarised ? "Generating AI summary\u2026" : ""
+            // The banner shows while it has a text (the page itself is not shown).
+            compare(findChild(page, "notesBanner").text, banner, name + ": its page's banner")
+            compare(findChild(page, "regenerateButton").text, id === summarised ? "Generating\u2026" : "Regenerate",
+                    name + ": its Regenerate")
+            compare(page.showsLiveGroup, false, name + ": its live group")
+        }
+        const livePage = createTemporaryObject(pageComponent, testCase, { recordingID: live.id, visible: false })
+        compare(livePage.showsLiveGroup, true, when + ": the recording's page")
+    }
+
     // Whatever selects another meeting, the recording in progress stays the
-    // only live one, on its own page only, and Cancel there throws away only it.
+    // only live one, on its own page only, and Cancel there throws away only
+    // it; while a third meeting is summarised, every surface names the
+    // meeting its work is for, never the one selected.
     function test_theLiveMeetingIsTheRecordingInProgressWhateverIsSelected(data) {
         useTheCloud()
         const other = recordings.addRecording("Budget review", false)
         recordings.addTranscriptTurn(other, "The quarterly budget holds.")
+        const summarised = recordings.addRecording("Roadmap sync", false)
+        recordings.addTranscriptTurn(summarised, "The roadmap moves to May.")
+        const meetings = [other, summarised]
+        for (const id of meetings)
+            notesSupport.setNotes(id, "", "Earlier summary", "Earlier summary")
         const live = startRecording()
         verify(live.id !== other)
         compare(AppState.library.activeRecordingID, live.id)
 
+        // The summary's answer is held, so it is still being made when the selection moves.
+        chats.holdAnswers(true)
+        AppState.processing.requestNotesRegeneration(summarised)
+        compare(AppState.processing.summarizingRecordingID, summarised)
+        checkSurfaces(live, meetings, summarised, "", "while summarising")
+
         data.select(other, live.window)
         compare(AppState.library.activeRecordingID, other, data.tag + " selected its meeting")
+        checkSurfaces(live, meetings, summarised, data.drafts ? other : "", data.tag)
+
+        chats.holdAnswers(false)
+        tryVerify(() => !AppState.processing.isEnhancing, 15000, "the summary ended (" + AppState.sheets.alertMessage + ")")
         if (data.busy)
             tryVerify(() => !data.busy(), 15000, "its work ended (" + AppState.sheets.alertMessage + ")")
-        if (data.asks)
-            verify(chats.requestCount() > 0, "the model was asked (" + AppState.sheets.alertMessage + ")")
+        // The summary's request, and the control's own.
+        verify(chats.requestCount() >= 1 + (data.asks || 0), "the model was asked (" + AppState.sheets.alertMessage + ")")
         compare(AppState.library.activeRecordingID, other, "still selected once its work ended")
+        checkSurfaces(live, meetings, "", "", data.tag + ", its work ended")
 
         compare(AppState.recording.liveRecordingID, live.id)
-        compare(liveRowIDs(live.window.list), [live.id], "one live row, the recording's")
-        const otherPage = createTemporaryObject(pageComponent, testCase, { recordingID: other, visible: false })
-        compare(otherPage.showsLiveGroup, false, "the other meeting's page has no live card")
-        const livePage = createTemporaryObject(pageComponent, testCase, { recordingID: live.id, visible: false })
-        compare(livePage.showsLiveGroup, true)
 
         // A Cancel naming anything but the recording in progress does nothing.
         AppState.recording.discardRecording(other)

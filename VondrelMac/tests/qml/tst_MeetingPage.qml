@@ -408,8 +408,13 @@ TestCase {
         compare(Array.from(notes.editedLines), [2])
         verify(notes.hasSpeech)
         compare(notes.bannerText, "")
+        // The banner names the meeting summarised, not the one selected.
+        const other = recordings.addRecording("Other", false)
         AppState.library.activeRecordingID = id
-        pages.setEnhancing(true)
+        pages.setSummarizing(other)
+        compare(notes.bannerText, "")
+        AppState.library.activeRecordingID = other
+        pages.setSummarizing(id)
         compare(notes.bannerText, "Generating AI summary\u2026")
         compare(notes.badgeModelName, AppState.ai.activeLocalModelName)
 

@@ -16,7 +16,8 @@ TestCase {
     width: 760
     height: 620
 
-    readonly property string literalID: "6f1c2b9e-8d1a-4c7e-9a53-2f0e6d4b7a10"
+    readonly property string literalID: "6F1C2B9E-8D1A-4C7E-9A53-2F0E6D4B7A10"
+    readonly property string otherID: "0B7D3E1F-2A4C-4E6B-8D9F-1A3C5E7B9D2F"
 
     // The section with values set by the test.
     Component {
@@ -255,19 +256,23 @@ TestCase {
 
     function test_regenerateIsDisabled_data() {
         return [
-            { tag: "ready", speech: true, enhancing: false, drafting: false, enabled: true },
-            { tag: "silence", speech: false, enhancing: false, drafting: false, enabled: false },
-            { tag: "enhancing", speech: true, enhancing: true, drafting: false, enabled: false },
-            { tag: "drafting", speech: true, enhancing: false, drafting: true, enabled: false },
+            { tag: "ready", speech: true, summarizing: "", drafting: "", enabled: true, text: "Regenerate" },
+            { tag: "silence", speech: false, summarizing: "", drafting: "", enabled: false, text: "Regenerate" },
+            { tag: "summarising this one", speech: true, summarizing: literalID, drafting: "", enabled: false,
+              text: "Generating\u2026" },
+            // One summary at a time: another meeting's keeps the button off, but it is not this one's.
+            { tag: "summarising another", speech: true, summarizing: otherID, drafting: "", enabled: false,
+              text: "Regenerate" },
+            { tag: "drafting", speech: true, summarizing: "", drafting: otherID, enabled: false, text: "Regenerate" },
         ]
     }
     function test_regenerateIsDisabled(data) {
-        cards.setEnhancing(data.enhancing)
+        cards.setSummarizing(data.summarizing)
         notesSupport.setDraftingEmail(data.drafting)
         const host = makeLiteral({ enhanced: "Summary", speech: data.speech })
         const button = part(host.area, "regenerateButton")
         compare(button.enabled, data.enabled)
-        compare(button.text, data.enhancing ? "Generating\u2026" : "Regenerate")
+        compare(button.text, data.text)
         compare(part(button, "pillTitle").text, button.text)
     }
 

@@ -306,14 +306,17 @@ TestCase {
 
     function test_statusLine_data() {
         return [
-            { tag: "nothing runs", transcribing: "", enhancing: false, active: "", text: ["", ""] },
-            { tag: "transcribing the first", transcribing: "a", enhancing: false, active: "", text: ["Transcribing\u2026", ""] },
-            { tag: "transcribing beats the summary", transcribing: "a", enhancing: true, active: "a",
+            { tag: "nothing runs", transcribing: "", summarizing: "", active: "", text: ["", ""] },
+            { tag: "transcribing the first", transcribing: "a", summarizing: "", active: "", text: ["Transcribing\u2026", ""] },
+            { tag: "transcribing beats the summary", transcribing: "a", summarizing: "a", active: "a",
               text: ["Transcribing\u2026", ""] },
-            { tag: "summary of the active one", transcribing: "", enhancing: true, active: "b",
+            { tag: "summary of the active one", transcribing: "", summarizing: "b", active: "b",
               text: ["", "Generating summary\u2026"] },
-            { tag: "a summary with nothing active", transcribing: "", enhancing: true, active: "", text: ["", ""] },
-            { tag: "transcribing one, summarising the other", transcribing: "a", enhancing: true, active: "b",
+            { tag: "summary of one, the other active", transcribing: "", summarizing: "b", active: "a",
+              text: ["", "Generating summary\u2026"] },
+            { tag: "a summary with nothing active", transcribing: "", summarizing: "a", active: "",
+              text: ["Generating summary\u2026", ""] },
+            { tag: "transcribing one, summarising the other", transcribing: "a", summarizing: "b", active: "a",
               text: ["Transcribing\u2026", "Generating summary\u2026"] },
         ]
     }
@@ -322,7 +325,7 @@ TestCase {
         const window = makeWindow()
         const ids = { a: recordings.addRecording("Standup", false), b: recordings.addRecording("Retro", false), "": "" }
         recordings.setTranscribing(ids[data.transcribing])
-        cards.setEnhancing(data.enhancing)
+        cards.setSummarizing(ids[data.summarizing])
         AppState.library.activeRecordingID = ids[data.active]
         for (const [index, key] of ["a", "b"].entries()) {
             const card = cardOf(window.list, ids[key])
@@ -571,7 +574,7 @@ TestCase {
         // The newest, "Weekly sync", is being recorded; the design review is
         // transcribed; the memo is the active one, being summarised.
         recordings.setTranscribing(ids[3])
-        cards.setEnhancing(true)
+        cards.setSummarizing(ids[4])
         AppState.library.activeRecordingID = ids[4]
         layouts.announceRecording(true)
         frames.rendered(window.list)
