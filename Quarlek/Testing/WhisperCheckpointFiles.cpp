@@ -2,7 +2,11 @@
 
 #include "Quarlek/Testing/WhisperTestTokenizer.h"
 
+#include "Platform/Tokenizers/Tokenizer.h"
+#include "Platform/Values/Json.h"
+
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace quarlek::testsupport {
@@ -11,6 +15,20 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRoot = QUARLEK_WHISPER_CHECKPOINT;
+
+// The sentence, its words' ids and the merges that make them, as the
+// checkpoint's writer left them.
+const platform::Json& speakingWords()
+{
+    static const platform::Json words = [] {
+        const auto file = kRoot / "speaking-checkpoint" / "words.json";
+        std::ifstream stream(file, std::ios::binary);
+        if (!stream)
+            throw std::runtime_error("No generated file " + file.string());
+        return platform::parseJson(std::string(std::istreambuf_iterator<char>(stream), {}));
+    }();
+    return words;
+}
 
 std::vector<float> readFloats(const fs::path& file)
 {
@@ -34,6 +52,26 @@ fs::path WhisperCheckpointFiles::writeCheckpoint(const fs::path& folder, bool fl
     std::ofstream(folder / "tokenizer.json", std::ios::binary) << whisperTestTokenizerJson();
     return folder;
 }
+
+fs::path WhisperCheckpointFiles::writeSpeakingCheckpoint(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const auto source = kRoot / "speaking-checkpoint";
+    for (const char* name : {"config.json", "model.safetensors", "generation_config.json", "preprocessor_config.json"})
+        fs::copy_file(source / name, folder / name, fs::copy_options::overwrite_existing);
+    std::vector<std::pair<std::string, std::string>> merges;
+    for (const auto& pair : speakingWords().at("merges"))
+        merges.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<std::string>());
+    const auto tokenizer = whisperTestTokenizerJson(merges);
+    // The weights know the words by id: the tokenizer must number them alike.
+    const auto ids = speakingWords().at("ids").get<std::vector<int64_t>>();
+    if (platform::Tokenizer::fromJson(platform::parseJson(tokenizer)).decode(ids) != " " + speakingSentence())
+        throw std::runtime_error("The speaking checkpoint's tokenizer numbers its words differently");
+    std::ofstream(folder / "tokenizer.json", std::ios::binary) << tokenizer;
+    return folder;
+}
+
+std::string WhisperCheckpointFiles::speakingSentence() { return speakingWords().at("sentence").get<std::string>(); }
 
 fs::path WhisperCheckpointFiles::torchScriptFolder() { return kRoot / "torchscript"; }
 

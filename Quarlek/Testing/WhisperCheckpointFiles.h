@@ -17,6 +17,12 @@ struct WhisperCheckpointFiles {
     // the test tokenizer's tokenizer.json beside them, copied into `folder`
     // (float16 weights when asked). Returns `folder`.
     static std::filesystem::path writeCheckpoint(const std::filesystem::path& folder, bool float16 = false);
+    // A checkpoint of the same sizes whose weights are built, not drawn:
+    // greedy decoding gives speakingSentence() for every window with sound
+    // and nothing for a silent one. Its tokenizer.json is the test
+    // tokenizer with the sentence's words. Returns `folder`.
+    static std::filesystem::path writeSpeakingCheckpoint(const std::filesystem::path& folder);
+    static std::string speakingSentence();
     // The same weights as MelSpectrogram, AudioEncoder and TextDecoder
     // TorchScript model folders.
     static std::filesystem::path torchScriptFolder();

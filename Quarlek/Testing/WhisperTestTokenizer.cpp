@@ -15,7 +15,7 @@ const char* const kLanguages[] = {"en", "zh", "de", "es", "ru", "ko", "fr", "ja"
     "be", "tg", "sd", "gu", "am", "yi", "lo", "uz", "fo", "ht", "ps", "tk", "nn", "mt", "sa", "lb", "my", "bo", "tl",
     "mg", "as", "tt", "haw", "ln", "ha", "ba", "jw", "su"};
 
-platform::Json tokenizerJson()
+platform::Json tokenizerJson(const std::vector<std::pair<std::string, std::string>>& moreMerges = {})
 {
     std::vector<platform::testsupport::TestAddedToken> added;
     int64_t id = 50257;
@@ -31,14 +31,18 @@ platform::Json tokenizerJson()
         std::snprintf(text, sizeof text, "<|%.2f|>", step * 0.02);
         added.push_back({id++, text});
     }
-    const std::vector<std::pair<std::string, std::string>> merges{{" ", "H"}, {" H", "e"}, {" He", "l"},
+    std::vector<std::pair<std::string, std::string>> merges{{" ", "H"}, {" H", "e"}, {" He", "l"},
         {" Hel", "l"}, {" Hell", "o"}, {" ", "w"}, {" w", "o"}, {" wo", "r"}, {" wor", "l"}, {" worl", "d"}};
+    merges.insert(merges.end(), moreMerges.begin(), moreMerges.end());
     return platform::testsupport::byteLevelTokenizerJson(merges, added);
 }
 
 } // namespace
 
-std::string whisperTestTokenizerJson() { return platform::writeJson(tokenizerJson()); }
+std::string whisperTestTokenizerJson(const std::vector<std::pair<std::string, std::string>>& moreMerges)
+{
+    return platform::writeJson(tokenizerJson(moreMerges));
+}
 
 std::shared_ptr<const WhisperTokenizerWrapper> whisperTestTokenizer()
 {

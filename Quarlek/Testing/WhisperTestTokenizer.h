@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quarlek::testsupport {
 
@@ -19,7 +21,8 @@ inline constexpr int64_t kHelloToken = 260;
 inline constexpr int64_t kWorldToken = 265;
 
 std::shared_ptr<const WhisperTokenizerWrapper> whisperTestTokenizer();
-// Its tokenizer.json text.
-std::string whisperTestTokenizerJson();
+// Its tokenizer.json text; `moreMerges` follow its own, each new piece
+// taking the next id.
+std::string whisperTestTokenizerJson(const std::vector<std::pair<std::string, std::string>>& moreMerges = {});
 
 } // namespace quarlek::testsupport

@@ -14,12 +14,18 @@ writes
   <directory>/mel/                 <signal>.audio (30 s of float32 samples) and
                                    <signal>-<bins>.mel (bins × 3000 float32) for
                                    a tone and noise at 80 and 128 bins.
+  <directory>/speaking-checkpoint/ a checkpoint of the same sizes whose weights
+                                   are built, not drawn: greedy decoding of a
+                                   window with sound gives SENTENCE, of a
+                                   silent window nothing; words.json lists the
+                                   merges its tokenizer needs for the words
 
 --size turbo writes only checkpoint-float16/ at large-v3-turbo's sizes (for
 the benchmark's memory figures).
 
 tokenizer.json is not written here: the tests' generated tokenizer
-(Quarlek/Testing/WhisperTestTokenizer) is the one the checkpoint pairs with.
+(Quarlek/Testing/WhisperTestTokenizer) is the one the checkpoint pairs with,
+with the words' merges added for the speaking one.
 
 The TorchScript modules are written from these Python definitions alone, not
 from the C++ model, so the two can be compared. Attention is written as 2-D
@@ -228,6 +234,111 @@ def write_checkpoint(folder: str, sizes: Sizes, weights: Dict[str, torch.Tensor]
         with open(os.path.join(folder, name), "w") as file:
             json.dump(value, file, indent=1)
     write_safetensors(os.path.join(folder, "model.safetensors"), weights, dtype)
+
+
+# --- A checkpoint that speaks: weights built by hand, not drawn
+
+# What the speaking checkpoint says for every window with sound; no token
+# repeats, as the decoder knows only the token before the next.
+SENTENCE = ("Good morning everyone. Let us review the budget for next quarter. "
+            "Anna will send her report on Friday.")
+# The test tokenizer's own merges (" Hello", " world") come first.
+BASE_MERGES = [(" ", "H"), (" H", "e"), (" He", "l"), (" Hel", "l"), (" Hell", "o"),
+               (" ", "w"), (" w", "o"), (" wo", "r"), (" wor", "l"), (" worl", "d")]
+END_OF_TEXT, START_OF_TRANSCRIPT, ENGLISH = 50257, 50258, 50259
+TRANSCRIBE, NO_TIMESTAMPS, TIME_ZERO = 50359, 50363, 50364
+SENTENCE_END = TIME_ZERO + 300  # <|6.00|>
+
+
+def sentence_merges() -> Tuple[List[Tuple[str, str]], List[int]]:
+    """The merges that make each word of SENTENCE one token, after the base
+    ones, and the words' ids as a byte-level BPE vocabulary numbers them
+    (the 256 bytes, then each new merged piece in merge order)."""
+    merges: List[Tuple[str, str]] = []
+    for word in SENTENCE.split(" "):
+        piece = " " + word[0]
+        merges.append((" ", word[0]))
+        for character in word[1:]:
+            merges.append((piece, character))
+            piece += character
+    known = {chr(byte) for byte in range(256)}
+    ids: Dict[str, int] = {}
+    for left, right in BASE_MERGES + merges:
+        joined = left + right
+        if joined not in known:
+            known.add(joined)
+            ids[joined] = 256 + len(ids)
+    return merges, [ids[" " + word] for word in SENTENCE.split(" ")]
+
+
+def speaking_weights(sizes: Sizes, words: List[int]) -> Dict[str, torch.Tensor]:
+    """The encoder marks each frame whose log-mel features rise above
+    silence's; the decoder's cross-attention finds any marked frame, and its
+    first MLP looks up the token after the current one: the prompt's next,
+    then after time zero the sentence when a frame was marked, else the end
+    of text. Everything else is zero, so only the current token counts."""
+    d, bands = sizes.width, sizes.bands
+    weights = {name: torch.zeros_like(value) for name, value in random_weights(sizes, torch.Generator()).items()}
+    for name in weights:
+        if name.endswith("norm.weight"):
+            weights[name].fill_(1.0)
+
+    # conv1: a channel per pair of bins, far above zero where either bin
+    # is louder than silence's -1.5 (log10 of 1e-10, scaled); conv2 sums
+    # them into channel 0.
+    steepness, floor = 40.0, -1.3
+    pairs = min(d, bands // 2)
+    for channel in range(pairs):
+        weights["model.encoder.conv1.weight"][channel, 2 * channel:2 * channel + 2, 1] = steepness / 2
+        weights["model.encoder.conv1.bias"][channel] = -steepness * floor
+    weights["model.encoder.conv2.weight"][0, :pairs, 1] = 1.0
+    # The final norm keeps channel 0 alone: a marked frame is sqrt(d - 1) e0,
+    # a silent one zero.
+    weights["model.encoder.layer_norm.weight"].zero_()
+    weights["model.encoder.layer_norm.weight"][0] = 1.0
+
+    # Residual dimensions: one per token of the chain, and the gate.
+    chain = [START_OF_TRANSCRIPT, ENGLISH, TRANSCRIBE, TIME_ZERO] + words + [SENTENCE_END, END_OF_TEXT]
+    assert len(chain) < d
+    code = {token: i for i, token in enumerate(chain)}
+    gate = d - 1
+    size = 4.0
+    for token, dimension in code.items():
+        weights["model.decoder.embed_tokens.weight"][token, dimension] = size
+
+    # Cross-attention, head 0: a marked frame scores 20 above a silent one,
+    # so any marked frame takes the head's whole weight, and its value
+    # lights the gate.
+    marked = math.sqrt(d - 1)
+    head_scale = (d // sizes.heads) ** -0.5
+    prefix = "model.decoder.layers.0."
+    weights[prefix + "encoder_attn.k_proj.weight"][0, 0] = 1.0
+    weights[prefix + "encoder_attn.q_proj.bias"][0] = 20.0 / (marked * head_scale)
+    weights[prefix + "encoder_attn.v_proj.weight"][0, 0] = 1.0
+    weights[prefix + "encoder_attn.out_proj.weight"][gate, 0] = size / marked
+
+    # The MLP: a unit per step of the chain, firing for its token (and, at
+    # time zero, for sound or silence), writes the next token's dimension.
+    steps = [(START_OF_TRANSCRIPT, 0, ENGLISH), (ENGLISH, 0, TRANSCRIBE), (TRANSCRIBE, 0, TIME_ZERO),
+             (TIME_ZERO, 1, words[0]), (TIME_ZERO, -1, END_OF_TEXT),
+             (NO_TIMESTAMPS, 1, words[0]), (NO_TIMESTAMPS, -1, END_OF_TEXT)]
+    steps += [(word, 0, following) for word, following in zip(words, words[1:] + [SENTENCE_END])]
+    steps += [(SENTENCE_END, 0, END_OF_TEXT)]
+    chain_dims = {**code, NO_TIMESTAMPS: len(chain)}
+    weights["model.decoder.embed_tokens.weight"][NO_TIMESTAMPS, chain_dims[NO_TIMESTAMPS]] = size
+    assert len(chain_dims) < d and len(steps) <= sizes.ffn
+    # The normed input is about 7.9 on the token's dimension alone and 5.6
+    # on it and the gate together; around 0 elsewhere.
+    sharpness, written = 10.0, 100.0
+    for unit, (token, sound, following) in enumerate(steps):
+        row = weights[prefix + "fc1.weight"][unit]
+        row[chain_dims[token]] = sharpness
+        if sound:
+            row[gate] = sharpness * sound
+        threshold = {0: 4.0, 1: 9.0, -1: 4.0}[sound]
+        weights[prefix + "fc1.bias"][unit] = -sharpness * threshold
+        weights[prefix + "fc2.weight"][chain_dims[following], unit] = written / sharpness
+    return weights
 
 
 # --- The same model as the project's TorchScript folders
@@ -522,6 +633,12 @@ def main():
     padded = np.zeros(WINDOW_SAMPLES, dtype=np.float32)
     padded[:signals["tone"].size] = signals["tone"]
     write_torchscript(os.path.join(root, "torchscript"), sizes, weights, torch.from_numpy(padded))
+
+    merges, words = sentence_merges()
+    speaking = os.path.join(root, "speaking-checkpoint")
+    write_checkpoint(speaking, sizes, speaking_weights(sizes, words), torch.float32)
+    with open(os.path.join(speaking, "words.json"), "w") as file:
+        json.dump({"sentence": SENTENCE, "merges": [list(pair) for pair in merges], "ids": words}, file, indent=1)
     print(root)
 
 

@@ -1,6 +1,8 @@
-// Writes the tiny random-weight Whisper checkpoint, with its tokenizer.json,
-// into each folder named on the command line: tools/try places it where the
-// program looks for a downloaded model.
+// Writes the tiny checkpoint that speaks (its built weights say one sentence
+// for every window with sound), with its tokenizer.json, into each folder
+// named on the command line, and prints the sentence: tools/try places it
+// where the program looks for a downloaded model and has the microphone say
+// the same.
 #include "Quarlek/Testing/WhisperCheckpointFiles.h"
 
 #include <exception>
@@ -12,9 +14,11 @@ int main(int argc, char** argv)
         std::cerr << "usage: " << argv[0] << " <folder>...\n";
         return 2;
     }
+    using quarlek::testsupport::WhisperCheckpointFiles;
     try {
         for (int i = 1; i < argc; ++i)
-            quarlek::testsupport::WhisperCheckpointFiles::writeCheckpoint(argv[i]);
+            WhisperCheckpointFiles::writeSpeakingCheckpoint(argv[i]);
+        std::cout << WhisperCheckpointFiles::speakingSentence() << "\n";
     } catch (const std::exception& error) {
         std::cerr << argv[0] << ": " << error.what() << "\n";
         return 1;

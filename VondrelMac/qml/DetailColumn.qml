@@ -63,19 +63,21 @@ Rectangle {
             }
         }
 
-        RowLayout {
+        // The main column and, at the trailing edge, the transcript panel and
+        // the chat column, placed by their widths (see SideColumn).
+        Item {
+            id: detailContent
             objectName: "detailContent"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
 
             // The main column: the home page, or the recording's page.
             // Qt 6.4 cannot bind a Loader's component to this file's ids, so
             // the components reach them unqualified.
             // qmllint disable unqualified
             Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                width: detailContent.width - transcriptPanel.width - chatColumn.width
+                height: detailContent.height
                 clip: true
 
                 TransitionSlot {
@@ -156,7 +158,10 @@ Rectangle {
             // Built from the id alone: it stands also for an id the library
             // does not list.
             SideColumn {
+                id: transcriptPanel
                 objectName: "transcriptPanel"
+                anchors.right: chatColumn.left
+                height: detailContent.height
                 shown: detail.windowState.showTranscriptPanel && detail.windowState.detailRecordingID !== ""
                 columnWidth: 440
                 color: detail.theme.background
@@ -177,7 +182,10 @@ Rectangle {
             }
 
             SideColumn {
+                id: chatColumn
                 objectName: "chatColumn"
+                anchors.right: detailContent.right
+                height: detailContent.height
                 shown: detail.windowState.chatMode === "sidebar" && detail.windowState.inlineChatExpanded
                     && detail.showsMeeting
                 columnWidth: 360

@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 
 // A column beside the meeting page (the transcript panel, the chat column):
-// it takes its width from the row while shown and slides in from the
-// trailing edge with a fade, a 1-point rule along its leading edge.
+// it is its full width while shown and slides in from the trailing edge
+// with a fade, a 1-point rule along its leading edge. The row places it by
+// its own width, not a layout's hint: a row layout resized between two of
+// the animation's steps in one frame keeps the earlier step's width.
 Rectangle {
     id: column
 
@@ -12,13 +13,12 @@ Rectangle {
     property color ruleColor: "transparent"
     default property alias content: body.data
 
-    Layout.fillHeight: true
-    Layout.preferredWidth: shown ? columnWidth : 0
+    width: shown ? columnWidth : 0
     opacity: shown ? 1 : 0
-    visible: Layout.preferredWidth > 0
+    visible: width > 0
     clip: true
 
-    Behavior on Layout.preferredWidth {
+    Behavior on width {
         NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
     }
     Behavior on opacity {

@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Hub/HubClient.h"
+#include "Platform/Process/ChildProcess.h"
 #include "Quarlek/Engine/Quarlek.h"
 #include "Quarlek/Testing/WhisperCheckpointFiles.h"
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
@@ -22,6 +23,20 @@ fs::path writeMeeting(const fs::path& file)
     fs::create_directories(file.parent_path());
     platform::writeAudioFile(file, platform::AudioBuffer::mono(16000, std::move(samples)), {"pcm_f32le"});
     return file;
+}
+
+// What the speaking microphone of tools/try says, in one of its two voices
+// (the second higher and quieter), as 16 kHz samples.
+std::vector<float> spoken(const fs::path& folder, const std::string& text, int voice)
+{
+    const std::vector<std::string> voices[] = {{"-v", "en-us", "-p", "35", "-a", "150"},
+        {"-v", "en+f3", "-p", "75", "-a", "60"}};
+    const fs::path file = folder / ("voice" + std::to_string(voice) + ".wav");
+    auto arguments = voices[voice];
+    arguments.insert(arguments.end(), {"-w", file.string(), text});
+    const auto ended = platform::ChildProcess::launch({.executable = "/usr/bin/espeak-ng", .arguments = arguments})->wait();
+    EXPECT_EQ(ended, platform::ProcessTermination{}) << "espeak-ng";
+    return platform::readAudioFile(file).mixedToMono();
 }
 
 // The program's recogniser, keeping what it returned.
@@ -48,20 +63,31 @@ public:
 // from the Hub, runs it on the checkpoint's own stages (which the
 // recogniser's tests hold equal to the TorchScript folders of the same
 // weights) and keeps what they heard as the recording's transcript.
-class AppStateCheckpointModel : public test::AppStateTest { };
+class AppStateCheckpointModel : public test::AppStateTest {
+protected:
+    // A state whose recogniser downloads `checkpoint` as the quick tier's
+    // model, with no diarizer and the filler words kept.
+    std::unique_ptr<AppState> stateServing(const fs::path& checkpoint)
+    {
+        engine = std::make_shared<RecordingWhisper>(scratch.path() / "caches");
+        engine->hub.addFolder("openai/whisper-tiny", checkpoint);
+        whisper = engine;
+        auto state = makeState();
+        state->processing().setZerrantDiarizerFailed(true);
+        state->settings().setCleanFillerWords(false);
+        state->settings().setTranscriptionTier(TranscriptionTier::fast);
+        state->settings().setTranscriptionLanguage(TranscriptionLanguage::automatic);
+        return state;
+    }
+
+    platform::testsupport::TemporaryFolder scratch;
+    std::shared_ptr<RecordingWhisper> engine;
+};
 
 TEST_F(AppStateCheckpointModel, ARecordingIsTranscribedWithThePublicCheckpointItDownloads)
 {
-    platform::testsupport::TemporaryFolder scratch;
     const fs::path file = writeMeeting(recordingsFolder() / "meeting.wav");
-    auto engine = std::make_shared<RecordingWhisper>(scratch.path() / "caches");
-    engine->hub.addFolder("openai/whisper-tiny", WhisperCheckpointFiles::writeCheckpoint(scratch.path() / "served"));
-    whisper = engine;
-    auto state = makeState();
-    state->processing().setZerrantDiarizerFailed(true);
-    state->settings().setCleanFillerWords(false);
-    state->settings().setTranscriptionTier(TranscriptionTier::fast);
-    state->settings().setTranscriptionLanguage(TranscriptionLanguage::automatic);
+    auto state = stateServing(WhisperCheckpointFiles::writeCheckpoint(scratch.path() / "served"));
     ASSERT_EQ(whisperModelName(TranscriptionTier::fast, TranscriptionLanguage::automatic), "openai_whisper-tiny");
 
     const auto id = platform::Uuid::random();
@@ -90,4 +116,45 @@ TEST_F(AppStateCheckpointModel, ARecordingIsTranscribedWithThePublicCheckpointIt
         EXPECT_EQ(turns[i].text, expected[i].text);
         EXPECT_DOUBLE_EQ(turns[i].startSec, expected[i].startSec);
     }
+}
+
+// The checkpoint tools/try places speaks: through the program's own
+// recogniser and processing, the microphone's sentence in its two voices
+// becomes turns that read the sentence, and the silent window after it, like
+// a silent recording, becomes none.
+TEST_F(AppStateCheckpointModel, TheSpeakingCheckpointTurnsTheMicrophonesSentenceIntoTurnsAndLeavesSilenceEmpty)
+{
+    const auto sentence = WhisperCheckpointFiles::speakingSentence();
+    std::vector<float> speech = spoken(scratch.path(), sentence, 0);
+    speech.resize(speech.size() + 16000, 0.0f);
+    const auto second = spoken(scratch.path(), sentence, 1);
+    speech.insert(speech.end(), second.begin(), second.end());
+    const double speechEnd = double(speech.size()) / 16000;
+    ASSERT_LT(speechEnd, 30.0);
+    // The second window, from 30 s, is silent throughout.
+    speech.resize(size_t(45 * 16000), 0.0f);
+    const fs::path talk = recordingsFolder() / "talk.wav";
+    const fs::path quiet = recordingsFolder() / "quiet.wav";
+    fs::create_directories(recordingsFolder());
+    platform::writeAudioFile(talk, platform::AudioBuffer::mono(16000, speech), {"pcm_f32le"});
+    platform::writeAudioFile(quiet, platform::AudioBuffer::mono(16000, std::vector<float>(20 * 16000, 0.0f)), {"pcm_f32le"});
+
+    auto state = stateServing(WhisperCheckpointFiles::writeSpeakingCheckpoint(scratch.path() / "served"));
+
+    const auto turnsOf = [&](const fs::path& file) {
+        const auto id = platform::Uuid::random();
+        addRecordedMeeting(*state, id, file);
+        EXPECT_TRUE(state->processing().transcribeRecording(id, file)) << file;
+        const auto& transcripts = state->library().transcriptByRecording();
+        const auto stored = transcripts.find(id);
+        return stored == transcripts.end() ? std::vector<TranscriptTurn>{} : stored->second;
+    };
+    const auto turns = turnsOf(talk);
+    ASSERT_FALSE(turns.empty());
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.startSec);
+        EXPECT_EQ(turn.text, sentence);
+        EXPECT_LT(turn.startSec, speechEnd);
+    }
+    EXPECT_TRUE(turnsOf(quiet).empty());
 }

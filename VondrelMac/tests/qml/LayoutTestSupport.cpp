@@ -10,11 +10,48 @@
 #include "VondrelMac/State/AppState.h"
 #include "VondrelMac/tests/qml/RecordingsTestSupport.h"
 
+#include <QAnimationDriver>
 #include <QStringList>
 
 #include <filesystem>
 
 namespace vondrel {
+
+// An animation clock that moves only when told.
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return now_; }
+    void step(int milliseconds)
+    {
+        now_ += milliseconds;
+        advance();
+    }
+
+private:
+    qint64 now_ = 0;
+};
+
+LayoutTestSupport::~LayoutTestSupport() { releaseAnimations(); }
+
+void LayoutTestSupport::holdAnimations()
+{
+    releaseAnimations();
+    clock_ = std::make_unique<SteppedAnimationDriver>();
+    clock_->install();
+}
+
+void LayoutTestSupport::stepAnimations(int milliseconds)
+{
+    if (clock_)
+        clock_->step(milliseconds);
+}
+
+void LayoutTestSupport::releaseAnimations()
+{
+    if (clock_)
+        clock_->uninstall();
+    clock_.reset();
+}
 
 LayoutTestSupport::LayoutTestSupport(AppState& state, std::shared_ptr<SettingsStore> settings, QObject* parent)
     : QObject(parent)

@@ -10,6 +10,7 @@ namespace vondrel {
 
 class AppState;
 class SettingsStore;
+class SteppedAnimationDriver;
 
 // Recordings for the main window's tests written into the library file
 // alone (RecordingsTestSupport lists them in the program), and what a test
@@ -19,6 +20,7 @@ class LayoutTestSupport : public QObject {
     Q_OBJECT
 public:
     LayoutTestSupport(AppState& state, std::shared_ptr<SettingsStore> settings, QObject* parent = nullptr);
+    ~LayoutTestSupport() override;
 
     // Adds a recording with that title to the library file on disk only.
     Q_INVOKABLE QString addRecordingToLibraryFile(const QString& title);
@@ -32,9 +34,17 @@ public:
     // one in progress when none is, a stop leaves none in progress.
     Q_INVOKABLE void announceRecording(bool isRecording);
 
+    // Takes the animations' clock: from now they move only by
+    // stepAnimations, several steps within one frame when a test asks, as a
+    // busy machine's timer does. releaseAnimations gives the clock back.
+    Q_INVOKABLE void holdAnimations();
+    Q_INVOKABLE void stepAnimations(int milliseconds);
+    Q_INVOKABLE void releaseAnimations();
+
 private:
     AppState& state_;
     std::shared_ptr<SettingsStore> settings_;
+    std::unique_ptr<SteppedAnimationDriver> clock_;
 };
 
 } // namespace vondrel

@@ -350,6 +350,38 @@ TestCase {
 
     // The home page scrolls inside the area below the header's chips, the
     // audio source's two-line chip included, so nothing is drawn under one.
+    // Opening a page slides the sidebar away, so the detail row widens while
+    // its columns come in. On a busy machine two animation steps fall within
+    // one frame; the columns must still end at their full widths, flush with
+    // the row's trailing edge.
+    function test_sideColumnsEndAtTheirWidthsWhenStepsShareAFrame() {
+        const id = recordings.addRecording("Design review", true)
+        recordings.addTranscriptTurn(id, "We start with the budget.")
+        const row = part("detailContent")
+        const panel = part("transcriptPanel")
+        const chat = part("chatColumn")
+        layouts.holdAnimations()
+        windowState.chatMode = "sidebar"
+        windowState.inlineChatExpanded = true
+        windowState.showTranscriptPanel = true
+        windowState.detailRecordingID = id
+        // The animations start at the next turn of the event loop.
+        verify(frames.rendered(window.contentItem))
+        layouts.stepAnimations(100)
+        layouts.stepAnimations(100)
+        layouts.stepAnimations(150)
+        layouts.releaseAnimations()
+        verify(frames.rendered(window.contentItem))
+        verify(frames.rendered(window.contentItem))
+        compare(row.width, layout().width)
+        compare(panel.width, 440)
+        compare(chat.width, 360)
+        compare(chat.x + chat.width, row.width)
+        compare(panel.x + panel.width, chat.x)
+        windowState.returnHome()
+        windowState.chatMode = "bottom"
+    }
+
     function test_homeScrollsBelowTheHeaderChips_data() {
         return [{ tag: "light", mode: "Day" }, { tag: "dark", mode: "Night" }]
     }
