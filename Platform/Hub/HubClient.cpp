@@ -241,8 +241,13 @@ HttpResponse HubClient::fetch(const std::string& url) const
 
 HttpResponse HubClient::download(const std::string& url, const fs::path& destination, const DownloadOptions& options) const
 {
+    // A kept partial file belongs to the file asked for, not to the hop
+    // that last sent part of it.
+    DownloadOptions hopOptions = options;
+    if (hopOptions.resumeKey.empty())
+        hopOptions.resumeKey = url;
     return followingRedirects(url, [this](const std::string& hop) { return request(hop); },
-        [&](const HttpRequest& hop) { return http_->download(hop, destination, options); });
+        [&](const HttpRequest& hop) { return http_->download(hop, destination, hopOptions); });
 }
 
 std::string HubClient::fileUrl(const HubRepo& repo, const std::string& path, const std::string& revision) const

@@ -548,7 +548,8 @@ HttpResponse HttpClient::download(const HttpRequest& request, const fs::path& de
 {
     checkCancellation();
     validatedUrl(request);
-    ReceivingFile file(destination, options.resumable, request.url);
+    const std::string& resumeKey = options.resumeKey.empty() ? request.url : options.resumeKey;
+    ReceivingFile file(destination, options.resumable, resumeKey);
 
     Exchange exchange;
     exchange.file = destination;
@@ -565,14 +566,14 @@ HttpResponse HttpClient::download(const HttpRequest& request, const fs::path& de
     try {
         response = perform(request, exchange);
     } catch (...) {
-        file.keepAfterFailure(*exchange.transfer, request.url);
+        file.keepAfterFailure(*exchange.transfer, resumeKey);
         throw;
     }
     if (!response.isSuccess()) {
         // The error body went to memory; a partial file is as it was, unless
         // the server says its range cannot be continued.
         if (response.status != 416)
-            file.keepAfterFailure(*exchange.transfer, request.url);
+            file.keepAfterFailure(*exchange.transfer, resumeKey);
         return response;
     }
     if (options.validate)

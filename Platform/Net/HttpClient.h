@@ -41,6 +41,11 @@ struct DownloadOptions {
     // from there on the next resumable download of the same URL to the same
     // destination (when the server can resume it; otherwise it starts over).
     bool resumable = false;
+    // The address a kept partial file is recorded under and continued for;
+    // the request's own when empty. A caller that follows redirects hop by
+    // hop names the first address, so the file survives the hops before the
+    // one that sends the body.
+    std::string resumeKey;
 };
 
 // The program's HTTP client over libcurl. Clients are cheap handles onto one

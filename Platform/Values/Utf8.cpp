@@ -61,13 +61,18 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-std::string decodeLossy(std::string_view bytes)
+namespace {
+
+std::string decodedLossily(std::string_view bytes, bool replaceNul)
 {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         const int length = utf8SequenceAt(bytes, i);
-        if (length > 0) {
+        if (replaceNul && bytes[i] == '\0') {
+            text += "\xEF\xBF\xBD";
+            ++i;
+        } else if (length > 0) {
             text.append(bytes.substr(i, std::size_t(length)));
             i += std::size_t(length);
         } else {
@@ -77,6 +82,12 @@ std::string decodeLossy(std::string_view bytes)
     }
     return text;
 }
+
+} // namespace
+
+std::string decodeLossy(std::string_view bytes) { return decodedLossily(bytes, false); }
+
+std::string decodeLossyWithoutNul(std::string_view bytes) { return decodedLossily(bytes, true); }
 
 void appendUtf8(std::string& out, char32_t codePoint)
 {

@@ -26,6 +26,9 @@ constexpr bool isAscii(std::string_view bytes)
 bool isValidUtf8(std::string_view bytes);
 // The bytes with each maximal ill-formed subsequence replaced by one U+FFFD.
 std::string decodeLossy(std::string_view bytes);
+// The same with each U+0000 replaced by U+FFFD too: text handed on as a C
+// string, which a NUL would cut short.
+std::string decodeLossyWithoutNul(std::string_view bytes);
 
 // The value of one hexadecimal digit (either case); -1 for any other character.
 constexpr int hexDigitValue(char c)

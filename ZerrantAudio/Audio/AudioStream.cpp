@@ -109,6 +109,7 @@ void AudioStream::write(std::span<const float> samples, std::optional<double> ti
                     callback(std::move(chunk.samples), chunk.startTime);
                 } catch (...) {
                     // Nobody waits for an asynchronous callback: its error has nowhere to go.
+                    // No cancellation reaches here: no task runs on this thread.
                 }
             }).detach();
         else

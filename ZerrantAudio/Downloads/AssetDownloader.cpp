@@ -1,7 +1,6 @@
 #include "ZerrantAudio/Downloads/AssetDownloader.h"
 
 #include "Platform/Files/AtomicFile.h"
-#include "Platform/Values/Uuid.h"
 
 #include <system_error>
 
@@ -43,7 +42,7 @@ void replacingFileMover(const fs::path& temporary, const fs::path& destination)
     fs::rename(temporary, destination);
 }
 
-fs::path ensure(const Descriptor& descriptor, const platform::HttpClient& session, const AppLogger& logger)
+fs::path ensure(const Descriptor& descriptor, const platform::HubClient& hub, const AppLogger& logger)
 {
     const auto& destination = descriptor.destinationURL;
     if (descriptor.skipIfExists && fs::is_regular_file(destination))
@@ -52,29 +51,28 @@ fs::path ensure(const Descriptor& descriptor, const platform::HttpClient& sessio
     logger.info("Downloading " + descriptor.description + "\u2026");
     if (!isHttp(descriptor.remoteURL))
         throw Error(descriptor.description, -1);
-    const auto request = platform::HttpRequest::get(descriptor.remoteURL);
-    if (const auto* store = std::get_if<DataStore>(&descriptor.transferMode)) {
-        const auto response = session.send(request);
-        requireSuccess(response, descriptor.description);
-        (*store)(response.body, destination);
-    } else {
-        const auto& move = std::get<FileMover>(descriptor.transferMode);
-        ReceivedFile received{destination.parent_path() / (".asset-" + platform::Uuid::random().toString() + ".download")};
-        const auto response = session.download(request, received.path);
-        requireSuccess(response, descriptor.description);
-        move(received.path, destination);
-    }
+    // One name per destination, so what a cut-short download kept is found
+    // and continued by the next.
+    ReceivedFile received{destination.parent_path() / ("." + destination.filename().string() + ".download")};
+    platform::DownloadOptions options;
+    options.resumable = true;
+    const auto response = hub.download(descriptor.remoteURL, received.path, options);
+    requireSuccess(response, descriptor.description);
+    if (const auto* store = std::get_if<DataStore>(&descriptor.transferMode))
+        (*store)(platform::readFile(received.path), destination);
+    else
+        std::get<FileMover>(descriptor.transferMode)(received.path, destination);
     logger.info("Cached " + descriptor.description + " at " + destination.string());
     return destination;
 }
 
-std::string fetchData(const std::string& url, const std::string& description, const platform::HttpClient& session,
+std::string fetchData(const std::string& url, const std::string& description, const platform::HubClient& hub,
     const AppLogger& logger)
 {
     logger.debug("Fetching " + description + " from " + url);
     if (!isHttp(url))
         throw Error(description, -1);
-    const auto response = session.send(platform::HttpRequest::get(url));
+    const auto response = hub.fetch(url);
     requireSuccess(response, description);
     return response.body;
 }

@@ -2,7 +2,7 @@
 
 #include "ZerrantAudio/Logging/AppLogger.h"
 
-#include "Platform/Net/HttpClient.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Values/KindedError.h"
 #include "Platform/Values/RawValueTable.h"
 
@@ -13,8 +13,9 @@
 #include <variant>
 
 // One file (an asset) fetched from a URL into a fixed path, unless it is
-// already there. No headers, no authentication: the client's configuration
-// is the caller's.
+// already there. Through the Hub client, as every model download: each
+// redirect hop passes the program's request hook, the token goes where the
+// client lets it, and a file download cut short continues where it stopped.
 namespace zerrant::AssetDownloader {
 
 // Stores received bytes at the destination.
@@ -69,11 +70,13 @@ void atomicDataWriter(const std::string& bytes, const std::filesystem::path& des
 void replacingFileMover(const std::filesystem::path& temporary, const std::filesystem::path& destination);
 
 // The destination, fetched first unless skipIfExists finds a file there.
-// Throws Error for a status outside 200 … 299 (nothing is stored), the
-// client's errors, or the callback's.
-std::filesystem::path ensure(const Descriptor& descriptor, const platform::HttpClient& session, const AppLogger& logger);
+// The body arrives in a file beside the destination that a failed or
+// cancelled fetch keeps, so the next one resumes it. Throws Error for a
+// status outside 200 … 299 (nothing is stored), the client's errors, or the
+// callback's.
+std::filesystem::path ensure(const Descriptor& descriptor, const platform::HubClient& hub, const AppLogger& logger);
 // The body of a 2xx answer.
-std::string fetchData(const std::string& url, const std::string& description, const platform::HttpClient& session,
+std::string fetchData(const std::string& url, const std::string& description, const platform::HubClient& hub,
     const AppLogger& logger);
 
 } // namespace zerrant::AssetDownloader

@@ -51,9 +51,10 @@ const std::shared_ptr<platform::HttpClient>& session()
     return client;
 }
 
-// The registry as it stands now (its address and the token are read afresh
-// for every operation). The library keeps its own cache folders, so the
-// client's download base is never used.
+} // namespace
+
+// The library keeps its own cache folders, so the client's download base is
+// never used.
 platform::HubClient registry()
 {
     return platform::HubClient({.downloadBase = fs::path(),
@@ -62,6 +63,8 @@ platform::HubClient registry()
         .http = session(),
         .timeout = requestTimeout});
 }
+
+namespace {
 
 platform::HubRepo hubRepo(Repo repo) { return platform::HubRepo{remotePath(repo)}; }
 
@@ -507,11 +510,15 @@ void clearAllModelCaches()
     std::error_code ignored;
     try {
         fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         // No Application Support folder: nothing to clear there.
     }
     try {
         fs::remove_all(platform::cachesDirectory() / "zerrantaudio" / "Models", ignored);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
     }
     downloadLogger().info("All model caches cleared");

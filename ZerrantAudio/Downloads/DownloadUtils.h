@@ -4,6 +4,7 @@
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/Models/Repo.h"
 
+#include "Platform/Hub/HubClient.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/Net/HttpClient.h"
 
@@ -25,6 +26,9 @@ namespace zerrant::DownloadUtils {
 const AppLogger& logger();
 // Made on first use with the registry's proxies from the environment.
 platform::HttpClient& sharedSession();
+// The registry's Hub client over that session, as the registry stands now
+// (its address and the token are read afresh for each call).
+platform::HubClient registry();
 // The first of HF_TOKEN, HUGGING_FACE_HUB_TOKEN, HUGGINGFACEHUB_API_TOKEN
 // that is set; an empty one sends no header. It goes only to the registry's
 // own host, over https or loopback, never after a redirect elsewhere.

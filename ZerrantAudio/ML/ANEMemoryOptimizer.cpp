@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ML/ANEMemoryUtils.h"
 #include "ZerrantAudio/ML/DiarizerError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/MultiArrayError.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ MultiArray ANEMemoryOptimizer::createAlignedArray(const std::vector<int64_t>& sh
 {
     try {
         return ANEMemoryUtils::createAlignedArray(shape, dataType, true);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         throw DiarizerError::memoryAllocationFailed();
     }

@@ -2,6 +2,8 @@
 
 #include "ZerrantAudio/ML/ANEMemoryUtils.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
 #include <algorithm>
 
 namespace zerrant {
@@ -49,6 +51,8 @@ void MLArrayCache::prewarm(const std::vector<std::pair<std::vector<int64_t>, pla
         try {
             for (int64_t i = 0; i < perShape; ++i)
                 arrays.push_back(ANEMemoryUtils::createAlignedArray(shape, dataType, true));
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (...) {
             continue;
         }

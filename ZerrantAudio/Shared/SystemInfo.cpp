@@ -1,5 +1,7 @@
 #include "ZerrantAudio/Shared/SystemInfo.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -37,6 +39,8 @@ std::optional<uint64_t> statusKilobytes(std::string_view key)
         return std::nullopt;
     try {
         return static_cast<uint64_t>(std::stoull(*value)) * 1024;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (...) {
         return std::nullopt;
     }

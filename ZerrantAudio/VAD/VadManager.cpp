@@ -3,6 +3,7 @@
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Models/ModelNames.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Files/Folders.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
@@ -180,6 +181,8 @@ VadResult VadManager::runModel(const std::vector<float>& chunk, const VadState& 
         result.outputState.hiddenState = leadingValues(*newHidden, 128, "The new hidden state");
         result.outputState.cellState = leadingValues(*newCell, 128, "The new cell state");
         return result;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         logger_.error(std::string("Model processing failed: ") + error.what());
         throw VadError::modelProcessingFailed(error.what());

@@ -4,12 +4,15 @@
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/HubError.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
+#include "Platform/Net/HttpError.h"
+#include "Platform/Net/Testing/CutShortBody.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -164,6 +167,31 @@ TEST_F(HubClientTest, TokenGoesToTheHubButNotToARedirectTargetOnAnotherHost)
     // An empty token is no token.
     client("").getFilenames(repo);
     EXPECT_FALSE(hub.server.requests().back().headers.contains("Authorization"));
+}
+
+TEST_F(HubClientTest, AResumableDownloadRedirectedElsewhereContinuesWhereItWasCut)
+{
+    // What was kept belongs to the file asked for: the hop to the Hub before
+    // the one that sends the body must not empty it.
+    LoopbackServer cdn({.security = LoopbackServer::Security::tls, .hostNames = {"cdn-lfs.hf.co"}});
+    std::string content(300'000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 19);
+    std::atomic<bool> cut{true};
+    testsupport::serveCutShortBody(cdn, "/" + repo.id + "/resolve/main/weights.bin", content, 100'000, cut);
+    hub.redirectFilesTo("https://cdn-lfs.hf.co");
+    const fs::path destination = root / "weights.bin";
+    DownloadOptions options;
+    options.resumable = true;
+    const auto url = client().fileUrl(repo, "weights.bin");
+
+    EXPECT_THROW(client().download(url, destination, options), HttpError);
+    EXPECT_FALSE(fs::exists(destination));
+    cut = false;
+    EXPECT_EQ(client().download(url, destination, options).status, 206);
+    EXPECT_TRUE(readFile(destination) == content);
+    ASSERT_EQ(cdn.requestCount(), 2u);
+    EXPECT_EQ(cdn.requests()[1].headers.value("Range"), "bytes=100000-");
 }
 
 TEST_F(HubClientTest, HostileListingIsRefusedBeforeAnythingIsWritten)

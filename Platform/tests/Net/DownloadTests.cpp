@@ -3,6 +3,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/HttpError.h"
+#include "Platform/Net/Testing/CutShortBody.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
@@ -268,19 +269,7 @@ TEST_F(Download, NamesOfAnyLengthTheFileSystemTakesAreDownloadedAndResumed)
 {
     const std::string content = payload(300'000);
     std::atomic<bool> dropAfterAPart{false};
-    server.get("/file", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_header("ETag", "\"v1\"");
-        if (!dropAfterAPart) {
-            response.set_content(content, "application/octet-stream");
-            return;
-        }
-        response.set_content_provider(content.size(), "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset >= 100'000)
-                return false;
-            sink.write(content.data() + offset, 100'000);
-            return true;
-        });
-    });
+    testsupport::serveCutShortBody(server, "/file", content, 100'000, dropAfterAPart);
 
     for (const size_t length : {size_t(1), size_t(240), size_t(255)}) {
         SCOPED_TRACE(length);

@@ -242,5 +242,10 @@ TEST(Utf8, ChecksWellFormednessAndReplacesEachIllFormedSequenceOnce)
     for (const auto& c : cases) {
         EXPECT_EQ(platform::isValidUtf8(c.bytes), c.valid) << c.bytes;
         EXPECT_EQ(platform::decodeLossy(c.bytes), c.lossy) << c.bytes;
+        EXPECT_EQ(platform::decodeLossyWithoutNul(c.bytes), c.lossy) << c.bytes;
     }
+    // A NUL is well-formed, kept by the one pass and replaced by the other.
+    const std::string nuls("\0a\0\xFF\0", 5);
+    EXPECT_EQ(platform::decodeLossy(nuls), std::string("\0a\0\uFFFD\0", 7));
+    EXPECT_EQ(platform::decodeLossyWithoutNul(nuls), "\uFFFDa\uFFFD\uFFFD\uFFFD");
 }

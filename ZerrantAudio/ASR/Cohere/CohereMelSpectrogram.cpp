@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/Cohere/CohereMelSpectrogram.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/DSP/RealFFT.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ LogMelConfig cohereFrontEndConfig(const CohereMelSpectrogram::Config& cohere)
     // The plan first: a size it cannot take is refused before any table is made.
     try {
         platform::RealFFT probe(static_cast<size_t>(nFFT));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         throw std::runtime_error("vDSP.FFT setup failed for n=" + std::to_string(nFFT));
     }

@@ -7,6 +7,7 @@
 #include "ZerrantAudio/Models/ModelNames.h"
 #include "ZerrantAudio/Text/DecimalInteger.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Json.h"
 
@@ -53,6 +54,8 @@ CompiledModel loadCtcModelOrCompile(const fs::path& path, const std::string& lab
         auto model = CompiledModel::load(path, configuration);
         ctcModelsLogger().info("Loaded " + label + " directly from: " + path.string());
         return model;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         ctcModelsLogger().info("Direct load failed, attempting compilation...");
     }

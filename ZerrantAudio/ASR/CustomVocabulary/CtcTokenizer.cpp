@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ASR/CustomVocabulary/CtcTokenizerError.h"
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/FileError.h"
 
 namespace zerrant {
@@ -16,6 +17,8 @@ CtcTokenizer CtcTokenizer::load(const fs::path& folder)
         throw CtcTokenizerError::tokenizerNotFound(folder);
     try {
         return CtcTokenizer(BpeTokenizer::load(folder));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw CtcTokenizerError::initializationFailed(error);
     }

@@ -16,10 +16,12 @@ VocabularyRescorer::VocabularyRescorer(CtcKeywordSpotter spotter, CustomVocabula
 VocabularyRescorer VocabularyRescorer::create(CtcKeywordSpotter spotter, CustomVocabularyContext vocabulary,
     Config config, const std::optional<std::filesystem::path>& ctcModelDirectory)
 {
-    // The spotter's own variant: another set's ids would index the wrong
+    // The spotter's own set: another set's ids would index the wrong
     // columns of its matrix.
+    const auto& models = spotter.models();
     const auto folder = ctcModelDirectory ? *ctcModelDirectory
-                                          : CtcModels::defaultCacheDirectory(spotter.models().variant());
+        : models.folder()                 ? *models.folder()
+                                          : CtcModels::defaultCacheDirectory(models.variant());
     auto tokenizer = std::make_shared<const CtcTokenizer>(CtcTokenizer::load(folder));
     return VocabularyRescorer(std::move(spotter), std::move(vocabulary), std::move(tokenizer), config);
 }

@@ -129,9 +129,10 @@ public:
     VocabularyRescorer(CtcKeywordSpotter spotter, CustomVocabularyContext vocabulary,
         std::shared_ptr<const CtcTokenizer> ctcTokenizer, Config config = Config::defaultConfig());
 
-    // Loads the CTC tokenizer from the folder, or without one from the
-    // default folder of the spotter's model variant, so token ids index the
-    // columns of the spotter's matrix. Loading errors pass unchanged.
+    // Loads the CTC tokenizer from the folder, or without one from the folder
+    // the spotter's models came from (the default folder of their variant
+    // when they record none), so token ids index the columns of the
+    // spotter's matrix. Loading errors pass unchanged.
     static VocabularyRescorer create(CtcKeywordSpotter spotter, CustomVocabularyContext vocabulary,
         Config config = Config::defaultConfig(),
         const std::optional<std::filesystem::path>& ctcModelDirectory = std::nullopt);

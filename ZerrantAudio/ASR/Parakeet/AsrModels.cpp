@@ -68,6 +68,8 @@ std::optional<CompiledModel> loadCtcHead(const fs::path& root, ComputeUnits unit
             auto model = CompiledModel::load(local, ModelConfiguration{units, false});
             logger().info("[Beta] Loaded CTC head model from local directory");
             return model;
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception&) {
             logger().warning("CTC head model found but failed to load: " + local.string());
         }
@@ -161,6 +163,8 @@ bool AsrModels::isModelValid(AsrModelVersion version, ParakeetEncoderPrecision e
     for (const auto& [label, name] : labelled) {
         try {
             CompiledModel::load(folder / name, ModelConfiguration{ComputeUnits::cpuOnly, false});
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             logger().error(std::string("Model validation failed: ") + label + " - " + error.what());
             return false;

@@ -3,6 +3,7 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrModelsError.h"
 #include "ZerrantAudio/Text/DecimalInteger.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Values/Json.h"
 
 #include <fstream>
@@ -68,6 +69,8 @@ AsrVocabulary readAsrVocabulary(const fs::path& file, const AppLogger& logger)
             throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
         vocabulary = std::move(*read);
     } catch (const AsrModelsError&) {
+        throw;
+    } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
         logger.error("Failed to load or parse vocabulary file at " + file.string() + ": " + error.what());

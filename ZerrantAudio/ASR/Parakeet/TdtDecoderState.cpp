@@ -3,6 +3,8 @@
 #include "ZerrantAudio/ML/ANEMemoryUtils.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -23,6 +25,8 @@ platform::MultiArray allocateTensor(int64_t decoderLayers)
         return array;
     } catch (const std::bad_alloc&) {
         throw ASRError::processingFailed("Failed to allocate decoder state: out of memory");
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw ASRError::processingFailed(std::string("Failed to allocate decoder state: ") + error.what());
     }

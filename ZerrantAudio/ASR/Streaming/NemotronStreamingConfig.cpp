@@ -1,5 +1,6 @@
 #include "ZerrantAudio/ASR/Streaming/NemotronStreamingConfig.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Json.h"
 
@@ -20,6 +21,8 @@ void readInteger(const platform::Json& object, const char* key, int64_t& field)
         return;
     try {
         field = platform::integerValue<int64_t>(*found);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
     }
 }
@@ -36,6 +39,8 @@ void readShape(const platform::Json& object, const char* key, std::vector<int64_
                 return;
             shape.push_back(platform::integerValue<int64_t>(extent));
         }
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         return;
     }

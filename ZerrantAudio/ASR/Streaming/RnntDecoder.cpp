@@ -2,6 +2,7 @@
 
 #include "ZerrantAudio/ASR/EncoderFrameView.h"
 #include "ZerrantAudio/ASR/Streaming/RnntDecoderError.h"
+#include "ZerrantAudio/Shared/ASRError.h"
 
 namespace zerrant {
 
@@ -51,7 +52,11 @@ RnntDecoder::DecodeResult RnntDecoder::decode(const MultiArray& encoderOutput, i
 {
     DecodeResult result;
     const auto& shape = encoderOutput.shape();
-    const int64_t frames = shape.size() == 3 ? shape[2] : 0;
+    // Refused even for an empty range: an output of another rank is a fault
+    // of the caller, not an output without frames.
+    if (shape.size() != 3)
+        throw ASRError::processingFailed("Invalid encoder output shape: " + platform::shapeText(shape));
+    const int64_t frames = shape[2];
     const int64_t end = ignoreFrameLimit || frames < frameLimit ? frames : frameLimit;
     if (end <= startFrame)
         return result;

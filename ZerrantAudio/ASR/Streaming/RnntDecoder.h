@@ -34,8 +34,9 @@ public:
     // end = T when ignoreFrameLimit or T < frameLimit, else frameLimit. Stops
     // at the end-of-utterance token, which changes no state. Throws
     // RnntDecoderError::missingOutput, ASRError::processingFailed for an
-    // output that is no float32 [1, H, T], and the models' errors; state
-    // advanced by tokens before a failure stays advanced.
+    // output that is not three-dimensional and, when a frame is to be
+    // decoded, for one that is no float32 [1, H, T], and the models' errors;
+    // state advanced by tokens before a failure stays advanced.
     DecodeResult decode(const platform::MultiArray& encoderOutput, int64_t startFrame, int64_t frameLimit,
         bool ignoreFrameLimit);
 

@@ -4,6 +4,8 @@
 
 #include "Platform/Audio/AudioBuffer.h"
 
+#include <algorithm>
+
 namespace zerrant::StreamingAsrUtils {
 
 void appendConvertedAudio(const platform::AudioBuffer& audio, StreamingAudioConverter& converter,
@@ -29,9 +31,15 @@ bool flushRemainingAudio(std::vector<float>& buffer, int64_t chunkSamples,
     if (buffer.empty())
         return false;
     const auto chunk = static_cast<size_t>(std::max<int64_t>(chunkSamples, 0));
-    if (buffer.size() < chunk)
-        buffer.resize(chunk, 0.0f);
-    process(std::span<const float>(buffer.data(), chunk));
+    // A copy is padded: after a failure the buffer holds what it held, so a
+    // retry decodes the same rest, not a full window of it and then more.
+    if (buffer.size() < chunk) {
+        std::vector<float> padded(chunk, 0.0f);
+        std::copy(buffer.begin(), buffer.end(), padded.begin());
+        process(padded);
+    } else {
+        process(std::span<const float>(buffer.data(), chunk));
+    }
     buffer.clear();
     return true;
 }

@@ -24,10 +24,10 @@ void appendConvertedAudio(const platform::AudioBuffer& audio, StreamingAudioConv
     std::vector<float>& buffer);
 // Empties both lists and zeroes the counter.
 void resetBuffers(std::vector<float>& audioBuffer, std::vector<int64_t>& tokenIds, int64_t& processedChunks);
-// Nothing for an empty buffer (false). Otherwise pads it with zeros to at
-// least `chunkSamples`, hands `process` its first `chunkSamples` samples (one
-// chunk only), empties it and returns true. When `process` throws, the
-// buffer keeps its padded contents.
+// Nothing for an empty buffer (false). Otherwise hands `process` its first
+// `chunkSamples` samples (one chunk only), padded with zeros when it holds
+// fewer, empties it and returns true. When `process` throws, the buffer
+// keeps its contents as they were, unpadded.
 bool flushRemainingAudio(std::vector<float>& buffer, int64_t chunkSamples,
     const std::function<void(std::span<const float>)>& process);
 // tokenizer.decode(ids).

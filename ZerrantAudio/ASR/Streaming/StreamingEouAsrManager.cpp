@@ -12,6 +12,7 @@
 #include "ZerrantAudio/Models/Repo.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Values/Json.h"
 
 #include <cmath>
@@ -229,6 +230,8 @@ void StreamingEouAsrManager::resetLocked()
     totalSamplesProcessed_ = 0;
     try {
         resetCachesLocked();
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (...) {
         // The old caches stay.
     }

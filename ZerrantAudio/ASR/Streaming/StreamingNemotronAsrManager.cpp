@@ -10,6 +10,8 @@
 #include "ZerrantAudio/Models/Repo.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
 namespace zerrant {
 
 namespace fs = std::filesystem;
@@ -198,6 +200,8 @@ void StreamingNemotronAsrManager::reset()
     processedChunks_ = 0;
     try {
         resetStatesLocked();
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         logger_.error(std::string("Failed to reset states: ") + error.what());
     }

@@ -267,8 +267,11 @@ extern "C" int32_t zerrant_compute_centroid_linkage(
     } catch (const NanDistance&) {
         return 5;
     } catch (const std::exception&) {
+        // No cancellation reaches here: the linkage checks for none, and this
+        // noexcept entry point could not pass one on.
         return 5;
     } catch (...) {
+        // No cancellation reaches here (as above).
         return 255;
     }
 }

@@ -23,6 +23,8 @@ void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& direct
     if (forceRedownload) {
         try {
             purgeCachedRepository(folder);
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             logger_.warning(std::string("Failed to purge diarizer cache during forced reload: ") + error.what());
         }
@@ -45,6 +47,8 @@ void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& direct
     --allowance.remaining;
     try {
         purgeCachedRepository(folder);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         logger_.warning(std::string("Failed to remove cached diarizer repo before fallback: ") + error.what());
     }

@@ -2,6 +2,7 @@
 
 #include "ZerrantAudio/Shared/ASRError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/Log/Signpost.h"
 #include "Platform/Values/NumberText.h"
@@ -255,6 +256,8 @@ VBxOutput VBxClustering::cluster(
         iterations = runIterations(x, static_cast<int64_t>(n), static_cast<int64_t>(d), variances, q, k,
             config.vbx.maxIterations, config.vbx.convergenceTolerance, config.clustering.warmStartFa,
             config.clustering.warmStartFb, smoothingFactor);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         logger.error(std::string("VBx failed to prepare BLAS arguments: ") + error.what());
         iterations.gamma = std::move(q);

@@ -4,6 +4,7 @@
 
 #include "ZerrantAudio/Shared/LogitsArgMax.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArrayError.h"
 
@@ -45,6 +46,8 @@ bool loadedForWord(const std::function<void()>& load, const AppLogger& logger, s
     try {
         load();
         return true;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (...) {
         if (!inContinuousIntegration())
             throw;

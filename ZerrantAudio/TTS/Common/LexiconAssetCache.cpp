@@ -3,6 +3,7 @@
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/TTS/Common/TTSError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Json.h"
 
@@ -76,6 +77,8 @@ void LexiconAssetCache::load(const std::filesystem::path& folder, const std::uno
             platform::throwUnexpected(payload, "an object with \"lower\" and \"caseSensitive\"");
         lower = filterTokens(decodedSection(payload, "lower"), allowedTokens);
         caseSensitive = filterTokens(decodedSection(payload, "caseSensitive"), allowedTokens);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         wordToPhonemes_.clear();
         caseSensitiveWordToPhonemes_.clear();

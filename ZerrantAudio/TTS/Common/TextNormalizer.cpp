@@ -82,7 +82,7 @@ std::string TextNormalizer::normalize(std::string_view text) const
 {
     if (!isNativeAvailable_ || !nemoNormalize_ || !nemoFreeString_)
         return std::string(text);
-    const std::string passed = platform::decodeLossy(text);
+    const std::string passed = platform::decodeLossyWithoutNul(text);
     return handedBack(nemoNormalize_(passed.c_str()), passed);
 }
 
@@ -90,7 +90,7 @@ std::string TextNormalizer::normalizeSentence(std::string_view text) const
 {
     if (!isNativeAvailable_)
         return std::string(text);
-    const std::string passed = spokenSymbolPass(platform::decodeLossy(text));
+    const std::string passed = spokenSymbolPass(platform::decodeLossyWithoutNul(text));
     if (!nemoFreeString_)
         return passed;
     if (nemoNormalizeSentence_)
@@ -106,7 +106,7 @@ std::string TextNormalizer::normalizeSentence(std::string_view text, uint32_t ma
         return std::string(text);
     if (!nemoNormalizeSentenceMaxSpan_ || !nemoFreeString_)
         return normalizeSentence(text);
-    const std::string passed = spokenSymbolPass(platform::decodeLossy(text));
+    const std::string passed = spokenSymbolPass(platform::decodeLossyWithoutNul(text));
     return handedBack(nemoNormalizeSentenceMaxSpan_(passed.c_str(), maxSpan), passed);
 }
 
@@ -124,12 +124,12 @@ ASRResult TextNormalizer::normalize(const ASRResult& result) const
 void TextNormalizer::addRule(std::string_view pattern, std::string_view replacement) const
 {
     if (nemoAddRule_)
-        nemoAddRule_(platform::decodeLossy(pattern).c_str(), platform::decodeLossy(replacement).c_str());
+        nemoAddRule_(platform::decodeLossyWithoutNul(pattern).c_str(), platform::decodeLossyWithoutNul(replacement).c_str());
 }
 
 bool TextNormalizer::removeRule(std::string_view pattern) const
 {
-    return nemoRemoveRule_ && nemoRemoveRule_(platform::decodeLossy(pattern).c_str()) != 0;
+    return nemoRemoveRule_ && nemoRemoveRule_(platform::decodeLossyWithoutNul(pattern).c_str()) != 0;
 }
 
 void TextNormalizer::clearRules() const

@@ -10,6 +10,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/TextCase.h"
 #include "Platform/Text/UnicodeText.h"
 
@@ -33,6 +34,8 @@ std::vector<uint8_t> wavBytes(const KokoroAneSynthesisResult& result)
 {
     try {
         return AudioWAV::data(result.samples, double(result.sampleRate));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw KokoroAneError::audioConversionFailed(error.what());
     }

@@ -29,6 +29,8 @@ struct KokoroAneModelStore::State {
     // wait for instead of starting their own.
     std::shared_future<void> loading;
     std::map<std::string, std::shared_future<VoicePackHandle>> packsLoading;
+    // Counts unloads, so a load that an unload overtook keeps nothing.
+    uint64_t generation = 0;
 };
 
 namespace {
@@ -92,13 +94,16 @@ void KokoroAneModelStore::loadIfNeeded()
 {
     std::promise<void> promise;
     std::shared_future<void> running;
+    uint64_t generation = 0;
     {
         std::lock_guard lock(state_->mutex);
         if (!state_->models.empty())
             return;
         running = state_->loading;
-        if (!running.valid())
+        if (!running.valid()) {
             state_->loading = promise.get_future().share();
+            generation = state_->generation;
+        }
     }
     if (running.valid()) {
         state_->logger.debug("Waiting for the load under way");
@@ -108,13 +113,18 @@ void KokoroAneModelStore::loadIfNeeded()
         try {
             auto loaded = loadModelSet(state_->logger, directory_, computeUnits_, variant_);
             std::lock_guard lock(state_->mutex);
+            // An unload during the load wins: what was loaded goes with it,
+            // and a newer load may be under way.
+            if (state_->generation != generation)
+                throw KokoroAneError::modelNotLoaded("the store was unloaded during its load");
             state_->models = std::move(loaded.models);
             state_->vocab = std::move(loaded.vocab);
             state_->repoDirectory = std::move(loaded.repoDirectory);
             state_->loading = {};
         } catch (...) {
             std::lock_guard lock(state_->mutex);
-            state_->loading = {};
+            if (state_->generation == generation)
+                state_->loading = {};
             throw;
         }
         // Warms the cache only; a failure leaves the store loaded.
@@ -197,6 +207,10 @@ void KokoroAneModelStore::unload()
 {
     dropMandarinG2P();
     std::lock_guard lock(state_->mutex);
+    // A load under way is superseded: it keeps nothing, and the next load
+    // starts afresh instead of waiting for it.
+    ++state_->generation;
+    state_->loading = {};
     state_->models.clear();
     state_->voicePacks.clear();
     state_->vocab.reset();

@@ -12,6 +12,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinAssetCheck.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/UnicodeText.h"
 
 #include <array>
@@ -40,7 +41,7 @@ std::string kilobytes(size_t bytes) { return std::to_string(bytes / 1024) + " KB
 size_t fetchFile(const fs::path& destination, const std::string& remotePath, const std::string& label, const BodyCheck& check)
 {
     const auto url = ModelRegistry::resolveModelURL(kokoroRepoId, remotePath);
-    const auto body = AssetDownloader::fetchData(url, label, DownloadUtils::sharedSession(), logger());
+    const auto body = AssetDownloader::fetchData(url, label, DownloadUtils::registry(), logger());
     if (check)
         check(body);
     AssetDownloader::atomicDataWriter(body, destination);
@@ -113,6 +114,8 @@ std::optional<fs::path> ensureJiebaHmmAssets(const fs::path& modelFolder)
         const std::string name(file);
         try {
             fetchMissingAsset(folder, name, constants::mandarinAssetsRemotePath, "jieba HMM asset ", true);
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             logger().warning("Jieba HMM asset '" + name + "' unavailable (" + error.what() + "); HMM segmentation disabled.");
             return std::nullopt;
@@ -134,6 +137,8 @@ std::optional<fs::path> ensureG2pwAssets(const fs::path& modelFolder)
         const std::string name(file);
         try {
             fetchMissingAsset(folder, name, constants::g2pwRemotePath, "Mandarin g2pW asset ", false);
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             logger().info("g2pW asset '" + name + "' unavailable (" + error.what() + ") \u2014 Mandarin G2P will run dict-only");
             return std::nullopt;

@@ -164,23 +164,26 @@ std::vector<std::string> splitAtConjunction(const std::string& clause)
 std::vector<std::string> splitAtWords(const std::string& piece, double codesPerCharacter)
 {
     // Words, with an override span |…| held together as one. Bars pair in
-    // order, so a bar opens a span only when a later word closes it: a lone
-    // bar is part of its word and glues nothing to it.
+    // order, one by one, as the override parser pairs them: a bar opens a
+    // span only when a later bar closes it, so a lone last bar is part of
+    // its word and glues nothing to it.
     std::vector<CountedText> words;
     const auto pieceWords = platform::splitAtWhitespace(piece);
     int barsLeft = magpieBarCount(piece);
     bool insideSpan = false;
     for (const auto& word : pieceWords) {
         auto next = countedText(word);
-        const int bars = magpieBarCount(next.text);
-        barsLeft -= bars;
-        const bool toggles = bars % 2 == 1 && (insideSpan || barsLeft > 0);
-        if (insideSpan)
+        const bool joins = insideSpan;
+        for (const char c : next.text) {
+            if (c != '|')
+                continue;
+            --barsLeft;
+            insideSpan = insideSpan ? false : barsLeft > 0;
+        }
+        if (joins)
             words.back() = joinedText(words.back(), next);
         else
             words.push_back(std::move(next));
-        if (toggles)
-            insideSpan = !insideSpan;
     }
     std::vector<CountedText> result;
     CountedText current;
@@ -198,10 +201,12 @@ std::vector<std::string> splitAtWords(const std::string& piece, double codesPerC
     if (!current.text.empty())
         result.push_back(std::move(current));
     if (result.size() >= 2) {
+        // A short last piece joins the one before when the joined text, its
+        // space included, still fits.
+        auto joined = joinedText(result[result.size() - 2], result.back());
         const auto last = estimateForCount(result.back().characters, codesPerCharacter);
-        const auto secondLast = estimateForCount(result[result.size() - 2].characters, codesPerCharacter);
-        if (last < minCodesPerChunk && last + secondLast <= maxCodesPerChunk) {
-            result[result.size() - 2] = joinedText(result[result.size() - 2], result.back());
+        if (last < minCodesPerChunk && estimateForCount(joined.characters, codesPerCharacter) <= maxCodesPerChunk) {
+            result[result.size() - 2] = std::move(joined);
             result.pop_back();
         }
     }

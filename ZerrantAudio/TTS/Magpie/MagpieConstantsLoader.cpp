@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 #include "ZerrantAudio/TTS/Magpie/NpyReader.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Json.h"
 
@@ -36,6 +37,8 @@ MagpieModelConfig loadConfig(const std::filesystem::path& directory)
     }
     try {
         return MagpieModelConfig::fromJson(platform::parseJson(platform::readFile(file)));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw MagpieError::invalidConstants(std::string("constants.json: ") + error.what());
     }
@@ -65,6 +68,8 @@ int32_t loadTextEosId(const std::filesystem::path& directory)
             if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
                 return static_cast<int32_t>(value);
         }
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "ZerrantAudio/TTS/Magpie/MagpiePrefill.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieSamplerRng.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/ModelError.h"
@@ -44,6 +45,8 @@ std::optional<MultiArray> MagpieSynthesizer::makeUnconditionalHiddenBuffer(int64
         MultiArray buffer({1, 1, dModel}, MultiArrayDataType::float16);
         MagpieKvCache::zeroFill(buffer);
         return buffer;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }

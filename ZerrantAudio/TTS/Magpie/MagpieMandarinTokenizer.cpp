@@ -3,6 +3,7 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieCharTokenizer.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/UnicodeText.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@ MagpieTokenTable::StringLists magpieOptionalLists(const std::filesystem::path& f
     try {
         if (std::filesystem::exists(file))
             return MagpieTokenTable::readStringLists(file);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
     }
     return {};

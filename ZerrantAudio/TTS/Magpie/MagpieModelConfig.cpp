@@ -1,5 +1,6 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieModelConfig.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Values/Json.h"
 #include "Platform/Values/JsonError.h"
 
@@ -18,6 +19,8 @@ void magpieReadKey(const platform::Json& json, const char* key, T& field)
         return;
     try {
         field = platform::integerValue<T>(*it);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         // Wrong type or out of range: the default stands.
     }

@@ -5,6 +5,7 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieLocalTransformerLoader.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieResourceDownloader.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Values/NumberText.h"
 
@@ -66,6 +67,8 @@ std::optional<platform::CompiledModel> MagpieModelStore::loadModel(const std::fi
         auto model = platform::CompiledModel::load(path, configuration);
         logger_.info("Loaded " + name);
         return model;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         if (required)
             throw MagpieError::corruptedModel(name, error.what());

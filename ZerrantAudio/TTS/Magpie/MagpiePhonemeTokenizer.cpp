@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/Magpie/MagpieError.h"
 #include "ZerrantAudio/TTS/Magpie/MagpieTokenizerFiles.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/CharacterProperties.h"
 #include "Platform/Text/TextCase.h"
 #include "Platform/Text/UnicodeText.h"
@@ -24,6 +25,8 @@ MagpiePhonemeTokenizer::MagpiePhonemeTokenizer(MagpieLanguage language, const st
             const auto file = tokenizerDir / (prefix + "_heteronyms.json");
             if (std::filesystem::exists(file))
                 heteronyms_ = MagpieTokenTable::readStringSet(file);
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception&) {
             heteronyms_.clear(); // a broken list marks no word
         }

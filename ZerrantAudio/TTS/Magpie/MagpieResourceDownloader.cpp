@@ -54,6 +54,8 @@ bool magpieParsesAsTokenizerFile(const std::string& name, const std::string& bod
         case MagpieTokenizerFiles::FileShape::anyValue: return true;
         }
         return false;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -105,6 +107,8 @@ void ensureTokenizerFiles(MagpieLanguage language, const std::filesystem::path& 
         std::string url;
         try {
             url = ModelRegistry::resolveModelURL(MagpieConstants::repoId, remotePath);
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             throw MagpieError::downloadFailed("failed to resolve HF URL for " + remotePath + ": " + error.what());
         }
@@ -128,6 +132,8 @@ void ensureTokenizerFiles(MagpieLanguage language, const std::filesystem::path& 
             throw MagpieError::tokenizerDataMissing(code, name);
         try {
             platform::writeFileAtomically(destination, body);
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception&) {
             throw MagpieError::tokenizerDataMissing(code, name);
         }

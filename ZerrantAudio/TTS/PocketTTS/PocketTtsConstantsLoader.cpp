@@ -2,6 +2,7 @@
 
 #include "ZerrantAudio/Logging/AppLogger.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Json.h"
@@ -173,6 +174,8 @@ std::map<std::string, SafetensorsTensor> parseSafetensorsHeader(std::span<const 
     platform::Json header;
     try {
         header = platform::parseJson(std::string_view(reinterpret_cast<const char*>(data.data()) + 8, size_t(h)));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw LoadError::malformed(file + "header JSON parse failed: " + error.what());
     }

@@ -112,7 +112,7 @@ void backfillBosBeforeVoice(PocketTtsLanguage language, const std::filesystem::p
     const std::string url = ModelRegistry::resolveModelURL(rawValue(Repo::pocketTts), repoSubdirectory(language) + "/constants_bin/bos_before_voice.bin");
     downloaderLogger().info("Backfilling bos_before_voice.bin for cached " + raw + " pack...");
     const std::string label = "bos_before_voice.bin (" + raw + ")";
-    const std::string body = AssetDownloader::fetchData(url, label, DownloadUtils::sharedSession(), downloaderLogger());
+    const std::string body = AssetDownloader::fetchData(url, label, DownloadUtils::registry(), downloaderLogger());
     // A body of the wrong size (a proxy's page) is refused before it is stored.
     if (body.size() / 4 != 1024)
         throw PocketTtsConstantsLoader::LoadError::invalidSize("bos_before_voice", 1024, int64_t(body.size() / 4));
@@ -149,7 +149,7 @@ PocketTtsVoiceData ensureVoice(const std::string& name, PocketTtsLanguage langua
         = ModelRegistry::resolveModelURL(rawValue(Repo::pocketTts), repoSubdirectory(language) + "/constants_bin/" + cleaned + ".safetensors");
     downloaderLogger().info("Downloading voice '" + cleaned + "' for " + raw + " from HuggingFace (" + cleaned + ".safetensors)...");
     const std::string label = cleaned + " voice prompt (" + raw + ")";
-    const std::string body = AssetDownloader::fetchData(url, label, DownloadUtils::sharedSession(), downloaderLogger());
+    const std::string body = AssetDownloader::fetchData(url, label, DownloadUtils::registry(), downloaderLogger());
     // Only a body that reads as a voice is stored, so a bad answer is fetched again next time.
     PocketTtsConstantsLoader::parseVoiceCacheSnapshot(bytesOf(body), cleaned);
     AssetDownloader::atomicDataWriter(body, file);

@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2Error.h"
 #include "ZerrantAudio/TTS/StyleTTS2/StyleTTS2ResourceDownloader.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
 
 #include <cstdio>
@@ -73,6 +74,8 @@ platform::CompiledModel StyleTTS2ModelStore::open(const fs::path& folder, std::s
         auto model = platform::CompiledModel::load(url, configuration);
         logger_.info("Loaded " + std::string(name));
         return model;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& failure) {
         throw StyleTTS2Error::corruptedModel(std::string(name), failure.what());
     }

@@ -119,7 +119,7 @@ fs::path ensureLexicon()
     wrappingFailures(prefix, [&] { remote = ModelRegistry::resolveModelURL(kokoroRepository, LexiconAssetCache::fileName); });
     AssetDownloader::Descriptor descriptor{LexiconAssetCache::fileName, remote, file, true,
         AssetDownloader::dataMode(AssetDownloader::atomicDataWriter)};
-    wrappingFailures(prefix, [&] { AssetDownloader::ensure(descriptor, DownloadUtils::sharedSession(), logger()); });
+    wrappingFailures(prefix, [&] { AssetDownloader::ensure(descriptor, DownloadUtils::registry(), logger()); });
     return kokoro;
 }
 

@@ -6,6 +6,7 @@
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3UnicodeProcessor.h"
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3VoiceStyle.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Json.h"
@@ -63,6 +64,8 @@ std::vector<int64_t> supertonicReadUnicodeIndexer(const std::filesystem::path& u
 {
     try {
         return platform::decodeValue<std::vector<int64_t>>(platform::parseJson(platform::readFile(url)));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw Supertonic3Error::unicodeIndexerLoadFailed(error.what());
     }
@@ -93,15 +96,29 @@ bool Supertonic3Manager::isAvailable() const
 void Supertonic3Manager::initialize()
 {
     std::lock_guard serial(initializeMutex_);
-    if (isAvailable())
-        return;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (synthesizer_)
+            return;
+        generation = generation_;
+    }
     auto store = std::make_shared<Supertonic3ModelStore>(directory_, computeUnits_);
     store->load();
     auto indexer = supertonicReadUnicodeIndexer(store->unicodeIndexerURL());
+    bool current = false;
     {
         std::lock_guard lock(mutex_);
-        store_ = store;
-        synthesizer_.emplace(store, Supertonic3UnicodeProcessor(std::move(indexer)));
+        current = generation_ == generation;
+        if (current) {
+            store_ = store;
+            synthesizer_.emplace(store, Supertonic3UnicodeProcessor(std::move(indexer)));
+        }
+    }
+    // A clean-up during the load wins: what was loaded goes with it.
+    if (!current) {
+        store->unload();
+        throw Supertonic3Error::notInitialized();
     }
     const auto label = platform::name(computeUnits_);
     logger_.info("Supertonic-3 ready (compute units: " + std::string(label.empty() ? "unknown" : label) + ")");
@@ -155,6 +172,8 @@ void Supertonic3Manager::cleanup()
     std::shared_ptr<Supertonic3ModelStore> store;
     {
         std::lock_guard lock(mutex_);
+        // An initialisation under way is superseded and installs nothing.
+        ++generation_;
         store = std::move(store_);
         store_.reset();
         synthesizer_.reset();

@@ -67,6 +67,8 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<Supertonic3ModelStore> store_;
     std::optional<Supertonic3Synthesizer> synthesizer_;
+    // Counts clean-ups, so an initialisation that one overtook keeps nothing.
+    uint64_t generation_ = 0;
 };
 
 } // namespace zerrant

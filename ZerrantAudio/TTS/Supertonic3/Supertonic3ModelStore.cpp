@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3Error.h"
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3ResourceDownloader.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 
 #include <chrono>
@@ -39,6 +40,8 @@ void Supertonic3ModelStore::load()
             const auto config = Supertonic3Config::decode(platform::readFile(configFile));
             std::lock_guard lock(mutex_);
             config_ = config;
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& failure) {
             logger_.warning(std::string("Failed to decode tts.json (") + failure.what() + "); using compile-time defaults");
         }
@@ -110,6 +113,8 @@ platform::CompiledModel Supertonic3ModelStore::loadModel(const std::filesystem::
         auto model = platform::CompiledModel::load(url, configuration);
         logger_.info("Loaded " + name);
         return model;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& failure) {
         throw Supertonic3Error::corruptedModel(name, failure.what());
     }

@@ -24,6 +24,8 @@ platform::MultiArray supertonicTensor(const std::vector<Value>& values, const st
             return Supertonic3MultiArray::makeFloat32(values, shape);
         else
             return Supertonic3MultiArray::makeInt32(values, shape);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw Supertonic3Error::invalidTensorShape("tensor", platform::shapeText(shape),
             "len=" + std::to_string(values.size()) + " (" + error.what() + ")");
@@ -70,6 +72,8 @@ platform::DictionaryFeatureProvider Supertonic3Synthesizer::predict(const std::s
     try {
         for (auto& [name, array] : inputs)
             provider.set(name, platform::FeatureValue(std::move(array)));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw Supertonic3Error::inferenceFailed(stage, std::string("feature provider: ") + error.what());
     }

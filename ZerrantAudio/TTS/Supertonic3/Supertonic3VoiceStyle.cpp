@@ -4,6 +4,7 @@
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3Error.h"
 #include "ZerrantAudio/TTS/Supertonic3/Supertonic3VoiceStyleData.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 
 namespace zerrant {
@@ -31,12 +32,16 @@ Supertonic3VoiceStyle Supertonic3VoiceStyle::load(const std::filesystem::path& u
     std::string bytes;
     try {
         bytes = platform::readFile(url);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw Supertonic3Error::voiceStyleLoadFailed(url.string(), error.what());
     }
     Supertonic3VoiceStyleData data;
     try {
         data = Supertonic3VoiceStyleData::decode(bytes);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         throw Supertonic3Error::voiceStyleLoadFailed(url.string(), std::string("decode: ") + error.what());
     }

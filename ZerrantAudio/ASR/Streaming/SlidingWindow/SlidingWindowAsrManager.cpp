@@ -5,6 +5,7 @@
 #include "ZerrantAudio/ASR/Parakeet/AsrModels.h"
 #include "ZerrantAudio/Shared/ASRError.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/MultiArrayConstraint.h"
 #include "Platform/Text/UnicodeText.h"
 
@@ -108,9 +109,33 @@ void SlidingWindowAsrManager::loadModels(const std::optional<std::filesystem::pa
     loadModels(AsrModels::load(folder, std::nullopt, AsrModelVersion::v3, ParakeetEncoderPrecision::int8, progressHandler));
 }
 
+void SlidingWindowAsrManager::checkWindowsFit(const AsrModels& models) const
+{
+    // Every length a window can reach the preprocessor with, not only the
+    // longest: a shape that refuses one would fail those windows one by one.
+    const auto* input = models.preprocessor().modelDescription().input("audio_signal");
+    if (!input || !input->multiArrayConstraint)
+        return;
+    const auto& constraint = *input->multiArrayConstraint;
+    if (const auto refused
+        = firstRefusedLength(constraint, minimumModelSamples, leftContextSamples_, chunkSamples_, rightContextSamples_))
+        throw SlidingWindowAsrError::invalidConfiguration("windows of " + std::to_string(*refused)
+            + " samples do not fit the preprocessor's audio_signal " + constraint.allowedShapesText());
+}
+
 void SlidingWindowAsrManager::loadModels(const AsrModels& models)
 {
     logger_.info("Loading SlidingWindowAsrManager with provided models");
+    bool streaming = false;
+    {
+        std::lock_guard lock(mutex_);
+        streaming = recognizerTask_ && !recognizerTask_->isFinished();
+    }
+    // A running stream goes on with the new transcriber, so it must take the
+    // stream's windows as start() made sure the old one did; otherwise the
+    // old one stays.
+    if (streaming)
+        checkWindowsFit(models);
     auto manager = AsrManager::make(makeAsrConfig());
     {
         std::lock_guard lock(mutex_);
@@ -130,18 +155,8 @@ void SlidingWindowAsrManager::start(AudioSource source)
     if (!manager)
         throw ASRError::notInitialized();
 
-    // Every length a window can reach the preprocessor with, not only the
-    // longest: a shape that refuses one would fail those windows one by one.
-    if (const auto models = manager->asrModels()) {
-        const auto* input = models->preprocessor().modelDescription().input("audio_signal");
-        if (input && input->multiArrayConstraint) {
-            const auto& constraint = *input->multiArrayConstraint;
-            if (const auto refused = firstRefusedLength(constraint, minimumModelSamples, leftContextSamples_,
-                    chunkSamples_, rightContextSamples_))
-                throw SlidingWindowAsrError::invalidConfiguration("windows of " + std::to_string(*refused)
-                    + " samples do not fit the preprocessor's audio_signal " + constraint.allowedShapesText());
-        }
-    }
+    if (const auto models = manager->asrModels())
+        checkWindowsFit(*models);
 
     const std::string sourceName(rawValue(source));
     logger_.info("Starting sliding-window ASR engine for source: " + sourceName + "...");
@@ -225,6 +240,8 @@ void SlidingWindowAsrManager::reset()
     if (asrManager_) {
         try {
             decoderState_ = TdtDecoderState(asrManager_->decoderLayerCount());
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             logger_.error(std::string("Failed to reset decoder state: ") + error.what());
         }

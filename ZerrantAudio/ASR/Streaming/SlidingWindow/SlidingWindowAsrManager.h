@@ -95,7 +95,10 @@ public:
     // Downloads (when missing) and loads the v3 set, then loadModels(models).
     void loadModels(const std::optional<std::filesystem::path>& directory = std::nullopt,
         const DownloadUtils::ProgressHandler& progressHandler = {});
-    // A new batch transcriber with makeAsrConfig(), initialised with the models.
+    // A new batch transcriber with makeAsrConfig(), initialised with the
+    // models. While a stream runs, models whose preprocessor refuses one of
+    // its window lengths are refused (invalidConfiguration, as start() does)
+    // and the running transcriber stays.
     void loadModels(const AsrModels& models);
 
     // Prepares a fresh decoder state and starts the recognition task. Throws
@@ -132,6 +135,9 @@ public:
     void setKeywordPass(KeywordPass pass);
 
 private:
+    // Throws invalidConfiguration when the models' preprocessor refuses a
+    // window length the schedule can make.
+    void checkWindowsFit(const AsrModels& models) const;
     struct Window {
         std::vector<float> samples;
         int64_t startSample = 0;

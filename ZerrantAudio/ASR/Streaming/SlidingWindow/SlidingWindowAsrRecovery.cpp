@@ -2,6 +2,8 @@
 
 #include "ZerrantAudio/ASR/Parakeet/AsrManager.h"
 
+#include "Platform/Concurrency/CancellationError.h"
+
 namespace zerrant {
 
 void SlidingWindowAsrManager::attemptErrorRecovery(const std::exception_ptr& error)
@@ -58,6 +60,8 @@ void SlidingWindowAsrManager::resetDecoderState()
     try {
         decoderState_ = TdtDecoderState(asrManager_->decoderLayerCount());
         logger_.info("Successfully reset decoder state during error recovery");
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         logger_.error(std::string("Failed to reset decoder state: ") + error.what());
     }

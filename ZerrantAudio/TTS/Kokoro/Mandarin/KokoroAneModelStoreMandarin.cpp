@@ -9,6 +9,7 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2pwModel.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 
 #include <future>
@@ -49,6 +50,8 @@ std::optional<MandarinJiebaHmm> loadStoreJieba(const fs::path& repo)
         MandarinJiebaHmmTables tables(start, trans, emit);
         mandarinStoreLogger().info("Loaded jieba HMM tables (emit chars=" + std::to_string(tables.emit.size()) + ")");
         return MandarinJiebaHmm(std::move(tables));
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         mandarinStoreLogger().warning(
             std::string("Jieba HMM tables failed to parse (") + error.what() + "); HMM segmentation disabled.");
@@ -166,6 +169,8 @@ std::shared_ptr<MandarinG2pwModel> KokoroAneModelStore::loadG2pw(const fs::path&
             platform::ModelConfiguration{platform::ComputeUnits::cpuAndNeuralEngine, false});
         return std::make_shared<MandarinG2pwModel>(std::move(model), std::move(tokenizer), std::move(catalog),
             constants::g2pwMaxLength);
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         mandarinStoreLogger().info(std::string("g2pW load failed (") + error.what() + ") \u2014 Mandarin G2P will run dict-only");
         return nullptr;

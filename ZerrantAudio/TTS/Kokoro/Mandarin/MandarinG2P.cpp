@@ -9,6 +9,7 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinPolyphoneCatalog.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinToneSandhi.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Utf8.h"
 
@@ -296,6 +297,8 @@ std::string MandarinG2P::phonemize(std::string_view text) const
                 segmentation.segments[target.segmentIdx] = g2pTextSegment(Segment::Kind::bopomofoOverride,
                     MandarinPolyphoneCatalog::toneNumbered(found->second));
             }
+        } catch (const platform::CancellationError&) {
+            throw;
         } catch (const std::exception& error) {
             logger().warning(std::string("g2pW disambiguation failed (") + error.what() + ") \u2014 falling back to dict pick");
         }

@@ -31,6 +31,7 @@ using testsupport::timedToken;
 namespace ctcTiny = testsupport::CtcTinyModels;
 using testsupport::CtcTokenizerFixture::tokenId;
 using Rescorer = VocabularyRescorer;
+namespace fs = std::filesystem;
 
 constexpr double frameSeconds = 0.08;
 constexpr int64_t matrixFrames = 30;
@@ -472,7 +473,7 @@ TEST(VocabularyRescorer, OneWordReplacementsWinOverOverlappingLongerOnes)
     EXPECT_EQ(replacements, output.replacements);
 }
 
-TEST(VocabularyRescorer, CreateTakesTheTokenizerOfTheSpottersVariant)
+TEST(VocabularyRescorer, CreateTakesTheTokenizerOfTheSpottersOwnSet)
 {
     platform::testsupport::PrivateUserFolders userFolders;
     const auto folder06b = CtcModels::defaultCacheDirectory(CtcModelVariant::ctc06b);
@@ -494,14 +495,21 @@ TEST(VocabularyRescorer, CreateTakesTheTokenizerOfTheSpottersVariant)
     EXPECT_EQ(rescorer.bkTreeMaxDistance, 3);
     EXPECT_EQ(rescorer.spotter.models().variant(), CtcModelVariant::ctc06b);
 
-    // The 110M spotter finds no tokenizer of its own; a given folder serves either.
+    // The 110M set was loaded from a folder of its own while the variant's
+    // default folder is empty: its tokenizer comes from where the set came from.
+    ASSERT_FALSE(fs::exists(CtcModels::defaultCacheDirectory(CtcModelVariant::ctc110m)));
+    const auto own = Rescorer::create(spotter(), vocabulary);
+    ASSERT_TRUE(own.ctcTokenizer);
+    EXPECT_EQ(own.ctcTokenizer->encode("velo ra"), tinySet().tokenizer->encode("velo ra"));
+    // A given folder comes first, whichever it is.
+    EXPECT_TRUE(Rescorer::create(spotter(), vocabulary, Rescorer::Config::defaultConfig(), folder06b).ctcTokenizer);
+    const platform::testsupport::TemporaryFolder empty;
     try {
-        Rescorer::create(spotter(), vocabulary);
-        ADD_FAILURE() << "no 110M tokenizer";
+        Rescorer::create(spotter(), vocabulary, Rescorer::Config::defaultConfig(), empty.path());
+        ADD_FAILURE() << "no tokenizer in the given folder";
     } catch (const CtcTokenizerError& error) {
         EXPECT_EQ(error.kind(), CtcTokenizerError::Kind::tokenizerNotFound);
     }
-    EXPECT_TRUE(Rescorer::create(spotter(), vocabulary, Rescorer::Config::defaultConfig(), folder06b).ctcTokenizer);
 }
 
 } // namespace

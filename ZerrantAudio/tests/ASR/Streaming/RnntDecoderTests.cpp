@@ -1,4 +1,5 @@
 #include "ZerrantAudio/ASR/Streaming/RnntDecoder.h"
+#include "ZerrantAudio/Shared/ASRError.h"
 #include "ZerrantAudio/ASR/Streaming/RnntDecoderError.h"
 #include "ZerrantAudio/Testing/StreamingTinyModels.h"
 
@@ -142,6 +143,28 @@ TEST_F(RnntDecoderTest, StateCarriesAcrossCallsUntilReset)
     EXPECT_EQ(decoder.hState().toVector<float>(), std::vector<float>(640, 0.0f));
     EXPECT_EQ(decoder.decode(transposedEncoderOutput(1), 0, 2, false).tokenIds, std::vector<int64_t>{5});
     EXPECT_EQ(decoder.hState().value(0), 1.0f);
+}
+
+TEST_F(RnntDecoderTest, OutputsThatAreNoFloatOneByHiddenByTimeAreRefused)
+{
+    const int64_t hidden = streamingTiny::eouEncoderHidden;
+    const struct {
+        const char* what;
+        MultiArray output;
+        int64_t start;
+    } rows[] = {
+        {"two dimensions", MultiArray({hidden, 4}, MultiArrayDataType::float32), 0},
+        {"two dimensions, empty range", MultiArray({hidden, 4}, MultiArrayDataType::float32), 4},
+        {"four dimensions", MultiArray({1, 1, hidden, 4}, MultiArrayDataType::float32), 0},
+        {"a batch of two", MultiArray({2, hidden, 4}, MultiArrayDataType::float32), 0},
+        {"half precision", MultiArray({1, hidden, 4}, MultiArrayDataType::float16), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto decoder = decoderFor(onePerFrame(4));
+        EXPECT_THROW(decoder.decode(row.output, row.start, 16, true), ASRError);
+        EXPECT_EQ(decoder.lastToken(), RnntDecoder::blankId);
+    }
 }
 
 TEST_F(RnntDecoderTest, MissingOutputsAreNamed)

@@ -421,7 +421,7 @@ TEST(SlidingWindowConfiguration, StartNeedsModelsAndAPreprocessorThatTakesAWhole
     EXPECT_EQ(lines.count("info SlidingWindowASR: Starting sliding-window ASR engine for source: system..."), 1u);
 }
 
-TEST(SlidingWindowConfiguration, StartChecksEveryLengthAWindowCanReachThePreprocessorWith)
+TEST(SlidingWindowConfiguration, StartAndAReloadDuringAStreamCheckEveryLengthAWindowCanReachThePreprocessorWith)
 {
     using platform::MultiArrayConstraint;
     using platform::SizeRange;
@@ -458,6 +458,21 @@ TEST(SlidingWindowConfiguration, StartChecksEveryLengthAWindowCanReachThePreproc
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const platform::TemporaryFolder folder;
+        // A reload while a stream runs obeys the same check.
+        {
+            const platform::TemporaryFolder fitting;
+            SlidingWindowAsrManager running(c.config);
+            running.loadModels(writeTinySet(fitting.path(), {}, frontEnds::audioSignalUpTo(432000)));
+            running.start();
+            try {
+                running.loadModels(writeTinySet(folder.path() / "reload", {}, c.audioSignal));
+                EXPECT_FALSE(c.refused) << "reloaded";
+            } catch (const SlidingWindowAsrError& error) {
+                ASSERT_TRUE(c.refused) << error.what();
+                EXPECT_EQ(error.kind(), SlidingWindowAsrErrorKind::invalidConfiguration);
+            }
+            running.cancel();
+        }
         SlidingWindowAsrManager recogniser(c.config);
         recogniser.loadModels(writeTinySet(folder.path(), {}, c.audioSignal));
         try {

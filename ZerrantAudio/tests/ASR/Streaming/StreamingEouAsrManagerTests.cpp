@@ -258,6 +258,38 @@ TEST_F(StreamingEouTest, FinishOfAShortRestPadsOneWindow)
     EXPECT_EQ(engine->pendingSampleCount(), 0);
 }
 
+TEST_F(StreamingEouTest, AFinishRetriedAfterItsPaddedWindowFailedEndsAsACleanOne)
+{
+    // Less than a window of a word: the finish pads it into one window,
+    // whose partial callback fails the first time.
+    const auto rest = streamingTiny::tone(wordTone, 0.15);
+    const auto clean = loadedEngine(StreamingChunkSize::ms160);
+    std::vector<std::string> cleanPartials;
+    clean->setPartialCallback([&](const std::string& text) { cleanPartials.push_back(text); });
+    feed(*clean, rest);
+    const auto cleanText = clean->finish();
+    ASSERT_EQ(clean->processedChunks(), 1);
+
+    const auto retried = loadedEngine(StreamingChunkSize::ms160);
+    int failures = 1;
+    std::vector<std::string> partials;
+    retried->setPartialCallback([&](const std::string& text) {
+        if (failures-- > 0)
+            throw std::runtime_error("callback failed");
+        partials.push_back(text);
+    });
+    feed(*retried, rest);
+    EXPECT_THROW(retried->finish(), std::runtime_error);
+    EXPECT_EQ(retried->pendingSampleCount(), static_cast<int64_t>(rest.size()));
+    EXPECT_EQ(retried->processedChunks(), 0);
+    EXPECT_EQ(retried->finish(), cleanText);
+    EXPECT_EQ(partials, cleanPartials);
+    EXPECT_EQ(retried->processedChunks(), clean->processedChunks());
+    EXPECT_EQ(retried->totalSamplesProcessed(), clean->totalSamplesProcessed());
+    EXPECT_EQ(retried->attentionCacheLength(), clean->attentionCacheLength());
+    EXPECT_EQ(retried->pendingSampleCount(), 0);
+}
+
 TEST_F(StreamingEouTest, FailuresKeepTheWindowPending)
 {
     StreamingEouAsrManager unloaded;

@@ -261,7 +261,7 @@ TEST(StreamingAsrUtils, FlushRemainingAudioPadsOneChunk)
     std::vector<float> failing(10, 2.0f);
     EXPECT_THROW(StreamingAsrUtils::flushRemainingAudio(failing, 20, [](std::span<const float>) { throw std::runtime_error("no"); }),
         std::runtime_error);
-    EXPECT_EQ(failing.size(), 20u);
+    EXPECT_EQ(failing, std::vector<float>(10, 2.0f));
 
     std::vector<float> buffer{1, 2};
     std::vector<int64_t> tokens{3};

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,8 +43,12 @@ struct NormalizerFakes {
         std::free(text);
     }
     static const char* version() { return "fake 2"; }
-    static void addRule(const char*, const char*) { }
-    static int32_t removeRule(const char* name) { return std::strcmp(name, "known") == 0 ? 1 : 0; }
+    static void addRule(const char* pattern, const char* replacement) { lastInput = std::string("A[") + pattern + "|" + replacement + "]"; }
+    static int32_t removeRule(const char* name)
+    {
+        lastInput = std::string("R[") + name + "]";
+        return std::strcmp(name, "known") == 0 ? 1 : 0;
+    }
     static void clearRules() { }
     static uint32_t ruleCount() { return 4294967295u; }
 
@@ -171,6 +176,28 @@ TEST_F(TextNormalizerTest, RulesAndVersion)
     bare.clearRules();
     EXPECT_FALSE(bare.removeRule("known"));
     EXPECT_EQ(bare.ruleCount(), 0u);
+}
+
+TEST_F(TextNormalizerTest, EveryTextHandedOnKeepsWhatFollowsANul)
+{
+    // A C string ends at its first NUL: one inside the text becomes U+FFFD,
+    // as an ill-formed byte does, and the rest still reaches the library.
+    const std::string text("a\0b \xFF c", 7);
+    const std::string kept = "a\xEF\xBF\xBD" "b \xEF\xBF\xBD c";
+    const auto normalizer = normalizerWithout({});
+    const std::pair<const char*, std::function<void()>> paths[] = {
+        {"N[", [&] { normalizer.normalize(text); }},
+        {"S[", [&] { normalizer.normalizeSentence(text); }},
+        {"M[", [&] { normalizer.normalizeSentence(text, 3); }},
+        {"R[", [&] { normalizer.removeRule(text); }},
+    };
+    for (const auto& [mark, call] : paths) {
+        SCOPED_TRACE(mark);
+        call();
+        EXPECT_EQ(NormalizerFakes::lastInput, mark + kept + "]");
+    }
+    normalizer.addRule(text, text);
+    EXPECT_EQ(NormalizerFakes::lastInput, "A[" + kept + "|" + kept + "]");
 }
 
 TEST_F(TextNormalizerTest, RecognitionResults)

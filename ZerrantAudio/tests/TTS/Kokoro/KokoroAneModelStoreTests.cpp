@@ -20,6 +20,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <thread>
 
 using namespace zerrant;
 namespace fs = std::filesystem;
@@ -175,6 +176,29 @@ TEST_F(KokoroAneModelStoreTest, ConcurrentLoadsShareOneLoad)
     EXPECT_EQ(packs.size(), 1u);
     EXPECT_EQ(hub.fileRequests(repo, "ANE/bf_test.bin"), 2u);
     EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loaded voice pack 'bf_test'").size(), 1u);
+}
+
+TEST_F(KokoroAneModelStoreTest, AnUnloadDuringTheLoadKeepsTheStoreEmpty)
+{
+    kokoroTiny::serveEnglish(hub);
+    auto shared = store();
+    const std::string repo(KokoroAneConstants::repoId);
+    hub.holdFile(repo, "ANE/vocab.json");
+    std::optional<KokoroAneError> failure;
+    std::thread caller([&] { failure = thrownError<KokoroAneError>([&] { shared->loadIfNeeded(); }); });
+    while (hub.fileRequests(repo, "ANE/vocab.json") == 0)
+        std::this_thread::yield();
+    shared->unload();
+    hub.releaseFile(repo, "ANE/vocab.json");
+    caller.join();
+    ASSERT_TRUE(failure) << "the superseded load reported success";
+    EXPECT_FALSE(shared->isLoaded());
+    EXPECT_TRUE(shared->models().empty());
+    EXPECT_EQ(shared->cachedVoicePackCount(), 0u);
+    EXPECT_EQ(log.messagesOf("KokoroAneModelStore", "Loaded voice pack").size(), 0u);
+    // The next load is a load of its own.
+    shared->loadIfNeeded();
+    EXPECT_TRUE(shared->isLoaded());
 }
 
 TEST_F(KokoroAneModelStoreTest, VoicePackFiles)

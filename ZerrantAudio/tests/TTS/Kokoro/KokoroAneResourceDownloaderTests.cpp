@@ -7,8 +7,10 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVariant.h"
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Net/HttpError.h"
+#include "Platform/Net/Testing/CancelMatchingRequests.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/RecordedLog.h"
@@ -16,6 +18,8 @@
 #include "Platform/Testing/ThrownError.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace zerrant;
 namespace fs = std::filesystem;
@@ -197,6 +201,34 @@ TEST_F(KokoroAneResourceDownloaderTest, MandarinAssetsRequiredAndOptional)
     hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_emit.bin", std::string(20, '\0'));
     EXPECT_EQ(downloader::ensureJiebaHmmAssets(mandarin), g2p);
     EXPECT_EQ(hub.fileRequests(kokoroRepo, "ANE-zh/assets/jieba_hmm_start.bin"), 1u);
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, ACancelledOptionalAssetIsACancellationNotADegradedPipeline)
+{
+    // The request for one optional asset meets a cancellation: it must reach
+    // the caller, not read as "unavailable" (which would cache the pipeline
+    // without that part for the rest of the process).
+    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_start.bin", std::string(16, 's'));
+    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_trans.bin", std::string(64, 't'));
+    hub.add(kokoroRepo, "ANE-zh/assets/jieba_hmm_emit.bin", std::string(20, '\0'));
+    hub.add(kokoroRepo, "ANE-zh/g2pw/vocab.txt", "[PAD]\n[UNK]\n[CLS]\n[SEP]\n");
+    hub.add(kokoroRepo, "ANE-zh/g2pw/POLYPHONIC_CHARS.txt", "\xe8\xa1\x8c\txing2\n");
+    const struct {
+        const char* needle;
+        std::function<void()> fetch;
+    } rows[] = {
+        {"jieba_hmm_emit.bin", [&] { downloader::ensureJiebaHmmAssets(mandarin); }},
+        {"POLYPHONIC_CHARS.txt", [&] { downloader::ensureG2pwAssets(mandarin); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.needle);
+        const platform::testsupport::ScopedRequestHook installed(
+            std::make_shared<platform::testsupport::CancelMatchingRequests>(row.needle));
+        log.forget();
+        EXPECT_THROW(row.fetch(), platform::CancellationError);
+        for (const auto& message : messages())
+            EXPECT_EQ(message.find("unavailable"), std::string::npos) << message;
+    }
 }
 
 TEST_F(KokoroAneResourceDownloaderTest, G2pwNeedsItsBundle)

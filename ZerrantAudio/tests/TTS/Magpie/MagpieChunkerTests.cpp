@@ -132,6 +132,10 @@ TEST(MagpieChunker, AnUnmatchedBarIsPartOfItsWord)
         {"a span, then a lone bar", magpieWords(30, "") + " |h ə l| " + magpieWords(30, "") + " x| " + magpieWords(300),
             {"|h ə l|", "x|"}},
         {"three bars in one word", magpieWords(40, "") + " |a|b| " + magpieWords(300), {"|a|b|"}},
+        {"a lone bar closed by a one-word override", magpieWords(40) + " | " + magpieWords(20) + " |hi| " + magpieWords(300),
+            {"| " + magpieWords(20) + " |"}},
+        {"the same in one sentence", magpieWords(40, "") + " | " + magpieWords(20, "") + " |hi| " + magpieWords(300),
+            {"| " + magpieWords(20, "") + " |"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

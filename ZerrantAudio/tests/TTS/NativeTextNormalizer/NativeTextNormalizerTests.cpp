@@ -1,6 +1,6 @@
 #include "ZerrantAudio/TTS/Common/TextNormalizer.h"
 
-#include "FakeNemoLibrary.h"
+#include "FakeNemo/FakeNemoLibrary.h"
 
 #include <gtest/gtest.h>
 

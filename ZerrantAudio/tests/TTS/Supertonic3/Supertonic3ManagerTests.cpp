@@ -15,6 +15,7 @@
 #include "Platform/Testing/RecordedLog.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Testing/ThrownError.h"
 #include "Platform/Text/CompatibilityDecomposed.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Values/Utf8.h"
@@ -296,6 +297,27 @@ TEST_F(Supertonic3ManagerTest, InitialisesOnceAndCleansUp)
     other.join();
     EXPECT_TRUE(shared.isAvailable());
     EXPECT_EQ(log.logged("Supertonic-3 ready (compute units: cpuOnly)"), 1u);
+    EXPECT_EQ(hub.fileRequests(supertonicTiny::hubRepo, "tts.json"), 1u);
+}
+
+TEST_F(Supertonic3ManagerTest, ACleanupDuringTheInitialisationFreesWhatItLoads)
+{
+    supertonicTiny::serveAssets(hub, home.path() / "served");
+    Supertonic3Manager manager(std::nullopt, platform::ComputeUnits::cpuOnly);
+    hub.holdFile(supertonicTiny::hubRepo, "tts.json");
+    std::optional<Supertonic3Error> failure;
+    std::thread caller([&] { failure = platform::testsupport::thrownError<Supertonic3Error>([&] { manager.initialize(); }); });
+    while (hub.fileRequests(supertonicTiny::hubRepo, "tts.json") == 0)
+        std::this_thread::yield();
+    manager.cleanup();
+    hub.releaseFile(supertonicTiny::hubRepo, "tts.json");
+    caller.join();
+    ASSERT_TRUE(failure) << "the superseded initialisation reported success";
+    EXPECT_EQ(failure->kind(), Supertonic3ErrorKind::notInitialized);
+    EXPECT_FALSE(manager.isAvailable());
+    // The next initialisation is one of its own, over the cache the first filled.
+    manager.initialize();
+    EXPECT_TRUE(manager.isAvailable());
     EXPECT_EQ(hub.fileRequests(supertonicTiny::hubRepo, "tts.json"), 1u);
 }
 

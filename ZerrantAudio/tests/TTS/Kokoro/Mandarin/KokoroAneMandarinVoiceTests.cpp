@@ -13,6 +13,7 @@
 
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
+#include "Platform/Net/Testing/CancelMatchingRequests.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/RecordedLog.h"
@@ -191,6 +192,23 @@ TEST_F(KokoroAneMandarinVoiceTest, LexiconBeforeAndAfterThePipeline)
     store->loadIfNeeded();
     EXPECT_EQ(store->loadMandarinG2P()->customLexicon, after);
     EXPECT_EQ(summaries().size(), 2u) << "built again after the unload";
+}
+
+TEST_F(KokoroAneMandarinVoiceTest, ACancelledBuildIsNoPipelineWithoutItsOptionalParts)
+{
+    serveMandarin(true);
+    auto manager = initialized();
+    auto store = manager->store();
+    {
+        const platform::testsupport::ScopedRequestHook cancelling(
+            std::make_shared<platform::testsupport::CancelMatchingRequests>("jieba_hmm_emit.bin"));
+        EXPECT_THROW(store->loadMandarinG2P(), platform::CancellationError);
+    }
+    EXPECT_FALSE(store->mandarinG2P()) << "nothing is cached";
+    EXPECT_TRUE(summaries().empty());
+    // The next build has every part.
+    EXPECT_TRUE(store->loadMandarinG2P());
+    EXPECT_EQ(summaries(), std::vector<std::string>{"Loaded Mandarin G2P (phrases=0, singles=11, jieba=true, g2pw=on)"});
 }
 
 TEST_F(KokoroAneMandarinVoiceTest, ConcurrentBuildsShareOne)
