@@ -5,6 +5,7 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
+#include "Platform/Audio/DiskBackedAudioSampleSource.h"
 #include "Platform/Values/NumberText.h"
 
 #include <algorithm>
@@ -163,9 +164,8 @@ std::optional<AudioBuffer> AudioProcessor::resampleAudio(AudioFile& file, double
     return output;
 }
 
-std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::path& path,
-    const AudioInputConfig::ChannelMode& channelMode,
-    std::optional<double> startTime, std::optional<double> endTime)
+void AudioProcessor::loadAudioInPieces(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
+    std::optional<double> startTime, std::optional<double> endTime, const PieceHandler& piece)
 {
     requireExisting(path);
     AudioFile file(path);
@@ -175,14 +175,44 @@ std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::
     if (!std::isfinite(start) || std::isnan(end))
         throw WhisperError::loadAudioFailed("Invalid audio time range");
 
-    std::vector<float> samples;
+    const double rangeSamples = (end - start) * sampleRate;
+    const int64_t expected = rangeSamples > 0 && rangeSamples < double(kMaxFrameCount) ? int64_t(rangeSamples) + 1 : 0;
+    // Each piece goes through a converter of its own: the pieces' cuts are
+    // part of the samples, and every way of loading a file cuts it alike.
     for (double pieceStart = start; pieceStart < end; pieceStart += pieceSeconds) {
         const double pieceEnd = std::min(end, pieceStart + pieceSeconds);
-        AudioBuffer piece = loadAudio(file, channelMode, pieceStart, pieceEnd);
-        const auto pieceSamples = convertBufferToArray(piece);
-        samples.insert(samples.end(), pieceSamples.begin(), pieceSamples.end());
+        const AudioBuffer buffer = loadAudio(file, channelMode, pieceStart, pieceEnd);
+        if (buffer.channelCount() > 0)
+            piece(buffer.channel(0), expected);
     }
+}
+
+std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::path& path,
+    const AudioInputConfig::ChannelMode& channelMode,
+    std::optional<double> startTime, std::optional<double> endTime)
+{
+    std::vector<float> samples;
+    loadAudioInPieces(path, channelMode, startTime, endTime, [&](std::span<const float> piece, int64_t expected) {
+        // One allocation for the whole range: growing would copy it.
+        if (samples.empty())
+            samples.reserve(size_t(std::max<int64_t>(expected, int64_t(piece.size()))));
+        samples.insert(samples.end(), piece.begin(), piece.end());
+    });
     return samples;
+}
+
+platform::DiskBackedAudioSampleSource AudioProcessor::loadAudioAsSampleSource(const std::filesystem::path& path,
+    const AudioInputConfig::ChannelMode& channelMode, std::optional<double> startTime, std::optional<double> endTime)
+{
+    std::optional<platform::SampleFileWriter> writer;
+    loadAudioInPieces(path, channelMode, startTime, endTime, [&](std::span<const float> piece, int64_t) {
+        if (!writer)
+            writer.emplace("quarlek-samples-");
+        writer->append(piece);
+    });
+    if (!writer)
+        writer.emplace("quarlek-samples-");
+    return writer->finish();
 }
 
 std::vector<AudioLoadResult> AudioProcessor::loadAudio(const std::vector<std::filesystem::path>& paths,

@@ -6,6 +6,7 @@
 #include "Quarlek/VAD/AudioEnergy.h"
 
 #include "Platform/Audio/AudioBuffer.h"
+#include "Platform/Audio/DiskBackedAudioSampleSource.h"
 #include "Platform/Audio/SoundServerOptions.h"
 #include "Platform/ML/MultiArray.h"
 
@@ -16,7 +17,9 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,19 @@ public:
         const AudioInputConfig::ChannelMode& channelMode,
         std::optional<double> startTime = std::nullopt,
         std::optional<double> endTime = std::nullopt);
+    // The same samples in a temporary file that is read window by window, so
+    // that a long recording is never in memory whole: one piece at a time is.
+    // Throws as loadAudioAsFloatArray does, and platform::AudioFileError when
+    // the temporary file cannot be written.
+    static platform::DiskBackedAudioSampleSource loadAudioAsSampleSource(const std::filesystem::path& path,
+        const AudioInputConfig::ChannelMode& channelMode,
+        std::optional<double> startTime = std::nullopt,
+        std::optional<double> endTime = std::nullopt);
+    // Each piece of the range's mono samples in order, with an upper bound of
+    // the range's sample count; what loadAudioAsFloatArray throws.
+    using PieceHandler = std::function<void(std::span<const float> piece, int64_t rangeSamples)>;
+    static void loadAudioInPieces(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
+        std::optional<double> startTime, std::optional<double> endTime, const PieceHandler& piece);
 
     // Every file at once, one thread each; results in the order of the paths, a
     // failing file failing only its own entry.

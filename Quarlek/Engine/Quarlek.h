@@ -16,6 +16,8 @@
 #include "Quarlek/Records/TranscriptionTimings.h"
 #include "Quarlek/Support/Progress.h"
 
+#include "Platform/Audio/AudioSampleSource.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -181,10 +183,13 @@ public:
 
     // ---- Transcription ----
 
-    // The file as 16 kHz mono samples, then transcribe(audioArray). The
-    // transcription state observer sees convertingAudio, then transcribing
-    // and finished once the audio has loaded. Throws the loader's
-    // WhisperError(loadAudioFailed) for a file that is not there.
+    // The file as 16 kHz mono samples in a temporary file, its windows read
+    // one at a time, so a long recording is not held in memory: the results
+    // of transcribe(audioArray) over the same samples. Voice-activity
+    // chunking needs the whole array and loads it. The transcription state
+    // observer sees convertingAudio, then transcribing and finished once the
+    // audio has loaded. Throws the loader's WhisperError(loadAudioFailed) for
+    // a file that is not there.
     virtual TranscriptionResults transcribe(const std::string& audioPath,
         const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
         const TranscriptionCallback& callback = {});
@@ -213,6 +218,11 @@ public:
     // what loading or the task throws, and platform::CancellationError (the
     // engine's progress then starts afresh).
     virtual TranscriptionResults runTranscribeTask(const std::vector<float>& audioArray,
+        const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
+        const TranscriptionCallback& callback = {},
+        const SegmentDiscoveryCallback& segmentCallback = {});
+    // The same over samples read window by window from `audio`.
+    virtual TranscriptionResults runTranscribeTask(const platform::AudioSampleSource& audio,
         const std::optional<DecodingOptions>& decodeOptions = std::nullopt,
         const TranscriptionCallback& callback = {},
         const SegmentDiscoveryCallback& segmentCallback = {});
@@ -269,6 +279,11 @@ private:
     // The model folders of the mel, encoder and decoder stages.
     void loadModelBackedStages(bool prewarmMode);
     void reportTranscriptionState(TranscriptionState state) const;
+    // The feature extractor's window, or the default one before it is loaded.
+    int64_t windowSamples() const;
+    // The options' voice-activity chunking applies to audio longer than one window.
+    bool chunksByVoiceActivity(int64_t sampleCount, const std::optional<DecodingOptions>& decodeOptions) const;
+    void logResults(const TranscriptionResults& results, const std::optional<DecodingOptions>& decodeOptions) const;
     void replaceProgress();
 
     ModelVariant modelVariant_ = ModelVariant::tiny;

@@ -64,12 +64,12 @@ std::vector<TranscriptionOutcome> Quarlek::transcribeWithResults(const std::vect
 {
     reportTranscriptionState(TranscriptionState::convertingAudio);
     const auto start = std::chrono::steady_clock::now();
-    const auto loads = AudioProcessor::loadAudio(std::vector<std::filesystem::path>(audioPaths.begin(), audioPaths.end()),
+    auto loads = AudioProcessor::loadAudio(std::vector<std::filesystem::path>(audioPaths.begin(), audioPaths.end()),
         audioInputConfig_.channelMode);
     std::vector<std::vector<float>> arrays;
-    for (const auto& load : loads)
+    for (auto& load : loads)
         if (!load.error)
-            arrays.push_back(load.samples);
+            arrays.push_back(std::move(load.samples));
     const double loadingTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     {
         const std::lock_guard lock(loadMutex_);

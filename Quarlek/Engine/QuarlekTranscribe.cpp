@@ -39,10 +39,18 @@ TranscriptionResults Quarlek::transcribe(const std::string& audioPath, const std
 {
     reportTranscriptionState(TranscriptionState::convertingAudio);
     const auto start = std::chrono::steady_clock::now();
+    const auto& mode = audioInputConfig_.channelMode;
+    // The chunker cuts the whole array; anything else reads the samples
+    // from disk a window at a time.
+    const bool wholeArray = decodeOptions && decodeOptions->chunkingStrategy == ChunkingStrategy::vad;
     std::vector<float> samples;
+    std::optional<platform::DiskBackedAudioSampleSource> source;
     std::exception_ptr failure;
     try {
-        samples = AudioProcessor::loadAudioAsFloatArray(audioPath, audioInputConfig_.channelMode, 0.0, std::nullopt);
+        if (wholeArray)
+            samples = AudioProcessor::loadAudioAsFloatArray(audioPath, mode, 0.0, std::nullopt);
+        else
+            source.emplace(AudioProcessor::loadAudioAsSampleSource(audioPath, mode, 0.0, std::nullopt));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -58,7 +66,13 @@ TranscriptionResults Quarlek::transcribe(const std::string& audioPath, const std
 
     reportTranscriptionState(TranscriptionState::transcribing);
     try {
-        auto results = transcribe(samples, decodeOptions, callback);
+        TranscriptionResults results;
+        if (source) {
+            results = runTranscribeTask(*source, decodeOptions, callback, segmentDiscoveryCallback_);
+            logResults(results, decodeOptions);
+        } else {
+            results = transcribe(samples, decodeOptions, callback);
+        }
         reportTranscriptionState(TranscriptionState::finished);
         return results;
     } catch (...) {
@@ -67,24 +81,39 @@ TranscriptionResults Quarlek::transcribe(const std::string& audioPath, const std
     }
 }
 
+int64_t Quarlek::windowSamples() const
+{
+    // Another run may be loading the feature extractor's model right now.
+    const std::lock_guard lock(loadMutex_);
+    return featureExtractor_->windowSamples().value_or(Constants::defaultWindowSamples);
+}
+
+bool Quarlek::chunksByVoiceActivity(int64_t sampleCount, const std::optional<DecodingOptions>& decodeOptions) const
+{
+    // Exactly one window is decoded whole.
+    return sampleCount > windowSamples() && decodeOptions && decodeOptions->chunkingStrategy == ChunkingStrategy::vad;
+}
+
+void Quarlek::logResults(const TranscriptionResults& results, const std::optional<DecodingOptions>& decodeOptions) const
+{
+    if (!decodeOptions || !decodeOptions->verbose)
+        return;
+    Logging::info("Total Transcription Results: ", results.size());
+    for (size_t i = 0; i < results.size(); ++i) {
+        Logging::debug("[Result ", i, "]");
+        results[i]->logSegments();
+    }
+}
+
 TranscriptionResults Quarlek::transcribe(const std::vector<float>& audioArray, const std::optional<DecodingOptions>& decodeOptions,
     const TranscriptionCallback& callback, const SegmentDiscoveryCallback& segmentCallback)
 {
-    // Another run may be loading the feature extractor's model right now.
-    const int64_t windowSamples = [&] {
-        const std::lock_guard lock(loadMutex_);
-        return featureExtractor_->windowSamples().value_or(Constants::defaultWindowSamples);
-    }();
-    // Exactly one window is decoded whole.
-    const bool chunked = int64_t(audioArray.size()) > windowSamples && decodeOptions
-        && decodeOptions->chunkingStrategy == ChunkingStrategy::vad;
-
     TranscriptionResults results;
-    if (!chunked) {
+    if (!chunksByVoiceActivity(int64_t(audioArray.size()), decodeOptions)) {
         results = runTranscribeTask(audioArray, decodeOptions, callback, segmentCallback ? segmentCallback : segmentDiscoveryCallback_);
     } else {
         const VADAudioChunker chunker(16000, voiceActivityDetector_);
-        auto chunks = chunker.chunkAll(audioArray, windowSamples, decodeOptions);
+        auto chunks = chunker.chunkAll(audioArray, windowSamples(), decodeOptions);
         Logging::debug("Found ", chunks.size(), " VAD chunks");
         {
             const std::lock_guard lock(progressMutex_);
@@ -107,14 +136,7 @@ TranscriptionResults Quarlek::transcribe(const std::vector<float>& audioArray, c
             std::vector<std::optional<DecodingOptions>>(chunks.size(), chunkOptions), seekOffsets, callback);
         results = AudioChunking::updateSeekOffsetsForResults(outcomes, chunks);
     }
-
-    if (decodeOptions && decodeOptions->verbose) {
-        Logging::info("Total Transcription Results: ", results.size());
-        for (size_t i = 0; i < results.size(); ++i) {
-            Logging::debug("[Result ", i, "]");
-            results[i]->logSegments();
-        }
-    }
+    logResults(results, decodeOptions);
     return results;
 }
 
@@ -143,6 +165,13 @@ TranscriptionResults Quarlek::runTranscribeTask(const std::vector<float>& audioA
     const std::optional<DecodingOptions>& decodeOptions, const TranscriptionCallback& callback,
     const SegmentDiscoveryCallback& segmentCallback)
 {
+    return runTranscribeTask(platform::SampleSpanSource(audioArray), decodeOptions, callback, segmentCallback);
+}
+
+TranscriptionResults Quarlek::runTranscribeTask(const platform::AudioSampleSource& audio,
+    const std::optional<DecodingOptions>& decodeOptions, const TranscriptionCallback& callback,
+    const SegmentDiscoveryCallback& segmentCallback)
+{
     std::shared_ptr<const WhisperTokenizer> tokenizer;
     TranscriptionTimings timings;
     {
@@ -166,7 +195,7 @@ TranscriptionResults Quarlek::runTranscribeTask(const std::vector<float>& audioA
         const auto task = setupTranscribeTask(timings, runProgress, audioProcessor_, audioEncoder_, featureExtractor_,
             segmentSeeker_, textDecoder_, tokenizer);
         task->segmentDiscoveryCallback = segmentCallback;
-        const auto result = task->run(audioArray, decodeOptions, callback);
+        const auto result = task->run(audio, decodeOptions, callback);
         if (decodeOptions && decodeOptions->verbose)
             result->logTimings();
         {

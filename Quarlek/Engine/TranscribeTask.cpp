@@ -86,6 +86,12 @@ std::vector<TranscriptionSegment> TranscribeTask::windowPostProcess(int64_t, int
 std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float>& audioArray,
     const std::optional<DecodingOptions>& decodeOptions, const TranscriptionCallback& callback)
 {
+    return run(platform::SampleSpanSource(audioArray), decodeOptions, callback);
+}
+
+std::shared_ptr<TranscriptionResult> TranscribeTask::run(const platform::AudioSampleSource& audio,
+    const std::optional<DecodingOptions>& decodeOptions, const TranscriptionCallback& callback)
+{
     ScopedSignpostInterval interval("TranscribeAudio", Signposter::transcribeTask());
     if (!tokenizer)
         throw WhisperError::tokenizerUnavailable("Tokenizer is unavailable");
@@ -113,7 +119,8 @@ std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float
 
     const float firstClip
         = decodeOptions && !decodeOptions->clipTimestamps.empty() ? decodeOptions->clipTimestamps.front() : 0.0f;
-    timings.inputAudioSeconds = double(audioArray.size()) / double(kTaskSampleRate) - double(firstClip);
+    const int64_t sampleCount = audio.sampleCount();
+    timings.inputAudioSeconds = double(sampleCount) / double(kTaskSampleRate) - double(firstClip);
 
     const auto initStart = TaskClock::now();
     state.decoderInputs.emplace(textDecoder_->prepareDecoderInputs({special.startOfTranscriptToken}));
@@ -124,7 +131,7 @@ std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float
     if (Logging::isEnabled(Logging::Level::debug))
         Logging::debug("Prefill prompt: ", promptTokenTexts(state.decoderInputs->initialPrompt, *tokenizer));
 
-    const auto clips = state.options.seekClips(int64_t(audioArray.size()));
+    const auto clips = state.options.seekClips(sampleCount);
     if (Logging::isEnabled(Logging::Level::debug))
         Logging::debug("Decoding seek clips: ", clipsText(clips));
     int64_t totalUnits = 0;
@@ -143,7 +150,7 @@ std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float
             throw WhisperError::transcriptionFailed("Invalid window length");
         state.seek = clipStart;
         while (state.seek < clipEnd - state.windowPadding)
-            runWindow(state, audioArray, callback);
+            runWindow(state, audio, callback);
     }
 
     progress_->setCompletedUnitCount(progress_->totalUnitCount());
@@ -154,10 +161,10 @@ std::shared_ptr<TranscriptionResult> TranscribeTask::run(const std::vector<float
     return result;
 }
 
-void TranscribeTask::runWindow(RunState& state, const std::vector<float>& audioArray,
+void TranscribeTask::runWindow(RunState& state, const platform::AudioSampleSource& audio,
     const TranscriptionCallback& callback)
 {
-    const auto count = int64_t(audioArray.size());
+    const int64_t count = audio.sampleCount();
     state.segmentSize = std::min({state.windowLength, count - state.seek, state.clipEnd - state.seek});
     const float timeOffset = float(state.seek) / float(kTaskSampleRate);
     const float timeOffsetEnd = float(state.seek + state.segmentSize) / float(kTaskSampleRate);
@@ -170,14 +177,14 @@ void TranscribeTask::runWindow(RunState& state, const std::vector<float>& audioA
     const auto processingStart = TaskClock::now();
     std::optional<AudioProcessorOutputType> padded;
     {
-        // A window that starts outside the array has no samples: nothing
+        // A window that starts outside the audio has no samples: nothing
         // outside it is read.
-        const bool inside = state.seek >= 0 && state.segmentSize > 0;
         std::vector<float> window;
-        if (inside && !(state.seek == 0 && state.segmentSize == count))
-            window.assign(audioArray.begin() + state.seek, audioArray.begin() + state.seek + state.segmentSize);
-        const auto& samples = inside && window.empty() ? audioArray : window;
-        padded = audioProcessor_->padOrTrim(samples, 0, state.windowLength);
+        if (state.seek >= 0 && state.segmentSize > 0) {
+            window.resize(size_t(state.segmentSize));
+            audio.copySamples(window.data(), state.seek, state.segmentSize);
+        }
+        padded = audioProcessor_->padOrTrim(window, 0, state.windowLength);
     }
     if (!padded)
         throw WhisperError::transcriptionFailed("Audio samples are nil");

@@ -16,6 +16,8 @@
 #include "Quarlek/TextDecoder/TextDecoding.h"
 #include "Quarlek/Tokenizer/WhisperTokenizer.h"
 
+#include "Platform/Audio/AudioSampleSource.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +27,7 @@
 
 namespace quarlek {
 
-// One transcription of one sample array: the audio is cut into model
+// One transcription of one recording's samples: the audio is cut into model
 // windows, each encoded and decoded (again at higher temperatures when its
 // result fails the quality checks), turned into timed segments, and the
 // segments of all windows become one result.
@@ -79,6 +81,11 @@ public:
     // whatever the stages throw.
     std::shared_ptr<TranscriptionResult> run(const std::vector<float>& audioArray,
         const std::optional<DecodingOptions>& decodeOptions, const TranscriptionCallback& callback) override;
+    // The same over samples read window by window from `audio`: the same
+    // windows, seeks and results as over an array of its samples, holding
+    // one window at a time.
+    std::shared_ptr<TranscriptionResult> run(const platform::AudioSampleSource& audio,
+        const std::optional<DecodingOptions>& decodeOptions, const TranscriptionCallback& callback);
 
     // The result of a run: the text of the tokens below the special tokens,
     // trimmed of spaces and tabs (not line breaks) at both ends; "en" when no
@@ -90,7 +97,7 @@ public:
 private:
     struct RunState;
 
-    void runWindow(RunState& state, const std::vector<float>& audioArray, const TranscriptionCallback& callback);
+    void runWindow(RunState& state, const platform::AudioSampleSource& audio, const TranscriptionCallback& callback);
     void assembleWindow(RunState& state, const DecodingResult& result);
     // Decodes one window at rising temperatures until a result needs no
     // fallback or the schedule ends; returns the last attempt's result.

@@ -1,43 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "Platform/Audio/AudioSampleSource.h"
 
 namespace zerrant {
 
-// A recording as mono float samples that can be read range by range.
-//
-// copySamples writes min(count, sampleCount − offset) samples from `offset`
-// (a negative offset reads from 0) to the start of `destination`, and nothing
-// when count < 1, the source is empty or offset is at or past the end; the
-// rest of the destination is left as it was. A disk-backed source may throw.
-class AudioSampleSource {
-public:
-    virtual ~AudioSampleSource() = default;
-    virtual int64_t sampleCount() const = 0;
-    virtual void copySamples(float* destination, int64_t offset, int64_t count) const = 0;
-};
-
-// The start and length of the range a copy reads, or length 0.
-struct SampleRange {
-    int64_t start = 0;
-    int64_t count = 0;
-};
-SampleRange copyRange(int64_t sampleCount, int64_t offset, int64_t count);
-
-// Samples already in memory.
-class ArrayAudioSampleSource : public AudioSampleSource {
-public:
-    explicit ArrayAudioSampleSource(std::vector<float> samples)
-        : samples_(std::move(samples))
-    {
-    }
-    const std::vector<float>& samples() const { return samples_; }
-    int64_t sampleCount() const override { return static_cast<int64_t>(samples_.size()); }
-    void copySamples(float* destination, int64_t offset, int64_t count) const override;
-
-private:
-    std::vector<float> samples_;
-};
+// The platform's sample sources, which the recogniser reads its windows from too.
+using platform::ArrayAudioSampleSource;
+using platform::AudioSampleSource;
+using platform::copyRange;
+using platform::SampleRange;
 
 } // namespace zerrant

@@ -10,10 +10,12 @@
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "Platform/Files/TemporaryFolder.h"
+#include "Platform/Testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 
@@ -171,6 +173,60 @@ TEST_F(AudioProcessorTest, LongFilesJoinTheirPiecesWithoutGapsOrRepeats)
         worst = std::max(worst, std::fabs(samples[i] - 0.5 * std::sin(2 * std::numbers::pi * 1000 * i / 16000.0)));
     }
     EXPECT_LT(worst, 0.02);
+}
+
+TEST_F(AudioProcessorTest, TheSampleSourceHoldsTheArraysSamplesBitForBit)
+{
+    // The disk-backed samples a file's transcription reads its windows from
+    // are the array's, piece cuts and all, so a transcription is the same
+    // either way; the temporary file is unlinked from the start.
+    platform::TemporaryFolder temporary;
+    const platform::testsupport::ScopedEnvironment tmp("TMPDIR", temporary.path().string());
+    // 610 s at 8 kHz, a different tone on each channel: two pieces.
+    const auto meeting = write("meeting.wav",
+        signals::stereo(signals::tone(440, 610.0, 8000, 0.3f), signals::noise(610.0, 8000, 0.4f)));
+    const auto tones = write("tones.m4a", stereoTones(3.0), {"aac", 192000});
+    const auto speech = write("speech.wav", signals::noise(2.0, 16000, 0.4f), {"pcm_f32le"});
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        AudioInputConfig::ChannelMode mode;
+        std::optional<double> start, end;
+        int64_t samples;
+    };
+    const Case cases[] = {
+        {"two pieces mixed", meeting, AudioInputConfig::SumChannels{}, 0.0, std::nullopt, 9760000},
+        {"two pieces, the right channel", meeting, AudioInputConfig::SpecificChannel{1}, 0.0, std::nullopt, 9760000},
+        {"a range across the pieces' cut", meeting, AudioInputConfig::SumChannels{std::vector<int64_t>{0, 1}}, 5.5, 607.25, 9628000},
+        {"lossy stereo", tones, AudioInputConfig::SumChannels{}, 0.0, std::nullopt, -1},
+        {"already 16 kHz mono", speech, AudioInputConfig::SpecificChannel{0}, 0.5, std::nullopt, 24000},
+        {"past the end", speech, AudioInputConfig::SumChannels{}, 3.0, 4.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto array = AudioProcessor::loadAudioAsFloatArray(c.path, c.mode, c.start, c.end);
+        const auto source = AudioProcessor::loadAudioAsSampleSource(c.path, c.mode, c.start, c.end);
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+        if (c.samples >= 0)
+            EXPECT_EQ(int64_t(array.size()), c.samples);
+        ASSERT_EQ(source.sampleCount(), int64_t(array.size()));
+        // Read as the windows are: 30 s at a time from uneven seeks.
+        std::vector<float> window(480000);
+        for (int64_t seek = 0; seek < source.sampleCount(); seek += 479999) {
+            const int64_t count = std::min<int64_t>(480000, source.sampleCount() - seek);
+            source.copySamples(window.data(), seek, count);
+            ASSERT_EQ(std::memcmp(window.data(), array.data() + seek, size_t(count) * sizeof(float)), 0) << seek;
+        }
+    }
+
+    const auto missing = scratch / "missing.wav";
+    EXPECT_EQ(whisperFailure([&] { AudioProcessor::loadAudioAsSampleSource(missing, AudioInputConfig::SumChannels{}); },
+                  WhisperErrorKind::loadAudioFailed),
+        "Resource path does not exist " + missing.string());
+    const auto corrupt = scratch / "notes.mp3";
+    std::ofstream(corrupt) << "These are meeting notes, not audio.\n";
+    EXPECT_THROW(AudioProcessor::loadAudioAsSampleSource(corrupt, AudioInputConfig::SumChannels{}), platform::AudioFileError);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "a failed load leaves no file";
 }
 
 TEST_F(AudioProcessorTest, MissingAndCorruptFilesFailClearly)

@@ -33,6 +33,15 @@ public:
         std::optional<DecodingOptions> options;
     };
 
+    // A file's run reads its samples from disk: the same script over them.
+    TranscriptionResults runTranscribeTask(const platform::AudioSampleSource& audio, const std::optional<DecodingOptions>& options,
+        const TranscriptionCallback& callback, const SegmentDiscoveryCallback& segmentCallback) override
+    {
+        std::vector<float> samples(size_t(audio.sampleCount()));
+        audio.copySamples(samples.data(), 0, audio.sampleCount());
+        return runTranscribeTask(samples, options, callback, segmentCallback);
+    }
+
     TranscriptionResults runTranscribeTask(const std::vector<float>& audioArray, const std::optional<DecodingOptions>& options,
         const TranscriptionCallback& callback, const SegmentDiscoveryCallback& segmentCallback) override
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZerrantAudio/Audio/AudioSampleSource.h"
 #include "ZerrantAudio/Diarizer/DiarizationResult.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerConfig.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerModels.h"
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace zerrant {
-
-class AudioSampleSource;
 
 // The whole-file speaker diarizer: segmentation and embedding extraction run
 // side by side on two threads joined by a chunk channel; filtering,

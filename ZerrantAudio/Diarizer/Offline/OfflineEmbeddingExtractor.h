@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZerrantAudio/Audio/AudioSampleSource.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerConfig.h"
 #include "ZerrantAudio/Diarizer/Offline/PLDATransform.h"
 #include "ZerrantAudio/Diarizer/Offline/SegmentationChunk.h"
@@ -19,7 +20,6 @@
 
 namespace zerrant {
 
-class AudioSampleSource;
 struct SegmentationOutput;
 
 // The embedding stage of the offline diarizer: the FBank model turns a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZerrantAudio/Audio/AudioSampleSource.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerConfig.h"
 #include "ZerrantAudio/Diarizer/Offline/PowersetDecoding.h"
 #include "ZerrantAudio/Diarizer/Offline/SegmentationChunk.h"
@@ -15,8 +16,6 @@ class CompiledModel;
 }
 
 namespace zerrant {
-
-class AudioSampleSource;
 
 // The first stage of the offline diarizer: cuts a recording (mono samples at
 // the configured rate) into overlapping windows, runs the segmentation model

@@ -3,6 +3,7 @@
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Audio/Testing/SampleSourceRules.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -50,25 +51,8 @@ TEST(AudioSampleSource, CopyRulesOfBothSources)
     auto disk = countingDiskSource(folder.path());
     ASSERT_EQ(disk.sampleCount(), 100);
 
-    struct Case {
-        int64_t offset, count;
-        int64_t firstValue; // value at position 0, −1 when nothing is written
-        int64_t written;
-    };
-    const Case cases[] = {{-5, 10, 0, 10}, {80, 50, 80, 20}, {100, 5, -1, 0}, {150, 5, -1, 0}, {3, 0, -1, 0},
-        {0, 100, 0, 100}, {10, -2, -1, 0}};
-    for (const AudioSampleSource* source : {static_cast<const AudioSampleSource*>(&array),
-             static_cast<const AudioSampleSource*>(&disk)}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.count));
-            std::vector<float> destination(120, -7.0f);
-            source->copySamples(destination.data(), c.offset, c.count);
-            for (int64_t i = 0; i < c.written; ++i)
-                ASSERT_EQ(destination[static_cast<size_t>(i)], static_cast<float>(c.firstValue + i));
-            for (size_t i = static_cast<size_t>(c.written); i < destination.size(); ++i)
-                ASSERT_EQ(destination[i], -7.0f) << i;
-        }
-    }
+    platform::testsupport::expectSampleSourceCopyRules(array, "array");
+    platform::testsupport::expectSampleSourceCopyRules(disk, "disk");
     disk.cleanup();
     disk.cleanup();
 }

@@ -1,0 +1,134 @@
+#include "Platform/Audio/DiskBackedAudioSampleSource.h"
+
+#include "Platform/Audio/AudioFileError.h"
+#include "Platform/Values/Uuid.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+struct DiskBackedAudioSampleSource::Descriptor {
+    int fd;
+    explicit Descriptor(int descriptor)
+        : fd(descriptor)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(int descriptor, std::filesystem::path fileURL,
+    int64_t sampleCount)
+    : descriptor_(std::make_shared<Descriptor>(descriptor))
+    , fileURL_(std::move(fileURL))
+    , sampleCount_(sampleCount)
+{
+}
+
+void DiskBackedAudioSampleSource::copySamples(float* destination, int64_t offset, int64_t count) const
+{
+    const auto range = copyRange(sampleCount_, offset, count);
+    if (range.count == 0)
+        return;
+    if (!descriptor_)
+        throw AudioFileError(AudioFileError::Kind::unreadableFile, fileURL_, "the samples were cleaned up");
+    auto* bytes = reinterpret_cast<char*>(destination);
+    size_t wanted = static_cast<size_t>(range.count) * sizeof(float);
+    off_t position = static_cast<off_t>(range.start) * static_cast<off_t>(sizeof(float));
+    while (wanted > 0) {
+        const ssize_t got = ::pread(descriptor_->fd, bytes, wanted, position);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw AudioFileError(AudioFileError::Kind::unreadableFile, fileURL_,
+                got < 0 ? std::string(std::strerror(errno)) : std::string("unexpected end of file"));
+        bytes += got;
+        wanted -= static_cast<size_t>(got);
+        position += got;
+    }
+}
+
+void DiskBackedAudioSampleSource::cleanup()
+{
+    std::error_code ignored;
+    std::filesystem::remove(fileURL_, ignored);
+    descriptor_.reset();
+}
+
+std::filesystem::path SampleFileWriter::temporaryPath(const std::string& prefix)
+{
+    const char* folder = std::getenv("TMPDIR");
+    const std::filesystem::path base = folder && *folder ? folder : "/tmp";
+    return base / (prefix + Uuid::random().toString() + ".raw");
+}
+
+int SampleFileWriter::createPrivateFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+SampleFileWriter::SampleFileWriter(const std::string& prefix)
+    : path_(temporaryPath(prefix))
+    , fd_(createPrivateFile(path_))
+{
+    if (fd_ < 0)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, path_, std::strerror(errno));
+}
+
+SampleFileWriter::~SampleFileWriter()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+}
+
+void SampleFileWriter::append(std::span<const float> samples)
+{
+    if (fd_ < 0)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, path_, "the samples were handed over");
+    const auto* bytes = reinterpret_cast<const char*>(samples.data());
+    size_t left = samples.size() * sizeof(float);
+    while (left > 0) {
+        const ssize_t written = ::write(fd_, bytes, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw AudioFileError(AudioFileError::Kind::writeFailed, path_,
+                std::string("write failed: ") + (written < 0 ? std::strerror(errno) : "nothing written"));
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
+    written_ += static_cast<int64_t>(samples.size());
+}
+
+DiskBackedAudioSampleSource SampleFileWriter::finish()
+{
+    if (fd_ < 0)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, path_, "the samples were handed over");
+    if (::fsync(fd_) != 0)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, path_, std::string("sync failed: ") + std::strerror(errno));
+    // Reads go through the descriptor: the name can go now, so nothing is
+    // left behind even if the process dies.
+    ::unlink(path_.c_str());
+    return DiskBackedAudioSampleSource(std::exchange(fd_, -1), path_, written_);
+}
+
+} // namespace platform

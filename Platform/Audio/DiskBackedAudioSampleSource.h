@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/Audio/AudioSampleSource.h"
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// Samples in a temporary file of raw little-endian floats, read range by
+// range through an open descriptor (pread): only the windows read are ever
+// in memory. SampleFileWriter unlinks the file once it is written, so nothing
+// is left on disk whatever happens to the process; copies share the
+// descriptor, which closes with the last of them. Reads that fail throw
+// AudioFileError (unreadableFile).
+class DiskBackedAudioSampleSource : public AudioSampleSource {
+public:
+    // Takes ownership of an open descriptor holding `sampleCount` floats.
+    DiskBackedAudioSampleSource(int descriptor, std::filesystem::path fileURL, int64_t sampleCount);
+
+    int64_t sampleCount() const override { return sampleCount_; }
+    int64_t floatStride() const { return 4; }
+    const std::filesystem::path& fileURL() const { return fileURL_; }
+    void copySamples(float* destination, int64_t offset, int64_t count) const override;
+
+    // Removes the file's name if it is still there and drops this copy's
+    // hold on the descriptor; never fails. Twice is harmless.
+    void cleanup();
+
+private:
+    struct Descriptor;
+    std::shared_ptr<Descriptor> descriptor_;
+    std::filesystem::path fileURL_;
+    int64_t sampleCount_;
+};
+
+// Writes samples block by block into "<prefix><UUID>.raw" in $TMPDIR (or
+// /tmp), created exclusively with mode 0600, and hands them over as a
+// disk-backed source. A writer destroyed before finish() removes its file.
+// Failures are AudioFileError (writeFailed) naming the temporary file.
+class SampleFileWriter {
+public:
+    explicit SampleFileWriter(const std::string& prefix);
+    ~SampleFileWriter();
+    SampleFileWriter(const SampleFileWriter&) = delete;
+    SampleFileWriter& operator=(const SampleFileWriter&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    int64_t sampleCount() const { return written_; }
+    void append(std::span<const float> samples);
+    // Synced and unlinked: the source reads through the descriptor.
+    DiskBackedAudioSampleSource finish();
+
+    // A new location in the temporary folder.
+    static std::filesystem::path temporaryPath(const std::string& prefix);
+    // Creates the file exclusively, readable and writable by the owner only
+    // whatever the umask; the descriptor, or −1.
+    static int createPrivateFile(const std::filesystem::path& path);
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    int64_t written_ = 0;
+};
+
+} // namespace platform
