@@ -97,6 +97,8 @@ public:
     void setIsRecording(bool value);
     bool isPaused() const { return session_.isPaused; }
     void setIsPaused(bool value);
+    // Whole seconds of sound the recording's file holds (paused time is
+    // never written); the last value stays after the stop.
     int64_t recordingElapsedSeconds() const { return session_.elapsedSeconds; }
     void setRecordingElapsedSeconds(int64_t value);
     int64_t currentLiveSpeakerID() const { return live_.currentSpeakerID; }
@@ -158,7 +160,8 @@ public:
     // The recording in progress (also while it starts); none between recordings.
     const std::optional<platform::Uuid>& liveRecordingID() const { return liveRecordingID_; }
     void setLiveRecordingID(std::optional<platform::Uuid> value);
-    // When the running recording started, and the time it spent paused (s).
+    // When the running recording started, and the time it spent paused (s);
+    // the time shown is read from the file, not from these.
     const std::optional<platform::Date>& recordingStartedAt() const { return recordingStartedAt_; }
     double totalPausedDuration() const { return totalPausedDuration_; }
     bool isElapsedTimerRunning() const { return session_.elapsedTimerTask.isValid(); }

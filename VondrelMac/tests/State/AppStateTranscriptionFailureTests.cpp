@@ -330,7 +330,7 @@ TEST_F(AppStateProcessing, AFinalPassThatHearsNoWordsKeepsTheLiveTurnsAndSaysSo)
             EXPECT_EQ(state->library().transcriptByRecording().at(id), c.live);
             EXPECT_EQ(state->sheets().alertMessage(), "The final transcription heard no words, so the live transcript was kept.");
         } else {
-            EXPECT_EQ(state->library().transcriptByRecording().at(id).size(), c.segments.size());
+            EXPECT_TRUE(state->library().transcriptByRecording().at(id).empty()) << "a blank marker is no text";
             EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
         }
         EXPECT_FALSE(entry(id).awaitsTranscription) << "transcribed";

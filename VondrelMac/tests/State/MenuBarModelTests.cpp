@@ -84,8 +84,13 @@ TEST_F(MenuBar, LabelAndPanelFollowTheStateAndTheTick)
     EXPECT_EQ(model.labelKind(), "recording");
     EXPECT_EQ(model.labelText(), "62:05");
     EXPECT_EQ(model.recordingTitle(), "");
+    // The title is the recording's in progress, not the selected meeting's.
     state->library().setActiveRecordingID(running.id);
+    EXPECT_EQ(model.labelText(), "62:05");
+    state->recording().setLiveRecordingID(running.id);
+    state->library().setActiveRecordingID(std::nullopt);
     EXPECT_EQ(model.labelText(), "62:05 Budget review");
+    EXPECT_EQ(model.recordingTitle(), "Budget review");
     EXPECT_EQ(model.panelSection(), "recording");
 }
 
@@ -103,7 +108,7 @@ TEST_F(MenuBar, AreaChangesReachTheTray)
         {"recording", [&] { state->recording().setIsRecording(true); }},
         {"elapsed", [&] { state->recording().setRecordingElapsedSeconds(12); }},
         {"recordings", [&] { state->library().setAllRecordings({recording}); }},
-        {"selection", [&] { state->library().setActiveRecordingID(recording.id); }},
+        {"the recording in progress", [&] { state->recording().setLiveRecordingID(recording.id); }},
     };
     for (const auto& [name, change] : changesSeen) {
         changes = 0;
