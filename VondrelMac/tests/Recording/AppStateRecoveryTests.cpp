@@ -123,7 +123,9 @@ TEST_F(AppStateRecovery, ADiscardedRecordingNeverComesBack)
         ASSERT_TRUE(savedEntry(recordingsFolder(), id)) << "listed and saved while it records";
 
         // The live card's Cancel.
-        app->recording().discardRecording(QString::fromStdString(id.toString()));
+        const auto cancel = [&] { app->recording().discardRecording(QString::fromStdString(id.toString())); };
+        if (c.end != End::ctrlQ && c.end != End::trayQuit)
+            cancel();
         switch (c.end) {
         case End::theStop:
             ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return !app->recording().isRecording() && settled(); }));
@@ -132,9 +134,10 @@ TEST_F(AppStateRecovery, ADiscardedRecordingNeverComesBack)
             break;
         case End::ctrlQ:
         case End::trayQuit:
-            // As the program's main loop runs it: the quit ends the loop,
-            // then the program goes.
+            // As the program's main loop runs it: Cancel, then the quit at
+            // once, which ends the loop; then the program goes.
             QTimer::singleShot(0, program.get(), [&] {
+                cancel();
                 if (c.end == End::ctrlQ)
                     program->menuCommands().trigger("quit");
                 else
@@ -253,32 +256,37 @@ TEST_F(AppStateRecovery, EveryPathThatListsAnEntrySavesItAndTheNextStartTranscri
         platform::writeAudioFile(source, twoSecondsOfTone(), {"pcm_f32le"});
         const auto copy = recordingsFolder() / source.filename();
         engine->hold(copy);
+        if (!state)
+            startAgain();
+        const size_t listedBefore = state->library().allRecordings().size();
+        // One case; the next one goes on whatever this one found.
+        [&] {
+            const auto id = c.list(source);
+            state->library().finishSavingLibrary();
+            const auto saved = savedEntry(recordingsFolder(), id);
+            ASSERT_TRUE(saved) << "listed, so saved";
+            EXPECT_TRUE(saved->awaitsTranscription);
+            EXPECT_EQ(engine->wasAsked(copy), c.transcribedAtOnce) << "quit while it is transcribed";
 
-        const auto id = c.list(source);
-        if (HasFailure())
-            return;
-        state->library().finishSavingLibrary();
-        const auto saved = savedEntry(recordingsFolder(), id);
-        ASSERT_TRUE(saved) << "listed, so saved";
-        EXPECT_TRUE(saved->awaitsTranscription);
-        EXPECT_EQ(engine->wasAsked(copy), c.transcribedAtOnce) << "quit while it is transcribed";
+            // The quit cuts the transcription short.
+            state.reset();
+            engine->release(copy);
+            const auto afterQuit = savedEntry(recordingsFolder(), id);
+            ASSERT_TRUE(afterQuit) << "still listed after the quit";
+            EXPECT_TRUE(afterQuit->awaitsTranscription);
 
-        // The quit cuts the transcription short.
+            startAgain();
+            ASSERT_TRUE(state->library().hasRecording(id));
+            const auto& turns = state->library().transcriptByRecording().at(id);
+            ASSERT_EQ(turns.size(), 1u);
+            EXPECT_EQ(turns[0].text, "Kept for the next start.");
+            const auto done = savedEntry(recordingsFolder(), id);
+            ASSERT_TRUE(done);
+            EXPECT_FALSE(done->awaitsTranscription) << "transcribed at the next start, and saved so";
+            EXPECT_EQ(state->library().allRecordings().size(), listedBefore + 1) << "listed once";
+        }();
+        // The next case starts afresh, also when this one broke off.
         state.reset();
         engine->release(copy);
-        const auto afterQuit = savedEntry(recordingsFolder(), id);
-        ASSERT_TRUE(afterQuit) << "still listed after the quit";
-        EXPECT_TRUE(afterQuit->awaitsTranscription);
-
-        startAgain();
-        ASSERT_TRUE(state->library().hasRecording(id));
-        const auto& turns = state->library().transcriptByRecording().at(id);
-        ASSERT_EQ(turns.size(), 1u);
-        EXPECT_EQ(turns[0].text, "Kept for the next start.");
-        const auto done = savedEntry(recordingsFolder(), id);
-        ASSERT_TRUE(done);
-        EXPECT_FALSE(done->awaitsTranscription) << "transcribed at the next start, and saved so";
-        EXPECT_EQ(state->library().allRecordings().size(),
-            static_cast<size_t>(&c - cases.data() + 1)) << "each listed once";
     }
 }

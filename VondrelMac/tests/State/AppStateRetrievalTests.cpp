@@ -179,8 +179,9 @@ TEST_F(AppStateRetrieval, TheTranscriptAMeetingKeepsIsFoundAcrossMeetingsAtOnce)
         state->knowledge().embeddingService()->loadModel();
         const auto context = RAGAssembler::retrieve(c.query, *state->knowledge().embeddingService(),
             *state->knowledge().vectorStore(), *state->knowledge().chunkStore(), 10, 3);
-        ASSERT_TRUE(context.sourceMap.contains(id)) << context.formattedPrompt;
-        EXPECT_EQ(context.sourceMap.at(id).tag, "[src-0]") << context.formattedPrompt;
+        EXPECT_TRUE(context.sourceMap.contains(id)) << context.formattedPrompt;
+        if (context.sourceMap.contains(id))
+            EXPECT_EQ(context.sourceMap.at(id).tag, "[src-0]") << context.formattedPrompt;
         EXPECT_TRUE(recordingsIn(support() / "vectors.bin").contains(id)) << "and saved in the index";
     }
 }

@@ -161,6 +161,8 @@ TEST_F(MenuBar, ButtonsReachTheStateOperations)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A library of its own: the last case's entry was saved as it was listed.
+        std::filesystem::remove(libraryFile());
         auto state = makeState();
         MenuBarModel& model = *state->menuBar();
         state->calendar().setUpcomingEvents(c.events);
