@@ -48,8 +48,9 @@ struct ProbeResult {
     std::string ending; // how the process ended
 };
 
-// Runs the probe in a child of 4 GiB of address space and 60 seconds.
-ProbeResult probe(const std::vector<std::string>& arguments)
+// Runs the probe in a child of 4 GiB of address space and 60 seconds (or
+// `timeLimit`, for a sweep over a thousand files).
+ProbeResult probe(const std::vector<std::string>& arguments, std::chrono::seconds timeLimit = kTimeLimit)
 {
     std::vector<std::string> words{MODEL_FILE_PROBE};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -79,7 +80,7 @@ ProbeResult probe(const std::vector<std::string>& arguments)
             const rlimit space{kAddressSpace, kAddressSpace};
             ::setrlimit(RLIMIT_AS, &space);
         }
-        const auto seconds = static_cast<rlim_t>(kTimeLimit.count());
+        const auto seconds = static_cast<rlim_t>(timeLimit.count());
         const rlimit cpu{seconds, seconds};
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::execve(argv[0], argv.data(), envp.data());
@@ -87,7 +88,7 @@ ProbeResult probe(const std::vector<std::string>& arguments)
     }
     ::close(channel[1]);
     std::string report;
-    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     bool late = false;
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -109,7 +110,7 @@ ProbeResult probe(const std::vector<std::string>& arguments)
     int status = 0;
     ::waitpid(child, &status, 0);
     ProbeResult result;
-    result.ending = late ? "past 60 s" : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status));
+    result.ending = late ? "past " + std::to_string(timeLimit.count()) + " s" : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status));
     std::map<std::string, std::string> lines;
     for (size_t at = 0; at < report.size();) {
         const auto end = std::min(report.find('\n', at), report.size());
@@ -327,10 +328,11 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     }
 
     // Every byte of a training checkpoint and of a deflated archive set to
-    // 0x00 and to 0xFF in turn: each variant opens or is refused.
+    // 0x00 and to 0xFF in turn: each variant opens or is refused. A thousand
+    // files and more in one child, so five minutes for all.
     for (const auto& [reader, file] : {std::pair{"checkpoint", readers / "training.bin"}, std::pair{"npz", readers / "deflated.npz"}}) {
         SCOPED_TRACE(file.string());
-        const auto result = probe({"sweep", reader, file.string()});
+        const auto result = probe({"sweep", reader, file.string()}, std::chrono::minutes(5));
         std::cout << "hostile row | every byte of " << file.filename().string() << " changed | " << result.outcome << " ("
                   << result.ending << ") | peak " << result.peakKilobytes / 1024 << " MiB | " << result.message << "\n";
         EXPECT_EQ(result.outcome, "opened") << result.ending << ": " << result.message;
