@@ -70,6 +70,9 @@ public:
     const std::filesystem::path& downloadBase() const { return downloadBase_; }
     const std::string& endpoint() const { return endpoint_; }
     bool hasToken() const { return token_.has_value(); }
+    // Whether requests to the endpoint carry the token: https, or a loopback
+    // address; never plain http to another host.
+    bool sendsToken() const { return token_ && mayCarryToken(endpoint_); }
     bool useBackgroundSession() const { return useBackgroundSession_; }
 
     // The repository's local folder (whether or not it exists yet). Throws

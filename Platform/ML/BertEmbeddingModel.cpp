@@ -1,6 +1,7 @@
 #include "Platform/ML/BertEmbeddingModel.h"
 
 #include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/ModelError.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/Values/Json.h"
 
@@ -127,26 +128,31 @@ std::shared_ptr<const BertEmbeddingModel> BertEmbeddingModel::load(const fs::pat
         throw EmbeddingModelError("The tokenizer's id " + std::to_string(tokenizer.largestId())
             + " lies beyond the model's vocabulary of " + std::to_string(config.vocabularySize));
 
-    const auto file = SafetensorsFile::open(folder / "model.safetensors");
-    const WeightReader read(file);
-    const int64_t hidden = config.hiddenSize;
     auto weights = std::make_unique<Weights>();
-    weights->wordEmbeddings = read("embeddings.word_embeddings.weight", {config.vocabularySize, hidden});
-    weights->positionEmbeddings = read("embeddings.position_embeddings.weight", {config.maxPositions, hidden});
-    weights->typeEmbedding = read("embeddings.token_type_embeddings.weight", {config.typeVocabularySize, hidden})[0].clone();
-    weights->embeddingNorm = read.layerNorm("embeddings.LayerNorm", hidden);
-    for (int64_t n = 0; n < config.layerCount; ++n) {
-        const std::string prefix = "encoder.layer." + std::to_string(n);
-        Layer layer;
-        layer.query = read.linear(prefix + ".attention.self.query", hidden, hidden);
-        layer.key = read.linear(prefix + ".attention.self.key", hidden, hidden);
-        layer.value = read.linear(prefix + ".attention.self.value", hidden, hidden);
-        layer.attentionOutput = read.linear(prefix + ".attention.output.dense", hidden, hidden);
-        layer.attentionNorm = read.layerNorm(prefix + ".attention.output.LayerNorm", hidden);
-        layer.intermediate = read.linear(prefix + ".intermediate.dense", config.intermediateSize, hidden);
-        layer.output = read.linear(prefix + ".output.dense", hidden, config.intermediateSize);
-        layer.outputNorm = read.layerNorm(prefix + ".output.LayerNorm", hidden);
-        weights->layers.push_back(std::move(layer));
+    // The weights reader's refusals are this loader's own.
+    try {
+        const auto file = SafetensorsFile::open(folder / "model.safetensors");
+        const WeightReader read(file);
+        const int64_t hidden = config.hiddenSize;
+        weights->wordEmbeddings = read("embeddings.word_embeddings.weight", {config.vocabularySize, hidden});
+        weights->positionEmbeddings = read("embeddings.position_embeddings.weight", {config.maxPositions, hidden});
+        weights->typeEmbedding = read("embeddings.token_type_embeddings.weight", {config.typeVocabularySize, hidden})[0].clone();
+        weights->embeddingNorm = read.layerNorm("embeddings.LayerNorm", hidden);
+        for (int64_t n = 0; n < config.layerCount; ++n) {
+            const std::string prefix = "encoder.layer." + std::to_string(n);
+            Layer layer;
+            layer.query = read.linear(prefix + ".attention.self.query", hidden, hidden);
+            layer.key = read.linear(prefix + ".attention.self.key", hidden, hidden);
+            layer.value = read.linear(prefix + ".attention.self.value", hidden, hidden);
+            layer.attentionOutput = read.linear(prefix + ".attention.output.dense", hidden, hidden);
+            layer.attentionNorm = read.layerNorm(prefix + ".attention.output.LayerNorm", hidden);
+            layer.intermediate = read.linear(prefix + ".intermediate.dense", config.intermediateSize, hidden);
+            layer.output = read.linear(prefix + ".output.dense", hidden, config.intermediateSize);
+            layer.outputNorm = read.layerNorm(prefix + ".output.LayerNorm", hidden);
+            weights->layers.push_back(std::move(layer));
+        }
+    } catch (const ModelError& error) {
+        throw EmbeddingModelError(error.what());
     }
     return std::shared_ptr<const BertEmbeddingModel>(
         new BertEmbeddingModel(config, std::move(tokenizer), std::move(weights)));

@@ -2,6 +2,7 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
+#include "Platform/ML/Checkpoint/ReadBudget.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/SafeModuleLoader.h"
 #include "Platform/Values/Json.h"
@@ -18,6 +19,9 @@ ModelDescription readModelDescription(const fs::path& folder)
     if (!fs::is_regular_file(file, error))
         throw ModelError(ModelError::Kind::descriptionMissing,
             "The model at " + folder.string() + " has no " + kModelDescriptionFileName + ".");
+    // A description is a few kilobytes of JSON; its size is checked before it is read.
+    if (const auto size = fs::file_size(file, error); !error)
+        ReadBudget(file, size).charge(size, ReadBudget::kJsonBytesPerByte, "its description");
     try {
         return ModelDescription::fromJson(parseJson(readFile(file)));
     } catch (const JsonError& problem) {

@@ -1,6 +1,9 @@
 #include "Platform/ML/SafeModuleLoader.h"
 
 #include "Platform/ML/AllowedOperators.h"
+#include "Platform/ML/Checkpoint/ReadBudget.h"
+#include "Platform/ML/Checkpoint/ZipDirectory.h"
+#include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
 
 #include <caffe2/serialize/inline_container.h>
@@ -125,10 +128,28 @@ bool contains(const at::DataPtr& data, size_t size, std::string_view text)
     return bytes.find(text) != std::string_view::npos;
 }
 
+// What loading would inflate and hold, from the archive's own directory:
+// the records' declared sizes, before the runtime's reader allocates them.
+void checkSizes(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    std::string failure;
+    const auto mapping = MappedFile::open(file, failure);
+    if (!mapping)
+        unreadable(folder, "the file " + file.string() + " " + failure + ".");
+    try {
+        ReadBudget budget(file, mapping->size());
+        for (const auto& entry : ZipDirectory::read(*mapping, file).entries)
+            budget.charge(entry.size, 1, "the record " + entry.name);
+    } catch (const ModelError& error) {
+        unreadable(folder, error.what());
+    }
+}
+
 // Loading runs a class's __setstate__ and rebuilds custom-class objects from
 // their pickles, so both are refused before the module is loaded.
 void checkArchive(const std::filesystem::path& file, const std::filesystem::path& folder)
 {
+    checkSizes(file, folder);
     try {
         caffe2::serialize::PyTorchStreamReader reader(file.string());
         for (const auto& name : reader.getAllRecords()) {

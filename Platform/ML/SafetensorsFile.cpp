@@ -1,8 +1,9 @@
 #include "Platform/ML/SafetensorsFile.h"
 
-#include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/Checkpoint/ReadBudget.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/MappedFile.h"
+#include "Platform/ML/ModelError.h"
 #include "Platform/Values/Json.h"
 
 #include <algorithm>
@@ -16,6 +17,11 @@ namespace {
 constexpr size_t kHeaderLengthBytes = 8;
 // Far above any real header; keeps a hostile length from a huge parse.
 constexpr uint64_t kMaxHeaderBytes = 100u << 20;
+
+ModelError weightsError(const std::filesystem::path& file, const std::string& cause)
+{
+    return ModelError(ModelError::Kind::invalidModule, "The weights file " + file.string() + " " + cause);
+}
 
 std::optional<SafetensorsFile::DataType> dataTypeNamed(const std::string& name)
 {
@@ -53,10 +59,7 @@ SafetensorsFile::SafetensorsFile(std::shared_ptr<const MappedFile> mapping, std:
 
 SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
 {
-    const std::string where = file.string();
-    auto fail = [&](const std::string& cause) -> EmbeddingModelError {
-        return EmbeddingModelError("The weights file " + where + " " + cause);
-    };
+    auto fail = [&](const std::string& cause) { return weightsError(file, cause); };
 
     std::string failure;
     const auto mapping = MappedFile::open(file, failure);
@@ -74,6 +77,7 @@ SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
         throw fail("has a header reaching beyond the file");
     const size_t dataStart = kHeaderLengthBytes + headerLength;
     const size_t dataSize = fileSize - dataStart;
+    ReadBudget(file, fileSize).charge(headerLength, ReadBudget::kJsonBytesPerByte, "its header");
 
     Json header;
     try {
@@ -150,7 +154,7 @@ const SafetensorsFile::Tensor& SafetensorsFile::tensor(const std::string& name) 
 {
     const auto found = tensors_.find(name);
     if (found == tensors_.end())
-        throw EmbeddingModelError("The weights file " + path_.string() + " has no tensor " + name);
+        throw weightsError(path_, "has no tensor " + name);
     return found->second;
 }
 
@@ -163,8 +167,8 @@ std::vector<float> SafetensorsFile::floats(const std::string& name, const std::v
         return result + "]";
     };
     if (const auto& entry = tensor(name); entry.shape != shape)
-        throw EmbeddingModelError("The weights file " + path_.string() + ": the tensor " + name + " has the shape "
-            + text(entry.shape) + ", not " + text(shape));
+        throw ModelError(ModelError::Kind::invalidModule, "The weights file " + path_.string() + ": the tensor " + name
+            + " has the shape " + text(entry.shape) + ", not " + text(shape));
     return floats(name);
 }
 
@@ -173,6 +177,8 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
     const Tensor& entry = tensor(name);
     const unsigned char* data = mapping_->bytes() + entry.offset;
     const size_t count = entry.byteCount / elementSize(entry.dataType);
+    ReadBudget budget(path_, mapping_->size());
+    budget.charge(count, sizeof(float) + (entry.dataType == DataType::float16 ? sizeof(uint16_t) : 0), "the tensor " + name);
     std::vector<float> values(count);
     switch (entry.dataType) {
     case DataType::float32:

@@ -18,8 +18,11 @@ class MappedFile;
 //
 // open() checks every entry before anything is read: a header or range
 // beyond the file, ranges that do not add up to shape × type size (or
-// overflow), unknown types, malformed entries and two tensors over the same
-// bytes throw EmbeddingModelError naming the file and the tensor (or both). Nothing is ever read outside the file.
+// overflow), unknown types, malformed entries, two tensors over the same
+// bytes and a header costing more than the file's ReadBudget throw
+// ModelError(invalidModule) naming the file and the tensor (or both).
+// Nothing is ever read outside the file; every copy is charged to a
+// ReadBudget of the file first.
 // Thread-safe once open.
 class SafetensorsFile {
 public:
@@ -37,14 +40,14 @@ public:
     static SafetensorsFile open(const std::filesystem::path& file);
 
     bool contains(const std::string& name) const { return tensors_.count(name) != 0; }
-    // Throws EmbeddingModelError for a name the file lacks.
+    // Throws ModelError for a name the file lacks.
     const Tensor& tensor(const std::string& name) const;
     const std::map<std::string, Tensor>& tensors() const { return tensors_; }
 
     // The tensor's elements as float32, in row-major order; unaligned data
     // is copied, never read in place.
     std::vector<float> floats(const std::string& name) const;
-    // The same for a tensor that must have `shape`: EmbeddingModelError
+    // The same for a tensor that must have `shape`: ModelError
     // naming the file and the tensor when it is missing or shaped otherwise.
     std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape) const;
 

@@ -2,6 +2,7 @@
 
 #include "VondrelCore/Engines/DiarizationError.h"
 #include "VondrelMac/Keys/ApiKeyStore.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Diarizer/SpeakerLocalIndex.h"
 #include "ZerrantAudio/Diarizer/TimedSpeakerSegment.h"
@@ -49,7 +50,8 @@ ZerrantDiarizer::ZerrantDiarizer(std::shared_ptr<platform::KeyStore> tokenStore)
 {
     if (tokenStore)
         zerrant::DownloadUtils::setHubTokenProvider(
-            [store = std::move(tokenStore)] { return ApiKeyStore(store).keychainRead(ApiKeyStore::hubTokenAccount); });
+            [store = std::move(tokenStore)] { return ApiKeyStore(store).keychainRead(ApiKeyStore::hubTokenAccount); },
+            std::string("the secret store under service ") + ApiKeyStore::defaultService + ", account " + ApiKeyStore::hubTokenAccount);
 }
 
 bool ZerrantDiarizer::modelsReady() const
@@ -73,6 +75,11 @@ void ZerrantDiarizer::prepareSharedModels()
         manager_.prepareModels();
     } catch (const platform::CancellationError&) {
         throw;
+    } catch (const zerrant::OfflineDiarizationError& error) {
+        // The loader's own words: the advice around them already says the
+        // models did not load.
+        throw DiarizationError::modelLoadFailed(
+            error.kind() == zerrant::OfflineDiarizationErrorKind::modelNotLoaded ? error.message() : std::string(error.what()));
     } catch (const std::exception& error) {
         throw DiarizationError::modelLoadFailed(error.what());
     }

@@ -143,13 +143,21 @@ namespace {
 
 std::mutex tokenProviderMutex;
 TokenProvider tokenProvider;
+std::string tokenPlace;
 
 } // namespace
 
-void setHubTokenProvider(TokenProvider provider)
+void setHubTokenProvider(TokenProvider provider, std::string place)
 {
     std::lock_guard lock(tokenProviderMutex);
     tokenProvider = std::move(provider);
+    tokenPlace = std::move(place);
+}
+
+std::string hubTokenPlace()
+{
+    std::lock_guard lock(tokenProviderMutex);
+    return tokenPlace.empty() ? std::string("the secret store") : tokenPlace;
 }
 
 std::optional<std::string> hubAccessToken()

@@ -36,8 +36,12 @@ std::optional<std::string> huggingFaceToken();
 
 // A host program's store of the Hub token (its secret store), asked when
 // none of those variables is set. What it gives is neither logged nor kept.
+// `place` says where a user puts the token there ("the secret store under
+// service …, account …"), for the advice of a refused download.
 using TokenProvider = std::function<std::optional<std::string>()>;
-void setHubTokenProvider(TokenProvider provider);
+void setHubTokenProvider(TokenProvider provider, std::string place = {});
+// The provider's place, or "the secret store" when it named none.
+std::string hubTokenPlace();
 // The token of downloads from the Hub's gated repositories: a non-empty
 // variable's, else the provider's non-empty one.
 std::optional<std::string> hubAccessToken();

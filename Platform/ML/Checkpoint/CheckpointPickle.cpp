@@ -1,5 +1,6 @@
 #include "Platform/ML/Checkpoint/CheckpointPickle.h"
 
+#include "Platform/ML/Checkpoint/ReadBudget.h"
 #include "Platform/ML/ModelError.h"
 
 #include <bit>
@@ -15,9 +16,11 @@ namespace {
 using Kind = PickleObject::Kind;
 
 constexpr int kMaxTensorDimensions = 16;
-// Far above the few thousand values of a real checkpoint's pickle.
-constexpr size_t kMaxValues = 1u << 20;
 constexpr size_t kMaxGlobalName = 256;
+// What the machine's own bookkeeping costs: a memo entry beside its value,
+// a shared value's control block.
+constexpr uint64_t kMemoEntryBytes = 64;
+constexpr uint64_t kValueBytes = sizeof(PickleObject) + 16;
 
 const char* const kOrderedDict = "collections.OrderedDict";
 const char* const kRebuildTensor = "torch._utils._rebuild_tensor_v2";
@@ -45,10 +48,11 @@ std::optional<std::string> allowedGlobal(const std::string& module, const std::s
 
 class Machine {
 public:
-    Machine(std::string_view pickle, const CheckpointPickle::StorageBytes& storageBytes, const std::string& where)
+    Machine(std::string_view pickle, const CheckpointPickle::StorageBytes& storageBytes, ReadBudget& budget)
         : pickle_(pickle)
         , storageBytes_(storageBytes)
-        , where_(where)
+        , budget_(budget)
+        , where_(budget.file().string())
     {
     }
 
@@ -71,6 +75,7 @@ public:
             case '(':
                 if (marks_.size() >= static_cast<size_t>(CheckpointPickle::kMaxDepth))
                     throw fail("nests deeper than " + std::to_string(CheckpointPickle::kMaxDepth));
+                charge(1, sizeof(size_t), "marks");
                 marks_.push_back(stack_.size());
                 break;
             case '}':
@@ -171,10 +176,10 @@ public:
                 push(make(Kind::none));
                 break;
             case 'q':
-                memo_[little(1)] = top();
+                remember(little(1));
                 break;
             case 'r':
-                memo_[little(4)] = top();
+                remember(little(4));
                 break;
             case 'h':
                 push(recall(little(1)));
@@ -269,10 +274,22 @@ private:
         return text;
     }
 
+    // Every value, push, memo entry and text counts against the file's
+    // budget: a pickle of a few megabytes cannot hold gigabytes.
+    void charge(uint64_t count, uint64_t bytes, const char* what)
+    {
+        budget_.charge(count, bytes, std::string("its pickle's ") + what + " (at byte " + std::to_string(opcodeAt_) + ")");
+    }
+
+    void remember(uint64_t index)
+    {
+        charge(1, kMemoEntryBytes, "memo");
+        memo_[index] = top();
+    }
+
     PickleRef make(Kind kind)
     {
-        if (++made_ > kMaxValues)
-            throw fail("builds more than " + std::to_string(kMaxValues) + " values");
+        charge(1, kValueBytes, "values");
         auto value = std::make_shared<PickleObject>();
         value->kind = kind;
         return value;
@@ -286,13 +303,18 @@ private:
     PickleRef text(std::string content)
     {
         auto value = make(Kind::text);
+        charge(content.size(), 1, "strings");
         value->text = std::move(content);
         return value;
     }
 
     size_t floor() const { return marks_.empty() ? 0 : marks_.back(); }
 
-    void push(PickleRef value) { stack_.push_back(std::move(value)); }
+    void push(PickleRef value)
+    {
+        charge(1, sizeof(PickleRef), "stack");
+        stack_.push_back(std::move(value));
+    }
     PickleRef pop()
     {
         if (stack_.size() <= floor())
@@ -330,6 +352,7 @@ private:
     {
         if (parent.placed || &parent == &child)
             throw fail("changes a value already placed in another");
+        charge(1, sizeof(PickleRef), "containers");
         child.placed = true;
         if (child.depth + 1 > parent.depth)
             parent.depth = child.depth + 1;
@@ -500,8 +523,11 @@ private:
         value->offset = items[1]->integer;
         if (items[2]->items.size() > static_cast<size_t>(kMaxTensorDimensions))
             throw fail("rebuilds a tensor of " + std::to_string(items[2]->items.size()) + " dimensions");
-        // The last element the view reaches, checked against the storage.
+        // The last element the view reaches, checked against the storage; the
+        // element count, checked for overflow; whether the view repeats
+        // elements (a stride of 0, or more elements than its storage holds).
         bool empty = false;
+        int64_t count = 1;
         uint64_t last = 0;
         bool overflow = value->offset < 0;
         for (size_t d = 0; d < items[2]->items.size(); ++d) {
@@ -511,6 +537,10 @@ private:
                 throw fail("rebuilds a tensor of a size or stride that is not a count");
             value->shape.push_back(size->integer);
             value->strides.push_back(stride->integer);
+            if (__builtin_mul_overflow(count, size->integer, &count))
+                throw fail("rebuilds a tensor whose element count overflows");
+            if (stride->integer == 0 && size->integer > 1)
+                value->repeats = true;
             if (size->integer == 0) {
                 empty = true;
                 continue;
@@ -523,15 +553,17 @@ private:
         if (!empty && (overflow || last > std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(value->offset)
                           || last + static_cast<uint64_t>(value->offset) >= static_cast<uint64_t>(storage->integer)))
             throw fail("rebuilds a tensor reaching past its storage " + storage->text);
+        if (count > storage->integer)
+            value->repeats = true;
         return value;
     }
 
     std::string_view pickle_;
     const CheckpointPickle::StorageBytes& storageBytes_;
-    const std::string& where_;
+    ReadBudget& budget_;
+    const std::string where_;
     size_t at_ = 0;
     size_t opcodeAt_ = 0;
-    size_t made_ = 0;
     std::vector<PickleRef> stack_;
     std::vector<size_t> marks_;
     std::unordered_map<uint64_t, PickleRef> memo_;
@@ -539,9 +571,9 @@ private:
 
 } // namespace
 
-PickleRef CheckpointPickle::run(std::string_view pickle, const StorageBytes& storageBytes, const std::string& where)
+PickleRef CheckpointPickle::run(std::string_view pickle, const StorageBytes& storageBytes, ReadBudget& budget)
 {
-    return Machine(pickle, storageBytes, where).run();
+    return Machine(pickle, storageBytes, budget).run();
 }
 
 } // namespace platform

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class ReadBudget;
+
 // The pickle of a PyTorch checkpoint, run by a machine that knows only what
 // a state dict needs: protocol 2's data opcodes, tensors rebuilt over the
 // archive's storages, ordered dicts, and the inert records of the few other
@@ -19,7 +21,9 @@ namespace platform {
 //
 // Bounded against hostile pickles: values nest at most kMaxDepth deep, no
 // value is changed once placed in another (so none holds itself), tensors
-// must lie inside their storage and storages inside their archive entry.
+// must lie inside their storage and storages inside their archive entry,
+// a tensor's element count must not overflow, and every value, push, memo
+// entry and string is charged to the file's ReadBudget as it is made.
 struct CheckpointPickle {
     static constexpr int kMaxDepth = 64;
 
@@ -28,8 +32,8 @@ struct CheckpointPickle {
     using StorageBytes = std::function<std::optional<uint64_t>(const std::string& key)>;
 
     // The pickle's result. Throws ModelError(invalidModule): "The file
-    // <where>: its pickle …" naming the fault and its byte.
-    static PickleRef run(std::string_view pickle, const StorageBytes& storageBytes, const std::string& where);
+    // <budget's file>: its pickle …" naming the fault and its byte.
+    static PickleRef run(std::string_view pickle, const StorageBytes& storageBytes, ReadBudget& budget);
 };
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #include "Platform/ML/Checkpoint/NumpyArchive.h"
 
-#include "Platform/ML/Checkpoint/ZipDirectory.h"
+#include "Platform/ML/Checkpoint/ReadBudget.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArray.h"
@@ -14,6 +14,8 @@
 namespace platform {
 
 namespace {
+
+constexpr std::string_view kSuffix = ".npy";
 
 // A raw deflate stream inflated to exactly `size` bytes (below 4 GiB): one
 // call, so a stream of more output stops where the buffer ends.
@@ -35,55 +37,71 @@ std::optional<std::string> inflated(const unsigned char* data, uint64_t compress
     return output;
 }
 
+ModelError failure(const std::filesystem::path& file, const std::string& cause)
+{
+    return ModelError(ModelError::Kind::invalidModule, "The file " + file.string() + " " + cause + ".");
+}
+
 } // namespace
 
 NumpyArchive NumpyArchive::open(const std::filesystem::path& file)
 {
-    const std::string where = file.string();
-    const auto fail = [&](const std::string& cause) {
-        return ModelError(ModelError::Kind::invalidModule, "The file " + where + " " + cause + ".");
-    };
-    std::string failure;
-    const auto mapping = MappedFile::open(file, failure);
+    std::string problem;
+    auto mapping = MappedFile::open(file, problem);
     if (!mapping)
-        throw fail(failure);
-    const auto directory = ZipDirectory::read(*mapping, file);
+        throw failure(file, problem);
     NumpyArchive archive;
-    archive.path_ = file;
-    for (const auto& entry : directory.entries) {
-        if (!entry.name.ends_with(".npy"))
+    archive.directory_ = ZipDirectory::read(*mapping, file);
+    // What reading every member would hold, before any is inflated.
+    ReadBudget budget(file, mapping->size());
+    for (const auto& entry : archive.directory_.entries) {
+        if (!entry.name.ends_with(kSuffix))
             continue;
-        const std::string name = entry.name.substr(0, entry.name.size() - 4);
-        const std::string member = where + " (" + entry.name + ")";
         if (entry.size > NumpyArray::kMaxBytes)
-            throw fail("holds " + entry.name + " of " + std::to_string(entry.size) + " bytes, more than an array here may");
-        const auto* data = mapping->bytes() + entry.dataOffset;
-        if (entry.method == 0) {
-            const std::string_view bytes(reinterpret_cast<const char*>(data), entry.size);
-            archive.arrays_.insert_or_assign(name, NumpyArray::parse(bytes, member));
-        } else if (entry.method == 8) {
-            const auto bytes = inflated(data, entry.compressedSize, entry.size);
-            if (!bytes)
-                throw fail("holds " + entry.name + ", which does not inflate to its declared " + std::to_string(entry.size) + " bytes");
-            archive.arrays_.insert_or_assign(name, NumpyArray::parse(*bytes, member));
-        } else {
-            throw fail("holds " + entry.name + " compressed by method " + std::to_string(entry.method));
-        }
+            throw failure(file, "holds " + entry.name + " of " + std::to_string(entry.size) + " bytes, more than an array here may");
+        if (entry.method != 0 && entry.method != 8)
+            throw failure(file, "holds " + entry.name + " compressed by method " + std::to_string(entry.method));
+        budget.charge(entry.size, 1, "the member " + entry.name);
     }
+    archive.mapping_ = std::move(mapping);
+    archive.path_ = file;
     return archive;
 }
 
-const NumpyArray& NumpyArchive::array(const std::string& name) const
+const ZipDirectory::Entry* NumpyArchive::member(const std::string& name) const
 {
-    const auto found = arrays_.find(name);
-    if (found == arrays_.end())
-        throw ModelError(ModelError::Kind::invalidModule, "The file " + path_.string() + " has no array " + name + ".");
-    return found->second;
+    return directory_.find(name + std::string(kSuffix));
+}
+
+bool NumpyArchive::contains(const std::string& name) const { return member(name) != nullptr; }
+
+std::vector<std::string> NumpyArchive::names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : directory_.entries)
+        if (entry.name.ends_with(kSuffix))
+            names.push_back(entry.name.substr(0, entry.name.size() - kSuffix.size()));
+    return names;
+}
+
+NumpyArray NumpyArchive::array(const std::string& name) const
+{
+    const auto* entry = member(name);
+    if (!entry)
+        throw failure(path_, "has no array " + name);
+    const std::string where = path_.string() + " (" + entry->name + ")";
+    const auto* data = mapping_->bytes() + entry->dataOffset;
+    if (entry->method == 0)
+        return NumpyArray::parse(std::string_view(reinterpret_cast<const char*>(data), entry->size), where);
+    const auto bytes = inflated(data, entry->compressedSize, entry->size);
+    if (!bytes)
+        throw failure(path_, "holds " + entry->name + ", which does not inflate to its declared " + std::to_string(entry->size) + " bytes");
+    return NumpyArray::parse(*bytes, where);
 }
 
 std::vector<double> NumpyArchive::doubles(const std::string& name, const std::vector<int64_t>& shape) const
 {
-    const auto& entry = array(name);
+    const auto entry = array(name);
     if (entry.shape != shape)
         throw ModelError(ModelError::Kind::invalidModule, "The file " + path_.string() + ": the array " + name + " has the shape "
                 + shapeText(entry.shape) + ", not " + shapeText(shape) + ".");

@@ -1,33 +1,42 @@
 #pragma once
 
 #include "Platform/ML/Checkpoint/NumpyArray.h"
+#include "Platform/ML/Checkpoint/ZipDirectory.h"
 
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+class MappedFile;
+
 // numpy's .npz: a zip archive of <name>.npy members, stored (savez) or
-// deflated (savez_compressed), read whole. Every member is checked as the
-// zip and the arrays are (ZipDirectory, NumpyArray); a deflated member must
-// inflate to exactly its declared size, at most NumpyArray::kMaxBytes.
-// Throws ModelError(invalidModule) naming the file and the fault.
+// deflated (savez_compressed), memory-mapped. open() checks the zip
+// (ZipDirectory) and every member's declared size: each at most
+// NumpyArray::kMaxBytes, all together within the file's ReadBudget. A member
+// is inflated only when asked for, and must inflate to exactly its declared
+// size. Throws ModelError(invalidModule) naming the file and the fault.
+// Thread-safe once open.
 class NumpyArchive {
 public:
     static NumpyArchive open(const std::filesystem::path& file);
 
-    bool contains(const std::string& name) const { return arrays_.count(name) != 0; }
-    // The array saved under `name` (without ".npy"); ModelError naming the
-    // file and the array when it lacks one.
-    const NumpyArray& array(const std::string& name) const;
+    bool contains(const std::string& name) const;
+    // The names of the members (without ".npy"), in the archive's order.
+    std::vector<std::string> names() const;
+    // The array saved under `name` (without ".npy"), read now; ModelError
+    // naming the file and the array when it lacks one.
+    NumpyArray array(const std::string& name) const;
     // Its elements as double in row-major order, checked against `shape`.
     std::vector<double> doubles(const std::string& name, const std::vector<int64_t>& shape) const;
-    const std::map<std::string, NumpyArray>& arrays() const { return arrays_; }
 
 private:
-    std::map<std::string, NumpyArray> arrays_;
+    const ZipDirectory::Entry* member(const std::string& name) const;
+
+    std::shared_ptr<const MappedFile> mapping_;
+    ZipDirectory directory_;
     std::filesystem::path path_;
 };
 

@@ -43,6 +43,9 @@ struct PickleObject {
     int64_t offset = 0;
     std::vector<int64_t> shape;
     std::vector<int64_t> strides;
+    // The view repeats elements: a stride of 0 over more than one element,
+    // or more elements than its storage holds.
+    bool repeats = false;
 
     // Set once the value is placed in another: from then on it does not
     // change, so no value can come to hold itself.

@@ -1,6 +1,7 @@
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 
 #include "Platform/ML/Checkpoint/CheckpointPickle.h"
+#include "Platform/ML/Checkpoint/ReadBudget.h"
 #include "Platform/ML/Checkpoint/ZipDirectory.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -18,8 +20,6 @@ namespace {
 
 using Kind = PickleObject::Kind;
 
-// A real checkpoint's pickle is some tens of kilobytes.
-constexpr uint64_t kMaxPickleBytes = 64u << 20;
 // Values visited when turning the pickle's other entries into JSON: shared
 // values count once per visit, so a pickle of values shared again and again
 // cannot make the conversion explode.
@@ -116,7 +116,8 @@ int64_t TorchCheckpoint::Tensor::elementCount() const
 {
     int64_t count = 1;
     for (int64_t dimension : shape)
-        count *= dimension;
+        if (__builtin_mul_overflow(count, dimension, &count))
+            return std::numeric_limits<int64_t>::max();
     return count;
 }
 
@@ -158,12 +159,16 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
     const auto storageEntry = [&](const std::string& key) { return directory.find(folder + "data/" + key); };
     const CheckpointPickle::StorageBytes storageBytes = [&](const std::string& key) -> std::optional<uint64_t> {
         const auto* entry = storageEntry(key);
-        if (!entry || entry->method != 0)
+        if (!entry)
             return std::nullopt;
+        // Storages are read in place: a writer never compresses them.
+        if (entry->method != 0)
+            throw fail("has a compressed storage " + folder + "data/" + key);
         return entry->size;
     };
     const std::string_view pickleBytes(reinterpret_cast<const char*>(mapping->bytes()) + pickle->dataOffset, pickle->size);
-    const auto root = CheckpointPickle::run(pickleBytes, storageBytes, where);
+    ReadBudget budget(file, mapping->size());
+    const auto root = CheckpointPickle::run(pickleBytes, storageBytes, budget);
     if (root->kind != Kind::dict)
         throw fail("holds no dict at its top");
 
@@ -184,6 +189,7 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
         tensor.dataType = value->dataType == PickleObject::DataType::float32 ? DataType::float32 : DataType::int64;
         tensor.shape = value->shape;
         tensor.strides = value->strides;
+        tensor.repeats = value->repeats;
         tensor.offset = entry->dataOffset + static_cast<size_t>(value->offset) * elementSize;
         checkpoint.tensors_.insert_or_assign(key->text, std::move(tensor));
     }
@@ -217,10 +223,19 @@ ModelError TorchCheckpoint::shapeError(const std::string& name, const std::strin
     return ModelError(ModelError::Kind::invalidModule, "The checkpoint " + path_.string() + ": the tensor " + name + " " + what + ".");
 }
 
-template <typename T>
-std::vector<T> TorchCheckpoint::elements(const Tensor& tensor) const
+void TorchCheckpoint::checkRepeats(const std::string& name, const Tensor& tensor, Repeats repeats) const
 {
-    const int64_t count = tensor.elementCount();
+    if (tensor.repeats && repeats == Repeats::refused)
+        throw shapeError(name, "is a view of the shape " + shapeText(tensor.shape) + " that repeats its storage's elements");
+}
+
+template <typename T>
+std::vector<T> TorchCheckpoint::elements(const std::string& name, const Tensor& tensor, Repeats repeats) const
+{
+    checkRepeats(name, tensor, repeats);
+    ReadBudget budget(path_, mapping_->size());
+    const int64_t count = budget.elementCount(tensor.shape, "the tensor " + name);
+    budget.charge(static_cast<uint64_t>(count), sizeof(T), "the tensor " + name);
     std::vector<T> values(static_cast<size_t>(count));
     if (count == 0)
         return values;
@@ -241,37 +256,38 @@ std::vector<T> TorchCheckpoint::elements(const Tensor& tensor) const
     return values;
 }
 
-std::vector<float> TorchCheckpoint::floats(const std::string& name) const
+std::vector<float> TorchCheckpoint::floats(const std::string& name, Repeats repeats) const
 {
     const auto& entry = tensor(name);
     if (entry.dataType != DataType::float32)
         throw shapeError(name, "is not of float32");
-    return elements<float>(entry);
+    return elements<float>(name, entry, repeats);
 }
 
-std::vector<float> TorchCheckpoint::floats(const std::string& name, const std::vector<int64_t>& shape) const
+std::vector<float> TorchCheckpoint::floats(const std::string& name, const std::vector<int64_t>& shape, Repeats repeats) const
 {
     if (const auto& entry = tensor(name); entry.shape != shape)
         throw shapeError(name, "has the shape " + shapeText(entry.shape) + ", not " + shapeText(shape));
-    return floats(name);
+    return floats(name, repeats);
 }
 
-std::vector<int64_t> TorchCheckpoint::integers(const std::string& name) const
+std::vector<int64_t> TorchCheckpoint::integers(const std::string& name, Repeats repeats) const
 {
     const auto& entry = tensor(name);
     if (entry.dataType != DataType::int64)
         throw shapeError(name, "is not of int64");
-    return elements<int64_t>(entry);
+    return elements<int64_t>(name, entry, repeats);
 }
 
-MultiArray TorchCheckpoint::array(const std::string& name) const
+MultiArray TorchCheckpoint::array(const std::string& name, Repeats repeats) const
 {
     const auto& entry = tensor(name);
     if (entry.dataType != DataType::float32)
         throw shapeError(name, "is not of float32");
+    checkRepeats(name, entry, repeats);
     if (entry.offset % alignof(float) != 0)
-        return MultiArray::fromValues(entry.shape, std::span<const float>(floats(name)));
-    // Strides of 0 or of size-1 dimensions are kept as written.
+        return MultiArray::fromValues(entry.shape, std::span<const float>(floats(name, repeats)));
+    // Strides of size-1 dimensions (and of 0, where allowed) are kept as written.
     auto* data = const_cast<unsigned char*>(mapping_->bytes() + entry.offset);
     return MultiArray::wrapping(data, entry.shape, MultiArrayDataType::float32, entry.strides,
         std::shared_ptr<void>(mapping_, const_cast<MappedFile*>(mapping_.get())));

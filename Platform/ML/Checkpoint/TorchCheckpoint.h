@@ -30,19 +30,31 @@ class ModelError;
 //
 // open() throws ModelError(invalidModule) naming the file and the fault:
 // not a zip archive, entries outside the file or over the same bytes, a
-// compressed or missing pickle, a refused opcode or global, nesting past
-// CheckpointPickle::kMaxDepth, a storage declaring more elements than its
-// entry holds, a tensor reaching past its storage. Thread-safe once open.
+// compressed or missing pickle, a compressed storage, a pickle above
+// kMaxPickleBytes or costing more than the file's ReadBudget, a refused
+// opcode or global, nesting past CheckpointPickle::kMaxDepth, a storage
+// declaring more elements than its entry holds, a tensor reaching past its
+// storage or whose element count overflows. Thread-safe once open.
+//
+// A view that repeats elements (a stride of 0, as an expanded tensor has)
+// is read only where the caller says it may be: a file cannot make a copy
+// larger than its own storages unasked. Every copy is charged to a
+// ReadBudget of the file first.
 class TorchCheckpoint {
 public:
     enum class DataType { float32, int64 };
+    // Whether a view may repeat its storage's elements.
+    enum class Repeats { refused, allowed };
+    // A real checkpoint's pickle is some tens of kilobytes.
+    static constexpr uint64_t kMaxPickleBytes = 4u << 20;
 
     struct Tensor {
         DataType dataType = DataType::float32;
         std::vector<int64_t> shape;
         std::vector<int64_t> strides; // in elements
         size_t offset = 0;            // of the first element, in bytes from the start of the file
-        int64_t elementCount() const;
+        bool repeats = false;         // a stride of 0, or more elements than its storage holds
+        int64_t elementCount() const; // checked against overflow when the file was opened
     };
 
     static TorchCheckpoint open(const std::filesystem::path& file);
@@ -53,19 +65,24 @@ public:
     const std::map<std::string, Tensor>& tensors() const { return tensors_; }
 
     // A float32 tensor's elements in row-major order.
-    std::vector<float> floats(const std::string& name) const;
+    std::vector<float> floats(const std::string& name, Repeats repeats = Repeats::refused) const;
     // The same for a tensor that must have `shape` (and be float32):
-    // ModelError(invalidModule) naming the file and the tensor otherwise.
-    std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape) const;
+    // ModelError(invalidModule) naming the file and the tensor otherwise,
+    // before anything is copied.
+    std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape, Repeats repeats = Repeats::refused) const;
     // An int64 tensor's elements in row-major order.
-    std::vector<int64_t> integers(const std::string& name) const;
+    std::vector<int64_t> integers(const std::string& name, Repeats repeats = Repeats::refused) const;
     // A float32 tensor over the file's bytes, without copying (a copy only
     // when the bytes are not 4-byte aligned); the array keeps the file mapped.
     // The mapping is read-only: the array is for reading.
-    MultiArray array(const std::string& name) const;
+    MultiArray array(const std::string& name, Repeats repeats = Repeats::refused) const;
 
     // The top-level "hyper_parameters" of a training checkpoint; an empty
     // object when there is none.
+    // ModelError(invalidModule) naming the file and the tensor when it
+    // repeats elements and `repeats` refuses that.
+    void checkRepeats(const std::string& name, const Tensor& tensor, Repeats repeats) const;
+
     const Json& hyperParameters() const;
     // Every top-level entry beside the state dict, as JSON: records as
     // objects with their class under "__class__", tensors as null.
@@ -77,7 +94,7 @@ private:
     TorchCheckpoint() = default;
     ModelError shapeError(const std::string& name, const std::string& what) const;
     template <typename T>
-    std::vector<T> elements(const Tensor& tensor) const;
+    std::vector<T> elements(const std::string& name, const Tensor& tensor, Repeats repeats) const;
 
     std::shared_ptr<const MappedFile> mapping_;
     std::map<std::string, Tensor> tensors_;

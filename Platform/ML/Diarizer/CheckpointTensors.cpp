@@ -18,7 +18,17 @@ std::vector<int64_t> CheckpointTensors::shapeOf(const std::string& name) const
 {
     if (!checkpoint_.contains(name))
         throw missing(name);
-    return checkpoint_.tensor(name).shape;
+    // The stages size their weights by what they read here: a view that
+    // repeats its elements would let a file choose any size.
+    const auto& tensor = checkpoint_.tensor(name);
+    checkpoint_.checkRepeats(name, tensor, TorchCheckpoint::Repeats::refused);
+    return tensor.shape;
+}
+
+void CheckpointTensors::expect(const std::string& name, const std::vector<int64_t>& shape) const
+{
+    if (shapeOf(name) != shape)
+        throw misshapen(name, shapeText(shape));
 }
 
 ModelError CheckpointTensors::missing(const std::string& name) const

@@ -26,8 +26,12 @@ public:
 
     // A float32 copy of the tensor, which must have `shape`.
     at::Tensor take(const std::string& name, const std::vector<int64_t>& shape) const;
-    // The tensor's shape; missing() when the checkpoint lacks it.
+    // The tensor's shape; missing() when the checkpoint lacks it, and
+    // refused when the tensor repeats its storage's elements.
     std::vector<int64_t> shapeOf(const std::string& name) const;
+    // misshapen() unless the tensor has `shape`: a partner's shape checked
+    // before the tensor whose shape the file gave is copied.
+    void expect(const std::string& name, const std::vector<int64_t>& shape) const;
 
     ModelError missing(const std::string& name) const;
     // "… the tensor <name> has the shape [..], not <wanted>."

@@ -86,6 +86,7 @@ Weights read(const TorchCheckpoint& checkpoint)
     const auto projection = tensors.shapeOf(kPrefix + "seg_1.weight");
     if (projection.size() != 2 || projection[1] != statistics)
         throw tensors.misshapen(kPrefix + "seg_1.weight", "[256, " + std::to_string(statistics) + "]");
+    tensors.expect(kPrefix + "seg_1.bias", {projection[0]});
     weights.projection = tensors.take(kPrefix + "seg_1.weight", projection);
     weights.projectionBias = tensors.take(kPrefix + "seg_1.bias", {projection[0]});
     return weights;

@@ -50,27 +50,44 @@ PldaCheckpoint PldaCheckpoint::load(const std::filesystem::path& transformFile, 
     const auto fail = [&](const std::filesystem::path& file, const std::string& cause) {
         return ModelError(ModelError::Kind::invalidModule, "The file " + file.string() + " " + cause + ".");
     };
-    const auto& lda = transform.array("lda");
+    // The centring vector gives the embedding's size, the lda the reduced
+    // one: each array is then checked against them, and blamed by name.
+    const auto mean1 = transform.array("mean1");
+    if (mean1.shape.size() != 1 || mean1.shape[0] < 1)
+        throw fail(transformFile, "holds a mean1 that is not a vector");
+    const int64_t embedding = mean1.shape[0];
+    const auto lda = transform.array("lda");
     if (lda.shape.size() != 2)
         throw fail(transformFile, "holds an lda that is not a matrix");
-    const int64_t embedding = lda.shape[0];
     const int64_t dimension = lda.shape[1];
     if (dimension < kDimension)
         throw fail(transformFile, "reduces to " + std::to_string(dimension) + " dimensions, fewer than " + std::to_string(kDimension));
-    const auto& trArray = plda.array("tr");
+    const auto trArray = plda.array("tr");
     if (trArray.shape.size() != 2 || trArray.shape[1] != dimension || trArray.shape[0] < dimension)
         throw fail(pldaFile, "holds a tr of another shape than [k, " + std::to_string(dimension) + "]");
     const int64_t rows = trArray.shape[0];
 
+    // Every array finite; psi, the across-class variances, above zero.
+    const auto read = [&](const NumpyArchive& archive, const std::filesystem::path& file, const std::string& name,
+                          const std::vector<int64_t>& shape, bool positive = false) {
+        auto values = archive.doubles(name, shape);
+        for (const double value : values) {
+            if (!std::isfinite(value))
+                throw fail(file, "holds a " + name + " with a value that is not a finite number");
+            if (positive && !(value > 0.0))
+                throw fail(file, "holds a " + name + " with a value that is not above zero, which a variance must be");
+        }
+        return tensorOf(std::move(values), shape);
+    };
     Weights weights;
-    weights.mean1 = tensorOf(transform.doubles("mean1", {embedding}), {embedding});
-    weights.lda = tensorOf(transform.doubles("lda", {embedding, dimension}), {embedding, dimension});
-    weights.mean2 = tensorOf(transform.doubles("mean2", {dimension}), {dimension});
-    weights.mu = tensorOf(plda.doubles("mu", {dimension}), {dimension});
+    weights.mean1 = read(transform, transformFile, "mean1", {embedding});
+    weights.lda = read(transform, transformFile, "lda", {embedding, dimension});
+    weights.mean2 = read(transform, transformFile, "mean2", {dimension});
+    weights.mu = read(plda, pldaFile, "mu", {dimension});
     weights.inputScale = std::sqrt(static_cast<double>(embedding));
     weights.outputScale = std::sqrt(static_cast<double>(dimension));
-    const auto tr = tensorOf(plda.doubles("tr", {rows, dimension}), {rows, dimension});
-    const auto psi = tensorOf(plda.doubles("psi", {rows}), {rows});
+    const auto tr = read(plda, pldaFile, "tr", {rows, dimension});
+    const auto psi = read(plda, pldaFile, "psi", {rows}, true);
 
     // Within-class W = (trᵀ tr)⁻¹ and between-class B = (trᵀ diag(1/psi) tr)⁻¹.
     // B v = λ W v through W's Cholesky factor L: C = L⁻¹ B L⁻ᵀ is symmetric,
@@ -96,6 +113,11 @@ PldaCheckpoint PldaCheckpoint::load(const std::filesystem::path& transformFile, 
 
     const auto head = values.narrow(0, 0, kDimension).contiguous();
     std::vector<double> psiValues(head.data_ptr<double>(), head.data_ptr<double>() + kDimension);
+    // Rounding alone can leave a nearly singular pair with eigenvalues the
+    // clustering cannot weigh by.
+    for (const double value : psiValues)
+        if (!std::isfinite(value) || !(value > 0.0))
+            throw fail(pldaFile, "holds a PLDA whose covariances are not positive definite");
     auto module = std::make_shared<const Module>(std::move(weights));
     ModelDescription description;
     description.inputs = {FeatureDescription::multiArray("embeddings",

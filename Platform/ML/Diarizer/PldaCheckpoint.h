@@ -19,9 +19,10 @@ namespace platform {
 // coordinates of each embedding in that space (computed in float64).
 // psi: the first 128 eigenvalues, descending, which VBx pairs with them.
 //
-// load() throws ModelError(invalidModule) naming the file and what is wrong:
-// a missing or misshapen array, fewer than 128 dimensions, covariances that
-// are not positive definite.
+// load() throws ModelError(invalidModule) naming the file, the array and
+// what is wrong: a missing or misshapen array (each checked against mean1's
+// and lda's sizes), a value that is not finite, a psi not above zero, fewer
+// than 128 dimensions, covariances that are not positive definite.
 struct PldaCheckpoint {
     static constexpr int64_t kDimension = 128;
     static constexpr int64_t kMaxBatch = 32;

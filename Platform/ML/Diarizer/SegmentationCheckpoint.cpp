@@ -86,6 +86,7 @@ Weights read(const TorchCheckpoint& checkpoint)
         const auto shape = tensors.shapeOf(prefix + "weight");
         if (shape.size() != 3 || shape[1] != channels)
             throw tensors.misshapen(prefix + "weight", "[channels, " + std::to_string(channels) + ", kernel]");
+        tensors.expect(prefix + "bias", {shape[0]});
         weights.convolutions.push_back({tensors.take(prefix + "weight", shape), tensors.take(prefix + "bias", {shape[0]})});
         channels = shape[0];
         const std::string norm = "sincnet.norm1d." + std::to_string(k) + ".";
@@ -96,8 +97,11 @@ Weights read(const TorchCheckpoint& checkpoint)
         ++weights.lstmLayers;
     if (weights.lstmLayers == 0)
         throw tensors.missing("lstm.weight_ih_l0");
-    weights.hidden = tensors.shapeOf("lstm.weight_hh_l0").size() == 2 ? tensors.shapeOf("lstm.weight_hh_l0")[1] : 0;
-    const int64_t gates = 4 * weights.hidden;
+    const auto recurrent = tensors.shapeOf("lstm.weight_hh_l0");
+    if (recurrent.size() != 2 || recurrent[1] < 1 || recurrent[0] % 4 != 0 || recurrent[0] / 4 != recurrent[1])
+        throw tensors.misshapen("lstm.weight_hh_l0", "[4 × hidden, hidden]");
+    weights.hidden = recurrent[1];
+    const int64_t gates = recurrent[0];
     for (int64_t layer = 0; layer < weights.lstmLayers; ++layer) {
         const int64_t inputs = layer == 0 ? channels : 2 * weights.hidden;
         for (const char* direction : {"", "_reverse"}) {
@@ -115,12 +119,14 @@ Weights read(const TorchCheckpoint& checkpoint)
         const auto shape = tensors.shapeOf(prefix + "weight");
         if (shape.size() != 2 || shape[1] != width)
             throw tensors.misshapen(prefix + "weight", "[width, " + std::to_string(width) + "]");
+        tensors.expect(prefix + "bias", {shape[0]});
         weights.linears.push_back({tensors.take(prefix + "weight", shape), tensors.take(prefix + "bias", {shape[0]})});
         width = shape[0];
     }
     const auto classes = tensors.shapeOf("classifier.weight");
     if (classes.size() != 2 || classes[1] != width)
         throw tensors.misshapen("classifier.weight", "[classes, " + std::to_string(width) + "]");
+    tensors.expect("classifier.bias", {classes[0]});
     weights.classifier = {tensors.take("classifier.weight", classes), tensors.take("classifier.bias", {classes[0]})};
     return weights;
 }

@@ -36,13 +36,7 @@ fs::path DiarizerCheckpointFiles::writeRepository(const fs::path& folder)
 
 fs::path DiarizerCheckpointFiles::readers() { return kRoot / "readers"; }
 
-std::vector<std::string> DiarizerCheckpointFiles::signalNames()
-{
-    std::vector<std::string> names{"tone", "noise"};
-    if (fs::exists(kRoot / "signals" / "speech.audio"))
-        names.emplace_back("speech");
-    return names;
-}
+std::vector<std::string> DiarizerCheckpointFiles::signalNames() { return {"tone", "noise", "speech"}; }
 
 std::vector<float> DiarizerCheckpointFiles::audio(const std::string& signal)
 {

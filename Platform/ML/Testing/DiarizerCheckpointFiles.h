@@ -21,7 +21,7 @@ struct DiarizerCheckpointFiles {
     // The readers' files (plain.bin, training.bin, …, hostile/…).
     static std::filesystem::path readers();
 
-    // "tone", "noise", and "speech" when espeak-ng was there at build time.
+    // "tone", "noise" and "speech": the generator fails without any of them.
     static std::vector<std::string> signalNames();
     // 160000 samples of the signal.
     static std::vector<float> audio(const std::string& signal);

@@ -12,7 +12,7 @@ writes
                                plda/xvec_transform.npz, plda/plda.npz, config.yaml
   <directory>/signals/         <signal>.audio: 160000 float32 samples of
                                "tone" (6 s of 440 Hz, then digital silence),
-                               "noise" and, when espeak-ng is there, "speech"
+                               "noise" and "speech" (spoken by espeak-ng)
   <directory>/expected/        what the definitions below compute from them:
                                segmentation.logprobs ([signals, 589, 7]),
                                <signal>.fbank ([998, 80]),
@@ -37,6 +37,7 @@ Needs Debian's python3-torch and python3-numpy (run with /usr/bin/python3).
 """
 
 import argparse
+import collections
 import copyreg
 import dataclasses
 import enum
@@ -357,22 +358,21 @@ def plda_reference(transform, plda, embeddings: np.ndarray) -> Tuple[np.ndarray,
 def signals(generator: np.random.Generator) -> Dict[str, np.ndarray]:
     t = np.arange(WINDOW) / SAMPLE_RATE
     tone = np.where(t < 6.0, 0.5 * np.sin(2 * np.pi * 440.0 * t), 0.0)
-    result = {"tone": tone, "noise": generator.normal(0.0, 0.1, WINDOW)}
-    speech = espeak_speech()
-    if speech is not None:
-        result["speech"] = speech
+    result = {"tone": tone, "noise": generator.normal(0.0, 0.1, WINDOW), "speech": espeak_speech()}
     return {name: samples.astype(np.float32) for name, samples in result.items()}
 
 
-def espeak_speech() -> Optional[np.ndarray]:
+def espeak_speech() -> np.ndarray:
+    # The stage comparisons are only worth their name on speech: without the
+    # synthesiser the files are not written at all (tools/bootstrap installs it).
     if shutil.which("espeak-ng") is None:
-        return None
+        sys.exit("make_diarizer_checkpoints.py: espeak-ng is missing (run tools/bootstrap)")
     try:
         wav = subprocess.run(["espeak-ng", "--stdout", "-s", "150",
                               "The meeting starts at ten. Two people talk about the budget and the plan."],
                              check=True, capture_output=True).stdout
-    except (OSError, subprocess.CalledProcessError):
-        return None
+    except (OSError, subprocess.CalledProcessError) as error:
+        sys.exit("make_diarizer_checkpoints.py: espeak-ng failed: %s" % error)
     # RIFF: find the fmt and data chunks.
     rate, data, at = 22050, b"", 12
     while at + 8 <= len(wav):
@@ -384,6 +384,8 @@ def espeak_speech() -> Optional[np.ndarray]:
             break
         at += 8 + size
     samples = np.frombuffer(data[:len(data) // 2 * 2], dtype="<i2").astype(np.float64) / 32768.0
+    if len(samples) == 0:
+        sys.exit("make_diarizer_checkpoints.py: espeak-ng wrote no samples")
     times = np.arange(WINDOW) / SAMPLE_RATE
     return np.interp(times, np.arange(len(samples)) / rate, samples, right=0.0)
 
@@ -614,6 +616,101 @@ def write_hostile(folder: str):
         f.write(data)
 
 
+class RepeatedView:
+    """A tensor view over `base`'s storage of any size and stride, pickled as
+    torch.save pickles a tensor: the reader sees only what the file says."""
+
+    def __init__(self, base: torch.Tensor, size, stride):
+        self.base, self.size, self.stride = base, tuple(size), tuple(stride)
+
+    def __reduce_ex__(self, protocol):
+        return (torch._utils._rebuild_tensor_v2,
+                (self.base.storage(), 0, self.size, self.stride, False, collections.OrderedDict()))
+
+
+def write_hostile_models(folder: str, segmentation: dict, transform: Dict[str, np.ndarray], plda: Dict[str, np.ndarray]):
+    """The stages' hostile files: stride tricks and wrong types in a real
+    segmentation checkpoint, PLDA arrays that are no covariances, archives
+    whose total or records ask for far more than they hold, pickles that push
+    without end."""
+    hostile = os.path.join(folder, "hostile")
+    os.makedirs(hostile, exist_ok=True)
+    classifier = segmentation["state_dict"]["classifier.weight"]
+    # classifier.weight as a view of its own 896 floats, [rows, 128] with a
+    # row stride of 0: every size a count that fits, then one whose element
+    # count overflows.
+    for rows in (21, 26, 40, 57):
+        changed = dict(segmentation)
+        changed["state_dict"] = dict(segmentation["state_dict"])
+        changed["state_dict"]["classifier.weight"] = RepeatedView(classifier, (1 << rows, 128), (0, 1))
+        save_to_stream(changed, os.path.join(hostile, "segmentation-stride-%d.bin" % rows))
+    # A small expanded view, for a reader that asks for repeats.
+    save_to_stream({"w": RepeatedView(torch.arange(3, dtype=torch.float32), (4, 3), (0, 1))},
+                   os.path.join(folder, "expanded.bin"))
+    # Right shape, wrong type: integers where floats belong.
+    changed = dict(segmentation)
+    changed["state_dict"] = dict(segmentation["state_dict"])
+    changed["state_dict"]["classifier.weight"] = classifier.to(torch.int64)
+    save_to_stream(changed, os.path.join(hostile, "segmentation-int64.bin"))
+    # A storage of a type no state dict here holds.
+    save_to_stream({"w": torch.zeros(2, dtype=torch.float64)}, os.path.join(hostile, "double.bin"))
+    # A storage deflated, which writers never do.
+    with zipfile.ZipFile(os.path.join(hostile, "deflated-storage.bin"), "w") as archive:
+        archive.writestr("archive/data.pkl", storage_pickle(2))
+        archive.writestr("archive/data/0", struct.pack("<2f", 1.0, 2.0) * 64, compress_type=zipfile.ZIP_DEFLATED)
+    # One value, then pushes of it from the memo: a pickle just under the
+    # cap, and one of 33 million pushes far above it.
+    zip_with(os.path.join(hostile, "pushes.bin"),
+             [("archive/data.pkl", b"\x80\x02Nq\x00" + b"h\x00" * ((4 << 20) // 2 - 8) + b".")])
+    zip_with(os.path.join(hostile, "many-pushes.bin"),
+             [("archive/data.pkl", b"\x80\x02Nq\x00" + b"h\x00" * 33000000 + b".")])
+    # Four million values, each a few hundred bytes once built.
+    zip_with(os.path.join(hostile, "values.bin"), [("archive/data.pkl", b"\x80\x02" + b"N" * ((4 << 20) - 8) + b".")])
+
+    # PLDA arrays: psi all zeros, with a NaN, negative; tr with an infinity;
+    # an lda one row short of mean1.
+    def plda_case(name, transform_change=None, plda_change=None):
+        case = os.path.join(hostile, "plda-" + name)
+        os.makedirs(case, exist_ok=True)
+        t = {k: v.copy() for k, v in transform.items()}
+        p = {k: v.copy() for k, v in plda.items()}
+        if transform_change:
+            transform_change(t)
+        if plda_change:
+            plda_change(p)
+        np.savez(os.path.join(case, "xvec_transform.npz"), **t)
+        np.savez_compressed(os.path.join(case, "plda.npz"), **p)
+
+    plda_case("psi-zero", plda_change=lambda p: p.__setitem__("psi", np.zeros_like(p["psi"])))
+    plda_case("psi-nan", plda_change=lambda p: p["psi"].__setitem__(3, np.nan))
+    plda_case("psi-negative", plda_change=lambda p: p["psi"].__setitem__(0, -1.0))
+    plda_case("tr-infinite", plda_change=lambda p: p["tr"].__setitem__((1, 2), np.inf))
+    plda_case("lda-short", transform_change=lambda t: t.__setitem__("lda", t["lda"][:255]))
+
+    # An archive of nine honest members of 255 MiB of zeros each: about
+    # 2 MB on disk asking for over 2 GiB.
+    header = b"{'descr': '|u1', 'fortran_order': False, 'shape': (%d,), }" % (255 << 20)
+    header += b" " * (63 - (len(header) + 10) % 64) + b"\n"
+    with zipfile.ZipFile(os.path.join(hostile, "total.npz"), "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archive:
+        for i in range(9):
+            with archive.open("m%d.npy" % i, "w", force_zip64=True) as member:
+                member.write(b"\x93NUMPY\x01\x00" + struct.pack("<H", len(header)) + header)
+                zeros = bytes(1 << 20)
+                for _ in range(255):
+                    member.write(zeros)
+    complex_header = b"{'descr': '<c16', 'fortran_order': False, 'shape': (2,), }"
+    with open(os.path.join(hostile, "complex.npy"), "wb") as f:
+        f.write(b"\x93NUMPY\x01\x00" + struct.pack("<H", len(complex_header)) + complex_header + bytes(32))
+
+    # A module archive with a record inflating to 512 MiB.
+    with zipfile.ZipFile(os.path.join(hostile, "bomb-model.pt"), "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archive:
+        archive.writestr("model/data.pkl", b"\x80\x02N.", compress_type=zipfile.ZIP_STORED)
+        with archive.open("model/code/__torch__/bomb.py", "w", force_zip64=True) as member:
+            spaces = b" " * (1 << 22)
+            for _ in range((512 << 20) // len(spaces)):
+                member.write(spaces)
+
+
 def zip_with_buffer(buffer, entries):
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
         for name, data in entries:
@@ -685,6 +782,8 @@ def main():
         f.write("version: 4.0.0\npipeline:\n  name: pyannote.audio.pipelines.SpeakerDiarization\n")
 
     write_readers(os.path.join(root, "readers"), generator)
+    with torch.no_grad():
+        write_hostile_models(os.path.join(root, "readers"), segmentation_checkpoint(segmentation), transform, plda)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,5 @@
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
-#include "Platform/ML/EmbeddingModelError.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "Platform/ML/SafetensorsFile.h"
@@ -171,53 +170,49 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
     torch::InferenceMode inference;
     auto weights = std::make_shared<Weights>();
     weights->halfDecoder = half;
-    try {
-        const auto file = SafetensorsFile::open(folder / "model.safetensors");
-        const wc::WeightReader read(file);
-        const int64_t d = config.width;
-        const auto conv1 = read("model.encoder.conv1.weight", {d, config.melBins, 3});
-        const auto conv1Bias = read("model.encoder.conv1.bias", {d});
-        const auto conv2 = read("model.encoder.conv2.weight", {d, d, 3});
-        const auto conv2Bias = read("model.encoder.conv2.bias", {d});
-        const auto positions = read("model.encoder.embed_positions.weight", {config.sourcePositions, d});
-        std::vector<wc::WhisperEncoder::Layer> encoderLayers;
-        for (int64_t n = 0; n < config.encoderLayers; ++n) {
-            const auto prefix = "model.encoder.layers." + std::to_string(n) + ".";
-            const auto attention = read.attention(prefix + "self_attn", d);
-            encoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
-                read.norm(prefix + "final_layer_norm", d), wc::packedMatrix(attention.queryKeyValue()),
-                wc::packedMatrix(attention.out), wc::packedMatrix(read.linear(prefix + "fc1", config.encoderFfn, d)),
-                wc::packedMatrix(read.linear(prefix + "fc2", d, config.encoderFfn))});
-        }
-        weights->encoder = wc::WhisperEncoder(
-            wc::WhisperEncoder::convolution(conv1.data_ptr<float>(), conv1Bias.data_ptr<float>(), d, config.melBins),
-            wc::WhisperEncoder::convolution(conv2.data_ptr<float>(), conv2Bias.data_ptr<float>(), d, d),
-            {positions.data_ptr<float>(), positions.data_ptr<float>() + positions.numel()}, std::move(encoderLayers),
-            read.norm("model.encoder.layer_norm", d), config.encoderHeads);
-        auto& decoder = weights->decoder;
-        decoder.tokenEmbedding = wc::stepMatrix(read("model.decoder.embed_tokens.weight", {config.vocabularySize, d}),
-            torch::Tensor(), half);
-        const auto targetPositions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
-        decoder.positions.assign(targetPositions.data_ptr<float>(),
-            targetPositions.data_ptr<float>() + targetPositions.numel());
-        std::vector<torch::Tensor> crossWeights, crossBiases;
-        for (int64_t n = 0; n < config.decoderLayers; ++n) {
-            const auto prefix = "model.decoder.layers." + std::to_string(n) + ".";
-            wc::Linear key, value;
-            decoder.layers.push_back(read.decoderLayer(prefix, config, half, key, value));
-            crossWeights.insert(crossWeights.end(), {key.weight, value.weight});
-            crossBiases.insert(crossBiases.end(), {torch::zeros({d}), value.bias});
-        }
-        weights->crossProjections = wc::packedMatrix({torch::cat(crossWeights), torch::cat(crossBiases)});
-        decoder.finalNorm = read.norm("model.decoder.layer_norm", d);
-        // The output projection is the token embedding; a file that stores it
-        // must store the same shape.
-        if (file.contains("proj_out.weight") && file.tensor("proj_out.weight").shape != std::vector<int64_t>{config.vocabularySize, d})
-            wc::fail("The weights file " + (folder / "model.safetensors").string()
-                + ": the tensor proj_out.weight does not match model.decoder.embed_tokens.weight");
-    } catch (const EmbeddingModelError& error) {
-        wc::fail(error.what());
+    const auto file = SafetensorsFile::open(folder / "model.safetensors");
+    const wc::WeightReader read(file);
+    const int64_t d = config.width;
+    const auto conv1 = read("model.encoder.conv1.weight", {d, config.melBins, 3});
+    const auto conv1Bias = read("model.encoder.conv1.bias", {d});
+    const auto conv2 = read("model.encoder.conv2.weight", {d, d, 3});
+    const auto conv2Bias = read("model.encoder.conv2.bias", {d});
+    const auto positions = read("model.encoder.embed_positions.weight", {config.sourcePositions, d});
+    std::vector<wc::WhisperEncoder::Layer> encoderLayers;
+    for (int64_t n = 0; n < config.encoderLayers; ++n) {
+        const auto prefix = "model.encoder.layers." + std::to_string(n) + ".";
+        const auto attention = read.attention(prefix + "self_attn", d);
+        encoderLayers.push_back({read.norm(prefix + "self_attn_layer_norm", d),
+            read.norm(prefix + "final_layer_norm", d), wc::packedMatrix(attention.queryKeyValue()),
+            wc::packedMatrix(attention.out), wc::packedMatrix(read.linear(prefix + "fc1", config.encoderFfn, d)),
+            wc::packedMatrix(read.linear(prefix + "fc2", d, config.encoderFfn))});
     }
+    weights->encoder = wc::WhisperEncoder(
+        wc::WhisperEncoder::convolution(conv1.data_ptr<float>(), conv1Bias.data_ptr<float>(), d, config.melBins),
+        wc::WhisperEncoder::convolution(conv2.data_ptr<float>(), conv2Bias.data_ptr<float>(), d, d),
+        {positions.data_ptr<float>(), positions.data_ptr<float>() + positions.numel()}, std::move(encoderLayers),
+        read.norm("model.encoder.layer_norm", d), config.encoderHeads);
+    auto& decoder = weights->decoder;
+    decoder.tokenEmbedding = wc::stepMatrix(read("model.decoder.embed_tokens.weight", {config.vocabularySize, d}),
+        torch::Tensor(), half);
+    const auto targetPositions = read("model.decoder.embed_positions.weight", {config.targetPositions, d});
+    decoder.positions.assign(targetPositions.data_ptr<float>(),
+        targetPositions.data_ptr<float>() + targetPositions.numel());
+    std::vector<torch::Tensor> crossWeights, crossBiases;
+    for (int64_t n = 0; n < config.decoderLayers; ++n) {
+        const auto prefix = "model.decoder.layers." + std::to_string(n) + ".";
+        wc::Linear key, value;
+        decoder.layers.push_back(read.decoderLayer(prefix, config, half, key, value));
+        crossWeights.insert(crossWeights.end(), {key.weight, value.weight});
+        crossBiases.insert(crossBiases.end(), {torch::zeros({d}), value.bias});
+    }
+    weights->crossProjections = wc::packedMatrix({torch::cat(crossWeights), torch::cat(crossBiases)});
+    decoder.finalNorm = read.norm("model.decoder.layer_norm", d);
+    // The output projection is the token embedding; a file that stores it
+    // must store the same shape.
+    if (file.contains("proj_out.weight") && file.tensor("proj_out.weight").shape != std::vector<int64_t>{config.vocabularySize, d})
+        wc::fail("The weights file " + (folder / "model.safetensors").string()
+            + ": the tensor proj_out.weight does not match model.decoder.embed_tokens.weight");
     return std::shared_ptr<const WhisperCheckpoint>(new WhisperCheckpoint(std::move(config), std::move(weights)));
 }
 

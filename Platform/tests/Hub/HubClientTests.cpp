@@ -440,5 +440,9 @@ TEST(HubClient, TheTokenGoesOnlyToTheEndpointsOwnHostAndPortOverHttpsOrLoopback)
         const HubClient client({.downloadBase = "/tmp/unused", .token = "hf_secret", .endpoint = c.endpoint});
         EXPECT_ANY_THROW(client.fetch(c.url));
         EXPECT_EQ(capture->authorization.has_value(), c.carries);
+        // What the client says of its own endpoint is what it does there.
+        if (c.url == c.endpoint + "/a")
+            EXPECT_EQ(client.sendsToken(), c.carries);
+        EXPECT_FALSE(HubClient({.downloadBase = "/tmp/unused", .endpoint = c.endpoint}).sendsToken());
     }
 }

@@ -1,6 +1,6 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/BertEmbeddingModel.h"
-#include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/ModelError.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/ML/Testing/TinyBert.h"
 #include "Platform/Tokenizers/TokenizerError.h"
@@ -339,7 +339,7 @@ TEST(SafetensorsFile, RefusesDamagedFiles)
         try {
             SafetensorsFile::open(file);
             ADD_FAILURE() << c.label << " opened";
-        } catch (const EmbeddingModelError& error) {
+        } catch (const ModelError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.label << ": " << error.what();
         }
     }

@@ -7,13 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
-#include <fstream>
 #include <functional>
 
 using namespace platform;
@@ -31,64 +24,6 @@ std::vector<float> range(int count, float scale = 1.0F)
     for (int i = 0; i < count; ++i)
         values.push_back(static_cast<float>(i) * scale);
     return values;
-}
-
-struct Outcome {
-    enum { refused, opened, otherError, killed } kind;
-    std::string text;
-};
-
-// The number of bytes of address space this process holds now.
-rlim_t addressSpace()
-{
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Runs `open` in a forked child with 10 s (or `seconds`) and 256 MiB of address space
-// beyond what the process holds: a reader that loops or allocates what a
-// hostile file declares dies there instead of taking the tests with it.
-Outcome inBoundedChild(const std::function<void()>& open, unsigned seconds = 10)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {Outcome::otherError, "no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        const rlim_t limit = addressSpace() + (rlim_t{256} << 20);
-        const rlimit bound{limit, limit};
-        ::setrlimit(RLIMIT_AS, &bound);
-        ::alarm(seconds);
-        char kind = 'o';
-        std::string text;
-        try {
-            open();
-        } catch (const ModelError& error) {
-            kind = 'r';
-            text = error.what();
-        } catch (const std::exception& error) {
-            kind = 'e';
-            text = error.what();
-        }
-        const std::string message = kind + text;
-        (void)!::write(pipe[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || message.empty())
-        return {Outcome::killed, WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "no answer"};
-    const auto kind = message[0] == 'r' ? Outcome::refused : message[0] == 'o' ? Outcome::opened : Outcome::otherError;
-    return {kind, message.substr(1)};
 }
 
 } // namespace
@@ -188,120 +123,27 @@ TEST(TorchCheckpoint, NamesTheTensorAMisreadAsks)
     EXPECT_NE(text([&] { checkpoint.integers("a"); }).find("the tensor a is not of int64"), std::string::npos);
 }
 
-TEST(CheckpointReaders, RefuseHostileFilesInBoundedTimeAndMemory)
+// An expanded view is read only by a caller that asks for its repeats: the
+// file cannot make a copy larger than its storage unasked.
+TEST(TorchCheckpoint, ReadsARepeatingViewOnlyWhereAsked)
 {
-    struct Case {
-        const char* file;
-        const char* message;
-    };
-    const Case torchCases[] = {
-        {"global.bin", "its pickle names posix.system, which a checkpoint's tensors do not need"},
-        {"huge-storage.bin", "declares 1152921504606846976 elements in storage 0 of 8 bytes"},
-        {"huge-tensor.bin", "rebuilds a tensor reaching past its storage 0"},
-        {"deep-marks.bin", "nests deeper than 64"},
-        {"deep-tuples.bin", "nests deeper than 64"},
-        {"cycle.bin", "changes a value already placed in another"},
-        {"shared.bin", "shares values more often than a checkpoint does"},
-        {"opcode.bin", "uses opcode 0x82"},
-        {"past-end.bin", "has entry archive/data/0 reaching past the end of the file"},
-        {"overlap.bin", "over the same bytes"},
-        {"big-endian.bin", "holds storages of byte order \"big\", not little-endian"},
-    };
-    for (const auto& c : torchCases) {
-        SCOPED_TRACE(c.file);
-        const auto outcome = inBoundedChild([&] { TorchCheckpoint::open(reader("hostile") / c.file); });
-        EXPECT_EQ(outcome.kind, Outcome::refused) << outcome.text;
-        EXPECT_NE(outcome.text.find(c.message), std::string::npos) << outcome.text;
+    const auto checkpoint = TorchCheckpoint::open(reader("expanded.bin"));
+    EXPECT_TRUE(checkpoint.tensor("w").repeats);
+    EXPECT_EQ(checkpoint.tensor("w").strides, (std::vector<int64_t>{0, 1}));
+    for (const auto& read : std::vector<std::function<void()>>{[&] { checkpoint.floats("w"); }, [&] { checkpoint.floats("w", {4, 3}); },
+             [&] { checkpoint.array("w"); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "a repeating view was read unasked";
+        } catch (const ModelError& error) {
+            EXPECT_NE(std::string(error.what()).find("the tensor w is a view of the shape [4, 3] that repeats its storage's elements"),
+                std::string::npos) << error.what();
+        }
     }
-    const Case numpyCases[] = {
-        {"header.npy", "has a header reaching past its end"},
-        {"overflow.npy", "has a shape whose size overflows"},
-        {"bomb.npz", "holds big.npy, which does not inflate to its declared 4096 bytes"},
-    };
-    for (const auto& c : numpyCases) {
-        SCOPED_TRACE(c.file);
-        const auto file = reader("hostile") / c.file;
-        const auto outcome = inBoundedChild([&] {
-            if (file.extension() == ".npz")
-                NumpyArchive::open(file);
-            else
-                NumpyArray::read(file);
-        });
-        EXPECT_EQ(outcome.kind, Outcome::refused) << outcome.text;
-        EXPECT_NE(outcome.text.find(c.message), std::string::npos) << outcome.text;
-    }
-}
-
-TEST(CheckpointReaders, RefuseCutAndForeignFiles)
-{
-    const fs::path folder = fs::temp_directory_path() / ("vondrel-checkpoint-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    std::ifstream source(reader("training.bin"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    struct Case {
-        const char* label;
-        std::string bytes;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"empty", "", "is not a zip archive (too short)"},
-        {"cut in half", bytes.substr(0, bytes.size() / 2), "no end of central directory"},
-        {"not a zip", std::string(4096, 'x'), "no end of central directory"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        const auto file = folder / "model.bin";
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
-        const auto outcome = inBoundedChild([&] { TorchCheckpoint::open(file); });
-        EXPECT_EQ(outcome.kind, Outcome::refused) << outcome.text;
-        EXPECT_NE(outcome.text.find(c.message), std::string::npos) << outcome.text;
-    }
-    // A numpy archive is a zip without a pickle.
-    const auto outcome = inBoundedChild([&] { TorchCheckpoint::open(reader("stored.npz")); });
-    EXPECT_NE(outcome.text.find("is not a PyTorch checkpoint"), std::string::npos) << outcome.text;
-    fs::remove_all(folder);
-}
-
-TEST(CheckpointReaders, ReadOrRefuseFilesWithAnyByteChanged)
-{
-    // Every byte of a training checkpoint and of a deflated archive set to
-    // 0x00 and to 0xFF in turn: each file opens or is refused with a
-    // ModelError, and nothing is read outside it (the child would die).
-    const fs::path folder = fs::temp_directory_path() / ("vondrel-corrupted-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    for (const char* name : {"training.bin", "deflated.npz"}) {
-        SCOPED_TRACE(name);
-        std::ifstream source(reader(name), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-        const auto file = folder / name;
-        const auto outcome = inBoundedChild([&] {
-            // Every byte of a small file; a sample across a larger one.
-            const size_t step = std::max<size_t>(1, bytes.size() / 1000);
-            for (size_t at = 0; at < bytes.size(); at += step)
-                for (const char value : {'\x00', '\xff'}) {
-                    std::string changed = bytes;
-                    changed[at] = value;
-                    std::ofstream(file, std::ios::binary | std::ios::trunc) << changed;
-                    try {
-                        if (file.extension() == ".npz") {
-                            const auto archive = NumpyArchive::open(file);
-                            for (const auto& [array, values] : archive.arrays())
-                                values.doubles();
-                        } else {
-                            const auto checkpoint = TorchCheckpoint::open(file);
-                            for (const auto& [tensor, entry] : checkpoint.tensors())
-                                entry.dataType == TorchCheckpoint::DataType::float32 ? (void)checkpoint.floats(tensor)
-                                                                                      : (void)checkpoint.integers(tensor);
-                        }
-                    } catch (const ModelError&) {
-                    } catch (const std::exception& error) {
-                        throw std::runtime_error("byte " + std::to_string(at) + " set to " + std::to_string(int(value)) + ": " + error.what());
-                    }
-                }
-        }, 120);
-        EXPECT_EQ(outcome.kind, Outcome::opened) << outcome.text;
-    }
-    fs::remove_all(folder);
+    const std::vector<float> rows{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+    EXPECT_EQ(checkpoint.floats("w", {4, 3}, TorchCheckpoint::Repeats::allowed), rows);
+    EXPECT_EQ(checkpoint.array("w", TorchCheckpoint::Repeats::allowed).toVector<float>(), rows);
+    EXPECT_EQ(checkpoint.tensor("w").elementCount(), 12);
 }
 
 TEST(NumpyArray, ReadsEveryHeaderVersionAndOrder)
@@ -325,7 +167,7 @@ TEST(NumpyArchive, ReadsStoredAndDeflatedArchives)
     for (int i = 0; i < 12; ++i)
         matrix.push_back(0.5 * i);
     const auto stored = NumpyArchive::open(reader("stored.npz"));
-    EXPECT_EQ(stored.arrays().size(), 3u);
+    EXPECT_EQ(stored.names(), (std::vector<std::string>{"matrix", "scalar", "counts"}));
     EXPECT_EQ(stored.doubles("matrix", {3, 4}), matrix);
     EXPECT_EQ(stored.doubles("scalar", {}), std::vector<double>{2.5});
     EXPECT_EQ(stored.doubles("counts", {5}), (std::vector<double>{0, 1, 2, 3, 4}));

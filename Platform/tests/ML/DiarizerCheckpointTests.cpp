@@ -230,6 +230,6 @@ TEST(DiarizerCheckpoint, NamesWhatAFileOfAnotherModelLacks)
     EXPECT_NE(errorText([&] { EmbeddingCheckpoint::load(files.segmentation); }).find("has no tensor resnet.conv1.weight"), std::string::npos);
     EXPECT_NE(errorText([&] { SegmentationCheckpoint::load(files.embedding); }).find("has no tensor sincnet.wav_norm1d.weight"),
         std::string::npos);
-    EXPECT_NE(errorText([&] { PldaCheckpoint::load(stored, files.plda); }).find("has no array lda"), std::string::npos);
+    EXPECT_NE(errorText([&] { PldaCheckpoint::load(stored, files.plda); }).find("has no array mean1"), std::string::npos);
     EXPECT_NE(errorText([&] { PldaCheckpoint::load(files.transform, files.transform); }).find("has no array tr"), std::string::npos);
 }

@@ -286,7 +286,7 @@ TestCase {
         fixture.goTo("setup")
         const message = fixture.child("speakerModelsMessage")
         verify(!message.visible)
-        const advice = "The speaker models could not load: Model not loaded: the speaker models of owner/speakers "
+        const advice = "The speaker models could not load: the speaker models of owner/speakers "
                      + "on the Hugging Face Hub are shared only with users who accept its conditions, and no access "
                      + "token was given. Sign in at https://huggingface.co/owner/speakers, accept the conditions of "
                      + "the repository there, then give a read access token of that account in the environment "

@@ -156,12 +156,22 @@ TEST_F(AppStateOfflineDiarizer, TheTwoVoicesAreDiarizedOnThePublicCheckpointsThe
     EXPECT_EQ(fallbacks(), 0u);
 }
 
-TEST_F(AppStateOfflineDiarizer, ARefusedRepositoryGivesBasicLabelsAndEveryScreenSaysWhatToDo)
+// The Hub lists a gated repository to anyone and refuses its files (an
+// older answer refused the listing too): the same one message reaches the user.
+struct Refusal {
+    int listing;
+    int files;
+};
+
+class AppStateRefusedRepository : public AppStateOfflineDiarizer, public testing::WithParamInterface<Refusal> { };
+
+TEST_P(AppStateRefusedRepository, GivesBasicLabelsAndEveryScreenSaysWhatToDo)
 {
     // The Hub keeps the repository to accounts that accepted its conditions;
     // no token was given.
     models.hub.addFolder(publicRepository, platform::testsupport::DiarizerCheckpointFiles::repository());
-    models.hub.setListingStatus(401);
+    models.hub.setListingStatus(GetParam().listing);
+    models.hub.setFileStatus(GetParam().files);
     startState();
     EXPECT_EQ(processedSpeakers(), NaiveDiarizer::diarize(file, spans));
     EXPECT_TRUE(diarizer->answered().empty());
@@ -170,10 +180,12 @@ TEST_F(AppStateOfflineDiarizer, ARefusedRepositoryGivesBasicLabelsAndEveryScreen
 
     // One message, the loader's, on the settings' row, the first-run page
     // and the processing status.
-    const std::string whatToDo = OfflineDiarizerCheckpoints::accessText(false);
+    const std::string whatToDo = OfflineDiarizerCheckpoints::accessText(OfflineDiarizerCheckpoints::Token::none);
     const QString advice = state->processing().speakerModelsAdviceText();
-    EXPECT_TRUE(advice.startsWith("The speaker models could not load: ")) << advice.toStdString();
-    EXPECT_TRUE(advice.contains(QString::fromStdString(whatToDo))) << advice.toStdString();
+    // Without the loader's own prefix: the sentence already says the models did not load.
+    EXPECT_EQ(advice.toStdString(),
+        "The speaker models could not load: " + whatToDo.substr(0, whatToDo.size() - 1)
+            + ". Recordings use basic speaker detection until they do.");
     EXPECT_EQ(state->onboarding().flow().speakerModelsAdvice(), advice);
     const std::string basicStatus = "Identifying speakers (basic mode)… " + advice.toStdString();
     ASSERT_FALSE(statuses.empty());
@@ -190,3 +202,6 @@ TEST_F(AppStateOfflineDiarizer, ARefusedRepositoryGivesBasicLabelsAndEveryScreen
     startState();
     EXPECT_EQ(state->onboarding().flow().speakerModelsAdvice(), advice);
 }
+
+INSTANTIATE_TEST_SUITE_P(ListingOrFiles, AppStateRefusedRepository,
+    testing::Values(Refusal{401, 200}, Refusal{200, 401}, Refusal{200, 403}));

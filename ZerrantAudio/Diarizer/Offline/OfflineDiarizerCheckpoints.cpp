@@ -6,6 +6,7 @@
 #include "ZerrantAudio/Models/ModelRegistry.h"
 #include "ZerrantAudio/Models/Repo.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/HubError.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
@@ -29,6 +30,34 @@ const AppLogger& checkpointLogger()
 platform::HubClient hubClient(std::optional<std::string> token = std::nullopt)
 {
     return platform::HubClient({.token = std::move(token), .endpoint = ModelRegistry::baseURL()});
+}
+
+OfflineDiarizerCheckpoints::Token tokenUse(const platform::HubClient& hub, const std::optional<std::string>& token)
+{
+    using Token = OfflineDiarizerCheckpoints::Token;
+    if (!token)
+        return Token::none;
+    return hub.sendsToken() ? Token::sent : Token::heldBack;
+}
+
+// A text as the middle of a sentence: without its closing full stop.
+std::string clause(std::string text)
+{
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The first free "<file>.refused", "<file>.refused-2", …
+fs::path asideName(const fs::path& file)
+{
+    std::error_code error;
+    for (int n = 1;; ++n) {
+        fs::path aside = file;
+        aside += n == 1 ? std::string(".refused") : ".refused-" + std::to_string(n);
+        if (!fs::exists(fs::symlink_status(aside, error)))
+            return aside;
+    }
 }
 
 } // namespace
@@ -55,13 +84,73 @@ bool OfflineDiarizerCheckpoints::registryServesRunnableModels()
     }
 }
 
-std::string OfflineDiarizerCheckpoints::accessText(bool tokenGiven)
+std::string OfflineDiarizerCheckpoints::accessText(Token token)
 {
     const std::string page = ModelRegistry::baseURL() + "/" + repository;
+    std::string use;
+    switch (token) {
+    case Token::none:
+        use = ", and no access token was given. ";
+        break;
+    case Token::sent:
+        use = ", and the Hub refused the access token given. ";
+        break;
+    case Token::heldBack:
+        use = ", and the access token was not sent: " + ModelRegistry::baseURL()
+            + " is plain http to another machine, where the network would see it. ";
+        break;
+    }
     return std::string("the speaker models of ") + repository + " on the Hugging Face Hub are shared only with users who accept "
-        + "its conditions" + (tokenGiven ? ", and the Hub refused the access token given. " : ", and no access token was given. ")
-        + "Sign in at " + page + ", accept the conditions of the repository there, then give a read access token of that "
-        + "account in the environment variable HF_TOKEN or the secret store.";
+        + "its conditions" + use + "Sign in at " + page + ", accept the conditions of the repository there, then give a read "
+        + "access token of that account in the environment variable HF_TOKEN or in " + DownloadUtils::hubTokenPlace() + ".";
+}
+
+std::optional<std::string> OfflineDiarizerCheckpoints::refusedFile(const std::string& refusal)
+{
+    const auto folder = localFolder();
+    for (const auto& path : platform::DiarizerCheckpoint::Files::repositoryPaths())
+        if (refusal.find((folder / path).string()) != std::string::npos)
+            return path;
+    return std::nullopt;
+}
+
+void OfflineDiarizerCheckpoints::replaceRefused(const std::string& path, const std::string& refusal)
+{
+    const fs::path file = localFolder() / path;
+    const auto kept = [&](const std::string& why) {
+        return OfflineDiarizationError::modelNotLoaded("the speaker model file " + file.string() + " was refused (" + clause(refusal)
+            + "), and no fresh copy of it could be fetched (" + clause(why) + "); the file is kept as it is");
+    };
+    const auto token = DownloadUtils::hubAccessToken();
+    const auto hub = hubClient(token);
+    fs::path fresh = file;
+    fresh += ".download";
+    checkpointLogger().info("Fetching a fresh copy of " + path + " from " + repository);
+    try {
+        const auto response = hub.download(hub.fileUrl(platform::HubRepo{repository}, path, kRevision), fresh);
+        if (response.status == 401 || response.status == 403)
+            throw kept(accessText(tokenUse(hub, token)));
+        if (!response.isSuccess())
+            throw kept("the Hub answered " + std::to_string(response.status));
+    } catch (const OfflineDiarizationError&) {
+        throw;
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw kept(error.what());
+    }
+    // Moved aside, never away: it may be the only copy its owner has.
+    const auto aside = asideName(file);
+    std::error_code error;
+    fs::rename(file, aside, error);
+    if (!error)
+        fs::rename(fresh, file, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(fresh, ignored);
+        throw kept("it could not be moved aside: " + error.message());
+    }
+    checkpointLogger().warning("Moved the refused " + file.string() + " aside to " + aside.string() + "; a fresh copy took its place");
 }
 
 fs::path OfflineDiarizerCheckpoints::download(const DownloadUtils::ProgressHandler& progress)
@@ -81,7 +170,7 @@ fs::path OfflineDiarizerCheckpoints::download(const DownloadUtils::ProgressHandl
     } catch (const platform::HubError& error) {
         if (error.kind() != platform::HubError::Kind::authorizationRequired)
             throw;
-        throw OfflineDiarizationError::modelNotLoaded(accessText(token.has_value()));
+        throw OfflineDiarizationError::modelNotLoaded(accessText(tokenUse(hub, token)));
     }
     for (const auto& path : platform::DiarizerCheckpoint::Files::repositoryPaths())
         if (!fs::is_regular_file(folder / path))

@@ -37,8 +37,26 @@ struct OfflineDiarizerCheckpoints {
     // token); the Hub client's other errors and cancellation pass on.
     static std::filesystem::path download(const DownloadUtils::ProgressHandler& progress = {});
 
-    // The words of that error, for a token given (refused) or not.
-    static std::string accessText(bool tokenGiven);
+    // The one file of the local copy (a repository path) that `refusal`
+    // names, or nothing.
+    static std::optional<std::string> refusedFile(const std::string& refusal);
+    // Fetches a fresh copy of that file beside it; once it has arrived, the
+    // refused copy moves aside (to "<file>.refused", numbered when taken) and
+    // the fresh one takes its place. Nothing else of the local copy changes:
+    // a user may have placed these files by hand. When no fresh copy comes
+    // (no network, a refusal, a failed download), everything stays as it is
+    // and OfflineDiarizationError::modelNotLoaded names the file, why it was
+    // refused and why no copy came. Cancellation passes on.
+    static void replaceRefused(const std::string& path, const std::string& refusal);
+
+    // How the download used the access token.
+    enum class Token {
+        none,     // none was given
+        sent,     // given and sent: the Hub refused it
+        heldBack, // given, but the Hub's address is plain http on another host
+    };
+    // The words of the refusal's error.
+    static std::string accessText(Token token);
 };
 
 } // namespace zerrant

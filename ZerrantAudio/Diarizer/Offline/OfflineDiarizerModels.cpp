@@ -10,6 +10,7 @@
 #include "Platform/Concurrency/ElapsedSeconds.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
+#include "Platform/ML/ModelError.h"
 #include "Platform/Values/Base64.h"
 #include "Platform/Values/Json.h"
 #include "Platform/Values/NumberText.h"
@@ -72,6 +73,26 @@ OfflineDiarizerModels fromCheckpoint(const fs::path& folder, std::chrono::steady
         std::move(checkpoint.pldaRho), std::move(checkpoint.pldaPsi), seconds};
 }
 
+// The models from the checkpoints at `folder` (the Hub cache's copy, which a
+// user may have filled by hand). A file a reader refuses is the one thing
+// repaired, drawing on the preparation's one repair: a fresh copy of it is
+// fetched, and only once it has arrived does the refused one move aside.
+OfflineDiarizerModels fromCheckpointRepairing(
+    const fs::path& folder, DownloadUtils::RepairAllowance& repairs, std::chrono::steady_clock::time_point started)
+{
+    try {
+        return fromCheckpoint(folder, started);
+    } catch (const platform::ModelError& error) {
+        const auto refused = OfflineDiarizerCheckpoints::refusedFile(error.what());
+        if (repairs.remaining < 1 || !refused)
+            throw;
+        --repairs.remaining;
+        offlineModelsLogger().warning(std::string("First load failed: ") + error.what());
+        OfflineDiarizerCheckpoints::replaceRefused(*refused, error.what());
+    }
+    return fromCheckpoint(folder, started);
+}
+
 } // namespace
 
 fs::path OfflineDiarizerModels::defaultModelsDirectory()
@@ -92,18 +113,13 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<fs::path>&
 
     // The project's own model folders where the cache holds them or the
     // registry serves them; else the public checkpoints, from the Hub's
-    // cache or downloaded into it (a damaged copy fetched again, drawing on
+    // cache or downloaded into it (a refused file fetched again, drawing on
     // the same one repair).
     if (!holdsRunnableModels(folder / folderName(Repo::diarizer))) {
-        std::optional<OfflineDiarizerModels> computed;
-        DownloadUtils::runRepairingOnce(OfflineDiarizerCheckpoints::localFolder(), repairs, [&] {
-            if (const auto cached = OfflineDiarizerCheckpoints::cached())
-                computed = fromCheckpoint(*cached, started);
-            else if (!OfflineDiarizerCheckpoints::registryServesRunnableModels())
-                computed = fromCheckpoint(OfflineDiarizerCheckpoints::download(progress), started);
-        });
-        if (computed)
-            return std::move(*computed);
+        if (const auto cached = OfflineDiarizerCheckpoints::cached())
+            return fromCheckpointRepairing(*cached, repairs, started);
+        if (!OfflineDiarizerCheckpoints::registryServesRunnableModels())
+            return fromCheckpointRepairing(OfflineDiarizerCheckpoints::download(progress), repairs, started);
     }
 
     auto request = [&](std::vector<std::string> files, platform::ComputeUnits units) {

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
+#include <optional>
 
 using namespace zerrant;
 namespace fs = std::filesystem;
@@ -125,33 +127,129 @@ TEST_F(OfflineCheckpointLoading, TheOfflineDiarizerRunsUnchangedOnTheComputedMod
 
 TEST_F(OfflineCheckpointLoading, AGatedRepositorySaysWhatToDoAndIsNotRetried)
 {
-    hub.setListingStatus(401);
-    const auto without = failureText();
-    EXPECT_NE(without.find("no access token was given"), std::string::npos) << without;
-    EXPECT_NE(without.find("accept the conditions of the repository"), std::string::npos) << without;
-    EXPECT_NE(without.find(hub.baseUrl() + "/" + kPublic), std::string::npos) << without;
-    EXPECT_NE(without.find("HF_TOKEN"), std::string::npos) << without;
-
-    hub.setListingStatus(403);
-    DownloadUtils::setHubTokenProvider([] { return std::optional<std::string>("hf_from_the_secret_store"); });
-    const auto refused = failureText();
-    EXPECT_NE(refused.find("the Hub refused the access token given"), std::string::npos) << refused;
-    EXPECT_FALSE(loggedAnywhere("hf_from_the_secret_store"));
-    EXPECT_FALSE(loggedAnywhere("Deleting cache"));
-    // The secret store's token went to the Hub alone, as a bearer token.
-    const auto sent = authorizations();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), "Bearer hf_from_the_secret_store");
-
-    // The manager passes it on as it is: no purge, no fallback.
-    OfflineDiarizerManager manager;
-    try {
-        manager.prepareModels(models.path());
-        ADD_FAILURE() << "prepared";
-    } catch (const OfflineDiarizationError& error) {
-        EXPECT_NE(std::string(error.what()).find("accept the conditions"), std::string::npos);
+    // The Hub lists a gated repository to anyone and refuses its files; an
+    // older answer refused the listing too.
+    struct Row {
+        const char* label;
+        int listing;
+        int files;
+        bool token;
+    };
+    const Row rows[] = {
+        {"listing refused, no token", 401, 200, false},
+        {"listing refused, token refused", 403, 200, true},
+        {"files refused, no token", 200, 401, false},
+        {"files refused, token refused", 200, 403, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(OfflineDiarizerCheckpoints::localFolder());
+        hub.setListingStatus(row.listing);
+        hub.setFileStatus(row.files);
+        DownloadUtils::setHubTokenProvider(
+            row.token ? DownloadUtils::TokenProvider([] { return std::optional<std::string>("hf_from_the_secret_store"); })
+                      : DownloadUtils::TokenProvider(),
+            "the secret store under service example.service, account example-account");
+        const auto text = failureText();
+        const auto token = row.token ? OfflineDiarizerCheckpoints::Token::sent : OfflineDiarizerCheckpoints::Token::none;
+        EXPECT_NE(text.find(OfflineDiarizerCheckpoints::accessText(token)), std::string::npos) << text;
+        EXPECT_NE(text.find(row.token ? "the Hub refused the access token given" : "no access token was given"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("accept the conditions of the repository"), std::string::npos) << text;
+        EXPECT_NE(text.find(hub.baseUrl() + "/" + kPublic), std::string::npos) << text;
+        EXPECT_NE(text.find("HF_TOKEN or in the secret store under service example.service, account example-account"), std::string::npos)
+            << text;
+        EXPECT_FALSE(loggedAnywhere("hf_from_the_secret_store"));
+        EXPECT_FALSE(loggedAnywhere("Deleting cache"));
+        if (row.token) {
+            // The secret store's token went to the Hub alone, as a bearer token.
+            const auto sent = authorizations();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), "Bearer hf_from_the_secret_store");
+        }
+        // The manager passes it on as it is: no purge, no fallback.
+        OfflineDiarizerManager manager;
+        try {
+            manager.prepareModels(models.path());
+            ADD_FAILURE() << "prepared";
+        } catch (const OfflineDiarizationError& error) {
+            EXPECT_NE(std::string(error.what()).find("accept the conditions"), std::string::npos);
+        }
+        EXPECT_FALSE(loggedAnywhere("Attempting fallback download and compilation"));
     }
-    EXPECT_FALSE(loggedAnywhere("Attempting fallback download and compilation"));
+}
+
+// A token is sent only where the network cannot read it: the advice says
+// when it was held back.
+TEST_F(OfflineCheckpointLoading, TheAdviceSaysWhenTheTokenWasHeldBack)
+{
+    const auto held = OfflineDiarizerCheckpoints::accessText(OfflineDiarizerCheckpoints::Token::heldBack);
+    EXPECT_NE(held.find("the access token was not sent: " + ModelRegistry::baseURL() + " is plain http to another machine"),
+        std::string::npos) << held;
+    EXPECT_EQ(held.find("refused the access token"), std::string::npos) << held;
+}
+
+// A user without network fills the Hub cache by hand (README). A file the
+// readers refuse is the only one repaired: a fresh copy is fetched, and only
+// once it has arrived does the refused one move aside; without one, all
+// four stay as they are and the message names the file and why.
+TEST_F(OfflineCheckpointLoading, AHandPlacedCopyKeepsItsFilesAndOnlyARefusedOneMovesAsideForAFreshCopy)
+{
+    const auto folder = OfflineDiarizerCheckpoints::localFolder();
+    DiarizerCheckpointFiles::writeRepository(folder);
+    const auto plda = folder / "plda" / "plda.npz";
+    const std::string truncated = platform::readFile(plda).substr(0, 1000);
+    platform::writeFileAtomically(plda, truncated);
+    std::map<std::string, std::string> others;
+    for (const auto& path : platform::DiarizerCheckpoint::Files::repositoryPaths())
+        if (path != "plda/plda.npz")
+            others[path] = platform::readFile(folder / path);
+    const auto unchanged = [&] {
+        for (const auto& [path, bytes] : others)
+            EXPECT_EQ(platform::readFile(folder / path), bytes) << path;
+    };
+
+    struct Row {
+        const char* label;
+        bool network;
+        int files;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"no network", false, 200, "no fresh copy of it could be fetched"},
+        {"the Hub refuses the file", true, 403, "no access token was given"},
+        {"the Hub fails", true, 500, "the Hub answered 500"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        hub.setFileStatus(row.files);
+        auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
+        std::optional<platform::testsupport::ScopedRequestHook> offline;
+        if (!row.network)
+            offline.emplace(refuse);
+        const auto text = failureText();
+        EXPECT_NE(text.find("the speaker model file " + plda.string() + " was refused (The file " + plda.string()
+                      + " is not a zip archive (no end of central directory))"),
+            std::string::npos) << text;
+        EXPECT_NE(text.find(row.why), std::string::npos) << text;
+        EXPECT_NE(text.find("the file is kept as it is"), std::string::npos) << text;
+        EXPECT_EQ(platform::readFile(plda), truncated);
+        EXPECT_FALSE(fs::exists(folder / "plda" / "plda.npz.refused"));
+        EXPECT_FALSE(fs::exists(folder / "plda" / "plda.npz.download"));
+        unchanged();
+    }
+
+    // With the Hub answering: the one file comes again, the refused copy
+    // moves aside, and nothing else is fetched or changed.
+    hub.setFileStatus(200);
+    const auto loaded = OfflineDiarizerModels::load(models.path());
+    EXPECT_EQ(loaded.segmentationModel.url(), folder / "segmentation" / "pytorch_model.bin");
+    EXPECT_EQ(platform::readFile(folder / "plda" / "plda.npz.refused"), truncated);
+    EXPECT_EQ(platform::readFile(plda), platform::readFile(DiarizerCheckpointFiles::repository() / "plda" / "plda.npz"));
+    unchanged();
+    for (const auto& [path, bytes] : others)
+        EXPECT_EQ(hub.fileRequests(kPublic, path), 0u) << path;
+    EXPECT_TRUE(loggedAnywhere("Moved the refused " + plda.string() + " aside to " + plda.string() + ".refused"));
 }
 
 TEST_F(OfflineCheckpointLoading, ADamagedCopyIsFetchedAgainOnce)
