@@ -1,5 +1,7 @@
 #include "VondrelCore/Design/MeshBackground.h"
 
+#include "VondrelCore/Design/PaintableSize.h"
+
 #include "VondrelCore/Theme/VondrelColors.h"
 
 #include <QImage>
@@ -39,6 +41,7 @@ constexpr qreal kStackSide = 0.7;
 MeshBackground::MeshBackground(QQuickItem* parent)
     : QQuickPaintedItem(parent)
 {
+    showContentsWhenPaintable(*this, size());
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setAcceptTouchEvents(false);
@@ -161,6 +164,12 @@ void MeshBackground::schemeChanged()
     update();
     if (!backdrop_)
         emit backdropChanged();
+}
+
+void MeshBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    showContentsWhenPaintable(*this, newGeometry.size());
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
 }
 
 void MeshBackground::paint(QPainter* painter)

@@ -1,5 +1,7 @@
 #include "VondrelCore/Design/SymbolImage.h"
 
+#include "VondrelCore/Design/PaintableSize.h"
+
 #include "VondrelCore/Design/SymbolThemeNames.h"
 
 #include <QImage>
@@ -13,6 +15,7 @@ namespace vondrel {
 SymbolImage::SymbolImage(QQuickItem* parent)
     : QQuickPaintedItem(parent)
 {
+    showContentsWhenPaintable(*this, size());
 }
 
 SymbolImage::~SymbolImage() = default;
@@ -40,6 +43,12 @@ void SymbolImage::setColor(const QColor& color)
     color_ = color;
     emit colorChanged();
     update();
+}
+
+void SymbolImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    showContentsWhenPaintable(*this, newGeometry.size());
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
 }
 
 void SymbolImage::paint(QPainter* painter)

@@ -1,5 +1,7 @@
 #include "VondrelCore/Design/VondrelLogoView.h"
 
+#include "VondrelCore/Design/PaintableSize.h"
+
 #include "VondrelCore/Design/LogoPainter.h"
 
 #include <QPainter>
@@ -9,6 +11,7 @@ namespace vondrel {
 VondrelLogoView::VondrelLogoView(QQuickItem* parent)
     : QQuickPaintedItem(parent)
 {
+    showContentsWhenPaintable(*this, size());
     setAntialiasing(true);
     setImplicitSize(size_, size_);
 }
@@ -21,6 +24,12 @@ void VondrelLogoView::setLogoSize(qreal size)
     setImplicitSize(size_, size_);
     update();
     emit logoSizeChanged();
+}
+
+void VondrelLogoView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    showContentsWhenPaintable(*this, newGeometry.size());
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
 }
 
 void VondrelLogoView::paint(QPainter* painter)

@@ -1,5 +1,7 @@
 #include "VondrelMac/ContentView/WaveformCanvas.h"
 
+#include "VondrelCore/Design/PaintableSize.h"
+
 #include "VondrelCore/Theme/VondrelColors.h"
 #include "VondrelCore/Theme/VondrelTheme.h"
 #include "VondrelMac/ContentView/WaveformGeometry.h"
@@ -13,6 +15,7 @@ namespace vondrel {
 WaveformCanvas::WaveformCanvas(QQuickItem* parent)
     : QQuickPaintedItem(parent)
 {
+    showContentsWhenPaintable(*this, size());
     setAntialiasing(true);
 }
 
@@ -67,6 +70,12 @@ void WaveformCanvas::setTheme(VondrelTheme* theme)
         connect(theme_, &VondrelTheme::schemeChanged, this, [this] { update(); });
     update();
     emit themeChanged();
+}
+
+void WaveformCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    showContentsWhenPaintable(*this, newGeometry.size());
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
 }
 
 void WaveformCanvas::paint(QPainter* painter)
