@@ -186,7 +186,8 @@ public:
     // The file as 16 kHz mono samples in a temporary file, its windows read
     // one at a time, so a long recording is not held in memory: the results
     // of transcribe(audioArray) over the same samples. Voice-activity
-    // chunking needs the whole array and loads it. The transcription state
+    // chunking needs the whole array and loads it, as does a temporary
+    // folder that cannot take the samples. The transcription state
     // observer sees convertingAudio, then transcribing and finished once the
     // audio has loaded. Throws the loader's WhisperError(loadAudioFailed) for
     // a file that is not there.

@@ -11,9 +11,13 @@
 //
 //   /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py /tmp/pipeline-models
 //   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3]
-//       [--recogniser checkpoint|torchscript] [--tokens 64] [--log]
+//       [--recogniser checkpoint|torchscript] [--tokens 64] [--no-floors] [--log]
 //
-// --minutes: the recording's length (60 by default; 10 for a quick run);
+// --minutes: the recording's length (60 by default; 10 for a quick run), or
+// several lengths (--minutes 60,180): each then runs in a process of its own
+// without the floors, and the peaks are compared at the end (memory scaling:
+// the longest run's peak at most 1.15 x the shortest's, and under 1.5 GB at
+// 180 minutes); --no-floors: the processing alone;
 // --voices: 2 or 3; --recogniser: the public-layout checkpoint the program
 // downloads by default (scripted by a logits filter, --tokens word tokens a
 // window), or the TorchScript folder (scripted when it was made); --log: the
@@ -47,6 +51,7 @@
 #include "Platform/ML/ModelWaitPolicy.h"
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "Platform/Values/NumberText.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Quarlek/Engine/Quarlek.h"
@@ -71,9 +76,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -337,7 +344,9 @@ void printStages(const Timeline& timeline, const std::vector<::bench::Prediction
 
 struct Arguments {
     fs::path models;
+    std::vector<double> lengths{60};
     double minutes = 60;
+    bool floors = true;
     int voices = 3;
     bool checkpoint = true;
     int64_t tokens = 64;
@@ -355,11 +364,22 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.log = true;
             continue;
         }
+        if (name == "--no-floors") {
+            arguments.floors = false;
+            continue;
+        }
         if (i + 1 == argc)
             return std::nullopt;
-        if (name == "--minutes")
-            arguments.minutes = std::atof(argv[i + 1]);
-        else if (name == "--voices")
+        if (name == "--minutes") {
+            arguments.lengths.clear();
+            std::stringstream list(argv[i + 1]);
+            for (std::string length; std::getline(list, length, ',');)
+                if (const double minutes = std::atof(length.c_str()); minutes > 0)
+                    arguments.lengths.push_back(minutes);
+            if (arguments.lengths.empty())
+                return std::nullopt;
+            arguments.minutes = arguments.lengths.front();
+        } else if (name == "--voices")
             arguments.voices = std::clamp(std::atoi(argv[i + 1]), 2, 3);
         else if (name == "--tokens")
             arguments.tokens = std::clamp(std::atoi(argv[i + 1]), 1, 200);
@@ -372,6 +392,73 @@ std::optional<Arguments> parse(int argc, char** argv)
     return arguments;
 }
 
+// The line a run ends its memory figures with, for the run that compares lengths.
+constexpr const char* kPeakLine = "Peak resident bytes: ";
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (const char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+// Each length in a process of its own, so that no run's peak is raised by
+// what an earlier one left behind (allocator arenas, loaded models): their
+// output as it comes, then the peaks side by side and the scaling goals.
+int compareLengths(char** argv, const Arguments& arguments)
+{
+    struct Peak {
+        double minutes;
+        long bytes = 0;
+        long before = 0;
+    };
+    std::vector<Peak> peaks;
+    for (const double minutes : arguments.lengths) {
+        std::string command = "exec " + quoted(argv[0]) + " " + quoted(arguments.models.string()) + " --minutes "
+            + platform::shortestText(minutes) + " --voices " + std::to_string(arguments.voices) + " --tokens "
+            + std::to_string(arguments.tokens) + " --recogniser " + (arguments.checkpoint ? "checkpoint" : "torchscript")
+            + " --no-floors" + (arguments.log ? " --log" : "");
+        std::printf("\n==== %g min ====\n", minutes);
+        std::fflush(stdout);
+        FILE* child = ::popen(command.c_str(), "r");
+        if (!child) {
+            std::fprintf(stderr, "failed: the run of %g min could not start\n", minutes);
+            return 1;
+        }
+        Peak peak{minutes};
+        char line[4096];
+        while (std::fgets(line, sizeof line, child)) {
+            const std::string text = line;
+            if (text.starts_with(kPeakLine))
+                std::sscanf(text.c_str() + std::strlen(kPeakLine), "%ld (before %ld)", &peak.bytes, &peak.before);
+            std::fputs(line, stdout);
+        }
+        if (::pclose(child) != 0 || peak.bytes <= 0) {
+            std::fprintf(stderr, "failed: the run of %g min did not end with its peak\n", minutes);
+            return 1;
+        }
+        peaks.push_back(peak);
+    }
+
+    const auto verdict = [](bool met) { return met ? "met" : "not met"; };
+    std::printf("\nMemory scaling (peak resident memory, each length in its own process):\n");
+    for (const auto& peak : peaks)
+        std::printf("  %6g min: peak %.0f MB (+%.0f MB over the start)\n", peak.minutes, peak.bytes / 1e6,
+            (peak.bytes - peak.before) / 1e6);
+    const auto [shortest, longest] = std::minmax_element(peaks.begin(), peaks.end(),
+        [](const Peak& a, const Peak& b) { return a.minutes < b.minutes; });
+    const double ratio = static_cast<double>(longest->bytes) / static_cast<double>(shortest->bytes);
+    std::printf("  %g min against %g min: %.3f x (goal at most 1.15 x: %s)\n", longest->minutes, shortest->minutes, ratio,
+        verdict(ratio <= 1.15));
+    for (const auto& peak : peaks)
+        if (peak.minutes >= 180)
+            std::printf("  %g min under 1500 MB: %s\n", peak.minutes, verdict(peak.bytes < 1500e6));
+    if (longest->minutes < 180)
+        std::printf("  (the 1500 MB goal is for 180 min: give 180 among the lengths)\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -379,11 +466,14 @@ int main(int argc, char** argv)
     const auto arguments = parse(argc, argv);
     if (!arguments) {
         std::fprintf(stderr,
-            "usage: %s <models directory> [--minutes 60] [--voices 3] [--recogniser checkpoint|torchscript] [--tokens 64] [--log]\n",
+            "usage: %s <models directory> [--minutes 60|30,120] [--voices 3] [--recogniser checkpoint|torchscript] [--tokens 64] "
+            "[--no-floors] [--log]\n",
             argv[0]);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (arguments->lengths.size() > 1)
+        return compareLengths(argv, *arguments);
     // As the program starts: its models' idle threads sleep at once.
     platform::restartWithModelWaitPolicy(argv);
     // The thread counts the program sets before its first model, so that the
@@ -501,8 +591,11 @@ int main(int argc, char** argv)
             all.count, all.summed, all.covered, wall, 100 * (1 - all.covered / wall));
         std::printf("Resident memory: %.0f MB before, peak %.0f MB (+%.0f MB)\n", residentBefore / 1e6, peak / 1e6,
             (peak - residentBefore) / 1e6);
+        std::printf("%s%ld (before %ld)\n", kPeakLine, peak, residentBefore);
         std::printf("Title and notes requests: %zu\n", anthropic->requestCount());
-        if (arguments->checkpoint)
+        if (!arguments->floors)
+            std::printf("(floors: not measured)\n");
+        else if (arguments->checkpoint)
             printFloors(timeline, recogniser, file, audio, toNotes, peak, arguments->tokens);
         else
             std::printf("(floors: with the checkpoint recogniser only)\n");

@@ -144,5 +144,12 @@ TEST(FileTranscription, AFileIsTranscribedWindowForWindowAsItsSamplesAre)
         EXPECT_EQ(fromFile[0]->text.get(), fromSamples[0]->text.get());
         EXPECT_EQ(fromFile[0]->segments.get(), fromSamples[0]->segments.get());
         EXPECT_EQ(fromFile[0]->timings.get().inputAudioSeconds, fromSamples[0]->timings.get().inputAudioSeconds);
+
+        // Without a temporary folder the samples are held in memory, to the same result.
+        const platform::testsupport::ScopedEnvironment nowhere("TMPDIR", (temporary.path() / "absent").string());
+        const auto inMemory = engine->transcribe(file.string(), c.options);
+        ASSERT_EQ(inMemory.size(), 1u);
+        EXPECT_EQ(inMemory[0]->segments.get(), fromSamples[0]->segments.get());
+        recorder->takeWindows();
     }
 }
