@@ -21,6 +21,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 
     vondrel::VondrelMacApp program;
+    // A log-out, the service manager or a closed terminal quits as Ctrl+Q does.
+    program.quitOnTerminationSignals();
     QQmlApplicationEngine engine;
     if (!program.showMainWindow(engine))
         return 1;
