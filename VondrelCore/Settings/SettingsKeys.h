@@ -10,6 +10,9 @@ namespace vondrel::SettingsKeys {
 inline constexpr std::string_view accentColor = "vondrel.accentColor";
 inline constexpr std::string_view autoRecordMeetings = "vondrel.autoRecordMeetings";
 inline constexpr std::string_view launchAtLogin = "vondrel.launchAtLogin";
+// Set once the user has been told that the login entry could not be
+// changed; removed when it next can be, so a lasting failure is told once.
+inline constexpr std::string_view loginItemFailureTold = "vondrel.loginItemFailureTold";
 inline constexpr std::string_view userName = "vondrel.userName";
 inline constexpr std::string_view didFinishOnboarding = "vondrel.didFinishOnboarding";
 inline constexpr std::string_view offlineMode = "vondrel.offlineMode";

@@ -130,13 +130,26 @@ void SettingsArea::setAutoRecordMeetings(bool value)
 
 void SettingsArea::setLaunchAtLogin(bool value)
 {
-    // The stored value says what the entry is: an entry that could not be
-    // changed keeps the value it had.
-    if (const auto failure = services_.environment.loginItem->apply(value)) {
-        services_.alert(*failure);
-        value = launchAtLogin_;
+    settleLoginItem(value, false);
+}
+
+void SettingsArea::settleLoginItem(bool wanted, bool atStartUp)
+{
+    const LoginItem& item = *services_.environment.loginItem;
+    SettingsStore& settings = *services_.environment.settings;
+    const auto failure = item.apply(wanted);
+    const bool present = item.isPresent();
+    if (!failure) {
+        if (settings.contains(SettingsKeys::loginItemFailureTold))
+            settings.remove(SettingsKeys::loginItemFailureTold);
+    } else if (!atStartUp || !settings.boolean(SettingsKeys::loginItemFailureTold)) {
+        services_.alert(*failure + (present ? ". Vondrel still starts when you log in, so \"Launch at login\" stays on."
+                                            : ". Vondrel does not start when you log in, so \"Launch at login\" stays off."));
+        settings.setBoolean(SettingsKeys::loginItemFailureTold, true);
+    } else {
+        areas::logger().info("Vondrel: ", *failure);
     }
-    store(launchAtLogin_, value, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+    store(launchAtLogin_, present, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
 }
 
 QString SettingsArea::recordingsFolderDisplay() const
@@ -203,11 +216,7 @@ QVariantMap SettingsArea::mcpSetup() const
 
 void SettingsArea::repairLoginItem()
 {
-    if (const auto failure = services_.environment.loginItem->apply(launchAtLogin_)) {
-        services_.alert(*failure);
-        if (launchAtLogin_)
-            store(launchAtLogin_, false, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
-    }
+    settleLoginItem(launchAtLogin_, true);
 }
 
 void SettingsArea::setUserName(std::string value)

@@ -79,12 +79,11 @@ public:
     bool autoRecordMeetings() const { return autoRecordMeetings_; }
     void setAutoRecordMeetings(bool value);
     bool launchAtLogin() const { return launchAtLogin_; }
-    // Writes or removes the autostart entry first; an entry that cannot be
-    // written or removed raises the alert and the switch goes back to where
-    // it was.
+    // Writes or removes the autostart entry, then stores what is on disk
+    // (see settleLoginItem).
     void setLaunchAtLogin(bool value);
     // At start-up: the autostart entry made to match the setting (a moved
-    // program leaves a stale one).
+    // program leaves a stale one), then the setting stored as the entry is.
     void repairLoginItem();
     const std::string& userName() const { return userName_; }
     void setUserName(std::string value);
@@ -156,6 +155,12 @@ private:
     void store(std::string& member, std::string value, std::string_view key, Signal changed);
     template <typename Enumeration>
     void storeRaw(Enumeration& member, Enumeration value, std::string_view key, Signal changed);
+    // The one rule of the login entry and its switch: the entry is brought in
+    // line with `wanted`, then the switch stores whether an entry is there,
+    // so the two agree whatever the attempt did. A failure is told, with what
+    // the switch now says; at start-up only when it was not told before, so
+    // an entry that stays unchangeable does not raise the alert at every start.
+    void settleLoginItem(bool wanted, bool atStartUp);
 
     AreaServices services_;
     bool isOfflineMode_ = false;
