@@ -72,6 +72,7 @@ void SettingsArea::load(const std::string& accountFullName)
     }
     if (store.contains(SettingsKeys::cleanFillerWords))
         setCleanFillerWords(store.boolean(SettingsKeys::cleanFillerWords));
+    windowFrameAtStart_ = mainWindowFrame();
 }
 
 // Every assignment writes the store and announces itself, also when nothing changes.
@@ -150,6 +151,28 @@ void SettingsArea::settleLoginItem(bool wanted, bool atStartUp)
         areas::logger().info("Vondrel: ", *failure);
     }
     store(launchAtLogin_, present, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+}
+
+std::optional<SettingsArea::WindowFrame> SettingsArea::mainWindowFrame() const
+{
+    const SettingsStore& settings = *services_.environment.settings;
+    const auto stored = settings.string(SettingsKeys::mainWindowFrame);
+    if (!stored)
+        return std::nullopt;
+    std::istringstream numbers(*stored);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!(numbers >> x >> y >> width >> height) || width <= 0 || height <= 0)
+        return std::nullopt;
+    return WindowFrame{QRect(x, y, width, height), settings.boolean(SettingsKeys::mainWindowMaximized)};
+}
+
+void SettingsArea::setMainWindowFrame(const WindowFrame& value)
+{
+    SettingsStore& settings = *services_.environment.settings;
+    const QRect& frame = value.frame;
+    settings.setString(SettingsKeys::mainWindowFrame, std::to_string(frame.x()) + " " + std::to_string(frame.y()) + " "
+            + std::to_string(frame.width()) + " " + std::to_string(frame.height()));
+    settings.setBoolean(SettingsKeys::mainWindowMaximized, value.maximized);
 }
 
 QString SettingsArea::recordingsFolderDisplay() const

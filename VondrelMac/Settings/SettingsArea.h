@@ -9,6 +9,7 @@
 #include "VondrelMac/Settings/ThemeMode.h"
 
 #include <QColor>
+#include <QRect>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vondrel {
 
@@ -128,6 +130,21 @@ public:
     // raises the alert, keeps the old folder and gives false.
     Q_INVOKABLE bool changeRecordingsFolder(const QString& path);
 
+    // The main window as it was left: its place and size in normal use (the
+    // frame under a maximised window) and whether it was maximised. None
+    // before it was first kept, or when the stored frame is unreadable.
+    struct WindowFrame {
+        QRect frame;
+        bool maximized = false;
+        bool operator==(const WindowFrame&) const = default;
+    };
+    std::optional<WindowFrame> mainWindowFrame() const;
+    void setMainWindowFrame(const WindowFrame& value);
+    // The frame stored when the settings were loaded, handed out once: the
+    // window that opens at the start comes back as it was left, and none
+    // made later in the same run takes it over.
+    std::optional<WindowFrame> takeWindowFrameAtStart() { return std::exchange(windowFrameAtStart_, std::nullopt); }
+
     QVariantList settingsTabs() const;
     // The MCP sheet's texts, looked up afresh: serverScriptPath, displayPath,
     // status ("ready", "notFound", "unusable"), statusText, and (for a usable
@@ -176,6 +193,7 @@ private:
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
     std::unique_ptr<ColorSchemePreference> systemColorScheme_;
     RecordingsFolderAccess recordingsFolder_;
+    std::optional<WindowFrame> windowFrameAtStart_;
 };
 
 } // namespace vondrel

@@ -6,6 +6,9 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/Menus/MenuCommands.h"
+#include "VondrelMac/Recording/RecordingArea.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "Platform/Files/AtomicFile.h"
 
 using namespace vondrel;
@@ -407,6 +410,48 @@ TEST_F(AppStateSettings, TheLoginSwitchIsWhatIsOnDiskAndAFailureIsToldOnce)
             }
         }
     }
+}
+
+// The input source comes back as it was left, whichever control chose it:
+// the pickers (a plain assignment from QML) and the recording menu's items.
+TEST_F(AppStateSettings, TheInputSourceComesBackAsItWasLeft)
+{
+    enum class Control {
+        picker,
+        menu
+    };
+    struct Case {
+        Control control;
+        CaptureMode chosen;
+    };
+    const Case cases[] = {
+        {Control::picker, CaptureMode::systemAudio},
+        {Control::picker, CaptureMode::mic},
+        {Control::menu, CaptureMode::systemAudio},
+        {Control::menu, CaptureMode::mic},
+    };
+    EXPECT_EQ(makeState()->recording().captureMode(), CaptureMode::mic) << "the microphone before any choice";
+    for (const Case& c : cases) {
+        const std::string chosen(rawValue(c.chosen));
+        SCOPED_TRACE(std::string(c.control == Control::picker ? "picker: " : "menu: ") + chosen);
+        // The other source first, so that the choice changes something.
+        const CaptureMode other = c.chosen == CaptureMode::mic ? CaptureMode::systemAudio : CaptureMode::mic;
+        {
+            auto state = makeState();
+            state->recording().setCaptureMode(other);
+            if (c.control == Control::picker) {
+                state->recording().setProperty("captureMode", QString::fromStdString(chosen));
+            } else {
+                CheckForUpdatesViewModel updates(nullptr);
+                MenuCommands commands(*state, &updates, {});
+                commands.trigger(c.chosen == CaptureMode::mic ? "microphone" : "systemAudio");
+            }
+            ASSERT_EQ(state->recording().captureMode(), c.chosen);
+        }
+        EXPECT_EQ(makeState()->recording().captureMode(), c.chosen) << "after a restart";
+    }
+    settings->setString("vondrel.captureMode", "speakers");
+    EXPECT_EQ(makeState()->recording().captureMode(), CaptureMode::mic) << "an unknown source reads as the microphone";
 }
 
 TEST_F(AppStateSettings, TheMCPSheetAndTheTabsReadTheirTextsThroughTheSettingsArea)
