@@ -20,9 +20,10 @@ int main(int argc, char* argv[])
     // Closing the window leaves the program in the status area, when there is one.
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 
-    vondrel::VondrelMacApp program;
     // A log-out, the service manager or a closed terminal quits as Ctrl+Q does.
-    program.quitOnTerminationSignals();
+    vondrel::VondrelMacApp::quitOnTerminationSignals();
+
+    vondrel::VondrelMacApp program;
     QQmlApplicationEngine engine;
     if (!program.showMainWindow(engine))
         return 1;

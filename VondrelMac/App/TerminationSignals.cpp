@@ -49,8 +49,13 @@ TerminationSignals::TerminationSignals()
     sigemptyset(&action.sa_mask);
     // Interrupted system calls elsewhere carry on as if nothing came.
     action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals)
+    for (const int signal : kSignals) {
+        // One ignored from the start stays ignored: nohup asks that of SIGHUP.
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals() = default;

@@ -9,7 +9,9 @@ namespace vondrel {
 // SIGTERM, SIGINT and SIGHUP (a log-out, the service manager, a closed
 // terminal) turned into a Qt signal on the GUI thread: the handler only
 // writes the signal's number to a pipe, whose reading end the event loop
-// watches. Installed once per process; a second install returns the first.
+// watches. A signal the process was started with ignored (nohup, a
+// background job) stays ignored. Installed once per process; a second
+// install returns the first.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

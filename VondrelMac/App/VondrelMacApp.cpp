@@ -73,7 +73,7 @@ void VondrelMacApp::quit()
 
 void VondrelMacApp::quitOnTerminationSignals()
 {
-    connect(&TerminationSignals::install(), &TerminationSignals::received, this, &VondrelMacApp::quit);
+    connect(&TerminationSignals::install(), &TerminationSignals::received, qApp, &VondrelMacApp::quit);
 }
 
 MenuBarExtra& VondrelMacApp::showMenuBarExtra()

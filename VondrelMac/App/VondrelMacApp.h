@@ -52,10 +52,12 @@ public:
     // Ends the event loop; the recording still running is finished and saved
     // as the program's state goes. Ctrl+Q, the status area's Quit and the
     // termination signals all come here.
-    void quit();
+    static void quit();
     // SIGTERM, SIGINT and SIGHUP quit as Ctrl+Q does, instead of ending the
-    // process where it stands.
-    void quitOnTerminationSignals();
+    // process where it stands. Called once the application exists and
+    // before the program is built: a signal that comes while it is built
+    // waits for the event loop.
+    static void quitOnTerminationSignals();
 
 private:
     std::unique_ptr<CheckForUpdatesViewModel> updaterViewModel_;

@@ -44,6 +44,12 @@ TEST_F(AppStateRecording, ATerminationSignalQuitsAsCtrlQDoes)
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // As a terminal or the service manager starts it: none of the three
+        // ignored (a test run started in the background ignores SIGINT).
+        program.setChildProcessModifier([] {
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signal, SIG_DFL);
+        });
         program.start(QUITTING_PROGRAM,
             {QString::fromStdString((folder / "settings.conf").string()), QString::fromStdString((folder / "support").string()),
                 QString::fromStdString(*soundServer.server), c.recording ? "recording" : "idle"});

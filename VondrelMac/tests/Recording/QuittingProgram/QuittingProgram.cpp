@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     const bool record = std::string(argv[4]) == "recording";
 
     QApplication app(argc, argv);
+    vondrel::VondrelMacApp::quitOnTerminationSignals();
     vondrel::AppStateEnvironment environment;
     environment.settings = std::make_shared<vondrel::SettingsStore>(settingsFile);
     environment.keyStore = std::make_shared<platform::InMemoryKeyStore>();
@@ -72,7 +73,6 @@ int main(int argc, char** argv)
     environment.loginItem = std::make_shared<vondrel::AutostartLoginItem>(support / "autostart", "/opt/vondrel/bin/vondrel");
 
     vondrel::VondrelMacApp program(std::move(environment));
-    program.quitOnTerminationSignals();
     vondrel::AppState& state = program.appState();
     vondrel::RecordingArea& recording = state.recording();
     // What showing the window starts: the library is loaded before anything is recorded.
