@@ -4,8 +4,8 @@
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelMac/Library/LibraryArea.h"
 
-#include <QProcess>
-#include <QStringList>
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Process/ChildProcess.h"
 
 #include <csignal>
 #include <sstream>
@@ -39,34 +39,27 @@ TEST_F(AppStateRecording, ATerminationSignalQuitsAsCtrlQDoes)
         // The program is the library's only writer while it runs.
         state.reset();
 
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // As a terminal or the service manager starts it: none of the three
-        // ignored (a test run started in the background ignores SIGINT).
-        program.setChildProcessModifier([] {
-            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-                ::signal(signal, SIG_DFL);
-        });
-        program.start(QUITTING_PROGRAM,
-            {QString::fromStdString((folder / "settings.conf").string()), QString::fromStdString((folder / "support").string()),
-                QString::fromStdString(*soundServer.server), c.recording ? "recording" : "idle"});
-        ASSERT_TRUE(program.waitForStarted());
-        std::string line;
-        while (line.find('\n') == std::string::npos && program.waitForReadyRead(30000))
-            line += program.readAll().toStdString();
-        std::istringstream words(line);
+        const fs::path readyFile = folder / "ready";
+        fs::remove(readyFile);
+        // Started as a terminal or the service manager starts it: no signal ignored.
+        const auto program = platform::ChildProcess::launch({QUITTING_PROGRAM,
+            {(folder / "settings.conf").string(), (folder / "support").string(), *soundServer.server,
+                c.recording ? "recording" : "idle", readyFile.string()},
+            {}, SIGKILL});
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return fs::exists(readyFile) || !program->isRunning(); },
+            std::chrono::seconds(30)));
+        ASSERT_TRUE(program->isRunning()) << "the program ended before it was ready";
+        std::istringstream words(platform::readFile(readyFile));
         std::string ready, id;
         int64_t framesBeforeSignal = 0;
         words >> ready >> id >> framesBeforeSignal;
-        ASSERT_EQ(ready, "ready") << line;
+        ASSERT_EQ(ready, "ready");
 
-        ::kill(static_cast<pid_t>(program.processId()), c.signal);
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not ended by the signal itself";
-        EXPECT_EQ(program.exitCode(), 0);
+        ::kill(program->pid(), c.signal);
+        const auto ended = program->waitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(ended) << "still running";
+        EXPECT_EQ(*ended, (platform::ProcessTermination{platform::ProcessTermination::Reason::exit, 0}))
+            << "ended by the signal itself, not through the quit: " << ended->status;
 
         state = makeState();
         state->processing().setZerrantDiarizerFailed(true);

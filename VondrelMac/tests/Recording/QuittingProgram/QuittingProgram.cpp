@@ -1,10 +1,11 @@
 // The program as main() makes it, for the termination signal tests to end:
 // the program's state over a test's settings file and sound server, its
 // quit on termination signals installed, and (when asked) a recording
-// started. Prints "ready <recording id> <frames written>" once it is idle or
-// the recording holds sound, then runs until it quits. Arguments: the
-// settings file, the support folder, the sound server's address, "idle" or
-// "recording".
+// started. Writes "ready <recording id> <frames written>" to the ready file
+// once it is idle or the recording holds sound, then runs until it quits.
+// Arguments: the settings file, the support folder, the sound server's
+// address, "idle" or "recording", the ready file.
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "VondrelCore/Engines/TranscriptionEngine.h"
 #include "VondrelMac/App/VondrelMacApp.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -46,7 +46,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 6)
         return 2;
     const std::filesystem::path settingsFile = argv[1];
     const std::filesystem::path support = argv[2];
@@ -89,8 +89,7 @@ int main(int argc, char** argv)
             return;
         poll.stop();
         const auto& id = recording.liveRecordingID();
-        std::printf("ready %s %lld\n", id ? id->toString().c_str() : "-", static_cast<long long>(frames));
-        std::fflush(stdout);
+        platform::writeFileAtomically(argv[5], "ready " + (id ? id->toString() : std::string("-")) + " " + std::to_string(frames) + "\n");
     });
     poll.start(20);
     return QApplication::exec();
