@@ -20,6 +20,9 @@ int main(int argc, char* argv[])
     // Closing the window leaves the program in the status area, when there is one.
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 
+    // A log-out, the service manager or a closed terminal quits as Ctrl+Q does.
+    vondrel::VondrelMacApp::quitOnTerminationSignals();
+
     vondrel::VondrelMacApp program;
     QQmlApplicationEngine engine;
     if (!program.showMainWindow(engine))

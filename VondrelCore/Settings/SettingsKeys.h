@@ -10,6 +10,9 @@ namespace vondrel::SettingsKeys {
 inline constexpr std::string_view accentColor = "vondrel.accentColor";
 inline constexpr std::string_view autoRecordMeetings = "vondrel.autoRecordMeetings";
 inline constexpr std::string_view launchAtLogin = "vondrel.launchAtLogin";
+// Set once the user has been told that the login entry could not be
+// changed; removed when it next can be, so a lasting failure is told once.
+inline constexpr std::string_view loginItemFailureTold = "vondrel.loginItemFailureTold";
 inline constexpr std::string_view userName = "vondrel.userName";
 inline constexpr std::string_view didFinishOnboarding = "vondrel.didFinishOnboarding";
 inline constexpr std::string_view offlineMode = "vondrel.offlineMode";
@@ -17,6 +20,10 @@ inline constexpr std::string_view themeMode = "vondrel.themeMode";
 // Read once at start-up to seed the theme; never written.
 inline constexpr std::string_view prefersDarkMode = "vondrel.prefersDarkMode";
 inline constexpr std::string_view cleanFillerWords = "vondrel.cleanFillerWords";
+// The main window as it was left: its frame in normal use ("x y width
+// height") and whether it was maximised.
+inline constexpr std::string_view mainWindowFrame = "vondrel.mainWindowFrame";
+inline constexpr std::string_view mainWindowMaximized = "vondrel.mainWindowMaximized";
 inline constexpr std::string_view enabledCalendarIDs = "Vondrel.enabledCalendarIDs";
 // The folder of .ics calendars; absent or empty: the default folder.
 inline constexpr std::string_view calendarsFolder = "vondrel.calendarsFolder";

@@ -35,8 +35,8 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
     connect(backend_.get(), &TextGenerationBackend::keyMissing, this, [this] { setShowAPIKeyBanner(true); });
     connect(backend_.get(), &TextGenerationBackend::alert, this, [this](const std::string& message) { services_.alert(message); });
 
-    // A new summary model is reached through new clients.
-    connect(&settings_, &SettingsArea::aiSummaryModelChanged, this, [this] { backend_->dropCloudClients(); });
+    // A new summary model is reached through new clients, and is the latest choice of model.
+    connect(&settings_, &SettingsArea::aiSummaryModelChanged, backend_.get(), &TextGenerationBackend::followSummaryModel);
     connect(&settings_, &SettingsArea::isOfflineModeChanged, this, &AIArea::followOfflineMode);
     followOfflineMode();
     connect(this, &AIArea::useLocalModelChanged, this, &AIArea::followActiveLocalModel);

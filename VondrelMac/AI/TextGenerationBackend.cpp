@@ -371,7 +371,7 @@ void TextGenerationBackend::runActivation(const std::string& modelID, uint64_t c
         setUseLocalModel(true);
         setLocalModelStatus(std::nullopt);
         if (!isLocal(choices_.summaryModel()))
-            choices_.selectSummaryModel(AISummaryModel::localBest);
+            selectSummaryModel(AISummaryModel::localBest);
     });
 }
 
@@ -386,7 +386,7 @@ void TextGenerationBackend::activateCloudModel()
         manager.setActiveModelID(kCloudModelID);
         setUseLocalModel(false);
         if (!isAnthropic(choices_.summaryModel()))
-            choices_.selectSummaryModel(AISummaryModel::sonnet);
+            selectSummaryModel(AISummaryModel::sonnet);
     };
     // A start still under way is the ended activation's to stop.
     if (server_->state().kind != ServerState::Kind::running) {
@@ -416,6 +416,23 @@ void TextGenerationBackend::deactivateLocalModel()
                 forgetActiveModel();
         });
     });
+}
+
+void TextGenerationBackend::selectSummaryModel(AISummaryModel model)
+{
+    selectingSummaryModel_ = true;
+    choices_.selectSummaryModel(model);
+    selectingSummaryModel_ = false;
+}
+
+void TextGenerationBackend::followSummaryModel()
+{
+    dropCloudClients();
+    if (selectingSummaryModel_)
+        return;
+    if (isLocal(choices_.summaryModel()) && activation_)
+        return;
+    supersede();
 }
 
 void TextGenerationBackend::forgetActiveModel()

@@ -34,10 +34,10 @@ class TextGenerationProvider;
 // also follows the "Vondrel.modelActivationRequested" notification. Lives on
 // the GUI thread; activations run on the owner's background tasks.
 //
-// Activating a local model, switching to the cloud entry and deactivating
-// are choices of model, and the latest one wins: it ends an activation still
-// under way (whose server, if it got one, is stopped) and the work left of
-// an earlier choice changes nothing.
+// Activating a local model, switching to the cloud entry, deactivating and
+// a summary model picked in Settings are choices of model, and the latest
+// one wins: it ends an activation still under way (whose server, if it got
+// one, is stopped) and the work left of an earlier choice changes nothing.
 class TextGenerationBackend : public QObject {
     Q_OBJECT
 
@@ -89,6 +89,13 @@ public:
     // Stops the server in the background and forgets the active model; ends
     // an activation under way.
     void deactivateLocalModel();
+    // After every change of the summary model: its cloud clients are made
+    // anew, and a change that is not this backend's own (the Settings picker,
+    // the first run) is a choice of model as the three above are: it ends
+    // the work left of an earlier choice, so that no activation or switch
+    // finishing later undoes it. Only a local model chosen while a local one
+    // is being activated lets that activation go on: it serves the choice.
+    void followSummaryModel();
 
 signals:
     void useLocalModelChanged();
@@ -113,6 +120,8 @@ private:
     bool stopServerFor(uint64_t choice);
     // Marks the active model downloaded only and uses no local model.
     void forgetActiveModel();
+    // The summary model that a finished activation or switch brings with it.
+    void selectSummaryModel(AISummaryModel model);
 
     std::shared_ptr<LocalModelManager> manager_;
     std::shared_ptr<LocalInferenceServer> server_;
@@ -139,6 +148,8 @@ private:
     std::optional<Activation> activation_;
     // The number of the latest choice of model, written on the GUI thread.
     std::atomic<uint64_t> choice_{0};
+    // While this backend sets the summary model itself.
+    bool selectingSummaryModel_ = false;
     // Held by a task while it works the server (a start or a stop) for its
     // choice, from the check that the choice is still the latest on, so that
     // no later choice's start or stop comes between.

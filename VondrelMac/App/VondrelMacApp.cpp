@@ -10,6 +10,7 @@
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/State/AppStateAreas.h"
 #include "VondrelMac/App/ProgramEnvironment.h"
+#include "VondrelMac/App/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -41,7 +42,7 @@ VondrelMacApp::VondrelMacApp(AppStateEnvironment given)
     menuCommands_ = std::make_unique<MenuCommands>(*appState_, updaterViewModel_.get());
     connect(updaterViewModel_->updaterController(), &Updater::checkFinished, appState_.get(),
         [this](const QString& message) { appState_->sheets().setAlertMessage(message.toStdString()); });
-    connect(menuCommands_.get(), &MenuCommands::quitRequested, this, [] { QCoreApplication::quit(); });
+    connect(menuCommands_.get(), &MenuCommands::quitRequested, this, &VondrelMacApp::quit);
 }
 
 VondrelMacApp::~VondrelMacApp() = default;
@@ -65,13 +66,23 @@ bool VondrelMacApp::showMainWindow(QQmlApplicationEngine& engine)
     return !engine.rootObjects().isEmpty();
 }
 
+void VondrelMacApp::quit()
+{
+    QCoreApplication::quit();
+}
+
+void VondrelMacApp::quitOnTerminationSignals()
+{
+    connect(&TerminationSignals::install(), &TerminationSignals::received, qApp, &VondrelMacApp::quit);
+}
+
 MenuBarExtra& VondrelMacApp::showMenuBarExtra()
 {
     if (menuBarExtra_)
         return *menuBarExtra_;
     menuBarExtra_ = std::make_unique<MenuBarExtra>();
     menuBarExtra_->follow(appState_->menuBar(), engine_);
-    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, [] { QCoreApplication::quit(); });
+    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, &VondrelMacApp::quit);
     connect(menuBarExtra_.get(), &MenuBarExtra::openRequested, this, [this] {
         if (!engine_ || engine_->rootObjects().isEmpty())
             return;

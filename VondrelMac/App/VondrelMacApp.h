@@ -49,6 +49,15 @@ public:
     bool showMainWindow(QQmlApplicationEngine& engine);
     // The status-area icon; made once.
     MenuBarExtra& showMenuBarExtra();
+    // Ends the event loop; the recording still running is finished and saved
+    // as the program's state goes. Ctrl+Q, the status area's Quit and the
+    // termination signals all come here.
+    static void quit();
+    // SIGTERM, SIGINT and SIGHUP quit as Ctrl+Q does, instead of ending the
+    // process where it stands. Called once the application exists and
+    // before the program is built: a signal that comes while it is built
+    // waits for the event loop.
+    static void quitOnTerminationSignals();
 
 private:
     std::unique_ptr<CheckForUpdatesViewModel> updaterViewModel_;

@@ -2,6 +2,8 @@
 
 #include "VondrelCore/Support/RawValues.h"
 
+#include <string_view>
+
 namespace vondrel {
 
 // Which source the next recording captures: the microphone or the system's audio output.
@@ -17,5 +19,10 @@ constexpr platform::RawValueTable<CaptureMode, 2> rawValueTable(CaptureMode)
         {CaptureMode::systemAudio, "systemAudio"},
     }}};
 }
+
+namespace CaptureModes {
+// Where the choice is kept, as its raw value, so it comes back at the next start.
+inline constexpr std::string_view defaultsKey = "vondrel.captureMode";
+} // namespace CaptureModes
 
 } // namespace vondrel

@@ -13,6 +13,9 @@ public:
 
     // Brings the entry in line with `enabled`. Why that failed, or nothing.
     virtual std::optional<std::string> apply(bool enabled) const = 0;
+    // Whether an entry is there to start the program at log-in, current or
+    // not: what "Launch at login" says after any attempt to change it.
+    virtual bool isPresent() const = 0;
 };
 
 } // namespace vondrel

@@ -26,6 +26,9 @@ RecordingArea::RecordingArea(AreaServices services, LibraryArea& library, Settin
 {
     makeCaptureServices();
     live_.streamingDiarizer = services_.environment.makeStreamingDiarizer();
+    // The source chosen last, as it was left.
+    if (const auto stored = services_.environment.settings->string(CaptureModes::defaultsKey))
+        session_.captureMode = fromRawValue<CaptureMode>(*stored).value_or(CaptureMode::mic);
 }
 
 RecordingArea::~RecordingArea() = default;
@@ -66,6 +69,8 @@ QString RecordingArea::liveRecordingIDText() const { return qml::optionalID(live
 
 void RecordingArea::setCaptureMode(CaptureMode value)
 {
+    // Kept as every setting is, whichever control chose it.
+    services_.environment.settings->setString(CaptureModes::defaultsKey, rawValue(value));
     assign(this, session_.captureMode, value, &RecordingArea::captureModeChanged);
 }
 

@@ -93,4 +93,10 @@ std::optional<std::string> AutostartLoginItem::apply(bool enabled) const
     return std::nullopt;
 }
 
+bool AutostartLoginItem::isPresent() const
+{
+    std::error_code error;
+    return fs::is_regular_file(entryFile(), error);
+}
+
 } // namespace vondrel

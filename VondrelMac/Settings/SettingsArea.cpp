@@ -72,6 +72,7 @@ void SettingsArea::load(const std::string& accountFullName)
     }
     if (store.contains(SettingsKeys::cleanFillerWords))
         setCleanFillerWords(store.boolean(SettingsKeys::cleanFillerWords));
+    windowFrameAtStart_ = mainWindowFrame();
 }
 
 // Every assignment writes the store and announces itself, also when nothing changes.
@@ -130,13 +131,48 @@ void SettingsArea::setAutoRecordMeetings(bool value)
 
 void SettingsArea::setLaunchAtLogin(bool value)
 {
-    // The stored value says what the entry is: an entry that could not be
-    // changed keeps the value it had.
-    if (const auto failure = services_.environment.loginItem->apply(value)) {
-        services_.alert(*failure);
-        value = launchAtLogin_;
+    settleLoginItem(value, false);
+}
+
+void SettingsArea::settleLoginItem(bool wanted, bool atStartUp)
+{
+    const LoginItem& item = *services_.environment.loginItem;
+    SettingsStore& settings = *services_.environment.settings;
+    const auto failure = item.apply(wanted);
+    const bool present = item.isPresent();
+    if (!failure) {
+        if (settings.contains(SettingsKeys::loginItemFailureTold))
+            settings.remove(SettingsKeys::loginItemFailureTold);
+    } else if (!atStartUp || !settings.boolean(SettingsKeys::loginItemFailureTold)) {
+        services_.alert(*failure + (present ? ". Vondrel still starts when you log in, so \"Launch at login\" stays on."
+                                            : ". Vondrel does not start when you log in, so \"Launch at login\" stays off."));
+        settings.setBoolean(SettingsKeys::loginItemFailureTold, true);
+    } else {
+        areas::logger().info("Vondrel: ", *failure);
     }
-    store(launchAtLogin_, value, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+    store(launchAtLogin_, present, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+}
+
+std::optional<SettingsArea::WindowFrame> SettingsArea::mainWindowFrame() const
+{
+    const SettingsStore& settings = *services_.environment.settings;
+    const auto stored = settings.string(SettingsKeys::mainWindowFrame);
+    if (!stored)
+        return std::nullopt;
+    std::istringstream numbers(*stored);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!(numbers >> x >> y >> width >> height) || width <= 0 || height <= 0)
+        return std::nullopt;
+    return WindowFrame{QRect(x, y, width, height), settings.boolean(SettingsKeys::mainWindowMaximized)};
+}
+
+void SettingsArea::setMainWindowFrame(const WindowFrame& value)
+{
+    SettingsStore& settings = *services_.environment.settings;
+    const QRect& frame = value.frame;
+    settings.setString(SettingsKeys::mainWindowFrame, std::to_string(frame.x()) + " " + std::to_string(frame.y()) + " "
+            + std::to_string(frame.width()) + " " + std::to_string(frame.height()));
+    settings.setBoolean(SettingsKeys::mainWindowMaximized, value.maximized);
 }
 
 QString SettingsArea::recordingsFolderDisplay() const
@@ -203,11 +239,7 @@ QVariantMap SettingsArea::mcpSetup() const
 
 void SettingsArea::repairLoginItem()
 {
-    if (const auto failure = services_.environment.loginItem->apply(launchAtLogin_)) {
-        services_.alert(*failure);
-        if (launchAtLogin_)
-            store(launchAtLogin_, false, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
-    }
+    settleLoginItem(launchAtLogin_, true);
 }
 
 void SettingsArea::setUserName(std::string value)

@@ -9,6 +9,7 @@
 #include "VondrelMac/Settings/ThemeMode.h"
 
 #include <QColor>
+#include <QRect>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vondrel {
 
@@ -79,12 +81,11 @@ public:
     bool autoRecordMeetings() const { return autoRecordMeetings_; }
     void setAutoRecordMeetings(bool value);
     bool launchAtLogin() const { return launchAtLogin_; }
-    // Writes or removes the autostart entry first; an entry that cannot be
-    // written or removed raises the alert and the switch goes back to where
-    // it was.
+    // Writes or removes the autostart entry, then stores what is on disk
+    // (see settleLoginItem).
     void setLaunchAtLogin(bool value);
     // At start-up: the autostart entry made to match the setting (a moved
-    // program leaves a stale one).
+    // program leaves a stale one), then the setting stored as the entry is.
     void repairLoginItem();
     const std::string& userName() const { return userName_; }
     void setUserName(std::string value);
@@ -129,6 +130,21 @@ public:
     // raises the alert, keeps the old folder and gives false.
     Q_INVOKABLE bool changeRecordingsFolder(const QString& path);
 
+    // The main window as it was left: its place and size in normal use (the
+    // frame under a maximised window) and whether it was maximised. None
+    // before it was first kept, or when the stored frame is unreadable.
+    struct WindowFrame {
+        QRect frame;
+        bool maximized = false;
+        bool operator==(const WindowFrame&) const = default;
+    };
+    std::optional<WindowFrame> mainWindowFrame() const;
+    void setMainWindowFrame(const WindowFrame& value);
+    // The frame stored when the settings were loaded, handed out once: the
+    // window that opens at the start comes back as it was left, and none
+    // made later in the same run takes it over.
+    std::optional<WindowFrame> takeWindowFrameAtStart() { return std::exchange(windowFrameAtStart_, std::nullopt); }
+
     QVariantList settingsTabs() const;
     // The MCP sheet's texts, looked up afresh: serverScriptPath, displayPath,
     // status ("ready", "notFound", "unusable"), statusText, and (for a usable
@@ -156,6 +172,12 @@ private:
     void store(std::string& member, std::string value, std::string_view key, Signal changed);
     template <typename Enumeration>
     void storeRaw(Enumeration& member, Enumeration value, std::string_view key, Signal changed);
+    // The one rule of the login entry and its switch: the entry is brought in
+    // line with `wanted`, then the switch stores whether an entry is there,
+    // so the two agree whatever the attempt did. A failure is told, with what
+    // the switch now says; at start-up only when it was not told before, so
+    // an entry that stays unchangeable does not raise the alert at every start.
+    void settleLoginItem(bool wanted, bool atStartUp);
 
     AreaServices services_;
     bool isOfflineMode_ = false;
@@ -171,6 +193,7 @@ private:
     RecordingMode recordingMode_ = RecordingMode::saveRecording;
     std::unique_ptr<ColorSchemePreference> systemColorScheme_;
     RecordingsFolderAccess recordingsFolder_;
+    std::optional<WindowFrame> windowFrameAtStart_;
 };
 
 } // namespace vondrel

@@ -38,7 +38,7 @@ ApplicationWindow {
     Timer {
         id: windowRules
         interval: 0
-        onTriggered: WindowAccessor.applyRules(window, window.isOnboarding)
+        onTriggered: WindowAccessor.applyRules(window, window.isOnboarding, AppState.settings)
     }
 
     menuBar: AppMenuBar {

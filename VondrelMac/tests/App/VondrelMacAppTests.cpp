@@ -8,6 +8,7 @@
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/Records/Recipe.h"
+#include "VondrelMac/Settings/SettingsArea.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -92,6 +93,75 @@ TEST_F(VondrelMacAppTest, MainWindowLoadsWithoutQmlWarningsAndStartsUpWithTheMai
     for (const auto& w : engineWarnings)
         ADD_FAILURE() << w.toString().toStdString();
     EXPECT_TRUE(gMessages.isEmpty()) << gMessages.join('\n').toStdString();
+}
+
+// The main window's place, size and maximised state are kept as they are
+// left and come back at the next start; a place no screen shows any more
+// keeps the size on the screen there is.
+TEST_F(VondrelMacAppTest, TheMainWindowComesBackAsItWasLeft)
+{
+    settings->setBoolean("vondrel.didFinishOnboarding", true);
+    const auto mainWindow = [](QQmlApplicationEngine& engine) {
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        // The rules of normal use have applied.
+        EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return window->minimumSize() == QSize(280, 300); }));
+        return window;
+    };
+    struct Case {
+        const char* name;
+        QRect frame;
+        bool maximized;
+        // Maximised, then back to the frame before it was left.
+        bool restoredAfterwards;
+    };
+    const Case cases[] = {
+        {"moved and resized", QRect(40, 60, 520, 410), false, false},
+        {"maximised", QRect(30, 20, 480, 360), true, false},
+        {"maximised, then back", QRect(70, 50, 430, 330), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool leftMaximized = c.maximized && !c.restoredAfterwards;
+        {
+            auto program = makeProgram();
+            QQmlApplicationEngine engine;
+            ASSERT_TRUE(program->showMainWindow(engine));
+            QQuickWindow* window = mainWindow(engine);
+            window->setGeometry(c.frame);
+            // The frame settles before the window is maximised.
+            const auto kept = [&] { return program->appState().settings().mainWindowFrame(); };
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return kept() && kept()->frame == c.frame; }));
+            if (c.maximized)
+                window->setWindowStates(Qt::WindowMaximized);
+            if (c.restoredAfterwards) {
+                ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return window->geometry() != c.frame; }));
+                window->setWindowStates(Qt::WindowNoState);
+            }
+            ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return kept() == SettingsArea::WindowFrame{c.frame, leftMaximized}; }));
+        }
+        auto program = makeProgram();
+        QQmlApplicationEngine engine;
+        ASSERT_TRUE(program->showMainWindow(engine));
+        QQuickWindow* window = mainWindow(engine);
+        if (leftMaximized) {
+            EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return window->windowStates() & Qt::WindowMaximized; }));
+            window->setWindowStates(Qt::WindowNoState);
+        }
+        EXPECT_TRUE(testsupport::turnEventLoopUntil([&] { return window->geometry() == c.frame; }))
+            << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x" << window->height();
+        EXPECT_FALSE(window->windowStates() & Qt::WindowMaximized);
+    }
+
+    settings->setString("vondrel.mainWindowFrame", "9000 9000 500 400");
+    settings->setBoolean("vondrel.mainWindowMaximized", false);
+    auto program = makeProgram();
+    QQmlApplicationEngine engine;
+    ASSERT_TRUE(program->showMainWindow(engine));
+    QQuickWindow* window = mainWindow(engine);
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(testsupport::turnEventLoopUntil(
+        [&] { return window->frameGeometry().topLeft() == available.topLeft() && window->size() == QSize(500, 400); }))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->width() << "x" << window->height();
 }
 
 TEST_F(VondrelMacAppTest, TheProgramsEngineSendsNoRequestOfItsOwn)

@@ -92,11 +92,16 @@ TEST(AutostartLoginItem, OffRemovesTheEntryAndOnRepairsAStaleOne)
     const AutostartLoginItem moved(scratch / "autostart", "/old/place/vondrel");
     const AutostartLoginItem item(scratch / "autostart", "/new/place/vondrel");
     ASSERT_FALSE(moved.apply(true));
+    EXPECT_TRUE(item.isPresent()) << "an older program's entry is an entry too";
     ASSERT_FALSE(item.apply(true));
     EXPECT_EQ(execArguments(platform::readFile(item.entryFile())), std::vector<std::string>{"/new/place/vondrel"});
     EXPECT_FALSE(item.apply(false));
     EXPECT_FALSE(fs::exists(item.entryFile()));
     EXPECT_FALSE(item.apply(false)) << "no entry is what off asks for";
+    EXPECT_FALSE(item.isPresent());
+    fs::create_directories(item.entryFile() / "held");
+    EXPECT_FALSE(item.isPresent()) << "a folder under the entry's name starts nothing";
+    fs::remove_all(item.entryFile());
 
     platform::writeFileAtomically(scratch / "blocked", "a file where the folder goes");
     const AutostartLoginItem blocked(scratch / "blocked", "/new/place/vondrel");

@@ -196,6 +196,125 @@ TEST_F(AppStateBackend, TheLatestChoiceOfModelWinsOverAStartThatEndsAfterIt)
     }
 }
 
+// Every path that changes the model, taken while the work of an earlier
+// choice is still under way (a slow load of a local model, or the slow stop
+// of a switch to the cloud entry): when that work ends, the later choice
+// stays.
+TEST_F(AppStateBackend, TheModelChosenLastStaysOnEveryPath)
+{
+    enum class Earlier {
+        slowLoad,
+        slowSwitchToCloud
+    };
+    enum class Later {
+        settingsAnthropic,
+        settingsOpenAI,
+        settingsLocal,
+        hubCloud,
+        hubOtherModel,
+        hubDeactivation
+    };
+    // What is active afterwards; `notCloud`: the cloud entry was not made
+    // active (the stop the later choice cut short had already ended the
+    // first model's server).
+    enum class Active {
+        none,
+        first,
+        second,
+        cloud,
+        notCloud
+    };
+    struct Case {
+        const char* name;
+        Earlier earlier;
+        Later later;
+        AISummaryModel summary;
+        Active active;
+        std::optional<bool> useLocal;
+    };
+    const Case cases[] = {
+        {"Settings local to Anthropic during a load", Earlier::slowLoad, Later::settingsAnthropic, AISummaryModel::haiku, Active::none, false},
+        {"Settings local to OpenAI during a load", Earlier::slowLoad, Later::settingsOpenAI, AISummaryModel::gpt4oMini, Active::none, false},
+        {"Settings cloud to local during a load", Earlier::slowLoad, Later::settingsLocal, AISummaryModel::localFast, Active::first, true},
+        {"Model Hub cloud entry during a load", Earlier::slowLoad, Later::hubCloud, AISummaryModel::opus, Active::cloud, false},
+        {"Model Hub other model during a load", Earlier::slowLoad, Later::hubOtherModel, AISummaryModel::localBest, Active::second, true},
+        {"Model Hub deactivation during a load", Earlier::slowLoad, Later::hubDeactivation, AISummaryModel::opus, Active::none, false},
+        {"Settings cloud to local during a switch to the cloud", Earlier::slowSwitchToCloud, Later::settingsLocal, AISummaryModel::localFast, Active::notCloud, std::nullopt},
+        {"Settings OpenAI during a switch to the cloud", Earlier::slowSwitchToCloud, Later::settingsOpenAI, AISummaryModel::gpt4oMini, Active::notCloud, std::nullopt},
+        {"Model Hub other model during a switch to the cloud", Earlier::slowSwitchToCloud, Later::hubOtherModel, AISummaryModel::localBest, Active::second, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto first = downloadedModel("phi");
+        const auto second = downloadedModel("gemma");
+        auto state = makeState();
+        state->settings().setAISummaryModel(AISummaryModel::opus);
+        std::atomic<bool> held{false};
+        platform::CancellationToken release;
+        const auto holdOnce = [&] {
+            if (!held.exchange(true))
+                release.waitFor(kWait);
+        };
+        if (c.earlier == Earlier::slowLoad) {
+            server->duringStart = holdOnce;
+            manager->activateModel(first);
+        } else {
+            manager->activateModel(first);
+            ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+            ASSERT_EQ(server->state(), ServerState::running(first));
+            server->duringStop = holdOnce;
+            state->ai().activateCloudModel();
+        }
+        ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return held.load(); }));
+
+        switch (c.later) {
+        case Later::settingsAnthropic: state->settings().setAISummaryModelRaw("haiku"); break;
+        case Later::settingsOpenAI: state->settings().setAISummaryModelRaw("gpt4oMini"); break;
+        case Later::settingsLocal: state->settings().setAISummaryModelRaw("localFast"); break;
+        case Later::hubCloud: state->ai().activateCloudModel(); break;
+        case Later::hubOtherModel: manager->activateModel(second); break;
+        case Later::hubDeactivation: state->ai().deactivateLocalModel(); break;
+        }
+        release.cancel();
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+        EXPECT_EQ(state->settings().aiSummaryModel(), c.summary);
+        EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+        if (c.useLocal) {
+            EXPECT_EQ(state->ai().useLocalModel(), *c.useLocal);
+        }
+        switch (c.active) {
+        case Active::none:
+            EXPECT_NE(manager->downloadState(first), ModelDownloadState::active());
+            EXPECT_NE(manager->activeModelID(), kCloudModelID);
+            break;
+        case Active::first:
+            EXPECT_EQ(manager->downloadState(first), ModelDownloadState::active());
+            EXPECT_NE(manager->activeModelID(), kCloudModelID);
+            break;
+        case Active::second:
+            EXPECT_EQ(server->state(), ServerState::running(second));
+            EXPECT_EQ(manager->downloadState(second), ModelDownloadState::active());
+            EXPECT_EQ(manager->downloadState(first), ModelDownloadState::downloaded());
+            break;
+        case Active::cloud:
+            EXPECT_EQ(manager->activeModelID(), kCloudModelID);
+            break;
+        case Active::notCloud:
+            EXPECT_NE(manager->activeModelID(), kCloudModelID);
+            EXPECT_NE(manager->downloadState(kCloudModelID), ModelDownloadState::active());
+            break;
+        }
+        if (c.earlier == Earlier::slowLoad && c.active != Active::first && c.active != Active::second) {
+            EXPECT_EQ(server->state(), ServerState::stopped()) << "the superseded load's server is stopped";
+        }
+        state.reset();
+        server->duringStart = nullptr;
+        server->duringStop = nullptr;
+        server->setState(ServerState::stopped());
+    }
+}
+
 TEST_F(AppStateBackend, ASecondActivationOfTheSameModelJoinsTheFirst)
 {
     const auto model = downloadedModel("phi");

@@ -84,6 +84,8 @@ public:
             std::lock_guard lock(mutex);
             ++stops;
         }
+        if (duringStop)
+            duringStop();
         setState(ServerState::stopped());
     }
 
@@ -100,6 +102,8 @@ public:
     // Runs in each start before the server runs, unnoticed by cancellation
     // (a test holds a start there).
     std::function<void()> duringStart;
+    // Runs in each stop before the server stops (a test holds a stop there).
+    std::function<void()> duringStop;
 };
 
 // A running local server whose model answers from a script: each request

@@ -6,6 +6,9 @@
 #include "VondrelCore/Notifications/NotificationCenter.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
+#include "VondrelMac/Menus/MenuCommands.h"
+#include "VondrelMac/Recording/RecordingArea.h"
+#include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "Platform/Files/AtomicFile.h"
 
 using namespace vondrel;
@@ -294,30 +297,161 @@ TEST_F(AppStateSettings, LaunchAtLoginFollowsTheAutostartEntryAndFallsBackOffWhe
     EXPECT_EQ(changes, 1) << "the switch hears that it is off again";
 }
 
-TEST_F(AppStateSettings, ALaunchAtLoginChangeThatFailsKeepsThePreviousValueEitherWay)
-{
-    const auto entry = autostartFolder() / "vondrel.desktop";
-    for (const bool before : {false, true}) {
-        SCOPED_TRACE(before ? "switched off" : "switched on");
-        std::filesystem::remove_all(autostartFolder());
-        auto state = makeState();
-        state->startUp();
-        state->settings().setLaunchAtLogin(before);
-        ASSERT_FALSE(state->sheets().alertMessage());
-        // A folder with something in it where the entry goes: it can be neither
-        // written nor removed.
-        std::filesystem::remove(entry);
-        std::filesystem::create_directories(entry / "held");
-        int changes = 0;
-        QObject::connect(&state->settings(), &SettingsArea::launchAtLoginChanged, [&] { ++changes; });
+namespace {
 
-        state->settings().setLaunchAtLogin(!before);
-        EXPECT_TRUE(state->sheets().alertMessage());
-        EXPECT_EQ(state->settings().launchAtLogin(), before);
-        EXPECT_EQ(settings->boolean("vondrel.launchAtLogin"), before);
-        EXPECT_EQ(changes, 1) << "the switch hears that it is back where it was";
-        EXPECT_TRUE(std::filesystem::exists(entry / "held"));
+// A login entry that is there or not, current or left by a program that
+// moved, in a folder that can be changed or not.
+class FakeLoginItem : public LoginItem {
+public:
+    enum class Entry {
+        absent,
+        current,
+        stale
+    };
+    FakeLoginItem(Entry entry, bool writable)
+        : entry(entry)
+        , writable(writable)
+    {
     }
+    std::optional<std::string> apply(bool enabled) const override
+    {
+        const Entry wanted = enabled ? Entry::current : Entry::absent;
+        if (entry == wanted)
+            return std::nullopt;
+        if (!writable)
+            return enabled ? "The login item could not be written: read-only" : "The login item could not be removed: read-only";
+        entry = wanted;
+        return std::nullopt;
+    }
+    bool isPresent() const override { return entry != Entry::absent; }
+    mutable Entry entry;
+    bool writable;
+};
+
+} // namespace
+
+// At start-up and at each change of the switch, the stored switch says
+// what is on disk after the attempt: an entry that cannot be removed keeps
+// it on, one that cannot be written keeps it off, an older entry that
+// cannot be rewritten keeps it on. A failure is told when the user asks;
+// at start-up only once, not at every start.
+TEST_F(AppStateSettings, TheLoginSwitchIsWhatIsOnDiskAndAFailureIsToldOnce)
+{
+    using Entry = FakeLoginItem::Entry;
+    struct Case {
+        bool wanted;
+        Entry entry;
+        bool writable;
+        bool switchAfter;
+        bool failure;
+    };
+    const Case cases[] = {
+        {true, Entry::absent, true, true, false},
+        {true, Entry::absent, false, false, true},
+        {true, Entry::current, true, true, false},
+        {true, Entry::current, false, true, false},
+        {true, Entry::stale, true, true, false},
+        {true, Entry::stale, false, true, true},
+        {false, Entry::absent, true, false, false},
+        {false, Entry::absent, false, false, false},
+        {false, Entry::current, true, false, false},
+        {false, Entry::current, false, true, true},
+        {false, Entry::stale, true, false, false},
+        {false, Entry::stale, false, true, true},
+    };
+    for (const bool atStartUp : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(atStartUp ? "start-up" : "the switch") + ", wanted " + (c.wanted ? "on" : "off")
+                + ", entry " + std::to_string(static_cast<int>(c.entry)) + (c.writable ? ", writable" : ", read-only"));
+            settings->remove("vondrel.loginItemFailureTold");
+            auto item = std::make_shared<FakeLoginItem>(c.entry, c.writable);
+            const auto start = [&] {
+                auto environment = makeEnvironment();
+                environment.loginItem = item;
+                auto state = std::make_unique<AppState>(std::move(environment));
+                state->startUp();
+                return state;
+            };
+            auto state = [&] {
+                if (atStartUp) {
+                    settings->setBoolean("vondrel.launchAtLogin", c.wanted);
+                    return start();
+                }
+                // The switch stands opposite to what is asked, with no entry change to make.
+                settings->setBoolean("vondrel.launchAtLogin", !c.wanted);
+                item->entry = c.wanted ? Entry::absent : Entry::current;
+                item->writable = true;
+                auto started = start();
+                item->entry = c.entry;
+                item->writable = c.writable;
+                EXPECT_FALSE(started->sheets().alertMessage());
+                started->settings().setLaunchAtLogin(c.wanted);
+                return started;
+            }();
+            EXPECT_EQ(state->settings().launchAtLogin(), c.switchAfter);
+            EXPECT_EQ(settings->boolean("vondrel.launchAtLogin"), c.switchAfter);
+            EXPECT_EQ(item->isPresent(), c.switchAfter) << "the switch says what is on disk";
+            ASSERT_EQ(state->sheets().alertMessage().has_value(), c.failure);
+            if (c.failure) {
+                EXPECT_NE(state->sheets().alertMessage()->find(c.switchAfter ? "stays on" : "stays off"), std::string::npos)
+                    << *state->sheets().alertMessage();
+            }
+
+            // The next start, over the same disk: the switch still agrees, and nothing already told is told again.
+            state.reset();
+            state = start();
+            EXPECT_EQ(state->settings().launchAtLogin(), c.switchAfter);
+            EXPECT_EQ(item->isPresent(), c.switchAfter);
+            EXPECT_FALSE(state->sheets().alertMessage()) << *state->sheets().alertMessage();
+            // Asked again by the user, a failure is told again.
+            if (c.failure) {
+                state->settings().setLaunchAtLogin(c.wanted);
+                EXPECT_TRUE(state->sheets().alertMessage());
+            }
+        }
+    }
+}
+
+// The input source comes back as it was left, whichever control chose it:
+// the pickers (a plain assignment from QML) and the recording menu's items.
+TEST_F(AppStateSettings, TheInputSourceComesBackAsItWasLeft)
+{
+    enum class Control {
+        picker,
+        menu
+    };
+    struct Case {
+        Control control;
+        CaptureMode chosen;
+    };
+    const Case cases[] = {
+        {Control::picker, CaptureMode::systemAudio},
+        {Control::picker, CaptureMode::mic},
+        {Control::menu, CaptureMode::systemAudio},
+        {Control::menu, CaptureMode::mic},
+    };
+    EXPECT_EQ(makeState()->recording().captureMode(), CaptureMode::mic) << "the microphone before any choice";
+    for (const Case& c : cases) {
+        const std::string chosen(rawValue(c.chosen));
+        SCOPED_TRACE(std::string(c.control == Control::picker ? "picker: " : "menu: ") + chosen);
+        // The other source first, so that the choice changes something.
+        const CaptureMode other = c.chosen == CaptureMode::mic ? CaptureMode::systemAudio : CaptureMode::mic;
+        {
+            auto state = makeState();
+            state->recording().setCaptureMode(other);
+            if (c.control == Control::picker) {
+                state->recording().setProperty("captureMode", QString::fromStdString(chosen));
+            } else {
+                CheckForUpdatesViewModel updates(nullptr);
+                MenuCommands commands(*state, &updates, {});
+                commands.trigger(c.chosen == CaptureMode::mic ? "microphone" : "systemAudio");
+            }
+            ASSERT_EQ(state->recording().captureMode(), c.chosen);
+        }
+        EXPECT_EQ(makeState()->recording().captureMode(), c.chosen) << "after a restart";
+    }
+    settings->setString("vondrel.captureMode", "speakers");
+    EXPECT_EQ(makeState()->recording().captureMode(), CaptureMode::mic) << "an unknown source reads as the microphone";
 }
 
 TEST_F(AppStateSettings, TheMCPSheetAndTheTabsReadTheirTextsThroughTheSettingsArea)
