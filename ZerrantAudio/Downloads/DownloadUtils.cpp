@@ -468,6 +468,16 @@ bool isIntegrityFailure(std::exception_ptr error)
 
 void runRepairingOnce(const fs::path& folder, RepairAllowance& allowance, const std::function<void()>& load)
 {
+    const fs::path place = folder.has_filename() ? folder : folder.parent_path();
+    fs::path aside = place;
+    aside += ".repairing";
+    // A repair a crash cut short left the models it set aside: they come
+    // back in place of its unfinished copy before anything is loaded.
+    if (std::error_code missing; fs::exists(aside, missing)) {
+        std::error_code ignored;
+        fs::remove_all(place, ignored);
+        fs::rename(aside, place, ignored);
+    }
     try {
         load();
         return;
@@ -478,16 +488,37 @@ void runRepairingOnce(const fs::path& folder, RepairAllowance& allowance, const 
         downloadLogger().info("Deleting cache and re-downloading…");
     }
     --allowance.remaining;
+    // The folder may hold models placed by hand: it is set aside, not
+    // deleted, until a fresh copy has loaded, and comes back as it was when
+    // none arrives (offline, refused, cancelled).
     std::error_code failure;
-    const bool existed = fs::exists(folder);
-    fs::remove_all(folder, failure);
-    if (failure) {
-        downloadLogger().warning("Failed to delete cache: " + failure.message());
-        downloadLogger().info("Will attempt to overwrite during re-download");
-    } else if (existed) {
-        downloadLogger().info("Successfully deleted corrupted cache at " + folder.string());
+    bool setAside = false;
+    if (fs::exists(place, failure)) {
+        fs::rename(place, aside, failure);
+        if (failure) {
+            downloadLogger().warning("Failed to delete cache: " + failure.message());
+            downloadLogger().info("Will attempt to overwrite during re-download");
+        } else {
+            setAside = true;
+            downloadLogger().info("Successfully deleted corrupted cache at " + folder.string());
+        }
     }
-    load();
+    try {
+        load();
+    } catch (...) {
+        if (setAside) {
+            std::error_code ignored;
+            fs::remove_all(place, ignored);
+            fs::rename(aside, place, ignored);
+            if (ignored)
+                downloadLogger().warning("Could not put back the models set aside at " + aside.string() + ": " + ignored.message());
+            else
+                downloadLogger().info("No fresh copy arrived: kept the models at " + folder.string());
+        }
+        throw;
+    }
+    if (setAside)
+        fs::remove_all(aside, failure);
 }
 
 LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllowance& allowance,

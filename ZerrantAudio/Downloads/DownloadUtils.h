@@ -114,13 +114,14 @@ bool isIntegrityFailure(std::exception_ptr error);
 // Runs `load`; when it fails with an integrity failure (a missing or
 // malformed model folder, a required file the registry did not deliver, a
 // module the runtime refuses) and `allowance` has a repair left, logs the
-// failure, purges the repository folder and runs `load` once more. Other
-// failures (network, refusals, rate limits, cancellation) pass on at once
-// and leave the cache alone.
+// failure, sets the repository folder aside and runs `load` once more: the
+// folder set aside goes once that load succeeds, and is put back as it was
+// when it fails. Other failures (network, refusals, rate limits,
+// cancellation) pass on at once and leave the cache alone.
 LoadedModels loadRepairingOnce(Repo repo, const std::filesystem::path& directory, RepairAllowance& allowance,
     const std::function<LoadedModels()>& load);
-// The same for a load of any result, purging `folder` (a repository folder,
-// or a single model's) before its second run.
+// The same for a load of any result, setting `folder` (a repository folder,
+// or a single model's) aside for its second run.
 void runRepairingOnce(const std::filesystem::path& folder, RepairAllowance& allowance, const std::function<void()>& load);
 
 // loadModels, and after an integrity failure (a missing or malformed model

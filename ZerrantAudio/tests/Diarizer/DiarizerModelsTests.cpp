@@ -19,6 +19,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -148,6 +149,54 @@ TEST_F(DiarizerModelSet, ADamagedEmbeddingModelIsFetchedAgainExactlyOnce)
     EXPECT_EQ(at("Successfully deleted")->message, "Successfully deleted corrupted cache at " + repoFolder().string());
     EXPECT_LT(at("First load failed: "), at("Deleting cache"));
     EXPECT_EQ(logged("First load failed"), 1u);
+}
+
+TEST_F(DiarizerModelSet, ADamagedFolderWhoseFreshCopyNeverArrivesComesBackAsItWas)
+{
+    // Models placed by hand, one of them damaged, beside a file of the user's.
+    DiarizerModels::downloadIfNeeded(repoFolder());
+    platform::writeFileAtomically(repoFolder() / kEmbeddingModule, std::string("not a module"));
+    platform::writeFileAtomically(repoFolder() / "notes.txt", std::string("placed by hand"));
+    const auto before = snapshot(repoFolder());
+
+    struct Case {
+        const char* name;
+        bool refuseEveryRequest;
+    };
+    for (const auto& c : {Case{"the Hub refuses every request", true}, Case{"the repository lacks the damaged file", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.refuseEveryRequest)
+            hub.remove(kRepo, kEmbeddingModule);
+        const auto repairs = logged("Deleting cache and re-downloading…");
+        {
+            auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
+            std::optional<platform::testsupport::ScopedRequestHook> scope;
+            if (c.refuseEveryRequest)
+                scope.emplace(refuse);
+            EXPECT_ANY_THROW(DiarizerModels::downloadIfNeeded(repoFolder()));
+        }
+        EXPECT_EQ(logged("Deleting cache and re-downloading…"), repairs + 1);
+        EXPECT_EQ(snapshot(repoFolder()), before);
+        EXPECT_FALSE(fs::exists(fs::path(repoFolder().string() + ".repairing")));
+        EXPECT_GE(logged("No fresh copy arrived: kept the models at " + repoFolder().string()), 1u);
+    }
+}
+
+TEST_F(DiarizerModelSet, ModelsARepairSetAsideBeforeACrashComeBack)
+{
+    DiarizerModels::downloadIfNeeded(repoFolder());
+    platform::writeFileAtomically(repoFolder() / "notes.txt", std::string("placed by hand"));
+    const auto before = snapshot(repoFolder());
+    const fs::path aside = repoFolder().string() + ".repairing";
+    fs::rename(repoFolder(), aside);
+    fs::create_directories((repoFolder() / kSegmentationModule).parent_path());
+    platform::writeFileAtomically(repoFolder() / kSegmentationModule, std::string("half a download"));
+
+    auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
+    platform::testsupport::ScopedRequestHook scope(refuse);
+    EXPECT_NO_THROW(DiarizerModels::downloadIfNeeded(repoFolder()));
+    EXPECT_EQ(snapshot(repoFolder()), before);
+    EXPECT_FALSE(fs::exists(aside));
 }
 
 TEST_F(DiarizerModelSet, ARefusedOrCancelledDownloadLeavesTheCacheAsItWas)
