@@ -39,6 +39,8 @@
 #include "bench/Support/ScratchFolders.h"
 #include "bench/Support/Timing.h"
 #include "bench/VondrelMac/GeneratedMeeting.h"
+#include "bench/VondrelMac/NotesStandIn.h"
+#include "bench/VondrelMac/ProcessingTimeline.h"
 #include "bench/VondrelMac/ScriptedWindowFilter.h"
 
 #include "Platform/Concurrency/AvailableProcessors.h"
@@ -146,84 +148,6 @@ public:
 private:
     std::shared_ptr<platform::Clock> system_ = platform::Clock::system();
 };
-
-// The first time each step of the processing showed.
-class Timeline {
-public:
-    // Printed as it happens, so that a run cut short still tells how far it got.
-    void mark(const std::string& step)
-    {
-        if (times_.contains(step))
-            return;
-        times_[step] = Clock::now();
-        order_.push_back(step);
-        std::printf("  %8.2f s  %s\n", seconds(order_.front(), step), step.c_str());
-    }
-    bool has(const std::string& step) const { return times_.contains(step); }
-    Clock::time_point at(const std::string& step) const { return times_.at(step); }
-    double seconds(const std::string& from, const std::string& to) const
-    {
-        return has(from) && has(to) ? std::chrono::duration<double>(at(to) - at(from)).count() : NAN;
-    }
-
-private:
-    std::map<std::string, Clock::time_point> times_;
-    std::vector<std::string> order_;
-};
-
-// The steps as the state publishes them.
-void watch(AppState& state, Timeline& timeline, const platform::Uuid& id)
-{
-    QObject::connect(&state.processing(), &ProcessingArea::transcriptionStatusChanged, [&state, &timeline] {
-        const auto& status = state.processing().transcriptionStatus();
-        if (!status) {
-            if (timeline.has("transcribing"))
-                timeline.mark("status cleared");
-            return;
-        }
-        for (const auto& [prefix, step] : std::vector<std::pair<std::string, std::string>>{
-                 {"Downloading transcription model", "recogniser set-up"},
-                 {"Loading cached transcription model", "recogniser set-up"}, {"Transcribing", "transcribing"},
-                 {"Loading speaker models", "speaker models"}, {"Loading cached speaker models", "speaker models"},
-                 {"Identifying speakers (basic mode)", "basic labels"}, {"Identifying speakers (", "diarizing"},
-                 {"Identifying speakers", "identifying speakers"}})
-            if (status->starts_with(prefix)) {
-                timeline.mark(step);
-                return;
-            }
-    });
-    QObject::connect(&state.library(), &LibraryArea::transcriptByRecordingChanged, [&state, &timeline, id] {
-        if (state.library().transcriptByRecording().contains(id))
-            timeline.mark("transcript stored");
-    });
-    QObject::connect(&state.library(), &LibraryArea::speakerNamesByRecordingChanged, [&timeline] { timeline.mark("speakers named"); });
-    QObject::connect(&state.processing(), &ProcessingArea::renamingRecordingIDChanged,
-        [&state, &timeline] { timeline.mark(state.processing().renamingRecordingID() ? "title asked" : "title shown"); });
-    QObject::connect(&state.library(), &LibraryArea::allRecordingsChanged, [&state, &timeline] {
-        if (!state.library().allRecordings().empty() && !state.library().allRecordings().front().title.starts_with("Recording "))
-            timeline.mark("title stored");
-    });
-    QObject::connect(
-        &state.processing(), &ProcessingArea::isEnhancingChanged, [&state, &timeline] { timeline.mark(state.processing().isEnhancing() ? "notes asked" : "notes ended"); });
-    QObject::connect(&state.library(), &LibraryArea::notesByRecordingChanged, [&timeline] { timeline.mark("notes stored"); });
-}
-
-// The Anthropic API on its real host, answering at once: title requests ask
-// for 30 tokens; everything else is notes.
-std::unique_ptr<platform::LoopbackServer> anthropicStandIn()
-{
-    auto server = std::make_unique<platform::LoopbackServer>(
-        platform::LoopbackServer::Options{.security = platform::LoopbackServer::Security::tls, .hostNames = {"api.anthropic.com"}});
-    server->post("/v1/messages", [](const httplib::Request& request, httplib::Response& response) {
-        const bool title = platform::parseJson(request.body).value("max_tokens", 0) == 30;
-        const std::string text = title ? "Quarterly Planning Review"
-                                       : "## Decisions\n- Ship on Friday\n## Action items\n- Ana sends the notes";
-        response.set_content(platform::writeJson({{"content", platform::Json::array({{{"type", "text"}, {"text", text}}})},
-                                 {"usage", {{"input_tokens", 11}, {"output_tokens", 7}}}, {"stop_reason", "end_turn"}}),
-            "application/json");
-    });
-    return server;
-}
 
 // The program's own services but for the recogniser's model folder, the
 // embedding model's and a clock without the diarization timeout; keys,

@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Library/LibraryArea.h"
 
 #include "Platform/Files/AtomicFile.h"
