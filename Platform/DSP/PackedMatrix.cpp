@@ -49,6 +49,16 @@ PackedMatrix::PackedMatrix(const float* weights, int64_t out, int64_t in, const 
     }
 }
 
+PackedMatrix PackedMatrix::convolution(const float* weights, const float* bias, int64_t out, int64_t in, int64_t kernel)
+{
+    std::vector<float> byFrame(static_cast<size_t>(out * kernel * in));
+    for (int64_t o = 0; o < out; ++o)
+        for (int64_t c = 0; c < in; ++c)
+            for (int64_t k = 0; k < kernel; ++k)
+                byFrame[static_cast<size_t>((o * kernel + k) * in + c)] = weights[(o * in + c) * kernel + k];
+    return {byFrame.data(), out, kernel * in, bias};
+}
+
 int64_t PackedMatrix::panelOffset(int64_t depthBlock, int64_t p) const
 {
     const int64_t first = depthBlock * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);

@@ -20,6 +20,11 @@ public:
     PackedMatrix() = default;
     // bias (out values) may be null.
     PackedMatrix(const float* weights, int64_t out, int64_t in, const float* bias);
+    // A convolution over frames of `in` channels, weights out × in × kernel
+    // as stored: the product by rows of `kernel` neighbouring frames side by
+    // side (frame by frame, channels within), so that over frames kept as
+    // rows output row t reads input rows t … t + kernel − 1 in one run.
+    static PackedMatrix convolution(const float* weights, const float* bias, int64_t out, int64_t in, int64_t kernel);
 
     int64_t out() const { return out_; }
     int64_t in() const { return in_; }

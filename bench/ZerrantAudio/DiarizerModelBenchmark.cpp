@@ -10,16 +10,22 @@
 // same threads (OMP_NUM_THREADS sets both counts). Given a folder of the
 // public checkpoints in their repository's layout, the models computed from
 // them are timed the same way beside the frozen ones, with their floor's
-// ratio to the frozen models' floor.
+// ratio to the frozen models' floor. The segmentation model of a public
+// checkpoint (by default the one the build writes for the tests, at the
+// released sizes) is timed computed by the project's own kernels and through
+// libtorch's operators: its share of the matrix-product peak in a batch of
+// 32, one window alone, and the 60-minute floor with it against the frozen
+// models' floor, each with its goal.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
 //   /usr/bin/python3 Platform/ML/Testing/make_diarizer_checkpoints.py /tmp/diarizer-checkpoints --embedding-width 32
-//   build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
+//   taskset -c 0-7 build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
 //       [/tmp/diarizer-checkpoints/repository]
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
+#include "Platform/ML/Diarizer/SegmentationCheckpoint.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/MultiArray.h"
 #include "bench/Support/MachineLimits.h"
@@ -244,6 +250,47 @@ void compareAnswers(const CompiledModel& segmentation, const CompiledModel& froz
         worst[0][0], worst[0][1], worst[1][0], worst[1][1]);
 }
 
+// The segmentation model of one checkpoint computed by the project's own
+// kernels and through libtorch's operators: times, share of the peak, and
+// the 60-minute floor with each in place of the frozen model's. Returns
+// whether every goal was met.
+bool compareSegmentation(const fs::path& file, const Times& frozen, double frozenFloor, double embeddingsPerWindow, double peak,
+    const MultiArray& oneWindow, const MultiArray& fullBatch)
+{
+    const auto verdict = [](bool met) { return met ? "goal met" : "goal not met"; };
+    const double flops = SegmentationCheckpoint::windowFlops(file);
+    std::printf("Segmentation from %s, %.2f GFLOP per window (the products):\n", file.string().c_str(), flops / 1e9);
+    const struct {
+        const char* label;
+        SegmentationCheckpoint::Computation computation;
+    } ways[] = {{"libtorch's operators", SegmentationCheckpoint::Computation::libraryOperators},
+        {"the project's own kernels", SegmentationCheckpoint::Computation::ownKernels}};
+    Times times[2];
+    double floors[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const auto model = SegmentationCheckpoint::load(file, ways[k].computation);
+        times[k] = frozen;
+        times[k].segmentationOne = bench::timeCalls(5, [&] { model.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).fastest;
+        times[k].segmentationBatch = bench::timeCalls(5, [&] { model.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).fastest;
+        const double perWindow = times[k].segmentationBatch / maxBatch;
+        std::printf("  %-26s 1 window %7.1f ms, 32 windows %7.3f s (%.1f ms a window, %.1f GFLOP/s, %.1f%% of the peak)\n", ways[k].label,
+            1e3 * times[k].segmentationOne, times[k].segmentationBatch, 1e3 * perWindow, flops / perWindow / 1e9,
+            100 * flops / perWindow / 1e9 / peak);
+        floors[k] = printFloor(times[k], embeddingsPerWindow);
+    }
+    const double share = flops / (times[1].segmentationBatch / maxBatch) / 1e9 / peak;
+    const double ratio = floors[1] / frozenFloor;
+    std::printf("Goals (threads: model runtime %d, BLAS %d):\n", modelThreadCount(), blas::threadCount());
+    std::printf("  own kernels, 32 windows: %.1f%% of the matrix-product peak %.1f GFLOP/s (goal at least 40%%: %s)\n", 100 * share, peak,
+        verdict(share >= 0.40));
+    std::printf("  own kernels, one window alone: %.1f ms (goal at most 25 ms: %s)\n", 1e3 * times[1].segmentationOne,
+        verdict(times[1].segmentationOne <= 0.025));
+    std::printf("  60-minute floor: before (frozen models) %.1f s, after (own kernels) %.1f s: %.2f × (goal at most 0.6 ×: %s); "
+                "through libtorch's operators %.1f s (%.2f ×)\n",
+        frozenFloor, floors[1], ratio, verdict(ratio <= 0.6), floors[0], floors[0] / frozenFloor);
+    return share >= 0.40 && times[1].segmentationOne <= 0.025 && ratio <= 0.6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -282,6 +329,10 @@ int main(int argc, char** argv)
         printFloor(loaded, embeddingsPerWindow);
         measureModels("Frozen for inference", frozenSegmentation, frozenEmbedding, oneWindow, fullBatch, features, frozen);
         const double frozenFloor = printFloor(frozen, embeddingsPerWindow);
+        const double peak = bench::matrixPeak(blas::threadCount());
+        const fs::path checkpoints = argc > 3 ? fs::path(argv[3]) : fs::path(DIARIZER_TEST_CHECKPOINTS);
+        compareSegmentation(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation, frozen, frozenFloor, embeddingsPerWindow,
+            peak, oneWindow, fullBatch);
         if (argc > 3) {
             std::printf("Computing from the public checkpoints at %s:\n", argv[3]);
             const auto loadedAt = Clock::now();
@@ -297,7 +348,6 @@ int main(int argc, char** argv)
             std::printf("  60-minute floor against the frozen models': %.2f ×\n", computedFloor / frozenFloor);
         }
         compareAnswers(segmentation, frozenSegmentation, embedding, frozenEmbedding, features);
-        const double peak = bench::matrixPeak(blas::threadCount());
         std::printf("Matrix-product peak through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window, "
                     "as loaded %.0f%% of it, frozen %.0f%%\n",
             peak, blas::threadCount(), embeddingConvolutionFlops() / 1e9, 100 * embeddingConvolutionFlops() / loaded.together.front() / 1e9 / peak,

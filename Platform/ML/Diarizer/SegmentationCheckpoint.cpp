@@ -3,6 +3,7 @@
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/ComputedModule.h"
 #include "Platform/ML/Diarizer/CheckpointTensors.h"
+#include "Platform/ML/Diarizer/SegmentationNetwork.h"
 #include "Platform/ML/ModelError.h"
 
 #include <torch/torch.h>
@@ -163,12 +164,87 @@ public:
     int64_t classes() const { return weights_.classifier.weight.size(0); }
 };
 
+std::vector<float> values(const at::Tensor& tensor)
+{
+    const auto dense = tensor.contiguous();
+    return {dense.data_ptr<float>(), dense.data_ptr<float>() + dense.numel()};
+}
+PackedMatrix packed(const at::Tensor& weight, const at::Tensor& bias)
+{
+    const auto dense = weight.contiguous();
+    const auto denseBias = bias.defined() ? bias.contiguous() : at::Tensor();
+    return {dense.data_ptr<float>(), dense.size(0), dense.size(1), denseBias.defined() ? denseBias.data_ptr<float>() : nullptr};
+}
+
+SegmentationNetwork network(const Weights& w)
+{
+    SegmentationNetwork::Weights n;
+    n.waveWeight = w.waveNorm.weight.item<float>();
+    n.waveBias = w.waveNorm.bias.item<float>();
+    n.sinc = packed(w.taps.reshape({w.taps.size(0), -1}), {});
+    for (const auto& convolution : w.convolutions) {
+        const auto weight = convolution.weight.contiguous();
+        const auto bias = convolution.bias.contiguous();
+        n.convolutions.push_back(PackedMatrix::convolution(weight.data_ptr<float>(), bias.data_ptr<float>(), weight.size(0),
+            weight.size(1), weight.size(2)));
+        n.kernels.push_back(weight.size(2));
+    }
+    for (const auto& norm : w.norms)
+        n.norms.push_back({values(norm.weight), values(norm.bias)});
+    n.hidden = w.hidden;
+    // Per layer and direction: w_ih, w_hh, b_ih, b_hh.
+    for (int64_t layer = 0; layer < w.lstmLayers; ++layer) {
+        const auto tensor = [&](int direction, int k) -> const at::Tensor& {
+            return w.lstm[static_cast<size_t>((layer * 2 + direction) * 4 + k)];
+        };
+        SegmentationNetwork::LstmLayer stacked;
+        stacked.input = packed(at::cat({tensor(0, 0), tensor(1, 0)}), at::cat({tensor(0, 2) + tensor(0, 3), tensor(1, 2) + tensor(1, 3)}));
+        for (int direction = 0; direction < 2; ++direction)
+            stacked.recurrent[direction] = packed(tensor(direction, 1), {});
+        n.lstm.push_back(std::move(stacked));
+    }
+    for (const auto& linear : w.linears)
+        n.linears.push_back(packed(linear.weight, linear.bias));
+    n.classifier = packed(w.classifier.weight, w.classifier.bias);
+    return SegmentationNetwork(std::move(n));
+}
+
+// The same model through the project's own products.
+class NetworkModule : public detail::ComputedModule {
+public:
+    explicit NetworkModule(const Weights& weights)
+        : network_(network(weights))
+    {
+    }
+
+    std::map<std::string, at::Tensor> forward(const std::map<std::string, at::Tensor>& inputs) const override
+    {
+        const auto audio = inputs.at("audio").contiguous();
+        const int64_t windows = audio.size(0), samples = audio.size(2);
+        auto scores = std::make_unique<std::vector<float>>(network_.run(audio.data_ptr<float>(), windows, samples));
+        auto tensor = torch::from_blob(
+            scores->data(), {windows, network_.frames(samples), network_.classes()}, [owned = scores.get()](void*) { delete owned; },
+            torch::kFloat32);
+        scores.release();
+        return {{"segments", tensor}};
+    }
+
+private:
+    SegmentationNetwork network_;
+};
+
 } // namespace segmentation_checkpoint
 
 CompiledModel SegmentationCheckpoint::load(const std::filesystem::path& file, const ModelConfiguration& configuration)
 {
+    return load(file, Computation::ownKernels, configuration);
+}
+
+CompiledModel SegmentationCheckpoint::load(const std::filesystem::path& file, Computation computation, const ModelConfiguration& configuration)
+{
     using namespace segmentation_checkpoint;
-    auto module = std::make_shared<const Module>(read(TorchCheckpoint::open(file)));
+    auto weights = read(TorchCheckpoint::open(file));
+    auto module = std::make_shared<const Module>(weights);
     const int64_t frames = module->frames(kWindowSamples);
     if (frames < 1)
         throw ModelError(ModelError::Kind::invalidModule,
@@ -179,7 +255,9 @@ CompiledModel SegmentationCheckpoint::load(const std::filesystem::path& file, co
     description.outputs = {FeatureDescription::multiArray("segments",
         MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxBatch}, {frames, frames}, {module->classes(), module->classes()}}))};
     description.metadata.shortDescription = "Speaker segmentation computed from a PyTorch checkpoint";
-    return CompiledModel::computed(file, std::move(description), std::move(module), configuration);
+    if (computation == Computation::libraryOperators)
+        return CompiledModel::computed(file, std::move(description), std::move(module), configuration);
+    return CompiledModel::computed(file, std::move(description), std::make_shared<const NetworkModule>(weights), configuration);
 }
 
 std::vector<float> SegmentationCheckpoint::filterTaps(const std::filesystem::path& file)
@@ -187,6 +265,11 @@ std::vector<float> SegmentationCheckpoint::filterTaps(const std::filesystem::pat
     const auto weights = segmentation_checkpoint::read(TorchCheckpoint::open(file));
     const auto taps = weights.taps.reshape({-1}).contiguous();
     return {taps.data_ptr<float>(), taps.data_ptr<float>() + taps.numel()};
+}
+
+double SegmentationCheckpoint::windowFlops(const std::filesystem::path& file)
+{
+    return segmentation_checkpoint::network(segmentation_checkpoint::read(TorchCheckpoint::open(file))).flops(kWindowSamples);
 }
 
 } // namespace platform

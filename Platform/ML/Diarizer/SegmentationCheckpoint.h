@@ -23,10 +23,18 @@ struct SegmentationCheckpoint {
     static constexpr int64_t kWindowSamples = 160000;
     static constexpr int64_t kMaxBatch = 32;
 
+    // How a prediction is computed: by the project's own products
+    // (SegmentationNetwork), or operator by operator through libtorch, the
+    // definition the former is compared with.
+    enum class Computation { ownKernels, libraryOperators };
+
     static CompiledModel load(const std::filesystem::path& file, const ModelConfiguration& configuration = {});
+    static CompiledModel load(const std::filesystem::path& file, Computation computation, const ModelConfiguration& configuration = {});
     // The sinc filters the model convolves with, [filters × taps] row by row
     // (80 × 251 in the released model): the cosine filters, then the sine ones.
     static std::vector<float> filterTaps(const std::filesystem::path& file);
+    // Multiply-adds × 2 of the model's products on one window.
+    static double windowFlops(const std::filesystem::path& file);
 };
 
 } // namespace platform

@@ -2,10 +2,10 @@
 
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "Platform/ML/RowBlocks.h"
 #include "Platform/ML/SafetensorsFile.h"
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
 #include "Platform/ML/Whisper/WhisperDecoderStep.h"
-#include "Platform/ML/Whisper/RowBlocks.h"
 #include "Platform/ML/Whisper/WhisperEncoder.h"
 
 #include <torch/torch.h>
@@ -236,10 +236,10 @@ std::unique_ptr<WhisperCheckpoint::Window> WhisperCheckpoint::startWindow(std::s
     const auto& projections = weights_->crossProjections;
     std::vector<float> projected(static_cast<size_t>(frames * projections.out()));
     const int threads = modelThreadCount();
-    const int64_t blockSize = wc::rowBlockSize(frames, threads);
+    const int64_t blockSize = rowBlockSize(frames, threads);
     std::vector<std::vector<float>> audio(static_cast<size_t>(threads),
         std::vector<float>(static_cast<size_t>(blockSize * width)));
-    wc::forEveryRowBlock(frames, blockSize, [&](int64_t first, int64_t count, int member) {
+    forEveryRowBlock(frames, blockSize, [&](int64_t first, int64_t count, int member) {
         // The block's frames as rows.
         float* rows = audio[static_cast<size_t>(member)].data();
         for (int64_t c = 0; c < width; ++c)

@@ -2,7 +2,7 @@
 
 #include "Platform/DSP/HeadAttention.h"
 #include "Platform/ML/ModelThreads.h"
-#include "Platform/ML/Whisper/RowBlocks.h"
+#include "Platform/ML/RowBlocks.h"
 
 #include <torch/torch.h>
 
@@ -53,13 +53,7 @@ WhisperEncoder::WhisperEncoder(PackedMatrix conv1, PackedMatrix conv2, std::vect
 
 PackedMatrix WhisperEncoder::convolution(const float* weights, const float* bias, int64_t out, int64_t in)
 {
-    // Stored out × in × 3; a row of three frames holds frame by frame.
-    std::vector<float> byFrame(static_cast<size_t>(out * 3 * in));
-    for (int64_t o = 0; o < out; ++o)
-        for (int64_t c = 0; c < in; ++c)
-            for (int64_t k = 0; k < 3; ++k)
-                byFrame[static_cast<size_t>((o * 3 + k) * in + c)] = weights[(o * in + c) * 3 + k];
-    return {byFrame.data(), out, 3 * in, bias};
+    return PackedMatrix::convolution(weights, bias, out, in, 3);
 }
 
 std::vector<float> WhisperEncoder::run(std::span<const float> mel) const

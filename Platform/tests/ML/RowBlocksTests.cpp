@@ -1,11 +1,11 @@
-#include "Platform/ML/Whisper/RowBlocks.h"
+#include "Platform/ML/RowBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-using namespace platform::whisper_checkpoint;
+using namespace platform;
 
 // A window's rows and frames at the thread counts the program and its
 // benchmarks use, rows fewer than a block, caps below the smallest block:

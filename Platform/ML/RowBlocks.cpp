@@ -1,11 +1,11 @@
-#include "Platform/ML/Whisper/RowBlocks.h"
+#include "Platform/ML/RowBlocks.h"
 
 #include <ATen/Parallel.h>
 
 #include <algorithm>
 #include <atomic>
 
-namespace platform::whisper_checkpoint {
+namespace platform {
 
 int64_t rowBlockSize(int64_t rows, int threads, int64_t largest)
 {
@@ -51,4 +51,4 @@ void forEveryRowBlock(int64_t rows, int64_t blockSize, const std::function<void(
     }
 }
 
-} // namespace platform::whisper_checkpoint
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace platform::whisper_checkpoint {
+namespace platform {
 
 // Rows a block holds when `rows` are shared among `threads`: whole six-row
 // tiles (at least one), at most `largest` and, for several threads, few enough that each
@@ -21,4 +21,4 @@ int64_t rowBlockSize(int64_t rows, int threads, int64_t largest = PackedMatrix::
 // call, for scratch space. Inside a parallel region, on the caller alone.
 void forEveryRowBlock(int64_t rows, int64_t blockSize, const std::function<void(int64_t, int64_t, int)>& work);
 
-} // namespace platform::whisper_checkpoint
+} // namespace platform

@@ -1,0 +1,131 @@
+#include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
+#include "Platform/ML/Diarizer/SegmentationCheckpoint.h"
+#include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace platform;
+using testsupport::DiarizerCheckpointFiles;
+
+namespace {
+
+constexpr int64_t kSamples = 160000, kFrames = 589, kClasses = 7;
+
+// The generated signals, and noise bursts of half a second between silences
+// (norms over a window of digital silence and loud frames).
+std::vector<std::pair<std::string, std::vector<float>>> signals()
+{
+    std::vector<std::pair<std::string, std::vector<float>>> all;
+    for (const auto& name : DiarizerCheckpointFiles::signalNames())
+        all.emplace_back(name, DiarizerCheckpointFiles::audio(name));
+    std::vector<float> gated(kSamples, 0.0f);
+    std::mt19937 random(89);
+    std::normal_distribution<float> normal(0.0f, 0.2f);
+    for (int64_t i = 0; i < kSamples; ++i)
+        if (i / 8000 % 2 == 1)
+            gated[static_cast<size_t>(i)] = normal(random);
+    all.emplace_back("gated", std::move(gated));
+    return all;
+}
+
+std::vector<float> segments(const CompiledModel& model, const std::vector<float>& audio)
+{
+    const auto windows = static_cast<int64_t>(audio.size()) / kSamples;
+    const auto input = MultiArray::fromValues({windows, 1, kSamples}, std::span<const float>(audio));
+    return model.prediction(DictionaryFeatureProvider{{"audio", input}}).multiArray("segments")->toVector<float>();
+}
+
+std::vector<float> joined(const std::vector<std::pair<std::string, std::vector<float>>>& all)
+{
+    std::vector<float> audio;
+    for (const auto& [name, samples] : all)
+        audio.insert(audio.end(), samples.begin(), samples.end());
+    return audio;
+}
+
+int64_t argmax(const float* row) { return std::max_element(row, row + kClasses) - row; }
+
+class ThreadCount {
+public:
+    ThreadCount() : before_(modelThreadCount()) {}
+    ~ThreadCount() { setModelThreadCount(before_); }
+
+private:
+    int before_;
+};
+
+} // namespace
+
+TEST(SegmentationNetwork, GivesTheLibraryOperatorsLogProbabilitiesAndTheirPowersetClassOnEveryFrame)
+{
+    const auto file = DiarizerCheckpoint::Files::inRepository(DiarizerCheckpointFiles::repository()).segmentation;
+    const auto own = SegmentationCheckpoint::load(file);
+    const auto library = SegmentationCheckpoint::load(file, SegmentationCheckpoint::Computation::libraryOperators);
+    const auto all = signals();
+    const auto ours = segments(own, joined(all));
+    const auto theirs = segments(library, joined(all));
+    ASSERT_EQ(ours.size(), all.size() * kFrames * kClasses);
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (size_t s = 0; s < all.size(); ++s) {
+        SCOPED_TRACE(all[s].first);
+        const size_t offset = s * kFrames * kClasses;
+        double difference = 0, scale = 1, smallestGap = INFINITY;
+        int64_t frameChanged = -1;
+        for (int64_t f = 0; f < kFrames; ++f) {
+            const float* a = ours.data() + offset + f * kClasses;
+            const float* b = theirs.data() + offset + f * kClasses;
+            for (int64_t c = 0; c < kClasses; ++c) {
+                difference = std::max(difference, std::abs(static_cast<double>(a[c]) - b[c]));
+                scale = std::max(scale, std::abs(static_cast<double>(b[c])));
+            }
+            std::vector<float> sorted(b, b + kClasses);
+            std::sort(sorted.rbegin(), sorted.rend());
+            smallestGap = std::min(smallestGap, static_cast<double>(sorted[0] - sorted[1]));
+            if (frameChanged < 0 && argmax(a) != argmax(b))
+                frameChanged = f;
+        }
+        // The tone leaves channels near the norms' epsilon, where float32
+        // sums of another order part further.
+        std::vector<double> mean(kClasses, 0.0);
+        for (int64_t f = 0; f < kFrames; ++f)
+            for (int64_t c = 0; c < kClasses; ++c)
+                mean[c] += theirs[offset + f * kClasses + c] / double(kFrames);
+        double variation = 0;
+        for (int64_t f = 0; f < kFrames; ++f)
+            for (int64_t c = 0; c < kClasses; ++c)
+                variation = std::max(variation, std::abs(theirs[offset + f * kClasses + c] - mean[c]));
+        std::printf("%s diff %g scale %g gap %g variation %g\n", all[s].first.c_str(), difference, scale, smallestGap, variation);
+        EXPECT_LT(difference / scale, all[s].first == "tone" ? 2e-3 : 2e-4);
+        EXPECT_EQ(frameChanged, -1) << "the closest two classes of a frame lie " << smallestGap << " apart; the scores "
+                                    << difference << " apart";
+        EXPECT_LT(difference, smallestGap) << "no clear margin";
+    }
+}
+
+TEST(SegmentationNetwork, GivesTheSameBitsOnAnyNumberOfThreadsAndAloneAsInABatch)
+{
+    const ThreadCount restored;
+    const auto model = SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(DiarizerCheckpointFiles::repository()).segmentation);
+    const auto all = signals();
+    const auto audio = joined(all);
+    setModelThreadCount(1);
+    const auto reference = segments(model, audio);
+    for (int threads : {2, 7}) {
+        SCOPED_TRACE(threads);
+        setModelThreadCount(threads);
+        EXPECT_EQ(segments(model, audio), reference);
+        // Each window alone: the blocks of windows the recurrence steps
+        // together change, no sum does.
+        const auto& [name, samples] = all[static_cast<size_t>(threads) % all.size()];
+        SCOPED_TRACE(name);
+        const auto alone = segments(model, samples);
+        const auto at = reference.begin() + static_cast<std::ptrdiff_t>(threads % all.size() * kFrames * kClasses);
+        EXPECT_TRUE(std::equal(alone.begin(), alone.end(), at));
+    }
+}
