@@ -20,13 +20,18 @@
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
 //   /usr/bin/python3 Platform/ML/Testing/make_diarizer_checkpoints.py /tmp/diarizer-checkpoints --embedding-width 32
 //   taskset -c 0-7 build/bench/ZerrantAudio/zerrant_diarizer_model_benchmark /tmp/diarizer-models [embeddings per window]
-//       [/tmp/diarizer-checkpoints/repository]
+//       [/tmp/diarizer-checkpoints/repository] [--segmentation]
+//
+// --segmentation: only the segmentation's two computations and the stages
+// side by side, without the floors.
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/ML/Diarizer/SegmentationCheckpoint.h"
+#include "Platform/ML/ModelThreadBudget.h"
 #include "Platform/ML/ModelThreads.h"
+#include "Platform/ML/ModelWaitPolicy.h"
 #include "Platform/ML/MultiArray.h"
 #include "bench/Support/MachineLimits.h"
 #include "bench/Support/TimedModelLoad.h"
@@ -41,6 +46,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -276,31 +282,112 @@ bool compareSegmentation(const fs::path& file, const Times& frozen, double froze
         std::printf("  %-26s 1 window %7.1f ms, 32 windows %7.3f s (%.1f ms a window, %.1f GFLOP/s, %.1f%% of the peak)\n", ways[k].label,
             1e3 * times[k].segmentationOne, times[k].segmentationBatch, 1e3 * perWindow, flops / perWindow / 1e9,
             100 * flops / perWindow / 1e9 / peak);
-        floors[k] = printFloor(times[k], embeddingsPerWindow);
+        if (frozenFloor > 0)
+            floors[k] = printFloor(times[k], embeddingsPerWindow);
     }
     const double share = flops / (times[1].segmentationBatch / maxBatch) / 1e9 / peak;
-    const double ratio = floors[1] / frozenFloor;
+    const double ratio = frozenFloor > 0 ? floors[1] / frozenFloor : 0;
     std::printf("Goals (threads: model runtime %d, BLAS %d):\n", modelThreadCount(), blas::threadCount());
-    std::printf("  own kernels, 32 windows: %.1f%% of the matrix-product peak %.1f GFLOP/s (goal at least 40%%: %s)\n", 100 * share, peak,
-        verdict(share >= 0.40));
+    std::printf("  own kernels, 32 windows: %.1f%% of the matrix-product peak %.1f GFLOP/s at %d threads (goal at least 40%%: %s)\n", 100 * share,
+        peak, modelThreadCount(), verdict(share >= 0.40));
     std::printf("  own kernels, one window alone: %.1f ms (goal at most 25 ms: %s)\n", 1e3 * times[1].segmentationOne,
         verdict(times[1].segmentationOne <= 0.025));
-    std::printf("  60-minute floor: before (frozen models) %.1f s, after (own kernels) %.1f s: %.2f × (goal at most 0.6 ×: %s); "
-                "through libtorch's operators %.1f s (%.2f ×)\n",
-        frozenFloor, floors[1], ratio, verdict(ratio <= 0.6), floors[0], floors[0] / frozenFloor);
-    return share >= 0.40 && times[1].segmentationOne <= 0.025 && ratio <= 0.6;
+    if (frozenFloor > 0)
+        std::printf("  60-minute floor: before (frozen models) %.1f s, after (own kernels) %.1f s: %.2f × (goal at most 0.6 ×: %s); "
+                    "through libtorch's operators %.1f s (%.2f ×)\n",
+            frozenFloor, floors[1], ratio, verdict(ratio <= 0.6), floors[0], floors[0] / frozenFloor);
+    return share >= 0.40 && times[1].segmentationOne <= 0.025 && (frozenFloor <= 0 || ratio <= 0.6);
+}
+
+// Each call's seconds while `seconds` of calls last (at least two calls).
+std::vector<double> callsFor(double seconds, const std::function<void()>& call)
+{
+    std::vector<double> times;
+    const auto started = Clock::now();
+    while (times.size() < 2 || bench::secondsSince(started) < seconds) {
+        const auto at = Clock::now();
+        call();
+        times.push_back(bench::secondsSince(at));
+    }
+    return times;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two stages the offline diarizer runs at once, segmentation (batches of
+// 32) and the embedding stage (a window's filterbank and its masks), each on
+// its share of the model threads as the diarizer splits them, first each
+// alone (the other joined, idle), then side by side: each stage's median
+// prediction time and how far the other slows it. Returns whether neither
+// slowed the other by more than 1.2 ×.
+bool sideBySide(const CompiledModel& segmentation, const CompiledModel& fbank, const CompiledModel& embedding, const MultiArray& fullBatch,
+    const MultiArray& oneWindow, const MultiArray& features, const MultiArray& masks)
+{
+    constexpr double seconds = 4.0;
+    const std::function<void()> stages[2] = {
+        [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); },
+        [&] {
+            fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}});
+            embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", masks}});
+        }};
+    const auto run = [&](bool together, int only, double out[2], int shares[2]) {
+        ModelThreadBudget budget(modelThreadCount());
+        const int ids[2] = {budget.join(), budget.join()};
+        for (int k = 0; k < 2; ++k)
+            shares[k] = budget.threadsOf(ids[k]);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 2; ++k)
+            if (together || k == only)
+                threads.emplace_back([&, k] {
+                    const ModelThreadBudget::Scope share(budget, ids[k]);
+                    stages[k]();
+                    out[k] = median(callsFor(seconds, stages[k]));
+                });
+        for (auto& thread : threads)
+            thread.join();
+    };
+    double alone[2] = {}, together[2] = {};
+    int shares[2] = {};
+    run(false, 0, alone, shares);
+    run(false, 1, alone, shares);
+    run(true, -1, together, shares);
+    const char* names[2] = {"segmentation, 32 windows", "embedding stage, a window"};
+    std::printf("Side by side as the offline diarizer runs them (%d model threads shared out), median seconds per prediction:\n",
+        modelThreadCount());
+    bool met = true;
+    for (int k = 0; k < 2; ++k) {
+        const double ratio = together[k] / alone[k];
+        met = met && ratio <= 1.2;
+        std::printf("  %-26s on %d threads: alone %.4f, side by side %.4f: %.2f × (goal at most 1.2 ×: %s)\n", names[k], shares[k], alone[k],
+            together[k], ratio, ratio <= 1.2 ? "goal met" : "goal not met");
+    }
+    return met;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <models directory> [embeddings per window] [public checkpoints folder]\n", argv[0]);
+    // Idle model threads sleep at once, as in the program.
+    restartWithModelWaitPolicy(argv);
+    std::vector<std::string> arguments;
+    bool segmentationOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--segmentation")
+            segmentationOnly = true;
+        else
+            arguments.emplace_back(argv[i]);
+    if (arguments.empty()) {
+        std::fprintf(stderr, "usage: %s <models directory> [embeddings per window] [public checkpoints folder] [--segmentation]\n", argv[0]);
         return 2;
     }
-    const fs::path repository = fs::path(argv[1]) / "speaker-diarization";
-    const double embeddingsPerWindow = argc > 2 ? std::atof(argv[2]) : 2.0;
+    const fs::path repository = fs::path(arguments[0]) / "speaker-diarization";
+    const double embeddingsPerWindow = arguments.size() > 1 ? std::atof(arguments[1].c_str()) : 2.0;
+    const fs::path checkpoints = arguments.size() > 2 ? fs::path(arguments[2]) : fs::path(DIARIZER_TEST_CHECKPOINTS);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // loading and each timing take a while
     std::printf("BLAS: %s\n", blas::libraryDescription().c_str());
 
@@ -314,14 +401,22 @@ int main(int argc, char** argv)
         const CompiledModel frozenSegmentation = segmentation.optimizedForInference();
         const CompiledModel frozenEmbedding = embedding.optimizedForInference();
         std::printf("  segmentation and embedding frozen for inference in %.2f s\n", bench::secondsSince(frozenAt));
-        std::printf("threads: model runtime %d, BLAS %d; load average %s\n", modelThreadCount(), blas::threadCount(),
-            bench::loadAverage().c_str());
+        std::printf("threads: model runtime %d, BLAS %d, OMP_WAIT_POLICY=%s; load average %s\n", modelThreadCount(), blas::threadCount(),
+            modelWaitPolicyInEffect(), bench::loadAverage().c_str());
 
         const MultiArray oneWindow = noise({1, 1, windowSamples}, 0.1f, 1);
         const MultiArray fullBatch = noise({maxBatch, 1, windowSamples}, 0.1f, 2);
         const MultiArray features = *fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}).multiArray("fbank_features");
         const MultiArray embeddings = noise({maxBatch, 256}, 1.0f, 3);
 
+        if (segmentationOnly) {
+            const double peak = bench::matrixPeak(modelThreadCount());
+            compareSegmentation(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation, {}, 0, embeddingsPerWindow, peak, oneWindow,
+                fullBatch);
+            sideBySide(SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation), fbank, frozenEmbedding,
+                fullBatch, oneWindow, features, uniformMasks(2, 7));
+            return 0;
+        }
         Times loaded;
         measureFrontAndBack(fbank, plda, oneWindow, fullBatch, embeddings, loaded);
         Times frozen = loaded;
@@ -329,14 +424,15 @@ int main(int argc, char** argv)
         printFloor(loaded, embeddingsPerWindow);
         measureModels("Frozen for inference", frozenSegmentation, frozenEmbedding, oneWindow, fullBatch, features, frozen);
         const double frozenFloor = printFloor(frozen, embeddingsPerWindow);
-        const double peak = bench::matrixPeak(blas::threadCount());
-        const fs::path checkpoints = argc > 3 ? fs::path(argv[3]) : fs::path(DIARIZER_TEST_CHECKPOINTS);
+        const double peak = bench::matrixPeak(modelThreadCount());
         compareSegmentation(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation, frozen, frozenFloor, embeddingsPerWindow,
             peak, oneWindow, fullBatch);
-        if (argc > 3) {
-            std::printf("Computing from the public checkpoints at %s:\n", argv[3]);
+        sideBySide(SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation), fbank, frozenEmbedding,
+            fullBatch, oneWindow, features, uniformMasks(2, 7));
+        if (arguments.size() > 2) {
+            std::printf("Computing from the public checkpoints at %s:\n", arguments[2].c_str());
             const auto loadedAt = Clock::now();
-            const auto checkpoint = DiarizerCheckpoint::load(DiarizerCheckpoint::Files::inRepository(argv[3]));
+            const auto checkpoint = DiarizerCheckpoint::load(DiarizerCheckpoint::Files::inRepository(arguments[2]));
             std::printf("  read and set up in %.2f s\n", bench::secondsSince(loadedAt));
             Times computed;
             measureFrontAndBack(checkpoint.fbank, checkpoint.pldaRho, oneWindow, fullBatch, embeddings, computed);
@@ -350,7 +446,7 @@ int main(int argc, char** argv)
         compareAnswers(segmentation, frozenSegmentation, embedding, frozenEmbedding, features);
         std::printf("Matrix-product peak through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window, "
                     "as loaded %.0f%% of it, frozen %.0f%%\n",
-            peak, blas::threadCount(), embeddingConvolutionFlops() / 1e9, 100 * embeddingConvolutionFlops() / loaded.together.front() / 1e9 / peak,
+            peak, modelThreadCount(), embeddingConvolutionFlops() / 1e9, 100 * embeddingConvolutionFlops() / loaded.together.front() / 1e9 / peak,
             100 * embeddingConvolutionFlops() / frozen.together.front() / 1e9 / peak);
         // What no implementation of these models can beat on this machine:
         // every window's trunk at the full matrix-product peak.
