@@ -18,14 +18,17 @@ constexpr double kNormEpsilon = 1e-5;
 constexpr float kLeakySlope = 0.01f;
 // Values a partial sum of a norm's statistics covers at least: fixed, so
 // the sums do not depend on the threads.
-constexpr int64_t kChunkValues = 1 << 16;
+constexpr int64_t kChunkValues = 1 << 14;
+// A single channel (the waveform) is summed in this many interleaved lanes,
+// which the vector units add side by side; combined in order at the end.
+constexpr int64_t kLanes = 16;
 
 int64_t framesAfter(int64_t samples, int64_t kernel, int64_t stride)
 {
     return samples < kernel ? 0 : 1 + (samples - kernel) / stride;
 }
 
-float leaky(float x) { return x > 0 ? x : x * kLeakySlope; }
+inline float leaky(float x) { return x > 0 ? x : x * kLeakySlope; }
 
 // An instance norm's per-window, per-channel terms: y = (x − mean)·scale + bias.
 struct NormTerms {
@@ -52,26 +55,61 @@ int64_t windowBlockSize(int64_t rows, int64_t windows, int threads)
     return rowBlockSize(rows, share);
 }
 
+// Frames a chunk of a norm's partial sums holds: whole lanes for a single
+// channel.
+int64_t chunkFrames(int64_t channels)
+{
+    return channels == 1 ? kChunkValues : std::max<int64_t>(1, kChunkValues / channels);
+}
+
+// Σ x and Σ x² of frames [first, last) of one window, per channel, in double:
+// channel by channel across a frame (which the compiler vectorises), or for a
+// single channel in kLanes interleaved lanes from `first`.
+void partialSums(const float* x, int64_t first, int64_t last, int64_t channels, double* __restrict__ sum,
+    double* __restrict__ squares)
+{
+    if (channels == 1) {
+        double laneSum[kLanes] = {}, laneSquares[kLanes] = {};
+        int64_t t = first;
+        for (; t + kLanes <= last; t += kLanes)
+            for (int64_t l = 0; l < kLanes; ++l) {
+                const double value = x[t + l];
+                laneSum[l] += value;
+                laneSquares[l] += value * value;
+            }
+        for (int64_t l = 0; t + l < last; ++l) {
+            const double value = x[t + l];
+            laneSum[l] += value;
+            laneSquares[l] += value * value;
+        }
+        for (int64_t l = 0; l < kLanes; ++l) {
+            sum[0] += laneSum[l];
+            squares[0] += laneSquares[l];
+        }
+        return;
+    }
+    for (int64_t t = first; t < last; ++t) {
+        const float* row = x + t * channels;
+        for (int64_t c = 0; c < channels; ++c) {
+            const double value = row[c];
+            sum[c] += value;
+            squares[c] += value * value;
+        }
+    }
+}
+
 // The mean and biased variance of every channel of every window's frames
 // (windows × frames × channels), summed in double over fixed chunks of
 // frames, then the chunks in order.
 NormTerms normTerms(const float* x, int64_t windows, int64_t frames, int64_t channels, const std::vector<float>& weight,
     const std::vector<float>& bias)
 {
-    const int64_t chunk = std::max<int64_t>(1, kChunkValues / channels), chunks = (frames + chunk - 1) / chunk;
+    const int64_t chunk = chunkFrames(channels), chunks = (frames + chunk - 1) / chunk;
     std::vector<double> partial(static_cast<size_t>(windows * chunks * 2 * channels), 0.0);
     forEveryRowBlock(windows * chunks, 1, [&](int64_t item, int64_t, int) {
         const int64_t w = item / chunks, first = item % chunks * chunk, last = std::min(frames, first + chunk);
         double* sum = partial.data() + item * 2 * channels;
-        double* squares = sum + channels;
-        for (int64_t t = first; t < last; ++t) {
-            const float* row = x + (w * frames + t) * channels;
-            for (int64_t c = 0; c < channels; ++c) {
-                const double value = row[c];
-                sum[c] += value;
-                squares[c] += value * value;
-            }
-        }
+        partialSums(x + w * frames * channels, first, last, channels, sum, sum + channels);
     });
     NormTerms terms;
     terms.mean.resize(static_cast<size_t>(windows * channels));
@@ -97,14 +135,14 @@ NormTerms normTerms(const float* x, int64_t windows, int64_t frames, int64_t cha
 // x ← leaky(norm(x)) in place, over fixed chunks of frames.
 void normalize(float* x, int64_t windows, int64_t frames, int64_t channels, const NormTerms& terms)
 {
-    const int64_t chunk = std::max<int64_t>(1, kChunkValues / channels), chunks = (frames + chunk - 1) / chunk;
+    const int64_t chunk = chunkFrames(channels), chunks = (frames + chunk - 1) / chunk;
     forEveryRowBlock(windows * chunks, 1, [&](int64_t item, int64_t, int) {
         const int64_t w = item / chunks, first = item % chunks * chunk, last = std::min(frames, first + chunk);
-        const float* mean = terms.mean.data() + w * channels;
-        const float* scale = terms.scale.data() + w * channels;
-        const float* bias = terms.bias.data() + w * channels;
+        const float* __restrict__ mean = terms.mean.data() + w * channels;
+        const float* __restrict__ scale = terms.scale.data() + w * channels;
+        const float* __restrict__ bias = terms.bias.data() + w * channels;
         for (int64_t t = first; t < last; ++t) {
-            float* row = x + (w * frames + t) * channels;
+            float* __restrict__ row = x + (w * frames + t) * channels;
             for (int64_t c = 0; c < channels; ++c)
                 row[c] = leaky((row[c] - mean[c]) * scale[c] + bias[c]);
         }
