@@ -79,7 +79,15 @@ void PackedMatrix::multiply(HalfKernel kernel, const float* x, int64_t rows, int
         const int64_t blockRows = std::min(pm::kRows, rows - block);
         for (int64_t k = 0; k * pm::kDepth < in_; ++k) {
             const int64_t first = k * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);
-            for (int64_t p = 0; p < panels_; ++p) {
+            int64_t p = 0;
+            // A single row takes four whole panels at a time: two accumulators
+            // alone would wait on each other's multiply-adds.
+            if (blockRows == 1 && kernel == HalfKernel::avx2)
+                for (; (p + pt::kRowPanels) * pt::kPanel <= out_; p += pt::kRowPanels)
+                    pt::avx2Row(depth, x + block * ldx + first, packed_.data() + panelOffset(k, p), depth * pt::kPanel,
+                        y + block * ldy + p * pt::kPanel, k == 0 && !bias_.empty() ? bias_.data() + p * pt::kPanel : nullptr,
+                        accumulate || k > 0);
+            for (; p < panels_; ++p) {
                 const float* b = packed_.data() + panelOffset(k, p);
                 const auto columns = static_cast<int>(std::min<int64_t>(pt::kPanel, out_ - p * pt::kPanel));
                 const float* start = k == 0 && !bias_.empty() ? bias_.data() + p * pt::kPanel : nullptr;

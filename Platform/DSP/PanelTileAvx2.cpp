@@ -75,4 +75,29 @@ VONDREL_AVX2 void avx2(int rows, int columns, int64_t depth, const float* a, int
     }
 }
 
+VONDREL_AVX2 void avx2Row(int64_t depth, const float* a, const float* b, int64_t panelStride, float* c, const float* start,
+    bool accumulate)
+{
+    constexpr int kHalves = 2 * kRowPanels;
+    __m256 sums[kHalves];
+#pragma GCC unroll 8
+    for (int h = 0; h < kHalves; ++h) {
+        sums[h] = start ? _mm256_loadu_ps(start + 8 * h) : _mm256_setzero_ps();
+        if (accumulate)
+            sums[h] = _mm256_add_ps(_mm256_loadu_ps(c + 8 * h), sums[h]);
+    }
+    for (int64_t d = 0; d < depth; ++d) {
+        const __m256 x = _mm256_broadcast_ss(a + d);
+#pragma GCC unroll 4
+        for (int q = 0; q < kRowPanels; ++q) {
+            const float* panel = b + q * panelStride + d * kPanel;
+            sums[2 * q] = _mm256_fmadd_ps(x, _mm256_loadu_ps(panel), sums[2 * q]);
+            sums[2 * q + 1] = _mm256_fmadd_ps(x, _mm256_loadu_ps(panel + 8), sums[2 * q + 1]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int h = 0; h < kHalves; ++h)
+        _mm256_storeu_ps(c + 8 * h, sums[h]);
+}
+
 } // namespace platform::panel_tiles

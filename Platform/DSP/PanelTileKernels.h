@@ -18,4 +18,12 @@ void portable(int rows, int columns, int64_t depth, const float* a, int64_t lda,
 void avx2(int rows, int columns, int64_t depth, const float* a, int64_t lda, const float* b, float* c,
     int64_t ldc, const float* start, bool accumulate);
 
+// One row over four whole panels side by side, panel q at b + q·panelStride
+// and its columns at c + 16q (start likewise): the same sums as avx2() with
+// one row, element by element, in eight accumulators rather than two, so the
+// multiply-adds do not wait on each other.
+constexpr int kRowPanels = 4;
+void avx2Row(int64_t depth, const float* a, const float* b, int64_t panelStride, float* c, const float* start,
+    bool accumulate);
+
 } // namespace platform::panel_tiles

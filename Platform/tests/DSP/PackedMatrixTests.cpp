@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -22,7 +23,7 @@ TEST(PackedMatrix, everyKernelMatchesTheExactProduct)
     std::mt19937 random(5);
     std::normal_distribution<float> normal(0.0f, 1.0f);
     for (const HalfKernel kernel : availableHalfKernels())
-        for (const Case c : {Case{1, 1, 1}, Case{5, 16, 7}, Case{7, 17, 256}, Case{13, 40, 513}, Case{200, 33, 300}})
+        for (const Case c : {Case{1, 1, 1}, Case{1, 70, 300}, Case{5, 16, 7}, Case{7, 17, 256}, Case{13, 40, 513}, Case{200, 33, 300}})
             for (const bool withBias : {false, true})
                 for (const bool accumulate : {false, true}) {
                     SCOPED_TRACE(std::string(kernel == HalfKernel::avx2 ? "avx2 " : "portable ")
@@ -48,6 +49,32 @@ TEST(PackedMatrix, everyKernelMatchesTheExactProduct)
                             ASSERT_EQ(y[r * ldy + o], before[r * ldy + o]) << "row " << r << ", padding " << o;
                     }
                 }
+}
+
+// A row's sums do not depend on the rows beside it: a row alone (four panels
+// at a time) gives the bits it has within a tile of six, so callers may split
+// rows any way they like.
+TEST(PackedMatrix, aRowAloneGivesTheBitsItHasAmongOthers)
+{
+    std::mt19937 random(9);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    const int64_t rows = 6, out = 70, in = 300;
+    std::vector<float> w(out * in), bias(out), x(rows * in), start(rows * out);
+    for (auto* t : {&w, &bias, &x, &start})
+        for (float& v : *t)
+            v = normal(random);
+    const PackedMatrix packed(w.data(), out, in, bias.data());
+    for (const HalfKernel kernel : availableHalfKernels())
+        for (const bool accumulate : {false, true}) {
+            SCOPED_TRACE(std::string(kernel == HalfKernel::avx2 ? "avx2" : "portable") + (accumulate ? ", adding" : ""));
+            auto together = start;
+            packed.multiply(kernel, x.data(), rows, in, together.data(), out, accumulate);
+            for (int64_t r = 0; r < rows; ++r) {
+                std::vector<float> alone(start.begin() + r * out, start.begin() + (r + 1) * out);
+                packed.multiply(kernel, x.data() + r * in, 1, in, alone.data(), out, accumulate);
+                EXPECT_TRUE(std::equal(alone.begin(), alone.end(), together.begin() + r * out)) << "row " << r;
+            }
+        }
 }
 
 TEST(PackedMatrix, refusesAnEmptyMatrix)
