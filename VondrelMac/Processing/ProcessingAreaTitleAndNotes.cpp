@@ -16,7 +16,7 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Pipeline/NoWordsHeard.h"
-#include "VondrelMac/Pipeline/SuggestedTitle.h"
+#include "VondrelMac/Processing/SuggestedTitle.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Threading/MainThread.h"
 

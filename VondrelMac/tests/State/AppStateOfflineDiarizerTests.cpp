@@ -10,7 +10,7 @@
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
-#include "VondrelMac/Pipeline/SpeakerAssignment.h"
+#include "VondrelMac/Processing/SpeakerAssignment.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
