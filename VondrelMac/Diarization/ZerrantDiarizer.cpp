@@ -11,6 +11,7 @@
 #include "Platform/Concurrency/CancellationToken.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vondrel {
 
@@ -60,19 +61,24 @@ bool ZerrantDiarizer::modelsReady() const
     return modelsReady_;
 }
 
-void ZerrantDiarizer::prepareModels()
+void ZerrantDiarizer::prepare(const Progress& progress)
 {
     Turn turn(*this);
-    prepareSharedModels();
+    prepareSharedModels(progress);
 }
 
 // Called holding a turn: modelsReady_ changes only there.
-void ZerrantDiarizer::prepareSharedModels()
+void ZerrantDiarizer::prepareSharedModels(const Progress& progress)
 {
     if (modelsReady())
         return;
+    zerrant::DownloadUtils::ProgressHandler downloads;
+    if (progress)
+        downloads = [progress](const zerrant::DownloadUtils::DownloadProgress& report) {
+            progress(std::clamp<int64_t>(std::llround(report.fractionCompleted * 100), 0, 100), 100);
+        };
     try {
-        manager_.prepareModels();
+        manager_.prepareModels(std::nullopt, false, downloads);
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const zerrant::OfflineDiarizationError& error) {
@@ -94,12 +100,12 @@ std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::
 }
 
 std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::path& audioFile,
-    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const ProgressHandler& progress)
+    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress)
 {
     Turn turn(*this);
     std::optional<zerrant::OfflineDiarizerManager> perCall;
     if (!minSpeakers && !maxSpeakers) {
-        prepareSharedModels();
+        prepareSharedModels({});
     } else {
         perCall.emplace(configuration(minSpeakers, maxSpeakers));
         perCall->prepareModels();

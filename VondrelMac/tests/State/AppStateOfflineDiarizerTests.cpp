@@ -30,7 +30,7 @@ public:
     using ZerrantDiarizer::diarize;
 
     std::vector<DiarizationSegment> diarize(const fs::path& file, std::optional<int64_t> minSpeakers,
-        std::optional<int64_t> maxSpeakers, const ProgressHandler& progress) override
+        std::optional<int64_t> maxSpeakers, const Progress& progress) override
     {
         auto segments = ZerrantDiarizer::diarize(file, minSpeakers, maxSpeakers, progress);
         std::lock_guard lock(mutex);
