@@ -1,6 +1,6 @@
 #include "Platform/ML/SafetensorsFile.h"
 
-#include "Platform/ML/Checkpoint/ReadBudget.h"
+#include "Platform/ML/ReadBudget.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
