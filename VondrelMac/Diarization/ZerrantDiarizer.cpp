@@ -1,7 +1,6 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 
 #include "VondrelCore/Engines/DiarizationError.h"
-#include "VondrelMac/Keys/ApiKeyStore.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Diarizer/SpeakerLocalIndex.h"
@@ -46,14 +45,6 @@ public:
 private:
     ZerrantDiarizer& owner_;
 };
-
-ZerrantDiarizer::ZerrantDiarizer(std::shared_ptr<platform::KeyStore> tokenStore)
-{
-    if (tokenStore)
-        zerrant::DownloadUtils::setHubTokenProvider(
-            [store = std::move(tokenStore)] { return ApiKeyStore(store).keychainRead(ApiKeyStore::hubTokenAccount); },
-            std::string("the secret store under service ") + ApiKeyStore::defaultService + ", account " + ApiKeyStore::hubTokenAccount);
-}
 
 bool ZerrantDiarizer::modelsReady() const
 {

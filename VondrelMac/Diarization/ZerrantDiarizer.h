@@ -10,10 +10,6 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
-class KeyStore;
-}
-
 namespace zerrant {
 struct TimedSpeakerSegment;
 }
@@ -28,10 +24,8 @@ namespace vondrel {
 class ZerrantDiarizer : public DiarizationEngine {
 public:
 
-    // With a key store, the gated speaker models' Hub token is read from it
-    // (ApiKeyStore::hubTokenAccount) when HF_TOKEN and its kin are not set,
-    // for every download of the process.
-    explicit ZerrantDiarizer(std::shared_ptr<platform::KeyStore> tokenStore = nullptr);
+    // The gated speaker models' Hub token is platform::HubClient::accessToken.
+    ZerrantDiarizer() = default;
 
     // Loads the shared models from the library's models folder once (a
     // download when the cache lacks them, its progress in hundredths).

@@ -11,6 +11,7 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
@@ -228,9 +229,10 @@ TEST_F(ZerrantDiarizerTest, AGatedSpeakerModelRepositoryIsALoadFailureThatSaysWh
     hub.setListingStatus(403);
     auto keys = std::make_shared<platform::InMemoryKeyStore>();
     keys->save("hf_stored", ApiKeyStore::defaultService, ApiKeyStore::hubTokenAccount);
-    ZerrantDiarizer diarizer(keys);
+    ApiKeyStore(keys).serveHubToken();
+    ZerrantDiarizer diarizer;
     const auto text = failure([&] { diarizer.prepare({}); }, DiarizationErrorKind::modelLoadFailed);
-    zerrant::DownloadUtils::setHubTokenProvider({});
+    platform::HubClient::setTokenSource({});
     EXPECT_NE(text.find("accept the conditions of the repository"), std::string::npos) << text;
     EXPECT_NE(text.find("the Hub refused the access token given"), std::string::npos) << text;
     EXPECT_EQ(text.find("hf_stored"), std::string::npos) << text;
