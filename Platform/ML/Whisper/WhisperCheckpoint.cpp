@@ -2,7 +2,7 @@
 
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
-#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
 #include "Platform/ML/Whisper/WhisperDecoderStep.h"
 #include "Platform/ML/Whisper/RowBlocks.h"

@@ -1,4 +1,4 @@
-#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 
 #include "Platform/ML/ReadBudget.h"
 #include "Platform/ML/Float16.h"

@@ -1,8 +1,8 @@
-#include "Platform/ML/BertEmbeddingModel.h"
+#include "Platform/ML/Embedding/BertEmbeddingModel.h"
 
-#include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/Embedding/EmbeddingModelError.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/Values/Json.h"
 
 #include <torch/torch.h>
