@@ -12,6 +12,7 @@
 #include "Platform/Net/Url.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 
@@ -187,6 +188,54 @@ std::optional<std::string> HubClient::tokenFromEnvironment()
         if (const char* value = std::getenv(name))
             return std::string(value);
     return std::nullopt;
+}
+
+namespace {
+
+struct TokenSourceHolder {
+    std::mutex mutex;
+    HubClient::TokenSource source;
+    std::string place;
+};
+
+TokenSourceHolder& tokenSourceHolder()
+{
+    static TokenSourceHolder holder;
+    return holder;
+}
+
+} // namespace
+
+void HubClient::setTokenSource(TokenSource source, std::string place)
+{
+    auto& holder = tokenSourceHolder();
+    std::lock_guard lock(holder.mutex);
+    holder.source = std::move(source);
+    holder.place = std::move(place);
+}
+
+std::string HubClient::tokenPlace()
+{
+    auto& holder = tokenSourceHolder();
+    std::lock_guard lock(holder.mutex);
+    return holder.place.empty() ? std::string("the secret store") : holder.place;
+}
+
+std::optional<std::string> HubClient::accessToken()
+{
+    if (auto token = tokenFromEnvironment(); token && !token->empty())
+        return token;
+    TokenSource source;
+    {
+        auto& holder = tokenSourceHolder();
+        std::lock_guard lock(holder.mutex);
+        source = holder.source;
+    }
+    // Asked outside the lock: a secret store may take its time.
+    auto token = source ? source() : std::nullopt;
+    if (!token || token->empty())
+        return std::nullopt;
+    return token;
 }
 
 fs::path HubClient::defaultDownloadBase()

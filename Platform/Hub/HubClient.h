@@ -65,6 +65,19 @@ public:
     // HUGGINGFACEHUB_API_TOKEN that the environment holds (an empty value
     // counts as held), read afresh each time.
     static std::optional<std::string> tokenFromEnvironment();
+
+    // Where the program keeps a Hub token besides the environment (its
+    // secret store), asked afresh each time; what it gives is neither logged
+    // nor kept. `place` says where a user puts the token there ("the secret
+    // store under service …, account …"); an empty source removes it.
+    using TokenSource = std::function<std::optional<std::string>()>;
+    static void setTokenSource(TokenSource source, std::string place = {});
+    // The source's place, or "the secret store" when it named none.
+    static std::string tokenPlace();
+    // The token of every Hub download that is given none of its own: a
+    // non-empty variable's (tokenFromEnvironment), else the source's
+    // non-empty one.
+    static std::optional<std::string> accessToken();
     static std::filesystem::path defaultDownloadBase();
 
     const std::filesystem::path& downloadBase() const { return downloadBase_; }

@@ -2,7 +2,7 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
-#include "Platform/ML/Checkpoint/ReadBudget.h"
+#include "Platform/ML/ReadBudget.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/SafeModuleLoader.h"
 #include "Platform/Values/Json.h"

@@ -1,8 +1,8 @@
 #include "Platform/ML/SafeModuleLoader.h"
 
 #include "Platform/ML/AllowedOperators.h"
-#include "Platform/ML/Checkpoint/ReadBudget.h"
-#include "Platform/ML/Checkpoint/ZipDirectory.h"
+#include "Platform/ML/ReadBudget.h"
+#include "Platform/ML/ZipDirectory.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
 

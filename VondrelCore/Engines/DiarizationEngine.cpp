@@ -4,6 +4,14 @@
 
 namespace vondrel {
 
+void DiarizationEngine::prepare(const Progress&) { }
+
+std::vector<DiarizationSegment> DiarizationEngine::diarize(const std::filesystem::path& audioFile,
+    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress&)
+{
+    return diarize(audioFile, minSpeakers, maxSpeakers);
+}
+
 void DiarizationEngine::startStreaming(std::optional<int64_t>, std::optional<int64_t>)
 {
     throw DiarizationError::streamingNotSupported();

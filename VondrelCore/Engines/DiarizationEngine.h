@@ -2,7 +2,9 @@
 
 #include "VondrelCore/Engines/DiarizationSegment.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,12 +17,24 @@ namespace vondrel {
 // feeding and ending give nothing.
 class DiarizationEngine {
 public:
+    // (done, total) of a long step, from whichever thread runs it.
+    using Progress = std::function<void(int64_t done, int64_t total)>;
+
     virtual ~DiarizationEngine() = default;
+
+    // Makes the engine ready to diarize (its models loaded, fetched when
+    // missing), reporting how far it is where it can; a failure is
+    // DiarizationError::modelLoadFailed, and the next call tries again. The
+    // default is for engines that need nothing first.
+    virtual void prepare(const Progress& progress);
 
     // With both bounds absent the engine uses its own default configuration.
     virtual std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile,
         std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers)
         = 0;
+    // The same, reporting how far it is; the default reports nothing.
+    virtual std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile,
+        std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress);
 
     virtual void startStreaming(std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers);
     virtual std::vector<DiarizationSegment> feed(std::span<const float> samples, double sampleRate);

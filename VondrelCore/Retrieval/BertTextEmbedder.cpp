@@ -1,6 +1,6 @@
 #include "VondrelCore/Retrieval/BertTextEmbedder.h"
 
-#include "Platform/ML/BertEmbeddingModel.h"
+#include "Platform/ML/Embedding/BertEmbeddingModel.h"
 
 namespace vondrel {
 namespace {

@@ -1,5 +1,6 @@
 #include "VondrelMac/AI/AIArea.h"
 
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Secrets/KeyStoreError.h"
 #include "VondrelMac/AI/TextGenerationBackend.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
@@ -21,6 +22,8 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
 {
     AppStateEnvironment& environment = services_.environment;
     apiKeys_ = std::make_unique<ApiKeyStore>(environment.keyStore, environment.keyOptions);
+    // The one way the secret store's Hub token reaches the downloads.
+    apiKeys_->serveHubToken();
     localModelManager_ = environment.makeLocalModelManager();
     localInferenceServer_ = environment.makeLocalInferenceServer();
 
@@ -45,7 +48,10 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
     followActiveLocalModel();
 }
 
-AIArea::~AIArea() = default;
+AIArea::~AIArea()
+{
+    platform::HubClient::setTokenSource({});
+}
 
 void AIArea::followOfflineMode()
 {

@@ -29,7 +29,6 @@ namespace vondrel {
 
 namespace {
 
-constexpr const char* kModelActivationRequested = "Vondrel.modelActivationRequested";
 constexpr const char* kDefaultAnthropicBaseURL = "https://api.anthropic.com";
 constexpr const char* kDefaultOpenAIBaseURL = "https://api.openai.com";
 
@@ -70,7 +69,7 @@ TextGenerationBackend::TextGenerationBackend(std::shared_ptr<LocalModelManager> 
 {
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
         [this](const QString& name, const QVariantMap& userInfo) {
-            if (name != QLatin1String(kModelActivationRequested))
+            if (name != QLatin1String(LocalModelManager::activationRequested))
                 return;
             const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
             if (modelID.typeId() != QMetaType::QString)

@@ -58,7 +58,7 @@ AppStateEnvironment programEnvironment(AppStateEnvironment given)
     if (!given.urlOpener)
         given.urlOpener = std::make_shared<SystemURLOpener>();
     if (!given.makeDiarizationEngine)
-        given.makeDiarizationEngine = [keyStore = given.keyStore] { return std::make_shared<ZerrantDiarizer>(keyStore); };
+        given.makeDiarizationEngine = [] { return std::make_shared<ZerrantDiarizer>(); };
     if (!given.makeStreamingDiarizer)
         given.makeStreamingDiarizer = [] { return std::make_shared<StreamingDiarizer>(); };
     if (!given.retrievalFolder)

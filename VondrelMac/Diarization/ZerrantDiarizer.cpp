@@ -1,7 +1,6 @@
 #include "VondrelMac/Diarization/ZerrantDiarizer.h"
 
 #include "VondrelCore/Engines/DiarizationError.h"
-#include "VondrelMac/Keys/ApiKeyStore.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizationError.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Diarizer/SpeakerLocalIndex.h"
@@ -11,6 +10,7 @@
 #include "Platform/Concurrency/CancellationToken.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vondrel {
 
@@ -46,33 +46,30 @@ private:
     ZerrantDiarizer& owner_;
 };
 
-ZerrantDiarizer::ZerrantDiarizer(std::shared_ptr<platform::KeyStore> tokenStore)
-{
-    if (tokenStore)
-        zerrant::DownloadUtils::setHubTokenProvider(
-            [store = std::move(tokenStore)] { return ApiKeyStore(store).keychainRead(ApiKeyStore::hubTokenAccount); },
-            std::string("the secret store under service ") + ApiKeyStore::defaultService + ", account " + ApiKeyStore::hubTokenAccount);
-}
-
 bool ZerrantDiarizer::modelsReady() const
 {
     std::lock_guard lock(mutex_);
     return modelsReady_;
 }
 
-void ZerrantDiarizer::prepareModels()
+void ZerrantDiarizer::prepare(const Progress& progress)
 {
     Turn turn(*this);
-    prepareSharedModels();
+    prepareSharedModels(progress);
 }
 
 // Called holding a turn: modelsReady_ changes only there.
-void ZerrantDiarizer::prepareSharedModels()
+void ZerrantDiarizer::prepareSharedModels(const Progress& progress)
 {
     if (modelsReady())
         return;
+    zerrant::DownloadUtils::ProgressHandler downloads;
+    if (progress)
+        downloads = [progress](const zerrant::DownloadUtils::DownloadProgress& report) {
+            progress(std::clamp<int64_t>(std::llround(report.fractionCompleted * 100), 0, 100), 100);
+        };
     try {
-        manager_.prepareModels();
+        manager_.prepareModels(std::nullopt, false, downloads);
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const zerrant::OfflineDiarizationError& error) {
@@ -94,12 +91,12 @@ std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::
 }
 
 std::vector<DiarizationSegment> ZerrantDiarizer::diarize(const std::filesystem::path& audioFile,
-    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const ProgressHandler& progress)
+    std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress)
 {
     Turn turn(*this);
     std::optional<zerrant::OfflineDiarizerManager> perCall;
     if (!minSpeakers && !maxSpeakers) {
-        prepareSharedModels();
+        prepareSharedModels({});
     } else {
         perCall.emplace(configuration(minSpeakers, maxSpeakers));
         perCall->prepareModels();

@@ -10,10 +10,6 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
-class KeyStore;
-}
-
 namespace zerrant {
 struct TimedSpeakerSegment;
 }
@@ -24,22 +20,19 @@ namespace vondrel {
 // at a time: preparation and diarization hold one lock, so a recording
 // finishing beside an import waits its turn, and the wait ends when the
 // caller's task is cancelled (CancellationError). Tests stand in for it by
-// overriding prepareModels and the diarization with progress.
+// overriding prepare and the diarization with progress.
 class ZerrantDiarizer : public DiarizationEngine {
 public:
-    // (chunks segmented so far, estimated chunk count), from a worker thread.
-    using ProgressHandler = zerrant::OfflineDiarizerManager::ProgressHandler;
 
-    // With a key store, the gated speaker models' Hub token is read from it
-    // (ApiKeyStore::hubTokenAccount) when HF_TOKEN and its kin are not set,
-    // for every download of the process.
-    explicit ZerrantDiarizer(std::shared_ptr<platform::KeyStore> tokenStore = nullptr);
+    // The gated speaker models' Hub token is platform::HubClient::accessToken.
+    ZerrantDiarizer() = default;
 
     // Loads the shared models from the library's models folder once (a
-    // download when the cache lacks them). modelLoadFailed with the error's
-    // text (for the gated public models, what to do to get them); a failed
-    // preparation is tried again by the next call.
-    virtual void prepareModels();
+    // download when the cache lacks them, its progress in hundredths).
+    // modelLoadFailed with the error's text (for the gated public models,
+    // what to do to get them); a failed preparation is tried again by the
+    // next call.
+    void prepare(const Progress& progress) override;
 
     // Without bounds: the shared models, prepared first. With a bound: a
     // manager for this call alone, with the bounds and no fixed count, whose
@@ -47,8 +40,9 @@ public:
     // inferenceFailed with its text. Segments are sorted by start (stable).
     std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile, std::optional<int64_t> minSpeakers,
         std::optional<int64_t> maxSpeakers) override;
-    virtual std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile,
-        std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const ProgressHandler& progress);
+    // Progress: (chunks segmented so far, estimated chunk count), from a worker thread.
+    std::vector<DiarizationSegment> diarize(const std::filesystem::path& audioFile,
+        std::optional<int64_t> minSpeakers, std::optional<int64_t> maxSpeakers, const Progress& progress) override;
 
     bool modelsReady() const;
 
@@ -60,7 +54,7 @@ public:
 
 private:
     class Turn;
-    void prepareSharedModels();
+    void prepareSharedModels(const Progress& progress);
 
     mutable std::mutex mutex_;
     std::condition_variable released_;

@@ -3,6 +3,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Files/Folders.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Secrets/KeyStoreError.h"
 
 #include <QString>
@@ -40,6 +41,12 @@ std::optional<std::string> ApiKeyStore::keychainRead(const std::string& account)
 void ApiKeyStore::keychainSave(const std::string& key, const std::string& account) const
 {
     keyStore_->save(key, options_.service, account);
+}
+
+void ApiKeyStore::serveHubToken() const
+{
+    platform::HubClient::setTokenSource([reader = *this] { return reader.keychainRead(hubTokenAccount); },
+        "the secret store under service " + options_.service + ", account " + hubTokenAccount);
 }
 
 fs::path ApiKeyStore::applicationSupportFolder() const

@@ -45,6 +45,12 @@ public:
     // Throws platform::KeyStoreError.
     void keychainSave(const std::string& key, const std::string& account) const;
 
+    // Has every Hub download that is given no token of its own read the Hub
+    // token's item of this store (after the environment's variables), until
+    // another store is served or platform::HubClient::setTokenSource({}); a
+    // copy of this object does the reading, so it may go first.
+    void serveHubToken() const;
+
     // The folder of the older key files ("Vondrel" in the application support folder).
     std::filesystem::path applicationSupportFolder() const;
 

@@ -75,7 +75,7 @@ void KnowledgeArea::sendChatMessage()
     chats[recordingID].push_back({Uuid::random(), ChatMessage::Role::user, question, std::nullopt});
     setChatByRecording(std::move(chats));
     setChatInput({});
-    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel())) {
+    if (settings_.offlineBlocksSummaryModel()) {
         appendAssistantMessage(recordingID, kChatOffline);
         return;
     }

@@ -37,7 +37,7 @@ void KnowledgeArea::draftFollowUpEmail()
     const auto recording = library_.activeRecording();
     if (!recording)
         return;
-    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel())) {
+    if (settings_.offlineBlocksSummaryModel()) {
         services_.alert(kEmailOffline);
         return;
     }

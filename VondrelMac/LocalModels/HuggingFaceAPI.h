@@ -33,6 +33,7 @@ public:
     struct Options {
         // The Hub's web address.
         std::string endpoint;
+        // platform::HubClient::accessToken(), asked at each listing, when unset.
         std::optional<std::string> token;
         // HttpClient::shared() when null.
         std::shared_ptr<const platform::HttpClient> http;

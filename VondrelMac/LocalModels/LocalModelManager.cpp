@@ -21,8 +21,6 @@ namespace vondrel {
 
 namespace {
 
-constexpr const char* kActivationRequested = "Vondrel.modelActivationRequested";
-
 const platform::Logger& localModelsLogger()
 {
     static const platform::Logger value(logSubsystem, "LocalModels");
@@ -467,7 +465,7 @@ void LocalModelManager::activateModel(const std::string& modelID)
     setActiveModelID(modelID);
     saveState();
     NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(kActivationRequested), {{QStringLiteral("modelID"), QString::fromStdString(modelID)}});
+        QString::fromLatin1(activationRequested), {{QStringLiteral("modelID"), QString::fromStdString(modelID)}});
 }
 
 void LocalModelManager::markDownloaded(const std::string& modelID)

@@ -56,6 +56,10 @@ class LocalModelManager : public QObject {
             NOTIFY selectedForComparisonChanged)
 
 public:
+    // The notification asking the application to start a model, with the
+    // model's id under "modelID"; its one name, for the poster and the listener.
+    static constexpr const char* activationRequested = "Vondrel.modelActivationRequested";
+
     // The Hub account whose repositories carry the catalogue's repository names.
     static constexpr const char* kDefaultHubOwner = "bartowski";
 

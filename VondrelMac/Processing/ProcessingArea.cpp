@@ -11,7 +11,6 @@
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelMac/Diarization/ZerrantDiarizer.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Import/BatchImport.h"
@@ -143,11 +142,10 @@ void ProcessingArea::retrySpeakerModels()
     if (speakerModelsLoading_ || zerrantDiarizerReady_)
         return;
     assign(this, speakerModelsLoading_, true, &ProcessingArea::speakerModelsLoadingChanged);
-    services_.background.start("Loading speaker models", [this, zerrant = std::dynamic_pointer_cast<ZerrantDiarizer>(diarizationEngine_)] {
+    services_.background.start("Loading speaker models", [this, diarizer = diarizationEngine_] {
         std::optional<std::string> failure;
         try {
-            if (zerrant)
-                zerrant->prepareModels();
+            diarizer->prepare({});
         } catch (const platform::CancellationError&) {
             throw;
         } catch (const std::exception& error) {

@@ -5,13 +5,13 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
 #include "VondrelCore/Diarization/NaiveDiarizer.h"
+#include "VondrelCore/Engines/DiarizationEngine.h"
 #include "VondrelCore/Engines/DiarizationError.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
-#include "VondrelMac/Diarization/ZerrantDiarizer.h"
-#include "VondrelMac/Pipeline/SpeakerAssignment.h"
-#include "VondrelMac/Pipeline/SpeakerNaming.h"
+#include "VondrelMac/Processing/SpeakerAssignment.h"
+#include "VondrelMac/Processing/SpeakerNaming.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/Threading/MainThread.h"
@@ -158,9 +158,6 @@ ProcessingArea::SpeakerStart ProcessingArea::speakerStart() const
 std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
     const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job)
 {
-    // The speech library's adapter loads its models first and reports its
-    // progress; any other engine just diarizes.
-    const auto zerrant = std::dynamic_pointer_cast<ZerrantDiarizer>(start.diarizer);
     const auto status = [this, job](std::string text) { deliver(job, {std::move(text), {}}); };
     // Models that failed to load say why, and what to do about it, while
     // the basic labels are made.
@@ -176,8 +173,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
     try {
         if (preparing) {
             status(start.offline ? "Loading cached speaker models…" : "Loading speaker models…");
-            if (zerrant)
-                zerrant->prepareModels();
+            start.diarizer->prepare({});
             preparing = false;
             deliver(job, {std::nullopt, [this] { noteSpeakerModels(std::nullopt); }});
         }
@@ -186,7 +182,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
 
         auto race = std::make_shared<DiarizationRace>();
         services_.background.start("Diarizing " + fileURL.filename().string(),
-            [this, race, diarizer = start.diarizer, zerrant, fileURL] {
+            [this, race, diarizer = start.diarizer, fileURL] {
                 race->enterDiarization(platform::currentCancellationToken());
                 const auto progress = [this, race](int64_t done, int64_t total) {
                     const int64_t percent = total >= 1 ? static_cast<int64_t>(double(done) / double(total) * 100) : 0;
@@ -198,8 +194,7 @@ std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start,
                     });
                 };
                 try {
-                    race->succeed(zerrant ? zerrant->diarize(fileURL, std::nullopt, std::nullopt, progress)
-                                          : diarizer->diarize(fileURL, std::nullopt, std::nullopt));
+                    race->succeed(diarizer->diarize(fileURL, std::nullopt, std::nullopt, progress));
                 } catch (...) {
                     race->fail(std::current_exception());
                 }

@@ -16,7 +16,7 @@
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Pipeline/NoWordsHeard.h"
-#include "VondrelMac/Pipeline/SuggestedTitle.h"
+#include "VondrelMac/Processing/SuggestedTitle.h"
 #include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelCore/Threading/MainThread.h"
 
@@ -51,7 +51,7 @@ void ProcessingArea::suggestTitle(const platform::Uuid& id)
 
 std::optional<ProcessingArea::TitleRequest> ProcessingArea::titleRequest(const platform::Uuid& id)
 {
-    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
+    if (settings_.offlineBlocksSummaryModel())
         return std::nullopt;
     const auto& recordings = library_.allRecordings();
     const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
@@ -163,7 +163,7 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
         return refuse("No recording is selected.", false);
     if (!library_.hasRecording(*target))
         return refuse(kRecordingGone, false);
-    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
+    if (settings_.offlineBlocksSummaryModel())
         return refuse("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
     NotesRequest request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}, raise};
     if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())

@@ -44,7 +44,7 @@ void RecordingArea::generateLiveSuggestionsIfDue()
     if (turns.size() < static_cast<size_t>(live_.lastSuggestionTurnCount) + kTurnsPerRequest || live_.isGeneratingSuggestions)
         return;
     // A cloud model is not asked while offline.
-    if (settings_.isOfflineMode() && !isLocal(settings_.aiSummaryModel()))
+    if (settings_.offlineBlocksSummaryModel())
         return;
     live_.lastSuggestionTurnCount = static_cast<int64_t>(turns.size());
     setIsGeneratingSuggestions(true);

@@ -299,6 +299,11 @@ void SettingsArea::setTranscriptionLanguageRaw(const QString& text)
     qml::applyRawValue(text, fromRawValue<TranscriptionLanguage>, [this](auto value) { setTranscriptionLanguage(value); });
 }
 
+bool SettingsArea::offlineBlocksSummaryModel() const
+{
+    return isOfflineMode_ && !isLocal(aiSummaryModel_);
+}
+
 QString SettingsArea::aiSummaryModelRaw() const { return qml::toQString(rawValue(aiSummaryModel_)); }
 
 void SettingsArea::setAISummaryModelRaw(const QString& text)

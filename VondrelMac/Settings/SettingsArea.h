@@ -68,6 +68,9 @@ public:
     // model manager, the request interceptor) listens to the change.
     Q_INVOKABLE void setOfflineMode(bool value);
     Q_INVOKABLE void toggleOfflineMode();
+    // Offline mode is on and the chosen summary model is a cloud one: no AI
+    // request is made (every flow that asks the summary model checks this).
+    bool offlineBlocksSummaryModel() const;
     ThemeMode themeMode() const { return themeMode_; }
     void setThemeMode(ThemeMode value);
     QString themeModeRaw() const;

@@ -58,7 +58,7 @@ const std::shared_ptr<platform::HttpClient>& session()
 platform::HubClient registry()
 {
     return platform::HubClient({.downloadBase = fs::path(),
-        .token = huggingFaceToken(),
+        .token = platform::HubClient::accessToken(),
         .endpoint = ModelRegistry::baseURL(),
         .http = session(),
         .timeout = requestTimeout});
@@ -136,46 +136,6 @@ const AppLogger& downloadLogger()
 }
 
 platform::HttpClient& sharedSession() { return *session(); }
-
-std::optional<std::string> huggingFaceToken() { return platform::HubClient::tokenFromEnvironment(); }
-
-namespace {
-
-std::mutex tokenProviderMutex;
-TokenProvider tokenProvider;
-std::string tokenPlace;
-
-} // namespace
-
-void setHubTokenProvider(TokenProvider provider, std::string place)
-{
-    std::lock_guard lock(tokenProviderMutex);
-    tokenProvider = std::move(provider);
-    tokenPlace = std::move(place);
-}
-
-std::string hubTokenPlace()
-{
-    std::lock_guard lock(tokenProviderMutex);
-    return tokenPlace.empty() ? std::string("the secret store") : tokenPlace;
-}
-
-std::optional<std::string> hubAccessToken()
-{
-    if (auto token = huggingFaceToken(); token && !token->empty())
-        return token;
-    TokenProvider provider;
-    {
-        std::lock_guard lock(tokenProviderMutex);
-        provider = tokenProvider;
-    }
-    if (!provider)
-        return std::nullopt;
-    auto token = provider();
-    if (!token || token->empty())
-        return std::nullopt;
-    return token;
-}
 
 void rejectHTMLResponse(const std::string& body, const std::string& path)
 {

@@ -27,24 +27,9 @@ const AppLogger& logger();
 // Made on first use with the registry's proxies from the environment.
 platform::HttpClient& sharedSession();
 // The registry's Hub client over that session, as the registry stands now
-// (its address and the token are read afresh for each call).
+// (its address and the token, HubClient::accessToken, are read afresh for
+// each call).
 platform::HubClient registry();
-// The first of HF_TOKEN, HUGGING_FACE_HUB_TOKEN, HUGGINGFACEHUB_API_TOKEN
-// that is set; an empty one sends no header. It goes only to the registry's
-// own host, over https or loopback, never after a redirect elsewhere.
-std::optional<std::string> huggingFaceToken();
-
-// A host program's store of the Hub token (its secret store), asked when
-// none of those variables is set. What it gives is neither logged nor kept.
-// `place` says where a user puts the token there ("the secret store under
-// service …, account …"), for the advice of a refused download.
-using TokenProvider = std::function<std::optional<std::string>()>;
-void setHubTokenProvider(TokenProvider provider, std::string place = {});
-// The provider's place, or "the secret store" when it named none.
-std::string hubTokenPlace();
-// The token of downloads from the Hub's gated repositories: a non-empty
-// variable's, else the provider's non-empty one.
-std::optional<std::string> hubAccessToken();
 
 struct ListedFile {
     std::string path;

@@ -51,7 +51,7 @@ AppLogger::AppLogger(std::string_view category)
 }
 
 AppLogger::AppLogger(std::string_view subsystem, std::string_view category)
-    : logger_(subsystem, category, &LogConsole::standardErrorLine)
+    : platform::Logger(subsystem, category, &LogConsole::standardErrorLine)
 {
 }
 

@@ -8,16 +8,16 @@
 
 namespace zerrant {
 
-// The speech library's logger: a platform logger named by a subsystem and a
-// category (the owning component's name). Records go to the platform's log
-// sink like every other module's; warnings, errors and faults are also
-// written to standard error, always, in the library's own line form
-// (LogConsole). Copied freely; nothing in it changes.
-class AppLogger {
+// The speech library's logger: a platform logger, with the platform's face,
+// named by a subsystem (the library's unless told otherwise) and a category
+// (the owning component's name). Records go to the platform's log sink like
+// every other module's; warnings, errors and faults are also written to
+// standard error, always, in the library's own line form (LogConsole).
+// Copied freely; nothing in it changes.
+class AppLogger : public platform::Logger {
 public:
     // The platform's six levels, whose raw values here are 0 to 5 in order.
     using Level = platform::LogLevel;
-
     // No level outside 0 to 5.
     static std::optional<Level> levelFromRawValue(int raw);
     static int rawValue(Level level) { return static_cast<int>(level); }
@@ -29,24 +29,6 @@ public:
 
     explicit AppLogger(std::string_view category);
     AppLogger(std::string_view subsystem, std::string_view category);
-
-    const std::string& subsystem() const { return logger_.subsystem(); }
-    const std::string& category() const { return logger_.category(); }
-
-    // Whether the platform's sink takes this level; callers may skip building
-    // a costly message below warning when it does not.
-    static bool isEnabled(Level level) { return platform::Logger::isEnabled(level); }
-
-    void log(Level level, std::string_view message) const { logger_.log(level, message); }
-    void debug(std::string_view message) const { log(Level::debug, message); }
-    void info(std::string_view message) const { log(Level::info, message); }
-    void notice(std::string_view message) const { log(Level::notice, message); }
-    void warning(std::string_view message) const { log(Level::warning, message); }
-    void error(std::string_view message) const { log(Level::error, message); }
-    void fault(std::string_view message) const { log(Level::fault, message); }
-
-private:
-    platform::Logger logger_;
 };
 
 // The subsystem of almost every component of the library.

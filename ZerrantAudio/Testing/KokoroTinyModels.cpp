@@ -1,6 +1,6 @@
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneStage.h"
 #include "ZerrantAudio/Testing/G2PTinyModels.h"
 

@@ -6,7 +6,7 @@
 
 #include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Files/TemporaryFolder.h"
-#include "Platform/ML/BertEmbeddingModel.h"
+#include "Platform/ML/Embedding/BertEmbeddingModel.h"
 #include "Platform/ML/Testing/TinyBert.h"
 
 #include <ATen/Parallel.h>

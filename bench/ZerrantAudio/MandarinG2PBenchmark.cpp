@@ -8,7 +8,7 @@
 //   /usr/bin/python3 bench/ZerrantAudio/make_g2pw_model.py /tmp/mandarin-bench
 //   OMP_WAIT_POLICY=PASSIVE build/bench/ZerrantAudio/mandarin_g2p_benchmark /tmp/mandarin-bench [--threads N] [--rounds N]
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2pwModel.h"
 

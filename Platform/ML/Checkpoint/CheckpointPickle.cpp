@@ -1,6 +1,6 @@
 #include "Platform/ML/Checkpoint/CheckpointPickle.h"
 
-#include "Platform/ML/Checkpoint/ReadBudget.h"
+#include "Platform/ML/ReadBudget.h"
 #include "Platform/ML/ModelError.h"
 
 #include <bit>

@@ -1,6 +1,6 @@
 #include "Platform/ML/Checkpoint/NumpyArchive.h"
 
-#include "Platform/ML/Checkpoint/ReadBudget.h"
+#include "Platform/ML/ReadBudget.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArray.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/ML/Checkpoint/NumpyArray.h"
-#include "Platform/ML/Checkpoint/ZipDirectory.h"
+#include "Platform/ML/ZipDirectory.h"
 
 #include <filesystem>
 #include <memory>

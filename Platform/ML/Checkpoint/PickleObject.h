@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ML/Checkpoint/TensorDataType.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +29,7 @@ struct PickleObject {
         tensor,
         record, // text: the class; entries: its fields; for an enum member, "name" or "value"
     };
-    enum class DataType { float32, int64 };
+    using DataType = TensorDataType;
 
     Kind kind = Kind::none;
     bool boolean = false;

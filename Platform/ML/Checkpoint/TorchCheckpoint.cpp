@@ -1,8 +1,8 @@
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 
 #include "Platform/ML/Checkpoint/CheckpointPickle.h"
-#include "Platform/ML/Checkpoint/ReadBudget.h"
-#include "Platform/ML/Checkpoint/ZipDirectory.h"
+#include "Platform/ML/ReadBudget.h"
+#include "Platform/ML/ZipDirectory.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArray.h"
@@ -184,9 +184,9 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
         if (key->kind != Kind::text || value->kind != Kind::tensor)
             continue;
         const auto* entry = storageEntry(value->storage->text);
-        const size_t elementSize = value->dataType == PickleObject::DataType::float32 ? 4 : 8;
+        const size_t elementSize = tensorElementSize(value->dataType);
         Tensor tensor;
-        tensor.dataType = value->dataType == PickleObject::DataType::float32 ? DataType::float32 : DataType::int64;
+        tensor.dataType = value->dataType;
         tensor.shape = value->shape;
         tensor.strides = value->strides;
         tensor.repeats = value->repeats;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ML/Checkpoint/TensorDataType.h"
+
 #include "Platform/ML/MultiArray.h"
 #include "Platform/Values/JsonFwd.h"
 
@@ -42,7 +44,7 @@ class ModelError;
 // ReadBudget of the file first.
 class TorchCheckpoint {
 public:
-    enum class DataType { float32, int64 };
+    using DataType = TensorDataType;
     // Whether a view may repeat its storage's elements.
     enum class Repeats { refused, allowed };
     // A real checkpoint's pickle is some tens of kilobytes.

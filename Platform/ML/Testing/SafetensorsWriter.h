@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 
 #include <filesystem>
 #include <string>

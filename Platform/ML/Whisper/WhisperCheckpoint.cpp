@@ -2,8 +2,8 @@
 
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/ML/RowBlocks.h"
-#include "Platform/ML/SafetensorsFile.h"
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
 #include "Platform/ML/Whisper/WhisperDecoderStep.h"
 #include "Platform/ML/Whisper/WhisperEncoder.h"

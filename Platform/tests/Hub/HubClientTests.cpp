@@ -308,6 +308,50 @@ TEST(HubClient, TokenFromTheEnvironmentTakesTheFirstVariableHeldEvenWhenEmpty)
         ::unsetenv(name);
 }
 
+TEST(HubClient, AccessTokenIsANonEmptyVariableElseTheProgramsSource)
+{
+    for (const char* name : {"HF_TOKEN", "HUGGING_FACE_HUB_TOKEN", "HUGGINGFACEHUB_API_TOKEN"})
+        ::unsetenv(name);
+    EXPECT_EQ(HubClient::accessToken(), std::nullopt);
+    EXPECT_EQ(HubClient::tokenPlace(), "the secret store");
+
+    int asked = 0;
+    std::optional<std::string> stored = "hf_stored";
+    HubClient::setTokenSource([&] {
+        ++asked;
+        return stored;
+    }, "the secret store under service s, account a");
+    EXPECT_EQ(HubClient::tokenPlace(), "the secret store under service s, account a");
+    struct Case {
+        const char* variable;
+        std::optional<std::string> stored;
+        std::optional<std::string> token;
+        int asked;
+    };
+    const Case cases[] = {
+        {nullptr, "hf_stored", "hf_stored", 1},
+        {nullptr, "", std::nullopt, 1},
+        {nullptr, std::nullopt, std::nullopt, 1},
+        // An empty variable gives way to the source; a set one is not asked past.
+        {"", "hf_stored", "hf_stored", 1},
+        {"hf_variable", "hf_stored", "hf_variable", 0},
+    };
+    for (const auto& c : cases) {
+        if (c.variable)
+            ::setenv("HF_TOKEN", c.variable, 1);
+        else
+            ::unsetenv("HF_TOKEN");
+        stored = c.stored;
+        asked = 0;
+        EXPECT_EQ(HubClient::accessToken(), c.token) << (c.variable ? c.variable : "(unset)");
+        EXPECT_EQ(asked, c.asked) << (c.variable ? c.variable : "(unset)");
+    }
+    ::unsetenv("HF_TOKEN");
+    HubClient::setTokenSource({});
+    EXPECT_EQ(HubClient::accessToken(), std::nullopt);
+    EXPECT_EQ(HubClient::tokenPlace(), "the secret store");
+}
+
 TEST_F(HubClientTest, TreeListingGivesOneFolderAtATimeInTheHubsOrder)
 {
     using Type = HubTreeEntry::Type;

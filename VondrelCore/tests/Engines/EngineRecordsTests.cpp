@@ -51,9 +51,11 @@ namespace {
 
 class FileOnlyDiarizer : public DiarizationEngine {
 public:
-    std::vector<DiarizationSegment> diarize(const std::filesystem::path&, std::optional<int64_t>, std::optional<int64_t>) override
+    using DiarizationEngine::diarize;
+    std::vector<DiarizationSegment> diarize(const std::filesystem::path&, std::optional<int64_t> minSpeakers,
+        std::optional<int64_t> maxSpeakers) override
     {
-        return {{0, 1, 0}};
+        return {{0, 1, minSpeakers.value_or(-1) + maxSpeakers.value_or(-1)}};
     }
 };
 
@@ -71,4 +73,16 @@ TEST(DiarizationEngine, StreamingDefaultsRefuseToStartAndGiveNothing)
     std::vector<float> samples(160, 0.1f);
     EXPECT_TRUE(engine.feed(samples, 16000).empty());
     EXPECT_TRUE(engine.endStreaming().empty());
+}
+
+TEST(DiarizationEngine, AnEngineThatNeedsNoPreparationDiarizesWithoutReports)
+{
+    FileOnlyDiarizer engine;
+    DiarizationEngine& protocol = engine;
+    int reports = 0;
+    const auto progress = [&](int64_t, int64_t) { ++reports; };
+    protocol.prepare(progress);
+    const std::vector<DiarizationSegment> expected {{0, 1, 5}};
+    EXPECT_EQ(protocol.diarize("meeting.wav", 2, 3, progress), expected);
+    EXPECT_EQ(reports, 0);
 }

@@ -11,6 +11,7 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -156,6 +158,36 @@ TEST_F(ZerrantDiarizerTest, DownloadsOnceThenDiarizesFromTheCache)
     EXPECT_THROW(bounded.startStreaming(std::nullopt, std::nullopt), DiarizationError);
 }
 
+TEST_F(ZerrantDiarizerTest, PreparingThroughTheEngineReportsTheDownloadInHundredths)
+{
+    ZerrantDiarizer diarizer;
+    DiarizationEngine& engine = diarizer;
+    std::mutex mutex;
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    engine.prepare([&](int64_t done, int64_t total) {
+        std::lock_guard lock(mutex);
+        reports.emplace_back(done, total);
+    });
+    EXPECT_TRUE(diarizer.modelsReady());
+    EXPECT_EQ(hub.fileRequests(tiny::repositoryId, "Segmentation.mlmodelc/model.pt"), 1u);
+    ASSERT_FALSE(reports.empty());
+    int64_t most = 0;
+    for (const auto& [done, total] : reports) {
+        EXPECT_EQ(total, 100);
+        EXPECT_GE(done, 0);
+        EXPECT_LE(done, 100);
+        most = std::max(most, done);
+    }
+    EXPECT_EQ(most, 100);
+
+    // Prepared: a second preparation fetches and reports nothing.
+    const auto requests = hub.requestCount();
+    reports.clear();
+    engine.prepare([&](int64_t done, int64_t total) { reports.emplace_back(done, total); });
+    EXPECT_EQ(hub.requestCount(), requests);
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(ZerrantDiarizerTest, FailuresAreTheEnginesErrors)
 {
     const auto silence = writeWav("silence.wav", std::vector<float>(18 * 16000, 0.0F));
@@ -163,7 +195,7 @@ TEST_F(ZerrantDiarizerTest, FailuresAreTheEnginesErrors)
     {
         auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
         platform::testsupport::ScopedRequestHook scope(refuse);
-        failure([&] { diarizer.prepareModels(); }, DiarizationErrorKind::modelLoadFailed);
+        failure([&] { diarizer.prepare({}); }, DiarizationErrorKind::modelLoadFailed);
         EXPECT_FALSE(diarizer.modelsReady());
     }
     EXPECT_EQ(failure([&] { diarizer.diarize(silence, std::nullopt, std::nullopt); }, DiarizationErrorKind::inferenceFailed),
@@ -197,9 +229,10 @@ TEST_F(ZerrantDiarizerTest, AGatedSpeakerModelRepositoryIsALoadFailureThatSaysWh
     hub.setListingStatus(403);
     auto keys = std::make_shared<platform::InMemoryKeyStore>();
     keys->save("hf_stored", ApiKeyStore::defaultService, ApiKeyStore::hubTokenAccount);
-    ZerrantDiarizer diarizer(keys);
-    const auto text = failure([&] { diarizer.prepareModels(); }, DiarizationErrorKind::modelLoadFailed);
-    zerrant::DownloadUtils::setHubTokenProvider({});
+    ApiKeyStore(keys).serveHubToken();
+    ZerrantDiarizer diarizer;
+    const auto text = failure([&] { diarizer.prepare({}); }, DiarizationErrorKind::modelLoadFailed);
+    platform::HubClient::setTokenSource({});
     EXPECT_NE(text.find("accept the conditions of the repository"), std::string::npos) << text;
     EXPECT_NE(text.find("the Hub refused the access token given"), std::string::npos) << text;
     EXPECT_EQ(text.find("hf_stored"), std::string::npos) << text;
@@ -236,7 +269,7 @@ TEST_F(ZerrantDiarizerTest, CancellationStopsARunAndAWaitingCall)
     const auto tenMinutes = writeWav("ten-minutes.wav", long_);
     const auto files = tiny::writeTwoSpeakerFiles(audio.path());
     ZerrantDiarizer diarizer;
-    diarizer.prepareModels();
+    diarizer.prepare({});
 
     // While the long run holds the adapter, a second call waits; cancelling
     // that wait ends it, and then the run itself is cancelled at chunk 3.

@@ -1,5 +1,6 @@
 #include "VondrelMac/tests/LocalModels/LocalModelTestSupport.h"
 
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPI.h"
@@ -65,6 +66,23 @@ TEST(HuggingFaceAPI, ListsOnlyFilesEndingInLowerCaseGGUFWithTheirSizes)
     EXPECT_EQ(api.fetchGGUFFiles(kHubRepo), (std::vector<ModelFile>{{"a.gguf", 1234, kHubRepo}, {"dir/c.gguf", 0, kHubRepo}}));
     EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_token");
     EXPECT_EQ(api.hubBase(), "https://huggingface.co/");
+}
+
+TEST(HuggingFaceAPI, WithoutATokenOfItsOwnTheListingSendsTheProgramsHubToken)
+{
+    HubStandIn hub;
+    hub.serveListing(kHubRepo, 200, HubStandIn::listing({{"a.gguf", 1}}));
+    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    HuggingFaceAPI api;
+    api.fetchGGUFFiles(kHubRepo);
+    platform::HubClient::setTokenSource({});
+    EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_stored");
+    // A token of its own goes in its place.
+    HuggingFaceAPI own({"https://huggingface.co", "hf_own", nullptr});
+    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    own.fetchGGUFFiles(kHubRepo);
+    platform::HubClient::setTokenSource({});
+    EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_own");
 }
 
 TEST(HuggingFaceAPI, AnswersWithoutAUsableFileAreErrors)

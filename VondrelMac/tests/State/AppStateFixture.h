@@ -239,7 +239,7 @@ public:
 class FakeZerrantDiarizer : public ZerrantDiarizer {
 public:
     using ZerrantDiarizer::diarize;
-    void prepareModels() override
+    void prepare(const Progress&) override
     {
         std::lock_guard lock(mutex);
         ++preparations;
@@ -247,7 +247,7 @@ public:
             throw DiarizationError::modelLoadFailed(*prepareFailure);
     }
     std::vector<DiarizationSegment> diarize(const std::filesystem::path& file, std::optional<int64_t> minSpeakers,
-        std::optional<int64_t> maxSpeakers, const ProgressHandler& progress) override
+        std::optional<int64_t> maxSpeakers, const Progress& progress) override
     {
         const auto token = platform::currentCancellationToken();
         {

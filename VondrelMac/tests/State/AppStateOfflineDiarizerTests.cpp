@@ -3,6 +3,7 @@
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
 #include "Platform/Testing/RecordedLog.h"
@@ -10,7 +11,7 @@
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
-#include "VondrelMac/Pipeline/SpeakerAssignment.h"
+#include "VondrelMac/Processing/SpeakerAssignment.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
@@ -30,7 +31,7 @@ public:
     using ZerrantDiarizer::diarize;
 
     std::vector<DiarizationSegment> diarize(const fs::path& file, std::optional<int64_t> minSpeakers,
-        std::optional<int64_t> maxSpeakers, const ProgressHandler& progress) override
+        std::optional<int64_t> maxSpeakers, const Progress& progress) override
     {
         auto segments = ZerrantDiarizer::diarize(file, minSpeakers, maxSpeakers, progress);
         std::lock_guard lock(mutex);
@@ -64,7 +65,7 @@ protected:
         fs::remove_all(OfflineDiarizerCheckpoints::localFolder());
         whisper = engine;
         engine->segments = {{0.1, 0.9, "The low voice speaks.", 0.9}, {1.1, 1.9, "The high voice answers.", 0.9}};
-        diarizer = std::make_shared<KeepingDiarizer>(keys);
+        diarizer = std::make_shared<KeepingDiarizer>();
         zerrantDiarizer = diarizer;
         // Two seconds, one window of the segmentation: the models at their
         // released sizes take seconds a window.
@@ -77,7 +78,7 @@ protected:
 
     void TearDown() override
     {
-        zerrant::DownloadUtils::setHubTokenProvider({});
+        platform::HubClient::setTokenSource({});
         fs::remove_all(OfflineDiarizerCheckpoints::localFolder());
         AppStateTest::TearDown();
     }

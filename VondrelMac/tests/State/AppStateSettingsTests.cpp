@@ -481,3 +481,27 @@ TEST_F(AppStateSettings, TheMCPSheetAndTheTabsReadTheirTextsThroughTheSettingsAr
         ids << tab.toMap()["id"].toString();
     EXPECT_EQ(ids, QStringList({"general", "models", "recording", "privacy", "about"}));
 }
+
+TEST_F(AppStateSettings, OfflineModeBlocksOnlyACloudSummaryModel)
+{
+    auto state = makeState();
+    struct Case {
+        bool offline;
+        AISummaryModel model;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {false, AISummaryModel::haiku, false},
+        {false, AISummaryModel::localBest, false},
+        {true, AISummaryModel::localBest, false},
+        {true, AISummaryModel::localFast, false},
+        {true, AISummaryModel::haiku, true},
+        {true, AISummaryModel::gpt4oMini, true},
+    };
+    for (const auto& c : cases) {
+        state->settings().setOfflineMode(c.offline);
+        state->settings().setAISummaryModel(c.model);
+        EXPECT_EQ(state->settings().offlineBlocksSummaryModel(), c.blocked)
+            << c.offline << " " << rawValue(c.model);
+    }
+}

@@ -1,6 +1,7 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"
@@ -134,10 +135,10 @@ TEST_F(AppStateSpeakers, AGatedSpeakerModelRepositoryLeavesBasicLabelsAndSaysWha
     hub.setListingStatus(401);
     const ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()}, otherRegistry{"MODEL_REGISTRY_URL", std::nullopt},
         token1{"HF_TOKEN", std::nullopt}, token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt}, token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
-    zerrantDiarizer = std::make_shared<ZerrantDiarizer>(keys);
+    zerrantDiarizer = std::make_shared<ZerrantDiarizer>();
     startState();
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
-    zerrant::DownloadUtils::setHubTokenProvider({});
+    platform::HubClient::setTokenSource({});
     const std::string status = takeStatuses().back();
     EXPECT_TRUE(status.starts_with("Identifying speakers (basic mode)… The speaker models could not load: ")) << status;
     EXPECT_NE(status.find("accept the conditions of the repository"), std::string::npos) << status;

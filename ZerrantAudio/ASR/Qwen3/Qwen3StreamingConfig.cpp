@@ -20,16 +20,15 @@ std::optional<ASRError> streamingSampleCountFault(double seconds, const char* fi
 
 } // namespace
 
-std::optional<ASRError> Qwen3StreamingConfig::validate() const
+void Qwen3StreamingConfig::validate() const
 {
     for (const auto& [seconds, field] : {std::pair{minAudioSeconds, "minAudioSeconds"},
              std::pair{chunkSeconds, "chunkSeconds"}, std::pair{maxAudioSeconds, "maxAudioSeconds"}})
         if (auto fault = streamingSampleCountFault(seconds, field))
-            return fault;
+            throw *fault;
     if (maxAudioSeconds < 0)
-        return ASRError::processingFailed("Qwen3StreamingConfig: maxAudioSeconds of " + std::to_string(maxAudioSeconds)
+        throw ASRError::processingFailed("Qwen3StreamingConfig: maxAudioSeconds of " + std::to_string(maxAudioSeconds)
             + " s is negative");
-    return std::nullopt;
 }
 
 std::string Qwen3StreamingConfig::describe() const

@@ -22,11 +22,11 @@ struct Qwen3StreamingConfig {
     static Qwen3StreamingConfig defaultConfig() { return {}; }
     bool operator==(const Qwen3StreamingConfig&) const = default;
 
-    // processingFailed naming the first duration that times the sample rate
-    // is no finite sample count an int64_t holds, or a negative maximum (the
-    // trim cuts samples by that count); nothing when the wrapper can run.
-    // The wrapper throws its message as std::invalid_argument.
-    std::optional<ASRError> validate() const;
+    // Throws processingFailed naming the first duration that times the
+    // sample rate is no finite sample count an int64_t holds, or a negative
+    // maximum (the trim cuts samples by that count). The wrapper throws its
+    // message as std::invalid_argument.
+    void validate() const;
     // "minAudioSeconds=1.0s chunkSeconds=2.0s maxAudioSeconds=30.0s language=none"
     std::string describe() const;
 };

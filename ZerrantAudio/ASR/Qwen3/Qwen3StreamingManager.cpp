@@ -49,8 +49,11 @@ Qwen3StreamingManager::Transcriber streamingRecognizerCall(std::shared_ptr<Qwen3
 
 void requireStreamingConfig(const Qwen3StreamingConfig& config)
 {
-    if (const auto fault = config.validate())
-        throw std::invalid_argument(fault->message());
+    try {
+        config.validate();
+    } catch (const ASRError& fault) {
+        throw std::invalid_argument(fault.message());
+    }
 }
 
 } // namespace

@@ -81,11 +81,10 @@ NemotronStreamingConfig::NemotronStreamingConfig(const std::filesystem::path& me
     readInteger(json, "decoder_layers", decoderLayers);
     readShape(json, "cache_channel_shape", cacheChannelShape);
     readShape(json, "cache_time_shape", cacheTimeShape);
-    if (auto fault = validate())
-        throw std::move(*fault);
+    validate();
 }
 
-std::optional<ASRError> NemotronStreamingConfig::validate() const
+void NemotronStreamingConfig::validate() const
 {
     // Checked before any tensor is made: a zero chunk would never advance and
     // a pre-encode cache beyond the total would copy out of bounds.
@@ -103,8 +102,7 @@ std::optional<ASRError> NemotronStreamingConfig::validate() const
     };
     for (const auto& [valid, key] : checks)
         if (!valid)
-            return ASRError::processingFailed(std::string("Invalid metadata.json value: ") + key);
-    return std::nullopt;
+            throw ASRError::processingFailed(std::string("Invalid metadata.json value: ") + key);
 }
 
 std::string NemotronStreamingConfig::describe() const

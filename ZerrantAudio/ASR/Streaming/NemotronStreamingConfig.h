@@ -33,12 +33,12 @@ struct NemotronStreamingConfig {
     // level that is no object, and what validate() finds.
     explicit NemotronStreamingConfig(const std::filesystem::path& metadataURL);
 
-    // processingFailed "Invalid metadata.json value: <key>" for the first
+    // Throws processingFailed "Invalid metadata.json value: <key>" for the first
     // value no model set can have (a chunk, total, mel or decoder size below
     // 1 or beyond 31 bits, a pre-encode cache outside 0 … total, a blank id
     // beyond 32 bits, a cache shape with an extent below 1 or too many
-    // elements); nothing when tensors can be made from it.
-    std::optional<ASRError> validate() const;
+    // elements): a value tensors cannot be made from.
+    void validate() const;
     // "1120ms chunks, 112 mel frames"
     std::string describe() const;
 

@@ -102,7 +102,7 @@ std::string OfflineDiarizerCheckpoints::accessText(Token token)
     }
     return std::string("the speaker models of ") + repository + " on the Hugging Face Hub are shared only with users who accept "
         + "its conditions" + use + "Sign in at " + page + ", accept the conditions of the repository there, then give a read "
-        + "access token of that account in the environment variable HF_TOKEN or in " + DownloadUtils::hubTokenPlace() + ".";
+        + "access token of that account in the environment variable HF_TOKEN or in " + platform::HubClient::tokenPlace() + ".";
 }
 
 std::optional<std::string> OfflineDiarizerCheckpoints::refusedFile(const std::string& refusal)
@@ -121,7 +121,7 @@ void OfflineDiarizerCheckpoints::replaceRefused(const std::string& path, const s
         return OfflineDiarizationError::modelNotLoaded("the speaker model file " + file.string() + " was refused (" + clause(refusal)
             + "), and no fresh copy of it could be fetched (" + clause(why) + "); the file is kept as it is");
     };
-    const auto token = DownloadUtils::hubAccessToken();
+    const auto token = platform::HubClient::accessToken();
     const auto hub = hubClient(token);
     fs::path fresh = file;
     fresh += ".download";
@@ -155,7 +155,7 @@ void OfflineDiarizerCheckpoints::replaceRefused(const std::string& path, const s
 
 fs::path OfflineDiarizerCheckpoints::download(const DownloadUtils::ProgressHandler& progress)
 {
-    const auto token = DownloadUtils::hubAccessToken();
+    const auto token = platform::HubClient::accessToken();
     const auto hub = hubClient(token);
     checkpointLogger().info(std::string("Downloading the speaker models of ") + repository + (token ? " with" : " without")
         + " an access token");

@@ -16,7 +16,7 @@ namespace zerrant {
 //
 // The repository is gated: the Hub serves it only to a signed-in user who
 // has accepted its conditions, through that user's access token
-// (DownloadUtils::hubAccessToken), which goes to the Hub's host alone.
+// (platform::HubClient::accessToken), which goes to the Hub's host alone.
 struct OfflineDiarizerCheckpoints {
     static constexpr const char* repository = "pyannote/speaker-diarization-community-1";
 

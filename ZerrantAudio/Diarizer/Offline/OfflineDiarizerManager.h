@@ -38,8 +38,10 @@ public:
     // folder; the load's own repair shares that one allowance, so a
     // preparation fetches the repository again at most once. Other failures
     // (network, refusals) and cancellation are thrown at once and leave the
-    // cache alone. On failure `models` keeps its previous value.
-    void prepareModels(const std::optional<std::filesystem::path>& directory = std::nullopt, bool forceRedownload = false);
+    // cache alone. On failure `models` keeps its previous value. `progress`
+    // hears the downloads, when there are any.
+    void prepareModels(const std::optional<std::filesystem::path>& directory = std::nullopt, bool forceRedownload = false,
+        const DownloadUtils::ProgressHandler& progress = {});
     // Takes models loaded elsewhere, without warming them up.
     void initialize(OfflineDiarizerModels models);
 

@@ -13,7 +13,8 @@ namespace zerrant {
 
 namespace fs = std::filesystem;
 
-void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& directory, bool forceRedownload)
+void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& directory, bool forceRedownload,
+    const DownloadUtils::ProgressHandler& progress)
 {
     if (!forceRedownload && models_) {
         logger_.debug("Offline diarizer models already prepared; skipping load");
@@ -33,7 +34,7 @@ void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& direct
     // One repair of the cache for the whole preparation, whichever retry takes it.
     DownloadUtils::RepairAllowance allowance;
     try {
-        store(OfflineDiarizerModels::load(folder, {}, &allowance));
+        store(OfflineDiarizerModels::load(folder, progress, &allowance));
         logger_.info("Offline diarizer models loaded from " + folder.string());
         return;
     } catch (const platform::CancellationError&) {
@@ -53,7 +54,7 @@ void OfflineDiarizerManager::prepareModels(const std::optional<fs::path>& direct
         logger_.warning(std::string("Failed to remove cached diarizer repo before fallback: ") + error.what());
     }
     try {
-        store(OfflineDiarizerModels::load(folder, {}, &allowance));
+        store(OfflineDiarizerModels::load(folder, progress, &allowance));
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {

@@ -30,7 +30,7 @@ std::vector<float> decoderMaskFor(const LSEENDMetadata& metadata)
 } // namespace
 
 LSEENDFeatureProvider::LSEENDFeatureProvider(const LSEENDMetadata& metadata, std::optional<Snapshot> snapshot)
-    : melSpectrogram_(metadata.validate().sampleRate, metadata.nMels, metadata.fftSize(), metadata.hopLength,
+    : melSpectrogram_((metadata.validate(), metadata.sampleRate), metadata.nMels, metadata.fftSize(), metadata.hopLength,
         metadata.winLength, 0.0f, 1e-10f, 1, AudioMelSpectrogram::LogFloorMode::clamped, true)
     , converter_(AudioConverter::withSampleRate(static_cast<double>(metadata.sampleRate)))
     , streamConverter_(static_cast<double>(metadata.sampleRate))

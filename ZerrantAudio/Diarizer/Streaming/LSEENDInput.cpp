@@ -24,7 +24,7 @@ void copyChecked(std::span<const float> source, const platform::MultiArray& dest
 
 LSEENDInput::LSEENDInput(const LSEENDMetadata& metadata, std::optional<LSEENDState> state)
     : state_(state ? std::move(*state) : LSEENDState(metadata))
-    , melFeatures_({1, metadata.validate().inputMelFrames(), metadata.nMels}, platform::MultiArrayDataType::float32)
+    , melFeatures_({1, (metadata.validate(), metadata.inputMelFrames()), metadata.nMels}, platform::MultiArrayDataType::float32)
     , decoderMask_({metadata.chunkSize}, platform::MultiArrayDataType::float32)
     , outputProbs_(ANEMemoryUtils::createAlignedArray({1, metadata.chunkSize, metadata.maxSpeakers},
           platform::MultiArrayDataType::float32, false))

@@ -79,7 +79,7 @@ int64_t LSEENDMetadata::inputMelFrames() const { return (chunkSize - 1) * subsam
 
 int64_t LSEENDMetadata::headDimension() const { return nHeads > 0 ? nUnits / nHeads : 0; }
 
-const LSEENDMetadata& LSEENDMetadata::validate() const
+void LSEENDMetadata::validate() const
 {
     const std::pair<const char*, int64_t> positive[] = {{"chunkSize", chunkSize}, {"subsampling", subsampling},
         {"hopLength", hopLength}, {"winLength", winLength}, {"nMels", nMels}, {"nHeads", nHeads},
@@ -122,7 +122,6 @@ const LSEENDMetadata& LSEENDMetadata::validate() const
     for (const int64_t size : sizes)
         if (size < 0 || melFrames < 0)
             refuse("its arrays would be too large to allocate");
-    return *this;
 }
 
 LSEENDMetadata LSEENDMetadata::decode(std::string_view jsonText)

@@ -46,8 +46,8 @@ struct LSEENDMetadata {
     // the rest 0 or more; contextSize + 1 ≥ subsampling and fftSize ÷ 2 ≥
     // hopLength (the feature queues' right contexts); and every array, queue
     // and window the model and its features size from these small enough to
-    // count in 64 bits with room to spare. Returns the record.
-    const LSEENDMetadata& validate() const;
+    // count in 64 bits with room to spare.
+    void validate() const;
 
     friend bool operator==(const LSEENDMetadata&, const LSEENDMetadata&) = default;
 };

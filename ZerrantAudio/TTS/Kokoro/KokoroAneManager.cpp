@@ -2,7 +2,7 @@
 
 #include "ZerrantAudio/Audio/AudioConverter.h"
 #include "ZerrantAudio/TTS/Common/G2PModel.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneResourceDownloader.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneSynthesizer.h"

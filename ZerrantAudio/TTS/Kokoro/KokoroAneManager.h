@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneComputeUnits.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneSynthesisResult.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVariant.h"
 

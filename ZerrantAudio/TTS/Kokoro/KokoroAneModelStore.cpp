@@ -2,7 +2,7 @@
 
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/ML/MLModelConfigurationUtils.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneResourceDownloader.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVocab.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"

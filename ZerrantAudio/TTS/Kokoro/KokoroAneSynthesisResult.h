@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneStageTimings.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVariant.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 
 namespace zerrant {
 

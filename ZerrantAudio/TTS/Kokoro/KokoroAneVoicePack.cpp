@@ -1,7 +1,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 
 #include "Platform/Files/AtomicFile.h"
 

@@ -63,34 +63,33 @@ MagpieModelConfig MagpieModelConfig::fromJson(const platform::Json& json)
     return config;
 }
 
-std::optional<MagpieError> MagpieModelConfig::validate() const
+void MagpieModelConfig::validate() const
 {
     // The local transformer has 10 positions and the output-name tables 12 layers.
     if (numCodebooks < 1 || numCodebooks > MagpieConstants::Files::LocalTransformer::maxPositions)
-        return magpieOutOfRange("num_codebooks", numCodebooks, "1 to 10");
+        throw magpieOutOfRange("num_codebooks", numCodebooks, "1 to 10");
     if (numDecoderLayers < 1 || numDecoderLayers > 12)
-        return magpieOutOfRange("num_decoder_layers", numDecoderLayers, "1 to 12");
+        throw magpieOutOfRange("num_decoder_layers", numDecoderLayers, "1 to 12");
     const std::pair<const char*, int64_t> positives[] = {{"d_model", dModel}, {"num_heads", numHeads},
         {"head_dim", headDim}, {"max_cache_length", maxCacheLength}, {"num_codes_per_codebook", numCodesPerCodebook}};
     for (const auto& [key, value] : positives)
         if (value < 1)
-            return magpieOutOfRange(key, value, "positive");
+            throw magpieOutOfRange(key, value, "positive");
     const std::string codeRange = "0 to " + std::to_string(numCodesPerCodebook - 1);
     if (audioBosId < 0 || audioBosId >= numCodesPerCodebook)
-        return magpieOutOfRange("audio_bos_id", audioBosId, codeRange);
+        throw magpieOutOfRange("audio_bos_id", audioBosId, codeRange);
     if (audioEosId < 0 || audioEosId >= numCodesPerCodebook)
-        return magpieOutOfRange("audio_eos_id", audioEosId, codeRange);
+        throw magpieOutOfRange("audio_eos_id", audioEosId, codeRange);
     if (speakerContextLength < 0 || speakerContextLength >= maxCacheLength)
-        return magpieOutOfRange("speaker_context_length", speakerContextLength, "0 to " + std::to_string(maxCacheLength - 1));
+        throw magpieOutOfRange("speaker_context_length", speakerContextLength, "0 to " + std::to_string(maxCacheLength - 1));
     if (!magpieProductFits({2, maxCacheLength, numHeads, headDim}))
-        return MagpieError::invalidConstants("max_cache_length × num_heads × head_dim too large");
+        throw MagpieError::invalidConstants("max_cache_length × num_heads × head_dim too large");
     if (!magpieProductFits({numCodesPerCodebook, dModel}))
-        return MagpieError::invalidConstants("num_codes_per_codebook × d_model too large");
+        throw MagpieError::invalidConstants("num_codes_per_codebook × d_model too large");
     if (!magpieProductFits({speakerContextLength, dModel}))
-        return MagpieError::invalidConstants("speaker_context_length × d_model too large");
+        throw MagpieError::invalidConstants("speaker_context_length × d_model too large");
     if (!magpieProductFits({dModel, MagpieConstants::Files::LocalTransformer::localDim}))
-        return MagpieError::invalidConstants("d_model too large");
-    return std::nullopt;
+        throw MagpieError::invalidConstants("d_model too large");
 }
 
 std::string MagpieModelConfig::describe() const

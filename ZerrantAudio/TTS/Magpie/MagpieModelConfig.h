@@ -29,9 +29,9 @@ struct MagpieModelConfig {
     // Throws JsonError when the document is not an object.
     static MagpieModelConfig fromJson(const platform::Json& json);
 
-    // invalidConstants saying why the synthesizer cannot run with these
-    // dimensions ("num_codebooks=0 (must be 1 to 10)"), or nothing when it can.
-    std::optional<MagpieError> validate() const;
+    // Throws invalidConstants saying why the synthesizer cannot run with
+    // these dimensions ("num_codebooks=0 (must be 1 to 10)").
+    void validate() const;
     // The sizes as constants.json names them, for logs: "d_model=768
     // num_decoder_layers=12 ... max_cache_length=512".
     std::string describe() const;

@@ -141,8 +141,7 @@ void MagpieModelStore::load()
     auto bundle = std::make_shared<const MagpieConstantsBundle>(MagpieConstantsLoader::load(constantsFolder));
     // Dimensions the caches, the local transformer or the output-name tables
     // cannot take would fail mid-synthesis or index past their arrays.
-    if (auto fault = bundle->config.validate())
-        throw std::move(*fault);
+    bundle->config.validate();
     {
         std::lock_guard lock(mutex_);
         constantsBundle_ = bundle;

@@ -33,8 +33,11 @@ Supertonic3Config Supertonic3Config::decode(std::string_view json)
     config.ae.baseChunkSize = platform::requiredValue<int64_t>(ae, "base_chunk_size");
     config.ttl.chunkCompressFactor = platform::requiredValue<int64_t>(ttl, "chunk_compress_factor");
     config.ttl.latentDim = platform::requiredValue<int64_t>(ttl, "latent_dim");
-    if (const auto fault = config.validate())
-        throw platform::JsonError(fault->subject());
+    try {
+        config.validate();
+    } catch (const Supertonic3Error& fault) {
+        throw platform::JsonError(fault.subject());
+    }
     return config;
 }
 
@@ -46,13 +49,12 @@ std::string Supertonic3Config::encode() const
     return platform::writeJson(document);
 }
 
-std::optional<Supertonic3Error> Supertonic3Config::validate() const
+void Supertonic3Config::validate() const
 {
     for (const auto& [key, value, maximum] : supertonicConfigValues(*this))
         if (value < 1 || value > maximum)
-            return Supertonic3Error::configLoadFailed("\"" + std::string(key) + "\" must be from 1 to "
+            throw Supertonic3Error::configLoadFailed("\"" + std::string(key) + "\" must be from 1 to "
                 + std::to_string(maximum) + ", not " + std::to_string(value) + ".");
-    return std::nullopt;
 }
 
 std::string Supertonic3Config::describe() const

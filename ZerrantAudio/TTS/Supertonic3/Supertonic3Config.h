@@ -42,10 +42,10 @@ struct Supertonic3Config {
     // The same four keys in the same two groups.
     std::string encode() const;
 
-    // configLoadFailed naming the first value, in file order, that is below 1
-    // or beyond its bound above ("\"latent_dim\" must be from 1 to 65536, not
-    // 0."); nothing when the latent sizes can be made from them.
-    std::optional<Supertonic3Error> validate() const;
+    // Throws configLoadFailed naming the first value, in file order, that is
+    // below 1 or beyond its bound above ("\"latent_dim\" must be from 1 to
+    // 65536, not 0.") when the latent sizes cannot be made from them.
+    void validate() const;
     // "sample_rate=44100 base_chunk_size=512 chunk_compress_factor=6 latent_dim=24"
     std::string describe() const;
 

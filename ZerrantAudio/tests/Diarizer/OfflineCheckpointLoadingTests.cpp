@@ -8,6 +8,7 @@
 #include "ZerrantAudio/Testing/OfflineDiarizerTinyModels.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/Testing/LoopbackHub.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
@@ -47,7 +48,7 @@ protected:
     void TearDown() override
     {
         OfflineDiarizerHubTest::TearDown();
-        DownloadUtils::setHubTokenProvider({});
+        platform::HubClient::setTokenSource({});
         fs::remove_all(OfflineDiarizerCheckpoints::localFolder());
     }
 
@@ -146,9 +147,9 @@ TEST_F(OfflineCheckpointLoading, AGatedRepositorySaysWhatToDoAndIsNotRetried)
         fs::remove_all(OfflineDiarizerCheckpoints::localFolder());
         hub.setListingStatus(row.listing);
         hub.setFileStatus(row.files);
-        DownloadUtils::setHubTokenProvider(
-            row.token ? DownloadUtils::TokenProvider([] { return std::optional<std::string>("hf_from_the_secret_store"); })
-                      : DownloadUtils::TokenProvider(),
+        platform::HubClient::setTokenSource(
+            row.token ? platform::HubClient::TokenSource([] { return std::optional<std::string>("hf_from_the_secret_store"); })
+                      : platform::HubClient::TokenSource(),
             "the secret store under service example.service, account example-account");
         const auto text = failureText();
         const auto token = row.token ? OfflineDiarizerCheckpoints::Token::sent : OfflineDiarizerCheckpoints::Token::none;

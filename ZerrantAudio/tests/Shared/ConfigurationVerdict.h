@@ -1,5 +1,10 @@
 #pragma once
 
+#include "ZerrantAudio/ASR/Streaming/SlidingWindow/SlidingWindowAsrError.h"
+#include "ZerrantAudio/Shared/ASRError.h"
+#include "ZerrantAudio/TTS/Magpie/MagpieError.h"
+#include "ZerrantAudio/TTS/Supertonic3/Supertonic3Error.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,13 +13,23 @@
 
 namespace zerrant::ConfigurationTesting {
 
-// What validate() says of a configuration, as logs write an error: its kind
-// and message, or nothing when it is accepted.
+// What validate() throws of a configuration, as logs write an error: its
+// kind and message, or nothing when it is accepted.
 template <typename Config>
 std::optional<std::string> verdictOf(const Config& config)
 {
-    const auto fault = config.validate();
-    return fault ? std::optional<std::string>(fault->description()) : std::nullopt;
+    try {
+        config.validate();
+    } catch (const ASRError& fault) {
+        return fault.description();
+    } catch (const SlidingWindowAsrError& fault) {
+        return fault.description();
+    } catch (const MagpieError& fault) {
+        return fault.description();
+    } catch (const Supertonic3Error& fault) {
+        return fault.description();
+    }
+    return std::nullopt;
 }
 
 struct VerdictCase {

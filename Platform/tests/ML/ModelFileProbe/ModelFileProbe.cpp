@@ -22,7 +22,7 @@
 #include "Platform/ML/Diarizer/PldaCheckpoint.h"
 #include "Platform/ML/Diarizer/SegmentationCheckpoint.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

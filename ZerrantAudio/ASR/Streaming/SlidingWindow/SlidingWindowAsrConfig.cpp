@@ -54,21 +54,20 @@ SlidingWindowAsrConfig SlidingWindowAsrConfig::withTdtConfig(TdtConfig config) c
     return copy;
 }
 
-std::optional<SlidingWindowAsrError> SlidingWindowAsrConfig::validate() const
+void SlidingWindowAsrConfig::validate() const
 {
     for (const auto& [seconds, name] : {std::pair{hypothesisChunkSeconds, "hypothesisChunkSeconds"},
              std::pair{minContextForConfirmation, "minContextForConfirmation"}, std::pair{chunkSeconds, "chunkSeconds"}})
         if (auto fault = windowDurationFault(seconds, name))
-            return fault;
+            throw *fault;
     // A chunk of no samples would never move the window on.
     if (static_cast<int64_t>(chunkSeconds * static_cast<double>(sampleRate)) < 1)
-        return SlidingWindowAsrError::invalidConfiguration(
+        throw SlidingWindowAsrError::invalidConfiguration(
             "chunkSeconds must cover at least one sample (got " + platform::shortestText(chunkSeconds) + "s)");
     for (const auto& [seconds, name] :
         {std::pair{leftContextSeconds, "leftContextSeconds"}, std::pair{rightContextSeconds, "rightContextSeconds"}})
         if (auto fault = windowDurationFault(seconds, name))
-            return fault;
-    return std::nullopt;
+            throw *fault;
 }
 
 std::string SlidingWindowAsrConfig::describe() const

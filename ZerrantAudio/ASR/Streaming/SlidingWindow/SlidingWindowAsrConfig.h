@@ -43,11 +43,11 @@ struct SlidingWindowAsrConfig {
     // A copy with the given decoder settings.
     SlidingWindowAsrConfig withTdtConfig(TdtConfig config) const;
 
-    // invalidConfiguration for the first of the hypothesis chunk, the
+    // Throws invalidConfiguration for the first of the hypothesis chunk, the
     // confirmation context, the chunk, the left and the right context that
     // is negative, not finite or beyond 2^40 samples, the chunk also when it
-    // is under one sample; nothing when windows can be cut with it.
-    std::optional<SlidingWindowAsrError> validate() const;
+    // is under one sample.
+    void validate() const;
     // "chunk=15.0s left=10.0s right=2.0s"
     std::string describe() const;
 

@@ -25,8 +25,7 @@ int64_t windowSamples(double seconds)
 
 const SlidingWindowAsrConfig& checkedConfig(const SlidingWindowAsrConfig& config)
 {
-    if (auto fault = config.validate())
-        throw std::move(*fault);
+    config.validate();
     return config;
 }
 

@@ -1,6 +1,6 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinAssetCheck.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinBertTokenizer.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinJiebaHmmTables.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinPinyinDict.h"

@@ -1,7 +1,7 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 
 #include "ZerrantAudio/Logging/AppLogger.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinBopomofoMap.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinErhua.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2pwModel.h"

@@ -1,7 +1,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneManager.h"
 
 #include "ZerrantAudio/Downloads/AssetDownloader.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVocab.h"
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"

@@ -2,8 +2,8 @@
 
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVocab.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVoicePack.h"
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"

@@ -2,8 +2,8 @@
 
 #include "ZerrantAudio/Downloads/AssetDownloader.h"
 #include "ZerrantAudio/Models/ModelNames.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVariant.h"
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"
 

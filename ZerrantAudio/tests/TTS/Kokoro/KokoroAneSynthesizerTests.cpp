@@ -1,6 +1,6 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneSynthesizer.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"
 

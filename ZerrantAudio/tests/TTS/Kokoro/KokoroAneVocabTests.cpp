@@ -1,7 +1,7 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVocab.h"
 
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneComputeUnits.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneStage.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVariant.h"
 #include "ZerrantAudio/Testing/KokoroTinyModels.h"

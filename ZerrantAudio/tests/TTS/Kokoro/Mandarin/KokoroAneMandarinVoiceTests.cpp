@@ -2,7 +2,7 @@
 
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneManager.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneVocab.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinCustomLexicon.h"

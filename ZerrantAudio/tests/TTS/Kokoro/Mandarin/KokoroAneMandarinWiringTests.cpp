@@ -1,4 +1,4 @@
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinCustomLexicon.h"
 

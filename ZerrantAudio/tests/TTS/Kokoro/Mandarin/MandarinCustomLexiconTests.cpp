@@ -1,6 +1,6 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinCustomLexicon.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 
 #include "ZerrantAudio/tests/TTS/Kokoro/Mandarin/DamagedBytes.h"
 

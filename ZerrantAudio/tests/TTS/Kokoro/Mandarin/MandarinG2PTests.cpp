@@ -1,6 +1,6 @@
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2pwModel.h"
 #include "ZerrantAudio/Testing/MandarinG2pwTinyModel.h"
 

@@ -1,7 +1,7 @@
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 
 #include "Platform/Values/ExceptionText.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
 
 namespace zerrant {
 

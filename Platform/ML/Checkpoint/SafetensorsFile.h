@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ML/Checkpoint/TensorDataType.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +28,7 @@ class MappedFile;
 // Thread-safe once open.
 class SafetensorsFile {
 public:
-    enum class DataType { float32, float16, bfloat16 };
+    using DataType = TensorDataType;
 
     struct Tensor {
         DataType dataType;
@@ -51,7 +53,6 @@ public:
     // naming the file and the tensor when it is missing or shaped otherwise.
     std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape) const;
 
-    static size_t elementSize(DataType type);
 
 private:
 

@@ -1,6 +1,6 @@
-#include "Platform/ML/SafetensorsFile.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 
-#include "Platform/ML/Checkpoint/ReadBudget.h"
+#include "Platform/ML/ReadBudget.h"
 #include "Platform/ML/Float16.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
@@ -42,11 +42,6 @@ int64_t SafetensorsFile::Tensor::elementCount() const
     for (int64_t dimension : shape)
         count *= dimension;
     return count;
-}
-
-size_t SafetensorsFile::elementSize(DataType type)
-{
-    return type == DataType::float32 ? 4 : 2;
 }
 
 SafetensorsFile::SafetensorsFile(std::shared_ptr<const MappedFile> mapping, std::map<std::string, Tensor> tensors,
@@ -118,7 +113,7 @@ SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
                 count *= size;
             tensor.shape.push_back(static_cast<int64_t>(std::min<uint64_t>(size, std::numeric_limits<int64_t>::max())));
         }
-        const uint64_t elementBytes = elementSize(*type);
+        const uint64_t elementBytes = tensorElementSize(*type);
         if (overflow || count > std::numeric_limits<uint64_t>::max() / elementBytes)
             throw bad("a shape whose size overflows");
         if (!offsets[0].is_number_unsigned() || !offsets[1].is_number_unsigned())
@@ -176,7 +171,7 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
 {
     const Tensor& entry = tensor(name);
     const unsigned char* data = mapping_->bytes() + entry.offset;
-    const size_t count = entry.byteCount / elementSize(entry.dataType);
+    const size_t count = entry.byteCount / tensorElementSize(entry.dataType);
     ReadBudget budget(path_, mapping_->size());
     budget.charge(count, sizeof(float) + (entry.dataType == DataType::float16 ? sizeof(uint16_t) : 0), "the tensor " + name);
     std::vector<float> values(count);
@@ -190,6 +185,8 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
         convertHalfToFloat(halves.data(), values.data(), count);
         break;
     }
+    case DataType::int64:
+        throw weightsError(path_, ": the tensor " + name + " holds integers, not floats");
     case DataType::bfloat16:
         for (size_t i = 0; i < count; ++i) {
             uint16_t high;

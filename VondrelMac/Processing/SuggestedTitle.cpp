@@ -1,4 +1,4 @@
-#include "VondrelMac/Pipeline/SuggestedTitle.h"
+#include "VondrelMac/Processing/SuggestedTitle.h"
 
 #include "VondrelCore/AI/AIText.h"
 

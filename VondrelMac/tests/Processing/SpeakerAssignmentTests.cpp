@@ -1,4 +1,4 @@
-#include "VondrelMac/Pipeline/SpeakerAssignment.h"
+#include "VondrelMac/Processing/SpeakerAssignment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VondrelMac/Pipeline/SpeakerNaming.h"
+#include "VondrelMac/Processing/SpeakerNaming.h"
 
 #include <algorithm>
 

@@ -16,10 +16,11 @@ namespace platform {
 // vector is the mean of the last layer's token states, L2-normalised, of
 // length hiddenSize().
 //
-// load() throws EmbeddingModelError (or TokenizerError for the tokenizer
-// file) naming the cause: a missing file, an unsupported activation or
-// position type, a missing or misshapen weight, a tokenizer whose ids reach
-// beyond the vocabulary. Immutable once loaded; encode from any thread.
+// load() throws ModelError (or TokenizerError for the tokenizer file) naming
+// the cause: invalidDescription for a missing or unreadable configuration,
+// an unsupported activation or position type, a tokenizer whose ids reach
+// beyond the vocabulary; the weights reader's invalidModule for a missing
+// or misshapen weight. encode throws ModelError for a text it cannot take. Immutable once loaded; encode from any thread.
 class BertEmbeddingModel {
 public:
     struct Config {

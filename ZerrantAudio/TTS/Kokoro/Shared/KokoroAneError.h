@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneErrorKind.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneErrorKind.h"
 
 #include "Platform/Values/KindedError.h"
 #include "Platform/Values/RawValueTable.h"

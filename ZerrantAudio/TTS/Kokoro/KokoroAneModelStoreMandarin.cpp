@@ -3,8 +3,8 @@
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 
 #include "ZerrantAudio/Logging/AppLogger.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneConstants.h"
-#include "ZerrantAudio/TTS/Kokoro/KokoroAneError.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneConstants.h"
+#include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneResourceDownloader.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2P.h"
 #include "ZerrantAudio/TTS/Kokoro/Mandarin/MandarinG2pwModel.h"

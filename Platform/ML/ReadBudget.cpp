@@ -1,4 +1,4 @@
-#include "Platform/ML/Checkpoint/ReadBudget.h"
+#include "Platform/ML/ReadBudget.h"
 
 #include "Platform/ML/ModelError.h"
 

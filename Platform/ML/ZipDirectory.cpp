@@ -1,4 +1,4 @@
-#include "Platform/ML/Checkpoint/ZipDirectory.h"
+#include "Platform/ML/ZipDirectory.h"
 
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"

@@ -1,8 +1,7 @@
-#include "Platform/ML/BertEmbeddingModel.h"
+#include "Platform/ML/Embedding/BertEmbeddingModel.h"
 
-#include "Platform/ML/EmbeddingModelError.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/SafetensorsFile.h"
 #include "Platform/Values/Json.h"
 
 #include <torch/torch.h>
@@ -13,6 +12,9 @@
 namespace platform {
 
 namespace {
+
+// A configuration or tokenizer this model cannot be built from.
+ModelError unusable(const std::string& cause) { return ModelError(ModelError::Kind::invalidDescription, cause); }
 
 namespace fs = std::filesystem;
 
@@ -37,17 +39,17 @@ BertEmbeddingModel::Config readConfig(const fs::path& file)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
-        throw EmbeddingModelError("The model configuration " + file.string() + " cannot be read");
+        throw unusable("The model configuration " + file.string() + " cannot be read");
     std::ostringstream text;
     text << stream.rdbuf();
     try {
         const Json json = parseJson(text.str());
         const auto activation = json.value("hidden_act", std::string("gelu"));
         if (activation != "gelu")
-            throw EmbeddingModelError("The model configuration asks for the unsupported activation " + activation);
+            throw unusable("The model configuration asks for the unsupported activation " + activation);
         const auto positions = json.value("position_embedding_type", std::string("absolute"));
         if (positions != "absolute")
-            throw EmbeddingModelError("The model configuration asks for the unsupported position type " + positions);
+            throw unusable("The model configuration asks for the unsupported position type " + positions);
         BertEmbeddingModel::Config config;
         config.vocabularySize = integerValue<int64_t>(json.at("vocab_size"));
         config.hiddenSize = integerValue<int64_t>(json.at("hidden_size"));
@@ -62,15 +64,15 @@ BertEmbeddingModel::Config readConfig(const fs::path& file)
             config.intermediateSize, config.maxPositions, config.typeVocabularySize};
         if (std::any_of(positive.begin(), positive.end(), [](int64_t v) { return v <= 0; })
             || config.hiddenSize % config.headCount != 0 || !(config.layerNormEpsilon > 0))
-            throw EmbeddingModelError("The model configuration " + file.string() + " has sizes that do not fit together");
+            throw unusable("The model configuration " + file.string() + " has sizes that do not fit together");
         // The position ids run from 0 and [CLS]/[SEP] need two of them.
         if (config.maxPositions < 2)
-            throw EmbeddingModelError("The model configuration " + file.string() + " allows fewer than two positions");
+            throw unusable("The model configuration " + file.string() + " allows fewer than two positions");
         return config;
-    } catch (const EmbeddingModelError&) {
+    } catch (const ModelError&) {
         throw;
     } catch (const std::exception& error) {
-        throw EmbeddingModelError("The model configuration " + file.string() + " is unreadable: " + error.what());
+        throw unusable("The model configuration " + file.string() + " is unreadable: " + error.what());
     }
 }
 
@@ -125,34 +127,30 @@ std::shared_ptr<const BertEmbeddingModel> BertEmbeddingModel::load(const fs::pat
     const Config config = readConfig(folder / "config.json");
     Tokenizer tokenizer = Tokenizer::fromFile(folder / "tokenizer.json");
     if (tokenizer.largestId() >= config.vocabularySize)
-        throw EmbeddingModelError("The tokenizer's id " + std::to_string(tokenizer.largestId())
+        throw unusable("The tokenizer's id " + std::to_string(tokenizer.largestId())
             + " lies beyond the model's vocabulary of " + std::to_string(config.vocabularySize));
 
     auto weights = std::make_unique<Weights>();
-    // The weights reader's refusals are this loader's own.
-    try {
-        const auto file = SafetensorsFile::open(folder / "model.safetensors");
-        const WeightReader read(file);
-        const int64_t hidden = config.hiddenSize;
-        weights->wordEmbeddings = read("embeddings.word_embeddings.weight", {config.vocabularySize, hidden});
-        weights->positionEmbeddings = read("embeddings.position_embeddings.weight", {config.maxPositions, hidden});
-        weights->typeEmbedding = read("embeddings.token_type_embeddings.weight", {config.typeVocabularySize, hidden})[0].clone();
-        weights->embeddingNorm = read.layerNorm("embeddings.LayerNorm", hidden);
-        for (int64_t n = 0; n < config.layerCount; ++n) {
-            const std::string prefix = "encoder.layer." + std::to_string(n);
-            Layer layer;
-            layer.query = read.linear(prefix + ".attention.self.query", hidden, hidden);
-            layer.key = read.linear(prefix + ".attention.self.key", hidden, hidden);
-            layer.value = read.linear(prefix + ".attention.self.value", hidden, hidden);
-            layer.attentionOutput = read.linear(prefix + ".attention.output.dense", hidden, hidden);
-            layer.attentionNorm = read.layerNorm(prefix + ".attention.output.LayerNorm", hidden);
-            layer.intermediate = read.linear(prefix + ".intermediate.dense", config.intermediateSize, hidden);
-            layer.output = read.linear(prefix + ".output.dense", hidden, config.intermediateSize);
-            layer.outputNorm = read.layerNorm(prefix + ".output.LayerNorm", hidden);
-            weights->layers.push_back(std::move(layer));
-        }
-    } catch (const ModelError& error) {
-        throw EmbeddingModelError(error.what());
+    // The weights reader's refusals (ModelError) pass on as they are.
+    const auto file = SafetensorsFile::open(folder / "model.safetensors");
+    const WeightReader read(file);
+    const int64_t hidden = config.hiddenSize;
+    weights->wordEmbeddings = read("embeddings.word_embeddings.weight", {config.vocabularySize, hidden});
+    weights->positionEmbeddings = read("embeddings.position_embeddings.weight", {config.maxPositions, hidden});
+    weights->typeEmbedding = read("embeddings.token_type_embeddings.weight", {config.typeVocabularySize, hidden})[0].clone();
+    weights->embeddingNorm = read.layerNorm("embeddings.LayerNorm", hidden);
+    for (int64_t n = 0; n < config.layerCount; ++n) {
+        const std::string prefix = "encoder.layer." + std::to_string(n);
+        Layer layer;
+        layer.query = read.linear(prefix + ".attention.self.query", hidden, hidden);
+        layer.key = read.linear(prefix + ".attention.self.key", hidden, hidden);
+        layer.value = read.linear(prefix + ".attention.self.value", hidden, hidden);
+        layer.attentionOutput = read.linear(prefix + ".attention.output.dense", hidden, hidden);
+        layer.attentionNorm = read.layerNorm(prefix + ".attention.output.LayerNorm", hidden);
+        layer.intermediate = read.linear(prefix + ".intermediate.dense", config.intermediateSize, hidden);
+        layer.output = read.linear(prefix + ".output.dense", hidden, config.intermediateSize);
+        layer.outputNorm = read.layerNorm(prefix + ".output.LayerNorm", hidden);
+        weights->layers.push_back(std::move(layer));
     }
     return std::shared_ptr<const BertEmbeddingModel>(
         new BertEmbeddingModel(config, std::move(tokenizer), std::move(weights)));
@@ -173,10 +171,10 @@ std::vector<float> BertEmbeddingModel::encodeIds(const std::vector<int64_t>& ids
 {
     const int64_t count = static_cast<int64_t>(ids.size());
     if (count == 0 || count > config_.maxPositions)
-        throw EmbeddingModelError("A text of " + std::to_string(count) + " tokens cannot be encoded");
+        throw ModelError(ModelError::Kind::inputShapeMismatch, "A text of " + std::to_string(count) + " tokens cannot be encoded");
     for (int64_t id : ids)
         if (id < 0 || id >= config_.vocabularySize)
-            throw EmbeddingModelError("The token id " + std::to_string(id) + " lies beyond the vocabulary");
+            throw ModelError(ModelError::Kind::inputTypeMismatch, "The token id " + std::to_string(id) + " lies beyond the vocabulary");
 
     torch::InferenceMode inference;
     const Weights& w = *weights_;
