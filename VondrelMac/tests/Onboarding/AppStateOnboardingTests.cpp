@@ -8,6 +8,9 @@
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
+#include "VondrelMac/LocalModels/ModelDownloadManager.h"
+#include "VondrelMac/LocalModels/MacHardwareInfo.h"
+#include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 
 #include <QUrl>
@@ -228,6 +231,34 @@ TEST_F(AppStateOnboarding, WithoutANetworkBothRowsSayNetworkErrorAndTheSetUpFail
         << flow().transcriptionModelError().toStdString() << " / " << flow().aiModelError().toStdString();
     EXPECT_FALSE(flow().setupFailed());
     EXPECT_EQ(flow().setupFailureAdvice(), "");
+}
+
+// Without an inference engine and without the digest that would let one be
+// installed, a model that downloaded says on its row what is missing and
+// where it was looked for; nothing is downloaded for the engine, Retry is
+// said to start the model, and no alert waits behind the first run.
+TEST_F(AppStateOnboarding, ADownloadedModelWithoutItsEngineSaysOnItsRowWhatIsMissing)
+{
+    settings->remove(ServerBinaryInstaller::digestKey(ServerBinaryInstaller::processorName(MacHardwareInfo::machine())));
+    flow().setCurrentStep(OnboardingStep::setup);
+    state->onboarding().startDownloads("fast", kPhi.id);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+    EXPECT_TRUE(ModelDownloadManager::isDownloaded(kPhi.id));
+    const std::string missing = state->ai().localInferenceServer().missingEngineText();
+    EXPECT_EQ(flow().aiModelError().toStdString(), "Phi-4 Mini is downloaded but could not be started. " + missing);
+    EXPECT_NE(missing.find("/usr/local/bin/llama-server"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("vondrel.llamaServerDigest."), std::string::npos) << missing;
+    EXPECT_EQ(releaseHost.server.requestCount(), 0u);
+    EXPECT_TRUE(flow().setupFailed());
+    const std::string advice = flow().setupFailureAdvice().toStdString();
+    EXPECT_TRUE(advice.starts_with("Retry tries to start the summary model again.")) << advice;
+    EXPECT_EQ(advice.find("download a model"), std::string::npos) << advice;
+
+    flow().setSelectedStorageURL(scratch / "Recordings");
+    state->onboarding().finishOnboarding();
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt) << "the row told it";
 }
 
 // The onboarding area over the fixture's fakes.

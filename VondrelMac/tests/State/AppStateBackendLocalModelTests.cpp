@@ -47,6 +47,18 @@ TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
     EXPECT_EQ(server->downloads, 0);
     EXPECT_TRUE(server->startsSoFar().empty());
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
+
+    // Without a digest nothing can be installed, online or not: the alert
+    // says what is missing, not that a download failed.
+    server->digest = false;
+    for (const bool offline : {true, false}) {
+        state->settings().setOfflineMode(offline);
+        state->sheets().setAlertMessage(std::nullopt);
+        state->ai().activateLocalModel(model);
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+        EXPECT_EQ(state->sheets().alertMessage(), server->missingEngineText());
+        EXPECT_EQ(server->downloads, 0);
+    }
 }
 
 TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus)
