@@ -133,9 +133,12 @@ void MeetingPageModel::connectAreas()
             connect(library_, &LibraryArea::speakerNamesByRecordingChanged, this, &MeetingPageModel::readTranscript));
         connections_.push_back(connect(library_, &LibraryArea::notesByRecordingChanged, this, &MeetingPageModel::readNotes));
     }
-    if (processing_)
+    if (processing_) {
         connections_.push_back(
             connect(processing_, &ProcessingArea::summarizingRecordingIDChanged, this, &MeetingPageModel::readBanner));
+        connections_.push_back(
+            connect(processing_, &ProcessingArea::notesFailuresChanged, this, &MeetingPageModel::readNotesAdvice));
+    }
     if (knowledge_)
         connections_.push_back(
             connect(knowledge_, &KnowledgeArea::draftingEmailRecordingIDChanged, this, &MeetingPageModel::readBanner));
@@ -154,6 +157,7 @@ void MeetingPageModel::readAll()
     readNotes();
     readBanner();
     readBadge();
+    readNotesAdvice();
 }
 
 const RecordingDisplay* MeetingPageModel::listedEntry() const
@@ -239,6 +243,16 @@ void MeetingPageModel::readBadge()
 {
     if (replaced(badgeModelName_, ai_ ? ai_->activeLocalModelName() : QString()))
         emit badgeModelNameChanged();
+}
+
+void MeetingPageModel::readNotesAdvice()
+{
+    const NotesFailure* failure = processing_ && id_ ? processing_->notesFailure(*id_) : nullptr;
+    bool changed = replaced(notesAdvice_, failure ? text(failure->advice()) : QString());
+    changed |= replaced(notesFix_, failure ? QString::fromLatin1(NotesFailure::fixOf(failure->cause)) : QString());
+    changed |= replaced(notesFixLabel_, failure ? QString::fromLatin1(NotesFailure::fixLabelOf(failure->cause)) : QString());
+    if (changed)
+        emit notesAdviceChanged();
 }
 
 // ---- QML forms ------------------------------------------------------------------------------

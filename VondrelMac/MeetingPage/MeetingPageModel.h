@@ -86,6 +86,12 @@ class MeetingPageModel : public QObject {
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY bannerTextChanged)
     // "" while no badge shows.
     Q_PROPERTY(QString badgeModelName READ badgeModelName NOTIFY badgeModelNameChanged)
+    // Why notes made unasked were not written, and where that is fixed
+    // ("modelHub", "settings" or "" when trying again is all) with the
+    // fix's button text; empty while nothing failed.
+    Q_PROPERTY(QString notesAdvice READ notesAdvice NOTIFY notesAdviceChanged)
+    Q_PROPERTY(QString notesFix READ notesFix NOTIFY notesAdviceChanged)
+    Q_PROPERTY(QString notesFixLabel READ notesFixLabel NOTIFY notesAdviceChanged)
 
 public:
     explicit MeetingPageModel(QObject* parent = nullptr);
@@ -124,6 +130,9 @@ public:
     const std::optional<std::set<int64_t>>& editedLineSet() const { return editedLines_; }
     const QString& bannerText() const { return bannerText_; }
     const QString& badgeModelName() const { return badgeModelName_; }
+    const QString& notesAdvice() const { return notesAdvice_; }
+    const QString& notesFix() const { return notesFix_; }
+    const QString& notesFixLabel() const { return notesFixLabel_; }
 
     // ---- The rules, over the library's values --------------------------------------
     // The names in the order their speakers first speak: the stored name of
@@ -151,6 +160,7 @@ signals:
     void notesChanged();
     void bannerTextChanged();
     void badgeModelNameChanged();
+    void notesAdviceChanged();
 
 private:
     void connectAreas();
@@ -162,6 +172,7 @@ private:
     void readNotes();
     void readBanner();
     void readBadge();
+    void readNotesAdvice();
 
     QPointer<LibraryArea> library_;
     QPointer<ProcessingArea> processing_;
@@ -188,6 +199,9 @@ private:
     std::optional<std::set<int64_t>> editedLines_;
     QString bannerText_;
     QString badgeModelName_;
+    QString notesAdvice_;
+    QString notesFix_;
+    QString notesFixLabel_;
 };
 
 } // namespace vondrel

@@ -5,6 +5,7 @@
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelMac/Capture/CaptureMode.h"
 #include "VondrelMac/Areas/AreaSupport.h"
+#include "VondrelMac/Processing/NotesFailure.h"
 #include "VondrelMac/Processing/RecordingJobs.h"
 #include "VondrelMac/Processing/RecordingProcessor.h"
 #include "VondrelMac/Records/IndexJob.h"
@@ -18,9 +19,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,13 @@ class ProcessingArea : public QObject {
     // One row per queued file: id, fileName, status (raw), errorMessage (empty when none).
     Q_PROPERTY(vondrel::BatchQueueModel* batchQueue READ batchQueueModel CONSTANT)
     Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
+    // The quiet notice about notes that were made unasked and not written:
+    // one line for its cause, whatever the number of meetings; empty while
+    // none is shown. Its fix ("modelHub", "settings" or "") and the fix's
+    // button text.
+    Q_PROPERTY(QString notesNotice READ notesNoticeText NOTIFY notesNoticeChanged)
+    Q_PROPERTY(QString notesNoticeFix READ notesNoticeFix NOTIFY notesNoticeChanged)
+    Q_PROPERTY(QString notesNoticeFixLabel READ notesNoticeFixLabel NOTIFY notesNoticeChanged)
 
 public:
     // What processing needs of areas that live elsewhere.
@@ -224,6 +234,15 @@ public:
     // after a stop (the recording being made is left to its stop).
     void requestNotesRegeneration(const platform::Uuid& recordingID);
     Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
+    // Why the recording's notes, made unasked in this run, were not
+    // written; none once they are, and for any other recording.
+    const NotesFailure* notesFailure(const platform::Uuid& recordingID) const;
+    // GUI thread: keeps the failure with the recording and tells its cause
+    // in the notice, unless that cause was told already (shown or
+    // dismissed) since notes were last written. Never an alert: nobody
+    // asked right now.
+    void reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure);
+    Q_INVOKABLE void dismissNotesNotice();
 
     // ---- Imports ----------------------------------------------------------------------
     // Copies go into the recordings folder (the source stays as it was) and
@@ -263,6 +282,9 @@ public:
     QString renamingRecordingIDText() const;
     QString summarizingRecordingIDText() const;
     const QVariantMap& transcriptionFailures() const { return transcriptionFailures_; }
+    QString notesNoticeText() const;
+    QString notesNoticeFix() const;
+    QString notesNoticeFixLabel() const;
 
 signals:
     void transcribingRecordingIDChanged();
@@ -279,6 +301,9 @@ signals:
     void zerrantDiarizerFailedChanged();
     void speakerModelsFailureChanged();
     void speakerModelsLoadingChanged();
+    void notesNoticeChanged();
+    // A recording's notes failure was kept or cleared.
+    void notesFailuresChanged();
 
 private:
     friend class BatchTestSupport;
@@ -366,6 +391,9 @@ private:
     // One notes generation at a time across threads, waited for off the GUI thread.
     void takeNotesTurn();
     void leaveNotesTurn();
+    // GUI thread, once notes were written for the recording: its failure
+    // goes, and so does the notice, whose cause is then mended.
+    void noteNotesWritten(const platform::Uuid& recordingID);
     // Posts the end of a job to the GUI thread.
     void endJob(const platform::Uuid& id, const platform::CancellationToken& job);
 
@@ -390,6 +418,13 @@ private:
     bool zerrantDiarizerFailed_ = false;
     std::optional<std::string> speakerModelsFailure_;
     bool speakerModelsLoading_ = false;
+
+    std::map<platform::Uuid, NotesFailure> notesFailures_;
+    // The notice shown, and the meetings it covers.
+    std::optional<NotesFailure::Cause> notesNotice_;
+    size_t notesNoticeCount_ = 0;
+    // Causes told since notes were last written.
+    std::set<NotesFailure::Cause> toldNotesCauses_;
 
     std::mutex notesTurnMutex_;
     std::condition_variable notesTurnChanged_;

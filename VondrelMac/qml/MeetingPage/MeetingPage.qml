@@ -242,6 +242,9 @@ Flickable {
             bannerText: pageModel.bannerText
             badgeModelName: pageModel.badgeModelName
             hasSpeech: pageModel.hasSpeech
+            notesAdvice: pageModel.notesAdvice
+            notesFix: pageModel.notesFix
+            notesFixLabel: pageModel.notesFixLabel
         }
 
         // qmllint disable unqualified

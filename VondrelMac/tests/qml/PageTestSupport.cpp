@@ -6,6 +6,8 @@
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/State/AppState.h"
 
+#include <map>
+
 namespace vondrel {
 
 using platform::Uuid;
@@ -72,11 +74,22 @@ void PageTestSupport::setRenaming(const QString& id)
     state_.processing().setRenamingRecordingID(Uuid::fromString(id.toStdString()));
 }
 
+void PageTestSupport::failNotes(const QString& id, const QString& cause, const QString& reason)
+{
+    using Cause = NotesFailure::Cause;
+    static const std::map<QString, Cause> causes = {{"localModel", Cause::localModel}, {"apiKey", Cause::apiKey},
+        {"offline", Cause::offline}, {"shortTranscript", Cause::shortTranscript}, {"request", Cause::request}};
+    const auto recording = platform::Uuid::fromString(id.toStdString());
+    if (recording && causes.contains(cause))
+        state_.processing().reportNotesFailure(*recording, {causes.at(cause), reason.toStdString()});
+}
+
 void PageTestSupport::reset()
 {
     setStatuses({}, {});
     setSummarizing({});
     setRenaming({});
+    state_.processing().dismissNotesNotice();
 }
 
 } // namespace vondrel

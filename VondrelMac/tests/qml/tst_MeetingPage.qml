@@ -461,4 +461,42 @@ TestCase {
         frames.rendered(host)
         verify(gallery.save(host, data.tag))
     }
+
+    // Notes made unasked that were not written say why under the notes, with
+    // the control that mends the cause beside Try Again; a failed request
+    // has nothing to mend but trying again.
+    function test_notesThatWereNotWrittenSayWhyAndWhatMendsIt_data() {
+        return [
+            { tag: "light", dark: false },
+            { tag: "dark", dark: true },
+        ]
+    }
+
+    function test_notesThatWereNotWrittenSayWhyAndWhatMendsIt(data) {
+        const id = recordings.addRecording("Design sync", false)
+        pages.addSpeakerTurn(id, 0, "We ship on Friday.")
+        const reason = "No local model is active: download one or activate a downloaded one in the Model Hub."
+        const host = makePage(id)
+        host.theme.scheme = data.dark ? VondrelTheme.Dark : VondrelTheme.Light
+        const strip = element(host, "notesAdvice")
+        compare(strip.visible, false, "nothing failed yet")
+        pages.failNotes(id, "localModel", reason)
+        tryCompare(strip, "visible", true)
+        compare(findChild(strip, "notesAdviceText").text, "No notes were written for this meeting. " + reason)
+        const fix = findChild(strip, "notesAdviceFix")
+        const retry = findChild(strip, "notesAdviceRetry")
+        verify(fix.visible && retry.visible)
+        compare(fix.text, "Open Model Hub")
+        frames.rendered(host)
+        verify(gallery.save(strip, "meeting-page-notes-not-written-" + data.tag))
+        mouseClick(fix)
+        tryCompare(AppState.sheets, "showModelHub", true)
+        AppState.sheets.showModelHub = false
+
+        pages.failNotes(id, "request", "The model failed: the model is overloaded")
+        tryCompare(fix, "visible", false)
+        verify(retry.visible)
+        compare(findChild(strip, "notesAdviceText").text,
+                "No notes were written for this meeting. The model failed: the model is overloaded")
+    }
 }
