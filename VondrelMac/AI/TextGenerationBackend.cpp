@@ -118,6 +118,20 @@ std::shared_ptr<TextGenerationProvider> TextGenerationBackend::activeClient()
     return anthropicProvider();
 }
 
+std::optional<std::string> TextGenerationBackend::whyNoClient(bool hasAnthropicKey, bool hasOpenAIKey) const
+{
+    const AISummaryModel model = choices_.summaryModel();
+    if (isLocal(model)) {
+        const ServerState state = server_->state();
+        return state.kind == ServerState::Kind::running ? std::nullopt : std::optional(localModelUnavailable(state));
+    }
+    if (choices_.isOfflineMode())
+        return kOfflineBlocksCloud;
+    if (isOpenAI(model))
+        return hasOpenAIKey ? std::nullopt : std::optional<std::string>(kOpenAIKeyMissing);
+    return hasAnthropicKey ? std::nullopt : std::optional<std::string>(kClaudeKeyMissing);
+}
+
 std::string TextGenerationBackend::localModelUnavailable(const ServerState& state) const
 {
     if (state.kind == ServerState::Kind::starting || activation_)

@@ -60,6 +60,9 @@ public:
     // The provider for the chosen summary model; throws BackendError. A
     // missing cloud key also emits keyMissing().
     std::shared_ptr<TextGenerationProvider> activeClient();
+    // Why activeClient() would throw now, without making a client or
+    // loading a key: the keys' presence is the caller's to give.
+    std::optional<std::string> whyNoClient(bool hasAnthropicKey, bool hasOpenAIKey) const;
     // The cached cloud objects.
     const std::shared_ptr<ClaudeClient>& claudeClient() const { return claudeClient_; }
     const std::shared_ptr<EnhanceService>& enhanceService() const { return enhanceService_; }

@@ -1,5 +1,7 @@
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
+
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/HttpError.h"
@@ -172,6 +174,9 @@ void OnboardingArea::prepareWhisper(const std::string& modelName)
                     failure = downloadFailureText("The transcription model", network->what(), true);
                 else
                     failure = "The transcription model could not be loaded: " + innerMessage(error.what());
+                // For a user who places the files by hand.
+                if (const auto placement = WhisperDownloads::placement(modelName))
+                    *failure += (failure->ends_with('.') ? " " : ". ") + *placement;
             }
             callOnMainThread(this, [&] {
                 if (generation != whisper_.generation)

@@ -288,6 +288,9 @@ Flickable {
                     recordingID: page.recordingID
                     text: pageModel.transcriptionFailure !== "" ? pageModel.transcriptionFailure
                         : "This meeting has no transcript."
+                    placement: pageModel.transcriptionFailure !== ""
+                        ? OnboardingOptions.transcriptionPlacement(AppState.settings.transcriptionTier,
+                                                                   AppState.settings.transcriptionLanguage) : ""
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include "Quarlek/Testing/TinyModelFolder.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
@@ -167,7 +168,10 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     failBoth();
     const QString whisperError = flow().transcriptionModelError();
     EXPECT_TRUE(whisperError.startsWith("The transcription model could not be loaded: ")) << whisperError.toStdString();
-    EXPECT_TRUE(whisperError.endsWith("status 503 for openai/whisper-tiny.en.")) << whisperError.toStdString();
+    // Then where the files come from and go, for placing them by hand.
+    const QString placement = QString::fromStdString(*WhisperDownloads::placement("openai_whisper-tiny.en"));
+    EXPECT_TRUE(whisperError.endsWith("status 503 for openai/whisper-tiny.en. " + placement)) << whisperError.toStdString();
+    EXPECT_TRUE(placement.startsWith("Its files come from openai/whisper-tiny.en on the Hugging Face Hub")) << placement.toStdString();
     EXPECT_TRUE(flow().aiModelError().startsWith("Phi-4 Mini could not be downloaded: ")) << flow().aiModelError().toStdString();
     EXPECT_TRUE(flow().aiModelError().contains("503")) << flow().aiModelError().toStdString();
     const size_t listings = recogniser->hub.requestsFor("/api/models/");
@@ -184,7 +188,8 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     state->settings().setOfflineMode(true);
     const size_t offlineFrom = recogniser->hub.requestCount();
     failBoth();
-    EXPECT_EQ(flow().transcriptionModelError(), "Offline mode is on, so the transcription model can't be downloaded.");
+    EXPECT_EQ(flow().transcriptionModelError().toStdString(),
+        "Offline mode is on, so the transcription model can't be downloaded. " + *WhisperDownloads::placement("openai_whisper-tiny.en"));
     EXPECT_EQ(flow().aiModelError(), "Offline mode is on, so Phi-4 Mini can't be downloaded.");
     EXPECT_EQ(recogniser->hub.requestCount(), offlineFrom);
     // The interceptor's flag is the process's: later tests start online.
@@ -212,7 +217,7 @@ TEST_F(AppStateOnboarding, WithoutANetworkBothRowsSayNetworkErrorAndTheSetUpFail
     const std::string advice = " Check the internet connection, then press Retry.";
     EXPECT_TRUE(whisperError.starts_with("The transcription model could not be downloaded because of a network error: " + connect))
         << whisperError;
-    EXPECT_TRUE(whisperError.ends_with(advice)) << whisperError;
+    EXPECT_TRUE(whisperError.ends_with(advice + " " + *WhisperDownloads::placement("openai_whisper-tiny.en"))) << whisperError;
     EXPECT_EQ(whisperError.find("Model not found"), std::string::npos) << "the cause, not the recogniser's guess";
     EXPECT_TRUE(modelError.starts_with("Phi-4 Mini could not be downloaded because of a network error: " + connect)) << modelError;
     EXPECT_TRUE(modelError.ends_with(advice)) << modelError;

@@ -1,4 +1,6 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
 #include "VondrelMac/tests/State/AppStateBackendSupport.h"
 
 #include "Platform/Files/AtomicFile.h"
@@ -354,7 +356,8 @@ TEST_F(AppStateBackend, OnboardingModelPreparationReportsFailuresAsFailed)
     EXPECT_EQ(whisper->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
     EXPECT_EQ(flow.transcriptionDownloadProgress(), 1.0);
     EXPECT_FALSE(flow.isTranscriptionDownloaded());
-    EXPECT_EQ(flow.transcriptionModelError(), "The transcription model could not be loaded: no network");
+    EXPECT_EQ(flow.transcriptionModelError().toStdString(),
+        "The transcription model could not be loaded: no network. " + *WhisperDownloads::placement("openai_whisper-tiny.en"));
     EXPECT_EQ(manager->downloadRequests, std::vector<std::string>{"never-downloaded"});
     EXPECT_EQ(flow.aiModelDownloadProgress(), 1.0) << "the step ends and never blocks the flow";
     EXPECT_FALSE(flow.isAIModelDownloaded());

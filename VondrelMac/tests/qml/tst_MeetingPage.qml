@@ -219,6 +219,10 @@ TestCase {
         const host = makePage(id)
         verify(element(host, "transcriptionFailureSlot").shown)
         compare(element(host, "transcriptionFailureText").text, "Transcription failed: Model not found.")
+        // Where the chosen model's files come from and go, for placing them by hand.
+        compare(element(host, "transcriptionPlacementText").text,
+                OnboardingOptions.transcriptionPlacement(AppState.settings.transcriptionTier, AppState.settings.transcriptionLanguage))
+        verify(element(host, "transcriptionPlacementText").text.startsWith("Its files come from openai/whisper-"))
         verify(findChild(host.page, "transcriptCard") === null)
 
         mouseClick(element(host, "transcriptionFailureRegenerate"))
