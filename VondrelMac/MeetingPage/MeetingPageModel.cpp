@@ -138,6 +138,8 @@ void MeetingPageModel::connectAreas()
             connect(processing_, &ProcessingArea::summarizingRecordingIDChanged, this, &MeetingPageModel::readBanner));
         connections_.push_back(
             connect(processing_, &ProcessingArea::notesFailuresChanged, this, &MeetingPageModel::readNotesAdvice));
+        connections_.push_back(
+            connect(processing_, &ProcessingArea::speakerModelsFailureChanged, this, &MeetingPageModel::readEntry));
     }
     if (knowledge_)
         connections_.push_back(
@@ -179,6 +181,17 @@ void MeetingPageModel::readEntry()
     changed |= replaced(durationLabel_, entry ? text(entry->durationLabel) : QString());
     changed |= replaced(transcriptionFailure_,
         entry && entry->transcriptionFailure ? text(transcriptionFailedText(*entry->transcriptionFailure)) : QString());
+    const bool basic = entry && entry->speakersFromBasicDetection;
+    changed |= replaced(speakersFromBasicDetection_, basic);
+    QString advice;
+    if (basic) {
+        const QString models = processing_ ? processing_->speakerModelsAdviceText() : QString();
+        advice = models.isEmpty()
+            ? QStringLiteral("These speakers come from basic detection: the speaker models could not load when this "
+                             "meeting was processed.")
+            : QStringLiteral("These speakers come from basic detection. ") + models;
+    }
+    changed |= replaced(basicDetectionAdvice_, std::move(advice));
     if (changed)
         emit entryChanged();
     readLacksTranscript();

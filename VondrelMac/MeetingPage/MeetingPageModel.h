@@ -56,6 +56,10 @@ class MeetingPageModel : public QObject {
     // "Transcription failed: " and why, while the file has no transcript
     // because its transcription failed; else "".
     Q_PROPERTY(QString transcriptionFailure READ transcriptionFailure NOTIFY entryChanged)
+    // The speakers came from the basic detection that stands in for the
+    // speaker models; then the sentence that says so and what comes next.
+    Q_PROPERTY(bool speakersFromBasicDetection READ speakersFromBasicDetection NOTIFY entryChanged)
+    Q_PROPERTY(QString basicDetectionAdvice READ basicDetectionAdvice NOTIFY entryChanged)
 
     // The turns with the speakers' given names, as LibraryArea::transcriptTurns gives them.
     Q_PROPERTY(QVariantList turns READ turns NOTIFY transcriptChanged)
@@ -113,6 +117,8 @@ public:
     const QString& relativeTime() const { return relativeTime_; }
     const QString& durationLabel() const { return durationLabel_; }
     const QString& transcriptionFailure() const { return transcriptionFailure_; }
+    bool speakersFromBasicDetection() const { return speakersFromBasicDetection_; }
+    const QString& basicDetectionAdvice() const { return basicDetectionAdvice_; }
     const QVariantList& turns() const { return turns_; }
     int turnCount() const { return static_cast<int>(turns_.size()); }
     int speakerCount() const { return speakerCount_; }
@@ -188,6 +194,8 @@ private:
     QString relativeTime_;
     QString durationLabel_;
     QString transcriptionFailure_;
+    bool speakersFromBasicDetection_ = false;
+    QString basicDetectionAdvice_;
     QVariantList turns_;
     int speakerCount_ = 0;
     QStringList speakerNames_;

@@ -147,8 +147,11 @@ public:
     const std::optional<std::string>& speakerModelsFailure() const { return speakerModelsFailure_; }
     QString speakerModelsFailureText() const { return QString::fromStdString(speakerModelsFailure_.value_or("")); }
     // "The speaker models could not load: <reason>. Recordings use basic
-    // speaker detection until they do."; none without a failure.
-    static std::optional<std::string> speakerModelsAdvice(const std::optional<std::string>& failure);
+    // speaker detection until they do." after a failure of this run (whose
+    // recordings stay in basic mode until a retry); a failure kept from an
+    // earlier run says that the next recording tries the models again. None
+    // without a failure.
+    static std::optional<std::string> speakerModelsAdvice(const std::optional<std::string>& failure, bool failedInThisRun);
     QString speakerModelsAdviceText() const;
     bool speakerModelsLoading() const { return speakerModelsLoading_; }
     // Loads the speaker models again in the background; recordings use
@@ -312,6 +315,8 @@ private:
     void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
     // Marks the entry transcribed (no failure) or failed for that reason.
     void markTranscription(const platform::Uuid& id, const std::optional<std::string>& failure);
+    // Marks whether the entry's stored speakers came from basic detection.
+    void markSpeakerDetection(const platform::Uuid& id, bool basic);
     void readTranscriptionFailures();
     // processRecording for a recording whose file was never transcribed or
     // failed to be, or whose audio gave no usable transcript (nothing when
@@ -355,8 +360,9 @@ private:
         std::optional<std::string> modelsFailure;
     };
     SpeakerStart speakerStart() const;
+    // `basic`, when given, is set when basic detection made the numbers.
     std::vector<int64_t> identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
-        const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job);
+        const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job, bool* basic = nullptr);
 
     // The title step's request, read on the GUI thread (which marks the
     // recording as being renamed); none when no title is to be suggested.

@@ -425,3 +425,33 @@ TEST_F(AppStateImport, ABatchFileSaysSummarizedOnlyWhenItsNotesWereStored)
         EXPECT_EQ(state->library().notesByRecording().contains(*item.recordingID), c.notes);
     }
 }
+
+// A meeting whose speakers came from basic detection keeps that mark in the
+// library file; one the speaker models told apart carries none.
+TEST_F(AppStateImport, SpeakersFromBasicDetectionAreMarkedAndTheMarkIsKept)
+{
+    const Uuid basic = [&] {
+        state->processing().importAudioFile(audio(sources() / "hallway.wav"));
+        EXPECT_TRUE(idle());
+        return state->library().allRecordings().front().id;
+    }();
+    EXPECT_TRUE(entry(basic).speakersFromBasicDetection);
+    state->library().finishSavingLibrary();
+    state.reset();
+
+    auto models = std::make_shared<test::FakeZerrantDiarizer>();
+    models->turns = {{0, 1.2, 0}, {1.2, 2.4, 1}};
+    zerrantDiarizer = models;
+    state = makeStateWithModel();
+    state->library().load();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(state->library().hasRecording(basic));
+    EXPECT_TRUE(entry(basic).speakersFromBasicDetection) << "read back from the library file";
+
+    state->processing().importAudioFile(audio(sources() / "review.wav"));
+    ASSERT_TRUE(idle());
+    const Uuid told = state->library().allRecordings().front().id;
+    ASSERT_NE(told, basic);
+    EXPECT_EQ(models->callCount(), 1u);
+    EXPECT_FALSE(entry(told).speakersFromBasicDetection);
+}

@@ -1,6 +1,7 @@
 #include "VondrelMac/tests/qml/PageTestSupport.h"
 
 #include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
@@ -82,6 +83,15 @@ void PageTestSupport::failNotes(const QString& id, const QString& cause, const Q
     const auto recording = platform::Uuid::fromString(id.toStdString());
     if (recording && causes.contains(cause))
         state_.processing().reportNotesFailure(*recording, {causes.at(cause), reason.toStdString()});
+}
+
+void PageTestSupport::markBasicSpeakers(const QString& id)
+{
+    auto recordings = state_.library().allRecordings();
+    for (auto& recording : recordings)
+        if (recording.id.toString() == id.toStdString())
+            recording.speakersFromBasicDetection = true;
+    state_.library().setAllRecordings(std::move(recordings));
 }
 
 void PageTestSupport::reset()

@@ -503,4 +503,45 @@ TestCase {
         compare(findChild(strip, "notesAdviceText").text,
                 "No notes were written for this meeting. The model failed: the model is overloaded")
     }
+
+    // Speakers from basic detection say so beside their count, with the
+    // sentence that says why and that the next recording tries the models
+    // again; speakers from the models say nothing of it.
+    function test_basicDetectionSpeakersSaySo_data() {
+        return [
+            { tag: "light", dark: false },
+            { tag: "dark", dark: true },
+        ]
+    }
+
+    function test_basicDetectionSpeakersSaySo(data) {
+        const id = recordings.addRecording("Hallway chat", false)
+        pages.addSpeakerTurn(id, 0, "Hello.")
+        pages.addSpeakerTurn(id, 1, "Hi there.")
+        const host = makePage(id)
+        host.theme.scheme = data.dark ? VondrelTheme.Dark : VondrelTheme.Light
+        const label = element(host, "basicDetectionLabel")
+        const advice = element(host, "basicDetectionAdvice")
+        compare(element(host, "meetingSpeakerCount").text, "2 speakers")
+        verify(!label.visible && !advice.visible, "speakers from the models")
+
+        settingsSupport.failSpeakerModels("the segmentation model is missing.")
+        settingsSupport.setDiarizer(false, false)
+        try {
+            pages.markBasicSpeakers(id)
+            tryCompare(label, "visible", true)
+            verify(advice.visible)
+            compare(label.text, "(basic detection)")
+            compare(advice.text, "These speakers come from basic detection. " + AppState.processing.speakerModelsAdvice)
+            verify(advice.text.indexOf("The next recording tries them again") >= 0, advice.text)
+            frames.rendered(host)
+            verify(gallery.save(element(host, "meetingTitleBlock"), "meeting-page-basic-speakers-" + data.tag))
+        } finally {
+            settingsSupport.failSpeakerModels("")
+            settingsSupport.setDiarizer(false, true)
+        }
+        // With the models loaded since, the meeting still says what made its speakers.
+        tryCompare(advice, "text",
+                   "These speakers come from basic detection: the speaker models could not load when this meeting was processed.")
+    }
 }

@@ -171,6 +171,12 @@ TestCase {
             compare(findChild(findChild(tab, "row:Speaker Diarization"), "statusText").text, "Failed")
             verify(failureRow.visible)
             verify(failureRow.height > 0)
+            // Kept from an earlier run: the next recording tries the models again.
+            compare(findChild(tab, "speakerModelsFailureText").text,
+                "The speaker models could not load last time: the segmentation model is missing. The next recording "
+                + "tries them again; until they load, recordings use basic speaker detection.")
+            // Failed in this run: recordings stay in basic mode until a retry.
+            settingsSupport.setDiarizer(false, true)
             compare(findChild(tab, "speakerModelsFailureText").text,
                 "The speaker models could not load: the segmentation model is missing. Recordings use basic speaker "
                 + "detection until they do.")
