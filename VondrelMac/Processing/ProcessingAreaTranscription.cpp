@@ -342,7 +342,10 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
     markTranscription(id, outcome.failure);
     bool stored = false;
     if (outcome.failure) {
-        services_.alert(transcriptionFailedText(*outcome.failure));
+        // A batch item's failure stays on its row and its meeting's page: a
+        // batch raises no alert per file.
+        if (afterStop)
+            services_.alert(transcriptionFailedText(*outcome.failure));
     } else if (!hasUsableText(outcome.turns) && hasUsableTranscript(id)) {
         // Words heard live outweigh a final pass that heard none.
         services_.alert(kKeptLiveTranscript);

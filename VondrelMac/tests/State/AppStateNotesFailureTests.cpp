@@ -38,7 +38,9 @@ TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptW
         unavailable = error.what();
     }
     ASSERT_FALSE(unavailable.empty());
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+    // One file of the batch cannot be transcribed either.
+    engine->broken = {"broken"};
+    for (const char* name : {"a.wav", "b.wav", "broken.wav", "c.wav"})
         audio(sources() / "batch" / name);
     processing.importAudioFolder(sources() / "batch");
     ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return processing.isBatchFinished(); }, kWait));
@@ -50,6 +52,10 @@ TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptW
     std::vector<Uuid> batch;
     for (const auto& item : processing.batchQueue()) {
         ASSERT_TRUE(item.recordingID);
+        if (item.fileName == "broken.wav") {
+            EXPECT_TRUE(entry(*item.recordingID).transcriptionFailure) << "its page says why";
+            continue;
+        }
         batch.push_back(*item.recordingID);
         const NotesFailure* failure = processing.notesFailure(*item.recordingID);
         ASSERT_NE(failure, nullptr) << item.fileName;
