@@ -246,6 +246,10 @@ public:
     // asked right now.
     void reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure);
     Q_INVOKABLE void dismissNotesNotice();
+    // GUI thread, once notes were written for the recording: its failure
+    // goes, and so does the notice, whose cause is then mended: every cause
+    // is told again.
+    void noteNotesWritten(const platform::Uuid& recordingID);
 
     // ---- Imports ----------------------------------------------------------------------
     // Copies go into the recordings folder (the source stays as it was) and
@@ -397,9 +401,6 @@ private:
     // One notes generation at a time across threads, waited for off the GUI thread.
     void takeNotesTurn();
     void leaveNotesTurn();
-    // GUI thread, once notes were written for the recording: its failure
-    // goes, and so does the notice, whose cause is then mended.
-    void noteNotesWritten(const platform::Uuid& recordingID);
     // Posts the end of a job to the GUI thread.
     void endJob(const platform::Uuid& id, const platform::CancellationToken& job);
 

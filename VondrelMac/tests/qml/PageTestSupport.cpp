@@ -99,7 +99,8 @@ void PageTestSupport::reset()
     setStatuses({}, {});
     setSummarizing({});
     setRenaming({});
-    state_.processing().dismissNotesNotice();
+    // As after notes written for some meeting: every cause is told again.
+    state_.processing().noteNotesWritten(Uuid::random());
 }
 
 } // namespace vondrel

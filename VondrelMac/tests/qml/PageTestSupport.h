@@ -32,7 +32,7 @@ public:
     Q_INVOKABLE void failNotes(const QString& id, const QString& cause, const QString& reason);
     // The recording's speakers came from basic detection.
     Q_INVOKABLE void markBasicSpeakers(const QString& id);
-    // No statuses, nothing under way, no notes notice.
+    // No statuses, nothing under way, no notes notice and no cause told.
     Q_INVOKABLE void reset();
 
 private:
