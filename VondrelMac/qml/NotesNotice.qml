@@ -62,11 +62,10 @@ Rectangle {
             text: notice.fixLabel
             Accessible.role: Accessible.Button
             Accessible.name: text
-            implicitWidth: fixLabel.implicitWidth + 4
-            implicitHeight: fixLabel.implicitHeight + 4
+            implicitWidth: implicitContentWidth + 4
+            implicitHeight: implicitContentHeight + 4
             background: null
             contentItem: Text {
-                id: fixLabel
                 text: fixButton.text
                 textFormat: Text.PlainText
                 font: VondrelFonts.sans(12, Font.DemiBold)

@@ -1,6 +1,5 @@
 import QtQuick
 import VondrelCore
-import VondrelMac
 
 // The header's sign that offline mode is on: the crossed-out network glyph
 // and "Offline" in a faint accent capsule, with what it means on hover.
