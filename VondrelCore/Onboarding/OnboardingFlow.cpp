@@ -296,13 +296,21 @@ QString OnboardingFlow::setupFailureAdvice() const
     if (!setupFailed())
         return {};
     const bool both = transcriptionFailed() && aiModelFailed();
-    QString advice = both ? QStringLiteral("Retry tries both downloads again. Finish anyway opens Vondrel without the models: ")
-                          : QStringLiteral("Retry tries the failed download again. Finish anyway opens Vondrel without that model: ");
+    // A summary model that is there but would not start is started again, not downloaded.
+    const bool starts = aiModelFailed() && aiModelStartFailed_;
+    QString advice = both ? (starts ? QStringLiteral("Retry tries the transcription download and the summary model's start again. ")
+                                    : QStringLiteral("Retry tries both downloads again. "))
+                          : (starts ? QStringLiteral("Retry tries to start the summary model again. ")
+                                    : QStringLiteral("Retry tries the failed download again. "));
+    advice += both ? QStringLiteral("Finish anyway opens Vondrel without the models: ")
+                   : QStringLiteral("Finish anyway opens Vondrel without that model: ");
     if (transcriptionFailed())
         advice += QStringLiteral("the transcription model is downloaded before your first transcription");
     if (both)
         advice += QStringLiteral(", and ");
-    if (aiModelFailed())
+    if (starts)
+        advice += QStringLiteral("summaries wait until the model can start (what it needs is said above) or you choose a cloud model in Settings");
+    else if (aiModelFailed())
         advice += QStringLiteral("summaries wait until you download a model in the Model Hub or choose a cloud model in Settings");
     return advice + QStringLiteral(".");
 }
@@ -360,6 +368,14 @@ void OnboardingFlow::setAIModelError(const QString& error)
     if (aiModelError_ == error)
         return;
     aiModelError_ = error;
+    emit progressChanged();
+}
+
+void OnboardingFlow::setAIModelStartFailed(bool failed)
+{
+    if (aiModelStartFailed_ == failed)
+        return;
+    aiModelStartFailed_ = failed;
     emit progressChanged();
 }
 

@@ -183,6 +183,10 @@ public:
     void setTranscriptionModelError(const QString& error);
     const QString& aiModelError() const { return aiModelError_; }
     void setAIModelError(const QString& error);
+    // The summary model's file is there and its error is that it would not
+    // start: Retry starts it again, and nothing is to be downloaded.
+    bool aiModelStartFailed() const { return aiModelStartFailed_; }
+    void setAIModelStartFailed(bool failed);
 
     // Where calendars are read from, and how to count them (called on a
     // worker thread). Without a counter none are counted.
@@ -234,6 +238,7 @@ private:
     bool isAIModelDownloaded_ = false;
     QString transcriptionModelError_;
     QString aiModelError_;
+    bool aiModelStartFailed_ = false;
     QString speakerModelsAdvice_;
     std::filesystem::path calendarsFolder_;
     std::function<int()> countCalendars_;

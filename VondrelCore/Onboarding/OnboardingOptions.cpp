@@ -6,6 +6,7 @@
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelCore/Onboarding/TranscriptionLanguage.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
 #include "VondrelCore/Onboarding/iOSOnboardingStep.h"
 
 #include <QStringList>
@@ -181,6 +182,15 @@ QString OnboardingOptions::transcriptionCaption(const QString& tierRaw, const QS
     if (!tier || !language)
         return {};
     return QString::fromStdString(vondrel::transcriptionCaption(*tier, *language));
+}
+
+QString OnboardingOptions::transcriptionPlacement(const QString& tierRaw, const QString& languageRaw)
+{
+    const auto tier = fromRawText<TranscriptionTier>(tierRaw);
+    const auto language = fromRawText<TranscriptionLanguage>(languageRaw);
+    if (!tier || !language)
+        return {};
+    return QString::fromStdString(WhisperDownloads::placement(vondrel::whisperModelName(*tier, *language)).value_or(""));
 }
 
 QVariantMap onboardingModelOptionMap(const OnboardingModelOption& option)

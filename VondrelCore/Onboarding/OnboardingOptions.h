@@ -43,6 +43,9 @@ public:
     // Empty for an unknown tier or language.
     Q_INVOKABLE static QString whisperModelName(const QString& tierRaw, const QString& languageRaw);
     Q_INVOKABLE static QString transcriptionCaption(const QString& tierRaw, const QString& languageRaw);
+    // Where the tier's checkpoint for the language comes from and where its
+    // files go (WhisperDownloads::placement); empty for unknown raw values.
+    Q_INVOKABLE static QString transcriptionPlacement(const QString& tierRaw, const QString& languageRaw);
 };
 
 // An offered local model as the first-run view reads it: the record's fields

@@ -1,6 +1,9 @@
 #include "VondrelCore/Onboarding/WhisperDownloads.h"
 
+#include "Platform/Hub/HubClient.h"
 #include "Quarlek/Models/ModelNames.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +42,18 @@ std::optional<std::string_view> downloadSize(std::string_view modelName)
     if (found == entries.end())
         return std::nullopt;
     return found->size;
+}
+
+std::optional<std::string> placement(std::string_view modelName)
+{
+    const auto repository = quarlek::ModelUtilities::checkpointRepository(modelName);
+    if (!repository)
+        return std::nullopt;
+    std::string folder = (platform::HubClient::defaultDownloadBase() / "models" / *repository).string();
+    const std::string home = QDir::homePath().toStdString();
+    if (!home.empty() && folder.starts_with(home + "/"))
+        folder = "~" + folder.substr(home.size());
+    return "Its files come from " + *repository + " on the Hugging Face Hub and go in " + folder + ".";
 }
 
 } // namespace vondrel::WhisperDownloads

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vondrel {
@@ -26,6 +27,13 @@ std::span<const Entry> table();
 // The size of the checkpoint a model name downloads ("1.6 GB" for any build
 // of large-v3-turbo); nothing for a name whose checkpoint the table lacks.
 std::optional<std::string_view> downloadSize(std::string_view modelName);
+
+// Where a model name's checkpoint comes from and where its files go, for a
+// user who places them by hand: "Its files come from openai/whisper-tiny.en
+// on the Hugging Face Hub and go in
+// ~/.cache/Vondrel/huggingface/models/openai/whisper-tiny.en." (the home
+// folder written "~"); nothing for a name of no public checkpoint.
+std::optional<std::string> placement(std::string_view modelName);
 
 } // namespace WhisperDownloads
 

@@ -23,6 +23,9 @@ constexpr platform::JsonFields kRecordingDisplayFields{
     jsonField("titledByUser", &RecordingDisplay::titledByUser).omittedWhenEmpty().whenAbsent([] { return false; }),
     jsonField("awaitsTranscription", &RecordingDisplay::awaitsTranscription).omittedWhenEmpty().whenAbsent([] { return false; }),
     jsonField("transcriptionFailure", &RecordingDisplay::transcriptionFailure),
+    jsonField("speakersFromBasicDetection", &RecordingDisplay::speakersFromBasicDetection)
+        .omittedWhenEmpty()
+        .whenAbsent([] { return false; }),
 };
 
 } // namespace

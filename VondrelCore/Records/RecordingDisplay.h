@@ -36,6 +36,9 @@ struct RecordingDisplay {
     // Why the last transcription of the file failed, in words; none once one
     // succeeds.
     std::optional<std::string> transcriptionFailure;
+    // The stored speakers came from the basic detection that stands in while
+    // the speaker models cannot load, not from the models.
+    bool speakersFromBasicDetection = false;
 
     bool operator==(const RecordingDisplay&) const = default;
 };
@@ -45,9 +48,9 @@ void to_json(platform::Json& json, const RecordingDisplay& recording);
 // The text of writeJson(to_json), written straight into `out`.
 void appendJson(std::string& out, const RecordingDisplay& recording);
 // Tolerant of entries written before some fields existed: "preview",
-// "speakerInitials", "date", "titledByUser", "awaitsTranscription" and
-// "transcriptionFailure" may be missing (a missing date reads as now). The
-// last three are written only when set.
+// "speakerInitials", "date", "titledByUser", "awaitsTranscription",
+// "transcriptionFailure" and "speakersFromBasicDetection" may be missing (a
+// missing date reads as now). The last four are written only when set.
 // Throws platform::JsonError.
 void from_json(const platform::Json& json, RecordingDisplay& recording);
 // from_json's rules over a document read in one pass.

@@ -2,6 +2,7 @@
 
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Secrets/KeyStoreError.h"
+#include "VondrelCore/Onboarding/AISummaryModel.h"
 #include "VondrelMac/AI/TextGenerationBackend.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Areas/QmlForms.h"
@@ -46,11 +47,30 @@ AIArea::AIArea(AreaServices services, SettingsArea& settings, QObject* parent)
     connect(localModelManager_.get(), &LocalModelManager::activeModelIDChanged, this, &AIArea::followActiveLocalModel);
     connect(localModelManager_.get(), &LocalModelManager::catalogChanged, this, &AIArea::followActiveLocalModel);
     followActiveLocalModel();
+
+    // What the summary model runs on follows everything it is made of.
+    for (const auto signal : {&AIArea::useLocalModelChanged, &AIArea::localModelStatusChanged, &AIArea::hasAPIKeyChanged,
+             &AIArea::hasOpenAIKeyChanged, &AIArea::activeLocalModelNameChanged})
+        connect(this, signal, this, &AIArea::summaryModelRunsChanged);
+    connect(&settings_, &SettingsArea::aiSummaryModelChanged, this, &AIArea::summaryModelRunsChanged);
+    connect(&settings_, &SettingsArea::isOfflineModeChanged, this, &AIArea::summaryModelRunsChanged);
+    connect(localModelManager_.get(), &LocalModelManager::downloadStatesChanged, this, &AIArea::summaryModelRunsChanged);
 }
 
 AIArea::~AIArea()
 {
     platform::HubClient::setTokenSource({});
+}
+
+QString AIArea::summaryModelRuns() const
+{
+    if (const auto why = backend_->whyNoClient(hasAPIKey_, hasOpenAIKey_))
+        return QString::fromStdString("Nothing can run it now. " + *why);
+    const AISummaryModel model = settings_.aiSummaryModel();
+    if (isLocal(model))
+        return activeLocalModelName_.isEmpty() ? QStringLiteral("Runs the local model on this computer.")
+                                               : QStringLiteral("Runs %1 on this computer.").arg(activeLocalModelName_);
+    return QString::fromStdString("Runs in the cloud, at " + std::string(AISummaryModels::texts(model).provider) + ".");
 }
 
 void AIArea::followOfflineMode()

@@ -42,6 +42,10 @@ class AIArea : public QObject {
     // The name of the local model the AI features use; empty with the cloud
     // model or an id the catalogue does not hold.
     Q_PROPERTY(QString activeLocalModelName READ activeLocalModelName NOTIFY activeLocalModelNameChanged)
+    // What the chosen summary model runs on now ("Runs Phi-4 Mini on this
+    // computer.", "Runs in the cloud, at Anthropic."), or that nothing can
+    // and why.
+    Q_PROPERTY(QString summaryModelRuns READ summaryModelRuns NOTIFY summaryModelRunsChanged)
     // The model hub's service, alive as long as the area.
     Q_PROPERTY(vondrel::LocalModelManager* localModelManager READ localModelManagerObject CONSTANT)
 
@@ -102,6 +106,7 @@ public:
     // Start-up: the model the user chose last, cloud or local.
     void restoreActiveModel();
     const QString& activeLocalModelName() const { return activeLocalModelName_; }
+    QString summaryModelRuns() const;
 
     // ---- QML forms ---------------------------------------------------------------------------
     QString localModelStatusText() const;
@@ -119,6 +124,7 @@ signals:
     void hasAPIKeyChanged();
     void hasOpenAIKeyChanged();
     void activeLocalModelNameChanged();
+    void summaryModelRunsChanged();
 
 private:
     void followOfflineMode();

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace vondrel {
 
@@ -116,6 +117,20 @@ std::shared_ptr<TextGenerationProvider> TextGenerationBackend::activeClient()
     return anthropicProvider();
 }
 
+std::optional<std::string> TextGenerationBackend::whyNoClient(bool hasAnthropicKey, bool hasOpenAIKey) const
+{
+    const AISummaryModel model = choices_.summaryModel();
+    if (isLocal(model)) {
+        const ServerState state = server_->state();
+        return state.kind == ServerState::Kind::running ? std::nullopt : std::optional(localModelUnavailable(state));
+    }
+    if (choices_.isOfflineMode())
+        return kOfflineBlocksCloud;
+    if (isOpenAI(model))
+        return hasOpenAIKey ? std::nullopt : std::optional<std::string>(kOpenAIKeyMissing);
+    return hasAnthropicKey ? std::nullopt : std::optional<std::string>(kClaudeKeyMissing);
+}
+
 std::string TextGenerationBackend::localModelUnavailable(const ServerState& state) const
 {
     if (state.kind == ServerState::Kind::starting || activation_)
@@ -131,15 +146,8 @@ std::string TextGenerationBackend::localModelUnavailable(const ServerState& stat
         missing.push_back("The model file of " + (entry ? entry->name : *active) + " is missing from "
             + ModelDownloadManager::modelsDirectory().string() + ": download it again in the Model Hub.");
     }
-    if (!server_->serverBinaryURL()) {
-        const auto locations = server_->serverBinaryLocations();
-        std::string where;
-        for (size_t i = 0; i < locations.size(); ++i)
-            where += (i == 0 ? "" : i + 1 == locations.size() ? " or " : ", ") + locations[i].string();
-        missing.push_back("The local inference engine, llama-server, is not installed: Vondrel looks for it at " + where
-            + ". To let Vondrel install it, set " + server_->serverDigestKey()
-            + " in ~/.config/Vondrel/Vondrel.conf to the SHA-256 digest of its release archive (see the README).");
-    }
+    if (!server_->serverBinaryURL())
+        missing.push_back(server_->missingEngineText());
     if (missing.empty()) {
         if (state.kind == ServerState::Kind::error && !state.text.empty())
             return "The local model stopped: " + state.text
@@ -210,7 +218,8 @@ void TextGenerationBackend::activateLocalModel(const std::string& modelID)
         return;
     const uint64_t choice = supersede();
     auto done = std::make_shared<std::promise<void>>();
-    activation_ = Activation{modelID, choice, platform::CancellationToken(), done->get_future().share()};
+    activation_ = Activation{modelID, choice, platform::CancellationToken(), done->get_future().share(),
+        std::exchange(awaitedModel_, std::nullopt) == modelID, std::make_shared<std::optional<std::string>>()};
     background_.start("Activating " + modelID, [this, modelID, choice, cancel = activation_->cancel, done]() mutable {
         {
             // The owner's cancellation ends it as a later choice does.
@@ -232,15 +241,25 @@ void TextGenerationBackend::activateLocalModel(const std::string& modelID)
     });
 }
 
-void TextGenerationBackend::awaitActivation(const std::string& modelID)
+void TextGenerationBackend::willAwaitActivation(const std::string& modelID)
+{
+    awaitedModel_ = modelID;
+}
+
+std::optional<std::string> TextGenerationBackend::awaitActivation(const std::string& modelID)
 {
     std::shared_future<void> activation;
+    std::shared_ptr<std::optional<std::string>> failure;
     callOnMainThread(this, [&] {
+        if (!activation_ || activation_->modelID != modelID)
+            willAwaitActivation(modelID);
         activateLocalModel(modelID);
         activation = activation_->done;
+        failure = activation_->failure;
     });
     while (activation.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         platform::checkCancellation();
+    return callOnMainThread(this, [&] { return *failure; });
 }
 
 uint64_t TextGenerationBackend::supersede()
@@ -283,7 +302,11 @@ void TextGenerationBackend::runActivation(const std::string& modelID, uint64_t c
         onMain([&] {
             manager.markDownloaded(modelID);
             setLocalModelStatus(std::nullopt);
-            emit this->alert(alert);
+            if (activation_ && activation_->choice == choice)
+                *activation_->failure = alert;
+            // A caller that awaits the activation tells its failure itself.
+            if (!activation_ || !activation_->awaited)
+                emit this->alert(alert);
         });
     };
 
@@ -295,10 +318,8 @@ void TextGenerationBackend::runActivation(const std::string& modelID, uint64_t c
     const auto file = ModelDownloadManager::downloadedFileURL(modelID);
     if (!file) {
         // The file is gone: the model is no longer downloaded.
-        onMain([&] {
-            manager.setDownloadState(modelID, ModelDownloadState::notDownloaded());
-            emit alert("Model file not found. Try re-downloading.");
-        });
+        fail("Model file not found. Try re-downloading.");
+        onMain([&] { manager.setDownloadState(modelID, ModelDownloadState::notDownloaded()); });
         return;
     }
 
@@ -314,6 +335,12 @@ void TextGenerationBackend::runActivation(const std::string& modelID, uint64_t c
     });
 
     if (!server.serverBinaryURL()) {
+        // Nothing may be installed without a digest: the words say what is
+        // missing rather than that a download failed.
+        if (!server.hasServerDigest()) {
+            fail(server.missingEngineText());
+            return;
+        }
         if (offline) {
             fail("Offline mode is active. Disable offline mode to download the inference engine.");
             return;

@@ -60,6 +60,9 @@ public:
     // The provider for the chosen summary model; throws BackendError. A
     // missing cloud key also emits keyMissing().
     std::shared_ptr<TextGenerationProvider> activeClient();
+    // Why activeClient() would throw now, without making a client or
+    // loading a key: the keys' presence is the caller's to give.
+    std::optional<std::string> whyNoClient(bool hasAnthropicKey, bool hasOpenAIKey) const;
     // The cached cloud objects.
     const std::shared_ptr<ClaudeClient>& claudeClient() const { return claudeClient_; }
     const std::shared_ptr<EnhanceService>& enhanceService() const { return enhanceService_; }
@@ -81,8 +84,13 @@ public:
     // another model ends it.
     void activateLocalModel(const std::string& modelID);
     // For a background task: starts the model's activation unless one runs,
-    // and waits until it has finished. Throws platform::CancellationError.
-    void awaitActivation(const std::string& modelID);
+    // and waits until it has finished; gives why it failed, if it did. The
+    // failure of an activation it started is not alerted: the caller tells
+    // it. Throws platform::CancellationError.
+    std::optional<std::string> awaitActivation(const std::string& modelID);
+    // The next activation of the model, however it is asked for (the
+    // manager's notification, say), is one its caller awaits and tells.
+    void willAwaitActivation(const std::string& modelID);
     // Makes the catalogue's cloud entry the active one (stopping a running
     // local server first, in the background); ends an activation under way.
     void activateCloudModel();
@@ -142,12 +150,18 @@ private:
         // Cancelled by a later choice.
         platform::CancellationToken cancel;
         std::shared_future<void> done;
+        // Started by awaitActivation, whose caller tells the failure.
+        bool awaited = false;
+        // Why it failed; written on the GUI thread.
+        std::shared_ptr<std::optional<std::string>> failure;
     };
     // The activation under way, the latest choice; a second request for its
     // model joins it.
     std::optional<Activation> activation_;
     // The number of the latest choice of model, written on the GUI thread.
     std::atomic<uint64_t> choice_{0};
+    // The model whose next activation is awaited (willAwaitActivation).
+    std::optional<std::string> awaitedModel_;
     // While this backend sets the summary model itself.
     bool selectingSummaryModel_ = false;
     // Held by a task while it works the server (a start or a stop) for its

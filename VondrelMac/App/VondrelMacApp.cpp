@@ -41,7 +41,13 @@ VondrelMacApp::VondrelMacApp(AppStateEnvironment given)
 
     menuCommands_ = std::make_unique<MenuCommands>(*appState_, updaterViewModel_.get());
     connect(updaterViewModel_->updaterController(), &Updater::checkFinished, appState_.get(),
-        [this](const QString& message) { appState_->sheets().setAlertMessage(message.toStdString()); });
+        [this](const QString& message, bool isProblem) {
+            // What the check found is no problem to warn of.
+            if (isProblem)
+                appState_->sheets().setAlertMessage(message.toStdString());
+            else
+                appState_->sheets().setNotice(message.toStdString());
+        });
     connect(menuCommands_.get(), &MenuCommands::quitRequested, this, &VondrelMacApp::quit);
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -177,6 +178,8 @@ public:
     // The brief card's dismiss button: the brief goes; the event keeps its
     // "made once" mark, so it is not made again.
     Q_INVOKABLE void dismissBrief() { setActiveBrief(std::nullopt); }
+    // The shown brief's age is read again (on the window's minute tick).
+    void tellBriefAge();
     bool isGeneratingBrief() const { return isGeneratingBrief_; }
     void setIsGeneratingBrief(bool value);
     // The event whose brief was made last: a brief is made once per event.
@@ -188,7 +191,10 @@ public:
     // activeBrief. Once per event unless it failed; dropped while another
     // brief is being made.
     void generatePreMeetingBrief(const CalendarEvent& event);
-    // The same for the listed event `eventID`; nothing for an id that is not listed.
+    // The Brief button: the brief made for the event before (dismissed, or
+    // replaced by another event's) is shown again; else one is made.
+    void showPreMeetingBrief(const CalendarEvent& event);
+    // showPreMeetingBrief for the listed event `eventID`; nothing for an id that is not listed.
     Q_INVOKABLE void generatePreMeetingBrief(const QString& eventID);
 
     // ---- QML forms ------------------------------------------------------------------------
@@ -245,6 +251,8 @@ private:
     bool isGeneratingBrief_ = false;
     std::optional<std::string> briefGeneratedForEventID_;
     std::optional<std::string> briefFailedForEventID_;
+    // Every brief made in this run, by event; a failed one is not kept.
+    std::map<std::string, MeetingBrief> madeBriefs_;
 
     // Children of the area; the popup is made on first use.
     CalendarEventListModel* upcomingEventList_ = nullptr;

@@ -51,7 +51,7 @@ std::vector<platform::Uuid> citedRecordings(const RAGContext& context)
 // failed; a call while another brief is being made is dropped.
 void CalendarArea::generatePreMeetingBrief(const CalendarEvent& event)
 {
-    if (briefGeneratedForEventID_ == event.id || isGeneratingBrief_)
+    if (madeBriefs_.contains(event.id) || isGeneratingBrief_)
         return;
     setIsGeneratingBrief(true);
     if (event.attendeeNames.empty()) {
@@ -137,6 +137,8 @@ void CalendarArea::storeBrief(
     made.pastMeetingCount = static_cast<int64_t>(pastMeetingTitles.size());
     made.pastMeetingTitles = std::move(pastMeetingTitles);
     made.failed = failed;
+    if (!failed)
+        madeBriefs_[event.id] = made;
     setActiveBrief(std::move(made));
     // A failed brief can be asked for again; the loop leaves it alone.
     if (failed) {
@@ -177,10 +179,25 @@ QVariantMap CalendarArea::activeBriefForQml() const
         {QStringLiteral("pastMeetingTitles"), titles}, {QStringLiteral("failed"), activeBrief_->failed}};
 }
 
+void CalendarArea::showPreMeetingBrief(const CalendarEvent& event)
+{
+    if (const auto made = madeBriefs_.find(event.id); made != madeBriefs_.end()) {
+        setActiveBrief(made->second);
+        return;
+    }
+    generatePreMeetingBrief(event);
+}
+
 void CalendarArea::generatePreMeetingBrief(const QString& eventID)
 {
     if (const CalendarEvent* event = upcomingEvent(eventID))
-        generatePreMeetingBrief(*event);
+        showPreMeetingBrief(*event);
+}
+
+void CalendarArea::tellBriefAge()
+{
+    if (activeBrief_)
+        emit activeBriefChanged();
 }
 
 } // namespace vondrel

@@ -327,6 +327,23 @@ std::string LocalInferenceServer::serverDigestKey() const
     return ServerBinaryInstaller::digestKey(ServerBinaryInstaller::processorName(options_.machine));
 }
 
+bool LocalInferenceServer::hasServerDigest() const
+{
+    const auto digest = options_.setting ? options_.setting(serverDigestKey()) : std::nullopt;
+    return digest && !digest->empty();
+}
+
+std::string LocalInferenceServer::missingEngineText() const
+{
+    const auto locations = serverBinaryLocations();
+    std::string where;
+    for (size_t i = 0; i < locations.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == locations.size() ? " or " : ", ") + locations[i].string();
+    return "The local inference engine, llama-server, is not installed: Vondrel looks for it at " + where
+        + ". To let Vondrel install it, set " + serverDigestKey()
+        + " in ~/.config/Vondrel/Vondrel.conf to the SHA-256 digest of its release archive (see the README).";
+}
+
 int LocalInferenceServer::threadCount(int processors) { return std::max(processors - 2, 4); }
 
 int LocalInferenceServer::availableProcessors() { return platform::availableProcessors(); }
@@ -360,6 +377,8 @@ void LocalInferenceServer::downloadServerBinary()
 {
     const auto setting = [this](std::string_view key) { return options_.setting ? options_.setting(key) : std::nullopt; };
     const std::string processor = ServerBinaryInstaller::processorName(options_.machine);
+    if (!hasServerDigest())
+        throw ServerError(ServerError::Kind::noDigest, missingEngineText());
     ServerBinaryInstaller::install({binDirectory(),
         setting(ServerBinaryInstaller::releaseURLKey).value_or(std::string(ServerBinaryInstaller::defaultReleaseURL)), processor,
         setting(ServerBinaryInstaller::digestKey(processor)), options_.http});
@@ -373,7 +392,7 @@ void LocalInferenceServer::start(const std::string& modelID, const fs::path& mod
     endAbandonedServers(options_.runFolder, options_.stopGracePeriod);
     const auto binary = serverBinaryURL();
     if (!binary)
-        throw ServerError(ServerError::Kind::noBinary);
+        throw ServerError(ServerError::Kind::noBinary, missingEngineText());
 
     const int port = options_.choosePort();
     const std::string key = platform::randomToken(32);

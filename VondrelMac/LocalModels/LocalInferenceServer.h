@@ -88,8 +88,14 @@ public:
     std::vector<std::filesystem::path> serverBinaryLocations() const;
     // The setting that holds the digest an install checks on this machine.
     std::string serverDigestKey() const;
+    // A digest is set there, so that an install may be tried.
+    virtual bool hasServerDigest() const;
+    // What is missing while no server is installed: where it was looked
+    // for, and the setting that lets it be installed.
+    std::string missingEngineText() const;
     // Installs llama-server from the release archive (ServerBinaryInstaller)
-    // into the bin folder; throws ServerError, HttpError or FileError.
+    // into the bin folder; throws ServerError (noDigest, with
+    // missingEngineText, before anything is downloaded), HttpError or FileError.
     virtual void downloadServerBinary();
     // Ends the servers left by crashed runs of this program, stops a running
     // server, then starts one with the model and waits until it is ready. Throws ServerError (noBinary, startupTimeout,

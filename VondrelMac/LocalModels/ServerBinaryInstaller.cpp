@@ -84,7 +84,7 @@ fs::path ServerBinaryInstaller::install(const Request& request)
     if (ec)
         throw platform::FileError(request.binDirectory, "Could not create the folder (" + ec.message() + ")");
     if (!request.expectedDigest || request.expectedDigest->empty())
-        throw ServerError(ServerError::Kind::checksumMismatch);
+        throw ServerError(ServerError::Kind::noDigest);
 
     // The archive lives in a folder of its own that goes on every way out.
     const platform::TemporaryFolder work("vondrel-llama-server-");
@@ -92,8 +92,11 @@ fs::path ServerBinaryInstaller::install(const Request& request)
     const auto http = request.http ? request.http : platform::HttpClient::shared();
     const platform::HttpResponse response
         = http->download(platform::HttpRequest::get(downloadURL(request.releaseURL, request.processor)), archive);
-    // An error page never reaches the file; either way the digest cannot match.
-    if (!response.isSuccess() || platform::sha256HexOfFile(archive) != *request.expectedDigest)
+    // An error page never reaches the file.
+    if (!response.isSuccess())
+        throw ServerError(ServerError::Kind::downloadFailed,
+            "the release server answered with status " + std::to_string(response.status) + ".");
+    if (platform::sha256HexOfFile(archive) != *request.expectedDigest)
         throw ServerError(ServerError::Kind::checksumMismatch);
 
     // Every wanted entry is read whole before any file is put in place.

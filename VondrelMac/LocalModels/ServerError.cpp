@@ -9,7 +9,10 @@ std::string describe(ServerError::Kind kind, const std::string& detail)
     case ServerError::Kind::inferenceError:
         return "Inference error: " + detail;
     case ServerError::Kind::noBinary:
-        return "llama-server not found. Download it from the Model Hub.";
+    case ServerError::Kind::noDigest:
+        return detail.empty() ? "The local inference engine, llama-server, is not installed." : detail;
+    case ServerError::Kind::downloadFailed:
+        return "Couldn't download the inference engine: " + detail;
     case ServerError::Kind::binaryNotFound:
         return "Could not find llama-server in downloaded archive.";
     case ServerError::Kind::checksumMismatch:

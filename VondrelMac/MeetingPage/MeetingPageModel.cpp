@@ -133,9 +133,14 @@ void MeetingPageModel::connectAreas()
             connect(library_, &LibraryArea::speakerNamesByRecordingChanged, this, &MeetingPageModel::readTranscript));
         connections_.push_back(connect(library_, &LibraryArea::notesByRecordingChanged, this, &MeetingPageModel::readNotes));
     }
-    if (processing_)
+    if (processing_) {
         connections_.push_back(
             connect(processing_, &ProcessingArea::summarizingRecordingIDChanged, this, &MeetingPageModel::readBanner));
+        connections_.push_back(
+            connect(processing_, &ProcessingArea::notesFailuresChanged, this, &MeetingPageModel::readNotesAdvice));
+        connections_.push_back(
+            connect(processing_, &ProcessingArea::speakerModelsFailureChanged, this, &MeetingPageModel::readEntry));
+    }
     if (knowledge_)
         connections_.push_back(
             connect(knowledge_, &KnowledgeArea::draftingEmailRecordingIDChanged, this, &MeetingPageModel::readBanner));
@@ -154,6 +159,7 @@ void MeetingPageModel::readAll()
     readNotes();
     readBanner();
     readBadge();
+    readNotesAdvice();
 }
 
 const RecordingDisplay* MeetingPageModel::listedEntry() const
@@ -175,6 +181,17 @@ void MeetingPageModel::readEntry()
     changed |= replaced(durationLabel_, entry ? text(entry->durationLabel) : QString());
     changed |= replaced(transcriptionFailure_,
         entry && entry->transcriptionFailure ? text(transcriptionFailedText(*entry->transcriptionFailure)) : QString());
+    const bool basic = entry && entry->speakersFromBasicDetection;
+    changed |= replaced(speakersFromBasicDetection_, basic);
+    QString advice;
+    if (basic) {
+        const QString models = processing_ ? processing_->speakerModelsAdviceText() : QString();
+        advice = models.isEmpty()
+            ? QStringLiteral("These speakers come from basic detection: the speaker models could not load when this "
+                             "meeting was processed.")
+            : QStringLiteral("These speakers come from basic detection. ") + models;
+    }
+    changed |= replaced(basicDetectionAdvice_, std::move(advice));
     if (changed)
         emit entryChanged();
     readLacksTranscript();
@@ -239,6 +256,16 @@ void MeetingPageModel::readBadge()
 {
     if (replaced(badgeModelName_, ai_ ? ai_->activeLocalModelName() : QString()))
         emit badgeModelNameChanged();
+}
+
+void MeetingPageModel::readNotesAdvice()
+{
+    const NotesFailure* failure = processing_ && id_ ? processing_->notesFailure(*id_) : nullptr;
+    bool changed = replaced(notesAdvice_, failure ? text(failure->advice()) : QString());
+    changed |= replaced(notesFix_, failure ? QString::fromLatin1(NotesFailure::fixOf(failure->cause)) : QString());
+    changed |= replaced(notesFixLabel_, failure ? QString::fromLatin1(NotesFailure::fixLabelOf(failure->cause)) : QString());
+    if (changed)
+        emit notesAdviceChanged();
 }
 
 // ---- QML forms ------------------------------------------------------------------------------

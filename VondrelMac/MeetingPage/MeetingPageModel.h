@@ -56,6 +56,10 @@ class MeetingPageModel : public QObject {
     // "Transcription failed: " and why, while the file has no transcript
     // because its transcription failed; else "".
     Q_PROPERTY(QString transcriptionFailure READ transcriptionFailure NOTIFY entryChanged)
+    // The speakers came from the basic detection that stands in for the
+    // speaker models; then the sentence that says so and what comes next.
+    Q_PROPERTY(bool speakersFromBasicDetection READ speakersFromBasicDetection NOTIFY entryChanged)
+    Q_PROPERTY(QString basicDetectionAdvice READ basicDetectionAdvice NOTIFY entryChanged)
 
     // The turns with the speakers' given names, as LibraryArea::transcriptTurns gives them.
     Q_PROPERTY(QVariantList turns READ turns NOTIFY transcriptChanged)
@@ -86,6 +90,12 @@ class MeetingPageModel : public QObject {
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY bannerTextChanged)
     // "" while no badge shows.
     Q_PROPERTY(QString badgeModelName READ badgeModelName NOTIFY badgeModelNameChanged)
+    // Why notes made unasked were not written, and where that is fixed
+    // ("modelHub", "settings" or "" when trying again is all) with the
+    // fix's button text; empty while nothing failed.
+    Q_PROPERTY(QString notesAdvice READ notesAdvice NOTIFY notesAdviceChanged)
+    Q_PROPERTY(QString notesFix READ notesFix NOTIFY notesAdviceChanged)
+    Q_PROPERTY(QString notesFixLabel READ notesFixLabel NOTIFY notesAdviceChanged)
 
 public:
     explicit MeetingPageModel(QObject* parent = nullptr);
@@ -107,6 +117,8 @@ public:
     const QString& relativeTime() const { return relativeTime_; }
     const QString& durationLabel() const { return durationLabel_; }
     const QString& transcriptionFailure() const { return transcriptionFailure_; }
+    bool speakersFromBasicDetection() const { return speakersFromBasicDetection_; }
+    const QString& basicDetectionAdvice() const { return basicDetectionAdvice_; }
     const QVariantList& turns() const { return turns_; }
     int turnCount() const { return static_cast<int>(turns_.size()); }
     int speakerCount() const { return speakerCount_; }
@@ -124,6 +136,9 @@ public:
     const std::optional<std::set<int64_t>>& editedLineSet() const { return editedLines_; }
     const QString& bannerText() const { return bannerText_; }
     const QString& badgeModelName() const { return badgeModelName_; }
+    const QString& notesAdvice() const { return notesAdvice_; }
+    const QString& notesFix() const { return notesFix_; }
+    const QString& notesFixLabel() const { return notesFixLabel_; }
 
     // ---- The rules, over the library's values --------------------------------------
     // The names in the order their speakers first speak: the stored name of
@@ -151,6 +166,7 @@ signals:
     void notesChanged();
     void bannerTextChanged();
     void badgeModelNameChanged();
+    void notesAdviceChanged();
 
 private:
     void connectAreas();
@@ -162,6 +178,7 @@ private:
     void readNotes();
     void readBanner();
     void readBadge();
+    void readNotesAdvice();
 
     QPointer<LibraryArea> library_;
     QPointer<ProcessingArea> processing_;
@@ -177,6 +194,8 @@ private:
     QString relativeTime_;
     QString durationLabel_;
     QString transcriptionFailure_;
+    bool speakersFromBasicDetection_ = false;
+    QString basicDetectionAdvice_;
     QVariantList turns_;
     int speakerCount_ = 0;
     QStringList speakerNames_;
@@ -188,6 +207,9 @@ private:
     std::optional<std::set<int64_t>> editedLines_;
     QString bannerText_;
     QString badgeModelName_;
+    QString notesAdvice_;
+    QString notesFix_;
+    QString notesFixLabel_;
 };
 
 } // namespace vondrel

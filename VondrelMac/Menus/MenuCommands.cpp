@@ -44,6 +44,7 @@ MenuCommands::MenuCommands(
     connect(&state_.library(), &LibraryArea::activeRecordingIDChanged, this, bump);
     connect(&state_.recording(), &RecordingArea::captureModeChanged, this, bump);
     connect(&state_.settings(), &SettingsArea::cleanFillerWordsChanged, this, bump);
+    connect(&state_.settings(), &SettingsArea::isOfflineModeChanged, this, bump);
     connect(&state_.settings(), &SettingsArea::themeModeChanged, this, bump);
     if (updates_)
         connect(updates_, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, this, bump);
@@ -92,7 +93,7 @@ bool MenuCommands::isEnabled(const QString& id) const
 
 bool MenuCommands::isCheckable(const QString& id) const
 {
-    return id == "microphone" || id == "systemAudio" || id == "cleanFillerWords";
+    return id == "microphone" || id == "systemAudio" || id == "cleanFillerWords" || id == "toggleOfflineMode";
 }
 
 bool MenuCommands::isChecked(const QString& id) const
@@ -103,6 +104,8 @@ bool MenuCommands::isChecked(const QString& id) const
         return state_.recording().captureMode() == CaptureMode::systemAudio;
     if (id == "cleanFillerWords")
         return state_.settings().cleanFillerWords();
+    if (id == "toggleOfflineMode")
+        return state_.settings().isOfflineMode();
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "VondrelMac/Onboarding/OnboardingArea.h"
 
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
+
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/HttpError.h"
@@ -172,6 +174,9 @@ void OnboardingArea::prepareWhisper(const std::string& modelName)
                     failure = downloadFailureText("The transcription model", network->what(), true);
                 else
                     failure = "The transcription model could not be loaded: " + innerMessage(error.what());
+                // For a user who places the files by hand.
+                if (const auto placement = WhisperDownloads::placement(modelName))
+                    *failure += (failure->ends_with('.') ? " " : ". ") + *placement;
             }
             callOnMainThread(this, [&] {
                 if (generation != whisper_.generation)
@@ -197,6 +202,7 @@ void OnboardingArea::prepareLocalModel(const std::string& modelID)
     localModel_ = {localModel_.generation + 1, modelID, true, {}, {}};
     flow_->setAIModelDownloadProgress(0.05);
     flow_->setAIModelError({});
+    flow_->setAIModelStartFailed(false);
     flow_->setAIModelDownloaded(false);
     startStoppable(services_.background, "Preparing " + modelID, localModel_.stop, [this, &manager, modelID, generation = localModel_.generation] {
         // Every step on the GUI thread ends the task once a later choice has superseded this one.
@@ -208,6 +214,7 @@ void OnboardingArea::prepareLocalModel(const std::string& modelID)
             });
         };
         std::string failure;
+        bool startFailed = false;
         if (!ModelDownloadManager::isDownloaded(modelID)) {
             // A transfer of this model under way is followed, not started again.
             onMain([&] {
@@ -240,22 +247,32 @@ void OnboardingArea::prepareLocalModel(const std::string& modelID)
                 for (const auto& [id, state] : manager.downloadStates())
                     if (id != modelID && state.kind == ModelDownloadState::Kind::loading)
                         return false;
+                // This task tells the activation's failure, on the row.
+                ai_.backend().willAwaitActivation(modelID);
                 manager.activateModel(modelID);
                 return true;
             }))
                 platform::currentCancellationToken().waitFor(kEarlierTaskPoll);
+            std::optional<std::string> why;
             if (!running)
-                ai_.backend().awaitActivation(modelID);
+                why = ai_.backend().awaitActivation(modelID);
+            // The file is here: what kept it from starting, on the row itself.
             failure = onMain([&] {
                 const auto state = manager.downloadState(modelID);
-                return state && state->kind == ModelDownloadState::Kind::active ? std::string() : displayName(manager, modelID) + " could not be started.";
+                if (state && state->kind == ModelDownloadState::Kind::active)
+                    return std::string();
+                const std::string name = displayName(manager, modelID);
+                return why ? name + " is downloaded but could not be started. " + *why
+                           : name + " is downloaded but could not be started.";
             });
+            startFailed = !failure.empty();
         }
         onMain([&] {
             localModel_.running = false;
             flow_->setAIModelDownloadProgress(1.0);
             // A model that could not be brought is reported, not shown as ready.
             flow_->setAIModelError(QString::fromStdString(failure));
+            flow_->setAIModelStartFailed(startFailed);
             flow_->setAIModelDownloaded(failure.empty());
         });
     });
@@ -289,6 +306,7 @@ void OnboardingArea::resetOnboarding()
     flow_->setAIModelDownloaded(false);
     flow_->setTranscriptionModelError({});
     flow_->setAIModelError({});
+    flow_->setAIModelStartFailed(false);
     setHasCompletedOnboarding(false);
 }
 

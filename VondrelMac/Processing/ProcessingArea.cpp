@@ -107,7 +107,12 @@ void ProcessingArea::setZerrantDiarizerReady(bool value)
 
 void ProcessingArea::setZerrantDiarizerFailed(bool value)
 {
-    assign(this, zerrantDiarizerFailed_, value, &ProcessingArea::zerrantDiarizerFailedChanged);
+    if (zerrantDiarizerFailed_ == value)
+        return;
+    zerrantDiarizerFailed_ = value;
+    emit zerrantDiarizerFailedChanged();
+    // The advice says whether the next recording tries the models again.
+    emit speakerModelsFailureChanged();
 }
 
 void ProcessingArea::noteSpeakerModels(std::optional<std::string> failure)
@@ -121,7 +126,7 @@ void ProcessingArea::noteSpeakerModels(std::optional<std::string> failure)
     assign(this, speakerModelsFailure_, std::move(failure), &ProcessingArea::speakerModelsFailureChanged);
 }
 
-std::optional<std::string> ProcessingArea::speakerModelsAdvice(const std::optional<std::string>& failure)
+std::optional<std::string> ProcessingArea::speakerModelsAdvice(const std::optional<std::string>& failure, bool failedInThisRun)
 {
     if (!failure)
         return std::nullopt;
@@ -129,12 +134,15 @@ std::optional<std::string> ProcessingArea::speakerModelsAdvice(const std::option
     std::string reason = *failure;
     while (!reason.empty() && (reason.back() == '.' || std::isspace(static_cast<unsigned char>(reason.back()))))
         reason.pop_back();
+    if (!failedInThisRun)
+        return "The speaker models could not load last time: " + reason
+            + ". The next recording tries them again; until they load, recordings use basic speaker detection.";
     return "The speaker models could not load: " + reason + ". Recordings use basic speaker detection until they do.";
 }
 
 QString ProcessingArea::speakerModelsAdviceText() const
 {
-    return qml::optionalText(speakerModelsAdvice(speakerModelsFailure_));
+    return qml::optionalText(speakerModelsAdvice(speakerModelsFailure_, zerrantDiarizerFailed_));
 }
 
 void ProcessingArea::retrySpeakerModels()

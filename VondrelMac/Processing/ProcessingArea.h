@@ -5,6 +5,7 @@
 #include "VondrelCore/Onboarding/RecordingMode.h"
 #include "VondrelMac/Capture/CaptureMode.h"
 #include "VondrelMac/Areas/AreaSupport.h"
+#include "VondrelMac/Processing/NotesFailure.h"
 #include "VondrelMac/Processing/RecordingJobs.h"
 #include "VondrelMac/Processing/RecordingProcessor.h"
 #include "VondrelMac/Records/IndexJob.h"
@@ -18,9 +19,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,13 @@ class ProcessingArea : public QObject {
     // One row per queued file: id, fileName, status (raw), errorMessage (empty when none).
     Q_PROPERTY(vondrel::BatchQueueModel* batchQueue READ batchQueueModel CONSTANT)
     Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
+    // The quiet notice about notes that were made unasked and not written:
+    // one line for its cause, whatever the number of meetings; empty while
+    // none is shown. Its fix ("modelHub", "settings" or "") and the fix's
+    // button text.
+    Q_PROPERTY(QString notesNotice READ notesNoticeText NOTIFY notesNoticeChanged)
+    Q_PROPERTY(QString notesNoticeFix READ notesNoticeFix NOTIFY notesNoticeChanged)
+    Q_PROPERTY(QString notesNoticeFixLabel READ notesNoticeFixLabel NOTIFY notesNoticeChanged)
 
 public:
     // What processing needs of areas that live elsewhere.
@@ -137,8 +147,11 @@ public:
     const std::optional<std::string>& speakerModelsFailure() const { return speakerModelsFailure_; }
     QString speakerModelsFailureText() const { return QString::fromStdString(speakerModelsFailure_.value_or("")); }
     // "The speaker models could not load: <reason>. Recordings use basic
-    // speaker detection until they do."; none without a failure.
-    static std::optional<std::string> speakerModelsAdvice(const std::optional<std::string>& failure);
+    // speaker detection until they do." after a failure of this run (whose
+    // recordings stay in basic mode until a retry); a failure kept from an
+    // earlier run says that the next recording tries the models again. None
+    // without a failure.
+    static std::optional<std::string> speakerModelsAdvice(const std::optional<std::string>& failure, bool failedInThisRun);
     QString speakerModelsAdviceText() const;
     bool speakerModelsLoading() const { return speakerModelsLoading_; }
     // Loads the speaker models again in the background; recordings use
@@ -224,6 +237,19 @@ public:
     // after a stop (the recording being made is left to its stop).
     void requestNotesRegeneration(const platform::Uuid& recordingID);
     Q_INVOKABLE void requestNotesRegeneration(const QString& recordingID);
+    // Why the recording's notes, made unasked in this run, were not
+    // written; none once they are, and for any other recording.
+    const NotesFailure* notesFailure(const platform::Uuid& recordingID) const;
+    // GUI thread: keeps the failure with the recording and tells its cause
+    // in the notice, unless that cause was told already (shown or
+    // dismissed) since notes were last written. Never an alert: nobody
+    // asked right now.
+    void reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure);
+    Q_INVOKABLE void dismissNotesNotice();
+    // GUI thread, once notes were written for the recording: its failure
+    // goes, and so does the notice, whose cause is then mended: every cause
+    // is told again.
+    void noteNotesWritten(const platform::Uuid& recordingID);
 
     // ---- Imports ----------------------------------------------------------------------
     // Copies go into the recordings folder (the source stays as it was) and
@@ -263,6 +289,9 @@ public:
     QString renamingRecordingIDText() const;
     QString summarizingRecordingIDText() const;
     const QVariantMap& transcriptionFailures() const { return transcriptionFailures_; }
+    QString notesNoticeText() const;
+    QString notesNoticeFix() const;
+    QString notesNoticeFixLabel() const;
 
 signals:
     void transcribingRecordingIDChanged();
@@ -279,6 +308,9 @@ signals:
     void zerrantDiarizerFailedChanged();
     void speakerModelsFailureChanged();
     void speakerModelsLoadingChanged();
+    void notesNoticeChanged();
+    // A recording's notes failure was kept or cleared.
+    void notesFailuresChanged();
 
 private:
     friend class BatchTestSupport;
@@ -287,6 +319,8 @@ private:
     void dropAudioKeepingTranscript(const platform::Uuid& id, const std::filesystem::path& file);
     // Marks the entry transcribed (no failure) or failed for that reason.
     void markTranscription(const platform::Uuid& id, const std::optional<std::string>& failure);
+    // Marks whether the entry's stored speakers came from basic detection.
+    void markSpeakerDetection(const platform::Uuid& id, bool basic);
     void readTranscriptionFailures();
     // processRecording for a recording whose file was never transcribed or
     // failed to be, or whose audio gave no usable transcript (nothing when
@@ -330,8 +364,9 @@ private:
         std::optional<std::string> modelsFailure;
     };
     SpeakerStart speakerStart() const;
+    // `basic`, when given, is set when basic detection made the numbers.
     std::vector<int64_t> identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
-        const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job);
+        const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job, bool* basic = nullptr);
 
     // The title step's request, read on the GUI thread (which marks the
     // recording as being renamed); none when no title is to be suggested.
@@ -390,6 +425,13 @@ private:
     bool zerrantDiarizerFailed_ = false;
     std::optional<std::string> speakerModelsFailure_;
     bool speakerModelsLoading_ = false;
+
+    std::map<platform::Uuid, NotesFailure> notesFailures_;
+    // The notice shown, and the meetings it covers.
+    std::optional<NotesFailure::Cause> notesNotice_;
+    size_t notesNoticeCount_ = 0;
+    // Causes told since notes were last written.
+    std::set<NotesFailure::Cause> toldNotesCauses_;
 
     std::mutex notesTurnMutex_;
     std::condition_variable notesTurnChanged_;

@@ -156,15 +156,19 @@ ProcessingArea::SpeakerStart ProcessingArea::speakerStart() const
 }
 
 std::vector<int64_t> ProcessingArea::identifySpeakers(const SpeakerStart& start, const std::filesystem::path& fileURL,
-    const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job)
+    const std::vector<NaiveDiarizer::TimeRange>& segments, const RecordingProcessor* job, bool* basic)
 {
     const auto status = [this, job](std::string text) { deliver(job, {std::move(text), {}}); };
     // Models that failed to load say why, and what to do about it, while
     // the basic labels are made.
     const auto basicLabels = [&](const std::optional<std::string>& modelsFailure) {
-        const auto advice = speakerModelsAdvice(modelsFailure);
+        // Whatever made the models fail, this recording is in basic mode now.
+        const auto advice = speakerModelsAdvice(modelsFailure, true);
         status(advice ? "Identifying speakers (basic mode)… " + *advice : std::string("Identifying speakers (basic mode)…"));
-        return NaiveDiarizer::diarize(fileURL, segments);
+        auto numbers = NaiveDiarizer::diarize(fileURL, segments);
+        if (basic)
+            *basic = true;
+        return numbers;
     };
     if (start.failed)
         return basicLabels(start.modelsFailure);

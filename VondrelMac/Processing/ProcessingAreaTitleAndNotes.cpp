@@ -163,8 +163,12 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
         return refuse("No recording is selected.", false);
     if (!library_.hasRecording(*target))
         return refuse(kRecordingGone, false);
-    if (settings_.offlineBlocksSummaryModel())
-        return refuse("Offline mode is active. Switch to a local model or disable offline mode to enhance notes.");
+    if (settings_.offlineBlocksSummaryModel()) {
+        std::string why = "Offline mode is active. Switch to a local model or disable offline mode to enhance notes.";
+        if (!raise)
+            reportNotesFailure(*target, NotesFailure::offlineMode(why));
+        return refuse(std::move(why), raise);
+    }
     NotesRequest request{*target, {}, library_.transcriptForPrompt(*target), nullptr, {}, {}, raise};
     if (const auto notes = library_.notesByRecording().find(*target); notes != library_.notesByRecording().end())
         request.rawNotes = notes->second.typed;
@@ -173,7 +177,10 @@ std::optional<ProcessingArea::NotesRequest> ProcessingArea::notesRequest(
     try {
         request.provider = ai_.activeLLMClient();
     } catch (const std::exception& error) {
-        return refuse(std::string("Enhance failed: ") + error.what());
+        // Notes nobody asked for right now are told quietly.
+        if (!raise)
+            reportNotesFailure(*target, NotesFailure::ofProvider(error));
+        return refuse(std::string("Enhance failed: ") + error.what(), raise);
     }
     if (raise)
         setSummarizingRecordingID(*target);
@@ -260,6 +267,7 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& req
                     return;
                 }
                 library_.applyEnhancedNotes(markdown, target);
+                noteNotesWritten(target);
             }});
             unsettled.settled = true;
             if (!job && !*stored)
@@ -268,10 +276,15 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& req
             throw;
         } catch (const std::exception& error) {
             whyNot = std::string("Enhance failed: ") + error.what();
-            deliver(job, {std::nullopt, [this, settle, target = request.target, alert = *whyNot] {
+            deliver(job, {std::nullopt, [this, settle, target = request.target, alert = *whyNot, asked = request.raised,
+                             failure = NotesFailure::ofRequest(error)] {
                 settle();
-                if (library_.hasRecording(target))
+                if (!library_.hasRecording(target))
+                    return;
+                if (asked)
                     services_.alert(alert);
+                else
+                    reportNotesFailure(target, failure);
             }});
             unsettled.settled = true;
         }
@@ -280,6 +293,68 @@ std::optional<std::string> ProcessingArea::generateNotes(const NotesRequest& req
         return whyNot;
     logger().info("Vondrel: stopped the notes of ", request.target.toString(), ", which was deleted");
     return kRecordingGone;
+}
+
+// ---- Notes that were not written --------------------------------------------------------
+
+const NotesFailure* ProcessingArea::notesFailure(const platform::Uuid& recordingID) const
+{
+    const auto found = notesFailures_.find(recordingID);
+    return found == notesFailures_.end() ? nullptr : &found->second;
+}
+
+void ProcessingArea::reportNotesFailure(const platform::Uuid& recordingID, NotesFailure failure)
+{
+    const auto cause = failure.cause;
+    notesFailures_[recordingID] = std::move(failure);
+    emit notesFailuresChanged();
+    if (notesNotice_ == cause) {
+        ++notesNoticeCount_;
+        emit notesNoticeChanged();
+        return;
+    }
+    if (!toldNotesCauses_.insert(cause).second)
+        return;
+    notesNotice_ = cause;
+    notesNoticeCount_ = 1;
+    emit notesNoticeChanged();
+}
+
+void ProcessingArea::dismissNotesNotice()
+{
+    if (!notesNotice_)
+        return;
+    notesNotice_.reset();
+    notesNoticeCount_ = 0;
+    emit notesNoticeChanged();
+}
+
+void ProcessingArea::noteNotesWritten(const platform::Uuid& recordingID)
+{
+    toldNotesCauses_.clear();
+    if (notesFailures_.erase(recordingID))
+        emit notesFailuresChanged();
+    dismissNotesNotice();
+}
+
+QString ProcessingArea::notesNoticeText() const
+{
+    if (!notesNotice_)
+        return {};
+    std::string text = NotesFailure{*notesNotice_, {}}.notice();
+    if (notesNoticeCount_ > 1)
+        text += " (" + std::to_string(notesNoticeCount_) + " meetings)";
+    return QString::fromStdString(text);
+}
+
+QString ProcessingArea::notesNoticeFix() const
+{
+    return notesNotice_ ? QString::fromLatin1(NotesFailure::fixOf(*notesNotice_)) : QString();
+}
+
+QString ProcessingArea::notesNoticeFixLabel() const
+{
+    return notesNotice_ ? QString::fromLatin1(NotesFailure::fixLabelOf(*notesNotice_)) : QString();
 }
 
 } // namespace vondrel

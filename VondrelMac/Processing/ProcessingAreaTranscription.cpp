@@ -211,7 +211,9 @@ bool ProcessingArea::processAsJob(const Uuid& id, const fs::path& file, std::opt
                 runOnMainThread(this, [this, report = std::move(report)] { showReport(report); });
         },
         [this, &job, &processor](const fs::path& audio, const std::vector<NaiveDiarizer::TimeRange>& spans) {
-            return identifySpeakers(job->speakers, audio, spans, &processor);
+            RecordingProcessor::Speakers speakers;
+            speakers.numbers = identifySpeakers(job->speakers, audio, spans, &processor, &speakers.basic);
+            return speakers;
         },
     });
     struct Next {
@@ -340,7 +342,10 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
     markTranscription(id, outcome.failure);
     bool stored = false;
     if (outcome.failure) {
-        services_.alert(transcriptionFailedText(*outcome.failure));
+        // A batch item's failure stays on its row and its meeting's page: a
+        // batch raises no alert per file.
+        if (afterStop)
+            services_.alert(transcriptionFailedText(*outcome.failure));
     } else if (!hasUsableText(outcome.turns) && hasUsableTranscript(id)) {
         // Words heard live outweigh a final pass that heard none.
         services_.alert(kKeptLiveTranscript);
@@ -353,6 +358,7 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
         transcripts[id] = std::move(turns);
         library_.setTranscriptByRecording(std::move(transcripts));
         applyLearnedSpeakers(id, outcome.speakerCount);
+        markSpeakerDetection(id, outcome.basicSpeakers);
     }
     // The transcript the recording keeps, stored now or heard live and kept
     // over a pass that failed or heard nothing, is what chat and retrieval
@@ -381,6 +387,16 @@ void ProcessingArea::markTranscription(const Uuid& id, const std::optional<std::
         return;
     entry->awaitsTranscription = failure.has_value();
     entry->transcriptionFailure = failure;
+    library_.setAllRecordings(std::move(recordings));
+}
+
+void ProcessingArea::markSpeakerDetection(const Uuid& id, bool basic)
+{
+    auto recordings = library_.allRecordings();
+    const auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
+    if (entry == recordings.end() || entry->speakersFromBasicDetection == basic)
+        return;
+    entry->speakersFromBasicDetection = basic;
     library_.setAllRecordings(std::move(recordings));
 }
 

@@ -46,7 +46,9 @@ RecordingProcessor::Outcome RecordingProcessor::run(const Request& request) cons
     spans.reserve(segments.size());
     for (const auto& segment : segments)
         spans.push_back({segment.startSec, segment.endSec});
-    const std::vector<int64_t> speakers = steps_.identifySpeakers(request.file, spans);
+    const auto identified = steps_.identifySpeakers(request.file, spans);
+    const std::vector<int64_t>& speakers = identified.numbers;
+    outcome.basicSpeakers = identified.basic;
 
     // A turn is kept only when the clean-up leaves it some text, and only
     // the speakers of the turns kept count.

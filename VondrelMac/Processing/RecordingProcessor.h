@@ -49,6 +49,8 @@ public:
         std::vector<TranscriptTurn> turns;
         // How many speakers the turns have.
         int64_t speakerCount = 0;
+        // They came from basic detection.
+        bool basicSpeakers = false;
     };
 
     // What a step tells the GUI thread: a status line to show, then what to
@@ -59,11 +61,18 @@ public:
         std::function<void()> apply;
     };
 
+    // One speaker number per segment, and whether the basic detection that
+    // stands in for the speaker models made them.
+    struct Speakers {
+        std::vector<int64_t> numbers;
+        bool basic = false;
+    };
+
     struct Steps {
         // Delivers a report to the GUI thread: posted in order, never awaited.
         std::function<void(Report)> report;
-        // One speaker number per segment; blocks (reporting through `report`).
-        std::function<std::vector<int64_t>(const std::filesystem::path&, const std::vector<NaiveDiarizer::TimeRange>&)>
+        // Blocks (reporting through `report`).
+        std::function<Speakers(const std::filesystem::path&, const std::vector<NaiveDiarizer::TimeRange>&)>
             identifySpeakers;
     };
 

@@ -67,6 +67,8 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     minuteTimer->setInterval(std::chrono::minutes(1));
     connect(minuteTimer, &QTimer::timeout, this, &AppState::minuteTick);
     minuteTimer->start();
+    // The brief card's "Generated 5 min ago" moves with the minutes.
+    connect(this, &AppState::minuteTick, calendar_.get(), &CalendarArea::tellBriefAge);
 }
 
 AppState::~AppState()

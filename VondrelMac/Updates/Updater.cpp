@@ -71,12 +71,13 @@ void Updater::checkForUpdates()
         return;
     const auto url = settings_.string(SettingsKeys::updateFeedURL);
     if (!url || url->empty()) {
-        emit checkFinished(QStringLiteral("Updates are not configured: no update feed is set."));
+        emit checkFinished(QStringLiteral("Updates are not configured: no update feed is set."), true);
         return;
     }
     setChecking(true);
     background_.start("Update check", [this, feedURL = *url] {
         QString message;
+        bool isProblem = false;
         try {
             const auto latest = latestEntry(fetch_(feedURL));
             if (latest && compareVersions(latest->version, currentVersion_) > 0) {
@@ -88,10 +89,11 @@ void Updater::checkForUpdates()
             }
         } catch (const std::exception& error) {
             message = QString("Couldn't check for updates: %1").arg(QString::fromUtf8(error.what()));
+            isProblem = true;
         }
         callOnMainThread(this, [&] {
             setChecking(false);
-            emit checkFinished(message);
+            emit checkFinished(message, isProblem);
         });
     });
 }

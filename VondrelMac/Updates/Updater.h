@@ -52,8 +52,10 @@ public:
 
 signals:
     void canCheckForUpdatesChanged();
-    // The outcome of a check, as a sentence for the user.
-    void checkFinished(const QString& message);
+    // The outcome of a check, as a sentence for the user; `isProblem` when
+    // the check could not tell (no feed, or the feed could not be read),
+    // not when it found this version or a newer one.
+    void checkFinished(const QString& message, bool isProblem);
 
 private:
     void setChecking(bool checking);

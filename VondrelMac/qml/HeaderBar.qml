@@ -111,6 +111,14 @@ Item {
             Layout.fillWidth: true
         }
 
+        OfflineModeChip {
+            objectName: "offlineModeChip"
+            visible: AppState.settings.isOfflineMode
+            Layout.alignment: Qt.AlignVCenter
+            theme: header.theme
+            zoom: header.zoom
+        }
+
         // Its choices go straight to the recording area.
         AudioSourcePicker {
             objectName: "headerAudioSourcePicker"

@@ -2,7 +2,8 @@ import QtQuick
 import VondrelCore
 import VondrelMac
 
-// The two progress overlays over the main window, laid over all of it: a
+// The progress overlays over the main window, laid over all of it, and the
+// notice of notes that were not written: a
 // folder import's panel in the bottom-trailing corner, 20 points in, sliding
 // in from the trailing edge; the local model's status pill centred 20 points
 // above the bottom edge, rising from it. Both fade as they move (0.3 s
@@ -48,6 +49,21 @@ Item {
         y: overlays.height - height - overlays.margin + overlays.pillOut * (height + overlays.margin)
         opacity: 1 - overlays.pillOut
         visible: overlays.pillOut < 1
+    }
+
+    // Notes that were made unasked and not written, said once for their
+    // cause at the top of the window, where nothing of the overlays is.
+    NotesNotice {
+        id: notesNotice
+        objectName: "notesNotice"
+        theme: overlays.theme
+        text: AppState.processing.notesNotice
+        fix: AppState.processing.notesNoticeFix
+        fixLabel: AppState.processing.notesNoticeFixLabel
+        visible: text !== ""
+        x: (overlays.width - width) / 2
+        y: 56
+        onDismissed: AppState.processing.dismissNotesNotice()
     }
 
     // The text changes in place; leaving, the pill keeps its last one.

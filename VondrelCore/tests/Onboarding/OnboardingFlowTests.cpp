@@ -302,7 +302,8 @@ TEST(OnboardingFlowTest, StorageFolderIsCreatedAndCheckedBeforeItIsSelected)
 TEST(OnboardingFlowTest, TheSetUpFailsOnlyOnceAFailedDownloadLeavesNothingUnderWay)
 {
     testsupport::application();
-    enum Row { ready, failed, running };
+    // notStarting: the model is there but would not start.
+    enum Row { ready, failed, running, notStarting };
     struct Case {
         Row transcription;
         Row aiModel;
@@ -325,6 +326,13 @@ TEST(OnboardingFlowTest, TheSetUpFailsOnlyOnceAFailedDownloadLeavesNothingUnderW
             "Retry tries both downloads again. Finish anyway opens Vondrel without the models: the transcription model is "
             "downloaded before your first transcription, and summaries wait until you download a model in the Model Hub or "
             "choose a cloud model in Settings."},
+        {ready, notStarting, true, true,
+            "Retry tries to start the summary model again. Finish anyway opens Vondrel without that model: summaries wait "
+            "until the model can start (what it needs is said above) or you choose a cloud model in Settings."},
+        {failed, notStarting, true, true,
+            "Retry tries the transcription download and the summary model's start again. Finish anyway opens Vondrel "
+            "without the models: the transcription model is downloaded before your first transcription, and summaries "
+            "wait until the model can start (what it needs is said above) or you choose a cloud model in Settings."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.transcription) + " " + std::to_string(c.aiModel));
@@ -335,7 +343,10 @@ TEST(OnboardingFlowTest, TheSetUpFailsOnlyOnceAFailedDownloadLeavesNothingUnderW
         flow.setTranscriptionDownloaded(c.transcription == ready);
         flow.setTranscriptionModelError(c.transcription == failed ? "The transcription model could not be downloaded." : "");
         flow.setAIModelDownloaded(c.aiModel == ready);
-        flow.setAIModelError(c.aiModel == failed ? "Phi-4 Mini could not be downloaded." : "");
+        flow.setAIModelStartFailed(c.aiModel == notStarting);
+        flow.setAIModelError(c.aiModel == failed ? "Phi-4 Mini could not be downloaded."
+                : c.aiModel == notStarting      ? "Phi-4 Mini is downloaded but could not be started."
+                                                : "");
         EXPECT_EQ(flow.downloadFailed(), c.downloadFailed);
         EXPECT_EQ(flow.setupFailed(), c.setupFailed);
         EXPECT_EQ(flow.setupFailureAdvice().toStdString(), c.advice);

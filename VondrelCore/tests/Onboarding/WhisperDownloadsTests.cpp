@@ -2,9 +2,11 @@
 #include "VondrelCore/Onboarding/OnboardingOptions.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
 #include "VondrelCore/Onboarding/WhisperDownloads.h"
+#include "Quarlek/Models/ModelNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,21 +48,28 @@ std::vector<std::string> repositories(const std::string& cell)
     return names;
 }
 
-// The README's table of speech recognition models as (repository, download) pairs.
-std::vector<std::pair<std::string, std::string>> readmeDownloads()
+// The README's table of speech recognition models as its rows' cells.
+std::vector<std::vector<std::string>> readmeRows()
 {
     std::stringstream readme(platform::readFile(VONDREL_README));
-    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<std::vector<std::string>> rows;
     bool inSection = false;
     for (std::string line; std::getline(readme, line);) {
         if (line.starts_with("## "))
             inSection = line == "## Speech recognition models";
-        if (!inSection || !line.starts_with("| `"))
-            continue;
-        const auto row = cells(line);
+        if (inSection && line.starts_with("| `"))
+            rows.push_back(cells(line));
+    }
+    return rows;
+}
+
+// The README's table of speech recognition models as (repository, download) pairs.
+std::vector<std::pair<std::string, std::string>> readmeDownloads()
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& row : readmeRows())
         for (const auto& repository : repositories(row.at(1)))
             rows.emplace_back(repository, row.at(2));
-    }
     return rows;
 }
 
@@ -112,4 +121,31 @@ TEST(WhisperDownloads, EachTiersModelsDownloadOneSize)
         EXPECT_EQ(texts.value("downloadSize").toString().toStdString(), TranscriptionTiers::texts(tier).downloadSize)
             << "the table's own text stays";
     }
+}
+
+// The README's tier column names the row of the repositories each tier
+// downloads, in every language; the screens name the repository and its
+// folder for a user who places the files by hand.
+TEST(WhisperDownloads, TheReadmeSaysWhichTierIsWhichRepositoryAndTheScreensSayWhereItGoes)
+{
+    for (const auto tier : platform::allCases<TranscriptionTier>) {
+        const std::string label(TranscriptionTiers::texts(tier).label);
+        SCOPED_TRACE(label);
+        std::vector<std::string> listed;
+        for (const auto& row : readmeRows())
+            if (row.size() > 3 && row.at(3) == label)
+                listed = repositories(row.at(1));
+        ASSERT_FALSE(listed.empty()) << "a row for the tier";
+        for (const auto language : platform::allCases<TranscriptionLanguage>) {
+            const auto name = whisperModelName(tier, language);
+            const auto repository = quarlek::ModelUtilities::checkpointRepository(name);
+            ASSERT_TRUE(repository) << name;
+            EXPECT_NE(std::find(listed.begin(), listed.end(), *repository), listed.end()) << name;
+            const auto placement = WhisperDownloads::placement(name).value_or("");
+            EXPECT_TRUE(placement.starts_with("Its files come from " + *repository + " on the Hugging Face Hub and go in "))
+                << placement;
+            EXPECT_TRUE(placement.ends_with("/Vondrel/huggingface/models/" + *repository + ".")) << placement;
+        }
+    }
+    EXPECT_EQ(WhisperDownloads::placement("parakeet-tdt"), std::nullopt);
 }

@@ -242,6 +242,9 @@ Flickable {
             bannerText: pageModel.bannerText
             badgeModelName: pageModel.badgeModelName
             hasSpeech: pageModel.hasSpeech
+            notesAdvice: pageModel.notesAdvice
+            notesFix: pageModel.notesFix
+            notesFixLabel: pageModel.notesFixLabel
         }
 
         // qmllint disable unqualified
@@ -285,6 +288,9 @@ Flickable {
                     recordingID: page.recordingID
                     text: pageModel.transcriptionFailure !== "" ? pageModel.transcriptionFailure
                         : "This meeting has no transcript."
+                    placement: pageModel.transcriptionFailure !== ""
+                        ? OnboardingOptions.transcriptionPlacement(AppState.settings.transcriptionTier,
+                                                                   AppState.settings.transcriptionLanguage) : ""
                 }
             }
         }

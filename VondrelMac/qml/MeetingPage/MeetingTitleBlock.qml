@@ -114,5 +114,26 @@ Column {
             font: details.textFont
             color: block.theme.textSecondary
         }
+        Text {
+            objectName: "basicDetectionLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: block.model.speakerCount > 0 && block.model.speakersFromBasicDetection
+            text: qsTr("(basic detection)")
+            textFormat: Text.PlainText
+            font: VondrelFonts.sans(12, Font.Medium, block.zoom)
+            color: block.theme.textSecondary
+        }
+    }
+
+    // Why the speakers above are only a guess, and what comes next.
+    Text {
+        objectName: "basicDetectionAdvice"
+        visible: block.model.speakerCount > 0 && block.model.speakersFromBasicDetection
+        width: block.width
+        text: block.model.basicDetectionAdvice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: VondrelFonts.sans(11, Font.Normal, block.zoom)
+        color: block.theme.textTertiary
     }
 }

@@ -25,6 +25,11 @@ Item {
     required property string badgeModelName
     // False keeps Regenerate disabled.
     required property bool hasSpeech
+    // Why notes made unasked were not written; "" shows no strip. Its fix
+    // ("modelHub", "settings" or "") and the fix's button text.
+    property string notesAdvice: ""
+    property string notesFix: ""
+    property string notesFixLabel: ""
 
     readonly property real notesWidth: MeetingPageRules.notesColumnWidth(notesSplit.width,
         windowState.notesDividerPosition, hasSummary)
@@ -48,7 +53,7 @@ Item {
             id: notesSplit
             objectName: "notesSplit"
             width: parent.width
-            height: parent.height - (banner.visible ? banner.height + 8 : 0)
+            height: parent.height - (banner.visible ? banner.height + 8 : 0) - (advice.visible ? advice.height + 8 : 0)
             clip: true
 
             Item {
@@ -108,6 +113,20 @@ Item {
                 }
             }
             // qmllint enable unqualified
+        }
+
+        NotesAdviceStrip {
+            id: advice
+            objectName: "notesAdvice"
+            visible: area.notesAdvice !== "" && !banner.visible
+            anchors.bottom: parent.bottom
+            width: parent.width
+            theme: area.theme
+            recordingID: area.recordingID
+            text: area.notesAdvice
+            fix: area.notesFix
+            fixLabel: area.notesFixLabel
+            zoomLevel: area.windowState.zoomLevel
         }
 
         NotesProgressBanner {

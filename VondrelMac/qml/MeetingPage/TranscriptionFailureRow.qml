@@ -3,9 +3,10 @@ import QtQuick.Templates as T
 import VondrelCore
 import VondrelMac
 
-// The page's line for a meeting whose transcription failed (why, in words)
-// or whose audio has no transcript, and Regenerate, which transcribes it
-// again and then makes its notes.
+// The page's line for a meeting whose transcription failed (why, in words,
+// and where the chosen model's files come from and go) or whose audio has
+// no transcript, and Regenerate, which transcribes it again and then makes
+// its notes.
 Row {
     id: row
 
@@ -13,19 +14,40 @@ Row {
     required property VondrelTheme theme
     required property string recordingID
     required property string text
+    // Where the chosen transcription model comes from and where its files
+    // go, for placing them by hand; "" shows no second line.
+    property string placement: ""
 
     objectName: "transcriptionFailureRow"
     spacing: 10
 
-    Text {
-        objectName: "transcriptionFailureText"
+    Column {
+        readonly property real room: row.width - regenerate.width - row.spacing
+
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(implicitWidth, row.width - regenerate.width - row.spacing)
-        text: row.text
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        font: VondrelFonts.sans(12, Font.Normal, row.windowState.zoomLevel)
-        color: VondrelColors.tomato
+        spacing: 4
+
+        Text {
+            id: failureText
+            objectName: "transcriptionFailureText"
+            width: Math.min(implicitWidth, parent.room)
+            text: row.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: VondrelFonts.sans(12, Font.Normal, row.windowState.zoomLevel)
+            color: VondrelColors.tomato
+        }
+        Text {
+            id: placementText
+            objectName: "transcriptionPlacementText"
+            visible: row.placement !== ""
+            width: Math.min(implicitWidth, parent.room)
+            text: row.placement
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: VondrelFonts.sans(11, Font.Normal, row.windowState.zoomLevel)
+            color: row.theme.textTertiary
+        }
     }
     T.AbstractButton {
         id: regenerate

@@ -53,6 +53,19 @@ Column {
             tint: VondrelColors.tomato
             onPicked: raw => AppState.settings.transcriptionTier = raw
         }
+        // For a user who places the model's files by hand.
+        Text {
+            objectName: "tierPlacement"
+            x: 20
+            width: parent.width - 40
+            bottomPadding: 8
+            text: OnboardingOptions.transcriptionPlacement(AppState.settings.transcriptionTier,
+                                                           AppState.settings.transcriptionLanguage)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: VondrelFonts.sans(11, Font.Normal)
+            color: tab.theme.textTertiary
+        }
         SettingsPickerRow {
             objectName: "summaryModelRow"
             theme: tab.theme
@@ -61,6 +74,18 @@ Column {
             selection: AppState.settings.aiSummaryModel
             tint: VondrelColors.violet
             onPicked: raw => AppState.settings.aiSummaryModel = raw
+        }
+        // What the choice runs on now, or that nothing can.
+        Text {
+            objectName: "summaryModelRuns"
+            x: 20
+            width: parent.width - 40
+            bottomPadding: 8
+            text: AppState.ai.summaryModelRuns
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: VondrelFonts.sans(11, Font.Normal)
+            color: AppState.ai.summaryModelRuns.startsWith("Nothing") ? VondrelColors.tomato : tab.theme.textTertiary
         }
         Item {
             objectName: "keyRow"

@@ -1,5 +1,7 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
 
+#include "Platform/Net/Testing/LoopbackServer.h"
+
 #include "VondrelMac/Updates/CheckForUpdatesViewModel.h"
 #include "VondrelMac/App/MenuBarExtra.h"
 #include "VondrelMac/App/VondrelMacApp.h"
@@ -9,6 +11,8 @@
 #include "VondrelMac/Network/NetworkInterceptor.h"
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Settings/SettingsArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
+#include "VondrelMac/Updates/Updater.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -255,3 +259,42 @@ TEST_F(VondrelMacAppTest, TrayPanelStaysOnTheScreenAndClosesLikeAPopup)
     EXPECT_FALSE(panel->isVisible());
 }
 
+// What the update check found is told as a notice; only a check that could
+// not tell comes up under "Heads up".
+TEST_F(VondrelMacAppTest, TheUpdateChecksFindingsAreNoticesAndItsFailuresAlerts)
+{
+    platform::LoopbackServer server;
+    server.get("/feed.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"(<rss xmlns:v="urn:vondrel:update"><channel><item>)"
+                             R"(<enclosure url="https://example.invalid/old.tar.gz" v:version="0.0.1"/>)"
+                             R"(</item></channel></rss>)",
+            "application/rss+xml");
+    });
+    auto program = makeProgram();
+    auto& sheets = program->appState().sheets();
+    Updater& updater = *program->updaterViewModel().updaterController();
+    struct Case {
+        const char* name;
+        std::optional<std::string> feed;
+        std::string starts;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"the newest", server.url("/feed.xml"), "Vondrel " + std::string(VondrelMacApp::version) + " is the newest version.", true},
+        {"no feed", std::nullopt, "Updates are not configured", false},
+        {"a feed that is not there", server.url("/missing.xml"), "Couldn't check for updates", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheets.setAlertMessage(std::nullopt);
+        if (c.feed)
+            settings->setString("vondrel.updateFeedURL", *c.feed);
+        else
+            settings->remove("vondrel.updateFeedURL");
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return updater.canCheckForUpdates(); }));
+        updater.checkForUpdates();
+        ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return sheets.alertMessage().has_value(); }));
+        EXPECT_TRUE(sheets.alertMessage()->starts_with(c.starts)) << *sheets.alertMessage();
+        EXPECT_EQ(sheets.alertIsNotice(), c.notice);
+    }
+}

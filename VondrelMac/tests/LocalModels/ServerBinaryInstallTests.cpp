@@ -105,25 +105,29 @@ TEST_F(InstallTest, InstallsANestedServerWithTheLibrariesBesideIt)
 TEST_F(InstallTest, AnArchiveThatIsNotTheExpectedOneInstallsNothing)
 {
     const std::string archive = zipArchive([](ZipWriter& zip) { zip.file("llama-server", "#!/bin/sh\n", 0755); });
+    LocalInferenceServer server(options());
+    // Only a digest that was set and not met is an integrity failure.
+    const std::string missing = server.missingEngineText();
     struct Case {
         const char* name;
         std::optional<std::string> served;
         std::optional<std::string> digest;
         size_t requests;
+        std::string failure;
     };
     const Case cases[] = {
-        {"an error page", std::nullopt, platform::sha256Hex(archive), 1},
+        {"an error page", std::nullopt, platform::sha256Hex(archive), 1,
+            "Couldn't download the inference engine: the release server answered with status 404."},
         {"an upper-case digest", archive, [&] {
              std::string digest = platform::sha256Hex(archive);
              std::transform(digest.begin(), digest.end(), digest.begin(), ::toupper);
              return digest;
          }(),
-            1},
-        {"another archive", "PK\x03\x04 something else", platform::sha256Hex(archive), 1},
-        {"no digest", archive, std::nullopt, 0},
-        {"an empty digest", archive, "", 0},
+            1, kChecksumMismatch},
+        {"another archive", "PK\x03\x04 something else", platform::sha256Hex(archive), 1, kChecksumMismatch},
+        {"no digest", archive, std::nullopt, 0, missing},
+        {"an empty digest", archive, "", 0, missing},
     };
-    LocalInferenceServer server(options());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         release.withdraw(kArchive);
@@ -133,7 +137,7 @@ TEST_F(InstallTest, AnArchiveThatIsNotTheExpectedOneInstallsNothing)
         if (c.digest)
             settings["vondrel.llamaServerDigest.x64"] = *c.digest;
         const size_t before = release.server.requestCount();
-        EXPECT_EQ(installFailure(server), kChecksumMismatch);
+        EXPECT_EQ(installFailure(server), c.failure);
         EXPECT_EQ(release.server.requestCount() - before, c.requests) << "without a digest nothing is downloaded";
         EXPECT_EQ(folderEntries(bin()), std::vector<std::string>{});
         EXPECT_FALSE(server.serverBinaryAvailable());

@@ -6,8 +6,12 @@
 #include "Quarlek/Testing/TinyModelFolder.h"
 #include "VondrelCore/Onboarding/OnboardingFlow.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
 #include "VondrelMac/LocalModels/LocalInferenceServer.h"
 #include "VondrelMac/LocalModels/SavedModelState.h"
+#include "VondrelMac/LocalModels/ModelDownloadManager.h"
+#include "VondrelMac/LocalModels/MacHardwareInfo.h"
+#include "VondrelMac/LocalModels/ServerBinaryInstaller.h"
 #include "VondrelMac/Network/NetworkInterceptor.h"
 
 #include <QUrl>
@@ -164,7 +168,10 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     failBoth();
     const QString whisperError = flow().transcriptionModelError();
     EXPECT_TRUE(whisperError.startsWith("The transcription model could not be loaded: ")) << whisperError.toStdString();
-    EXPECT_TRUE(whisperError.endsWith("status 503 for openai/whisper-tiny.en.")) << whisperError.toStdString();
+    // Then where the files come from and go, for placing them by hand.
+    const QString placement = QString::fromStdString(*WhisperDownloads::placement("openai_whisper-tiny.en"));
+    EXPECT_TRUE(whisperError.endsWith("status 503 for openai/whisper-tiny.en. " + placement)) << whisperError.toStdString();
+    EXPECT_TRUE(placement.startsWith("Its files come from openai/whisper-tiny.en on the Hugging Face Hub")) << placement.toStdString();
     EXPECT_TRUE(flow().aiModelError().startsWith("Phi-4 Mini could not be downloaded: ")) << flow().aiModelError().toStdString();
     EXPECT_TRUE(flow().aiModelError().contains("503")) << flow().aiModelError().toStdString();
     const size_t listings = recogniser->hub.requestsFor("/api/models/");
@@ -181,7 +188,8 @@ TEST_F(AppStateOnboarding, WithTheHubRefusedBothRowsFailAndRetryStartsThemAgain)
     state->settings().setOfflineMode(true);
     const size_t offlineFrom = recogniser->hub.requestCount();
     failBoth();
-    EXPECT_EQ(flow().transcriptionModelError(), "Offline mode is on, so the transcription model can't be downloaded.");
+    EXPECT_EQ(flow().transcriptionModelError().toStdString(),
+        "Offline mode is on, so the transcription model can't be downloaded. " + *WhisperDownloads::placement("openai_whisper-tiny.en"));
     EXPECT_EQ(flow().aiModelError(), "Offline mode is on, so Phi-4 Mini can't be downloaded.");
     EXPECT_EQ(recogniser->hub.requestCount(), offlineFrom);
     // The interceptor's flag is the process's: later tests start online.
@@ -209,7 +217,7 @@ TEST_F(AppStateOnboarding, WithoutANetworkBothRowsSayNetworkErrorAndTheSetUpFail
     const std::string advice = " Check the internet connection, then press Retry.";
     EXPECT_TRUE(whisperError.starts_with("The transcription model could not be downloaded because of a network error: " + connect))
         << whisperError;
-    EXPECT_TRUE(whisperError.ends_with(advice)) << whisperError;
+    EXPECT_TRUE(whisperError.ends_with(advice + " " + *WhisperDownloads::placement("openai_whisper-tiny.en"))) << whisperError;
     EXPECT_EQ(whisperError.find("Model not found"), std::string::npos) << "the cause, not the recogniser's guess";
     EXPECT_TRUE(modelError.starts_with("Phi-4 Mini could not be downloaded because of a network error: " + connect)) << modelError;
     EXPECT_TRUE(modelError.ends_with(advice)) << modelError;
@@ -228,6 +236,34 @@ TEST_F(AppStateOnboarding, WithoutANetworkBothRowsSayNetworkErrorAndTheSetUpFail
         << flow().transcriptionModelError().toStdString() << " / " << flow().aiModelError().toStdString();
     EXPECT_FALSE(flow().setupFailed());
     EXPECT_EQ(flow().setupFailureAdvice(), "");
+}
+
+// Without an inference engine and without the digest that would let one be
+// installed, a model that downloaded says on its row what is missing and
+// where it was looked for; nothing is downloaded for the engine, Retry is
+// said to start the model, and no alert waits behind the first run.
+TEST_F(AppStateOnboarding, ADownloadedModelWithoutItsEngineSaysOnItsRowWhatIsMissing)
+{
+    settings->remove(ServerBinaryInstaller::digestKey(ServerBinaryInstaller::processorName(MacHardwareInfo::machine())));
+    flow().setCurrentStep(OnboardingStep::setup);
+    state->onboarding().startDownloads("fast", kPhi.id);
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return bothEnded(); }, kWait));
+    ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+    EXPECT_TRUE(ModelDownloadManager::isDownloaded(kPhi.id));
+    const std::string missing = state->ai().localInferenceServer().missingEngineText();
+    EXPECT_EQ(flow().aiModelError().toStdString(), "Phi-4 Mini is downloaded but could not be started. " + missing);
+    EXPECT_NE(missing.find("/usr/local/bin/llama-server"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("vondrel.llamaServerDigest."), std::string::npos) << missing;
+    EXPECT_EQ(releaseHost.server.requestCount(), 0u);
+    EXPECT_TRUE(flow().setupFailed());
+    const std::string advice = flow().setupFailureAdvice().toStdString();
+    EXPECT_TRUE(advice.starts_with("Retry tries to start the summary model again.")) << advice;
+    EXPECT_EQ(advice.find("download a model"), std::string::npos) << advice;
+
+    flow().setSelectedStorageURL(scratch / "Recordings");
+    state->onboarding().finishOnboarding();
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt) << "the row told it";
 }
 
 // The onboarding area over the fixture's fakes.

@@ -1,4 +1,6 @@
 #include "VondrelMac/tests/State/AppStateFixture.h"
+
+#include "VondrelCore/Onboarding/WhisperDownloads.h"
 #include "VondrelMac/tests/State/AppStateBackendSupport.h"
 
 #include "Platform/Files/AtomicFile.h"
@@ -47,6 +49,18 @@ TEST_F(AppStateBackend, OfflineWithoutTheEngineNeverDownloadsIt)
     EXPECT_EQ(server->downloads, 0);
     EXPECT_TRUE(server->startsSoFar().empty());
     EXPECT_EQ(manager->downloadStates().at(model), ModelDownloadState::downloaded());
+
+    // Without a digest nothing can be installed, online or not: the alert
+    // says what is missing, not that a download failed.
+    server->digest = false;
+    for (const bool offline : {true, false}) {
+        state->settings().setOfflineMode(offline);
+        state->sheets().setAlertMessage(std::nullopt);
+        state->ai().activateLocalModel(model);
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+        EXPECT_EQ(state->sheets().alertMessage(), server->missingEngineText());
+        EXPECT_EQ(server->downloads, 0);
+    }
 }
 
 TEST_F(AppStateBackend, EngineDownloadAndStartFailuresAreAlertsAndClearTheStatus)
@@ -342,7 +356,8 @@ TEST_F(AppStateBackend, OnboardingModelPreparationReportsFailuresAsFailed)
     EXPECT_EQ(whisper->loaded, std::vector<std::string>{"openai_whisper-tiny.en"});
     EXPECT_EQ(flow.transcriptionDownloadProgress(), 1.0);
     EXPECT_FALSE(flow.isTranscriptionDownloaded());
-    EXPECT_EQ(flow.transcriptionModelError(), "The transcription model could not be loaded: no network");
+    EXPECT_EQ(flow.transcriptionModelError().toStdString(),
+        "The transcription model could not be loaded: no network. " + *WhisperDownloads::placement("openai_whisper-tiny.en"));
     EXPECT_EQ(manager->downloadRequests, std::vector<std::string>{"never-downloaded"});
     EXPECT_EQ(flow.aiModelDownloadProgress(), 1.0) << "the step ends and never blocks the flow";
     EXPECT_FALSE(flow.isAIModelDownloaded());

@@ -45,6 +45,8 @@ public:
     std::optional<std::filesystem::path> binary = std::filesystem::path("/usr/bin/llama-server");
     std::optional<std::string> downloadFailure;
     std::optional<std::string> startFailure;
+    // A digest for the engine's install is set.
+    bool digest = true;
 
     struct Start {
         std::string modelID;
@@ -57,6 +59,11 @@ public:
     {
         std::lock_guard lock(mutex);
         return binary;
+    }
+    bool hasServerDigest() const override
+    {
+        std::lock_guard lock(mutex);
+        return digest;
     }
     void downloadServerBinary() override
     {

@@ -1,7 +1,5 @@
-#include "VondrelMac/tests/State/MeetingKnowledgeFixture.h"
+#include "VondrelMac/tests/State/AppStateImportFixture.h"
 
-#include "Platform/Audio/AudioFileWriter.h"
-#include "Platform/Audio/Testing/AudioSignals.h"
 #include "Platform/Files/AtomicFile.h"
 #include "VondrelCore/Records/NotesContent.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
@@ -13,18 +11,13 @@
 
 #include <QUrl>
 
-#include <condition_variable>
 #include <set>
 
 using namespace vondrel;
+using namespace vondrel::test;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-using platform::Uuid;
-using Status = BatchItem::Status;
 
 namespace {
-
-constexpr auto kWait = std::chrono::seconds(20);
 
 // The batch panel's rows as the queue's list model gives them, a map of the
 // named roles per row.
@@ -41,130 +34,7 @@ QVariantList panelRows(AppState& state)
     }
     return rows;
 }
-const std::vector<TranscribedSegment> kSpeech = {{0, 1.2, "We agreed to ship the budget review on Friday.", 0.9},
-    {1.2, 2.4, "Dana owns the slides for the board.", 0.9}};
-const std::vector<TranscribedSegment> kSilence = {{0, 2.4, "[BLANK_AUDIO]", 0.9}};
-
-// A recogniser that hears speech in every file but those named silent, fails
-// those named broken, and holds the files a test names until released.
-class GatedWhisper : public test::FakeWhisper {
-public:
-    std::vector<TranscribedSegment> transcribe(
-        const fs::path& file, const std::optional<std::string>&, const std::optional<std::string>&) override
-    {
-        const auto token = platform::currentCancellationToken();
-        auto wake = token.onCancel([this] {
-            std::lock_guard lock(mutex);
-            changed.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        const std::string stem = file.stem().string();
-        files.push_back(file);
-        waiting.insert(stem);
-        changed.notify_all();
-        changed.wait(lock, [&] { return !held.contains(stem) || token.isCancelled(); });
-        waiting.erase(stem);
-        if (broken.contains(stem))
-            throw std::runtime_error("the decoder gave up");
-        return silent.contains(stem) ? kSilence : kSpeech;
-    }
-    void hold(const std::string& stem)
-    {
-        std::lock_guard lock(mutex);
-        held.insert(stem);
-    }
-    void release(const std::string& stem)
-    {
-        std::lock_guard lock(mutex);
-        held.erase(stem);
-        changed.notify_all();
-    }
-    bool isWaiting(const std::string& stem)
-    {
-        std::lock_guard lock(mutex);
-        return waiting.contains(stem);
-    }
-    std::vector<fs::path> transcribed()
-    {
-        std::lock_guard lock(mutex);
-        return files;
-    }
-
-    std::set<std::string> silent;
-    std::set<std::string> broken;
-
-private:
-    std::condition_variable changed;
-    std::set<std::string> held;
-    std::set<std::string> waiting;
-    std::vector<fs::path> files;
-};
-
 } // namespace
-
-class AppStateImport : public test::MeetingKnowledgeTest {
-protected:
-    void SetUp() override
-    {
-        MeetingKnowledgeTest::SetUp();
-        whisper = engine;
-        model->answer = [](const test::ScriptedModel::Call&) { return std::string("## Notes\n- Ship Friday"); };
-        state = makeStateWithModel();
-        // The basic diarizer: no speaker models in these tests.
-        state->processing().setZerrantDiarizerFailed(true);
-    }
-
-    // 2.5 s of tone in the format the name's extension asks for.
-    fs::path audio(const fs::path& file)
-    {
-        static const std::map<std::string, platform::AudioEncoding> encodings = {{".wav", {"pcm_s16le", 0, "wav"}},
-            {".mp3", {"libmp3lame", 0, "mp3"}}, {".m4a", {"aac", 0, "ipod"}}, {".flac", {"flac", 0, "flac"}},
-            {".ogg", {"libvorbis", 0, "ogg"}}};
-        fs::create_directories(file.parent_path());
-        std::string extension = file.extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        platform::writeAudioFile(file, platform::testsupport::tone(440, 2.5, 44100), encodings.at(extension));
-        return file;
-    }
-
-    fs::path sources() const { return folder / "Sources"; }
-
-    bool idle() { return state->waitForBackgroundWork(kWait); }
-
-    const RecordingDisplay& entry(const Uuid& id)
-    {
-        const auto& recordings = state->library().allRecordings();
-        return *std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
-    }
-
-    std::vector<std::string> titles() const
-    {
-        std::vector<std::string> result;
-        for (const auto& recording : state->library().allRecordings())
-            result.push_back(recording.title);
-        return result;
-    }
-
-    std::vector<Status> statuses() const
-    {
-        std::vector<Status> result;
-        for (const auto& item : state->processing().batchQueue())
-            result.push_back(item.status);
-        return result;
-    }
-
-    std::vector<std::string> titleRequests() const
-    {
-        std::vector<std::string> prompts;
-        for (const auto& call : model->callsSoFar())
-            if (call.prompt == "Suggest a title.")
-                prompts.push_back(call.system);
-        return prompts;
-    }
-
-    std::shared_ptr<GatedWhisper> engine = std::make_shared<GatedWhisper>();
-    std::unique_ptr<AppState> state;
-};
 
 TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNotes)
 {
@@ -554,4 +424,34 @@ TEST_F(AppStateImport, ABatchFileSaysSummarizedOnlyWhenItsNotesWereStored)
         EXPECT_EQ(entry(*item.recordingID).preview, c.preview);
         EXPECT_EQ(state->library().notesByRecording().contains(*item.recordingID), c.notes);
     }
+}
+
+// A meeting whose speakers came from basic detection keeps that mark in the
+// library file; one the speaker models told apart carries none.
+TEST_F(AppStateImport, SpeakersFromBasicDetectionAreMarkedAndTheMarkIsKept)
+{
+    const Uuid basic = [&] {
+        state->processing().importAudioFile(audio(sources() / "hallway.wav"));
+        EXPECT_TRUE(idle());
+        return state->library().allRecordings().front().id;
+    }();
+    EXPECT_TRUE(entry(basic).speakersFromBasicDetection);
+    state->library().finishSavingLibrary();
+    state.reset();
+
+    auto models = std::make_shared<test::FakeZerrantDiarizer>();
+    models->turns = {{0, 1.2, 0}, {1.2, 2.4, 1}};
+    zerrantDiarizer = models;
+    state = makeStateWithModel();
+    state->library().load();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(state->library().hasRecording(basic));
+    EXPECT_TRUE(entry(basic).speakersFromBasicDetection) << "read back from the library file";
+
+    state->processing().importAudioFile(audio(sources() / "review.wav"));
+    ASSERT_TRUE(idle());
+    const Uuid told = state->library().allRecordings().front().id;
+    ASSERT_NE(told, basic);
+    EXPECT_EQ(models->callCount(), 1u);
+    EXPECT_FALSE(entry(told).speakersFromBasicDetection);
 }

@@ -198,10 +198,13 @@ TEST_P(AppStateRefusedRepository, GivesBasicLabelsAndEveryScreenSaysWhatToDo)
     EXPECT_EQ(processedSpeakers(), NaiveDiarizer::diarize(file, spans));
     EXPECT_TRUE(anyStatus([&](const std::string& s) { return s == basicStatus; }));
 
-    // A new run shows the kept reason on the first-run page before anything loads.
+    // A new run shows the kept reason on the first-run page before anything
+    // loads, and that its next recording tries the models again.
     state.reset();
     startState();
-    EXPECT_EQ(state->onboarding().flow().speakerModelsAdvice(), advice);
+    EXPECT_EQ(state->onboarding().flow().speakerModelsAdvice().toStdString(),
+        "The speaker models could not load last time: " + whatToDo.substr(0, whatToDo.size() - 1)
+            + ". The next recording tries them again; until they load, recordings use basic speaker detection.");
 }
 
 INSTANTIATE_TEST_SUITE_P(ListingOrFiles, AppStateRefusedRepository,

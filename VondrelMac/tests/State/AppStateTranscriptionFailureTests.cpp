@@ -10,9 +10,16 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     const std::vector<TranscriptTurn> live{turn("what we said live", 0, true)};
     storeTranscript(id, live);
 
+    // The batch's step: why stays with the recording (its page's failure
+    // row, the batch's row), and no alert comes per file.
+    const auto failure = [&] {
+        const auto& recordings = state->library().allRecordings();
+        return std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; })->transcriptionFailure;
+    };
     engine->failure = "no model here";
     EXPECT_FALSE(state->processing().transcribeRecording(id, file));
-    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: no model here");
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+    EXPECT_EQ(failure(), "no model here");
     EXPECT_FALSE(state->processing().whisperLoaded());
     EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
     EXPECT_EQ(state->processing().transcriptionStatus(), std::nullopt);
@@ -23,7 +30,8 @@ TEST_F(AppStateProcessing, AFailedTranscriptionKeepsTheLiveTurnsAndSaysWhy)
     EXPECT_FALSE(state->processing().transcribeRecording(id, file));
     EXPECT_EQ(engine->loaded.size(), 2u) << "a failed load is tried again";
     EXPECT_TRUE(state->processing().whisperLoaded());
-    EXPECT_EQ(state->sheets().alertMessage(), "Transcription failed: decoder broke");
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+    EXPECT_EQ(failure(), "decoder broke");
     EXPECT_EQ(state->library().transcriptByRecording().at(id), live);
 }
 

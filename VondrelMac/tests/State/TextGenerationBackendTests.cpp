@@ -180,7 +180,9 @@ TEST_F(TextGenerationBackendTest, ActivationsAskForAnotherSummaryModelOnlyWhenTh
     EXPECT_TRUE(alerts.empty());
 }
 
-TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWhateverItsOutcome)
+// The awaiting caller is handed the failure to tell it where it shows it;
+// no alert comes besides.
+TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWithWhyItFailed)
 {
     const auto model = downloadedModel("phi");
     makeBackend();
@@ -190,18 +192,29 @@ TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWh
             server->startFailure = "port in use";
         std::atomic<bool> returned{false};
         std::atomic<bool> runningWhenReturned{false};
+        std::optional<std::string> failure;
         background.start("Waiting for the model", [&] {
-            backend->awaitActivation(model);
+            failure = backend->awaitActivation(model);
             runningWhenReturned = server->state().kind == ServerState::Kind::running;
             returned = true;
         });
         ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
         EXPECT_TRUE(returned);
         EXPECT_EQ(runningWhenReturned, !startFails);
+        EXPECT_EQ(failure, startFails ? std::optional<std::string>("Failed to start local model: port in use") : std::nullopt);
         server->setState(ServerState::stopped());
     }
     EXPECT_EQ(server->startsSoFar().size(), 2u);
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+
+    // One asked for otherwise (the model hub) alerts; one announced as awaited does not.
+    backend->activateLocalModel(model);
+    ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_EQ(alerts, std::vector<std::string>{"Failed to start local model: port in use"});
+    backend->willAwaitActivation(model);
+    backend->activateLocalModel(model);
+    ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
+    EXPECT_EQ(alerts.size(), 1u);
 }
 
 TEST_F(TextGenerationBackendTest, EachCloudModelAsksItsClientForTheModelItStandsFor)

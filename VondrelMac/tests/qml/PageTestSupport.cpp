@@ -1,10 +1,13 @@
 #include "VondrelMac/tests/qml/PageTestSupport.h"
 
 #include "VondrelCore/Records/NotesContent.h"
+#include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelMac/Library/LibraryArea.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/State/AppState.h"
+
+#include <map>
 
 namespace vondrel {
 
@@ -72,11 +75,32 @@ void PageTestSupport::setRenaming(const QString& id)
     state_.processing().setRenamingRecordingID(Uuid::fromString(id.toStdString()));
 }
 
+void PageTestSupport::failNotes(const QString& id, const QString& cause, const QString& reason)
+{
+    using Cause = NotesFailure::Cause;
+    static const std::map<QString, Cause> causes = {{"localModel", Cause::localModel}, {"apiKey", Cause::apiKey},
+        {"offline", Cause::offline}, {"shortTranscript", Cause::shortTranscript}, {"request", Cause::request}};
+    const auto recording = platform::Uuid::fromString(id.toStdString());
+    if (recording && causes.contains(cause))
+        state_.processing().reportNotesFailure(*recording, {causes.at(cause), reason.toStdString()});
+}
+
+void PageTestSupport::markBasicSpeakers(const QString& id)
+{
+    auto recordings = state_.library().allRecordings();
+    for (auto& recording : recordings)
+        if (recording.id.toString() == id.toStdString())
+            recording.speakersFromBasicDetection = true;
+    state_.library().setAllRecordings(std::move(recordings));
+}
+
 void PageTestSupport::reset()
 {
     setStatuses({}, {});
     setSummarizing({});
     setRenaming({});
+    // As after notes written for some meeting: every cause is told again.
+    state_.processing().noteNotesWritten(Uuid::random());
 }
 
 } // namespace vondrel

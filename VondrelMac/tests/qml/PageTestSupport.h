@@ -27,7 +27,12 @@ public:
     Q_INVOKABLE void setSummarizing(const QString& id);
     // "" for none.
     Q_INVOKABLE void setRenaming(const QString& id);
-    // No statuses, nothing under way.
+    // Notes made unasked were not written for the recording: `cause` is
+    // "localModel", "apiKey", "offline", "shortTranscript" or "request".
+    Q_INVOKABLE void failNotes(const QString& id, const QString& cause, const QString& reason);
+    // The recording's speakers came from basic detection.
+    Q_INVOKABLE void markBasicSpeakers(const QString& id);
+    // No statuses, nothing under way, no notes notice and no cause told.
     Q_INVOKABLE void reset();
 
 private:

@@ -447,4 +447,24 @@ TestCase {
         tryCompare(menu, "opacity", 1)
         verify(gallery.save(host, "header-more-menu-" + data.tag))
     }
+
+    // While offline mode is on the header says so, at home and on a page.
+    function test_galleryOfflineMode_data() {
+        return [{ tag: "light", scheme: VondrelTheme.Light }, { tag: "dark", scheme: VondrelTheme.Dark }]
+    }
+    function test_galleryOfflineMode(data) {
+        const host = makeHost()
+        host.theme.scheme = data.scheme
+        const chip = part(host, "offlineModeChip")
+        compare(chip.visible, false)
+        AppState.settings.setOfflineMode(true)
+        try {
+            tryCompare(chip, "visible", true)
+            frames.rendered(host)
+            verify(gallery.save(host, "header-offline-" + data.tag))
+        } finally {
+            AppState.settings.setOfflineMode(false)
+        }
+        tryCompare(chip, "visible", false)
+    }
 }

@@ -162,11 +162,16 @@ TestCase {
         AppState.recording.toggleRecording()
         tryCompare(AppState.recording, "isRecording", false, 15000)
         tryVerify(() => AppState.library.canDeleteRecording(recorded), 30000, "processed")
-        // No local model here: the notes' enhancement that follows reports
-        // it in an alert, which the user dismisses.
-        tryVerify(() => AppState.sheets.alertMessage.startsWith("Enhance failed"), 30000, AppState.sheets.alertMessage)
+        // No local model here: the notes that follow are told in the
+        // window's quiet notice, never an alert, and × puts it away.
+        const notice = part("notesNotice")
+        tryCompare(notice, "visible", true, 30000)
         tryCompare(AppState.processing, "isEnhancing", false, 30000)
-        AppState.sheets.alertMessage = ""
+        compare(AppState.sheets.alertMessage, "")
+        verify(findChild(notice, "notesNoticeText").text.startsWith("Notes weren't written: "))
+        mouseClick(findChild(notice, "notesNoticeDismiss"))
+        tryCompare(notice, "visible", false)
+        compare(AppState.processing.notesNotice, "")
 
         // A seeded library: each filter, set as the sidebar sets it, shows its cards.
         const call = recordings.addRecording("Client call", true)

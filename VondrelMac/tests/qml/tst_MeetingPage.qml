@@ -219,6 +219,10 @@ TestCase {
         const host = makePage(id)
         verify(element(host, "transcriptionFailureSlot").shown)
         compare(element(host, "transcriptionFailureText").text, "Transcription failed: Model not found.")
+        // Where the chosen model's files come from and go, for placing them by hand.
+        compare(element(host, "transcriptionPlacementText").text,
+                OnboardingOptions.transcriptionPlacement(AppState.settings.transcriptionTier, AppState.settings.transcriptionLanguage))
+        verify(element(host, "transcriptionPlacementText").text.startsWith("Its files come from openai/whisper-"))
         verify(findChild(host.page, "transcriptCard") === null)
 
         mouseClick(element(host, "transcriptionFailureRegenerate"))
@@ -460,5 +464,84 @@ TestCase {
         tryCompare(element(host, "pageBriefCard"), "height", data.live ? 0 : element(host, "pageBriefView").height + 16)
         frames.rendered(host)
         verify(gallery.save(host, data.tag))
+    }
+
+    // Notes made unasked that were not written say why under the notes, with
+    // the control that mends the cause beside Try Again; a failed request
+    // has nothing to mend but trying again.
+    function test_notesThatWereNotWrittenSayWhyAndWhatMendsIt_data() {
+        return [
+            { tag: "light", dark: false },
+            { tag: "dark", dark: true },
+        ]
+    }
+
+    function test_notesThatWereNotWrittenSayWhyAndWhatMendsIt(data) {
+        const id = recordings.addRecording("Design sync", false)
+        pages.addSpeakerTurn(id, 0, "We ship on Friday.")
+        const reason = "No local model is active: download one or activate a downloaded one in the Model Hub."
+        const host = makePage(id)
+        host.theme.scheme = data.dark ? VondrelTheme.Dark : VondrelTheme.Light
+        const strip = element(host, "notesAdvice")
+        compare(strip.visible, false, "nothing failed yet")
+        pages.failNotes(id, "localModel", reason)
+        tryCompare(strip, "visible", true)
+        compare(findChild(strip, "notesAdviceText").text, "No notes were written for this meeting. " + reason)
+        const fix = findChild(strip, "notesAdviceFix")
+        const retry = findChild(strip, "notesAdviceRetry")
+        verify(fix.visible && retry.visible)
+        compare(fix.text, "Open Model Hub")
+        frames.rendered(host)
+        verify(gallery.save(strip, "meeting-page-notes-not-written-" + data.tag))
+        mouseClick(fix)
+        tryCompare(AppState.sheets, "showModelHub", true)
+        AppState.sheets.showModelHub = false
+
+        pages.failNotes(id, "request", "The model failed: the model is overloaded")
+        tryCompare(fix, "visible", false)
+        verify(retry.visible)
+        compare(findChild(strip, "notesAdviceText").text,
+                "No notes were written for this meeting. The model failed: the model is overloaded")
+    }
+
+    // Speakers from basic detection say so beside their count, with the
+    // sentence that says why and that the next recording tries the models
+    // again; speakers from the models say nothing of it.
+    function test_basicDetectionSpeakersSaySo_data() {
+        return [
+            { tag: "light", dark: false },
+            { tag: "dark", dark: true },
+        ]
+    }
+
+    function test_basicDetectionSpeakersSaySo(data) {
+        const id = recordings.addRecording("Hallway chat", false)
+        pages.addSpeakerTurn(id, 0, "Hello.")
+        pages.addSpeakerTurn(id, 1, "Hi there.")
+        const host = makePage(id)
+        host.theme.scheme = data.dark ? VondrelTheme.Dark : VondrelTheme.Light
+        const label = element(host, "basicDetectionLabel")
+        const advice = element(host, "basicDetectionAdvice")
+        compare(element(host, "meetingSpeakerCount").text, "2 speakers")
+        verify(!label.visible && !advice.visible, "speakers from the models")
+
+        settingsSupport.failSpeakerModels("the segmentation model is missing.")
+        settingsSupport.setDiarizer(false, false)
+        try {
+            pages.markBasicSpeakers(id)
+            tryCompare(label, "visible", true)
+            verify(advice.visible)
+            compare(label.text, "(basic detection)")
+            compare(advice.text, "These speakers come from basic detection. " + AppState.processing.speakerModelsAdvice)
+            verify(advice.text.indexOf("The next recording tries them again") >= 0, advice.text)
+            frames.rendered(host)
+            verify(gallery.save(element(host, "meetingTitleBlock"), "meeting-page-basic-speakers-" + data.tag))
+        } finally {
+            settingsSupport.failSpeakerModels("")
+            settingsSupport.setDiarizer(false, true)
+        }
+        // With the models loaded since, the meeting still says what made its speakers.
+        tryCompare(advice, "text",
+                   "These speakers come from basic detection: the speaker models could not load when this meeting was processed.")
     }
 }

@@ -209,4 +209,28 @@ TestCase {
             verify(AppState.sheets.showSettings, "the settings stay open")
         }
     }
+
+    // View → Toggle Offline Mode carries a check mark that follows the mode,
+    // whoever changes it, and the header says "Offline" while it is on.
+    function test_offlineModeIsShownInTheMenuAndTheHeader() {
+        const item = menuItem(3, "toggleOfflineMode")
+        const chip = findChild(window.contentView, "offlineModeChip")
+        verify(chip, "offlineModeChip")
+        verify(item.checkable)
+        const before = AppState.settings.isOfflineMode
+        compare(item.checked, before)
+        for (const on of [!before, before]) {
+            item.triggered()
+            compare(AppState.settings.isOfflineMode, on)
+            tryCompare(item, "checked", on)
+            tryCompare(chip, "visible", on)
+        }
+        // Switched elsewhere (the network page's switch), the menu follows.
+        AppState.settings.toggleOfflineMode()
+        tryCompare(item, "checked", !before)
+        tryCompare(chip, "visible", !before)
+        compare(findChild(chip, "offlineModeLabel").text, "Offline")
+        AppState.settings.setOfflineMode(false)
+        tryCompare(chip, "visible", false)
+    }
 }

@@ -171,6 +171,12 @@ TestCase {
             compare(findChild(findChild(tab, "row:Speaker Diarization"), "statusText").text, "Failed")
             verify(failureRow.visible)
             verify(failureRow.height > 0)
+            // Kept from an earlier run: the next recording tries the models again.
+            compare(findChild(tab, "speakerModelsFailureText").text,
+                "The speaker models could not load last time: the segmentation model is missing. The next recording "
+                + "tries them again; until they load, recordings use basic speaker detection.")
+            // Failed in this run: recordings stay in basic mode until a retry.
+            settingsSupport.setDiarizer(false, true)
             compare(findChild(tab, "speakerModelsFailureText").text,
                 "The speaker models could not load: the segmentation model is missing. Recordings use basic speaker "
                 + "detection until they do.")
@@ -335,5 +341,51 @@ TestCase {
         mouseClick(button)
         const url = "file://" + encodeURI(AppState.settings.recordingsFolderPath)
         tryVerify(() => chats.openedURLs().indexOf(url) >= 0, 5000, JSON.stringify(chats.openedURLs()))
+    }
+
+    // The summary row says what the choice runs on now, or that nothing can
+    // and why, and follows the key, the offline switch and the choice.
+    function test_theSummaryRowSaysWhatRunsOrThatNothingCan() {
+        AppState.settings.aiSummaryModel = "localBest"
+        const tab = openTab("models")
+        const runs = findChild(tab, "summaryModelRuns")
+        verify(runs)
+        verify(runs.text.startsWith("Nothing can run it now. "), runs.text)
+        compare(runs.text, "Nothing can run it now. " + AppState.ai.summaryModelRuns.substring(24))
+        verify(runs.visible)
+
+        AppState.settings.aiSummaryModel = "gpt4o"
+        tryCompare(runs, "text", "Nothing can run it now. Add your OpenAI API key in Settings to use ChatGPT for summaries.")
+        AppState.settings.aiSummaryModel = "sonnet"
+        verify(runs.text.startsWith("Nothing can run it now. Add your Claude API key"), runs.text)
+        AppState.ai.apiKeyInput = "sk-ant-test-key"
+        AppState.ai.saveAPIKey()
+        tryCompare(runs, "text", "Runs in the cloud, at Anthropic.")
+        AppState.settings.setOfflineMode(true)
+        tryCompare(runs, "text",
+                   "Nothing can run it now. Offline mode is active. Switch to a local model or disable offline mode to use cloud AI.")
+        AppState.settings.setOfflineMode(false)
+        tryCompare(runs, "text", "Runs in the cloud, at Anthropic.")
+    }
+
+    // Settings name the repository and the folder of the chosen tier for the
+    // transcription language, as a user placing the files by hand needs them.
+    function test_theTierRowNamesItsRepositoryAndFolder_data() {
+        return [
+            { tag: "Quick in English", tier: "fast", language: "en", repository: "openai/whisper-tiny.en" },
+            { tag: "Balanced in German", tier: "balanced", language: "de", repository: "openai/whisper-small" },
+            { tag: "Best", tier: "best", language: "en", repository: "openai/whisper-large-v3-turbo" },
+        ]
+    }
+
+    function test_theTierRowNamesItsRepositoryAndFolder(data) {
+        AppState.settings.transcriptionTier = data.tier
+        AppState.settings.transcriptionLanguage = data.language
+        const tab = openTab("models")
+        const placement = findChild(tab, "tierPlacement")
+        verify(placement && placement.visible)
+        verify(placement.text.startsWith("Its files come from " + data.repository + " on the Hugging Face Hub and go in "),
+               placement.text)
+        verify(placement.text.endsWith("/Vondrel/huggingface/models/" + data.repository + "."), placement.text)
     }
 }

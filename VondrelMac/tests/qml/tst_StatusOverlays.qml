@@ -190,4 +190,47 @@ TestCase {
         frames.rendered(window)
         verify(gallery.save(window, "drop-overlay-" + data.tag))
     }
+
+    // Notes that were not written are told in a quiet notice that blocks
+    // nothing: its line, the control that mends the cause, and × that puts
+    // it away for good until notes are written again.
+    function test_notesNoticeTellsItsCauseAndGoesOnDismissal_data() {
+        return [
+            { tag: "light", scheme: VondrelTheme.Light },
+            { tag: "dark", scheme: VondrelTheme.Dark },
+        ]
+    }
+
+    function test_notesNoticeTellsItsCauseAndGoesOnDismissal(data) {
+        const window = makeWindow(data.scheme)
+        const notice = findChild(window, "notesNotice")
+        verify(notice)
+        compare(notice.visible, false)
+        const first = recordings.addRecording("Standup", false)
+        const second = recordings.addRecording("Retro", false)
+        pages.failNotes(first, "apiKey", "Add your OpenAI API key in Settings to use ChatGPT for summaries.")
+        tryCompare(notice, "visible", true)
+        compare(findChild(notice, "notesNoticeText").text, "Notes weren't written: the chosen cloud model has no API key.")
+        pages.failNotes(second, "apiKey", "Add your OpenAI API key in Settings to use ChatGPT for summaries.")
+        tryCompare(findChild(notice, "notesNoticeText"), "text",
+                   "Notes weren't written: the chosen cloud model has no API key. (2 meetings)")
+        const fix = findChild(notice, "notesNoticeFix")
+        verify(fix.visible)
+        compare(fix.text, "Open Settings")
+        compare(AppState.sheets.alertMessage, "", "no alert")
+        // The symbol paints on a frame of its own once shown.
+        frames.rendered(window)
+        frames.rendered(notice)
+        verify(gallery.save(notice, "notes-notice-" + data.tag))
+
+        mouseClick(findChild(notice, "notesNoticeDismiss"))
+        tryCompare(notice, "visible", false)
+        pages.failNotes(first, "apiKey", "Add your OpenAI API key in Settings to use ChatGPT for summaries.")
+        compare(notice.visible, false, "a cause told once stays quiet")
+        pages.failNotes(first, "request", "The model failed: overloaded")
+        tryCompare(notice, "visible", true)
+        verify(!fix.visible, "trying again is all there is")
+        pages.reset()
+        recordings.reset()
+    }
 }

@@ -43,6 +43,14 @@ TestCase {
         }
     }
 
+    // Reads the brief's age as the card binds it.
+    Component {
+        id: ageReader
+        QtObject {
+            readonly property real seconds: AppState.calendar.activeBrief.secondsSinceGenerated ?? -1
+        }
+    }
+
     function init() {
         failOnWarning(/.*/)
         clocks.pinLocal(2026, 3, 5, 9, 30)
@@ -260,8 +268,10 @@ TestCase {
         verify(shown[1].armed)
     }
 
-    // A brief is asked once while it is being made and once per event;
-    // another event's brief asks again.
+    // A brief is asked once while it is being made and once per event:
+    // another event's brief asks for that one, and the first event's button
+    // then shows the brief made for it again, as it does after ×. The card's
+    // age follows the window's minute tick.
     function test_briefIsAskedOncePerEvent() {
         upcoming.startBriefProvider()
         const earlier = recordings.addRecording("Budget review of February", true)
@@ -285,7 +295,7 @@ TestCase {
         const steps = [
             { row: budget, requests: 1, title: "Budget review" },
             { row: plan, requests: 2, title: "Budget review follow-up" },
-            { row: budget, requests: 3, title: "Budget review" },
+            { row: budget, requests: 2, title: "Budget review" },
         ]
         for (const step of steps) {
             mouseClick(part(step.row, "briefButton"))
@@ -293,6 +303,19 @@ TestCase {
             compare(upcoming.briefRequests(), step.requests, step.title)
             compare(AppState.calendar.activeBrief.meetingTitle, step.title)
         }
+        AppState.calendar.dismissBrief()
+        verify(!AppState.calendar.hasActiveBrief)
+        mouseClick(part(plan, "briefButton"))
+        tryCompare(AppState.calendar, "hasActiveBrief", true)
+        compare(AppState.calendar.activeBrief.meetingTitle, "Budget review follow-up")
+        compare(upcoming.briefRequests(), 2, "shown again, not asked again")
+
+        const age = ageReader.createObject(testCase)
+        const ageBefore = age.seconds
+        clocks.pinLocal(2026, 3, 5, 9, 35)
+        AppState.minuteTick()
+        tryVerify(() => age.seconds >= ageBefore + 240, 5000, "the age moved on: " + age.seconds)
+        age.destroy()
         verify(!AppState.recording.isRecording, "the Brief button started no recording")
         compare(AppState.library.allRecordings.count, before)
         AppState.library.deleteRecording(earlier)

@@ -1,0 +1,79 @@
+#include "VondrelMac/Processing/NotesFailure.h"
+
+#include "VondrelMac/AI/BackendError.h"
+#include "VondrelCore/AI/EnhanceService.h"
+
+#include <string_view>
+
+namespace vondrel {
+
+const char* NotesFailure::fixOf(Cause cause)
+{
+    switch (cause) {
+    case Cause::localModel:
+        return "modelHub";
+    case Cause::apiKey:
+    case Cause::offline:
+        return "settings";
+    case Cause::shortTranscript:
+    case Cause::request:
+        break;
+    }
+    return "";
+}
+
+const char* NotesFailure::fixLabelOf(Cause cause)
+{
+    const std::string_view fix = fixOf(cause);
+    return fix == "modelHub" ? "Open Model Hub" : fix == "settings" ? "Open Settings" : "";
+}
+
+std::string NotesFailure::notice() const
+{
+    switch (cause) {
+    case Cause::localModel:
+        return "Notes weren't written: no local model is running.";
+    case Cause::apiKey:
+        return "Notes weren't written: the chosen cloud model has no API key.";
+    case Cause::offline:
+        return "Notes weren't written: offline mode keeps the chosen cloud model from answering.";
+    case Cause::shortTranscript:
+        return "Notes weren't written: too little was said to make notes of.";
+    case Cause::request:
+        break;
+    }
+    return "Notes weren't written: the model answered with an error.";
+}
+
+std::string NotesFailure::advice() const
+{
+    return "No notes were written for this meeting. " + reason;
+}
+
+NotesFailure NotesFailure::ofProvider(const std::exception& error)
+{
+    if (const auto* backend = dynamic_cast<const BackendError*>(&error)) {
+        switch (backend->code()) {
+        case -1:
+            return {Cause::apiKey, error.what()};
+        case -2:
+            return {Cause::localModel, error.what()};
+        case -3:
+            return {Cause::offline, error.what()};
+        default:
+            break;
+        }
+    }
+    return ofRequest(error);
+}
+
+NotesFailure NotesFailure::ofRequest(const std::exception& error)
+{
+    if (error.what() == std::string_view(EnhanceService::notEnoughContent))
+        return {Cause::shortTranscript, error.what()};
+    return {Cause::request, std::string("The model failed: ") + error.what()};
+}
+
+NotesFailure NotesFailure::offlineMode(std::string reason) { return {Cause::offline, std::move(reason)}; }
+
+} // namespace vondrel

@@ -1,0 +1,102 @@
+#include "VondrelMac/tests/State/AppStateImportFixture.h"
+
+#include "VondrelMac/AI/AIArea.h"
+#include "VondrelMac/Processing/NotesFailure.h"
+#include "VondrelMac/Processing/ProcessingArea.h"
+#include "VondrelMac/Sheets/SheetsArea.h"
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+std::string text(const QString& value) { return value.toStdString(); }
+
+} // namespace
+
+using AppStateNotesFailure = AppStateImport;
+
+// Notes nobody asked for right now (a batch, an import) that cannot be
+// written raise no alert: one notice says the cause, however many meetings
+// it stops, and each meeting keeps the whole reason. A cause once told stays
+// quiet until notes are written again; what the user asks for still alerts.
+TEST_F(AppStateNotesFailure, NotesThatCannotBeWrittenAreToldOncePerCauseAndKeptWithEachMeeting)
+{
+    ProcessingArea& processing = state->processing();
+    const auto importOne = [&](const char* name) {
+        processing.importAudioFile(audio(sources() / name));
+        const Uuid id = state->library().allRecordings().front().id;
+        EXPECT_TRUE(idle());
+        return id;
+    };
+
+    model->stopServer();
+    std::string unavailable;
+    try {
+        state->ai().activeLLMClient();
+    } catch (const std::exception& error) {
+        unavailable = error.what();
+    }
+    ASSERT_FALSE(unavailable.empty());
+    // One file of the batch cannot be transcribed either.
+    engine->broken = {"broken"};
+    for (const char* name : {"a.wav", "b.wav", "broken.wav", "c.wav"})
+        audio(sources() / "batch" / name);
+    processing.importAudioFolder(sources() / "batch");
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return processing.isBatchFinished(); }, kWait));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+    EXPECT_EQ(text(processing.notesNoticeText()), "Notes weren't written: no local model is running. (3 meetings)");
+    EXPECT_EQ(text(processing.notesNoticeFix()), "modelHub");
+    EXPECT_EQ(text(processing.notesNoticeFixLabel()), "Open Model Hub");
+    std::vector<Uuid> batch;
+    for (const auto& item : processing.batchQueue()) {
+        ASSERT_TRUE(item.recordingID);
+        if (item.fileName == "broken.wav") {
+            EXPECT_TRUE(entry(*item.recordingID).transcriptionFailure) << "its page says why";
+            continue;
+        }
+        batch.push_back(*item.recordingID);
+        const NotesFailure* failure = processing.notesFailure(*item.recordingID);
+        ASSERT_NE(failure, nullptr) << item.fileName;
+        EXPECT_EQ(failure->cause, NotesFailure::Cause::localModel);
+        EXPECT_EQ(failure->advice(), "No notes were written for this meeting. " + unavailable);
+    }
+
+    // Put away, the same cause is not told again; the meeting still says it.
+    processing.dismissNotesNotice();
+    const Uuid quiet = importOne("d.wav");
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+    EXPECT_EQ(text(processing.notesNoticeText()), "");
+    ASSERT_NE(processing.notesFailure(quiet), nullptr);
+
+    // Another cause is told at once.
+    model->start("scripted", "/models/scripted.gguf", 4096, 0);
+    model->failure = "the model is overloaded";
+    const Uuid failed = importOne("e.wav");
+    EXPECT_EQ(state->sheets().alertMessage(), std::nullopt);
+    EXPECT_EQ(text(processing.notesNoticeText()), "Notes weren't written: the model answered with an error.");
+    EXPECT_EQ(text(processing.notesNoticeFix()), "");
+    ASSERT_NE(processing.notesFailure(failed), nullptr);
+    EXPECT_EQ(processing.notesFailure(failed)->advice(),
+        "No notes were written for this meeting. The model failed: the model is overloaded");
+
+    // Notes written mend the cause: the notice goes and the next failure is told again.
+    model->failure.reset();
+    const Uuid written = importOne("f.wav");
+    EXPECT_EQ(text(processing.notesNoticeText()), "");
+    EXPECT_EQ(processing.notesFailure(written), nullptr);
+    state->processing().enhanceNotes(batch[0]);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(processing.notesFailure(batch[0]), nullptr) << "written at the user's request";
+    model->failure = "the model is overloaded";
+    importOne("g.wav");
+    EXPECT_EQ(text(processing.notesNoticeText()), "Notes weren't written: the model answered with an error.");
+
+    // What the user asks for right now is answered in an alert.
+    processing.dismissNotesNotice();
+    state->processing().enhanceNotes(batch[1]);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->sheets().alertMessage(), "Enhance failed: the model is overloaded");
+    EXPECT_EQ(text(processing.notesNoticeText()), "");
+}
