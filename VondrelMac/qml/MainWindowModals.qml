@@ -51,6 +51,7 @@ Item {
             sourceComponent: RenameSpeakerSheet {
                 theme: modals.theme // qmllint disable unqualified
                 zoom: modals.windowState.zoomLevel // qmllint disable unqualified
+                suggestions: RenameSpeakerRules.suggestions(AppState.library.learnedSpeakers, draftName)
                 // Taken once as the sheet opens: the save clears the target
                 // while the sheet still shows.
                 Component.onCompleted: {
