@@ -40,6 +40,9 @@ T.Dialog {
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     onAboutToShow: chosen = false
+    // The default button takes the keys however the alert was asked for
+    // (a menu, a key sequence, a click), so Return never deletes.
+    onOpened: (isDestructive && cancelText !== "" ? cancelButton : acceptButton).forceActiveFocus(Qt.PopupFocusReason)
     // The host's flag still set: the user closed it without a button.
     onClosed: if (!chosen && shown) dismissed()
 
@@ -104,6 +107,7 @@ T.Dialog {
             anchors.right: parent.right
             spacing: 10
             QuietButton {
+                id: cancelButton
                 objectName: "alertCancelButton"
                 visible: alert.cancelText !== ""
                 text: alert.cancelText
@@ -112,6 +116,7 @@ T.Dialog {
                 onClicked: alert.choose(false)
             }
             PressButton {
+                id: acceptButton
                 objectName: "alertAcceptButton"
                 text: alert.acceptText
                 size: PressButton.Sm

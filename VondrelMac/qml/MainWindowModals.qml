@@ -166,8 +166,17 @@ Item {
         id: deleteRecordingAlert
         objectName: "deleteRecordingAlert"
         theme: modals.theme
+        // Taken as the confirmation opens, so it does not change under the
+        // user while it shows.
+        property string targetTitle
+        onAboutToShow: {
+            const title = AppState.library.recordingTitle(modals.windowState.deleteTargetID)
+            targetTitle = title === undefined ? "" : title
+        }
         title: qsTr("Delete Recording")
-        message: qsTr("This will permanently delete the recording, transcript, notes, and audio file. This action cannot be undone.")
+        message: targetTitle === ""
+            ? qsTr("This will permanently delete the recording, transcript, notes, and audio file. This action cannot be undone.")
+            : qsTr("This will permanently delete \u201C%1\u201D: the recording, transcript, notes, and audio file. This action cannot be undone.").arg(targetTitle)
         cancelText: qsTr("Cancel")
         acceptText: qsTr("Delete")
         isDestructive: true

@@ -207,6 +207,42 @@ TestCase {
         }
     }
 
+    // From the keys, the confirmation names the meeting and Enter or Return
+    // keep it: the destructive button is not the default.
+    function test_5e_deleteFromTheKeysNamesTheMeetingAndEnterKeepsIt_data() {
+        return [ { tag: "Enter", key: Qt.Key_Enter }, { tag: "Return", key: Qt.Key_Return } ]
+    }
+    function test_5e_deleteFromTheKeysNamesTheMeetingAndEnterKeepsIt(data) {
+        AppState.onboarding.finishOnboarding()
+        tryVerify(() => findChild(window.contentView, "mainLayout") !== null)
+        tryCompare(AppState.library, "isLoadingLibrary", false)
+        const id = recordings.addRecording("Budget review", true)
+        window.contentView.windowState.detailRecordingID = id
+        window.requestActivate()
+        frames.rendered(window.contentItem)
+        keySequence("Ctrl+Shift+Del")
+        const alert = findChild(window.contentView, "deleteRecordingAlert")
+        tryCompare(alert, "opened", true)
+        compare(findChild(alert.contentItem, "alertMessage").text,
+            "This will permanently delete \u201CBudget review\u201D: the recording, transcript, notes, and audio file. This action cannot be undone.")
+        tryVerify(() => findChild(alert.contentItem, "alertCancelButton").activeFocus, 2000, "Cancel takes the keys")
+        keyClick(data.key)
+        tryCompare(alert, "visible", false)
+        verify(recordings.isListed(id) && recordings.hasFile(id), "the meeting stays")
+        compare(window.contentView.windowState.detailRecordingID, id)
+        recordings.reset()
+        AppState.onboarding.resetOnboarding()
+    }
+
+    function test_5f_recordingTitlesFollowTheState() {
+        const item = menuItem(4, "toggleRecording")
+        compare(item.text, "Start Recording")
+        recorders.showRecording(false, 5, [])
+        compare(item.text, "Stop Recording")
+        recorders.showIdle()
+        compare(item.text, "Start Recording")
+    }
+
     function test_6_aboutPanel() {
         MenuCommands.trigger("about")
         tryCompare(window.aboutDialog, "opened", true)

@@ -403,8 +403,9 @@ TestCase {
         window.windowState.deleteTargetID = id
         const alert = opened(window.modals.deleteRecordingAlert)
         compare(findChild(alert.contentItem, "alertTitle").text, "Delete Recording")
-        compare(findChild(alert.contentItem, "alertMessage").text,
-            "This will permanently delete the recording, transcript, notes, and audio file. This action cannot be undone.")
+        // It names what goes.
+        compare(findChild(alert.contentItem, "alertMessage").text, "This will permanently delete \u201C"
+            + AppState.library.recordingTitle(id) + "\u201D: the recording, transcript, notes, and audio file. This action cannot be undone.")
         return alert
     }
 
