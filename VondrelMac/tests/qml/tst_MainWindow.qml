@@ -91,10 +91,21 @@ TestCase {
         const exportAudio = menuItem(1, "exportAudio")
         verify(!exportAudio.enabled)
         verify(!menuItem(1, "exportPDF").enabled)
+        // Export Audio asks where the open meeting's audio goes.
+        homes.reset()
+        const id = recordings.addRecording("Standup", true)
+        AppState.library.activeRecordingID = id
+        verify(exportAudio.enabled)
+        exportAudio.triggered()
+        compare(homes.openRequests(), ["Export Audio\nChoose the folder for the audio of \u201CStandup\u201D."])
+        compare(AppState.sheets.alertMessage, "", "cancelled, it says nothing")
+        recordings.reset()
+        homes.reset()
+        // A selection the library does not list has nothing to export.
         AppState.library.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
         verify(exportAudio.enabled)
         exportAudio.triggered()
-        compare(AppState.sheets.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
+        compare(AppState.sheets.alertMessage, "No recording selected.")
         // The alerts belong to the main layout.
         AppState.onboarding.finishOnboarding()
         tryVerify(() => findChild(window.contentView, "headsUpAlert") !== null)
