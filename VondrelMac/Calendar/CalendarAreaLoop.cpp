@@ -341,6 +341,24 @@ void CalendarArea::showMeetingPopup(const CalendarEvent& event)
                 self->openMeetingLink(event);
         },
         [] {});
+    followRecordingInMeetingPopup();
+}
+
+void CalendarArea::followRecordingInMeetingPopup()
+{
+    if (!meetingPopupPanel_ || !meetingPopupPanel_->event())
+        return;
+    using Recording = MeetingPopupPanel::Recording;
+    Recording recording = Recording::none;
+    if (neighbours_.isRecording()) {
+        const auto eventID = neighbours_.recordingEventID ? neighbours_.recordingEventID() : std::nullopt;
+        recording = eventID == meetingPopupPanel_->event()->id ? Recording::thisMeeting : Recording::anotherMeeting;
+    }
+    QPointer<CalendarArea> self(this);
+    meetingPopupPanel_->followRecording(recording, [self] {
+        if (self && self->neighbours_.stopRecording)
+            self->neighbours_.stopRecording();
+    });
 }
 
 void CalendarArea::openMeetingLink(const CalendarEvent& event)

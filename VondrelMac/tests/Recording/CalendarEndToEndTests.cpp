@@ -165,7 +165,13 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         const auto& levels = state->recording().audioLevels();
         return std::any_of(levels.begin(), levels.end(), [](float level) { return level > 0; });
     }, 20s)) << "no sound from the test server's microphone";
-    stop();
+    // The popup of the meeting it records offers to stop it, and does.
+    MeetingPopupPanel& popup = *state->calendar().meetingPopupPanel();
+    EXPECT_EQ(popup.recordLabel(), "Stop Recording");
+    popup.record();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
+    drain();
+    EXPECT_EQ(popup.recordLabel(), "Start Recording");
     const fs::path file = state->library().recordingURLByDisplay().at(id);
     ASSERT_TRUE(fs::exists(file)) << file;
     platform::AudioFile audio(file);
