@@ -159,8 +159,9 @@ public:
     // Starts the brief of the first timed meeting starting within 120 s;
     // the brief runs on its own, the pass does not wait for it.
     void checkPreMeetingBrief();
-    // Starts the marked meeting from 30 s before its start until its end;
-    // the mark goes only with a recording that began. Without a mark and with
+    // Starts the marked meeting at the first pass less than 30 s before its
+    // start, or at any later pass until its end; the mark goes only with a
+    // recording that began. Without a mark and with
     // the auto-record setting on, the earliest timed meeting in that window
     // counts as marked, unless this run has started it once already (a
     // recording stopped mid-meeting stays stopped).

@@ -263,12 +263,13 @@ void CalendarArea::checkAutoRecord()
     if (neighbours_.isRecording())
         return;
     const auto now = services_.environment.clock->wallNow();
-    // Passes are a minute apart, so one that misses the minute around the
-    // start still catches a meeting that runs.
+    // Due at a pass less than 30 s from the start, before or after it. Passes
+    // are a minute apart, so one may miss that minute: a later pass still
+    // catches a meeting that runs.
     const auto due = [now](const CalendarEvent& event) {
         const double startsIn = secondsBetween(now, event.startDate);
         const double endsIn = secondsBetween(now, event.endDate);
-        return startsIn <= kAutoRecordLead && (endsIn > 0 || std::abs(startsIn) < kAutoRecordLead);
+        return startsIn < kAutoRecordLead && (endsIn > 0 || std::abs(startsIn) < kAutoRecordLead);
     };
     std::optional<CalendarEvent> event;
     if (autoRecordEventID_) {

@@ -129,7 +129,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         }
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
     }
-    EXPECT_EQ(secondsToStart(), -29.0) << "recorded from the first pass at or after start − 30 s";
+    EXPECT_EQ(secondsToStart(), -29.0) << "recorded from the first pass less than 30 s before the start or later";
     ASSERT_TRUE(state->recording().isRecording()) << state->sheets().alertMessage().value_or("");
     EXPECT_EQ(state->calendar().autoRecordEventID(), std::nullopt);
 
