@@ -19,6 +19,10 @@ Item {
     readonly property alias speakerManagerSheet: speakerManagerSheet
     readonly property alias headsUpAlert: headsUpAlert
     readonly property alias deleteRecordingAlert: deleteRecordingAlert
+    // A sheet or an alert stands over the window: what lies under it takes
+    // no input, dropped files neither.
+    readonly property bool showsModal: renameSheet.visible || mcpConfigSheet.visible || settingsSheet.visible
+        || recipeSheet.visible || speakerManagerSheet.visible || headsUpAlert.visible || deleteRecordingAlert.visible
 
     function cancelDeleteRecording() {
         windowState.deleteTargetID = ""
