@@ -124,7 +124,9 @@ Rectangle {
                 Text {
                     id: recordLabel
                     anchors.centerIn: parent
+                    objectName: "recordLabel"
                     text: card.panel ? card.panel.recordLabel : "Start Recording"
+                    textFormat: Text.PlainText
                     font: VondrelFonts.sans(13, Font.Bold, 1)
                     color: card.isDark ? VondrelColors.ink : VondrelColors.paper
                 }
