@@ -1,5 +1,7 @@
 #include "VondrelMac/App/DialogPrinter.h"
 
+#include "VondrelMac/App/DialogPlacement.h"
+
 #include "VondrelMac/Knowledge/MeetingPDF.h"
 
 #include <QPageLayout>
@@ -28,6 +30,7 @@ bool DialogPrinter::print(QTextDocument& document, const std::string& title)
     setUp(printer);
     QPrintDialog dialog(&printer);
     dialog.setWindowTitle(QStringLiteral("Print"));
+    placeAboveAskingWindow(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     printOn(printer, document, title);

@@ -1,5 +1,7 @@
 #include "VondrelMac/App/FileDialogOpenPanel.h"
 
+#include "VondrelMac/App/DialogPlacement.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -36,6 +38,7 @@ std::optional<std::filesystem::path> FileDialogOpenPanel::choose(const Request& 
     }
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(new QLabel(QString::fromStdString(request.message), &dialog), grid->rowCount(), 0, 1, grid->columnCount());
+    placeAboveAskingWindow(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());

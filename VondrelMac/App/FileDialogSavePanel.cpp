@@ -1,5 +1,7 @@
 #include "VondrelMac/App/FileDialogSavePanel.h"
 
+#include "VondrelMac/App/DialogPlacement.h"
+
 #include <QFileDialog>
 
 namespace vondrel {
@@ -37,6 +39,7 @@ std::optional<std::filesystem::path> FileDialogSavePanel::choose(const Request& 
     dialog.setNameFilter(QString::fromUtf8(filter.nameFilter));
     dialog.setDefaultSuffix(QString::fromUtf8(filter.defaultSuffix));
     dialog.selectFile(QString::fromStdString(request.proposedName));
+    placeAboveAskingWindow(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());

@@ -77,6 +77,11 @@ public:
         std::function<IndexSearch()> indexSearch;
         // The "Auto-record meetings" setting.
         std::function<bool()> autoRecordMeetings;
+        // The id of the calendar event the running recording is made for;
+        // none while nothing records or the recording has no event.
+        std::function<std::optional<std::string>()> recordingEventID;
+        // Stops the running recording.
+        std::function<void()> stopRecording;
     };
 
     CalendarArea(AreaServices services, LibraryArea& library, AIArea& ai, std::shared_ptr<CalendarEventSource> source,
@@ -155,8 +160,9 @@ public:
     // Starts the brief of the first timed meeting starting within 120 s;
     // the brief runs on its own, the pass does not wait for it.
     void checkPreMeetingBrief();
-    // Starts the marked meeting from 30 s before its start until its end;
-    // the mark goes only with a recording that began. Without a mark and with
+    // Starts the marked meeting at the first pass less than 30 s before its
+    // start, or at any later pass until its end; the mark goes only with a
+    // recording that began. Without a mark and with
     // the auto-record setting on, the earliest timed meeting in that window
     // counts as marked, unless this run has started it once already (a
     // recording stopped mid-meeting stays stopped).
@@ -165,8 +171,11 @@ public:
     // 60 s from now; none while recording.
     void checkMeetingPopup();
     // Shows the one popup panel (made on first use) for `event`: record
-    // starts its recording, join opens its link.
+    // starts its recording (or stops it while it records), join opens its link.
     void showMeetingPopup(const CalendarEvent& event);
+    // Tells the popup what records now; the state calls it whenever a
+    // recording starts or stops.
+    void followRecordingInMeetingPopup();
     MeetingPopupPanel* meetingPopupPanel() const { return meetingPopupPanel_; }
     // Opens the event's join link with the desktop's handler; nothing without one.
     void openMeetingLink(const CalendarEvent& event);

@@ -263,12 +263,13 @@ void CalendarArea::checkAutoRecord()
     if (neighbours_.isRecording())
         return;
     const auto now = services_.environment.clock->wallNow();
-    // Passes are a minute apart, so one that misses the minute around the
-    // start still catches a meeting that runs.
+    // Due at a pass less than 30 s from the start, before or after it. Passes
+    // are a minute apart, so one may miss that minute: a later pass still
+    // catches a meeting that runs.
     const auto due = [now](const CalendarEvent& event) {
         const double startsIn = secondsBetween(now, event.startDate);
         const double endsIn = secondsBetween(now, event.endDate);
-        return startsIn <= kAutoRecordLead && (endsIn > 0 || std::abs(startsIn) < kAutoRecordLead);
+        return startsIn < kAutoRecordLead && (endsIn > 0 || std::abs(startsIn) < kAutoRecordLead);
     };
     std::optional<CalendarEvent> event;
     if (autoRecordEventID_) {
@@ -341,6 +342,24 @@ void CalendarArea::showMeetingPopup(const CalendarEvent& event)
                 self->openMeetingLink(event);
         },
         [] {});
+    followRecordingInMeetingPopup();
+}
+
+void CalendarArea::followRecordingInMeetingPopup()
+{
+    if (!meetingPopupPanel_ || !meetingPopupPanel_->event())
+        return;
+    using Recording = MeetingPopupPanel::Recording;
+    Recording recording = Recording::none;
+    if (neighbours_.isRecording()) {
+        const auto eventID = neighbours_.recordingEventID ? neighbours_.recordingEventID() : std::nullopt;
+        recording = eventID == meetingPopupPanel_->event()->id ? Recording::thisMeeting : Recording::anotherMeeting;
+    }
+    QPointer<CalendarArea> self(this);
+    meetingPopupPanel_->followRecording(recording, [self] {
+        if (self && self->neighbours_.stopRecording)
+            self->neighbours_.stopRecording();
+    });
 }
 
 void CalendarArea::openMeetingLink(const CalendarEvent& event)

@@ -62,9 +62,38 @@ void MeetingPopupPanel::dismiss()
 
 void MeetingPopupPanel::record()
 {
-    if (onRecord_)
-        onRecord_();
+    switch (recording_) {
+    case Recording::anotherMeeting:
+        return;
+    case Recording::thisMeeting:
+        if (onStop_)
+            onStop_();
+        break;
+    case Recording::none:
+        if (onRecord_)
+            onRecord_();
+        break;
+    }
     dismiss();
+}
+
+void MeetingPopupPanel::followRecording(Recording recording, Action onStop)
+{
+    onStop_ = std::move(onStop);
+    if (recording_ == recording)
+        return;
+    recording_ = recording;
+    emit recordingChanged();
+}
+
+QString MeetingPopupPanel::recordLabel() const
+{
+    switch (recording_) {
+    case Recording::thisMeeting: return QStringLiteral("Stop Recording");
+    case Recording::anotherMeeting: return QStringLiteral("Recording Another Meeting");
+    case Recording::none: break;
+    }
+    return QStringLiteral("Start Recording");
 }
 
 void MeetingPopupPanel::join()

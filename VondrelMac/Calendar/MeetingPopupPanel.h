@@ -35,9 +35,17 @@ class MeetingPopupPanel : public QObject {
     Q_PROPERTY(QString serviceName READ serviceNameForQml NOTIFY eventChanged)
     Q_PROPERTY(QStringList attendeeNames READ attendeeNames NOTIFY eventChanged)
     Q_PROPERTY(bool hasMeetingLink READ hasMeetingLink NOTIFY eventChanged)
+    // The record button follows the recording: "Start Recording", "Stop
+    // Recording" while its own meeting records, and, disabled, "Recording
+    // Another Meeting" while another recording runs.
+    Q_PROPERTY(QString recordLabel READ recordLabel NOTIFY recordingChanged)
+    Q_PROPERTY(bool canRecord READ canRecord NOTIFY recordingChanged)
 
 public:
     using Action = std::function<void()>;
+
+    // What records now, as the card's meeting sees it.
+    enum class Recording { none, thisMeeting, anotherMeeting };
 
     static constexpr int width = 340;
     static constexpr int height = 260;
@@ -53,7 +61,15 @@ public:
     void show(const CalendarEvent& event, Action onRecord, Action onJoin, Action onDismiss);
     // Stops the timer and hides the panel.
     Q_INVOKABLE void dismiss();
+    // By what records: starts the card's meeting, stops its recording, or
+    // does nothing while another meeting records; the first two dismiss.
     Q_INVOKABLE void record();
+    // Whoever runs the recordings tells the card what records now and how
+    // a recording of its own meeting stops.
+    void followRecording(Recording recording, Action onStop);
+    Recording recording() const { return recording_; }
+    QString recordLabel() const;
+    bool canRecord() const { return recording_ != Recording::anotherMeeting; }
     Q_INVOKABLE void join();
     Q_INVOKABLE void click();
 
@@ -75,6 +91,7 @@ public:
 signals:
     void shownChanged();
     void eventChanged();
+    void recordingChanged();
 
 private:
     void setShown(bool value);
@@ -85,6 +102,8 @@ private:
     Action onRecord_;
     Action onJoin_;
     Action onDismiss_;
+    Action onStop_;
+    Recording recording_ = Recording::none;
     bool shown_ = false;
     // Each show and dismiss starts a new generation; a timer of an older
     // one does nothing when it wakes.

@@ -158,6 +158,10 @@ public:
     // Save the open recording where the save panel says; report through the alert.
     Q_INVOKABLE void exportMarkdown();
     Q_INVOKABLE void exportPDF();
+    // Copies the open recording's audio file into the folder the user picks,
+    // named after its title (KnowledgeAreaAudioExport.cpp); reports through
+    // the alert. A missing file is told before any folder is asked for.
+    Q_INVOKABLE void exportAudio();
 
     // ---- Retrieval index (KnowledgeAreaRetrieval.cpp) ------------------------------------------
     // One store each for the process, made on first use.

@@ -133,10 +133,7 @@ void MenuCommands::trigger(const QString& id)
                                                  &a, [&a] { a.recording().toggleRecording(); }, Qt::QueuedConnection); }},
         {"importAudio", [](MenuCommands&, AppState& a) { a.processing().importAudioFile(); }},
         {"importFolder", [](MenuCommands&, AppState& a) { a.processing().importAudioFolder(); }},
-        {"exportAudio",
-            [](MenuCommands&, AppState& a) {
-                a.sheets().setAlertMessage("Audio export drops a .wav or .flac into a folder you pick.");
-            }},
+        {"exportAudio", [](MenuCommands&, AppState& a) { a.knowledge().exportAudio(); }},
         {"exportMarkdown", [](MenuCommands&, AppState& a) { a.knowledge().exportMarkdown(); }},
         {"exportPDF", [](MenuCommands&, AppState& a) { a.knowledge().exportPDF(); }},
         {"undo", [](MenuCommands& m, AppState&) { emit m.editRequested("undo"); }},

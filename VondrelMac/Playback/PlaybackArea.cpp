@@ -64,12 +64,19 @@ std::optional<double> PlaybackArea::playSelected(const std::string& noFileAlert,
     }
 }
 
+void PlaybackArea::pause()
+{
+    if (!isPlaying_)
+        return;
+    controller_.pause();
+    setIsPlaying(false);
+    cancelTask(ticker_, services_.background);
+}
+
 void PlaybackArea::togglePlayback()
 {
     if (isPlaying_) {
-        controller_.pause();
-        setIsPlaying(false);
-        cancelTask(ticker_, services_.background);
+        pause();
         return;
     }
     const auto duration

@@ -51,6 +51,8 @@ public:
     // Pauses while playing; otherwise plays the selected recording's file,
     // resuming where its player stands. Failures become alerts.
     Q_INVOKABLE void togglePlayback();
+    // Pauses where the player stands; nothing while it does not play.
+    Q_INVOKABLE void pause();
     // Plays the selected recording's file from `seconds` (not bounded here);
     // the ticker publishes the new position.
     Q_INVOKABLE void seek(double seconds);

@@ -6,6 +6,7 @@
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Environment/ColorSchemePreference.h"
+#include "VondrelMac/Environment/OpenPanel.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Settings/AutostartLoginItem.h"
 #include "VondrelMac/Settings/MCPSetup.h"
@@ -187,6 +188,12 @@ QString SettingsArea::recordingsFolderPath() const
     if (!recordingsFolder_.current)
         return {};
     return QString::fromStdString(recordingsFolder_.current().string());
+}
+
+QUrl SettingsArea::chooseFolder(const QString& title, const QString& message) const
+{
+    const auto folder = services_.environment.openPanel->choose({title.toStdString(), message.toStdString(), true});
+    return folder ? QUrl::fromLocalFile(QString::fromStdString(folder->string())) : QUrl();
 }
 
 void SettingsArea::openFolder(const QString& path) const

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -129,6 +130,11 @@ public:
     // Hands the folder to the desktop's file manager off the GUI thread; a
     // folder that is missing or that nothing opens is only logged.
     Q_INVOKABLE void openFolder(const QString& path) const;
+    // Asks for a folder in the desktop's open panel, a window of its own
+    // above the one that asked (the settings sheet within the main window
+    // cannot hide it); `message` explains what the folder is for. The
+    // chosen folder as a file URL; an empty URL when cancelled.
+    Q_INVOKABLE QUrl chooseFolder(const QString& title, const QString& message) const;
     // The folder is created and written to first; one that cannot be used
     // raises the alert, keeps the old folder and gives false.
     Q_INVOKABLE bool changeRecordingsFolder(const QString& path);

@@ -209,6 +209,12 @@ void AppState::readSettings()
     calendarNeighbours.isRecording = [this] { return recording_->isRecording(); };
     calendarNeighbours.startRecording = [this](const CalendarEvent& event) { return recording_->startRecording(event); };
     calendarNeighbours.autoRecordMeetings = [this] { return settings_->autoRecordMeetings(); };
+    calendarNeighbours.recordingEventID = [this]() -> std::optional<std::string> {
+        const auto id = recording_->liveRecordingID();
+        const auto event = id ? recording_->recordingEvent(*id) : std::nullopt;
+        return event ? std::optional(event->id) : std::nullopt;
+    };
+    calendarNeighbours.stopRecording = [this] { recording_->stopRecording(); };
     calendarNeighbours.indexSearch = [this]() -> CalendarArea::IndexSearch {
         return [index = knowledge_->ragIndex()](std::string_view query, int64_t topK, size_t chunksPerSource) {
             index.embeddingService->loadModel();
@@ -218,6 +224,9 @@ void AppState::readSettings()
     };
     calendar_ = std::make_unique<CalendarArea>(
         areaServices(), *library_, *ai_, calendarSource, std::move(calendarNeighbours), this);
+    // The meeting popup's record button follows what records.
+    for (auto signal : {&RecordingArea::isRecordingChanged, &RecordingArea::liveRecordingIDChanged})
+        connect(recording_.get(), signal, calendar_.get(), &CalendarArea::followRecordingInMeetingPopup);
 
     OnboardingArea::Neighbours neighbours;
     neighbours.changeRecordingsFolder = [this](const std::filesystem::path& folder) { library_->changeRecordingsFolder(folder); };

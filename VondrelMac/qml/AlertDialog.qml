@@ -40,6 +40,25 @@ T.Dialog {
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     onAboutToShow: chosen = false
+    // The button with the focus is the default; it takes the keys however
+    // the alert was asked for (a menu, a key sequence, a click), so Return
+    // never deletes.
+    readonly property bool cancelIsDefault: isDestructive && cancelText !== ""
+    function button(item: Item, name: string): Item {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = button(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+    onOpened: {
+        const target = button(contentItem, cancelIsDefault ? "alertCancelButton" : "alertAcceptButton")
+        if (target)
+            target.forceActiveFocus(Qt.PopupFocusReason)
+    }
     // The host's flag still set: the user closed it without a button.
     onClosed: if (!chosen && shown) dismissed()
 
@@ -108,7 +127,7 @@ T.Dialog {
                 visible: alert.cancelText !== ""
                 text: alert.cancelText
                 isDark: alert.theme.isDark
-                focus: alert.isDestructive
+                focus: alert.cancelIsDefault
                 onClicked: alert.choose(false)
             }
             PressButton {
@@ -118,7 +137,7 @@ T.Dialog {
                 color: alert.isDestructive ? VondrelColors.tomato : VondrelColors.mustard
                 inkText: !alert.isDestructive
                 isDark: alert.theme.isDark
-                focus: !alert.isDestructive
+                focus: !alert.cancelIsDefault
                 onClicked: alert.choose(true)
             }
         }

@@ -27,6 +27,15 @@ Rectangle {
 
     color: theme.background
 
+    // The player stands only in its meeting's transcript panel: once that
+    // panel or that meeting's page goes, the sound pauses with it.
+    readonly property bool showsPlayer: transcriptPanel.shown && AppState.playback.playbackRecordingID !== ""
+        && windowState.detailRecordingID === AppState.playback.playbackRecordingID
+    onShowsPlayerChanged: {
+        if (!showsPlayer)
+            AppState.playback.pause()
+    }
+
     // The chat's conversation is the page's on screen.
     Binding {
         target: AppState.knowledge

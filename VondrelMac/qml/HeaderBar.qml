@@ -134,10 +134,12 @@ Item {
             visible: !header.pageOpen
             enabled: MenuCommands.revision >= 0 && MenuCommands.isEnabled("commandPalette")
             Layout.alignment: Qt.AlignVCenter
-            implicitWidth: 140
+            // At least 140 wide, wider when the name and its key need it.
+            implicitWidth: Math.max(140, implicitContentWidth)
             implicitHeight: implicitContentHeight + 10
             focusPolicy: Qt.StrongFocus
-            text: "Search"
+            // Named as what it opens, by the shortcuts card's name for it.
+            text: keys.labelFor("commandPalette")
             Accessible.role: Accessible.Button
             Accessible.name: text
             // What it opens, named and keyed as the shortcuts card does.

@@ -207,6 +207,7 @@ Item {
     }
 
     MainWindowModals {
+        id: modals
         objectName: "mainWindowModals"
         anchors.fill: parent
         windowState: layout.windowState
@@ -237,6 +238,8 @@ Item {
     DropArea {
         objectName: "importDropArea"
         anchors.fill: parent
+        // Nothing is dropped behind a sheet or an alert.
+        enabled: !modals.showsModal
 
         function holdsOnlyLocalFiles(urls) {
             if (!urls || urls.length === 0)

@@ -19,6 +19,10 @@ Item {
     readonly property alias speakerManagerSheet: speakerManagerSheet
     readonly property alias headsUpAlert: headsUpAlert
     readonly property alias deleteRecordingAlert: deleteRecordingAlert
+    // A sheet or an alert stands over the window: what lies under it takes
+    // no input, dropped files neither.
+    readonly property bool showsModal: renameSheet.visible || mcpConfigSheet.visible || settingsSheet.visible
+        || recipeSheet.visible || speakerManagerSheet.visible || headsUpAlert.visible || deleteRecordingAlert.visible
 
     function cancelDeleteRecording() {
         windowState.deleteTargetID = ""
@@ -51,6 +55,7 @@ Item {
             sourceComponent: RenameSpeakerSheet {
                 theme: modals.theme // qmllint disable unqualified
                 zoom: modals.windowState.zoomLevel // qmllint disable unqualified
+                suggestions: RenameSpeakerRules.suggestions(AppState.library.learnedSpeakers, draftName)
                 // Taken once as the sheet opens: the save clears the target
                 // while the sheet still shows.
                 Component.onCompleted: {
@@ -165,8 +170,17 @@ Item {
         id: deleteRecordingAlert
         objectName: "deleteRecordingAlert"
         theme: modals.theme
+        // Taken as the confirmation opens, so it does not change under the
+        // user while it shows.
+        property string targetTitle
+        onAboutToShow: {
+            const title = AppState.library.recordingTitle(modals.windowState.deleteTargetID)
+            targetTitle = title === undefined ? "" : title
+        }
         title: qsTr("Delete Recording")
-        message: qsTr("This will permanently delete the recording, transcript, notes, and audio file. This action cannot be undone.")
+        message: targetTitle === ""
+            ? qsTr("This will permanently delete the recording, transcript, notes, and audio file. This action cannot be undone.")
+            : qsTr("This will permanently delete \u201C%1\u201D: the recording, transcript, notes, and audio file. This action cannot be undone.").arg(targetTitle)
         cancelText: qsTr("Cancel")
         acceptText: qsTr("Delete")
         isDestructive: true

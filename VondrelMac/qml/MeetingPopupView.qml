@@ -124,10 +124,13 @@ Rectangle {
                 Text {
                     id: recordLabel
                     anchors.centerIn: parent
-                    text: "Start Recording"
+                    objectName: "recordLabel"
+                    text: card.panel ? card.panel.recordLabel : "Start Recording"
+                    textFormat: Text.PlainText
                     font: VondrelFonts.sans(13, Font.Bold, 1)
                     color: card.isDark ? VondrelColors.ink : VondrelColors.paper
                 }
+                opacity: card.panel === null || card.panel.canRecord ? 1 : 0.5
                 MouseArea { anchors.fill: parent; onClicked: card.panel.record() }
             }
             Rectangle {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -5,8 +7,10 @@ import VondrelCore
 
 // Names one speaker of one recording. It changes nothing itself: Save, Return
 // and "Clear name" hand the name back through `saved` exactly as typed (the
-// empty text for Clear name), Cancel through `cancelled`. 360 points wide at
-// any zoom; the zoom scales its three texts.
+// empty text for Clear name), Cancel through `cancelled`. Under the field it
+// offers the learned names its host gives for what is typed; choosing one
+// puts it in the field. 360 points wide at any zoom; the zoom scales its
+// texts.
 FocusScope {
     id: sheet
     objectName: "renameSpeakerContent"
@@ -17,12 +21,20 @@ FocusScope {
     property string currentLabel
     // What the field shows; its first value comes from whoever makes the sheet.
     property string draftName
+    // The learned names offered for draftName, best first.
+    property var suggestions: []
 
     signal saved(string name)
     signal cancelled()
 
     function save() {
         saved(draftName)
+    }
+
+    // A learned name chosen: it fills the field, which keeps the keys.
+    function useSuggestion(name: string) {
+        draftName = name
+        field.forceActiveFocus()
     }
 
     function italic(font: font): font {
@@ -85,6 +97,43 @@ FocusScope {
                 color: sheet.theme.surface
                 border.width: field.activeFocus ? 2 : 1
                 border.color: field.activeFocus ? VondrelColors.sky : sheet.theme.hairline
+            }
+        }
+        Flow {
+            objectName: "renameSuggestions"
+            Layout.fillWidth: true
+            visible: sheet.suggestions.length > 0
+            spacing: 6
+
+            Repeater {
+                model: sheet.suggestions
+                AbstractButton {
+                    id: suggestion
+                    required property string modelData
+                    objectName: "renameSuggestion"
+                    text: modelData
+                    Accessible.name: text
+                    focusPolicy: Qt.StrongFocus
+                    leftPadding: 10
+                    rightPadding: 10
+                    topPadding: 4
+                    bottomPadding: 4
+                    onClicked: sheet.useSuggestion(suggestion.text)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    contentItem: Text {
+                        text: suggestion.text
+                        textFormat: Text.PlainText
+                        font: VondrelFonts.sans(12, Font.Normal, sheet.zoom)
+                        color: sheet.theme.text
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: suggestion.hovered || suggestion.activeFocus ? sheet.theme.surfaceAlt : sheet.theme.surface
+                        border.width: suggestion.activeFocus ? 2 : 1
+                        border.color: suggestion.activeFocus ? VondrelColors.sky : sheet.theme.hairline
+                    }
+                }
             }
         }
         RowLayout {

@@ -4,10 +4,11 @@ import VondrelCore
 import VondrelMac
 
 // The keyboard-first switcher over the window: one field filtering the
-// library's recordings by title and the six actions, chosen with the
-// pointer or Tab and Space (no arrow-key selection, Return does nothing).
-// The field takes the focus 0.1 s after the palette opens. Choosing a
-// recording opens its page; choosing an action closes the palette first.
+// library's recordings by title and the six actions. The arrow keys move
+// the selection (the first row once the rows change) and Return opens it;
+// the pointer, or Tab and Space, choose a row too. The field takes the
+// focus 0.1 s after the palette opens. Choosing a recording opens its page;
+// choosing an action closes the palette first.
 Item {
     id: paletteView
     objectName: "commandPalette"
@@ -21,6 +22,22 @@ Item {
         paletteView.windowState.showCommandPalette = false
     }
 
+    // The row the arrow keys stand on; -1 while there is none.
+    property int selectedRow: rows.count > 0 ? 0 : -1
+
+    function moveSelection(step: int) {
+        if (rows.count === 0)
+            return
+        selectedRow = Math.max(0, Math.min(rows.count - 1, selectedRow + step))
+        const item = rowRepeater.itemAt(selectedRow)
+        if (!item)
+            return
+        if (item.y < list.contentY)
+            list.contentY = item.y
+        else if (item.y + item.height > list.contentY + list.height)
+            list.contentY = item.y + item.height - list.height
+    }
+
     PaletteModel {
         id: rows
         state: AppState
@@ -28,6 +45,8 @@ Item {
         onOpenRecording: (recordingID) => { paletteView.windowState.detailRecordingID = recordingID }
         onDismissRequested: paletteView.dismiss()
         onSearchRequested: paletteView.windowState.showSearch = true
+        // New rows start the selection again from the first.
+        onRowsChanged: paletteView.selectedRow = count > 0 ? 0 : -1
     }
 
     // The focus is asked for once the palette has come in; it is asked even
@@ -119,6 +138,10 @@ Item {
                     clip: true
                     onTextEdited: paletteView.windowState.commandPaletteQuery = text
                     onActiveFocusChanged: paletteView.windowState.commandPaletteFocused = activeFocus
+                    Keys.onUpPressed: paletteView.moveSelection(-1)
+                    Keys.onDownPressed: paletteView.moveSelection(1)
+                    Keys.onReturnPressed: rows.choose(paletteView.selectedRow)
+                    Keys.onEnterPressed: rows.choose(paletteView.selectedRow)
                     Accessible.name: placeholder.text
 
                     Text {
@@ -169,6 +192,7 @@ Item {
                     }
 
                     Repeater {
+                        id: rowRepeater
                         model: rows
 
                         // Qt 6.4 cannot bind the delegates of a view a Loader makes to this
@@ -179,6 +203,7 @@ Item {
                             theme: paletteView.theme
                             zoom: paletteView.zoom
                             showsHeader: index === 0 || index === rows.recordingCount
+                            selected: index === paletteView.selectedRow
                             onClicked: rows.choose(index)
                         }
                         // qmllint enable unqualified

@@ -9,6 +9,7 @@ Column {
     required property VondrelTheme theme
     property real zoom: 1
     required property bool showsHeader
+    property bool selected: false
     required property int index
     required property string kind
     required property string section
@@ -38,6 +39,7 @@ Column {
         objectName: entry.isRecording ? "paletteRecordingRow" : "paletteActionRow"
         width: entry.width
         theme: entry.theme
+        selected: entry.selected
         text: entry.title
         leftPadding: 18
         rightPadding: 18

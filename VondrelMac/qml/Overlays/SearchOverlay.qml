@@ -7,7 +7,9 @@ import VondrelMac
 // searches on each change; each hit names its meeting, what matched and a
 // snippet, and choosing one opens that meeting and makes it the active one.
 // The field takes the keys whenever the overlay opens, so typing goes
-// straight into it; the rows are buttons (Tab, Space).
+// straight into it; the arrow keys move the selection over the hits (the
+// first once they change) and Return opens it; the rows are buttons too
+// (Tab, Space).
 Item {
     id: overlay
     objectName: "searchOverlay"
@@ -62,6 +64,10 @@ Item {
         function onCloseRequested() {
             overlay.windowState.showSearch = false
             overlay.windowState.searchText = ""
+        }
+        // New hits start the selection again from the first.
+        function onItemsChanged() {
+            list.currentIndex = overlay.hits.count > 0 ? 0 : -1
         }
     }
 
@@ -124,6 +130,10 @@ Item {
                     activeFocusOnTab: true
                     clip: true
                     onTextEdited: overlay.windowState.searchText = text
+                    Keys.onUpPressed: list.decrementCurrentIndex()
+                    Keys.onDownPressed: list.incrementCurrentIndex()
+                    Keys.onReturnPressed: overlay.hits.choose(list.currentIndex)
+                    Keys.onEnterPressed: overlay.hits.choose(list.currentIndex)
                     Accessible.name: placeholder.text
 
                     Text {
@@ -211,6 +221,7 @@ Item {
                     width: list.width
                     theme: overlay.theme
                     zoom: overlay.zoom
+                    selected: ListView.isCurrentItem
                     onClicked: overlay.hits.choose(index)
                 }
                 // qmllint enable unqualified

@@ -14,6 +14,7 @@ Column {
     required property string matchType
     required property string snippet
     required property bool hasRuleBelow
+    property bool selected: false
 
     signal clicked()
 
@@ -21,6 +22,7 @@ Column {
         objectName: "searchResultRow"
         width: hit.width
         theme: hit.theme
+        selected: hit.selected
         text: hit.recordingTitle
         leftPadding: 16
         rightPadding: 16

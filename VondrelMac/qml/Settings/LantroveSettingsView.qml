@@ -17,7 +17,7 @@ Rectangle {
     property bool showLocationWarning: false
     property string previousRecordingsPath: ""
     // The folder panel; tests hand in one of their own.
-    property var folderChooser: FolderChooser {}
+    property var folderChooser: DesktopFolderChooser {}
 
     readonly property bool isDark: AppState.settings.themeMode === "Night"
         || (AppState.settings.themeMode === "System" && AppState.settings.systemIsDark)

@@ -145,6 +145,8 @@ Rectangle {
                         onClicked: sidebar.sidebarModel.select("folder", folderRow.value)
                         onMenuRequested: (x, y) => {
                             folderMenuPopup.folderID = folderRow.value
+                            folderMenuPopup.folderName = folderRow.name
+                            folderMenuPopup.folderCount = folderRow.count
                             folderMenuPopup.popup(folderRow, x, y)
                         }
                     }
@@ -330,6 +332,8 @@ Rectangle {
         objectName: "folderMenu"
         theme: sidebar.theme
         property string folderID
+        property string folderName
+        property int folderCount: 0
 
         // The field of a rename it began takes the keys once it has gone.
         onClosed: {
@@ -354,7 +358,40 @@ Rectangle {
             text: "Delete"
             symbol: "trash"
             destructive: true
-            onTriggered: sidebar.sidebarModel.deleteFolder(folderMenuPopup.folderID)
+            // Only asks; the confirmation below deletes.
+            onTriggered: {
+                deleteFolderAlert.folderID = folderMenuPopup.folderID
+                deleteFolderAlert.folderName = folderMenuPopup.folderName
+                deleteFolderAlert.folderCount = folderMenuPopup.folderCount
+            }
         }
+    }
+
+    // Names the folder and says what stays: the meetings are only taken out
+    // of it. Return keeps the folder.
+    AlertDialog {
+        id: deleteFolderAlert
+        objectName: "deleteFolderAlert"
+        property string folderID
+        property string folderName
+        property int folderCount: 0
+        theme: sidebar.theme
+        title: qsTr("Delete Folder \u201C%1\u201D?").arg(folderName)
+        message: folderCount === 0
+            ? qsTr("The folder is empty. No meeting is deleted.")
+            : folderCount === 1
+            ? qsTr("Its meeting stays in your library; only the folder goes.")
+            : qsTr("Its %1 meetings stay in your library; only the folder goes.").arg(folderCount)
+        cancelText: qsTr("Cancel")
+        acceptText: qsTr("Delete Folder")
+        isDestructive: true
+        shown: folderID !== ""
+        onAcceptChosen: {
+            const id = folderID
+            folderID = ""
+            sidebar.sidebarModel.deleteFolder(id)
+        }
+        onCancelChosen: folderID = ""
+        onDismissed: folderID = ""
     }
 }

@@ -98,6 +98,46 @@ TEST_F(MeetingPopupPanelTest, RecordDismissesAndJoinDoesNot)
     EXPECT_TRUE(dismissals.empty());
 }
 
+// The record button follows what records: its own meeting's recording it
+// stops, another meeting's it leaves alone (and stays up).
+TEST_F(MeetingPopupPanelTest, TheRecordButtonFollowsWhatRecords)
+{
+    using Recording = MeetingPopupPanel::Recording;
+    struct Case {
+        const char* name;
+        Recording recording;
+        const char* label;
+        bool canRecord;
+        std::vector<std::string> records;
+        int stops;
+        bool dismisses;
+    };
+    const std::vector<Case> cases{
+        {"nothing records", Recording::none, "Start Recording", true, {"a"}, 0, true},
+        {"its own meeting records", Recording::thisMeeting, "Stop Recording", true, {}, 1, true},
+        {"another meeting records", Recording::anotherMeeting, "Recording Another Meeting", false, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        records.clear();
+        show("a");
+        int stops = 0;
+        int changes = 0;
+        const auto connection = QObject::connect(&panel, &MeetingPopupPanel::recordingChanged, [&] { ++changes; });
+        panel.followRecording(c.recording, [&] { ++stops; });
+        QObject::disconnect(connection);
+        EXPECT_EQ(changes, c.recording != Recording::none ? 1 : 0);
+        EXPECT_EQ(panel.recordLabel(), c.label);
+        EXPECT_EQ(panel.canRecord(), c.canRecord);
+        panel.record();
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(stops, c.stops);
+        EXPECT_EQ(panel.isShown(), !c.dismisses);
+        panel.followRecording(Recording::none, {});
+        panel.dismiss();
+    }
+}
+
 TEST(MeetingPopupPosition, TopRightOfTheAvailableArea)
 {
     EXPECT_EQ(MeetingPopupPanel::popupPosition(QRect(0, 0, 1920, 1080), QSize(340, 260)), QPoint(1564, 8));

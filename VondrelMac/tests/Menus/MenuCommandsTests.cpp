@@ -157,9 +157,11 @@ TEST_F(MenuCommandsTest, ItemsThatSetStateOrCallOperations)
     commands->trigger("toggleOfflineMode");
     EXPECT_NE(state->settings().isOfflineMode(), offline);
 
+    // Export Audio exports (its cases are the knowledge area's): a selection
+    // the library does not list has nothing to export.
     state->library().setActiveRecordingID(platform::Uuid::random());
     commands->trigger("exportAudio");
-    EXPECT_EQ(state->sheets().alertMessage(), "Audio export drops a .wav or .flac into a folder you pick.");
+    EXPECT_EQ(state->sheets().alertMessage(), "No recording selected.");
     EXPECT_FALSE(std::filesystem::exists(recordingsFolder())) << "nothing is exported";
 
     // Both onboarding items only ask; the window's confirmation resets.

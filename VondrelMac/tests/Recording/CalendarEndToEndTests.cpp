@@ -129,7 +129,7 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         }
         ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled(); }));
     }
-    EXPECT_EQ(secondsToStart(), -29.0) << "recorded from the first pass at or after start − 30 s";
+    EXPECT_EQ(secondsToStart(), -29.0) << "recorded from the first pass less than 30 s before the start or later";
     ASSERT_TRUE(state->recording().isRecording()) << state->sheets().alertMessage().value_or("");
     EXPECT_EQ(state->calendar().autoRecordEventID(), std::nullopt);
 
@@ -165,7 +165,13 @@ TEST_F(AppStateRecording, CalendarMeetingIsBriefedPoppedUpAndRecordedOnTime)
         const auto& levels = state->recording().audioLevels();
         return std::any_of(levels.begin(), levels.end(), [](float level) { return level > 0; });
     }, 20s)) << "no sound from the test server's microphone";
-    stop();
+    // The popup of the meeting it records offers to stop it, and does.
+    MeetingPopupPanel& popup = *state->calendar().meetingPopupPanel();
+    EXPECT_EQ(popup.recordLabel(), "Stop Recording");
+    popup.record();
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return settled() && !state->recording().isRecording(); }));
+    drain();
+    EXPECT_EQ(popup.recordLabel(), "Start Recording");
     const fs::path file = state->library().recordingURLByDisplay().at(id);
     ASSERT_TRUE(fs::exists(file)) << file;
     platform::AudioFile audio(file);

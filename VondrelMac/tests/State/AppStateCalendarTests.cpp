@@ -250,7 +250,7 @@ TEST_F(AppStateCalendar, AutoRecordButtonMarksOneEventAtATime)
     }
 }
 
-TEST_F(AppStateCalendar, MarkedMeetingStartsOnAPassAtOrAfterThirtySecondsAheadAndPopsUpOnce)
+TEST_F(AppStateCalendar, MarkedMeetingStartsOnAPassLessThanThirtySecondsAheadAndPopsUpOnce)
 {
     source->set({event("work/m", 140), event("home/day", -3600, 86400, true)});
     auto state = makeState();
@@ -277,6 +277,23 @@ TEST_F(AppStateCalendar, MarkedMeetingStartsOnAPassAtOrAfterThirtySecondsAheadAn
     EXPECT_EQ(state->calendar().shownPopupEventIDs(), std::set<std::string>{"work/m"});
     ASSERT_TRUE(state->calendar().meetingPopupPanel()->event());
     EXPECT_EQ(state->calendar().meetingPopupPanel()->event()->id, "work/m");
+}
+
+// A pass starts the marked meeting less than 30 s before its start, or
+// later while it runs; a pass 30 s ahead or more leaves it for the next.
+TEST_F(AppStateCalendar, AMarkedMeetingStartsLessThanThirtySecondsBeforeItsStartOrLater)
+{
+    const std::vector<std::pair<double, bool>> cases{
+        {45, false}, {30, false}, {29.5, true}, {25, true}, {0, true}, {-25, true}, {-600, true}};
+    for (const auto& [startsIn, starts] : cases) {
+        source->set({event("work/m", startsIn)});
+        auto state = makeState();
+        launch(*state);
+        state->calendar().setAutoRecordEventID("work/m");
+        state->calendar().checkAutoRecord();
+        EXPECT_EQ(state->calendar().autoRecordEventID().has_value(), !starts) << startsIn << " s ahead";
+        state->waitForBackgroundWork(std::chrono::seconds(20));
+    }
 }
 
 TEST_F(AppStateCalendar, MarkStartsAMeetingAlreadyRunningButNotOneThatEnded)

@@ -12,9 +12,10 @@ public:
     std::optional<std::filesystem::path> choose(const Request& request) override
     {
         requests.push_back(QString::fromStdString(request.title + "\n" + request.message));
-        return std::nullopt;
+        return answer;
     }
     QStringList requests;
+    std::optional<std::filesystem::path> answer;
 };
 
 HomeTestSupport::HomeTestSupport()
@@ -26,6 +27,11 @@ HomeTestSupport::HomeTestSupport()
 std::shared_ptr<OpenPanel> HomeTestSupport::openPanel() const { return chooser_; }
 
 QStringList HomeTestSupport::openRequests() const { return chooser_->requests; }
+
+void HomeTestSupport::answerOpensWith(const QString& path)
+{
+    chooser_->answer = path.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(path.toStdString()));
+}
 
 HomeTestSupport::~HomeTestSupport()
 {
@@ -73,6 +79,7 @@ void HomeTestSupport::reset()
 {
     gate_->release();
     chooser_->requests.clear();
+    chooser_->answer.reset();
     setCalendarBannerPhase({});
     setGeneratingBrief(false);
     state_->calendar().setActiveBrief(std::nullopt);

@@ -17,7 +17,7 @@ class AppState;
 
 // What the home screen's tests set that QML cannot: the calendar card's
 // phase, a brief being made, a library load held on its worker thread, and
-// the import chooser, which answers as if cancelled.
+// the open chooser, which answers as if cancelled unless told otherwise.
 class HomeTestSupport : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +40,8 @@ public:
     // What the import chooser was asked, in order: title and message on
     // one line each.
     Q_INVOKABLE QStringList openRequests() const;
+    // From now on the chooser answers with `path`; "" cancels again.
+    Q_INVOKABLE void answerOpensWith(const QString& path);
     // Undoes all of the above.
     Q_INVOKABLE void reset();
 

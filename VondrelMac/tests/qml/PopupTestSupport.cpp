@@ -24,6 +24,15 @@ QObject* PopupTestSupport::show(const QString& title, const QStringList& attende
     return panel;
 }
 
+void PopupTestSupport::followRecording(QObject* panel, const QString& recording)
+{
+    using Recording = vondrel::MeetingPopupPanel::Recording;
+    const Recording state = recording == u"this" ? Recording::thisMeeting
+        : recording == u"another"                ? Recording::anotherMeeting
+                                                 : Recording::none;
+    qobject_cast<vondrel::MeetingPopupPanel*>(panel)->followRecording(state, [this] { ++calls_[QStringLiteral("stop")]; });
+}
+
 int PopupTestSupport::calls(const QString& action) const
 {
     const auto found = calls_.find(action);

@@ -17,8 +17,10 @@ class PopupTestSupport : public QObject {
 public:
     // An empty `link` gives an event without a meeting link.
     Q_INVOKABLE QObject* show(const QString& title, const QStringList& attendees, const QString& link);
-    // How often the last shown popup ran "record", "join" or "dismiss".
+    // How often the last shown popup ran "record", "join", "dismiss" or "stop".
     Q_INVOKABLE int calls(const QString& action) const;
+    // Tells `panel` what records: "none", "this" (its own meeting) or "another".
+    Q_INVOKABLE void followRecording(QObject* panel, const QString& recording);
 
 private:
     std::map<QString, int> calls_;

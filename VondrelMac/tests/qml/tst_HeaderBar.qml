@@ -250,8 +250,16 @@ TestCase {
         const search = part(host, "headerSearchButton")
         compare(search.enabled, MenuCommands.isEnabled("commandPalette"))
         compare(part(search, "headerSearchTip").text, "Command Palette (Ctrl+K)")
-        compare(part(host, "searchShortcutHint").text, "Ctrl+K")
-        compare(search.width, 140)
+        // The box reads what it opens and that command's key, both whole.
+        const label = part(host, "searchLabel")
+        const hint = part(host, "searchShortcutHint")
+        compare(label.text, "Command Palette")
+        compare(hint.text, "Ctrl+K")
+        verify(search.width >= 140)
+        const labelEnd = label.mapToItem(search, label.width, 0).x
+        const hintStart = hint.mapToItem(search, 0, 0).x
+        verify(label.width >= label.implicitWidth && labelEnd < hintStart, labelEnd + " / " + hintStart)
+        verify(hint.mapToItem(search, hint.width, 0).x <= search.width)
         mouseClick(search)
         compare(host.windowState.showCommandPalette, search.enabled)
     }

@@ -438,6 +438,33 @@ TestCase {
         verify(!windowState.isDragOver)
     }
 
+    // Behind a sheet (the settings, whose folder panel is a window above
+    // them) or an alert, files dragged over the window are refused.
+    function test_noDropIsTakenBehindASheetOrAnAlert_data() {
+        return [
+            { tag: "the settings sheet", open: () => { AppState.sheets.showSettings = true },
+              close: () => { AppState.sheets.showSettings = false } },
+            { tag: "an alert", open: () => { AppState.sheets.alertMessage = "Settings could not be read." },
+              close: () => { AppState.sheets.alertMessage = "" } },
+        ]
+    }
+    function test_noDropIsTakenBehindASheetOrAnAlert(data) {
+        const dropArea = part("importDropArea")
+        const modals = part("mainWindowModals")
+        data.open()
+        tryVerify(() => modals.showsModal)
+        verify(!dropArea.enabled, "the drop target is off")
+        const dragged = createTemporaryObject(dragComponent, window.contentItem,
+            { x: 300, y: 300, "Drag.mimeData": { "text/uri-list": "file:///tmp/standup.wav" } })
+        dragged.Drag.active = true
+        verify(!dropArea.containsDrag, "the drop target takes no drag")
+        verify(!windowState.isDragOver)
+        compare(dragged.Drag.drop(), Qt.IgnoreAction)
+        data.close()
+        tryVerify(() => !modals.showsModal)
+        verify(dropArea.enabled, "once the window is free again, files are taken")
+    }
+
     function test_onlyLocalFileUrlsAreTaken_data() {
         return [
             { tag: "one file", urls: ["file:///tmp/standup.wav"], taken: true },

@@ -91,10 +91,21 @@ TestCase {
         const exportAudio = menuItem(1, "exportAudio")
         verify(!exportAudio.enabled)
         verify(!menuItem(1, "exportPDF").enabled)
+        // Export Audio asks where the open meeting's audio goes.
+        homes.reset()
+        const id = recordings.addRecording("Standup", true)
+        AppState.library.activeRecordingID = id
+        verify(exportAudio.enabled)
+        exportAudio.triggered()
+        compare(homes.openRequests(), ["Export Audio\nChoose the folder for the audio of \u201CStandup\u201D."])
+        compare(AppState.sheets.alertMessage, "", "cancelled, it says nothing")
+        recordings.reset()
+        homes.reset()
+        // A selection the library does not list has nothing to export.
         AppState.library.activeRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
         verify(exportAudio.enabled)
         exportAudio.triggered()
-        compare(AppState.sheets.alertMessage, "Audio export drops a .wav or .flac into a folder you pick.")
+        compare(AppState.sheets.alertMessage, "No recording selected.")
         // The alerts belong to the main layout.
         AppState.onboarding.finishOnboarding()
         tryVerify(() => findChild(window.contentView, "headsUpAlert") !== null)
@@ -205,6 +216,42 @@ TestCase {
         } finally {
             AppState.settings.themeMode = "System"
         }
+    }
+
+    // From the keys, the confirmation names the meeting and Enter or Return
+    // keep it: the destructive button is not the default.
+    function test_5e_deleteFromTheKeysNamesTheMeetingAndEnterKeepsIt_data() {
+        return [ { tag: "Enter", key: Qt.Key_Enter }, { tag: "Return", key: Qt.Key_Return } ]
+    }
+    function test_5e_deleteFromTheKeysNamesTheMeetingAndEnterKeepsIt(data) {
+        AppState.onboarding.finishOnboarding()
+        tryVerify(() => findChild(window.contentView, "mainLayout") !== null)
+        tryCompare(AppState.library, "isLoadingLibrary", false)
+        const id = recordings.addRecording("Budget review", true)
+        window.contentView.windowState.detailRecordingID = id
+        window.requestActivate()
+        frames.rendered(window.contentItem)
+        keySequence("Ctrl+Shift+Del")
+        const alert = findChild(window.contentView, "deleteRecordingAlert")
+        tryCompare(alert, "opened", true)
+        compare(findChild(alert.contentItem, "alertMessage").text,
+            "This will permanently delete \u201CBudget review\u201D: the recording, transcript, notes, and audio file. This action cannot be undone.")
+        tryVerify(() => findChild(alert.contentItem, "alertCancelButton").activeFocus, 2000, "Cancel takes the keys")
+        keyClick(data.key)
+        tryCompare(alert, "visible", false)
+        verify(recordings.isListed(id) && recordings.hasFile(id), "the meeting stays")
+        compare(window.contentView.windowState.detailRecordingID, id)
+        recordings.reset()
+        AppState.onboarding.resetOnboarding()
+    }
+
+    function test_5f_recordingTitlesFollowTheState() {
+        const item = menuItem(4, "toggleRecording")
+        compare(item.text, "Start Recording")
+        recorders.showRecording(false, 5, [])
+        compare(item.text, "Stop Recording")
+        recorders.showIdle()
+        compare(item.text, "Start Recording")
     }
 
     function test_6_aboutPanel() {

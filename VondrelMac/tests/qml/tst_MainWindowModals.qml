@@ -207,6 +207,51 @@ TestCase {
         compare(findChild(content, "renameField").text, "Ana")
     }
 
+    // The learned names holding what is typed are offered; choosing one
+    // puts it in the field, and Return saves it.
+    function test_theSheetOffersLearnedNamesMatchingWhatIsTyped() {
+        sheetSupport.setLearnedSpeakers([{ name: "Joanna Marx", count: 9, hoursAgo: 1 },
+                                         { name: "Ana Ruiz", count: 5, hoursAgo: 2 },
+                                         { name: "Mark Obi", count: 2, hoursAgo: 3 }])
+        const window = makeWindow()
+        const content = openRename(window, "Speaker 2")
+        const field = findChild(content, "renameField")
+        tryVerify(() => field.activeFocus, 2000)
+        const offered = () => {
+            const names = []
+            const walk = (node) => {
+                for (let i = 0; i < node.children.length; ++i) {
+                    const child = node.children[i]
+                    if (child.objectName === "renameSuggestion" && child.visible)
+                        names.push(child.text)
+                    walk(child)
+                }
+            }
+            walk(findChild(content, "renameSuggestions"))
+            return names
+        }
+        compare(offered(), ["Joanna Marx", "Ana Ruiz", "Mark Obi"], "the most used while nothing is typed")
+        typeText("an")
+        tryCompare(findChild(content, "renameSuggestions"), "visible", true)
+        compare(offered(), ["Ana Ruiz", "Joanna Marx"])
+        typeText("x")
+        verify(!findChild(content, "renameSuggestions").visible, "nothing holds \u201Canx\u201D")
+        keyClick(Qt.Key_Backspace)
+        let ana = null
+        tryVerify(() => {
+            ana = findChild(content, "renameSuggestion")
+            return ana !== null && ana.text === "Ana Ruiz" && ana.width > 0
+        })
+        frames.rendered(content)
+        mouseClick(ana)
+        compare(field.text, "Ana Ruiz")
+        verify(field.activeFocus, "the field keeps the keys")
+        keyClick(Qt.Key_Return)
+        compare(savedSpy.count, 1)
+        compare(savedSpy.signalArguments[0][0], "Ana Ruiz")
+        sheetSupport.setLearnedSpeakers([])
+    }
+
     function test_renameTextsFollowTheZoomButNotTheWidth() {
         const window = makeWindow()
         window.windowState.zoomLevel = 1.5
@@ -358,8 +403,9 @@ TestCase {
         window.windowState.deleteTargetID = id
         const alert = opened(window.modals.deleteRecordingAlert)
         compare(findChild(alert.contentItem, "alertTitle").text, "Delete Recording")
-        compare(findChild(alert.contentItem, "alertMessage").text,
-            "This will permanently delete the recording, transcript, notes, and audio file. This action cannot be undone.")
+        // It names what goes.
+        compare(findChild(alert.contentItem, "alertMessage").text, "This will permanently delete \u201C"
+            + AppState.library.recordingTitle(id) + "\u201D: the recording, transcript, notes, and audio file. This action cannot be undone.")
         return alert
     }
 

@@ -142,6 +142,29 @@ TestCase {
         compare(card.panel.shown, data.staysShown)
     }
 
+    // The record button says what it does now: during its own meeting's
+    // recording it stops it; during another's it waits, dimmed, and the card
+    // stays up.
+    function test_theRecordButtonFollowsWhatRecords_data() {
+        return [
+            { tag: "nothing records", recording: "none", label: "Start Recording", action: "record", staysShown: false },
+            { tag: "its own meeting", recording: "this", label: "Stop Recording", action: "stop", staysShown: false },
+            { tag: "another meeting", recording: "another", label: "Recording Another Meeting", action: "",
+              staysShown: true },
+        ]
+    }
+    function test_theRecordButtonFollowsWhatRecords(data) {
+        const card = makeCard(["Ana"], "")
+        popups.followRecording(card.panel, data.recording)
+        compare(findChild(card, "recordLabel").text, data.label)
+        const button = findChild(card, "recordButton")
+        compare(button.opacity, data.recording === "another" ? 0.5 : 1)
+        mouseClick(button)
+        for (const action of ["record", "stop", "dismiss"])
+            compare(popups.calls(action), action === data.action ? 1 : 0, action)
+        compare(card.panel.shown, data.staysShown)
+    }
+
     // The card and both buttons are outlined by InkBorders: ink in the light
     // scheme, translucent white in the dark.
     function test_outlinesAreInkBorders_data() {

@@ -173,6 +173,83 @@ TestCase {
         windowState.showSearch = false
     }
 
+    // A keyboard-only user: the arrows move the selection (from the first
+    // row, never past either end) and Return opens the row it stands on.
+    function test_arrowsAndReturnOpenAPaletteRow() {
+        recordings.addRecording("Alpha sync", false)
+        const beta = recordings.addRecording("Beta sync", false)
+        recordings.addRecording("Gamma sync", false)
+        MenuCommands.trigger("commandPalette")
+        const palette = shownOverlay("commandPalette")
+        tryVerify(() => findChild(palette, "paletteField").activeFocus)
+        for (const key of [Qt.Key_S, Qt.Key_Y, Qt.Key_N, Qt.Key_C])
+            keyClick(key)
+        tryCompare(palette, "selectedRow", 0)
+        const selectedTitles = () => {
+            const titles = []
+            const walk = (node) => {
+                for (let i = 0; i < node.children.length; ++i) {
+                    const child = node.children[i]
+                    if (child.objectName === "paletteRecordingRow" && child.selected)
+                        titles.push(child.text)
+                    walk(child)
+                }
+            }
+            walk(findChild(palette, "paletteList"))
+            return titles
+        }
+        compare(selectedTitles(), ["Gamma sync"], "the first row is selected")
+        keyClick(Qt.Key_Up)
+        compare(palette.selectedRow, 0, "not above the first")
+        for (let i = 0; i < 3; ++i)
+            keyClick(Qt.Key_Down)
+        compare(selectedTitles(), ["Alpha sync"], "not below the last")
+        keyClick(Qt.Key_Up)
+        compare(selectedTitles(), ["Beta sync"])
+        keyClick(Qt.Key_Return)
+        compare(windowState.detailRecordingID, beta)
+        verify(!windowState.showCommandPalette)
+        gone("commandPalette")
+
+        // A new query starts again from its first row; an action runs.
+        MenuCommands.trigger("commandPalette")
+        const again = shownOverlay("commandPalette")
+        tryVerify(() => findChild(again, "paletteField").activeFocus)
+        keyClick(Qt.Key_Down)
+        for (const key of [Qt.Key_R, Qt.Key_E, Qt.Key_C, Qt.Key_I])
+            keyClick(key)
+        compare(again.selectedRow, 0)
+        keyClick(Qt.Key_Enter)
+        verify(!windowState.showCommandPalette)
+        tryVerify(() => AppState.sheets.showRecipeSheet, 2000, "Recipes opens")
+        AppState.sheets.showRecipeSheet = false
+    }
+
+    function test_arrowsAndReturnOpenASearchHit() {
+        const first = recordings.addRecording("Roadmap review", false)
+        recordings.addTranscriptTurn(first, "We move the launch to the ninth of March.")
+        const second = recordings.addRecording("Quarter retro", false)
+        recordings.addTranscriptTurn(second, "The launch slipped twice.")
+        MenuCommands.trigger("find")
+        const overlay = shownOverlay("searchOverlay")
+        tryVerify(() => findChild(overlay, "searchField").activeFocus)
+        for (const key of [Qt.Key_L, Qt.Key_A, Qt.Key_U, Qt.Key_N, Qt.Key_C, Qt.Key_H])
+            keyClick(key)
+        const list = findChild(overlay, "searchResultList")
+        tryCompare(list, "count", 2)
+        compare(list.currentIndex, 0)
+        verify(list.currentItem.selected, "the first hit is selected")
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 1, "not below the last")
+        const chosen = list.currentItem.recordingTitle === "Roadmap review" ? first : second
+        keyClick(Qt.Key_Return)
+        compare(windowState.detailRecordingID, chosen)
+        compare(AppState.library.activeRecordingID, chosen)
+        verify(!windowState.showSearch)
+        compare(windowState.searchText, "")
+    }
+
     function test_choosingASearchHitOpensItsPageAndEmptiesTheField() {
         const other = recordings.addRecording("Hiring sync", false)
         const id = recordings.addRecording("Roadmap review", false)

@@ -7,7 +7,7 @@ import VondrelMac
 // A meeting through the main window on the test sound server's sine
 // microphone and a recogniser that answers one line: started in a narrow
 // window, followed on its page once the window widens, stopped from the
-// menu, refused deletion while it runs, and deleted with its file once it
+// menu's key (the menu's title following), refused deletion while it runs, and deleted with its file once it
 // is processed, also from the library file a restart reads.
 TestCase {
     id: testCase
@@ -89,9 +89,19 @@ TestCase {
         const shown = label.text
         tryVerify(() => label.text !== shown, 5000, "the capsule counts: " + shown)
 
-        // The menu stops it; processing gives it its transcript.
-        MenuCommands.trigger("toggleRecording")
+        // The Recording menu's item says what its key does now; the key
+        // stops it, and the item says so; processing gives it its transcript.
+        const recordingMenu = window.menuBar.menuAt(4)
+        let toggle = null
+        for (let i = 0; i < recordingMenu.count; ++i)
+            if (recordingMenu.itemAt(i).objectName === "toggleRecording")
+                toggle = recordingMenu.itemAt(i)
+        verify(toggle)
+        compare(toggle.text, "Stop Recording")
+        window.requestActivate()
+        keySequence("Ctrl+Shift+R")
         tryCompare(AppState.recording, "isRecording", false, 15000)
+        tryCompare(toggle, "text", "Start Recording")
         tryVerify(() => AppState.library.canDeleteRecording(id) && AppState.library.transcriptTurns(id).length > 0, 30000,
                   "processed")
         const file = recordings.audioFile(id)

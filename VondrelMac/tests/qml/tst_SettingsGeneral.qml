@@ -246,6 +246,28 @@ TestCase {
         compare(findChild(view, "folderPath").text, before)
     }
 
+    // The program's own chooser is the desktop's open panel, a window of its
+    // own above the one that asked, never a panel under the settings sheet.
+    function test_theFolderPanelIsTheDesktopsAboveTheSheet() {
+        homes.reset()
+        const chosen = settingsSupport.scratchPath("Desktop panel/100% caf\u00e9 #1")
+        const window = createTemporaryObject(windowComponent, testCase)
+        AppState.sheets.showSettings = true
+        tryCompare(window.modals.settingsSheet, "opened", true)
+        const view = findChild(window.modals.settingsSheet.contentItem, "lantroveSettingsView")
+        frames.rendered(view)
+        for (const answer of ["", chosen]) {
+            homes.answerOpensWith(answer)
+            clickInPage(view, findChild(view, "changeFolderButton"))
+        }
+        compare(homes.openRequests(), Array(2).fill("Choose a Folder\nSelect a new folder for Vondrel recordings. "
+            + "Existing recordings will stay in the current location."))
+        compare(AppState.sheets.alertMessage, "")
+        compare(AppState.settings.recordingsFolderPath, chosen, "the second answer is taken, intact")
+        verify(findChild(view, "locationNotice").visible)
+        homes.reset()
+    }
+
     function test_cancelChangesNothing() {
         const before = AppState.settings.recordingsFolderPath
         scriptedChooser.answer = ""

@@ -197,9 +197,31 @@ TestCase {
         verify(!part(folderNamed(page, "Clients "), "renameField").visible)
         compare(part(board, "renameField").text, "Board")
 
-        // Delete takes the folder and its assignments; the recordings stay.
+        // Delete asks first, naming the folder and saying its meetings stay;
+        // Cancel and Return keep it.
         const before = AppState.library.allRecordings.count
+        const alert = findChild(page.sidebar, "deleteFolderAlert")
+        verify(alert)
+        for (const keep of ["cancel", "return"]) {
+            chooseInMenu(openFolderMenu(page, board), "folderMenuDelete")
+            tryCompare(alert, "opened", true)
+            compare(findChild(alert.contentItem, "alertTitle").text, "Delete Folder \u201CBoard\u201D?")
+            compare(findChild(alert.contentItem, "alertMessage").text,
+                "Its meeting stays in your library; only the folder goes.")
+            compare(findChild(alert.contentItem, "alertAcceptButton").text, "Delete Folder")
+            if (keep === "cancel") {
+                mouseClick(findChild(alert.contentItem, "alertCancelButton"))
+            } else {
+                tryVerify(() => findChild(alert.contentItem, "alertCancelButton").activeFocus)
+                keyClick(Qt.Key_Return)
+            }
+            tryCompare(alert, "visible", false)
+            compare(folderRows(page).map(r => r.name), ["Board", "Clients "], keep + " keeps the folder")
+        }
         chooseInMenu(openFolderMenu(page, board), "folderMenuDelete")
+        tryCompare(alert, "opened", true)
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
+        tryCompare(alert, "visible", false)
         compare(folderRows(page).map(r => r.name), ["Clients "])
         compare(Object.keys(AppState.library.folderAssignments).length, 0)
         compare(AppState.library.allRecordings.count, before)

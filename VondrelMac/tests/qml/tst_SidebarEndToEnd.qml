@@ -161,6 +161,11 @@ TestCase {
         // The empty folder says so; the library is not empty.
         tryVerify(() => emptyHeading() === "This folder is empty.", 2000, emptyHeading())
         chooseInFolderMenu(row, "folderMenuDelete")
+        const alert = findChild(sidebar(), "deleteFolderAlert")
+        tryCompare(alert, "opened", true)
+        compare(findChild(alert.contentItem, "alertMessage").text, "The folder is empty. No meeting is deleted.")
+        mouseClick(findChild(alert.contentItem, "alertAcceptButton"))
+        tryCompare(alert, "visible", false)
         compare(windowState.sidebarFilter, "all")
         compare(windowState.sidebarFilterValue, "")
         compare(sidebars.libraryFileFolderNames(), ["Board"])

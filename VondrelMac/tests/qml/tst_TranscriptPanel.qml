@@ -403,6 +403,48 @@ TestCase {
         compare(findChild(view, "transcriptPanelRow").item.text, "Hello there.")
     }
 
+    // However the meeting or its player leaves the screen, the sound stops
+    // with it; the panel of another meeting shows no player for it.
+    function test_leavingThePlayingMeetingPausesIt_data() {
+        return [
+            { tag: "back home", leave: s => s.returnHome() },
+            { tag: "another meeting", leave: (s, other) => { s.detailRecordingID = other } },
+            { tag: "the panel toggled off", leave: () => MenuCommands.trigger("showTranscript") },
+        ]
+    }
+    function test_leavingThePlayingMeetingPausesIt(data) {
+        panels.useFakePlayer(true, 10)
+        const component = Qt.createComponent("qrc:/qt/qml/VondrelMac/qml/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        frames.rendered(window.contentItem)
+        AppState.onboarding.finishOnboarding()
+        window.width = 1200
+        tryVerify(() => findChild(window.contentView, "mainLayout") !== null)
+        tryCompare(AppState.library, "isLoadingLibrary", false)
+        const other = recordings.addRecording("Hiring sync", true)
+        const id = recordings.addRecording("Weekly sync", true)
+        panels.giveAudioFile(id, 10)
+        panels.addTurn(id, 0, 0, "Hello there.")
+        const windowState = window.contentView.windowState
+        windowState.detailRecordingID = id
+        windowState.showTranscriptPanel = true
+        let play = null
+        tryVerify(() => {
+            const column = findChild(window.contentView, "transcriptPanel")
+            play = column ? findChild(column, "playPauseButton") : null
+            return play !== null && play.width > 0 && column.opacity === 1
+        })
+        frames.rendered(window.contentItem)
+        mouseClick(play)
+        verify(AppState.playback.isPlaying, AppState.sheets.alertMessage)
+        const plays = panels.fakePlays()
+        data.leave(windowState, other)
+        tryVerify(() => !AppState.playback.isPlaying, 2000, "the sound stops")
+        compare(panels.fakePlays(), plays, "leaving never plays again")
+        compare(AppState.playback.playbackRecordingID, id, "the player keeps its place in the file")
+    }
+
     // ---- Gallery ---------------------------------------------------------------
 
     function test_gallery_data() {
