@@ -14,6 +14,7 @@
 #include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/Library/RecordingListModel.h"
+#include "VondrelMac/Records/MeetingDay.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/Records/Recipe.h"
@@ -86,8 +87,26 @@ LibraryArea::LibraryArea(AreaServices services, Neighbours neighbours, QObject* 
     connect(store_.get(), &Library::alert, this, [this](const std::string& message) { services_.alert(message); });
 
     recordingList_ = new RecordingListModel(this);
-    recordingList_->setRecordings(allRecordings());
-    connect(this, &LibraryArea::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings()); });
+    shownDay_ = MeetingDay::dayNumber(now());
+    recordingList_->setRecordings(allRecordings(), now());
+    connect(this, &LibraryArea::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings(), now()); });
+}
+
+platform::Date LibraryArea::now() const
+{
+    return services_.environment.clock->wallNow();
+}
+
+void LibraryArea::followTheDay()
+{
+    const platform::Date time = now();
+    const int64_t day = MeetingDay::dayNumber(time);
+    if (day == shownDay_)
+        return;
+    shownDay_ = day;
+    // Only the rows whose texts changed are announced.
+    recordingList_->setRecordings(allRecordings(), time);
+    emit dayChanged();
 }
 
 LibraryArea::~LibraryArea()

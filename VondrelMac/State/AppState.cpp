@@ -66,6 +66,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     auto* minuteTimer = new QTimer(this);
     minuteTimer->setInterval(std::chrono::minutes(1));
     connect(minuteTimer, &QTimer::timeout, this, &AppState::minuteTick);
+    connect(this, &AppState::minuteTick, library_.get(), &LibraryArea::followTheDay);
     minuteTimer->start();
 }
 

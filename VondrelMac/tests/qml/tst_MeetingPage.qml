@@ -53,6 +53,8 @@ TestCase {
     }
 
     function cleanup() {
+        clocks.unpin()
+        AppState.minuteTick()
         pages.reset()
         homes.reset()
         recorders.showIdle()
@@ -336,6 +338,22 @@ TestCase {
                                           chip.name + " " + chip.color))
         if (shown.length >= 5)
             verify(Qt.colorEqual(shown[4].color, shown[0].color))
+    }
+
+    // The header tells the day of a meeting not of today, and again when the
+    // day turns while the page is open.
+    function test_theHeaderTellsTheMeetingsDay() {
+        clocks.pinLocal(2026, 12, 29, 9, 30)
+        AppState.minuteTick()
+        const id = recordings.addRecording("Design review", false)
+        recordings.setDate(id, new Date(2026, 11, 28, 9, 0))
+        const host = makePage(id)
+        const time = element(host, "meetingRelativeTime")
+        compare(time.text, "Yesterday, 9:41 AM")
+        compare(host.page.model.relativeTime, "9:41 AM")
+        clocks.pinLocal(2026, 12, 30, 0, 1)
+        AppState.minuteTick()
+        tryCompare(time, "text", "Monday, 9:41 AM")
     }
 
     function test_theSourceShowsTheCardsWordAndReadsItsLabel() {
