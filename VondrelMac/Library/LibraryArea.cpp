@@ -9,6 +9,7 @@
 #include "VondrelCore/Settings/RecordingsFolder.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Support/CountText.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Areas/QmlForms.h"
@@ -534,7 +535,7 @@ QVariantList LibraryArea::learnedSpeakersForQml() const
     QVariantList list;
     const auto now = services_.environment.clock->wallNow();
     for (const auto& s : learnedSpeakers()) {
-        const std::string details = std::to_string(s.recordingCount) + (s.recordingCount == 1 ? " recording" : " recordings")
+        const std::string details = countText(s.recordingCount, "recording", "recordings")
             + " \u00b7 Last seen " + platform::relativeDateText(s.lastSeen, now);
         list << QVariantMap{{"name", QString::fromStdString(s.name)}, {"recordingCount", qint64(s.recordingCount)},
             {"lastSeen", seconds(s.lastSeen)}, {"initial", QString::fromStdString(platform::uppercasedFirstCharacter(s.name))},

@@ -78,6 +78,8 @@ class ProcessingArea : public QObject {
     // One row per queued file: id, fileName, status (raw), errorMessage (empty when none).
     Q_PROPERTY(vondrel::BatchQueueModel* batchQueue READ batchQueueModel CONSTANT)
     Q_PROPERTY(bool isBatchFinished READ isBatchFinished NOTIFY batchQueueChanged)
+    // The Hub repository the speaker models come from, as the settings name it.
+    Q_PROPERTY(QString speakerModelsRepository READ speakerModelsRepository CONSTANT)
 
 public:
     // What processing needs of areas that live elsewhere.
@@ -135,6 +137,7 @@ public:
     bool zerrantDiarizerFailed() const { return zerrantDiarizerFailed_; }
     void setZerrantDiarizerFailed(bool value);
     const std::optional<std::string>& speakerModelsFailure() const { return speakerModelsFailure_; }
+    static QString speakerModelsRepository();
     QString speakerModelsFailureText() const { return QString::fromStdString(speakerModelsFailure_.value_or("")); }
     // "The speaker models could not load: <reason>. Recordings use basic
     // speaker detection until they do."; none without a failure.

@@ -79,7 +79,7 @@ Rectangle {
                     Text {
                         objectName: "speakerCountLabel"
                         textFormat: Text.PlainText
-                        text: panel.panelModel.speakerCount + " speakers"
+                        text: ControlRules.countText(panel.panelModel.speakerCount, "speaker", "speakers")
                         font: VondrelFonts.sans(11, Font.Normal, panel.zoom)
                         color: panel.theme.textTertiary
                     }

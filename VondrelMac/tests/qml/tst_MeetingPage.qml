@@ -260,7 +260,7 @@ TestCase {
         pages.addSpeakerTurn(id, 0, "Hello.")
         const host = makePage(id)
         const card = element(host, "transcriptCard")
-        compare(findChild(card, "transcriptCardBadge").label, "1 turns")
+        compare(findChild(card, "transcriptCardBadge").label, "1 turn")
         mouseClick(card)
         verify(host.windowState.showTranscriptPanel)
         // Again: it stays open.
@@ -299,7 +299,7 @@ TestCase {
     function test_detailsAndChips_data() {
         return [
             { tag: "no transcript", speakers: [], stored: {}, count: "", chips: [], ids: [] },
-            { tag: "only Me", speakers: [0, 0], stored: { 0: "Me" }, count: "1 speakers", chips: [], ids: [] },
+            { tag: "only Me", speakers: [0, 0], stored: { 0: "Me" }, count: "1 speaker", chips: [], ids: [] },
             { tag: "names in order of first speech", speakers: [1, 0, 1], stored: { 0: "Ana" }, count: "2 speakers",
               chips: ["Speaker 2", "Ana"], ids: [1, 0] },
             { tag: "Me left out", speakers: [0, 1, 2], stored: { 0: "Me" }, count: "3 speakers",

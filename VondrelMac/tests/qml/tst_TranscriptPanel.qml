@@ -177,7 +177,7 @@ TestCase {
     function test_theHeaderCountsSpeakersAndTheChipsShowEachOnce_data() {
         return [
             { tag: "none", speakers: [], count: "0 speakers", chips: [] },
-            { tag: "one", speakers: [0, 0], count: "1 speakers", chips: ["Speaker 1"] },
+            { tag: "one", speakers: [0, 0], count: "1 speaker", chips: ["Speaker 1"] },
             { tag: "two", speakers: [2, 0, 2], count: "2 speakers", chips: ["Speaker 3", "Speaker 1"] },
         ]
     }
