@@ -310,8 +310,10 @@ signals:
     void recordingDeleted(const platform::Uuid& id);
 
 private:
-    // Counts a confirmed rename; the caller saves.
-    void recordLearnedSpeaker(const std::string& name);
+    // Notes a confirmed rename to `name`: a new learned speaker, or a known
+    // one seen now and, in a recording that did not give the name before
+    // (`newRecording`), counted once more. The caller saves.
+    void recordLearnedSpeaker(const std::string& name, bool newRecording);
 
     AreaServices services_;
     Neighbours neighbours_;
