@@ -90,10 +90,13 @@ private:
 
 void ProcessingArea::importAudioFile()
 {
-    const auto file = services_.environment.openPanel->choose(
-        {"Import Audio Recording", "Choose an audio file to transcribe and summarize", false});
-    if (file)
-        importAudioFile(*file);
+    const auto files = services_.environment.openPanel->chooseAll(
+        {"Import Audio Recording", "Choose an audio file to transcribe and summarize", false, true});
+    // Several files are imported as a drop of them is.
+    if (files.size() == 1)
+        importAudioFile(files.front());
+    else if (!files.empty())
+        importDroppedFiles(files);
 }
 
 void ProcessingArea::importAudioFile(const fs::path& file)

@@ -438,6 +438,7 @@ protected:
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
         environment.savePanel = savePanel;
+        environment.openPanel = openPanel;
         environment.printer = printer;
         environment.soundServer = soundServer;
         environment.makeAudioPlayer = makeAudioPlayer;
@@ -512,6 +513,8 @@ protected:
     std::vector<std::filesystem::path> createdModels;
     // Empty: the desktop's save dialog.
     std::shared_ptr<SavePanel> savePanel;
+    // Empty: the desktop's open dialog.
+    std::shared_ptr<OpenPanel> openPanel;
     // Empty: the desktop's print dialog.
     std::shared_ptr<Printer> printer;
     // Empty: the program's own (the .ics calendars folder).

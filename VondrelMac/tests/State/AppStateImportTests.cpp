@@ -102,10 +102,27 @@ private:
 
 } // namespace
 
+// The open dialog as a script: it answers each request with the next
+// answer (none left: a cancel) and keeps the requests.
+struct ScriptedOpenPanel : OpenPanel {
+    std::vector<std::filesystem::path> chooseAll(const Request& request) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return {};
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    std::vector<Request> requests;
+    std::vector<std::vector<std::filesystem::path>> answers;
+};
+
 class AppStateImport : public test::MeetingKnowledgeTest {
 protected:
     void SetUp() override
     {
+        openPanel = chooser;
         MeetingKnowledgeTest::SetUp();
         whisper = engine;
         model->answer = [](const test::ScriptedModel::Call&) { return std::string("## Notes\n- Ship Friday"); };
@@ -163,8 +180,38 @@ protected:
     }
 
     std::shared_ptr<GatedWhisper> engine = std::make_shared<GatedWhisper>();
+    std::shared_ptr<ScriptedOpenPanel> chooser = std::make_shared<ScriptedOpenPanel>();
     std::unique_ptr<AppState> state;
 };
+
+// Import Audio lets the user pick several files; they come in as a drop of
+// them does, the last one selected, and one file as a single import.
+TEST_F(AppStateImport, ImportAudioTakesSeveralFilesAtOnce)
+{
+    const auto a = audio(sources() / "a.wav");
+    const auto b = audio(sources() / "b.flac");
+    std::ofstream(sources() / "notes.txt") << "minutes";
+    chooser->answers = {{a, sources() / "notes.txt", b}};
+    state->processing().importAudioFile();
+    ASSERT_EQ(chooser->requests.size(), 1U);
+    EXPECT_TRUE(chooser->requests[0].severalFiles);
+    EXPECT_FALSE(chooser->requests[0].chooseFolder);
+    EXPECT_EQ(chooser->requests[0].title, "Import Audio Recording");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
+    EXPECT_FALSE(state->sheets().alertMessage()) << "the file that is no audio is left out, as from a drop";
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->library().notesByRecording().size(), 2U);
+
+    // One file; then a cancel changes nothing.
+    chooser->answers = {{audio(sources() / "c.wav")}};
+    state->processing().importAudioFile();
+    EXPECT_EQ(titles().front(), "C");
+    state->processing().importAudioFile();
+    EXPECT_EQ(titles().size(), 3U);
+    EXPECT_FALSE(state->sheets().alertMessage());
+    ASSERT_TRUE(idle());
+}
 
 TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNotes)
 {

@@ -9,12 +9,19 @@ namespace vondrel {
 
 class HomeTestSupport::Chooser : public OpenPanel {
 public:
-    std::optional<std::filesystem::path> choose(const Request& request) override
+    std::vector<std::filesystem::path> chooseAll(const Request& request) override
     {
         requests.push_back(QString::fromStdString(request.title + "\n" + request.message));
-        return std::nullopt;
+        asked.push_back(request);
+        std::vector<std::filesystem::path> chosen;
+        for (const QString& file : answer)
+            chosen.emplace_back(file.toStdString());
+        answer.clear();
+        return chosen;
     }
     QStringList requests;
+    std::vector<Request> asked;
+    QStringList answer;
 };
 
 HomeTestSupport::HomeTestSupport()
@@ -26,6 +33,13 @@ HomeTestSupport::HomeTestSupport()
 std::shared_ptr<OpenPanel> HomeTestSupport::openPanel() const { return chooser_; }
 
 QStringList HomeTestSupport::openRequests() const { return chooser_->requests; }
+
+void HomeTestSupport::answerNextOpen(const QStringList& files) { chooser_->answer = files; }
+
+bool HomeTestSupport::lastOpenTookSeveralFiles() const
+{
+    return !chooser_->asked.empty() && chooser_->asked.back().severalFiles;
+}
 
 HomeTestSupport::~HomeTestSupport()
 {
@@ -73,6 +87,8 @@ void HomeTestSupport::reset()
 {
     gate_->release();
     chooser_->requests.clear();
+    chooser_->asked.clear();
+    chooser_->answer.clear();
     setCalendarBannerPhase({});
     setGeneratingBrief(false);
     state_->calendar().setActiveBrief(std::nullopt);
