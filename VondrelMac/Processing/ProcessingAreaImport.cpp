@@ -28,6 +28,31 @@ constexpr const char* kBatchUnusable = "Transcription produced no usable output"
 const std::string kBatchNotSummarized = "Transcribed, not summarized: ";
 constexpr const char* kNoSupportedFiles = "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.";
 
+// The listed recording whose audio file holds the same bytes as `file`: the
+// file was imported (or recorded) before.
+std::optional<Uuid> listedWithSameAudio(const LibraryArea& library, const fs::path& file)
+{
+    std::vector<Uuid> ids;
+    std::vector<fs::path> files;
+    for (const auto& [id, listed] : library.recordingURLByDisplay())
+        if (library.hasRecording(id)) {
+            ids.push_back(id);
+            files.push_back(listed);
+        }
+    const auto same = sameContentsAs(file, files);
+    return same ? std::optional(ids[*same]) : std::nullopt;
+}
+
+// What an import of files already in the library says: the one file and
+// the meeting it is, or how many.
+std::string alreadyImportedText(const std::vector<std::pair<std::string, std::string>>& fileAndTitle)
+{
+    if (fileAndTitle.size() == 1)
+        return "\u201C" + fileAndTitle.front().first + "\u201D is already in your library as \u201C" + fileAndTitle.front().second
+            + "\u201D, so it was not imported again.";
+    return std::to_string(fileAndTitle.size()) + " of the files are already in your library, so they were not imported again.";
+}
+
 // The text a failed copy or folder creation is reported with.
 std::string reason(const fs::filesystem_error& error)
 {
@@ -101,6 +126,12 @@ void ProcessingArea::importAudioFile()
 
 void ProcessingArea::importAudioFile(const fs::path& file)
 {
+    // The same file again opens nothing new: its meeting is selected.
+    if (const auto existing = listedWithSameAudio(library_, file)) {
+        library_.setActiveRecordingID(*existing);
+        services_.notice(alreadyImportedText({{file.filename().string(), library_.recording(*existing)->title}}));
+        return;
+    }
     fs::path copy;
     try {
         fs::create_directories(library_.recordingsDirectory());
@@ -143,14 +174,24 @@ void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
         services_.alert("Couldn't create recordings folder: " + folderError.message());
         return;
     }
+    std::vector<std::pair<std::string, std::string>> alreadyThere;
+    bool failed = false;
     for (const auto& file : files) {
+        if (const auto existing = listedWithSameAudio(library_, file)) {
+            alreadyThere.emplace_back(file.filename().string(), library_.recording(*existing)->title);
+            continue;
+        }
         try {
             const auto copy = copyIntoRecordingsFolder(file, folder, services_.environment.clock->wallNow());
             addImportedRecording(copy, file.filename().string());
         } catch (const fs::filesystem_error& error) {
             services_.alert("Couldn't import " + file.filename().string() + ": " + reason(error));
+            failed = true;
         }
     }
+    // A failure's alert is not replaced by the note.
+    if (!alreadyThere.empty() && !failed)
+        services_.notice(alreadyImportedText(alreadyThere));
 }
 
 void ProcessingArea::addImportedRecording(const fs::path& copy, const std::string& fileName)

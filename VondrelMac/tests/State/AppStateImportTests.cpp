@@ -131,16 +131,18 @@ protected:
         state->processing().setZerrantDiarizerFailed(true);
     }
 
-    // 2.5 s of tone in the format the name's extension asks for.
+    // 2.5 s of tone in the format the name's extension asks for, each file
+    // at a pitch of its own (the same bytes again are the same file).
     fs::path audio(const fs::path& file)
     {
+        ++tones;
         static const std::map<std::string, platform::AudioEncoding> encodings = {{".wav", {"pcm_s16le", 0, "wav"}},
             {".mp3", {"libmp3lame", 0, "mp3"}}, {".m4a", {"aac", 0, "ipod"}}, {".flac", {"flac", 0, "flac"}},
             {".ogg", {"libvorbis", 0, "ogg"}}};
         fs::create_directories(file.parent_path());
         std::string extension = file.extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        platform::writeAudioFile(file, platform::testsupport::tone(440, 2.5, 44100), encodings.at(extension));
+        platform::writeAudioFile(file, platform::testsupport::tone(440 + 10 * tones, 2.5, 44100), encodings.at(extension));
         return file;
     }
 
@@ -182,7 +184,52 @@ protected:
     std::shared_ptr<GatedWhisper> engine = std::make_shared<GatedWhisper>();
     std::shared_ptr<ScriptedOpenPanel> chooser = std::make_shared<ScriptedOpenPanel>();
     std::unique_ptr<AppState> state;
+    int tones = 0;
 };
+
+// The same file imported again, by name or from elsewhere, is not listed a
+// second time: its meeting is selected and the notice says which it is.
+TEST_F(AppStateImport, TheSameFileAgainIsNotADuplicate)
+{
+    const auto source = audio(sources() / "standup.wav");
+    state->processing().importAudioFile(source);
+    ASSERT_TRUE(idle());
+    const Uuid first = state->library().allRecordings().front().id;
+    state->library().setActiveRecordingID(std::nullopt);
+
+    fs::create_directories(sources() / "elsewhere");
+    fs::copy_file(source, sources() / "elsewhere" / "copy of standup.wav");
+    for (const auto& again : {source, sources() / "elsewhere" / "copy of standup.wav"}) {
+        SCOPED_TRACE(again.filename().string());
+        state->sheets().setAlertMessage(std::nullopt);
+        state->processing().importAudioFile(again);
+        EXPECT_EQ(state->library().allRecordings().size(), 1U);
+        EXPECT_EQ(state->library().activeRecordingID(), first);
+        EXPECT_EQ(state->sheets().alertMessage(), "\u201C" + again.filename().string()
+            + "\u201D is already in your library as \u201CStandup\u201D, so it was not imported again.");
+        EXPECT_TRUE(state->sheets().alertIsNotice());
+    }
+
+    // A drop brings in what is new and says how many were there already.
+    state->sheets().setAlertMessage(std::nullopt);
+    const auto other = audio(sources() / "retro.wav");
+    state->processing().importDroppedFiles(std::vector<fs::path>{source, other});
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Retro", "Standup"}));
+    EXPECT_EQ(state->sheets().alertMessage(),
+        "\u201Cstandup.wav\u201D is already in your library as \u201CStandup\u201D, so it was not imported again.");
+    ASSERT_TRUE(idle());
+    state->sheets().setAlertMessage(std::nullopt);
+    state->processing().importDroppedFiles(std::vector<fs::path>{source, other});
+    EXPECT_EQ(titles().size(), 2U);
+    EXPECT_EQ(state->sheets().alertMessage(), "2 of the files are already in your library, so they were not imported again.");
+
+    // A file of the same length but other sound is another file.
+    state->sheets().setAlertMessage(std::nullopt);
+    state->processing().importAudioFile(audio(sources() / "b" / "standup.wav"));
+    EXPECT_EQ(titles().size(), 3U);
+    EXPECT_FALSE(state->sheets().alertMessage());
+    ASSERT_TRUE(idle());
+}
 
 // Import Audio lets the user pick several files; they come in as a drop of
 // them does, the last one selected, and one file as a single import.
