@@ -28,19 +28,32 @@ constexpr const char* kBatchUnusable = "Transcription produced no usable output"
 const std::string kBatchNotSummarized = "Transcribed, not summarized: ";
 constexpr const char* kNoSupportedFiles = "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.";
 
+// The listed recordings' audio files, with their ids and titles.
+struct ListedAudio {
+    Uuid id;
+    fs::path file;
+    std::string title;
+};
+
+std::vector<ListedAudio> listedAudio(const LibraryArea& library)
+{
+    std::vector<ListedAudio> listed;
+    for (const auto& [id, file] : library.recordingURLByDisplay())
+        if (const RecordingDisplay* entry = library.recording(id))
+            listed.push_back({id, file, entry->title});
+    return listed;
+}
+
 // The listed recording whose audio file holds the same bytes as `file`: the
 // file was imported (or recorded) before.
-std::optional<Uuid> listedWithSameAudio(const LibraryArea& library, const fs::path& file)
+std::optional<ListedAudio> listedWithSameAudio(const LibraryArea& library, const fs::path& file)
 {
-    std::vector<Uuid> ids;
+    const auto listed = listedAudio(library);
     std::vector<fs::path> files;
-    for (const auto& [id, listed] : library.recordingURLByDisplay())
-        if (library.hasRecording(id)) {
-            ids.push_back(id);
-            files.push_back(listed);
-        }
+    for (const auto& entry : listed)
+        files.push_back(entry.file);
     const auto same = sameContentsAs(file, files);
-    return same ? std::optional(ids[*same]) : std::nullopt;
+    return same ? std::optional(listed[*same]) : std::nullopt;
 }
 
 // What an import of files already in the library says: the one file and
@@ -81,6 +94,13 @@ public:
     }
 
     fs::path recordingsFolder() override { return library_.recordingsDirectory(); }
+    std::vector<std::pair<fs::path, std::string>> listedAudio() override
+    {
+        std::vector<std::pair<fs::path, std::string>> listed;
+        for (const auto& entry : vondrel::listedAudio(library_))
+            listed.emplace_back(entry.file, entry.title);
+        return listed;
+    }
     std::chrono::system_clock::time_point now() override { return clock_->wallNow(); }
     Uuid listEntry(const fs::path& copy, const std::string& fileName) override
     {
@@ -128,8 +148,8 @@ void ProcessingArea::importAudioFile(const fs::path& file)
 {
     // The same file again opens nothing new: its meeting is selected.
     if (const auto existing = listedWithSameAudio(library_, file)) {
-        library_.setActiveRecordingID(*existing);
-        services_.notice(alreadyImportedText({{file.filename().string(), library_.recording(*existing)->title}}));
+        library_.setActiveRecordingID(existing->id);
+        services_.notice(alreadyImportedText({{file.filename().string(), existing->title}}));
         return;
     }
     fs::path copy;
@@ -178,7 +198,7 @@ void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
     bool failed = false;
     for (const auto& file : files) {
         if (const auto existing = listedWithSameAudio(library_, file)) {
-            alreadyThere.emplace_back(file.filename().string(), library_.recording(*existing)->title);
+            alreadyThere.emplace_back(file.filename().string(), existing->title);
             continue;
         }
         try {

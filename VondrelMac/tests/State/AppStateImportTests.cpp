@@ -401,6 +401,29 @@ TEST_F(AppStateImport, TranscribeOnlyRemovesTheCopyOnlyAfterSpeech)
     }
 }
 
+// A folder imported again lists none of the files it brought in before;
+// their lines say as which meeting they are there, the new file comes in.
+TEST_F(AppStateImport, AFolderImportedAgainListsOnlyWhatIsNew)
+{
+    audio(sources() / "a.wav");
+    audio(sources() / "b.wav");
+    state->processing().importAudioFolder(sources());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+
+    audio(sources() / "c.wav");
+    state->processing().importAudioFolder(sources());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(statuses(), (std::vector<Status>{Status::error, Status::error, Status::done}));
+    const auto& queue = state->processing().batchQueue();
+    EXPECT_EQ(queue[0].errorMessage, "Already in your library as \u201CA\u201D");
+    EXPECT_EQ(queue[1].errorMessage, "Already in your library as \u201CB\u201D");
+    EXPECT_EQ(state->library().recordingURLByDisplay().size(), 3U) << "no second copy in the recordings folder";
+}
+
 TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOrAudio)
 {
     for (const char* name : {"b.wav", "A.mp3", "track10.m4a", "track2.m4a", "quiet.flac", "sub/intro.wav", "other/intro.ogg"})
