@@ -14,8 +14,8 @@ struct MarkdownOptions {
     bool strikethrough = false;
 };
 
-// A CommonMark reader (md4c) that reports a document's inline spans and the
-// text it shows, in document order. Block structure is read but not reported.
+// A CommonMark reader (md4c) that reports a document's blocks, inline spans
+// and the text it shows, in document order.
 struct MarkdownParser {
     using Options = MarkdownOptions;
 
@@ -28,7 +28,33 @@ struct MarkdownParser {
         other, // images and the like
     };
 
+    enum class Block {
+        document,
+        paragraph,
+        heading,
+        bulletList,
+        orderedList,
+        listItem,
+        rule,
+        quote,
+        code, // indented or fenced
+        other, // raw HTML blocks, tables and the like
+    };
+
+    struct BlockDetail {
+        int headingLevel = 0; // 1 to 6 for a heading
+        unsigned firstNumber = 1; // an ordered list's first item's number
+    };
+
     struct Events {
+        // Blocks nest: a list holds items, an item its paragraphs. The items
+        // of a tight list hold their text directly, without a paragraph.
+        std::function<void(Block block, const BlockDetail& detail)> enterBlock;
+        std::function<void(Block block)> leaveBlock;
+        // A line break inside a block: `hard` when written as one (two
+        // trailing spaces or a backslash), else a soft one that shows as a
+        // space. When set, line breaks come here instead of as text.
+        std::function<void(bool hard)> lineBreak;
         // `linkTarget` is a link's destination as written; empty for other spans.
         std::function<void(Span span, std::string_view linkTarget)> enterSpan;
         std::function<void(Span span)> leaveSpan;

@@ -1,25 +1,50 @@
 #include "VondrelCore/Calendar/MeetingURLDetector.h"
 
-#include "Platform/Text/Regex.h"
-
 #include <QString>
 #include <QUrl>
+
+#include <algorithm>
+#include <array>
 
 namespace vondrel {
 
 namespace {
 
-const std::vector<platform::Regex>& compiledPatterns()
+struct Service {
+    std::array<std::string_view, 2> domains; // the second may be empty
+    // Whether a host under the domain counts as well as the domain itself.
+    bool subdomains;
+};
+
+// The links Zoom hands out most often are on zoom.us itself, so every
+// service but Meet takes its bare domain as well as its sub-domains.
+constexpr Service kServices[] = {
+    {{"zoom.us", ""}, true},
+    {{"meet.google.com", ""}, false},
+    {{"teams.microsoft.com", "teams.live.com"}, true},
+    {{"webex.com", ""}, true},
+    {{"whereby.com", ""}, true},
+    {{"bluejeans.com", ""}, true},
+};
+
+bool isSpace(char c)
 {
-    static const std::vector<platform::Regex> compiled = [] {
-        std::vector<platform::Regex> result;
-        for (const std::string& pattern : MeetingURLDetector::patterns()) {
-            if (auto regex = platform::Regex::compile(pattern, {.caseInsensitive = true}))
-                result.push_back(std::move(*regex));
-        }
-        return result;
-    }();
-    return compiled;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+char lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lowered(text[i]) != prefix[i])
+            return false;
+    return true;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -32,22 +57,70 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-} // namespace
-
-const std::vector<std::string>& MeetingURLDetector::patterns()
+// Every run from an http or https scheme to the next white space, trimmed;
+// a scheme inside another link starts a link of its own.
+std::vector<std::string_view> linksIn(std::string_view text)
 {
-    // A service's bare domain counts as well as its sub-domains: the links
-    // Zoom hands out most often are on zoom.us itself.
-    static const std::vector<std::string> value = {
-        R"(https?://\S*zoom\.us/\S+)",
-        R"(https?://meet\.google\.com/\S+)",
-        R"(https?://\S*teams\.(?:microsoft\.com|live\.com)/\S+)",
-        R"(https?://\S*webex\.com/\S+)",
-        R"(https?://\S*whereby\.com/\S+)",
-        R"(https?://\S*bluejeans\.com/\S+)",
-    };
-    return value;
+    std::vector<std::string_view> links;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const std::string_view rest = text.substr(at);
+        if (!startsWithIgnoringCase(rest, "http://") && !startsWithIgnoringCase(rest, "https://"))
+            continue;
+        size_t end = at;
+        while (end < text.size() && !isSpace(text[end]))
+            ++end;
+        links.push_back(trimmed(text.substr(at, end - at)));
+    }
+    return links;
 }
+
+// The host as written (lower-cased, without user name and port) and what
+// follows it; nothing when the link has no authority.
+struct LinkParts {
+    std::string host;
+    std::string_view afterHost;
+};
+
+std::optional<LinkParts> partsOf(std::string_view link)
+{
+    const size_t scheme = link.find("://");
+    if (scheme == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = link.substr(scheme + 3);
+    const size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    std::string_view authority = rest.substr(0, authorityEnd);
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    if (const size_t colon = authority.rfind(':'); colon != std::string_view::npos && authority.find(']') == std::string_view::npos)
+        authority = authority.substr(0, colon);
+    LinkParts parts{std::string(), rest.substr(authorityEnd)};
+    for (const char c : authority)
+        parts.host += lowered(c);
+    return parts;
+}
+
+bool isHostOf(std::string_view host, const Service& service)
+{
+    for (const std::string_view domain : service.domains) {
+        if (domain.empty())
+            continue;
+        if (host == domain)
+            return true;
+        if (service.subdomains && host.size() > domain.size() + 1 && host.ends_with(domain)
+            && host[host.size() - domain.size() - 1] == '.')
+            return true;
+    }
+    return false;
+}
+
+// The link's host is the service's and a path follows it ("/" and more).
+bool isLinkOf(std::string_view link, const Service& service)
+{
+    const auto parts = partsOf(link);
+    return parts && isHostOf(parts->host, service) && parts->afterHost.size() > 1 && parts->afterHost.front() == '/';
+}
+
+} // namespace
 
 std::optional<std::string> MeetingURLDetector::detect(const std::vector<std::optional<std::string>>& texts) const
 {
@@ -66,15 +139,16 @@ std::optional<std::string> MeetingURLDetector::detect(const std::vector<std::opt
 
 std::optional<std::string> MeetingURLDetector::firstMatch(std::string_view text) const
 {
-    for (const platform::Regex& pattern : compiledPatterns()) {
-        const std::optional<std::string> match = pattern.firstMatchGroup(text, 0);
-        if (!match)
+    const std::vector<std::string_view> links = linksIn(text);
+    for (const Service& service : kServices) {
+        const auto found = std::ranges::find_if(links, [&](std::string_view link) { return isLinkOf(link, service); });
+        if (found == links.end())
             continue;
-        const std::string_view candidate = trimmed(*match);
-        const QUrl url(QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size())), QUrl::StrictMode);
-        // The link as written: the parser only decides whether it is one.
-        if (url.isValid() && !candidate.empty())
-            return std::string(candidate);
+        // The parser decides whether it is a link at all, and its reading of
+        // the host must agree with the one above.
+        const QUrl url(QString::fromUtf8(found->data(), static_cast<qsizetype>(found->size())), QUrl::StrictMode);
+        if (url.isValid() && isHostOf(url.host().toLower().toStdString(), service))
+            return std::string(*found);
     }
     return std::nullopt;
 }

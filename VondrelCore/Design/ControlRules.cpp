@@ -1,5 +1,7 @@
 #include "VondrelCore/Design/ControlRules.h"
 
+#include "VondrelCore/Support/CountText.h"
+
 #include "Platform/Text/TextCase.h"
 #include "VondrelCore/Design/ProgressText.h"
 #include "VondrelCore/Theme/SourceKind.h"
@@ -64,6 +66,11 @@ QColor ControlRules::sourcePillColor(const QString& source)
 QString ControlRules::uppercased(const QString& text)
 {
     return QString::fromStdString(platform::uppercased(text.toStdString()));
+}
+
+QString ControlRules::countText(qint64 count, const QString& singular, const QString& plural)
+{
+    return QString::fromStdString(vondrel::countText(count, singular.toStdString(), plural.toStdString()));
 }
 
 QFont ControlRules::captionFont(qreal size, int weight, qreal tracking)

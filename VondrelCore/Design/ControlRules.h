@@ -36,6 +36,9 @@ public:
     // Captions are upper-cased by full Unicode mapping ("straße" to "STRASSE").
     Q_INVOKABLE static QString uppercased(const QString& text);
 
+    // "1 speaker", "2 speakers": the plural rule of every count (countText).
+    Q_INVOKABLE static QString countText(qint64 count, const QString& singular, const QString& plural);
+
     // The monospaced caption face of badges and eyebrows: `size` points at
     // scale 1, `weight` (a QFont::Weight), letters `tracking` points apart.
     Q_INVOKABLE static QFont captionFont(qreal size, int weight, qreal tracking);

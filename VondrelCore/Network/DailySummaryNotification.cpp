@@ -1,5 +1,7 @@
 #include "VondrelCore/Network/DailySummaryNotification.h"
 
+#include "VondrelCore/Support/CountText.h"
+
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Log/Logger.h"
@@ -156,7 +158,7 @@ std::string DailySummaryNotification::summaryText(const NetworkActivityStore& st
     }
     // Only a day without AI traffic may say that no AI data went out.
     const bool sentAIData = counts.contains(NetworkCategory::aiInference);
-    return "Vondrel made " + std::to_string(total) + " network request" + (total == 1 ? "" : "s") + " today: " + list
+    return "Vondrel made " + countText(total, "network request", "network requests") + " today: " + list
         + (sentAIData ? "." : ". No AI data was transmitted.");
 }
 

@@ -29,6 +29,9 @@ inline constexpr std::string_view enabledCalendarIDs = "Vondrel.enabledCalendarI
 inline constexpr std::string_view calendarsFolder = "vondrel.calendarsFolder";
 // The user's consent to read the calendars: absent until asked.
 inline constexpr std::string_view calendarAccessGranted = "vondrel.calendarAccessGranted";
+// The calendar card was closed before access was asked: it stays closed at
+// later starts. Absent until then.
+inline constexpr std::string_view calendarCardDismissed = "vondrel.calendarCardDismissed";
 inline constexpr std::string_view recordingsStoragePath = "vondrel.recordingsStoragePath";
 // The update feed the updater reads (an RSS feed with versioned enclosures);
 // absent or empty when updates are not configured.

@@ -146,7 +146,7 @@ Column {
         textFormat: Text.PlainText
         text: page.found === 0
               ? qsTr("Put your .ics files in %1; Vondrel reads them afresh every minute.").arg(page.flow.calendarsFolderDisplay)
-              : page.found === 1 ? qsTr("1 calendar found.") : qsTr("%1 calendars found.").arg(page.found)
+              : ControlRules.countText(page.found, qsTr("calendar"), qsTr("calendars")) + qsTr(" found.")
         font: VondrelFonts.sans(12, Font.Normal, 1)
         color: VondrelColors.lightTextTertiary
     }

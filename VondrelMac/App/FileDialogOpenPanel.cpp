@@ -24,7 +24,7 @@ QString audioFilter()
 
 } // namespace
 
-std::optional<std::filesystem::path> FileDialogOpenPanel::choose(const Request& request)
+std::vector<std::filesystem::path> FileDialogOpenPanel::chooseAll(const Request& request)
 {
     QFileDialog dialog(nullptr, QString::fromStdString(request.title));
     // The desktop's own dialog has no room for the explanation.
@@ -33,15 +33,18 @@ std::optional<std::filesystem::path> FileDialogOpenPanel::choose(const Request& 
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
     } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(request.severalFiles ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog.setNameFilter(audioFilter());
     }
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(new QLabel(QString::fromStdString(request.message), &dialog), grid->rowCount(), 0, 1, grid->columnCount());
     placeAboveAskingWindow(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    std::vector<std::filesystem::path> chosen;
+    if (dialog.exec() != QDialog::Accepted)
+        return chosen;
+    for (const QString& file : dialog.selectedFiles())
+        chosen.emplace_back(file.toStdString());
+    return chosen;
 }
 
 } // namespace vondrel

@@ -4,11 +4,12 @@
 
 namespace vondrel {
 
-// The desktop's open dialog for one audio file (of every audio type the
-// system knows) or a folder, with the request's explanation under the list.
+// The desktop's open dialog for audio files (of every audio type the system
+// knows: one, or several at once) or a folder, with the request's
+// explanation under the list.
 class FileDialogOpenPanel : public OpenPanel {
 public:
-    std::optional<std::filesystem::path> choose(const Request& request) override;
+    std::vector<std::filesystem::path> chooseAll(const Request& request) override;
 };
 
 } // namespace vondrel

@@ -139,8 +139,8 @@ public:
     Q_INVOKABLE void setAllCalendarsEnabled(bool enabled);
     // The card's close button. In the pick phase it finishes the selection
     // as Done does, so granted access lists meetings now rather than after
-    // a restart; in the ask phase it only hides the card, which comes back
-    // at the next launch.
+    // a restart; in the ask phase it hides the card for good: later launches
+    // do not show it again (access stays unasked).
     Q_INVOKABLE void closeCalendarCard();
     // Starts a recording for the listed event `eventID`; nothing for an id
     // that is not listed. Says whether it began one.

@@ -4,6 +4,8 @@
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/AI/URLOpening.h"
 #include "VondrelCore/Calendar/CalendarObserver.h"
+#include "VondrelCore/Settings/SettingsKeys.h"
+#include "VondrelCore/Settings/SettingsStore.h"
 #include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
@@ -88,7 +90,11 @@ void CalendarArea::loadCalendarsAtLaunch()
     services_.background.start("Loading the calendars", [this, observer = observer_] {
         const CalendarAuthorization status = observer->authorizationStatus();
         if (status == CalendarAuthorization::notDetermined) {
-            callOnMainThread(this, [this] { setCalendarBannerPhase(CalendarBannerPhase::ask); });
+            // A card closed at an earlier start stays closed.
+            callOnMainThread(this, [this] {
+                if (!services_.environment.settings->boolean(SettingsKeys::calendarCardDismissed))
+                    setCalendarBannerPhase(CalendarBannerPhase::ask);
+            });
             return;
         }
         const bool authorized = status == CalendarAuthorization::authorized;
@@ -187,10 +193,14 @@ void CalendarArea::setAllCalendarsEnabled(bool enabled)
 
 void CalendarArea::closeCalendarCard()
 {
-    if (bannerPhase_ == CalendarBannerPhase::pick)
+    if (bannerPhase_ == CalendarBannerPhase::pick) {
         finishCalendarSelection();
-    else
+    } else {
+        // Closed before asking: the user chose not to be asked again.
+        if (bannerPhase_ == CalendarBannerPhase::ask)
+            services_.environment.settings->setBoolean(SettingsKeys::calendarCardDismissed, true);
         setCalendarBannerPhase(std::nullopt);
+    }
 }
 
 bool CalendarArea::startRecording(const QString& eventID)

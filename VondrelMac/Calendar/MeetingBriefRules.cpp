@@ -1,5 +1,7 @@
 #include "VondrelMac/Calendar/MeetingBriefRules.h"
 
+#include "VondrelCore/Support/CountText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -157,8 +159,7 @@ QString MeetingBriefRules::pastMeetingsText(int pastMeetingCount, bool failed)
 {
     if (pastMeetingCount < 1)
         return QStringLiteral("No prior meetings found");
-    const QString meetings = QStringLiteral("%1 previous meeting").arg(pastMeetingCount)
-        + (pastMeetingCount == 1 ? QString() : QStringLiteral("s"));
+    const QString meetings = QString::fromStdString(countText(pastMeetingCount, "previous meeting", "previous meetings"));
     return (failed ? QStringLiteral("Found ") : QStringLiteral("Based on ")) + meetings;
 }
 

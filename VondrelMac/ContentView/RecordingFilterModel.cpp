@@ -18,6 +18,15 @@ RecordingFilterModel::RecordingFilterModel(QObject* parent)
         connect(this, rowsMoved, this, &RecordingFilterModel::announceCount);
     connect(this, &QAbstractItemModel::modelReset, this, &RecordingFilterModel::announceCount);
     connect(this, &QAbstractItemModel::layoutChanged, this, &RecordingFilterModel::announceCount);
+    for (auto rowsMoved : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, rowsMoved, this, &RecordingFilterModel::announceSections);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &RecordingFilterModel::announceSections);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &RecordingFilterModel::announceSections);
+    connect(this, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+            if (roles.isEmpty() || roles.contains(RecordingListModel::DayRole) || roles.contains(RecordingListModel::DayTextRole))
+                announceSections();
+        });
 }
 
 RecordingFilterModel::RecordingFilterModel(LibraryArea& library, QObject* parent)
@@ -82,6 +91,40 @@ bool RecordingFilterModel::setFilter(const QString& rawFilter, const QString& va
 QString RecordingFilterModel::recordingID(int row) const
 {
     return data(index(row, 0), RecordingListModel::IdRole).toString();
+}
+
+QVariant RecordingFilterModel::data(const QModelIndex& index, int role) const
+{
+    if (role != DaySectionRole)
+        return QSortFilterProxyModel::data(index, role);
+    if (!index.isValid())
+        return {};
+    const int row = index.row();
+    const bool startsDay = row == 0
+        || this->index(row - 1, 0).data(RecordingListModel::DayRole) != index.data(RecordingListModel::DayRole);
+    return startsDay ? index.data(RecordingListModel::DayTextRole).toString() : QString();
+}
+
+QHash<int, QByteArray> RecordingFilterModel::roleNames() const
+{
+    auto names = QSortFilterProxyModel::roleNames();
+    names.insert(DaySectionRole, "daySection");
+    return names;
+}
+
+void RecordingFilterModel::announceSections()
+{
+    // Told once the views have taken the change of rows in: told while
+    // they take it in, a view still holding a removed row would miss the
+    // row that moved up into its place. A burst of changes is told once.
+    if (sectionsPending_)
+        return;
+    sectionsPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        sectionsPending_ = false;
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {DaySectionRole});
+    }, Qt::QueuedConnection);
 }
 
 bool RecordingFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

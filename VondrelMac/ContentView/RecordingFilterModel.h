@@ -17,6 +17,8 @@ class LibraryArea;
 // transcripts or the speaker names change, and on nothing else: while a
 // recording runs other parts of the state change many times a second.
 // QML makes one per list and gives it the library and the window's filter.
+// Each row also has the role "daySection": the day's text (dayText) on the
+// first admitted row of each local day, empty on the rows that follow it.
 class RecordingFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
     QML_ELEMENT
@@ -47,6 +49,11 @@ public:
     int count() const { return rowCount(); }
     // The id of the recording in `row`; empty outside the rows.
     Q_INVOKABLE QString recordingID(int row) const;
+
+    // The role after the source's own.
+    static constexpr int DaySectionRole = Qt::UserRole + 100;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
     // How many times the filter was applied to the whole list.
     int recomputations() const { return recomputations_; }
 
@@ -61,6 +68,9 @@ protected:
 private:
     void recompute();
     void announceCount();
+    // A row's section follows the row before it: any change of the rows
+    // may change any row's.
+    void announceSections();
 
     QPointer<LibraryArea> library_;
     QMetaObject::Connection libraryConnections_[4];
@@ -69,6 +79,7 @@ private:
     std::string valueText_;
     int recomputations_ = 0;
     int lastCount_ = 0;
+    bool sectionsPending_ = false;
 };
 
 } // namespace vondrel

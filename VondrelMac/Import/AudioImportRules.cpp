@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -38,7 +39,39 @@ std::string capitalisedWords(const std::string& text)
     return result;
 }
 
+bool sameBytes(const fs::path& a, const fs::path& b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::array<char, 1 << 16> left{};
+    std::array<char, 1 << 16> right{};
+    while (first && second) {
+        first.read(left.data(), left.size());
+        second.read(right.data(), right.size());
+        if (first.gcount() != second.gcount() || !std::equal(left.begin(), left.begin() + first.gcount(), right.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
+}
+
 } // namespace
+
+std::optional<size_t> sameContentsAs(const fs::path& file, const std::vector<fs::path>& candidates)
+{
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    for (size_t index = 0; index < candidates.size(); ++index) {
+        // Only a file of the same size is read.
+        std::error_code missing;
+        if (fs::file_size(candidates[index], missing) == size && !missing && sameBytes(file, candidates[index]))
+            return index;
+    }
+    return std::nullopt;
+}
 
 bool isSupportedAudioFile(const fs::path& file)
 {

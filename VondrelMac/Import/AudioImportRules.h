@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ std::string importedRecordingTitle(const std::string& fileName);
 // std::filesystem::filesystem_error when the copy fails.
 std::filesystem::path copyIntoRecordingsFolder(const std::filesystem::path& source, const std::filesystem::path& folder,
     std::chrono::system_clock::time_point now);
+
+// The first of `candidates` that holds exactly the bytes of `file` (same
+// size, then the same contents); none when none does, or when `file` cannot
+// be read. Candidates that are missing or unreadable do not match.
+std::optional<size_t> sameContentsAs(const std::filesystem::path& file, const std::vector<std::filesystem::path>& candidates);
 
 // formatDuration of the file's length in whole seconds; 0 s when it cannot be
 // read as audio.

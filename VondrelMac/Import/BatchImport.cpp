@@ -91,7 +91,7 @@ void BatchImport::update(RunID run, size_t index, const std::function<void(Batch
     queueChanged_();
 }
 
-void BatchImport::fail(RunID run, size_t index, const char* message)
+void BatchImport::fail(RunID run, size_t index, const std::string& message)
 {
     update(run, index, [message](BatchItem& item) {
         item.status = Status::error;
@@ -107,15 +107,27 @@ void BatchImport::run(RunID run, Steps& steps, QObject* context)
             BatchItem item;
             fs::path folder;
             std::chrono::system_clock::time_point now;
+            std::vector<std::pair<fs::path, std::string>> listed;
         };
         const auto source = callOnMainThread(context, [&]() -> std::optional<Source> {
             if (isCancelled(run))
                 return std::nullopt;
             update(run, index, [](BatchItem& item) { item.status = Status::copying; });
-            return Source{queue_[index], steps.recordingsFolder(), steps.now()};
+            return Source{queue_[index], steps.recordingsFolder(), steps.now(), steps.listedAudio()};
         });
         if (!source)
             break;
+
+        // A file the library holds already (a folder imported twice) is
+        // not listed again; its line says as which meeting.
+        std::vector<fs::path> listedFiles;
+        for (const auto& [file, title] : source->listed)
+            listedFiles.push_back(file);
+        if (const auto same = sameContentsAs(source->item.sourceURL, listedFiles)) {
+            const std::string message = "Already in your library as \u201C" + source->listed[*same].second + "\u201D";
+            callOnMainThread(context, [&] { fail(run, index, message); });
+            continue;
+        }
 
         // Copied here rather than on the GUI thread: a long file would
         // freeze the window.

@@ -35,6 +35,9 @@ public:
         // GUI thread.
         virtual std::filesystem::path recordingsFolder() = 0;
         virtual std::chrono::system_clock::time_point now() = 0;
+        // The listed recordings' audio files with their titles: a file
+        // holding the same bytes as one of them is not imported again.
+        virtual std::vector<std::pair<std::filesystem::path, std::string>> listedAudio() { return {}; }
         // Lists the copy as a new library entry and gives its id; must not
         // change the selection.
         virtual platform::Uuid listEntry(const std::filesystem::path& copy, const std::string& fileName) = 0;
@@ -86,7 +89,7 @@ private:
     bool isCancelled(RunID run) const { return !owns(run) || ownerCancelled_; }
     // Changes the item at `index` for its run only.
     void update(RunID run, size_t index, const std::function<void(BatchItem&)>& change);
-    void fail(RunID run, size_t index, const char* message);
+    void fail(RunID run, size_t index, const std::string& message);
 
     std::function<void()> queueChanged_;
     std::function<void(bool)> processingChanged_;

@@ -95,7 +95,7 @@ void KnowledgeArea::exportMarkdown()
 void KnowledgeArea::exportPDF()
 {
     exportActiveRecording(*this, library_, services_, kPDF, [](const std::string& markdown, const RecordingDisplay& recording) {
-        return plainTextPDF(markdown, recording.title);
+        return markdownPDF(markdown, recording.title);
     });
 }
 

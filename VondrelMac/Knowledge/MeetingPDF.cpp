@@ -1,5 +1,7 @@
 #include "VondrelMac/Knowledge/MeetingPDF.h"
 
+#include "VondrelCore/Markdown/FormattedMarkdown.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontDatabase>
@@ -70,16 +72,19 @@ std::string documentPDF(QTextDocument& document, std::string_view title)
     return buffer.data().toStdString();
 }
 
-std::string plainTextPDF(std::string_view text, std::string_view title)
+void setPrintedMarkdown(QTextDocument& document, std::string_view markdown)
+{
+    FormattedMarkdownStyle style;
+    style.font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    style.font.setPixelSize(12);
+    style.codeFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    setFormattedMarkdown(document, markdown, style);
+}
+
+std::string markdownPDF(std::string_view markdown, std::string_view title)
 {
     QTextDocument document;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(12);
-    document.setDefaultFont(font);
-    // A closing line feed would add an empty line, and with it maybe a blank page.
-    while (!text.empty() && text.back() == '\n')
-        text.remove_suffix(1);
-    document.setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    setPrintedMarkdown(document, markdown);
     return documentPDF(document, title);
 }
 

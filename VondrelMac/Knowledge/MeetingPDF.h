@@ -24,9 +24,14 @@ bool paintDocumentPages(QTextDocument& document, QPagedPaintDevice& device);
 // text when no PDF could be painted.
 std::string documentPDF(QTextDocument& document, std::string_view title);
 
-// `text` set as plain text in the system font at 12 points, black on white,
-// on as many US Letter pages (612 x 792 points, 36-point margins) as it
-// needs; the PDF's bytes, or empty text when no PDF could be painted.
-std::string plainTextPDF(std::string_view text, std::string_view title);
+// `markdown` formatted as the notes are read (headings, emphasis, lists,
+// rules: setFormattedMarkdown), in the system font at 12 points, black on
+// white, on as many US Letter pages (612 x 792 points, 36-point margins) as
+// it needs; the PDF's bytes, or empty text when no PDF could be painted.
+std::string markdownPDF(std::string_view markdown, std::string_view title);
+
+// The same formatted document, laid out as markdownPDF pages it, for a
+// picture of the page.
+void setPrintedMarkdown(QTextDocument& document, std::string_view markdown);
 
 } // namespace vondrel

@@ -9,11 +9,13 @@
 #include "VondrelCore/Settings/RecordingsFolder.h"
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelCore/Settings/SettingsStore.h"
+#include "VondrelCore/Support/CountText.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
 #include "VondrelMac/Areas/QmlForms.h"
 #include "VondrelMac/Library/Library.h"
 #include "VondrelMac/Library/RecordingListModel.h"
+#include "VondrelMac/Records/MeetingDay.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/Records/Recipe.h"
@@ -86,8 +88,26 @@ LibraryArea::LibraryArea(AreaServices services, Neighbours neighbours, QObject* 
     connect(store_.get(), &Library::alert, this, [this](const std::string& message) { services_.alert(message); });
 
     recordingList_ = new RecordingListModel(this);
-    recordingList_->setRecordings(allRecordings());
-    connect(this, &LibraryArea::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings()); });
+    shownDay_ = MeetingDay::dayNumber(now());
+    recordingList_->setRecordings(allRecordings(), now());
+    connect(this, &LibraryArea::allRecordingsChanged, recordingList_, [this] { recordingList_->setRecordings(allRecordings(), now()); });
+}
+
+platform::Date LibraryArea::now() const
+{
+    return services_.environment.clock->wallNow();
+}
+
+void LibraryArea::followTheDay()
+{
+    const platform::Date time = now();
+    const int64_t day = MeetingDay::dayNumber(time);
+    if (day == shownDay_)
+        return;
+    shownDay_ = day;
+    // Only the rows whose texts changed are announced.
+    recordingList_->setRecordings(allRecordings(), time);
+    emit dayChanged();
 }
 
 LibraryArea::~LibraryArea()
@@ -515,7 +535,7 @@ QVariantList LibraryArea::learnedSpeakersForQml() const
     QVariantList list;
     const auto now = services_.environment.clock->wallNow();
     for (const auto& s : learnedSpeakers()) {
-        const std::string details = std::to_string(s.recordingCount) + (s.recordingCount == 1 ? " recording" : " recordings")
+        const std::string details = countText(s.recordingCount, "recording", "recordings")
             + " \u00b7 Last seen " + platform::relativeDateText(s.lastSeen, now);
         list << QVariantMap{{"name", QString::fromStdString(s.name)}, {"recordingCount", qint64(s.recordingCount)},
             {"lastSeen", seconds(s.lastSeen)}, {"initial", QString::fromStdString(platform::uppercasedFirstCharacter(s.name))},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Values/Date.h"
 #include "Platform/Values/Uuid.h"
 #include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Library/LoweredSearchTexts.h"
@@ -13,6 +14,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -258,6 +260,11 @@ public:
     const std::optional<std::string>& librarySaveError() const;
     // A large library file is being read off the GUI thread.
     bool isLoadingLibrary() const;
+    // The wall time the lists tell their days against.
+    platform::Date now() const;
+    // Called at every minute tick: once the local day has changed, the
+    // lists tell their days again and dayChanged() follows.
+    void followTheDay();
 
     // ---- QML forms ------------------------------------------------------------------
     RecordingListModel* recordingList() const { return recordingList_; }
@@ -289,6 +296,8 @@ signals:
     void samplePeopleChanged();
     void librarySaveErrorChanged();
     void isLoadingLibraryChanged();
+    // The local day is another than when the days were last told.
+    void dayChanged();
     // A load replaced the contents (after the parts' signals).
     void loaded();
     // A library file was saved (tests and the status line observe it).
@@ -301,8 +310,10 @@ signals:
     void recordingDeleted(const platform::Uuid& id);
 
 private:
-    // Counts a confirmed rename; the caller saves.
-    void recordLearnedSpeaker(const std::string& name);
+    // Notes a confirmed rename to `name`: a new learned speaker, or a known
+    // one seen now and, in a recording that did not give the name before
+    // (`newRecording`), counted once more. The caller saves.
+    void recordLearnedSpeaker(const std::string& name, bool newRecording);
 
     AreaServices services_;
     Neighbours neighbours_;
@@ -315,6 +326,8 @@ private:
     std::vector<PersonDisplay> samplePeople_;
     // A child of the area.
     RecordingListModel* recordingList_ = nullptr;
+    // The local day the lists told their days against.
+    int64_t shownDay_ = 0;
 };
 
 } // namespace vondrel

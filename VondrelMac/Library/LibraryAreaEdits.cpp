@@ -80,11 +80,15 @@ void LibraryArea::renameSpeaker(const QString& text)
     auto& map = names[target.recordingID];
     const std::string trimmed = trimmedText(name);
     if (!trimmed.empty()) {
+        // A learned speaker counts the recordings it was given in: a name
+        // this recording already gives a speaker is not counted again.
+        const bool newToRecording = std::none_of(map.begin(), map.end(),
+            [&](const auto& given) { return platform::equalIgnoringCase(given.second, trimmed); });
         map[target.speakerLocalID] = trimmed;
         auto dictionary = personalDictionary();
         dictionary.learn(trimmed);
         setPersonalDictionary(std::move(dictionary));
-        recordLearnedSpeaker(trimmed);
+        recordLearnedSpeaker(trimmed, newToRecording);
     } else {
         map.erase(target.speakerLocalID);
     }
@@ -93,14 +97,15 @@ void LibraryArea::renameSpeaker(const QString& text)
     save();
 }
 
-void LibraryArea::recordLearnedSpeaker(const std::string& name)
+void LibraryArea::recordLearnedSpeaker(const std::string& name, bool newRecording)
 {
     auto speakers = learnedSpeakers();
     const auto now = services_.environment.clock->wallNow();
     const auto known = std::find_if(speakers.begin(), speakers.end(),
         [&](const LearnedSpeaker& speaker) { return platform::equalIgnoringCase(speaker.name, name); });
     if (known != speakers.end()) {
-        ++known->recordingCount;
+        if (newRecording)
+            ++known->recordingCount;
         known->lastSeen = now;
     } else {
         speakers.push_back(LearnedSpeaker{name, 1, now});

@@ -1,6 +1,7 @@
 #include "VondrelMac/Library/RecordingListModel.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
+#include "VondrelMac/Records/MeetingDay.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -15,11 +16,12 @@ const QHash<int, QByteArray>& fieldRoles()
     using M = RecordingListModel;
     static const QHash<int, QByteArray> roles = {{M::IdRole, "id"}, {M::TitleRole, "title"}, {M::SourceRole, "source"},
         {M::RelativeTimeRole, "relativeTime"}, {M::DurationLabelRole, "durationLabel"}, {M::PreviewRole, "preview"},
-        {M::SpeakerInitialsRole, "speakerInitials"}, {M::DateRole, "date"}};
+        {M::SpeakerInitialsRole, "speakerInitials"}, {M::DateRole, "date"}, {M::WhenTextRole, "whenText"},
+        {M::DayTextRole, "dayText"}, {M::DayRole, "day"}};
     return roles;
 }
 
-QVariantMap item(const RecordingDisplay& r)
+QVariantMap item(const RecordingDisplay& r, platform::Date now)
 {
     QStringList initials;
     for (const auto& i : r.speakerInitials)
@@ -30,17 +32,19 @@ QVariantMap item(const RecordingDisplay& r)
         {"source", QString::fromUtf8(source.data(), static_cast<qsizetype>(source.size()))},
         {"relativeTime", QString::fromStdString(r.relativeTime)}, {"durationLabel", QString::fromStdString(r.durationLabel)},
         {"preview", r.preview ? QString::fromStdString(*r.preview) : QString()}, {"speakerInitials", initials},
-        {"date", platform::secondsSinceReferenceDate(r.date)}};
+        {"date", platform::secondsSinceReferenceDate(r.date)},
+        {"whenText", QString::fromStdString(MeetingDay::whenText(r.relativeTime, r.date, now))},
+        {"dayText", QString::fromStdString(MeetingDay::dayText(r.date, now))}, {"day", qint64(MeetingDay::dayNumber(r.date))}};
 }
 
 } // namespace
 
-void RecordingListModel::setRecordings(const std::vector<RecordingDisplay>& recordings)
+void RecordingListModel::setRecordings(const std::vector<RecordingDisplay>& recordings, platform::Date now)
 {
     QVariantList items;
     items.reserve(static_cast<qsizetype>(recordings.size()));
     for (const auto& recording : recordings)
-        items << item(recording);
+        items << item(recording, now);
     setItems(items);
 }
 

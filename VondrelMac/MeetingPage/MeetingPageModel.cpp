@@ -10,6 +10,7 @@
 #include "VondrelMac/MeetingPage/MeetingPageRules.h"
 #include "VondrelMac/Processing/ProcessingArea.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
+#include "VondrelMac/Records/MeetingDay.h"
 
 #include <algorithm>
 
@@ -127,6 +128,7 @@ void MeetingPageModel::connectAreas()
     connections_.clear();
     if (library_) {
         connections_.push_back(connect(library_, &LibraryArea::allRecordingsChanged, this, &MeetingPageModel::readEntry));
+        connections_.push_back(connect(library_, &LibraryArea::dayChanged, this, &MeetingPageModel::readEntry));
         connections_.push_back(
             connect(library_, &LibraryArea::transcriptByRecordingChanged, this, &MeetingPageModel::readTranscript));
         connections_.push_back(
@@ -178,6 +180,8 @@ void MeetingPageModel::readEntry()
     changed |= replaced(title_, entry ? text(entry->title) : QString());
     changed |= replaced(source_, entry ? text(std::string(rawValue(entry->source))) : QString());
     changed |= replaced(relativeTime_, entry ? text(entry->relativeTime) : QString());
+    changed |= replaced(whenText_,
+        entry ? text(MeetingDay::whenText(entry->relativeTime, entry->date, library_->now())) : QString());
     changed |= replaced(durationLabel_, entry ? text(entry->durationLabel) : QString());
     changed |= replaced(transcriptionFailure_,
         entry && entry->transcriptionFailure ? text(transcriptionFailedText(*entry->transcriptionFailure)) : QString());

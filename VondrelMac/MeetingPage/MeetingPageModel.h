@@ -52,6 +52,9 @@ class MeetingPageModel : public QObject {
     // RecordingSource's raw value.
     Q_PROPERTY(QString source READ source NOTIFY entryChanged)
     Q_PROPERTY(QString relativeTime READ relativeTime NOTIFY entryChanged)
+    // The time as the header tells it: the stored clock time, after the day
+    // on any day but the recording's own (MeetingDay::whenText).
+    Q_PROPERTY(QString whenText READ whenText NOTIFY entryChanged)
     Q_PROPERTY(QString durationLabel READ durationLabel NOTIFY entryChanged)
     // "Transcription failed: " and why, while the file has no transcript
     // because its transcription failed; else "".
@@ -115,6 +118,7 @@ public:
     const QString& title() const { return title_; }
     const QString& source() const { return source_; }
     const QString& relativeTime() const { return relativeTime_; }
+    const QString& whenText() const { return whenText_; }
     const QString& durationLabel() const { return durationLabel_; }
     const QString& transcriptionFailure() const { return transcriptionFailure_; }
     bool speakersFromBasicDetection() const { return speakersFromBasicDetection_; }
@@ -192,6 +196,7 @@ private:
     QString title_;
     QString source_;
     QString relativeTime_;
+    QString whenText_;
     QString durationLabel_;
     QString transcriptionFailure_;
     bool speakersFromBasicDetection_ = false;

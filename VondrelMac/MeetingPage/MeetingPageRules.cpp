@@ -1,5 +1,7 @@
 #include "VondrelMac/MeetingPage/MeetingPageRules.h"
 
+#include "VondrelCore/Support/CountText.h"
+
 #include "Platform/Values/RawValueTable.h"
 #include "Platform/Values/Json.h"
 #include "VondrelCore/Records/RecordingSource.h"
@@ -129,12 +131,12 @@ QStringList MeetingPageRules::speakerChipNames(const QStringList& names)
 
 QString MeetingPageRules::speakerCountText(int count)
 {
-    return count < 1 ? QString() : QStringLiteral("%1 speakers").arg(count);
+    return count < 1 ? QString() : QString::fromStdString(countText(count, "speaker", "speakers"));
 }
 
 QString MeetingPageRules::turnCountText(int count)
 {
-    return QStringLiteral("%1 turns").arg(count);
+    return QString::fromStdString(countText(count, "turn", "turns"));
 }
 
 // (end of the page rules)

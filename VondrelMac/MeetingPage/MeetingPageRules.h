@@ -67,9 +67,9 @@ public:
 
     // The chip row shows the first six names.
     Q_INVOKABLE static QStringList speakerChipNames(const QStringList& names);
-    // "3 speakers", also for one; empty without speakers.
+    // "1 speaker", "3 speakers"; empty without speakers.
     Q_INVOKABLE static QString speakerCountText(int count);
-    // The transcript card's badge: "1 turns" too.
+    // The transcript card's badge: "1 turn", "2 turns".
     Q_INVOKABLE static QString turnCountText(int count);
 
     // (end of the page rules)

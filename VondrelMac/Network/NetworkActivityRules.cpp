@@ -1,5 +1,7 @@
 #include "VondrelMac/Network/NetworkActivityRules.h"
 
+#include "VondrelCore/Support/CountText.h"
+
 namespace vondrel {
 
 QString NetworkActivityRules::headerSubtitle(bool isOfflineMode, int todayRequestCount, bool isAvailable)
@@ -7,9 +9,8 @@ QString NetworkActivityRules::headerSubtitle(bool isOfflineMode, int todayReques
     if (isOfflineMode)
         return QStringLiteral("Offline mode enabled. Vondrel will make zero network requests.");
     if (todayRequestCount != 0)
-        return QStringLiteral("Vondrel has made %1 network request%2 today.")
-            .arg(todayRequestCount)
-            .arg(todayRequestCount == 1 ? "" : "s");
+        return QStringLiteral("Vondrel has made %1 today.")
+            .arg(QString::fromStdString(countText(todayRequestCount, "network request", "network requests")));
     if (!isAvailable)
         return QStringLiteral("The network log is unavailable.");
     return QStringLiteral("No network requests today. All processing is on-device.");

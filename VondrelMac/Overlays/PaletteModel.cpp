@@ -3,6 +3,7 @@
 #include "Platform/Text/TextCase.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelMac/Areas/QmlForms.h"
+#include "VondrelMac/Records/MeetingDay.h"
 #include "VondrelMac/Records/MenuLayout.h"
 #include "VondrelMac/State/AppStateAreas.h"
 
@@ -80,6 +81,7 @@ void PaletteModel::setState(AppState* state)
     state_ = state;
     if (state_) {
         stateConnections_[0] = connect(&state_->library(), &LibraryArea::allRecordingsChanged, this, &PaletteModel::recompute);
+        stateConnections_[2] = connect(&state_->library(), &LibraryArea::dayChanged, this, &PaletteModel::recompute);
         stateConnections_[1] = connect(&state_->recording(), &RecordingArea::isRecordingChanged, this, &PaletteModel::recompute);
     }
     emit stateChanged();
@@ -103,6 +105,7 @@ void PaletteModel::recompute()
     QVariantList items;
     int recordings = 0;
     if (state_) {
+        const platform::Date now = state_->library().now();
         for (const auto& recording : state_->library().allRecordings()) {
             if (q.empty() && recordings == recordingsForEmptyQuery)
                 break;
@@ -111,7 +114,8 @@ void PaletteModel::recompute()
             const QString id = QString::fromStdString(recording.id.toString());
             items << QVariantMap{{"id", "recording/" + id}, {"kind", "recording"}, {"section", "RECORDINGS"},
                 {"recordingID", id}, {"title", QString::fromStdString(recording.title)},
-                {"detail", QString::fromStdString(recording.relativeTime + " \u00B7 " + recording.durationLabel)},
+                {"detail", QString::fromStdString(MeetingDay::whenText(recording.relativeTime, recording.date, now)
+                               + " \u00B7 " + recording.durationLabel)},
                 {"icon", paletteSourceSymbol(recording.source)}, {"source", qml::toQString(rawValue(recording.source))},
                 {"shortcut", QString()}};
             ++recordings;

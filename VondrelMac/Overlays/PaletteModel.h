@@ -85,7 +85,7 @@ private:
     void runAction(const QString& action);
 
     QPointer<AppState> state_;
-    QMetaObject::Connection stateConnections_[2];
+    QMetaObject::Connection stateConnections_[3];
     QString query_;
     int recordingCount_ = 0;
 };

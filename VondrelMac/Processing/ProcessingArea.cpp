@@ -1,5 +1,7 @@
 #include "VondrelMac/Processing/ProcessingArea.h"
 
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
+
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/Onboarding/TranscriptionTier.h"
@@ -233,6 +235,11 @@ void ProcessingArea::loadTranscriptionModel(std::function<void()> then)
                     then();
             });
         });
+}
+
+QString ProcessingArea::speakerModelsRepository()
+{
+    return QString::fromLatin1(zerrant::OfflineDiarizerCheckpoints::repository);
 }
 
 } // namespace vondrel

@@ -88,6 +88,8 @@ class ProcessingArea : public QObject {
     Q_PROPERTY(QString notesNotice READ notesNoticeText NOTIFY notesNoticeChanged)
     Q_PROPERTY(QString notesNoticeFix READ notesNoticeFix NOTIFY notesNoticeChanged)
     Q_PROPERTY(QString notesNoticeFixLabel READ notesNoticeFixLabel NOTIFY notesNoticeChanged)
+    // The Hub repository the speaker models come from, as the settings name it.
+    Q_PROPERTY(QString speakerModelsRepository READ speakerModelsRepository CONSTANT)
 
 public:
     // What processing needs of areas that live elsewhere.
@@ -145,6 +147,7 @@ public:
     bool zerrantDiarizerFailed() const { return zerrantDiarizerFailed_; }
     void setZerrantDiarizerFailed(bool value);
     const std::optional<std::string>& speakerModelsFailure() const { return speakerModelsFailure_; }
+    static QString speakerModelsRepository();
     QString speakerModelsFailureText() const { return QString::fromStdString(speakerModelsFailure_.value_or("")); }
     // "The speaker models could not load: <reason>. Recordings use basic
     // speaker detection until they do." after a failure of this run (whose

@@ -28,6 +28,44 @@ constexpr const char* kBatchUnusable = "Transcription produced no usable output"
 const std::string kBatchNotSummarized = "Transcribed, not summarized: ";
 constexpr const char* kNoSupportedFiles = "No supported audio files found. Vondrel accepts WAV, MP3, M4A, AAC, FLAC, and more.";
 
+// The listed recordings' audio files, with their ids and titles.
+struct ListedAudio {
+    Uuid id;
+    fs::path file;
+    std::string title;
+};
+
+std::vector<ListedAudio> listedAudio(const LibraryArea& library)
+{
+    std::vector<ListedAudio> listed;
+    for (const auto& [id, file] : library.recordingURLByDisplay())
+        if (const RecordingDisplay* entry = library.recording(id))
+            listed.push_back({id, file, entry->title});
+    return listed;
+}
+
+// The listed recording whose audio file holds the same bytes as `file`: the
+// file was imported (or recorded) before.
+std::optional<ListedAudio> listedWithSameAudio(const LibraryArea& library, const fs::path& file)
+{
+    const auto listed = listedAudio(library);
+    std::vector<fs::path> files;
+    for (const auto& entry : listed)
+        files.push_back(entry.file);
+    const auto same = sameContentsAs(file, files);
+    return same ? std::optional(listed[*same]) : std::nullopt;
+}
+
+// What an import of files already in the library says: the one file and
+// the meeting it is, or how many.
+std::string alreadyImportedText(const std::vector<std::pair<std::string, std::string>>& fileAndTitle)
+{
+    if (fileAndTitle.size() == 1)
+        return "\u201C" + fileAndTitle.front().first + "\u201D is already in your library as \u201C" + fileAndTitle.front().second
+            + "\u201D, so it was not imported again.";
+    return std::to_string(fileAndTitle.size()) + " of the files are already in your library, so they were not imported again.";
+}
+
 // The text a failed copy or folder creation is reported with.
 std::string reason(const fs::filesystem_error& error)
 {
@@ -56,6 +94,13 @@ public:
     }
 
     fs::path recordingsFolder() override { return library_.recordingsDirectory(); }
+    std::vector<std::pair<fs::path, std::string>> listedAudio() override
+    {
+        std::vector<std::pair<fs::path, std::string>> listed;
+        for (const auto& entry : vondrel::listedAudio(library_))
+            listed.emplace_back(entry.file, entry.title);
+        return listed;
+    }
     std::chrono::system_clock::time_point now() override { return clock_->wallNow(); }
     Uuid listEntry(const fs::path& copy, const std::string& fileName) override
     {
@@ -90,14 +135,23 @@ private:
 
 void ProcessingArea::importAudioFile()
 {
-    const auto file = services_.environment.openPanel->choose(
-        {"Import Audio Recording", "Choose an audio file to transcribe and summarize", false});
-    if (file)
-        importAudioFile(*file);
+    const auto files = services_.environment.openPanel->chooseAll(
+        {"Import Audio Recording", "Choose an audio file to transcribe and summarize", false, true});
+    // Several files are imported as a drop of them is.
+    if (files.size() == 1)
+        importAudioFile(files.front());
+    else if (!files.empty())
+        importDroppedFiles(files);
 }
 
 void ProcessingArea::importAudioFile(const fs::path& file)
 {
+    // The same file again opens nothing new: its meeting is selected.
+    if (const auto existing = listedWithSameAudio(library_, file)) {
+        library_.setActiveRecordingID(existing->id);
+        services_.notice(alreadyImportedText({{file.filename().string(), existing->title}}));
+        return;
+    }
     fs::path copy;
     try {
         fs::create_directories(library_.recordingsDirectory());
@@ -140,14 +194,24 @@ void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
         services_.alert("Couldn't create recordings folder: " + folderError.message());
         return;
     }
+    std::vector<std::pair<std::string, std::string>> alreadyThere;
+    bool failed = false;
     for (const auto& file : files) {
+        if (const auto existing = listedWithSameAudio(library_, file)) {
+            alreadyThere.emplace_back(file.filename().string(), existing->title);
+            continue;
+        }
         try {
             const auto copy = copyIntoRecordingsFolder(file, folder, services_.environment.clock->wallNow());
             addImportedRecording(copy, file.filename().string());
         } catch (const fs::filesystem_error& error) {
             services_.alert("Couldn't import " + file.filename().string() + ": " + reason(error));
+            failed = true;
         }
     }
+    // A failure's alert is not replaced by the note.
+    if (!alreadyThere.empty() && !failed)
+        services_.notice(alreadyImportedText(alreadyThere));
 }
 
 void ProcessingArea::addImportedRecording(const fs::path& copy, const std::string& fileName)

@@ -66,6 +66,7 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     auto* minuteTimer = new QTimer(this);
     minuteTimer->setInterval(std::chrono::minutes(1));
     connect(minuteTimer, &QTimer::timeout, this, &AppState::minuteTick);
+    connect(this, &AppState::minuteTick, library_.get(), &LibraryArea::followTheDay);
     minuteTimer->start();
     // The brief card's "Generated 5 min ago" moves with the minutes.
     connect(this, &AppState::minuteTick, calendar_.get(), &CalendarArea::tellBriefAge);

@@ -116,11 +116,17 @@ Rectangle {
             contentHeight: lines.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            // Shown whenever there are more lines than the list shows.
+            ScrollBar.vertical: ScrollBar {
+                id: bar
+                objectName: "batchScrollBar"
+                policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
             Column {
                 id: lines
-                width: list.width
+                // Clear of the scroll bar while it shows.
+                width: list.width - (bar.policy === ScrollBar.AlwaysOn ? bar.width + 2 : 0)
                 spacing: 8
                 Repeater {
                     objectName: "batchLines"

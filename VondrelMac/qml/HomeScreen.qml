@@ -24,6 +24,8 @@ Flickable {
     objectName: "homeScreen"
     contentWidth: width
     contentHeight: column.height
+    // Room under the end for what an overlay covers.
+    bottomMargin: windowState.overlayRoom
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar {}

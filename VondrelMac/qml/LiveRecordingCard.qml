@@ -63,7 +63,8 @@ Item {
             recordingID: card.recordingID
             title: card.title
             source: card.source
-            relativeTime: card.relativeTime
+            // A recording in progress started today: its clock time says when.
+            whenText: card.relativeTime
             durationLabel: card.durationLabel
         }
         Row {

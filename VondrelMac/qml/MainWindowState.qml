@@ -41,6 +41,11 @@ QtObject {
     // The recording awaiting the delete confirmation.
     property string deleteTargetID: ""
 
+    // How much of the window's bottom an overlay covers now (the batch
+    // panel): the scrolling pages leave that much room below their end, so
+    // nothing of them stays under it.
+    property real overlayRoom: 0
+
     // One of MainWindowRules.sidebarFilters; a folder's id or a person's
     // name goes with the folder and person filters.
     property string sidebarFilter: "all"

@@ -15,7 +15,8 @@ Column {
     required property string recordingID
     required property string title
     required property string source
-    required property string relativeTime
+    // When, as the library tells it (the day, then the stored clock time).
+    required property string whenText
     required property string durationLabel
     property bool editing: false
     readonly property real zoom: windowState.zoomLevel
@@ -47,7 +48,7 @@ Column {
             objectName: "cardRelativeTime"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: content.relativeTime
+            text: content.whenText
             textFormat: Text.PlainText
             font: VondrelFonts.mono(10, content.zoom)
             color: content.theme.textTertiary

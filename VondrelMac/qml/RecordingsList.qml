@@ -5,7 +5,8 @@ import VondrelMac
 // The library's recordings that the sidebar's filter admits, in library
 // order, one row each: the recording being made as the live card, every
 // other one as a card in its source's colour that opens the recording's
-// page and offers its menu on a right click. No scrolling of its own.
+// page and offers its menu on a right click. The first row of each day has
+// the day's name above it. No scrolling of its own.
 Column {
     id: list
 
@@ -56,13 +57,30 @@ Column {
             readonly property bool isLive: AppState.recording.isRecording
                 && AppState.recording.liveRecordingID === recordingID
 
+            // The day's name above the first row of its day; empty below it.
+            readonly property string daySection: model.daySection ?? ""
+            readonly property real sectionHeight: daySection === "" ? 0
+                : dayHeader.implicitHeight + dayHeader.topGap + 10
+
             width: list.width
-            height: isLive ? liveRow.height + 20 : cardRow.height + 14
+            height: sectionHeight + (isLive ? liveRow.height + 20 : cardRow.height + 14)
+
+            EyebrowLabel {
+                id: dayHeader
+                objectName: "daySectionHeader"
+                // Room above a day that follows another; none above the first.
+                readonly property real topGap: row.y > 0 ? 18 : 0
+                y: topGap
+                visible: row.daySection !== ""
+                text: row.daySection
+                color: list.theme.textTertiary
+            }
 
             // A row makes only what it shows, so a live row has no card and
             // the other rows no pulsing dot.
             Loader {
                 id: liveRow
+                y: row.sectionHeight
                 width: row.width
                 active: row.isLive
                 sourceComponent: LiveRecordingCard {
@@ -80,6 +98,7 @@ Column {
             }
             Loader {
                 id: cardRow
+                y: row.sectionHeight
                 width: row.width
                 active: !row.isLive
                 sourceComponent: RisoCard {
@@ -123,7 +142,7 @@ Column {
                         recordingID: row.recordingID
                         title: row.model.title
                         source: row.model.source
-                        relativeTime: row.model.relativeTime
+                        whenText: row.model.whenText
                         durationLabel: row.model.durationLabel
                         editing: list.editingRecordingID === row.recordingID
                         onEditingFinished: list.editingRecordingID = ""

@@ -20,6 +20,14 @@ Item {
     readonly property bool showsModelStatus: AppState.ai.hasLocalModelStatus
     readonly property real margin: 20
 
+    // The pages make room under their end for the panel while it shows.
+    Binding {
+        when: overlays.windowState !== null
+        target: overlays.windowState
+        property: "overlayRoom"
+        value: overlays.showsBatchProgress ? batchProgress.height + 2 * overlays.margin : 0
+    }
+
     // 0 in place, 1 out beyond its edge.
     property real batchOut: showsBatchProgress ? 0 : 1
     property real pillOut: showsModelStatus ? 0 : 1

@@ -236,3 +236,41 @@ TEST(MarkdownParser, ReportsSpansAndTheTextWhereItLies)
 
     EXPECT_TRUE(MarkdownParser::parse("**x** `y`", {})) << "events left empty are not reported";
 }
+
+TEST(MarkdownParser, ReportsBlocksAndLineBreaks)
+{
+    using Block = MarkdownParser::Block;
+    const auto name = [](Block block) {
+        switch (block) {
+        case Block::document: return std::string("doc");
+        case Block::paragraph: return std::string("p");
+        case Block::heading: return std::string("h");
+        case Block::bulletList: return std::string("ul");
+        case Block::orderedList: return std::string("ol");
+        case Block::listItem: return std::string("li");
+        case Block::rule: return std::string("hr");
+        case Block::quote: return std::string("quote");
+        case Block::code: return std::string("code");
+        case Block::other: return std::string("other");
+        }
+        return std::string();
+    };
+    std::vector<std::string> events;
+    const MarkdownParser::Events record{
+        .enterBlock = [&](Block block, const MarkdownParser::BlockDetail& detail) {
+            std::string told = "<" + name(block);
+            if (block == Block::heading)
+                told += std::to_string(detail.headingLevel);
+            if (block == Block::orderedList)
+                told += " " + std::to_string(detail.firstNumber);
+            events.push_back(told + ">");
+        },
+        .leaveBlock = [&](Block block) { events.push_back("</" + name(block) + ">"); },
+        .lineBreak = [&](bool hard) { events.push_back(hard ? "<br>" : "<soft>"); },
+        .text = [&](std::string_view text, std::optional<size_t>) { events.push_back(std::string(text)); },
+    };
+    ASSERT_TRUE(MarkdownParser::parse("## Plan\n\n- one\n- two\n\n3. three\n\n---\n\n> a\nb  \nc", record));
+    EXPECT_EQ(events, (std::vector<std::string>{"<doc>", "<h2>", "Plan", "</h>", "<ul>", "<li>", "one", "</li>", "<li>",
+                          "two", "</li>", "</ul>", "<ol 3>", "<li>", "three", "</li>", "</ol>", "<hr>", "</hr>", "<quote>", "<p>",
+                          "a", "<soft>", "b", "<br>", "c", "</p>", "</quote>", "</doc>"}));
+}

@@ -28,8 +28,8 @@ TEST(MeetingURLDetectorTest, FirstMatchEdgeCases)
         {"meet host only right after the scheme", "https://x.meet.google.com/abc", std::nullopt},
         {"no scheme", "zoom.us/j/123 and meet.google.com/abc", std::nullopt},
         {"nothing after the slash", "https://meet.google.com/ and https://x.zoom.us/", std::nullopt},
-        {"redirect carrying a meeting link is returned whole",
-         "https://safe.example.com/?u=https://x.zoom.us/j/1", "https://safe.example.com/?u=https://x.zoom.us/j/1"},
+        {"a link carried in another host's query is found on its own",
+         "https://safe.example.com/?u=https://x.zoom.us/j/1", "https://x.zoom.us/j/1"},
         {"service order wins over position", "https://meet.google.com/abc then https://x.zoom.us/j/1", "https://x.zoom.us/j/1"},
         {"unparsable first match moves to the next service, not the next match",
          "https://x.zoom.us/j/1%zz https://y.zoom.us/j/2 https://meet.google.com/abc", "https://meet.google.com/abc"},
@@ -38,6 +38,34 @@ TEST(MeetingURLDetectorTest, FirstMatchEdgeCases)
     const MeetingURLDetector detector;
     for (const Case& c : cases)
         EXPECT_EQ(detector.firstMatch(c.text), c.link) << c.name;
+}
+
+// Only the host decides the service: a domain anywhere else in a link, or
+// a host that merely ends in the domain's letters, is another site.
+TEST(MeetingURLDetectorTest, TheHostMustBeTheServices)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> link;
+    };
+    const std::vector<Case> cases = {
+        {"https://phish.example/zoom.us/j/1", std::nullopt},
+        {"https://phish.example/j/1?to=x.zoom.us/j/1", std::nullopt},
+        {"https://zoom.us.phish.example/j/1", std::nullopt},
+        {"https://evilzoom.us/j/1", std::nullopt},
+        {"https://zoom.us@phish.example/j/1", std::nullopt},
+        {"https://x.zoom.us:443@phish.example/j/1", std::nullopt},
+        {"https://phish.example/teams.microsoft.com/l/1", std::nullopt},
+        {"https://phish.example/#meet.google.com/abc", std::nullopt},
+        {"https://notwebex.com/meet/ann", std::nullopt},
+        {"https://phish.example/zoom.us/j/1 and then https://x.zoom.us/j/2", "https://x.zoom.us/j/2"},
+        {"https://x.zoom.us:443/j/1", "https://x.zoom.us:443/j/1"},
+        {"https://Ann@X.Webex.com/meet/ann", "https://Ann@X.Webex.com/meet/ann"},
+        {"https://eu.whereby.com/team", "https://eu.whereby.com/team"},
+    };
+    const MeetingURLDetector detector;
+    for (const Case& c : cases)
+        EXPECT_EQ(detector.firstMatch(c.text), c.link) << c.text;
 }
 
 TEST(MeetingURLDetectorTest, DetectJoinsNotesLocationAndURL)

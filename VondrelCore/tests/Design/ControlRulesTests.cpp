@@ -94,6 +94,14 @@ TEST(ControlRules, SourcePillNamesTheKindsGroup)
     }
 }
 
+// One is the only singular count.
+TEST(ControlRules, CountsTakeTheSingularForOneAlone)
+{
+    const std::pair<qint64, const char*> cases[] = {{0, "0 turns"}, {1, "1 turn"}, {2, "2 turns"}, {-1, "-1 turns"}, {21, "21 turns"}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(ControlRules::countText(count, QStringLiteral("turn"), QStringLiteral("turns")), QString::fromUtf8(text)) << count;
+}
+
 TEST(ControlRules, CaptionsAreUpperCasedAndTracked)
 {
     EXPECT_EQ(ControlRules::uppercased(QStringLiteral("Up next")), QStringLiteral("UP NEXT"));

@@ -104,7 +104,7 @@ Item {
                         objectName: "liveSpeakerCount"
                         visible: view.speakerCount >= 1
                         anchors.verticalCenter: parent.verticalCenter
-                        text: qsTr("%1 speakers detected").arg(view.speakerCount)
+                        text: ControlRules.countText(view.speakerCount, qsTr("speaker"), qsTr("speakers")) + qsTr(" detected")
                         textFormat: Text.PlainText
                         font: VondrelFonts.sans(12, Font.Normal, view.zoom)
                         color: view.theme.textSecondary

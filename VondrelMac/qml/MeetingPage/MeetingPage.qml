@@ -36,6 +36,8 @@ Flickable {
     objectName: "meetingPage"
     contentWidth: width
     contentHeight: column.height
+    // Room under the end for what an overlay covers.
+    bottomMargin: windowState.overlayRoom
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar {}

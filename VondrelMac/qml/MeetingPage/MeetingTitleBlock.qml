@@ -77,7 +77,7 @@ Column {
         Text {
             objectName: "meetingRelativeTime"
             anchors.verticalCenter: parent.verticalCenter
-            text: block.model.relativeTime
+            text: block.model.whenText
             textFormat: Text.PlainText
             font: details.textFont
             color: block.theme.textSecondary

@@ -16,6 +16,20 @@ Rectangle {
     required property string recordingID
 
     readonly property real zoom: windowState.zoomLevel
+
+    // The speaker column is as wide as the widest name (at least 70, at
+    // most a third of the rows), so names are shown whole; a name wider
+    // than that wraps.
+    readonly property real speakerColumnWidth: {
+        let widest = 70
+        for (const speaker of panel.panelModel.speakers)
+            widest = Math.max(widest, Math.ceil(speakerNameMetrics.advanceWidth(speaker.label)) + 2)
+        return Math.min(widest, Math.max(70, (turnList.width - 32) / 3))
+    }
+    FontMetrics {
+        id: speakerNameMetrics
+        font: VondrelFonts.sans(12, Font.Medium, panel.zoom)
+    }
     readonly property TranscriptPanelModel panelModel: TranscriptPanelModel {
         library: AppState.library
         playback: AppState.playback
@@ -79,7 +93,7 @@ Rectangle {
                     Text {
                         objectName: "speakerCountLabel"
                         textFormat: Text.PlainText
-                        text: panel.panelModel.speakerCount + " speakers"
+                        text: ControlRules.countText(panel.panelModel.speakerCount, "speaker", "speakers")
                         font: VondrelFonts.sans(11, Font.Normal, panel.zoom)
                         color: panel.theme.textTertiary
                     }
@@ -169,6 +183,7 @@ Rectangle {
                 theme: panel.theme
                 panelModel: panel.panelModel
                 highlighted: index === panel.currentTurnIndex
+                speakerColumnWidth: panel.speakerColumnWidth
             }
 
             footer: Item {

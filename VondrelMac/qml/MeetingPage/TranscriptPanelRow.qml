@@ -17,6 +17,8 @@ Rectangle {
     // The turn: TranscriptTurn's JSON keys.
     required property var item
     property bool highlighted: false
+    // The speaker column's width, the same on every row of the panel.
+    property real speakerColumnWidth: 70
 
     readonly property real zoom: windowState.zoomLevel
     readonly property bool editing: windowState.editingTurnID !== "" && windowState.editingTurnID === item.id
@@ -73,7 +75,7 @@ Rectangle {
         objectName: "turnSpeakerButton"
         x: timeLabel.x + timeLabel.width + 12
         y: 8
-        width: 70
+        width: row.speakerColumnWidth
         implicitHeight: speakerText.implicitHeight
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
@@ -85,7 +87,8 @@ Rectangle {
             id: speakerText
             textFormat: Text.PlainText
             text: row.item.speakerLabel
-            elide: Text.ElideRight
+            // Whole: a name wider than the column wraps, at a word if it can.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font: VondrelFonts.sans(12, Font.Medium, row.zoom)
             color: row.theme.speakerColor(row.item.speakerLocalID)
         }

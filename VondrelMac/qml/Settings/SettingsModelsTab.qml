@@ -140,8 +140,10 @@ Column {
 
         Repeater {
             model: [
-                { name: qsTr("Speaker Diarization"), version: "pyannote 3.1" },
-                { name: qsTr("Speaker Fingerprint"), version: "resemblyzer 0.1" },
+                // Both come from the diarization pipeline's repository:
+                // its segmentation and its speaker embedding.
+                { name: qsTr("Speaker Diarization"), version: AppState.processing.speakerModelsRepository },
+                { name: qsTr("Speaker Fingerprint"), version: AppState.processing.speakerModelsRepository },
             ]
             delegate: SettingsLabelledRow {
                 required property var modelData

@@ -106,7 +106,7 @@ Column {
         SettingsFolderBlock {
             theme: tab.theme
             path: AppState.settings.recordingsFolderPath
-            note: AppState.library.allRecordings.count + " recordings"
+            note: ControlRules.countText(AppState.library.allRecordings.count, "recording", "recordings")
             onOpenRequested: AppState.settings.openFolder(AppState.settings.recordingsFolderPath)
             onChangeRequested: tab.window.chooseRecordingsFolder()
         }

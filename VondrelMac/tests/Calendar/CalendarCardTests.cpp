@@ -138,7 +138,7 @@ TEST_F(CalendarCard, CalendarRowsCarryLenientColours)
     }
 }
 
-TEST_F(CalendarCard, CloseFinishesThePickButOnlyHidesTheAsk)
+TEST_F(CalendarCard, CloseFinishesThePickAndClosesTheAskForGood)
 {
     // Ask first: nothing is stored or fetched, so the pick that follows starts clean.
     for (const bool granted : {false, true}) {
@@ -158,10 +158,11 @@ TEST_F(CalendarCard, CloseFinishesThePickButOnlyHidesTheAsk)
         EXPECT_EQ(stored(), granted ? std::optional(IDs{"home", "team", "work"}) : std::nullopt);
         state.reset();
         if (!granted) {
-            // Permission is still unasked: the card is back at the next launch.
+            // Permission is still unasked, but the card stays closed at the
+            // next launch.
             auto next = makeState();
             launch(*next);
-            EXPECT_EQ(next->calendar().calendarBannerPhase(), CalendarBannerPhase::ask);
+            EXPECT_EQ(next->calendar().calendarBannerPhase(), std::nullopt);
         }
     }
 }

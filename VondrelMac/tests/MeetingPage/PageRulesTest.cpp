@@ -17,9 +17,9 @@ TEST(PageRules, TheChipRowShowsTheFirstSixNames)
 
 TEST(PageRules, TheDetailsRowReadsItsCounts)
 {
-    // Neither count has a singular; no speakers give no text.
+    // One is singular; no speakers give no text.
     const std::tuple<int, const char*, const char*> counts[] = {
-        {0, "", "0 turns"}, {1, "1 speakers", "1 turns"}, {8, "8 speakers", "8 turns"}, {120, "120 speakers", "120 turns"}};
+        {0, "", "0 turns"}, {1, "1 speaker", "1 turn"}, {2, "2 speakers", "2 turns"}, {120, "120 speakers", "120 turns"}};
     for (const auto& [count, speakers, turns] : counts) {
         EXPECT_EQ(MeetingPageRules::speakerCountText(count), speakers) << count;
         EXPECT_EQ(MeetingPageRules::turnCountText(count), turns) << count;

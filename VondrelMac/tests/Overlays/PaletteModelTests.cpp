@@ -128,9 +128,15 @@ TEST_F(PaletteModelTest, RowsFollowTheLibraryAndCarryWhatTheRowShows)
     const QModelIndex row = palette->index(1);
     EXPECT_EQ(palette->data(row, PaletteModel::KindRole), "recording");
     EXPECT_EQ(palette->data(row, PaletteModel::RecordingIDRole), QString::fromStdString(entry.id.toString()));
-    EXPECT_EQ(palette->data(row, PaletteModel::DetailRole), "9:05 AM \u00B7 12m 30s");
+    // A meeting of another day is told with its day before the clock time.
+    EXPECT_EQ(palette->data(row, PaletteModel::DetailRole), "Mar 3, 2025, 9:05 AM \u00B7 12m 30s");
     EXPECT_EQ(palette->data(row, PaletteModel::IconRole), "phone.fill");
     EXPECT_EQ(palette->data(row, PaletteModel::ShortcutRole), "");
+
+    // Today's, by its clock time alone.
+    recordings.back().date = state->library().now();
+    state->library().setAllRecordings(recordings);
+    EXPECT_EQ(palette->data(palette->index(1), PaletteModel::DetailRole), "9:05 AM \u00B7 12m 30s");
 }
 
 TEST_F(PaletteModelTest, ChoosingARecordingOpensItsPageWithoutMakingItActive)

@@ -26,11 +26,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Two seconds of a 440 Hz tone at 16 kHz.
-platform::AudioBuffer twoSecondsOfTone()
+// At `pitch` Hz: files of other pitches are other files to an import.
+platform::AudioBuffer twoSecondsOfTone(double pitch = 440)
 {
     std::vector<float> samples(32000);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(i) / 16000));
+        samples[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * pitch * static_cast<double>(i) / 16000));
     return platform::AudioBuffer::mono(16000, samples);
 }
 
@@ -248,12 +249,13 @@ TEST_F(AppStateRecovery, EveryPathThatListsAnEntrySavesItAndTheNextStartTranscri
             true},
     };
     engine->segments = {{0.0, 1.5, "Kept for the next start.", 0.9}};
+    double pitch = 440;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Each case in a source folder of its own (the batch imports the folder).
         const auto source = sources / c.name / (c.name + ".wav");
         fs::create_directories(source.parent_path());
-        platform::writeAudioFile(source, twoSecondsOfTone(), {"pcm_f32le"});
+        platform::writeAudioFile(source, twoSecondsOfTone(pitch += 20), {"pcm_f32le"});
         const auto copy = recordingsFolder() / source.filename();
         engine->hold(copy);
         if (!state)

@@ -58,14 +58,15 @@ TEST_F(AppStateEdits, RenamingNamesTheSpeakerAndLearnsTheName)
     EXPECT_EQ(state->library().personalDictionary().terms, std::vector<std::string>{"Alex"});
 
     // The stored name is what the sheet offers next; a rename in other
-    // letter case counts the same learned speaker.
+    // letter case is the same learned speaker, seen again but in no new
+    // recording: the count is of recordings.
     clock->advance(std::chrono::seconds(60));
     state->library().beginRenameSpeaker(transcript[3]);
     EXPECT_EQ(state->library().renameTarget()->currentLabel, "Alex");
     state->library().renameSpeaker("alex");
     ASSERT_EQ(state->library().learnedSpeakers().size(), 1U);
     EXPECT_EQ(state->library().learnedSpeakers()[0].name, "Alex");
-    EXPECT_EQ(state->library().learnedSpeakers()[0].recordingCount, 2);
+    EXPECT_EQ(state->library().learnedSpeakers()[0].recordingCount, 1);
     EXPECT_EQ(state->library().learnedSpeakers()[0].lastSeen, clock->wallNow());
 
     // A generic label is a name here but never a glossary term.
@@ -78,7 +79,34 @@ TEST_F(AppStateEdits, RenamingNamesTheSpeakerAndLearnsTheName)
 
     const auto again = restarted();
     EXPECT_EQ(again->library().speakerNamesByRecording().at(meeting), (SpeakerMap<std::string>{{1, "Speaker 3"}, {2, "alex"}}));
-    EXPECT_EQ(again->library().learnedSpeakers().at(0).recordingCount, 2);
+    EXPECT_EQ(again->library().learnedSpeakers().at(0).recordingCount, 1);
+}
+
+// The People list counts meetings: a name given to two speakers of one
+// recording counts that recording once; a second recording counts again.
+TEST_F(AppStateEdits, ALearnedSpeakerCountsTheRecordingsItWasGivenIn)
+{
+    const auto countOfAna = [&] {
+        const auto& speakers = state->library().learnedSpeakers();
+        const auto ana = std::find_if(speakers.begin(), speakers.end(), [](const auto& s) { return s.name == "Ana"; });
+        return ana == speakers.end() ? 0 : ana->recordingCount;
+    };
+    state->library().beginRenameSpeaker(transcript[0]);
+    state->library().renameSpeaker("Ana");
+    state->library().beginRenameSpeaker(transcript[2]);
+    state->library().renameSpeaker("ana");
+    state->library().beginRenameSpeaker(transcript[0]);
+    state->library().renameSpeaker("Ana");
+    EXPECT_EQ(countOfAna(), 1);
+
+    const Uuid other = Uuid::random();
+    auto transcripts = state->library().transcriptByRecording();
+    transcripts[other] = {turn(0, "hi")};
+    state->library().setTranscriptByRecording(std::move(transcripts));
+    state->library().setActiveRecordingID(other);
+    state->library().beginRenameSpeaker(state->library().transcriptByRecording().at(other)[0]);
+    state->library().renameSpeaker("Ana");
+    EXPECT_EQ(countOfAna(), 2);
 }
 
 TEST_F(AppStateEdits, ABlankNameRemovesTheNameAndLearnsNothing)

@@ -3,7 +3,14 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Text/DateText.h"
+#include "VondrelMac/Knowledge/MeetingPDF.h"
 #include "VondrelMac/tests/State/PdfReading.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPageLayout>
+#include <QTextDocument>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -149,4 +156,59 @@ TEST_F(AppStateExport, ALongTranscriptFillsAsManyLetterPagesAsItNeeds)
     EXPECT_EQ(pdf.pages.front().text.find("Closing words"), std::string::npos);
     EXPECT_NE(pdf.pages.back().text.find("Closing words: zebra quartz."), std::string::npos);
     EXPECT_NE(pdf.pages.back().text.find("Exported from Vondrel"), std::string::npos);
+}
+
+// The PDF shows the notes formatted, not their Markdown source; the
+// Markdown file keeps the source.
+TEST_F(AppStateExport, ThePdfShowsTheNotesFormattedAndTheMarkdownFileTheirSource)
+{
+    const auto entry = meetingEntry("Weekly sync");
+    auto state = stateWithMeeting(entry, {spokenTurn(0, "00:05", "Hello **all**.")}, {{0, "Host"}},
+        NotesContent{"- typed point\n- second point", std::string("## Decisions\n\n1. Ship **Friday**"), std::nullopt});
+    panel->answer = folder / "notes.pdf";
+    state->knowledge().exportPDF();
+    ASSERT_EQ(state->sheets().alertMessage(), "Exported PDF to notes.pdf");
+    const auto pdf = readPdf(platform::readFile(folder / "notes.pdf"));
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    // The reader ends a line at every change of font: the words are read
+    // as one text.
+    std::string text = pdf.pages.front().text;
+    std::erase(text, '\n');
+    for (const char* shown : {"Weekly sync", "Date:", "Duration:", "AI Summary", "Decisions", "Ship Friday", "Notes",
+             "typed point", "Transcript", "Host (00:05): Hello all.", "Exported from Vondrel"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+    for (const char* mark : {"# ", "**", "---", "- typed", "*Exported"})
+        EXPECT_EQ(text.find(mark), std::string::npos) << mark << " in\n" << text;
+
+    panel->answer = folder / "notes.md";
+    state->knowledge().exportMarkdown();
+    EXPECT_EQ(platform::readFile(folder / "notes.md"), state->knowledge().markdownDocument(entry, entry.id));
+}
+
+// A picture of the first page a meeting's PDF prints, for a reviewer.
+TEST_F(AppStateExport, GalleryOfTheFirstPrintedPage)
+{
+    const auto entry = meetingEntry("Weekly sync");
+    auto state = stateWithMeeting(entry, {spokenTurn(0, "00:05", "Hello **all**."), spokenTurn(1, "00:40", "Hi.")},
+        {{0, "Host"}},
+        NotesContent{"- typed point\n  - nested point\n- second point",
+            std::string("## Decisions\n\n1. Ship **Friday**\n2. Tell `ops`\n\n> Budget stays at *120k*."), std::nullopt});
+    QTextDocument document;
+    setPrintedMarkdown(document, state->knowledge().markdownDocument(entry, entry.id));
+    const QRectF page = letterPageLayout().paintRect(QPageLayout::Point);
+    document.setDocumentMargin(0);
+    document.setPageSize(page.size());
+    QImage image(QSize(612, 792) * 2, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    painter.translate(page.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = QRectF(QPointF(), page.size());
+    document.documentLayout()->draw(&painter, context);
+    painter.end();
+    const fs::path gallery(VONDREL_GALLERY_DIR);
+    fs::create_directories(gallery);
+    EXPECT_TRUE(image.save(QString::fromStdString((gallery / "MeetingPdfFirstPage.png").string()), "PNG"));
 }

@@ -83,10 +83,27 @@ private:
     std::vector<fs::path> files;
 };
 
+// The open dialog as a script: it answers each request with the next
+// answer (none left: a cancel) and keeps the requests.
+struct ScriptedOpenPanel : OpenPanel {
+    std::vector<std::filesystem::path> chooseAll(const Request& request) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return {};
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    std::vector<Request> requests;
+    std::vector<std::vector<std::filesystem::path>> answers;
+};
+
 class AppStateImport : public MeetingKnowledgeTest {
 protected:
     void SetUp() override
     {
+        openPanel = chooser;
         MeetingKnowledgeTest::SetUp();
         whisper = engine;
         model->answer = [](const test::ScriptedModel::Call&) { return std::string("## Notes\n- Ship Friday"); };
@@ -95,16 +112,18 @@ protected:
         state->processing().setZerrantDiarizerFailed(true);
     }
 
-    // 2.5 s of tone in the format the name's extension asks for.
+    // 2.5 s of tone in the format the name's extension asks for, each file
+    // at a pitch of its own (the same bytes again are the same file).
     fs::path audio(const fs::path& file)
     {
+        ++tones;
         static const std::map<std::string, platform::AudioEncoding> encodings = {{".wav", {"pcm_s16le", 0, "wav"}},
             {".mp3", {"libmp3lame", 0, "mp3"}}, {".m4a", {"aac", 0, "ipod"}}, {".flac", {"flac", 0, "flac"}},
             {".ogg", {"libvorbis", 0, "ogg"}}};
         fs::create_directories(file.parent_path());
         std::string extension = file.extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        platform::writeAudioFile(file, platform::testsupport::tone(440, 2.5, 44100), encodings.at(extension));
+        platform::writeAudioFile(file, platform::testsupport::tone(440 + 10 * tones, 2.5, 44100), encodings.at(extension));
         return file;
     }
 
@@ -144,7 +163,9 @@ protected:
     }
 
     std::shared_ptr<GatedWhisper> engine = std::make_shared<GatedWhisper>();
+    std::shared_ptr<ScriptedOpenPanel> chooser = std::make_shared<ScriptedOpenPanel>();
     std::unique_ptr<AppState> state;
+    int tones = 0;
 };
 
 } // namespace vondrel::test

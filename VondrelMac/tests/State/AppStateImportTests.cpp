@@ -36,6 +36,79 @@ QVariantList panelRows(AppState& state)
 }
 } // namespace
 
+// The same file imported again, by name or from elsewhere, is not listed a
+// second time: its meeting is selected and the notice says which it is.
+TEST_F(AppStateImport, TheSameFileAgainIsNotADuplicate)
+{
+    const auto source = audio(sources() / "standup.wav");
+    state->processing().importAudioFile(source);
+    ASSERT_TRUE(idle());
+    const Uuid first = state->library().allRecordings().front().id;
+    state->library().setActiveRecordingID(std::nullopt);
+
+    fs::create_directories(sources() / "elsewhere");
+    fs::copy_file(source, sources() / "elsewhere" / "copy of standup.wav");
+    for (const auto& again : {source, sources() / "elsewhere" / "copy of standup.wav"}) {
+        SCOPED_TRACE(again.filename().string());
+        state->sheets().setAlertMessage(std::nullopt);
+        state->processing().importAudioFile(again);
+        EXPECT_EQ(state->library().allRecordings().size(), 1U);
+        EXPECT_EQ(state->library().activeRecordingID(), first);
+        EXPECT_EQ(state->sheets().alertMessage(), "\u201C" + again.filename().string()
+            + "\u201D is already in your library as \u201CStandup\u201D, so it was not imported again.");
+        EXPECT_TRUE(state->sheets().alertIsNotice());
+    }
+
+    // A drop brings in what is new and says how many were there already.
+    state->sheets().setAlertMessage(std::nullopt);
+    const auto other = audio(sources() / "retro.wav");
+    state->processing().importDroppedFiles(std::vector<fs::path>{source, other});
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Retro", "Standup"}));
+    EXPECT_EQ(state->sheets().alertMessage(),
+        "\u201Cstandup.wav\u201D is already in your library as \u201CStandup\u201D, so it was not imported again.");
+    ASSERT_TRUE(idle());
+    state->sheets().setAlertMessage(std::nullopt);
+    state->processing().importDroppedFiles(std::vector<fs::path>{source, other});
+    EXPECT_EQ(titles().size(), 2U);
+    EXPECT_EQ(state->sheets().alertMessage(), "2 of the files are already in your library, so they were not imported again.");
+
+    // A file of the same length but other sound is another file.
+    state->sheets().setAlertMessage(std::nullopt);
+    state->processing().importAudioFile(audio(sources() / "b" / "standup.wav"));
+    EXPECT_EQ(titles().size(), 3U);
+    EXPECT_FALSE(state->sheets().alertMessage());
+    ASSERT_TRUE(idle());
+}
+
+// Import Audio lets the user pick several files; they come in as a drop of
+// them does, the last one selected, and one file as a single import.
+TEST_F(AppStateImport, ImportAudioTakesSeveralFilesAtOnce)
+{
+    const auto a = audio(sources() / "a.wav");
+    const auto b = audio(sources() / "b.flac");
+    std::ofstream(sources() / "notes.txt") << "minutes";
+    chooser->answers = {{a, sources() / "notes.txt", b}};
+    state->processing().importAudioFile();
+    ASSERT_EQ(chooser->requests.size(), 1U);
+    EXPECT_TRUE(chooser->requests[0].severalFiles);
+    EXPECT_FALSE(chooser->requests[0].chooseFolder);
+    EXPECT_EQ(chooser->requests[0].title, "Import Audio Recording");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(state->library().activeRecordingID(), state->library().allRecordings().front().id);
+    EXPECT_FALSE(state->sheets().alertMessage()) << "the file that is no audio is left out, as from a drop";
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state->library().notesByRecording().size(), 2U);
+
+    // One file; then a cancel changes nothing.
+    chooser->answers = {{audio(sources() / "c.wav")}};
+    state->processing().importAudioFile();
+    EXPECT_EQ(titles().front(), "C");
+    state->processing().importAudioFile();
+    EXPECT_EQ(titles().size(), 3U);
+    EXPECT_FALSE(state->sheets().alertMessage());
+    ASSERT_TRUE(idle());
+}
+
 TEST_F(AppStateImport, AChosenFileOfEveryFormatIsCopiedListedSelectedAndGivenNotes)
 {
     struct Case {
@@ -175,6 +248,29 @@ TEST_F(AppStateImport, TranscribeOnlyRemovesTheCopyOnlyAfterSpeech)
         EXPECT_TRUE(fs::exists(source));
         EXPECT_EQ(state->library().notesByRecording().contains(id), c.copyRemoved) << "notes only with speech";
     }
+}
+
+// A folder imported again lists none of the files it brought in before;
+// their lines say as which meeting they are there, the new file comes in.
+TEST_F(AppStateImport, AFolderImportedAgainListsOnlyWhatIsNew)
+{
+    audio(sources() / "a.wav");
+    audio(sources() / "b.wav");
+    state->processing().importAudioFolder(sources());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"B", "A"}));
+
+    audio(sources() / "c.wav");
+    state->processing().importAudioFolder(sources());
+    ASSERT_TRUE(testsupport::turnEventLoopUntil([&] { return state->processing().isBatchFinished(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(statuses(), (std::vector<Status>{Status::error, Status::error, Status::done}));
+    const auto& queue = state->processing().batchQueue();
+    EXPECT_EQ(queue[0].errorMessage, "Already in your library as \u201CA\u201D");
+    EXPECT_EQ(queue[1].errorMessage, "Already in your library as \u201CB\u201D");
+    EXPECT_EQ(state->library().recordingURLByDisplay().size(), 3U) << "no second copy in the recordings folder";
 }
 
 TEST_F(AppStateImport, AFolderIsImportedInNaturalOrderWithoutTouchingSelectionOrAudio)

@@ -76,7 +76,12 @@ TEST_F(AppStateKnowledge, AllMeetingsChatOverIndexedMeetingsThenExportsAndAFollo
     EXPECT_EQ(state->sheets().alertMessage(), "Exported PDF to launch.pdf");
     const auto pdf = readPdf(platform::readFile(folder / "exports" / "launch.pdf"));
     ASSERT_EQ(pdf.pages.size(), 1u);
-    EXPECT_NE(pdf.pages[0].text.find("**Sam** (00:08): we will ship"), std::string::npos);
+    // The PDF shows the turn formatted: the name bold, without its marks
+    // (the reader ends a line where the font changes).
+    std::string shown = pdf.pages[0].text;
+    std::erase(shown, '\n');
+    EXPECT_NE(shown.find("Sam (00:08): we will ship"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("**"), std::string::npos) << shown;
 
     state->sheets().setAlertMessage(std::nullopt);
     state->knowledge().draftFollowUpEmail();

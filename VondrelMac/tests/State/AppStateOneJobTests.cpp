@@ -91,7 +91,9 @@ TEST_F(AppStateProcessing, ARecordingIsTranscribedOnceWhateverAsksForItAndInWhic
             [&] {
                 const auto source = folder.path() / "sources" / "imported.wav";
                 fs::create_directories(source.parent_path());
-                platform::writeAudioFile(source, tone(2), {"pcm_f32le"});
+                // Of a length no other case's file has: the same audio again
+                // would be the same file to an import.
+                platform::writeAudioFile(source, tone(2.5), {"pcm_f32le"});
                 state->processing().importAudioFile(source);
                 state->library().finishSavingLibrary();
                 state->library().load();

@@ -196,6 +196,7 @@ void CardsTestSupport::resetCalendar()
     calendar.setEnabledCalendarIDs(std::nullopt);
     calendar.setUpcomingEvents({});
     settings_->remove(SettingsKeys::calendarAccessGranted);
+    settings_->remove(SettingsKeys::calendarCardDismissed);
 }
 
 } // namespace vondrel

@@ -9,13 +9,19 @@ namespace vondrel {
 
 class HomeTestSupport::Chooser : public OpenPanel {
 public:
-    std::optional<std::filesystem::path> choose(const Request& request) override
+    std::vector<std::filesystem::path> chooseAll(const Request& request) override
     {
         requests.push_back(QString::fromStdString(request.title + "\n" + request.message));
-        return answer;
+        asked.push_back(request);
+        std::vector<std::filesystem::path> chosen;
+        for (const QString& file : answer)
+            chosen.emplace_back(file.toStdString());
+        answer.clear();
+        return chosen;
     }
     QStringList requests;
-    std::optional<std::filesystem::path> answer;
+    std::vector<Request> asked;
+    QStringList answer;
 };
 
 HomeTestSupport::HomeTestSupport()
@@ -28,9 +34,11 @@ std::shared_ptr<OpenPanel> HomeTestSupport::openPanel() const { return chooser_;
 
 QStringList HomeTestSupport::openRequests() const { return chooser_->requests; }
 
-void HomeTestSupport::answerOpensWith(const QString& path)
+void HomeTestSupport::answerNextOpen(const QStringList& files) { chooser_->answer = files; }
+
+bool HomeTestSupport::lastOpenTookSeveralFiles() const
 {
-    chooser_->answer = path.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(path.toStdString()));
+    return !chooser_->asked.empty() && chooser_->asked.back().severalFiles;
 }
 
 HomeTestSupport::~HomeTestSupport()
@@ -79,7 +87,8 @@ void HomeTestSupport::reset()
 {
     gate_->release();
     chooser_->requests.clear();
-    chooser_->answer.reset();
+    chooser_->asked.clear();
+    chooser_->answer.clear();
     setCalendarBannerPhase({});
     setGeneratingBrief(false);
     state_->calendar().setActiveBrief(std::nullopt);

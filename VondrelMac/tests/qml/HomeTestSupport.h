@@ -40,8 +40,10 @@ public:
     // What the import chooser was asked, in order: title and message on
     // one line each.
     Q_INVOKABLE QStringList openRequests() const;
-    // From now on the chooser answers with `path`; "" cancels again.
-    Q_INVOKABLE void answerOpensWith(const QString& path);
+    // The next chooser answers with these files, then with a cancel again.
+    Q_INVOKABLE void answerNextOpen(const QStringList& files);
+    // The last request let the user pick several files.
+    Q_INVOKABLE bool lastOpenTookSeveralFiles() const;
     // Undoes all of the above.
     Q_INVOKABLE void reset();
 

@@ -53,6 +53,15 @@ QString RecordingsTestSupport::addRecording(const QString& title, bool withFile)
     return id;
 }
 
+void RecordingsTestSupport::setDate(const QString& id, const QDateTime& date)
+{
+    auto recordings = state_.library().allRecordings();
+    for (auto& recording : recordings)
+        if (recording.id.toString() == id.toStdString())
+            recording.date = platform::dateFromMillisecondsSince1970(double(date.toMSecsSinceEpoch()));
+    state_.library().setAllRecordings(std::move(recordings));
+}
+
 void RecordingsTestSupport::setTranscriptionFailure(const QString& id, const QString& reason)
 {
     auto recordings = state_.library().allRecordings();

@@ -2,6 +2,7 @@
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ public:
     // A new entry titled `title`, listed first, not saved; with a small audio
     // file in the recordings folder when `withFile`. Returns its id.
     Q_INVOKABLE QString addRecording(const QString& title, bool withFile);
+    // The entry's date (what its day is told from) becomes `date`.
+    Q_INVOKABLE void setDate(const QString& id, const QDateTime& date);
     // The recording's transcription failed for `reason`.
     Q_INVOKABLE void setTranscriptionFailure(const QString& id, const QString& reason);
     // Appends a turn saying `text` to the recording's transcript.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import VondrelCore
 import VondrelMac
@@ -176,6 +177,7 @@ TestCase {
         const shortList = findChild(few, "batchList")
         verify(shortList.height < 240)
         compare(shortList.height, shortList.contentHeight)
+        compare(findChild(few, "batchScrollBar").policy, ScrollBar.AsNeeded)
 
         const queue = []
         for (let index = 0; index < 14; ++index)
@@ -185,6 +187,12 @@ TestCase {
         compare(list.height, 240)
         verify(list.contentHeight > 240)
         verify(panel.height < 240 + 200, "the panel stays short: " + panel.height)
+        // The scroll bar shows that more lines follow, beside the lines.
+        const bar = findChild(panel, "batchScrollBar")
+        compare(bar.policy, ScrollBar.AlwaysOn)
+        verify(bar.visible && bar.width > 0)
+        const firstLine = lines(panel)[0]
+        verify(firstLine.mapToItem(list, firstLine.width, 0).x <= bar.mapToItem(list, 0, 0).x + 0.5, "no line under the bar")
         const last = lines(panel)[13]
         verify(last.mapToItem(list, 0, 0).y > list.height, "the last line starts out of view")
         for (let turn = 0; turn < 20 && !list.atYEnd; ++turn)
@@ -242,8 +250,14 @@ TestCase {
         verify(panel.visible)
         tryCompare(panel, "x", view.width - panel.width - 20)
         compare(panel.y + panel.height, view.height - 20)
+        // The home page makes room under its end for the panel, so that
+        // nothing of it stays under the panel.
+        const home = findChild(view, "homeScreen")
+        verify(home)
+        compare(home.bottomMargin, panel.height + 40)
         AppState.processing.showBatchProgress = false
         tryCompare(panel, "visible", false)
+        compare(home.bottomMargin, 0)
         AppState.onboarding.resetOnboarding()
     }
 }

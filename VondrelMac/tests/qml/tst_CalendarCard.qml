@@ -212,9 +212,9 @@ TestCase {
         compare(keyCards.storedCalendarIDs(), allIDs)
     }
 
-    // Closed while asking, the card only hides: nothing is granted and the
-    // next launch asks again.
-    function test_closeWhileAskingOnlyHides() {
+    // Closed while asking, the card goes for good: nothing is granted, and
+    // the next launch does not ask again.
+    function test_closeWhileAskingIsRememberedAcrossStarts() {
         const card = askingCard(threeCalendars)
         const close = part(card, "calendarCloseButton")
         compare(close.Accessible.name, "Close")
@@ -224,6 +224,14 @@ TestCase {
         compare(AppState.calendar.availableCalendars.count, 0)
         compare(keyCards.storedCalendarIDs(), null)
         compare(AppState.calendar.upcomingEvents.count, 0)
+        compare(keyCards.phaseAfterRestart(), "")
+        verify(keyCards.launchCalendar())
+        compare(AppState.calendar.calendarBannerPhase, "")
+    }
+
+    // Until then every launch that finds access unasked asks.
+    function test_aCardNotClosedComesBackAtTheNextStart() {
+        askingCard(threeCalendars)
         compare(keyCards.phaseAfterRestart(), "ask")
     }
 

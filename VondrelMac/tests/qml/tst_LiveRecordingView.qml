@@ -155,7 +155,7 @@ TestCase {
     function test_speakerCount_data() {
         return [
             { tag: "no turns", speakers: [], text: "" },
-            { tag: "one speaker", speakers: [0], text: "1 speakers detected" },
+            { tag: "one speaker", speakers: [0], text: "1 speaker detected" },
             { tag: "0, 1, 0", speakers: [0, 1, 0], text: "2 speakers detected" },
             // Speaker 2 spoke only above the four lines shown.
             { tag: "one above the shown lines", speakers: [2, 0, 1, 0, 1], text: "3 speakers detected" },

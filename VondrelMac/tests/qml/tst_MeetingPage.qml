@@ -53,6 +53,8 @@ TestCase {
     }
 
     function cleanup() {
+        clocks.unpin()
+        AppState.minuteTick()
         pages.reset()
         homes.reset()
         recorders.showIdle()
@@ -262,7 +264,7 @@ TestCase {
         pages.addSpeakerTurn(id, 0, "Hello.")
         const host = makePage(id)
         const card = element(host, "transcriptCard")
-        compare(findChild(card, "transcriptCardBadge").label, "1 turns")
+        compare(findChild(card, "transcriptCardBadge").label, "1 turn")
         mouseClick(card)
         verify(host.windowState.showTranscriptPanel)
         // Again: it stays open.
@@ -301,7 +303,7 @@ TestCase {
     function test_detailsAndChips_data() {
         return [
             { tag: "no transcript", speakers: [], stored: {}, count: "", chips: [], ids: [] },
-            { tag: "only Me", speakers: [0, 0], stored: { 0: "Me" }, count: "1 speakers", chips: [], ids: [] },
+            { tag: "only Me", speakers: [0, 0], stored: { 0: "Me" }, count: "1 speaker", chips: [], ids: [] },
             { tag: "names in order of first speech", speakers: [1, 0, 1], stored: { 0: "Ana" }, count: "2 speakers",
               chips: ["Speaker 2", "Ana"], ids: [1, 0] },
             { tag: "Me left out", speakers: [0, 1, 2], stored: { 0: "Me" }, count: "3 speakers",
@@ -340,6 +342,22 @@ TestCase {
                                           chip.name + " " + chip.color))
         if (shown.length >= 5)
             verify(Qt.colorEqual(shown[4].color, shown[0].color))
+    }
+
+    // The header tells the day of a meeting not of today, and again when the
+    // day turns while the page is open.
+    function test_theHeaderTellsTheMeetingsDay() {
+        clocks.pinLocal(2026, 12, 29, 9, 30)
+        AppState.minuteTick()
+        const id = recordings.addRecording("Design review", false)
+        recordings.setDate(id, new Date(2026, 11, 28, 9, 0))
+        const host = makePage(id)
+        const time = element(host, "meetingRelativeTime")
+        compare(time.text, "Yesterday, 9:41 AM")
+        compare(host.page.model.relativeTime, "9:41 AM")
+        clocks.pinLocal(2026, 12, 30, 0, 1)
+        AppState.minuteTick()
+        tryCompare(time, "text", "Monday, 9:41 AM")
     }
 
     function test_theSourceShowsTheCardsWordAndReadsItsLabel() {

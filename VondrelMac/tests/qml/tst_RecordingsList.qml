@@ -72,6 +72,8 @@ TestCase {
     }
 
     function cleanup() {
+        clocks.unpin()
+        AppState.minuteTick()
         cards.reset()
         layouts.announceRecording(false)
         recordings.reset()
@@ -556,6 +558,73 @@ TestCase {
         compare(cards.titleInLibraryFile(id), "Recording of the stand-up")
     }
 
+    // ---- Days --------------------------------------------------------------------------
+
+    // Meetings of several days, added oldest first (the newest is listed
+    // first), with their local start times; "now" is Tuesday, 29 December
+    // 2026, 9:30. Returns their ids, newest first.
+    function addMeetingsOfSeveralDays() {
+        clocks.pinLocal(2026, 12, 29, 9, 30)
+        AppState.minuteTick()
+        const meetings = [["Kick-off", new Date(2025, 11, 30, 15, 0)], ["Planning", new Date(2026, 11, 20, 10, 0)],
+            ["Retro", new Date(2026, 11, 26, 16, 0)], ["Standup", new Date(2026, 11, 28, 9, 0)],
+            ["Design review", new Date(2026, 11, 29, 8, 0)], ["Weekly sync", new Date(2026, 11, 29, 9, 0)]]
+        let ids = []
+        for (const [title, date] of meetings) {
+            const id = recordings.addRecording(title, false)
+            recordings.setDate(id, date)
+            ids.unshift(id)
+        }
+        return ids
+    }
+
+    function sectionTexts(list) {
+        return rows(list, "daySectionHeader")
+            .sort((p, q) => p.mapToItem(list, 0, 0).y - q.mapToItem(list, 0, 0).y)
+            .map(header => header.text)
+    }
+
+    // The sections follow a change of the rows once the list has taken it in.
+    function compareSections(list, expected) {
+        tryVerify(() => JSON.stringify(sectionTexts(list)) === JSON.stringify(expected),
+            5000, JSON.stringify(sectionTexts(list)))
+    }
+
+    function cardTimes(list, ids) {
+        return ids.map(id => findChild(cardOf(list, id), "cardRelativeTime").text)
+    }
+
+    function test_cardsTellTheirDayAndTheListHasDaySections() {
+        const ids = addMeetingsOfSeveralDays()
+        const window = makeWindow()
+        tryCompare(window.list, "count", 6)
+        compareSections(window.list, ["Today", "Yesterday", "Saturday", "Dec 20", "Dec 30, 2025"])
+        // The stored clock time stays; the day is put before it on every
+        // day but today.
+        compare(cardTimes(window.list, ids), ["9:41 AM", "9:41 AM", "Yesterday, 9:41 AM", "Saturday, 9:41 AM",
+            "Dec 20, 9:41 AM", "Dec 30, 2025, 9:41 AM"])
+        // A day's header stands above its first card only, and above it.
+        const header = rows(window.list, "daySectionHeader").find(h => h.text === "Yesterday")
+        verify(header.mapToItem(window.list, 0, 0).y + header.height
+            <= cardOf(window.list, ids[2]).mapToItem(window.list, 0, 0).y)
+
+        // After midnight the same list tells the days again.
+        clocks.pinLocal(2026, 12, 30, 0, 1)
+        AppState.minuteTick()
+        tryCompare(findChild(cardOf(window.list, ids[0]), "cardRelativeTime"), "text", "Yesterday, 9:41 AM")
+        compareSections(window.list, ["Yesterday", "Monday", "Saturday", "Dec 20", "Dec 30, 2025"])
+
+        // A day whose only meeting goes loses its header; a new meeting of
+        // today opens a section of its own.
+        AppState.library.deleteRecording(ids[2])
+        tryCompare(window.list, "count", 5)
+        compareSections(window.list, ["Yesterday", "Saturday", "Dec 20", "Dec 30, 2025"])
+        const newest = recordings.addRecording("Late call", false)
+        recordings.setDate(newest, new Date(2026, 11, 30, 0, 0))
+        tryCompare(window.list, "count", 6)
+        compareSections(window.list, ["Today", "Yesterday", "Saturday", "Dec 20", "Dec 30, 2025"])
+    }
+
     // ---- Gallery --------------------------------------------------------------------
 
     function test_gallery_data() {
@@ -587,5 +656,17 @@ TestCase {
         frames.rendered(window)
         verify(gallery.save(window, "recordings-card-menu-" + data.tag))
         menu.close()
+    }
+
+    function test_galleryOfDays_data() {
+        return [ { tag: "light", scheme: VondrelTheme.Light }, { tag: "dark", scheme: VondrelTheme.Dark } ]
+    }
+
+    function test_galleryOfDays(data) {
+        addMeetingsOfSeveralDays()
+        const window = makeWindow(data.scheme)
+        tryCompare(window.list, "count", 6)
+        frames.rendered(window.list)
+        verify(gallery.save(window.list, "recordings-list-days-" + data.tag))
     }
 }

@@ -257,7 +257,7 @@ TestCase {
         const view = findChild(window.modals.settingsSheet.contentItem, "lantroveSettingsView")
         frames.rendered(view)
         for (const answer of ["", chosen]) {
-            homes.answerOpensWith(answer)
+            homes.answerNextOpen(answer ? [answer] : [])
             clickInPage(view, findChild(view, "changeFolderButton"))
         }
         compare(homes.openRequests(), Array(2).fill("Choose a Folder\nSelect a new folder for Vondrel recordings. "

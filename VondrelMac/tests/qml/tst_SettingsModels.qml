@@ -156,6 +156,8 @@ TestCase {
             const row = findChild(tab, "row:" + name)
             compare(findChild(row, "statusText").text, data.text, name)
             compare(findChild(row, "statusIcon").name, data.icon, name)
+            // The repository the models come from, as the README names it.
+            compare(row.subtitle, "pyannote/speaker-diarization-community-1", name)
         }
     }
 
@@ -246,7 +248,7 @@ TestCase {
         for (let i = 0; i < data.added; ++i)
             recordings.addRecording("Meeting " + i, false)
         const tab = openTab("recording")
-        compare(findChild(tab, "folderNote").text, (base + data.added) + " recordings")
+        compare(findChild(tab, "folderNote").text, ["0 recordings", "1 recording", "2 recordings"][data.added])
     }
 
     // Every option of the menu is drawn whole, whatever value it shows.

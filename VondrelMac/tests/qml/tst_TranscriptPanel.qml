@@ -172,12 +172,35 @@ TestCase {
         verify(!AppState.playback.isPlaying, "the speaker button does not seek")
     }
 
+    // A long name is shown whole: the column widens to the widest name, the
+    // same on every row, and a name wider than a third of the row wraps.
+    function test_speakerNamesAreNotCutShort() {
+        const meeting = makeMeeting({ speakers: [0, 1, 0] })
+        panels.setSpeakerName(meeting.id, 0, "Bartholomew Featherstonehaugh")
+        tryVerify(() => rows(meeting.panel).length === 3 && rows(meeting.panel)[0].item.speakerLabel.startsWith("Bartholomew"))
+        frames.rendered(meeting.host)
+        const buttons = rows(meeting.panel).map(row => findChild(row, "turnSpeakerButton"))
+        for (const button of buttons) {
+            const label = button.contentItem
+            verify(!label.truncated, label.text + " is cut short")
+            compare(button.width, buttons[0].width, "one column width")
+        }
+        const widest = buttons[0].contentItem
+        verify(buttons[0].width > 70, "the column widened to " + buttons[0].width)
+        // Wider than a third of the row, it wraps within the column.
+        verify(widest.contentWidth <= buttons[0].width + 0.5, widest.contentWidth + " in " + buttons[0].width)
+        verify(widest.lineCount > 1 || widest.contentWidth > 70, "all of the name is shown")
+        // The turn's text starts beside the column, not under the name.
+        const text = findChild(rows(meeting.panel)[0], "turnText")
+        verify(text.mapToItem(meeting.panel, 0, 0).x >= buttons[0].mapToItem(meeting.panel, buttons[0].width, 0).x)
+    }
+
     // ---- Header, close and the player ------------------------------------------
 
     function test_theHeaderCountsSpeakersAndTheChipsShowEachOnce_data() {
         return [
             { tag: "none", speakers: [], count: "0 speakers", chips: [] },
-            { tag: "one", speakers: [0, 0], count: "1 speakers", chips: ["Speaker 1"] },
+            { tag: "one", speakers: [0, 0], count: "1 speaker", chips: ["Speaker 1"] },
             { tag: "two", speakers: [2, 0, 2], count: "2 speakers", chips: ["Speaker 3", "Speaker 1"] },
         ]
     }
@@ -457,6 +480,7 @@ TestCase {
         panels.useFakePlayer(true, 10)
         const meeting = makeMeeting({ dark: data.dark })
         panels.setSpeakerName(meeting.id, 0, "Dana Scully")
+        panels.setSpeakerName(meeting.id, 1, "Bartholomew Featherstonehaugh")
         meeting.panel.panelModel.seek(3)
         panels.moveFakePlayer(4)
         tryCompare(rows(meeting.panel)[1], "highlighted", true)
