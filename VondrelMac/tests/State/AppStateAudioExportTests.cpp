@@ -7,23 +7,6 @@ using namespace vondrel;
 using namespace vondrel::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Answers the folder chooser from a script (none cancels) and keeps every
-// request.
-class ScriptedOpenPanel : public OpenPanel {
-public:
-    std::optional<fs::path> choose(const Request& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-    std::optional<fs::path> answer;
-    std::vector<Request> requests;
-};
-
-} // namespace
-
 class AppStateAudioExport : public MeetingKnowledgeTest {
 protected:
     void SetUp() override
@@ -69,7 +52,7 @@ TEST_F(AppStateAudioExport, TheAudioIsCopiedIntoThePickedFolderUnderTheMeetingsT
     auto state = stateWithAudio("Q3/Q4: plan", bytes);
     const fs::path target = folder / "Exports";
     fs::create_directories(target);
-    folders->answer = target;
+    folders->answers = {{target}};
 
     EXPECT_EQ(exported(*state), "Exported audio to Q3-Q4- plan.wav");
     EXPECT_TRUE(state->sheets().alertIsNotice());
@@ -113,7 +96,7 @@ TEST_F(AppStateAudioExport, AGoneFileOrAFolderThatCannotBeWrittenIsToldAndNothin
         auto state = stateWithAudio("Standup", "RIFF");
         const fs::path target = folder / "plain";
         platform::writeFileAtomically(target, "not a folder");
-        folders->answer = c.folderIsAFile ? target : folder.path();
+        folders->answers = {{c.folderIsAFile ? target : folder.path()}};
         if (c.removeAudio)
             fs::remove(audio);
         const std::string alert = exported(*state);

@@ -15,6 +15,7 @@
 #include "ZerrantAudio/Diarizer/Streaming/SortformerModels.h"
 #include "VondrelMac/State/AppStateAreas.h"
 #include "VondrelMac/App/ProgramEnvironment.h"
+#include "VondrelMac/Environment/OpenPanel.h"
 #include "VondrelMac/Settings/AutostartLoginItem.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,22 @@
 #include <vector>
 
 namespace vondrel::test {
+
+// The open dialog as a script: it answers each request with the next
+// answer (none left: a cancel) and keeps the requests.
+struct ScriptedOpenPanel : OpenPanel {
+    std::vector<std::filesystem::path> chooseAll(const Request& request) override
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return {};
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    std::vector<Request> requests;
+    std::vector<std::vector<std::filesystem::path>> answers;
+};
 
 // A local server that runs nothing: it records what it was asked and fails
 // where a test tells it to.

@@ -83,22 +83,6 @@ private:
     std::vector<fs::path> files;
 };
 
-// The open dialog as a script: it answers each request with the next
-// answer (none left: a cancel) and keeps the requests.
-struct ScriptedOpenPanel : OpenPanel {
-    std::vector<std::filesystem::path> chooseAll(const Request& request) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return {};
-        auto answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    std::vector<Request> requests;
-    std::vector<std::vector<std::filesystem::path>> answers;
-};
-
 class AppStateImport : public MeetingKnowledgeTest {
 protected:
     void SetUp() override
