@@ -432,7 +432,7 @@ private:
     std::map<platform::Uuid, NotesFailure> notesFailures_;
     // The notice shown, and the meetings it covers.
     std::optional<NotesFailure::Cause> notesNotice_;
-    size_t notesNoticeCount_ = 0;
+    std::set<platform::Uuid> notesNoticeMeetings_;
     // Causes told since notes were last written.
     std::set<NotesFailure::Cause> toldNotesCauses_;
 

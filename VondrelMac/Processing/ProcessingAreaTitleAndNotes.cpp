@@ -309,14 +309,14 @@ void ProcessingArea::reportNotesFailure(const platform::Uuid& recordingID, Notes
     notesFailures_[recordingID] = std::move(failure);
     emit notesFailuresChanged();
     if (notesNotice_ == cause) {
-        ++notesNoticeCount_;
-        emit notesNoticeChanged();
+        if (notesNoticeMeetings_.insert(recordingID).second)
+            emit notesNoticeChanged();
         return;
     }
     if (!toldNotesCauses_.insert(cause).second)
         return;
     notesNotice_ = cause;
-    notesNoticeCount_ = 1;
+    notesNoticeMeetings_ = {recordingID};
     emit notesNoticeChanged();
 }
 
@@ -325,7 +325,7 @@ void ProcessingArea::dismissNotesNotice()
     if (!notesNotice_)
         return;
     notesNotice_.reset();
-    notesNoticeCount_ = 0;
+    notesNoticeMeetings_.clear();
     emit notesNoticeChanged();
 }
 
@@ -342,8 +342,8 @@ QString ProcessingArea::notesNoticeText() const
     if (!notesNotice_)
         return {};
     std::string text = NotesFailure{*notesNotice_, {}}.notice();
-    if (notesNoticeCount_ > 1)
-        text += " (" + std::to_string(notesNoticeCount_) + " meetings)";
+    if (notesNoticeMeetings_.size() > 1)
+        text += " (" + std::to_string(notesNoticeMeetings_.size()) + " meetings)";
     return QString::fromStdString(text);
 }
 

@@ -212,6 +212,7 @@ TestCase {
         tryCompare(notice, "visible", true)
         compare(findChild(notice, "notesNoticeText").text, "Notes weren't written: the chosen cloud model has no API key.")
         pages.failNotes(second, "apiKey", "Add your OpenAI API key in Settings to use ChatGPT for summaries.")
+        pages.failNotes(second, "apiKey", "Add your OpenAI API key in Settings to use ChatGPT for summaries.")
         tryCompare(findChild(notice, "notesNoticeText"), "text",
                    "Notes weren't written: the chosen cloud model has no API key. (2 meetings)")
         const fix = findChild(notice, "notesNoticeFix")
