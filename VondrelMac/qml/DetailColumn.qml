@@ -28,8 +28,9 @@ Rectangle {
     color: theme.background
 
     // The player stands only in its meeting's transcript panel: once that
-    // panel or that meeting's page goes, the sound pauses with it.
-    readonly property bool showsPlayer: transcriptPanel.shown && AppState.playback.playbackRecordingID !== ""
+    // panel or that meeting's page goes (a page over the window, or the
+    // compact recorder in a narrow one, hides them too), the sound pauses.
+    readonly property bool showsPlayer: visible && transcriptPanel.shown && AppState.playback.playbackRecordingID !== ""
         && windowState.detailRecordingID === AppState.playback.playbackRecordingID
     onShowsPlayerChanged: {
         if (!showsPlayer)

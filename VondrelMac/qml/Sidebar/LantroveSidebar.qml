@@ -360,9 +360,9 @@ Rectangle {
             destructive: true
             // Only asks; the confirmation below deletes.
             onTriggered: {
-                deleteFolderAlert.folderID = folderMenuPopup.folderID
                 deleteFolderAlert.folderName = folderMenuPopup.folderName
                 deleteFolderAlert.folderCount = folderMenuPopup.folderCount
+                deleteFolderAlert.folderID = folderMenuPopup.folderID // opens it
             }
         }
     }

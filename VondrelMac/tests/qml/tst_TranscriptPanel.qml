@@ -433,6 +433,7 @@ TestCase {
             { tag: "back home", leave: s => s.returnHome() },
             { tag: "another meeting", leave: (s, other) => { s.detailRecordingID = other } },
             { tag: "the panel toggled off", leave: () => MenuCommands.trigger("showTranscript") },
+            { tag: "the model hub over the window", leave: () => { AppState.sheets.showModelHub = true } },
         ]
     }
     function test_leavingThePlayingMeetingPausesIt(data) {
@@ -466,6 +467,7 @@ TestCase {
         tryVerify(() => !AppState.playback.isPlaying, 2000, "the sound stops")
         compare(panels.fakePlays(), plays, "leaving never plays again")
         compare(AppState.playback.playbackRecordingID, id, "the player keeps its place in the file")
+        AppState.sheets.showModelHub = false
     }
 
     // ---- Gallery ---------------------------------------------------------------
