@@ -60,12 +60,15 @@ private:
 // loopback Anthropic API.
 class ImportEndToEnd : public test::AppStateTest {
 protected:
+    // Each file at a pitch of its own: the same sound again would be the
+    // same file to an import.
     fs::path tone(const fs::path& file, platform::AudioEncoding encoding, double seconds = 3.0)
     {
         fs::create_directories(file.parent_path());
-        platform::writeAudioFile(file, platform::testsupport::tone(440, seconds, 16000), std::move(encoding));
+        platform::writeAudioFile(file, platform::testsupport::tone(440 + 10 * ++tones_, seconds, 16000), std::move(encoding));
         return file;
     }
+    int tones_ = 0;
 
     bool idle() { return state->waitForBackgroundWork(60s); }
 
