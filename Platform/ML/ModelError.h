@@ -2,6 +2,9 @@
 
 #include "Platform/Values/KindedError.h"
 
+#include <string>
+#include <string_view>
+
 namespace platform {
 
 enum class ModelErrorKind {
@@ -32,6 +35,18 @@ public:
     ModelError(Kind kind, const std::string& message)
         : KindedError(kind, message, message)
     {
+    }
+
+    // A model file that is not what it must be (invalidModule): "The file
+    // <file>" and then `cause`, which begins with its own space or colon
+    // (" is not a zip archive", ": the tensor x has the shape [2]"), ended
+    // with a full stop when it has none.
+    static ModelError invalidFile(std::string_view file, std::string_view cause)
+    {
+        std::string message = "The file " + std::string(file) + std::string(cause);
+        if (!message.ends_with('.'))
+            message += '.';
+        return ModelError(Kind::invalidModule, message);
     }
 };
 

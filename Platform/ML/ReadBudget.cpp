@@ -21,8 +21,7 @@ void ReadBudget::charge(uint64_t count, uint64_t itemBytes, const std::string& w
     uint64_t total = 0;
     const bool overflow = __builtin_mul_overflow(count, itemBytes, &bytes) || __builtin_add_overflow(used_, bytes, &total);
     if (overflow || total > limit_)
-        throw ModelError(ModelError::Kind::invalidModule,
-            "The file " + file_.string() + ": " + what + " would take "
+        throw ModelError::invalidFile(file_.string(), ": " + what + " would take "
                 + (overflow ? std::string("more bytes than can be counted") : std::to_string(bytes) + " bytes") + ", beyond the "
                 + std::to_string(limit_) + " bytes a file of " + std::to_string(fileBytes_) + " bytes may make a reader hold.");
     used_ = total;
@@ -33,8 +32,7 @@ int64_t ReadBudget::elementCount(const std::vector<int64_t>& shape, const std::s
     int64_t count = 1;
     for (const int64_t dimension : shape)
         if (dimension < 0 || __builtin_mul_overflow(count, dimension, &count))
-            throw ModelError(ModelError::Kind::invalidModule,
-                "The file " + file_.string() + ": " + what + " has the shape " + shapeText(shape) + ", whose size cannot be counted.");
+            throw ModelError::invalidFile(file_.string(), ": " + what + " has the shape " + shapeText(shape) + ", whose size cannot be counted");
     return count;
 }
 

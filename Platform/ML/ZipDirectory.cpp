@@ -37,7 +37,7 @@ uint64_t little(const unsigned char* bytes, int count)
 ZipDirectory ZipDirectory::read(const MappedFile& file, const std::filesystem::path& path)
 {
     const auto fail = [&](const std::string& cause) {
-        return ModelError(ModelError::Kind::invalidModule, "The file " + path.string() + " " + cause + ".");
+        return ModelError::invalidFile(path.string(), " " + cause);
     };
     const unsigned char* bytes = file.bytes();
     const size_t size = file.size();

@@ -235,8 +235,7 @@ private:
 
     ModelError fail(const std::string& cause) const
     {
-        return ModelError(ModelError::Kind::invalidModule,
-            "The file " + where_ + ": its pickle " + cause + " (at byte " + std::to_string(opcodeAt_) + ").");
+        return ModelError::invalidFile(where_, ": its pickle " + cause + " (at byte " + std::to_string(opcodeAt_) + ")");
     }
 
     char byte()

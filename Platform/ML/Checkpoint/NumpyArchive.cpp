@@ -39,7 +39,7 @@ std::optional<std::string> inflated(const unsigned char* data, uint64_t compress
 
 ModelError failure(const std::filesystem::path& file, const std::string& cause)
 {
-    return ModelError(ModelError::Kind::invalidModule, "The file " + file.string() + " " + cause + ".");
+    return ModelError::invalidFile(file.string(), " " + cause);
 }
 
 } // namespace
@@ -103,8 +103,8 @@ std::vector<double> NumpyArchive::doubles(const std::string& name, const std::ve
 {
     const auto entry = array(name);
     if (entry.shape != shape)
-        throw ModelError(ModelError::Kind::invalidModule, "The file " + path_.string() + ": the array " + name + " has the shape "
-                + shapeText(entry.shape) + ", not " + shapeText(shape) + ".");
+        throw ModelError::invalidFile(
+            path_.string(), ": the array " + name + " has the shape " + shapeText(entry.shape) + ", not " + shapeText(shape));
     return entry.doubles();
 }
 

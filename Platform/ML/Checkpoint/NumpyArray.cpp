@@ -149,7 +149,7 @@ private:
 NumpyArray NumpyArray::parse(std::string_view bytes, const std::string& where)
 {
     const std::function<ModelError(const std::string&)> fail = [&](const std::string& cause) {
-        return ModelError(ModelError::Kind::invalidModule, "The file " + where + " " + cause + ".");
+        return ModelError::invalidFile(where, " " + cause);
     };
     if (bytes.size() < 10 || bytes.substr(0, 6) != "\x93NUMPY")
         throw fail("is not a numpy array");
@@ -194,13 +194,12 @@ NumpyArray NumpyArray::read(const std::filesystem::path& file)
     std::string bytes;
     try {
         if (const auto size = std::filesystem::file_size(file); size > kMaxArrayBytes)
-            throw ModelError(ModelError::Kind::invalidModule,
-                "The file " + file.string() + " holds " + std::to_string(size) + " bytes, more than an array here may");
+            throw ModelError::invalidFile(file.string(), " holds " + std::to_string(size) + " bytes, more than an array here may");
         bytes = readFile(file);
     } catch (const ModelError&) {
         throw;
     } catch (const std::exception& error) {
-        throw ModelError(ModelError::Kind::invalidModule, "The file " + file.string() + " cannot be read: " + error.what());
+        throw ModelError::invalidFile(file.string(), std::string(" cannot be read: ") + error.what());
     }
     return parse(bytes, file.string());
 }

@@ -20,7 +20,7 @@ constexpr uint64_t kMaxHeaderBytes = 100u << 20;
 
 ModelError weightsError(const std::filesystem::path& file, const std::string& cause)
 {
-    return ModelError(ModelError::Kind::invalidModule, "The weights file " + file.string() + " " + cause);
+    return ModelError::invalidFile(file.string(), " " + cause);
 }
 
 std::optional<SafetensorsFile::DataType> dataTypeNamed(const std::string& name)
@@ -162,8 +162,7 @@ std::vector<float> SafetensorsFile::floats(const std::string& name, const std::v
         return result + "]";
     };
     if (const auto& entry = tensor(name); entry.shape != shape)
-        throw ModelError(ModelError::Kind::invalidModule, "The weights file " + path_.string() + ": the tensor " + name
-            + " has the shape " + text(entry.shape) + ", not " + text(shape));
+        throw ModelError::invalidFile(path_.string(), ": the tensor " + name + " has the shape " + text(entry.shape) + ", not " + text(shape));
     return floats(name);
 }
 
@@ -186,7 +185,7 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
         break;
     }
     case DataType::int64:
-        throw weightsError(path_, ": the tensor " + name + " holds integers, not floats");
+        throw ModelError::invalidFile(path_.string(), ": the tensor " + name + " holds integers, not floats");
     case DataType::bfloat16:
         for (size_t i = 0; i < count; ++i) {
             uint16_t high;

@@ -35,8 +35,7 @@ public:
     Json convert(const PickleObject& value)
     {
         if (++visits_ > kMaxVisits)
-            throw ModelError(ModelError::Kind::invalidModule,
-                "The file " + where_ + ": its pickle shares values more often than a checkpoint does.");
+            throw ModelError::invalidFile(where_, ": its pickle shares values more often than a checkpoint does");
         switch (value.kind) {
         case Kind::none:
         case Kind::tensor:
@@ -125,7 +124,7 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
 {
     const std::string where = file.string();
     const auto fail = [&](const std::string& cause) {
-        return ModelError(ModelError::Kind::invalidModule, "The file " + where + " " + cause + ".");
+        return ModelError::invalidFile(where, " " + cause);
     };
     std::string failure;
     auto mapping = MappedFile::open(file, failure);
@@ -214,13 +213,13 @@ const TorchCheckpoint::Tensor& TorchCheckpoint::tensor(const std::string& name) 
 {
     const auto found = tensors_.find(name);
     if (found == tensors_.end())
-        throw ModelError(ModelError::Kind::invalidModule, "The checkpoint " + path_.string() + " has no tensor " + name + ".");
+        throw ModelError::invalidFile(path_.string(), " has no tensor " + name);
     return found->second;
 }
 
 ModelError TorchCheckpoint::shapeError(const std::string& name, const std::string& what) const
 {
-    return ModelError(ModelError::Kind::invalidModule, "The checkpoint " + path_.string() + ": the tensor " + name + " " + what + ".");
+    return ModelError::invalidFile(path_.string(), ": the tensor " + name + " " + what);
 }
 
 void TorchCheckpoint::checkRepeats(const std::string& name, const Tensor& tensor, Repeats repeats) const

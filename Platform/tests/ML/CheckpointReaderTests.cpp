@@ -28,6 +28,20 @@ std::vector<float> range(int count, float scale = 1.0F)
 
 } // namespace
 
+TEST(ModelError, AnInvalidFileIsNamedThenItsCauseInOneSentence)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {" is not a zip archive", "The file /m/a.pt is not a zip archive."},
+        {": the tensor x has the shape [2], not [3]", "The file /m/a.pt: the tensor x has the shape [2], not [3]."},
+        {" holds 9 bytes.", "The file /m/a.pt holds 9 bytes."},
+    };
+    for (const auto& [cause, text] : cases) {
+        const auto error = ModelError::invalidFile("/m/a.pt", cause);
+        EXPECT_EQ(error.kind(), ModelError::Kind::invalidModule) << cause;
+        EXPECT_EQ(std::string(error.what()), text);
+    }
+}
+
 TEST(TorchCheckpoint, ReadsAPlainStateDictWhateverItsFolder)
 {
     for (const char* name : {"plain.bin", "stream.bin", "newer.bin"}) {
