@@ -1,5 +1,6 @@
-#include "Platform/DSP/ExponentialAvx2.h"
 #include "Platform/DSP/LstmCellKernels.h"
+
+#include "Platform/DSP/ExponentialAvx2.h"
 
 #include <immintrin.h>
 

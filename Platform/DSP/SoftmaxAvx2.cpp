@@ -1,5 +1,6 @@
-#include "Platform/DSP/ExponentialAvx2.h"
 #include "Platform/DSP/SoftmaxKernels.h"
+
+#include "Platform/DSP/ExponentialAvx2.h"
 
 #include <immintrin.h>
 

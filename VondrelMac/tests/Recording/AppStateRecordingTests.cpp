@@ -1,4 +1,5 @@
 #include "VondrelMac/tests/Recording/AppStateRecordingFixture.h"
+#include "VondrelMac/Pipeline/NoWordsHeard.h"
 
 #include "Platform/Audio/AudioSourceWatcher.h"
 #include "VondrelCore/Records/RecordingDisplay.h"
@@ -225,6 +226,11 @@ TEST_F(AppStateRecording, TheRecordingInProgressIsLeftToItsStop)
     const std::vector<Case> cases{
         {"Regenerate",
             [&](const platform::Uuid& id) {
+                // The file must hold some of the tone first: a loaded machine
+                // can start the capture well before its first block arrives.
+                const auto file = state->library().recordingURLByDisplay().at(id);
+                ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil(
+                    [&] { return NoWordsHeard::holdsSound(file).value_or(false); }));
                 state->processing().requestNotesRegeneration(QString::fromStdString(id.toString()));
             },
             // The microphone's tone is sound, which the live model heard no words in.

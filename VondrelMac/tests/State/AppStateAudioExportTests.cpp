@@ -52,7 +52,7 @@ TEST_F(AppStateAudioExport, TheAudioIsCopiedIntoThePickedFolderUnderTheMeetingsT
     auto state = stateWithAudio("Q3/Q4: plan", bytes);
     const fs::path target = folder / "Exports";
     fs::create_directories(target);
-    folders->answers = {{target}};
+    folders->answers = {{target}, {target}};
 
     EXPECT_EQ(exported(*state), "Exported audio to Q3-Q4- plan.wav");
     EXPECT_TRUE(state->sheets().alertIsNotice());
