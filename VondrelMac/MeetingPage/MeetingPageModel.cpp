@@ -191,8 +191,9 @@ void MeetingPageModel::readEntry()
     if (basic) {
         const QString models = processing_ ? processing_->speakerModelsAdviceText() : QString();
         advice = models.isEmpty()
-            ? QStringLiteral("These speakers come from basic detection: the speaker models could not load when this "
-                             "meeting was processed.")
+            // The models also give way to basic detection when they hear no speech.
+            ? QStringLiteral("These speakers come from basic detection: the speaker models could not load, or heard "
+                             "no speech, when this meeting was processed.")
             : QStringLiteral("These speakers come from basic detection. ") + models;
     }
     changed |= replaced(basicDetectionAdvice_, std::move(advice));

@@ -117,6 +117,25 @@ TestCase {
         AppState.library.activeRecordingID = ""
     }
 
+    // A page opened from a card, the palette or a search hit makes its
+    // meeting the one File's exports take; an unlisted id changes nothing.
+    function test_3a_theOpenPageIsTheMeetingTheExportsTake() {
+        AppState.library.activeRecordingID = ""
+        const state = window.contentView.windowState
+        const id = recordings.addRecording("Retro", true)
+        state.detailRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
+        compare(AppState.library.activeRecordingID, "")
+        verify(!menuItem(1, "exportAudio").enabled)
+        state.detailRecordingID = id
+        compare(AppState.library.activeRecordingID, id)
+        verify(menuItem(1, "exportAudio").enabled)
+        verify(menuItem(1, "exportMarkdown").enabled)
+        verify(menuItem(1, "exportPDF").enabled)
+        state.detailRecordingID = ""
+        recordings.reset()
+        AppState.library.activeRecordingID = ""
+    }
+
     function test_4_inputSourceCheckMarksFollowTheState() {
         const microphone = menuItem(4, "microphone")
         const system = menuItem(4, "systemAudio")

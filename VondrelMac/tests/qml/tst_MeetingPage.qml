@@ -560,6 +560,6 @@ TestCase {
         }
         // With the models loaded since, the meeting still says what made its speakers.
         tryCompare(advice, "text",
-                   "These speakers come from basic detection: the speaker models could not load when this meeting was processed.")
+                   "These speakers come from basic detection: the speaker models could not load, or heard no speech, when this meeting was processed.")
     }
 }

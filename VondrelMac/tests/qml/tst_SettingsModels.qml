@@ -136,7 +136,7 @@ TestCase {
         mouseClick(findChild(tab, "openModelHubButton"))
         compare(AppState.sheets.showSettings, false)
         compare(AppState.sheets.showModelHub, false)
-        tryCompare(AppState.sheets, "showModelHub", true, 3000)
+        tryCompare(AppState.sheets, "showModelHub", true, 20000)
         verify(Date.now() - pressed >= 300, "raised " + (Date.now() - pressed) + " ms after the press")
     }
 

@@ -401,8 +401,17 @@ TEST(Qwen3StreamingManagerFinish, EndsWhileAnotherThreadKeepsAddingAudio)
 {
     // Every 1-ms block makes a pass due, so the adder is always about to start one.
     std::atomic<int> passes = 0;
+    // The number of finish()'s own pass: the adder's passes before it and
+    // after the call are the ones finish() waited for. Counting up to the
+    // call's return instead would count the next stream's passes too, which
+    // a loaded machine lets run before this thread reads the count.
+    std::atomic<int> ownPass = 0;
+    const auto caller = std::this_thread::get_id();
     Qwen3StreamingManager streaming{[&](std::span<const float>, std::optional<StreamingLanguage>, int) {
-                                        return "pass " + std::to_string(++passes);
+                                        const int pass = ++passes;
+                                        if (std::this_thread::get_id() == caller)
+                                            ownPass = pass;
+                                        return "pass " + std::to_string(pass);
                                     },
         Qwen3StreamingConfig{0.001, 0.001, 1.0, std::nullopt}};
     std::atomic<bool> stop = false;
@@ -417,12 +426,13 @@ TEST(Qwen3StreamingManagerFinish, EndsWhileAnotherThreadKeepsAddingAudio)
 
     const int passesBefore = passes;
     const auto result = streaming.finish();
-    const int passesDuring = passes - passesBefore;
+    const int passesAfter = passes;
     stop = true;
     adder.join();
 
-    // Its own pass, and at most an adder pass or two on either side of the call.
-    EXPECT_LE(passesDuring, 5);
+    // The pass in flight, and at most an adder pass or two that began as the call came.
+    const int waitedFor = (ownPass > 0 ? ownPass - 1 : passesAfter) - passesBefore;
+    EXPECT_LE(waitedFor, 5);
     EXPECT_TRUE(result.isFinal);
 }
 
