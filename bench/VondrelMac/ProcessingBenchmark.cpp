@@ -8,9 +8,9 @@
 // public checkpoints at the released sizes, placed in the Hub's cache where
 // a download puts them (the segmentation's weights built to tell the
 // meeting's speech from its pauses and a bright voice from a dull one, the
-// embedding's last layer to tell its voices apart), and a MiniLM-sized
-// embedding model the benchmark writes. Title and notes come from a
-// loopback stand-in for the Anthropic API that answers at once.
+// embedding's last layer and the PLDA to tell its voices apart), and a
+// MiniLM-sized embedding model the benchmark writes. Title and notes come
+// from a loopback stand-in for the Anthropic API that answers at once.
 //
 //   /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py /tmp/pipeline-models
 //   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3]

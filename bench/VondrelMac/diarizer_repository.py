@@ -11,15 +11,17 @@ Random weights give one class on nearly every frame, so the segmentation's
 weights are built instead to follow the benchmark's meeting
 (GeneratedMeeting.cpp): its sinc filters take a low (80-400 Hz) and a high
 (420-1000 Hz) band, the convolutions carry each band's envelope, the first
-LSTM layer smooths their sum (speech against silence) and difference (how
-bright the voice is against the rest of the window) over about a tenth of a
-second in each direction, the other layers pass them on, and the head makes
-quiet frames silence, and speech the first speaker, or the second where the
-window also holds a duller voice. The embedding's batch norms are calibrated
-on that meeting, and its last layer is built from the voices' pooled
-statistics there: two rows along the differences of their means, the rest
-small random ones, so that each voice's embeddings point their own way and
-the clustering has voices to find. --check prints how the frames and the
+LSTM layer smooths their sum (speech against silence) over about a tenth
+of a second and their difference (how bright the voice is against the rest
+of the window) over about half a second, in each direction, the other
+layers pass them on, and the head makes quiet frames silence, and speech
+the first speaker, or the second where the window also holds a duller
+voice. The embedding's batch norms are calibrated on that meeting, and its
+last layer is built from the voices' pooled statistics there: two rows
+their linear discriminant (with the voices' means equally far apart), the
+rest small random ones, so that each voice's embeddings point their own
+way and the clustering has voices to find; the PLDA keeps those two
+directions, with the largest across-speaker variances. --check prints how the frames and the
 embeddings of another stretch come out against who speaks.
 
 Needs Debian's python3-torch and python3-numpy (run with /usr/bin/python3).
@@ -226,8 +228,12 @@ def steer_embedding(embedding: nn.Module, generator: torch.Generator):
     order = torch.argsort(values.real, descending=True)
     directions = min(2, len(labels) - 1)
     discriminant = vectors.real[:, order[:directions]]  # [24, directions]
-    # Unit spread within a voice along each direction.
-    discriminant = discriminant / torch.sqrt(torch.einsum("ij,ik,kj->j", discriminant, within, discriminant))
+    # The voices' means whitened in those directions, so that each voice
+    # stands as far from every other (not two of them near each other and
+    # the third far off).
+    projected = means @ discriminant
+    values, vectors = torch.linalg.eigh(projected.t() @ projected / len(labels))
+    discriminant = discriminant @ vectors @ torch.diag(values.clamp(min=1e-12).rsqrt())
     layer = embedding.resnet.seg_1
     weight = 1e-3 * torch.randn(layer.weight.shape, generator=generator, dtype=torch.float64) / math.sqrt(layer.weight.shape[1])
     weight[:directions] = (principal @ discriminant).t()
@@ -243,6 +249,22 @@ def check_embedding(embedding: nn.Module):
     off = ~np.eye(len(voices), dtype=bool)
     print("embeddings' cosine: same voice %.2f, other voices %.2f (%d embeddings)" %
           (cosine[same & off].mean(), cosine[~same].mean(), len(voices)))
+
+
+def voice_plda(rng: np.random.Generator):
+    """The PLDA arrays of make_diarizer_checkpoints.py, but for the
+    embedding's two voice directions: carried by the projection into its
+    first two dimensions, with across-speaker variances above all others."""
+    transform, plda = checkpoints.plda_arrays(rng)
+    dimension = transform["lda"].shape[1]
+    transform["mean1"] = np.zeros(256)
+    transform["mean2"] = np.zeros(dimension)
+    transform["lda"] *= 0.05
+    transform["lda"][0, 0] = transform["lda"][1, 1] = 1.0
+    plda["mu"] = np.zeros(dimension)
+    plda["tr"] = np.eye(dimension)
+    plda["psi"] = np.concatenate([[30.0, 30.0], rng.uniform(0.05, 0.5, dimension - 2)])
+    return transform, plda
 
 
 def write(repository: str, seed: int = 89):
@@ -262,7 +284,7 @@ def write(repository: str, seed: int = 89):
         steer_embedding(embedding, generator)
         checkpoints.save_to_path(checkpoints.embedding_checkpoint(embedding),
                                  os.path.join(repository, "embedding", "pytorch_model.bin"))
-    transform, plda = checkpoints.plda_arrays(rng)
+    transform, plda = voice_plda(rng)
     np.savez(os.path.join(repository, "plda", "xvec_transform.npz"), **transform)
     np.savez_compressed(os.path.join(repository, "plda", "plda.npz"), **plda)
     with open(os.path.join(repository, "config.yaml"), "w") as f:
