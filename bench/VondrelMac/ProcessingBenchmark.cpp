@@ -4,14 +4,17 @@
 // of two or three synthetic voices with pauses in a 48 kHz mono float WAV.
 // The program's own engines run on models of the real sizes with random
 // weights (bench/VondrelMac/make_pipeline_models.py): the recogniser at base
-// size with a fixed number of tokens a window, the offline diarizer's four
-// models with most frames carrying speech, and a MiniLM-sized embedding
-// model the benchmark writes. Title and notes come from a loopback stand-in
-// for the Anthropic API that answers at once.
+// size with a fixed number of tokens a window, the offline diarizer from its
+// public checkpoints at the released sizes, placed in the Hub's cache where
+// a download puts them (the segmentation's weights built to tell the
+// meeting's speech from its pauses and a bright voice from a dull one, the
+// embedding's last layer and the PLDA to tell its voices apart), and a
+// MiniLM-sized embedding model the benchmark writes. Title and notes come
+// from a loopback stand-in for the Anthropic API that answers at once.
 //
 //   /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py /tmp/pipeline-models
 //   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3]
-//       [--recogniser checkpoint|torchscript] [--tokens 64] [--no-floors] [--log]
+//       [--recogniser checkpoint|torchscript] [--diarizer checkpoint|torchscript] [--tokens 64] [--no-floors] [--log]
 //
 // --minutes: the recording's length (60 by default; 10 for a quick run), or
 // several lengths (--minutes 60,180): each then runs in a process of its own
@@ -20,8 +23,10 @@
 // 180 minutes); --no-floors: the processing alone;
 // --voices: 2 or 3; --recogniser: the public-layout checkpoint the program
 // downloads by default (scripted by a logits filter, --tokens word tokens a
-// window), or the TorchScript folder (scripted when it was made); --log: the
-// program's log lines on standard error.
+// window), or the TorchScript folder (scripted when it was made);
+// --diarizer: the public checkpoints the program downloads by default, or
+// the TorchScript model folders (most frames speech); --log: the program's
+// log lines on standard error.
 //
 // Prints the real-time factor (processing seconds per second of audio), the
 // time of each stage as the state's published changes show it, the summed
@@ -68,6 +73,7 @@
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "VondrelMac/State/AppStateAreas.h"
 #include "VondrelMac/App/ProgramEnvironment.h"
+#include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerCheckpoints.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerConfig.h"
 #include "ZerrantAudio/Diarizer/Offline/OfflineDiarizerManager.h"
 
@@ -237,7 +243,7 @@ void printFloors(const Timeline& timeline, const fs::path& recogniser, const fs:
     std::printf("\nGoals:\n");
     std::printf("  to notes stored %.1f s, %.2f x the floors' sum %.1f s (goal 1.1 x: %s)\n", toNotes, toNotes / floors, floors,
         verdict(toNotes <= 1.1 * floors));
-    std::printf("  to notes stored %.4f x real time (goal 0.13: %s)\n", toNotes / audio, verdict(toNotes / audio <= 0.13));
+    std::printf("  to notes stored %.4f x real time (goal 0.08: %s)\n", toNotes / audio, verdict(toNotes / audio <= 0.08));
     std::printf("  diarization inside the processing %.2f x its floor (goal 1.1 x: %s)\n", diarization / diarizationFloor,
         verdict(diarization <= 1.1 * diarizationFloor));
     std::printf("  peak memory %.0f MB (goal under 1500 MB: %s)\n", peak / 1e6, verdict(peak < 1500e6));
@@ -273,6 +279,7 @@ struct Arguments {
     bool floors = true;
     int voices = 3;
     bool checkpoint = true;
+    bool diarizerCheckpoint = true;
     int64_t tokens = 64;
     bool log = false;
 };
@@ -309,6 +316,8 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.tokens = std::clamp(std::atoi(argv[i + 1]), 1, 200);
         else if (name == "--recogniser" && (std::string(argv[i + 1]) == "checkpoint" || std::string(argv[i + 1]) == "torchscript"))
             arguments.checkpoint = std::string(argv[i + 1]) == "checkpoint";
+        else if (name == "--diarizer" && (std::string(argv[i + 1]) == "checkpoint" || std::string(argv[i + 1]) == "torchscript"))
+            arguments.diarizerCheckpoint = std::string(argv[i + 1]) == "checkpoint";
         else
             return std::nullopt;
         ++i;
@@ -342,7 +351,7 @@ int compareLengths(char** argv, const Arguments& arguments)
         std::string command = "exec " + quoted(argv[0]) + " " + quoted(arguments.models.string()) + " --minutes "
             + platform::shortestText(minutes) + " --voices " + std::to_string(arguments.voices) + " --tokens "
             + std::to_string(arguments.tokens) + " --recogniser " + (arguments.checkpoint ? "checkpoint" : "torchscript")
-            + " --no-floors" + (arguments.log ? " --log" : "");
+            + " --diarizer " + (arguments.diarizerCheckpoint ? "checkpoint" : "torchscript") + " --no-floors" + (arguments.log ? " --log" : "");
         std::printf("\n==== %g min ====\n", minutes);
         std::fflush(stdout);
         FILE* child = ::popen(command.c_str(), "r");
@@ -390,7 +399,8 @@ int main(int argc, char** argv)
     const auto arguments = parse(argc, argv);
     if (!arguments) {
         std::fprintf(stderr,
-            "usage: %s <models directory> [--minutes 60|30,120] [--voices 3] [--recogniser checkpoint|torchscript] [--tokens 64] "
+            "usage: %s <models directory> [--minutes 60|30,120] [--voices 3] [--recogniser checkpoint|torchscript] "
+            "[--diarizer checkpoint|torchscript] [--tokens 64] "
             "[--no-floors] [--log]\n",
             argv[0]);
         return 2;
@@ -422,9 +432,17 @@ int main(int argc, char** argv)
 
     try {
         const fs::path models = fs::absolute(arguments->models);
-        const fs::path diarizerModels = scratch / "data" / "ZerrantAudio" / "Models";
-        fs::create_directories(diarizerModels);
-        fs::create_directory_symlink(models / "speaker-diarization", diarizerModels / "speaker-diarization");
+        if (arguments->diarizerCheckpoint) {
+            // Where a download of the public checkpoints puts them.
+            const fs::path repository = zerrant::OfflineDiarizerCheckpoints::localFolder();
+            fs::create_directories(repository);
+            for (const char* entry : {"segmentation", "embedding", "plda", "config.yaml"})
+                fs::create_symlink(models / "diarizer-repository" / entry, repository / entry);
+        } else {
+            const fs::path diarizerModels = scratch / "data" / "ZerrantAudio" / "Models";
+            fs::create_directories(diarizerModels);
+            fs::create_directory_symlink(models / "speaker-diarization", diarizerModels / "speaker-diarization");
+        }
         const fs::path recogniser = scratch / "recogniser";
         fs::create_directories(recogniser);
         if (arguments->checkpoint)
@@ -440,6 +458,7 @@ int main(int argc, char** argv)
         AppState state(benchEnvironment(scratch.path(), recogniser, embedding,
             arguments->checkpoint ? std::optional<int64_t>(arguments->tokens) : std::nullopt));
         std::printf("Recogniser: %s\n", arguments->checkpoint ? "public-layout checkpoint (float16 decoder weights)" : "TorchScript folder");
+        std::printf("Diarizer: %s\n", arguments->diarizerCheckpoint ? "public checkpoints (released sizes)" : "TorchScript folders");
         state.settings().setAISummaryModel(AISummaryModel::sonnet);
         // Two names seen in two recordings or more name the first speakers.
         state.library().setLearnedSpeakers({{"Ana", 3, std::chrono::system_clock::now()}, {"Bo", 2, std::chrono::system_clock::now()}});

@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """Builds the models of the processing benchmark: the recogniser's base-size
-models and the offline diarizer's four models (random weights, from the
-builder scripts of bench/Quarlek and bench/ZerrantAudio), then steers two of
-them so that a run does the work of a real meeting.
+models, the offline diarizer's public checkpoints at the released sizes and
+its four TorchScript models (random weights, from the builder scripts of
+bench/Quarlek, bench/ZerrantAudio and diarizer_repository.py beside this
+one), then steers them so that a run does the work of a real meeting.
 
     /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py <models directory> [--tokens 64]
 
 writes <models directory>/recogniser/ (MelSpectrogram, AudioEncoder and
 TextDecoder .mlmodelc), <models directory>/recogniser-checkpoint/checkpoint/
 (the same size in the public layout, which the benchmark scripts with a
-logits filter) and <models directory>/speaker-diarization/.
+logits filter), <models directory>/diarizer-repository/ (the checkpoints in
+their repository's layout, the segmentation's weights built to follow the
+benchmark's meeting: see diarizer_repository.py) and
+<models directory>/speaker-diarization/.
 
 - The text decoder still computes everything, but a large bias on its logits
   scripts each 30 s window: English, a start time, `--tokens` word tokens,
@@ -18,8 +22,9 @@ logits filter) and <models directory>/speaker-diarization/.
   writes beside the models, picked from the position and the window's
   encoder output, so no two windows read alike and no quality check falls
   back to another temperature.
-- The segmentation's silence class is pushed down, so that most frames
-  carry speech and the embedding stage runs as it does on a busy meeting.
+- The TorchScript segmentation's silence class is pushed down, so that most
+  frames carry speech and the embedding stage runs as it does on a busy
+  meeting.
 
 Needs Debian's python3-torch (run it with /usr/bin/python3).
 """
@@ -116,6 +121,7 @@ def main():
     recogniser = os.path.join(root, "recogniser")
     subprocess.run([sys.executable, os.path.join(HERE, "..", "Quarlek", "make_recogniser_models.py"), recogniser], check=True)
     subprocess.run([sys.executable, os.path.join(HERE, "..", "ZerrantAudio", "make_diarizer_models.py"), root], check=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "diarizer_repository.py"), os.path.join(root, "diarizer-repository")], check=True)
     subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "Quarlek", "Testing", "make_whisper_checkpoint.py"),
                     "--size", "base", os.path.join(root, "recogniser-checkpoint")], check=True)
 
