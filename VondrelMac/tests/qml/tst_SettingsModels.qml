@@ -132,8 +132,14 @@ TestCase {
 
     function test_openModelHubClosesFirstThenRaisesTheHub() {
         const tab = openTab("models")
+        // The button stands below the page's fold: scrolled to first.
+        const view = tab.window
+        const button = findChild(tab, "openModelHubButton")
+        const top = button.mapToItem(view.page.contentItem, 0, 0).y
+        view.page.contentY = Math.max(0, Math.min(top - 40, view.page.contentHeight - view.page.height))
+        frames.rendered(view)
         const pressed = Date.now()
-        mouseClick(findChild(tab, "openModelHubButton"))
+        mouseClick(button)
         compare(AppState.sheets.showSettings, false)
         compare(AppState.sheets.showModelHub, false)
         tryCompare(AppState.sheets, "showModelHub", true, 20000)
