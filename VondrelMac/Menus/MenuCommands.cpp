@@ -13,6 +13,12 @@
 
 namespace vondrel {
 
+namespace {
+
+bool isExport(const QString& id) { return id == "exportAudio" || id == "exportMarkdown" || id == "exportPDF"; }
+
+} // namespace
+
 const std::vector<MenuCommands::Menu>& MenuCommands::layout()
 {
     return MenuLayout::menus();
@@ -82,8 +88,8 @@ bool MenuCommands::isEnabled(const QString& id) const
 {
     if (awaitingScreens_.contains(id))
         return false;
-    if (id == "exportAudio" || id == "exportMarkdown" || id == "exportPDF")
-        return state_.library().activeRecordingID().has_value();
+    if (isExport(id))
+        return openRecording() || state_.library().activeRecordingID().has_value();
     if (id == "pauseResume")
         return state_.recording().isRecording();
     if (id == "checkForUpdates")
@@ -114,10 +120,32 @@ void MenuCommands::post(const char* name)
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
 }
 
+void MenuCommands::setOpenRecordingID(const QString& id)
+{
+    if (openRecordingID_ == id)
+        return;
+    openRecordingID_ = id;
+    ++revision_;
+    emit changed();
+}
+
+std::optional<platform::Uuid> MenuCommands::openRecording() const
+{
+    const auto id = platform::Uuid::fromString(openRecordingID_.toStdString());
+    if (!id || !state_.library().hasRecording(*id))
+        return std::nullopt;
+    return id;
+}
+
 void MenuCommands::trigger(const QString& id)
 {
     if (!isEnabled(id))
         return;
+    // An export from the menu bar takes the meeting on screen, selecting it
+    // first as the page's own menu does.
+    if (isExport(id))
+        if (const auto open = openRecording())
+            state_.library().setActiveRecordingID(*open);
     AppState& s = state_;
     static const std::map<QString, std::function<void(MenuCommands&, AppState&)>> actions = {
         {"about", [](MenuCommands& m, AppState&) { emit m.aboutRequested(); }},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Values/Uuid.h"
 #include "VondrelMac/Records/MenuLayout.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -49,6 +51,9 @@ class MenuCommands : public QObject {
     Q_PROPERTY(QVariantList menus READ menus CONSTANT)
     // Raised whenever a title, enabled state or check mark may have changed.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
+    // The meeting whose page the window shows ("" on the home page): File's
+    // exports act on it, as the page's own menu does.
+    Q_PROPERTY(QString openRecordingID READ openRecordingID WRITE setOpenRecordingID NOTIFY changed)
 
 public:
     using Item = MenuLayout::Item;
@@ -68,6 +73,8 @@ public:
 
     QVariantList menus() const;
     int revision() const { return revision_; }
+    QString openRecordingID() const { return openRecordingID_; }
+    void setOpenRecordingID(const QString& id);
 
     Q_INVOKABLE QString title(const QString& id) const;
     Q_INVOKABLE bool isEnabled(const QString& id) const;
@@ -91,7 +98,11 @@ private:
     AppState& state_;
     CheckForUpdatesViewModel* updates_;
     std::set<QString> awaitingScreens_;
+    // The open page's meeting when the library lists it.
+    std::optional<platform::Uuid> openRecording() const;
+
     int revision_ = 0;
+    QString openRecordingID_;
 };
 
 } // namespace vondrel

@@ -109,17 +109,6 @@ Item {
         onDismissed: AppState.sheets.showRestartOnboardingConfirmation = false
     }
 
-    // The meeting whose page is open is the one the menus act on (its
-    // exports above all), however the page was reached.
-    Connections {
-        target: root.windowState
-        function onDetailRecordingIDChanged() {
-            const id = root.windowState.detailRecordingID
-            if (id !== "" && AppState.library.hasRecording(id))
-                AppState.library.activeRecordingID = id
-        }
-    }
-
     // A recording that starts opens its page with the live transcript beside it.
     Connections {
         target: AppState.recording

@@ -44,6 +44,12 @@ ApplicationWindow {
     menuBar: AppMenuBar {
         id: appMenuBar
     }
+    // The menus act on the meeting whose page is open.
+    Binding {
+        target: MenuCommands
+        property: "openRecordingID"
+        value: contentView.windowState.detailRecordingID
+    }
 
     // The menu items' key sequences work whether or not a menu is open.
     Instantiator {

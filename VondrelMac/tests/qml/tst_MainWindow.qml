@@ -117,23 +117,30 @@ TestCase {
         AppState.library.activeRecordingID = ""
     }
 
-    // A page opened from a card, the palette or a search hit makes its
-    // meeting the one File's exports take; an unlisted id changes nothing.
-    function test_3a_theOpenPageIsTheMeetingTheExportsTake() {
+    // File's exports take the meeting whose page is open, however it was
+    // opened, and select it as the page's own menu does; an unlisted page
+    // id or the home page leaves them to the selection.
+    function test_3a_theExportsTakeTheOpenPage() {
         AppState.library.activeRecordingID = ""
+        homes.reset()
         const state = window.contentView.windowState
+        const exportAudio = menuItem(1, "exportAudio")
         const id = recordings.addRecording("Retro", true)
         state.detailRecordingID = "0F8FAD5B-D9CB-469F-A165-70867728950E"
-        compare(AppState.library.activeRecordingID, "")
-        verify(!menuItem(1, "exportAudio").enabled)
+        verify(!exportAudio.enabled)
         state.detailRecordingID = id
-        compare(AppState.library.activeRecordingID, id)
-        verify(menuItem(1, "exportAudio").enabled)
+        verify(exportAudio.enabled)
         verify(menuItem(1, "exportMarkdown").enabled)
         verify(menuItem(1, "exportPDF").enabled)
+        compare(AppState.library.activeRecordingID, "", "opening a page selects nothing")
+        exportAudio.triggered()
+        compare(homes.openRequests(), ["Export Audio\nChoose the folder for the audio of \u201CRetro\u201D."])
+        compare(AppState.library.activeRecordingID, id)
         state.detailRecordingID = ""
-        recordings.reset()
         AppState.library.activeRecordingID = ""
+        verify(!exportAudio.enabled)
+        recordings.reset()
+        homes.reset()
     }
 
     function test_4_inputSourceCheckMarksFollowTheState() {
