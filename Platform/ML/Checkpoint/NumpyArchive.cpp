@@ -88,14 +88,14 @@ NumpyArray NumpyArchive::array(const std::string& name) const
 {
     const auto* entry = member(name);
     if (!entry)
-        throw failure(path_, "has no array " + name);
+        throw missing(name);
     const std::string where = path_.string() + " (" + entry->name + ")";
     const auto* data = mapping_->bytes() + entry->dataOffset;
     if (entry->method == 0)
         return NumpyArray::parse(std::string_view(reinterpret_cast<const char*>(data), entry->size), where);
     const auto bytes = inflated(data, entry->compressedSize, entry->size);
     if (!bytes)
-        throw failure(path_, "holds " + entry->name + ", which does not inflate to its declared " + std::to_string(entry->size) + " bytes");
+        throw invalid(" holds " + entry->name + ", which does not inflate to its declared " + std::to_string(entry->size) + " bytes");
     return NumpyArray::parse(*bytes, where);
 }
 
@@ -103,9 +103,17 @@ std::vector<double> NumpyArchive::doubles(const std::string& name, const std::ve
 {
     const auto entry = array(name);
     if (entry.shape != shape)
-        throw ModelError::invalidFile(
-            path_.string(), ": the array " + name + " has the shape " + shapeText(entry.shape) + ", not " + shapeText(shape));
+        throw misshapen(name, shapeText(shape));
     return entry.doubles();
+}
+
+std::vector<float> NumpyArchive::floats(const std::string& name) const
+{
+    const auto entry = array(name);
+    ReadBudget budget(path_, mapping_->size());
+    budget.charge(static_cast<uint64_t>(entry.elementCount()), sizeof(double) + sizeof(float), "the array " + name);
+    const auto values = entry.doubles();
+    return {values.begin(), values.end()};
 }
 
 } // namespace platform

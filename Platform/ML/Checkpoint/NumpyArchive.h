@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ML/Checkpoint/NumpyArray.h"
+#include "Platform/ML/Checkpoint/TensorFile.h"
 #include "Platform/ML/ZipDirectory.h"
 
 #include <filesystem>
@@ -18,19 +19,31 @@ class MappedFile;
 // NumpyArray::kMaxBytes, all together within the file's ReadBudget. A member
 // is inflated only when asked for, and must inflate to exactly its declared
 // size. Throws ModelError(invalidModule) naming the file and the fault.
+// Its tensors are its arrays, named without ".npy"; asking for one's shape
+// or type reads it.
 // Thread-safe once open.
-class NumpyArchive {
+class NumpyArchive : public TensorFile {
 public:
+    using DataType = TensorDataType;
+
     static NumpyArchive open(const std::filesystem::path& file);
 
-    bool contains(const std::string& name) const;
-    // The names of the members (without ".npy"), in the archive's order.
-    std::vector<std::string> names() const;
-    // The array saved under `name` (without ".npy"), read now; ModelError
-    // naming the file and the array when it lacks one.
+    const std::filesystem::path& path() const override { return path_; }
+    bool contains(const std::string& name) const override;
+    // In the archive's order.
+    std::vector<std::string> names() const override;
+    std::vector<int64_t> shapeOf(const std::string& name) const override { return array(name).shape; }
+    DataType dataTypeOf(const std::string& name) const override { return array(name).dataType; }
+    std::vector<float> floats(const std::string& name) const override;
+    using TensorFile::floats;
+
+    // The array saved under `name`, read now; missing() when it lacks one.
     NumpyArray array(const std::string& name) const;
     // Its elements as double in row-major order, checked against `shape`.
     std::vector<double> doubles(const std::string& name, const std::vector<int64_t>& shape) const;
+
+protected:
+    std::string_view itemNoun() const override { return "array"; }
 
 private:
     const ZipDirectory::Entry* member(const std::string& name) const;

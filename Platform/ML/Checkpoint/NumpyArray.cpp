@@ -16,13 +16,15 @@ constexpr size_t kMaxNumpyHeaderBytes = 64u << 10;
 constexpr uintmax_t kMaxArrayBytes = NumpyArray::kMaxBytes;
 constexpr size_t kMaxNumpyDimensions = 32;
 
-size_t elementSize(const std::string& descr)
+std::optional<TensorDataType> numpyDataType(const std::string& descr)
 {
-    for (const auto& [name, size] : std::initializer_list<std::pair<const char*, size_t>>{
-             {"<f4", 4}, {"<f8", 8}, {"<i4", 4}, {"<i8", 8}, {"|u1", 1}, {"<u1", 1}, {"|i1", 1}})
+    using Type = TensorDataType;
+    for (const auto& [name, type] : std::initializer_list<std::pair<const char*, Type>>{{"<f4", Type::float32},
+             {"<f8", Type::float64}, {"<i4", Type::int32}, {"<i8", Type::int64}, {"|u1", Type::uint8}, {"<u1", Type::uint8},
+             {"|i1", Type::int8}})
         if (descr == name)
-            return size;
-    return 0;
+            return type;
+    return std::nullopt;
 }
 
 // Numpy's header: a Python dict literal of str keys and str, bool or
@@ -172,9 +174,11 @@ NumpyArray NumpyArray::parse(std::string_view bytes, const std::string& where)
         throw fail("has a header reaching past its end");
     NumpyArray array;
     HeaderParser(bytes.substr(headerStart, headerLength), fail).parse(array);
-    const size_t size = elementSize(array.descr);
-    if (size == 0)
+    const auto type = numpyDataType(array.descr);
+    if (!type)
         throw fail("holds elements of type " + array.descr + ", which are not read");
+    array.dataType = *type;
+    const size_t size = tensorElementSize(*type);
     uint64_t count = 1;
     for (const int64_t dimension : array.shape) {
         if (dimension != 0 && count > std::numeric_limits<uint64_t>::max() / static_cast<uint64_t>(dimension) / size)
@@ -215,29 +219,25 @@ int64_t NumpyArray::elementCount() const
 std::vector<double> NumpyArray::doubles() const
 {
     const auto count = static_cast<size_t>(elementCount());
-    const size_t size = elementSize(descr);
+    const size_t size = tensorElementSize(dataType);
     std::vector<double> stored(count);
     const char* data = data_.data();
+    const auto read = [](const char* at, auto value) {
+        std::memcpy(&value, at, sizeof value);
+        return static_cast<double>(value);
+    };
     for (size_t i = 0; i < count; ++i) {
         const char* at = data + i * size;
-        if (descr == "<f4") {
-            float value;
-            std::memcpy(&value, at, 4);
-            stored[i] = value;
-        } else if (descr == "<f8") {
-            std::memcpy(&stored[i], at, 8);
-        } else if (descr == "<i4") {
-            int32_t value;
-            std::memcpy(&value, at, 4);
-            stored[i] = value;
-        } else if (descr == "<i8") {
-            int64_t value;
-            std::memcpy(&value, at, 8);
-            stored[i] = static_cast<double>(value);
-        } else if (descr == "|i1") {
-            stored[i] = static_cast<signed char>(*at);
-        } else {
-            stored[i] = static_cast<unsigned char>(*at);
+        switch (dataType) {
+        case TensorDataType::float32: stored[i] = read(at, float{}); break;
+        case TensorDataType::float64: stored[i] = read(at, double{}); break;
+        case TensorDataType::int32: stored[i] = read(at, int32_t{}); break;
+        case TensorDataType::int64: stored[i] = read(at, int64_t{}); break;
+        case TensorDataType::int8: stored[i] = read(at, int8_t{}); break;
+        case TensorDataType::uint8: stored[i] = read(at, uint8_t{}); break;
+        // parse() makes no other.
+        case TensorDataType::float16:
+        case TensorDataType::bfloat16: stored[i] = 0.0; break;
         }
     }
     if (!fortranOrder || shape.size() < 2)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ML/Checkpoint/TensorDataType.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@ namespace platform {
 class NumpyArray {
 public:
     std::string descr; // as written, e.g. "<f8"
+    TensorDataType dataType = TensorDataType::float64; // what descr names
     std::vector<int64_t> shape; // () holds one element
     bool fortranOrder = false;
 

@@ -18,11 +18,6 @@ constexpr size_t kHeaderLengthBytes = 8;
 // Far above any real header; keeps a hostile length from a huge parse.
 constexpr uint64_t kMaxHeaderBytes = 100u << 20;
 
-ModelError weightsError(const std::filesystem::path& file, const std::string& cause)
-{
-    return ModelError::invalidFile(file.string(), " " + cause);
-}
-
 std::optional<SafetensorsFile::DataType> dataTypeNamed(const std::string& name)
 {
     if (name == "F32")
@@ -54,7 +49,7 @@ SafetensorsFile::SafetensorsFile(std::shared_ptr<const MappedFile> mapping, std:
 
 SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
 {
-    auto fail = [&](const std::string& cause) { return weightsError(file, cause); };
+    auto fail = [&](const std::string& cause) { return ModelError::invalidFile(file.string(), " " + cause); };
 
     std::string failure;
     const auto mapping = MappedFile::open(file, failure);
@@ -145,26 +140,6 @@ SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
     return SafetensorsFile(mapping, std::move(tensors), file);
 }
 
-const SafetensorsFile::Tensor& SafetensorsFile::tensor(const std::string& name) const
-{
-    const auto found = tensors_.find(name);
-    if (found == tensors_.end())
-        throw weightsError(path_, "has no tensor " + name);
-    return found->second;
-}
-
-std::vector<float> SafetensorsFile::floats(const std::string& name, const std::vector<int64_t>& shape) const
-{
-    const auto text = [](const std::vector<int64_t>& dimensions) {
-        std::string result = "[";
-        for (size_t i = 0; i < dimensions.size(); ++i)
-            result += (i ? ", " : "") + std::to_string(dimensions[i]);
-        return result + "]";
-    };
-    if (const auto& entry = tensor(name); entry.shape != shape)
-        throw ModelError::invalidFile(path_.string(), ": the tensor " + name + " has the shape " + text(entry.shape) + ", not " + text(shape));
-    return floats(name);
-}
 
 std::vector<float> SafetensorsFile::floats(const std::string& name) const
 {
@@ -184,8 +159,13 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
         convertHalfToFloat(halves.data(), values.data(), count);
         break;
     }
+    case DataType::float64:
     case DataType::int64:
-        throw ModelError::invalidFile(path_.string(), ": the tensor " + name + " holds integers, not floats");
+    case DataType::int32:
+    case DataType::int8:
+    case DataType::uint8:
+        // open() takes no other type: these are never here.
+        throw invalid(": the tensor " + name + " holds " + std::string(tensorDataTypeName(entry.dataType)) + " elements, not floats");
     case DataType::bfloat16:
         for (size_t i = 0; i < count; ++i) {
             uint16_t high;

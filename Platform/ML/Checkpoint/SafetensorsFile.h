@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ML/Checkpoint/TensorDataType.h"
+#include "Platform/ML/Checkpoint/TensorFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ class MappedFile;
 // Nothing is ever read outside the file; every copy is charged to a
 // ReadBudget of the file first.
 // Thread-safe once open.
-class SafetensorsFile {
+class SafetensorsFile : public TensorFile {
 public:
     using DataType = TensorDataType;
 
@@ -41,18 +41,18 @@ public:
 
     static SafetensorsFile open(const std::filesystem::path& file);
 
-    bool contains(const std::string& name) const { return tensors_.count(name) != 0; }
-    // Throws ModelError for a name the file lacks.
-    const Tensor& tensor(const std::string& name) const;
+    // Throws missing() for a name the file lacks.
+    const Tensor& tensor(const std::string& name) const { return tensorIn(tensors_, name); }
     const std::map<std::string, Tensor>& tensors() const { return tensors_; }
 
-    // The tensor's elements as float32, in row-major order; unaligned data
-    // is copied, never read in place.
-    std::vector<float> floats(const std::string& name) const;
-    // The same for a tensor that must have `shape`: ModelError
-    // naming the file and the tensor when it is missing or shaped otherwise.
-    std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape) const;
-
+    const std::filesystem::path& path() const override { return path_; }
+    std::vector<std::string> names() const override { return keysOf(tensors_); }
+    bool contains(const std::string& name) const override { return tensors_.count(name) != 0; }
+    std::vector<int64_t> shapeOf(const std::string& name) const override { return tensor(name).shape; }
+    DataType dataTypeOf(const std::string& name) const override { return tensor(name).dataType; }
+    // Unaligned data is copied, never read in place.
+    std::vector<float> floats(const std::string& name) const override;
+    using TensorFile::floats;
 
 private:
 

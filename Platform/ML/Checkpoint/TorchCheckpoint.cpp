@@ -209,23 +209,23 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
     return checkpoint;
 }
 
-const TorchCheckpoint::Tensor& TorchCheckpoint::tensor(const std::string& name) const
+
+std::vector<int64_t> TorchCheckpoint::shapeOf(const std::string& name) const
 {
-    const auto found = tensors_.find(name);
-    if (found == tensors_.end())
-        throw ModelError::invalidFile(path_.string(), " has no tensor " + name);
-    return found->second;
+    const auto& entry = tensor(name);
+    checkRepeats(name, entry, Repeats::refused);
+    return entry.shape;
 }
 
-ModelError TorchCheckpoint::shapeError(const std::string& name, const std::string& what) const
+ModelError TorchCheckpoint::tensorError(const std::string& name, const std::string& what) const
 {
-    return ModelError::invalidFile(path_.string(), ": the tensor " + name + " " + what);
+    return invalid(": the tensor " + name + " " + what);
 }
 
 void TorchCheckpoint::checkRepeats(const std::string& name, const Tensor& tensor, Repeats repeats) const
 {
     if (tensor.repeats && repeats == Repeats::refused)
-        throw shapeError(name, "is a view of the shape " + shapeText(tensor.shape) + " that repeats its storage's elements");
+        throw tensorError(name, "is a view of the shape " + shapeText(tensor.shape) + " that repeats its storage's elements");
 }
 
 template <typename T>
@@ -259,14 +259,14 @@ std::vector<float> TorchCheckpoint::floats(const std::string& name, Repeats repe
 {
     const auto& entry = tensor(name);
     if (entry.dataType != DataType::float32)
-        throw shapeError(name, "is not of float32");
+        throw tensorError(name, "is not of float32");
     return elements<float>(name, entry, repeats);
 }
 
 std::vector<float> TorchCheckpoint::floats(const std::string& name, const std::vector<int64_t>& shape, Repeats repeats) const
 {
     if (const auto& entry = tensor(name); entry.shape != shape)
-        throw shapeError(name, "has the shape " + shapeText(entry.shape) + ", not " + shapeText(shape));
+        throw misshapen(name, shapeText(shape));
     return floats(name, repeats);
 }
 
@@ -274,7 +274,7 @@ std::vector<int64_t> TorchCheckpoint::integers(const std::string& name, Repeats 
 {
     const auto& entry = tensor(name);
     if (entry.dataType != DataType::int64)
-        throw shapeError(name, "is not of int64");
+        throw tensorError(name, "is not of int64");
     return elements<int64_t>(name, entry, repeats);
 }
 
@@ -282,7 +282,7 @@ MultiArray TorchCheckpoint::array(const std::string& name, Repeats repeats) cons
 {
     const auto& entry = tensor(name);
     if (entry.dataType != DataType::float32)
-        throw shapeError(name, "is not of float32");
+        throw tensorError(name, "is not of float32");
     checkRepeats(name, entry, repeats);
     if (entry.offset % alignof(float) != 0)
         return MultiArray::fromValues(entry.shape, std::span<const float>(floats(name, repeats)));

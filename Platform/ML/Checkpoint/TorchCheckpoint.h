@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ML/Checkpoint/TensorDataType.h"
+#include "Platform/ML/Checkpoint/TensorFile.h"
 
 #include "Platform/ML/MultiArray.h"
 #include "Platform/Values/JsonFwd.h"
@@ -42,7 +42,7 @@ class ModelError;
 // is read only where the caller says it may be: a file cannot make a copy
 // larger than its own storages unasked. Every copy is charged to a
 // ReadBudget of the file first.
-class TorchCheckpoint {
+class TorchCheckpoint : public TensorFile {
 public:
     using DataType = TensorDataType;
     // Whether a view may repeat its storage's elements.
@@ -61,17 +61,26 @@ public:
 
     static TorchCheckpoint open(const std::filesystem::path& file);
 
-    bool contains(const std::string& name) const { return tensors_.count(name) != 0; }
-    // ModelError(invalidModule) naming the file and the tensor when it lacks one.
-    const Tensor& tensor(const std::string& name) const;
+    // missing() when the file lacks it.
+    const Tensor& tensor(const std::string& name) const { return tensorIn(tensors_, name); }
     const std::map<std::string, Tensor>& tensors() const { return tensors_; }
 
-    // A float32 tensor's elements in row-major order.
-    std::vector<float> floats(const std::string& name, Repeats repeats = Repeats::refused) const;
+    std::vector<std::string> names() const override { return keysOf(tensors_); }
+    bool contains(const std::string& name) const override { return tensors_.count(name) != 0; }
+    // Refused for a view that repeats its storage's elements: a network
+    // sizes its weights by it, and a repeating view would let a file choose
+    // any size.
+    std::vector<int64_t> shapeOf(const std::string& name) const override;
+    DataType dataTypeOf(const std::string& name) const override { return tensor(name).dataType; }
+    // A float32 tensor's elements in row-major order; a view that repeats
+    // its elements is refused.
+    std::vector<float> floats(const std::string& name) const override { return floats(name, Repeats::refused); }
+    using TensorFile::floats;
+    std::vector<float> floats(const std::string& name, Repeats repeats) const;
     // The same for a tensor that must have `shape` (and be float32):
     // ModelError(invalidModule) naming the file and the tensor otherwise,
     // before anything is copied.
-    std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape, Repeats repeats = Repeats::refused) const;
+    std::vector<float> floats(const std::string& name, const std::vector<int64_t>& shape, Repeats repeats) const;
     // An int64 tensor's elements in row-major order.
     std::vector<int64_t> integers(const std::string& name, Repeats repeats = Repeats::refused) const;
     // A float32 tensor over the file's bytes, without copying (a copy only
@@ -81,20 +90,22 @@ public:
 
     // The top-level "hyper_parameters" of a training checkpoint; an empty
     // object when there is none.
-    // ModelError(invalidModule) naming the file and the tensor when it
-    // repeats elements and `repeats` refuses that.
-    void checkRepeats(const std::string& name, const Tensor& tensor, Repeats repeats) const;
-
     const Json& hyperParameters() const;
     // Every top-level entry beside the state dict, as JSON: records as
     // objects with their class under "__class__", tensors as null.
     const Json& information() const;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const override { return path_; }
+
+protected:
+    std::vector<int64_t> storedShapeOf(const std::string& name) const override { return tensor(name).shape; }
 
 private:
     TorchCheckpoint() = default;
-    ModelError shapeError(const std::string& name, const std::string& what) const;
+    // ModelError(invalidModule) naming the file and the tensor when it
+    // repeats elements and `repeats` refuses that.
+    void checkRepeats(const std::string& name, const Tensor& tensor, Repeats repeats) const;
+    ModelError tensorError(const std::string& name, const std::string& what) const;
     template <typename T>
     std::vector<T> elements(const std::string& name, const Tensor& tensor, Repeats repeats) const;
 

@@ -2,7 +2,7 @@
 
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/ComputedModule.h"
-#include "Platform/ML/Diarizer/CheckpointTensors.h"
+#include "Platform/ML/Checkpoint/CheckpointTensors.h"
 #include "Platform/ML/Diarizer/FilterbankFeatures.h"
 #include "Platform/ML/ModelError.h"
 

@@ -47,47 +47,44 @@ PldaCheckpoint PldaCheckpoint::load(const std::filesystem::path& transformFile, 
     using namespace plda_checkpoint;
     const auto transform = NumpyArchive::open(transformFile);
     const auto plda = NumpyArchive::open(pldaFile);
-    const auto fail = [&](const std::filesystem::path& file, const std::string& cause) {
-        return ModelError(ModelError::Kind::invalidModule, "The file " + file.string() + " " + cause + ".");
-    };
     // The centring vector gives the embedding's size, the lda the reduced
     // one: each array is then checked against them, and blamed by name.
-    const auto mean1 = transform.array("mean1");
-    if (mean1.shape.size() != 1 || mean1.shape[0] < 1)
-        throw fail(transformFile, "holds a mean1 that is not a vector");
-    const int64_t embedding = mean1.shape[0];
-    const auto lda = transform.array("lda");
-    if (lda.shape.size() != 2)
-        throw fail(transformFile, "holds an lda that is not a matrix");
-    const int64_t dimension = lda.shape[1];
+    const auto mean1 = transform.shapeOf("mean1");
+    if (mean1.size() != 1 || mean1[0] < 1)
+        throw transform.invalid(" holds a mean1 that is not a vector");
+    const int64_t embedding = mean1[0];
+    const auto lda = transform.shapeOf("lda");
+    if (lda.size() != 2)
+        throw transform.invalid(" holds an lda that is not a matrix");
+    const int64_t dimension = lda[1];
     if (dimension < kDimension)
-        throw fail(transformFile, "reduces to " + std::to_string(dimension) + " dimensions, fewer than " + std::to_string(kDimension));
-    const auto trArray = plda.array("tr");
-    if (trArray.shape.size() != 2 || trArray.shape[1] != dimension || trArray.shape[0] < dimension)
-        throw fail(pldaFile, "holds a tr of another shape than [k, " + std::to_string(dimension) + "]");
-    const int64_t rows = trArray.shape[0];
+        throw transform.invalid(" reduces to " + std::to_string(dimension) + " dimensions, fewer than " + std::to_string(kDimension));
+    const auto trShape = plda.shapeOf("tr");
+    if (trShape.size() != 2 || trShape[1] != dimension || trShape[0] < dimension)
+        throw plda.invalid(" holds a tr of another shape than [k, " + std::to_string(dimension) + "]");
+    const int64_t rows = trShape[0];
 
     // Every array finite; psi, the across-class variances, above zero.
-    const auto read = [&](const NumpyArchive& archive, const std::filesystem::path& file, const std::string& name,
-                          const std::vector<int64_t>& shape, bool positive = false) {
+    const auto read = [&](const NumpyArchive& archive, const std::string& name, const std::vector<int64_t>& shape,
+                          bool positive = false) {
         auto values = archive.doubles(name, shape);
         for (const double value : values) {
             if (!std::isfinite(value))
-                throw fail(file, "holds a " + name + " with a value that is not a finite number");
+                throw archive.invalid(" holds a " + name + " with a value that is not a finite number");
             if (positive && !(value > 0.0))
-                throw fail(file, "holds a " + name + " with a value that is not above zero, which a variance must be");
+                throw archive.invalid(" holds a " + name + " with a value that is not above zero, which a variance must be");
         }
         return tensorOf(std::move(values), shape);
     };
     Weights weights;
-    weights.mean1 = read(transform, transformFile, "mean1", {embedding});
-    weights.lda = read(transform, transformFile, "lda", {embedding, dimension});
-    weights.mean2 = read(transform, transformFile, "mean2", {dimension});
-    weights.mu = read(plda, pldaFile, "mu", {dimension});
+    weights.mean1 = read(transform, "mean1", {embedding});
+    weights.lda = read(transform, "lda", {embedding, dimension});
+    weights.mean2 = read(transform, "mean2", {dimension});
+    weights.mu = read(plda, "mu", {dimension});
     weights.inputScale = std::sqrt(static_cast<double>(embedding));
     weights.outputScale = std::sqrt(static_cast<double>(dimension));
-    const auto tr = read(plda, pldaFile, "tr", {rows, dimension});
-    const auto psi = read(plda, pldaFile, "psi", {rows}, true);
+    const auto tr = read(plda, "tr", {rows, dimension});
+    const auto psi = read(plda, "psi", {rows}, true);
 
     // Within-class W = (trᵀ tr)⁻¹ and between-class B = (trᵀ diag(1/psi) tr)⁻¹.
     // B v = λ W v through W's Cholesky factor L: C = L⁻¹ B L⁻ᵀ is symmetric,
@@ -107,7 +104,7 @@ PldaCheckpoint PldaCheckpoint::load(const std::filesystem::path& transformFile, 
         values = at::flip(eigenvalues, {0});
         projection = at::flip(vectors, {1}).t().narrow(0, 0, kDimension).contiguous();
     } catch (const c10::Error& error) {
-        throw fail(pldaFile, std::string("holds a PLDA whose covariances cannot be factored: ") + firstLineOf(error.what_without_backtrace()));
+        throw plda.invalid(std::string(" holds a PLDA whose covariances cannot be factored: ") + firstLineOf(error.what_without_backtrace()));
     }
     weights.projection = projection;
 
@@ -117,7 +114,7 @@ PldaCheckpoint PldaCheckpoint::load(const std::filesystem::path& transformFile, 
     // clustering cannot weigh by.
     for (const double value : psiValues)
         if (!std::isfinite(value) || !(value > 0.0))
-            throw fail(pldaFile, "holds a PLDA whose covariances are not positive definite");
+            throw plda.invalid(" holds a PLDA whose covariances are not positive definite");
     auto module = std::make_shared<const Module>(std::move(weights));
     ModelDescription description;
     description.inputs = {FeatureDescription::multiArray("embeddings",

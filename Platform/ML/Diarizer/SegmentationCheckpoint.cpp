@@ -2,7 +2,7 @@
 
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/ComputedModule.h"
-#include "Platform/ML/Diarizer/CheckpointTensors.h"
+#include "Platform/ML/Checkpoint/CheckpointTensors.h"
 #include "Platform/ML/Diarizer/SegmentationNetwork.h"
 #include "Platform/ML/ModelError.h"
 
@@ -247,8 +247,7 @@ CompiledModel SegmentationCheckpoint::load(const std::filesystem::path& file, Co
     auto module = std::make_shared<const Module>(weights);
     const int64_t frames = module->frames(kWindowSamples);
     if (frames < 1)
-        throw ModelError(ModelError::Kind::invalidModule,
-            "The checkpoint " + file.string() + " gives no frame for a window of " + std::to_string(kWindowSamples) + " samples.");
+        throw ModelError::invalidFile(file.string(), " gives no frame for a window of " + std::to_string(kWindowSamples) + " samples");
     ModelDescription description;
     description.inputs = {FeatureDescription::multiArray("audio",
         MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxBatch}, {1, 1}, {kWindowSamples, kWindowSamples}}))};

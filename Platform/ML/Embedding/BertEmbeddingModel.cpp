@@ -1,5 +1,6 @@
 #include "Platform/ML/Embedding/BertEmbeddingModel.h"
 
+#include "Platform/ML/Checkpoint/CheckpointTensors.h"
 #include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/Values/Json.h"
@@ -14,7 +15,10 @@ namespace platform {
 namespace {
 
 // A configuration or tokenizer this model cannot be built from.
-ModelError unusable(const std::string& cause) { return ModelError(ModelError::Kind::invalidDescription, cause); }
+ModelError unusable(const std::filesystem::path& file, const std::string& cause)
+{
+    return ModelError::invalidFile(file.string(), cause, ModelError::Kind::invalidDescription);
+}
 
 namespace fs = std::filesystem;
 
@@ -39,17 +43,17 @@ BertEmbeddingModel::Config readConfig(const fs::path& file)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
-        throw unusable("The model configuration " + file.string() + " cannot be read");
+        throw unusable(file, " cannot be read");
     std::ostringstream text;
     text << stream.rdbuf();
     try {
         const Json json = parseJson(text.str());
         const auto activation = json.value("hidden_act", std::string("gelu"));
         if (activation != "gelu")
-            throw unusable("The model configuration asks for the unsupported activation " + activation);
+            throw unusable(file, " asks for the unsupported activation " + activation);
         const auto positions = json.value("position_embedding_type", std::string("absolute"));
         if (positions != "absolute")
-            throw unusable("The model configuration asks for the unsupported position type " + positions);
+            throw unusable(file, " asks for the unsupported position type " + positions);
         BertEmbeddingModel::Config config;
         config.vocabularySize = integerValue<int64_t>(json.at("vocab_size"));
         config.hiddenSize = integerValue<int64_t>(json.at("hidden_size"));
@@ -64,30 +68,26 @@ BertEmbeddingModel::Config readConfig(const fs::path& file)
             config.intermediateSize, config.maxPositions, config.typeVocabularySize};
         if (std::any_of(positive.begin(), positive.end(), [](int64_t v) { return v <= 0; })
             || config.hiddenSize % config.headCount != 0 || !(config.layerNormEpsilon > 0))
-            throw unusable("The model configuration " + file.string() + " has sizes that do not fit together");
+            throw unusable(file, " has sizes that do not fit together");
         // The position ids run from 0 and [CLS]/[SEP] need two of them.
         if (config.maxPositions < 2)
-            throw unusable("The model configuration " + file.string() + " allows fewer than two positions");
+            throw unusable(file, " allows fewer than two positions");
         return config;
     } catch (const ModelError&) {
         throw;
     } catch (const std::exception& error) {
-        throw unusable("The model configuration " + file.string() + " is unreadable: " + error.what());
+        throw unusable(file, std::string(" is unreadable: ") + error.what());
     }
 }
 
 class WeightReader {
 public:
-    explicit WeightReader(const SafetensorsFile& file)
-        : file_(file)
+    explicit WeightReader(const TensorFile& file)
+        : tensors_(file)
     {
     }
 
-    torch::Tensor operator()(const std::string& name, std::vector<int64_t> shape) const
-    {
-        auto values = file_.floats(name, shape);
-        return torch::from_blob(values.data(), shape, torch::kFloat32).clone();
-    }
+    torch::Tensor operator()(const std::string& name, const std::vector<int64_t>& shape) const { return tensors_.take(name, shape); }
 
     Linear linear(const std::string& prefix, int64_t out, int64_t in) const
     {
@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    const SafetensorsFile& file_;
+    CheckpointTensors tensors_;
 };
 
 } // namespace
@@ -127,8 +127,8 @@ std::shared_ptr<const BertEmbeddingModel> BertEmbeddingModel::load(const fs::pat
     const Config config = readConfig(folder / "config.json");
     Tokenizer tokenizer = Tokenizer::fromFile(folder / "tokenizer.json");
     if (tokenizer.largestId() >= config.vocabularySize)
-        throw unusable("The tokenizer's id " + std::to_string(tokenizer.largestId())
-            + " lies beyond the model's vocabulary of " + std::to_string(config.vocabularySize));
+        throw unusable(folder / "tokenizer.json",
+            ": the id " + std::to_string(tokenizer.largestId()) + " lies beyond the model's vocabulary of " + std::to_string(config.vocabularySize));
 
     auto weights = std::make_unique<Weights>();
     // The weights reader's refusals (ModelError) pass on as they are.

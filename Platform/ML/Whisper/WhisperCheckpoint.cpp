@@ -2,6 +2,7 @@
 
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
+#include "Platform/ML/Checkpoint/CheckpointTensors.h"
 #include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/ML/RowBlocks.h"
 #include "Platform/ML/Whisper/WhisperCheckpointConfig.h"
@@ -83,20 +84,12 @@ std::vector<CrossHeads> crossHeads(const std::vector<float>& projected, int64_t 
 
 class WeightReader {
 public:
-    explicit WeightReader(const SafetensorsFile& file)
-        : file_(file)
+    explicit WeightReader(const TensorFile& file)
+        : tensors_(file)
     {
     }
 
-    torch::Tensor operator()(const std::string& name, const std::vector<int64_t>& shape) const
-    {
-        // The tensor takes over the converted values rather than copying them.
-        auto values = std::make_unique<std::vector<float>>(file_.floats(name, shape));
-        auto tensor = torch::from_blob(
-            values->data(), shape, [owned = values.get()](void*) { delete owned; }, torch::kFloat32);
-        values.release();
-        return tensor;
-    }
+    torch::Tensor operator()(const std::string& name, const std::vector<int64_t>& shape) const { return tensors_.take(name, shape); }
     Linear linear(const std::string& prefix, int64_t out, int64_t in, bool bias = true) const
     {
         return {(*this)(prefix + ".weight", {out, in}), bias ? (*this)(prefix + ".bias", {out}) : torch::Tensor()};
@@ -130,7 +123,7 @@ public:
     }
 
 private:
-    const SafetensorsFile& file_;
+    CheckpointTensors tensors_;
 };
 
 } // namespace whisper_checkpoint
@@ -210,9 +203,8 @@ std::shared_ptr<const WhisperCheckpoint> WhisperCheckpoint::load(const std::file
     decoder.finalNorm = read.norm("model.decoder.layer_norm", d);
     // The output projection is the token embedding; a file that stores it
     // must store the same shape.
-    if (file.contains("proj_out.weight") && file.tensor("proj_out.weight").shape != std::vector<int64_t>{config.vocabularySize, d})
-        wc::fail("The weights file " + (folder / "model.safetensors").string()
-            + ": the tensor proj_out.weight does not match model.decoder.embed_tokens.weight");
+    if (file.contains("proj_out.weight") && file.shapeOf("proj_out.weight") != std::vector<int64_t>{config.vocabularySize, d})
+        throw file.invalid(": the tensor proj_out.weight does not match model.decoder.embed_tokens.weight");
     return std::shared_ptr<const WhisperCheckpoint>(new WhisperCheckpoint(std::move(config), std::move(weights)));
 }
 

@@ -12,19 +12,17 @@ namespace platform::whisper_checkpoint {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void fail(const std::string& message) { throw ModelError(ModelError::Kind::invalidModule, message); }
-
 Json readJsonFile(const fs::path& file)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
-        fail("The model file " + file.string() + " cannot be read");
+        throw ModelError::invalidFile(file.string(), " cannot be read");
     std::ostringstream text;
     text << stream.rdbuf();
     try {
         return parseJson(text.str());
     } catch (const std::exception& error) {
-        fail("The model file " + file.string() + " is unreadable: " + error.what());
+        throw ModelError::invalidFile(file.string(), std::string(" is unreadable: ") + error.what());
     }
 }
 
@@ -36,12 +34,12 @@ WhisperCheckpoint::Config readConfig(const fs::path& folder)
     try {
         const auto type = json.value("model_type", std::string());
         if (type != "whisper")
-            fail("The model configuration " + file.string() + " describes a model of type \"" + type + "\", not Whisper");
+            throw ModelError::invalidFile(file.string(), " describes a model of type \"" + type + "\", not Whisper");
         const auto activation = json.value("activation_function", std::string("gelu"));
         if (activation != "gelu")
-            fail("The model configuration " + file.string() + " asks for the unsupported activation " + activation);
+            throw ModelError::invalidFile(file.string(), " asks for the unsupported activation " + activation);
         if (json.value("scale_embedding", false))
-            fail("The model configuration " + file.string() + " asks for scaled embeddings");
+            throw ModelError::invalidFile(file.string(), " asks for scaled embeddings");
         config.vocabularySize = integerValue<int64_t>(json.at("vocab_size"));
         config.width = integerValue<int64_t>(json.at("d_model"));
         config.encoderLayers = integerValue<int64_t>(json.at("encoder_layers"));
@@ -56,7 +54,7 @@ WhisperCheckpoint::Config readConfig(const fs::path& folder)
     } catch (const ModelError&) {
         throw;
     } catch (const std::exception& error) {
-        fail("The model configuration " + file.string() + " is unreadable: " + error.what());
+        throw ModelError::invalidFile(file.string(), std::string(" is unreadable: ") + error.what());
     }
     const auto sizes = {config.vocabularySize, config.width, config.encoderLayers, config.encoderHeads,
         config.encoderFfn, config.decoderLayers, config.decoderHeads, config.decoderFfn, config.melBins,
@@ -65,7 +63,7 @@ WhisperCheckpoint::Config readConfig(const fs::path& folder)
     if (std::any_of(sizes.begin(), sizes.end(), [](int64_t v) { return v <= 0; })
         || config.width % config.encoderHeads != 0 || config.width % config.decoderHeads != 0
         || config.sourcePositions != 1500)
-        fail("The model configuration " + file.string() + " has sizes that do not fit together");
+        throw ModelError::invalidFile(file.string(), " has sizes that do not fit together");
     return config;
 }
 
@@ -78,17 +76,17 @@ void readAlignmentHeads(const fs::path& folder, WhisperCheckpoint::Config& confi
             const auto layer = integerValue<int64_t>(pair.at(0));
             const auto head = integerValue<int64_t>(pair.at(1));
             if (pair.size() != 2 || layer < 0 || layer >= config.decoderLayers || head < 0 || head >= config.decoderHeads)
-                fail("The generation configuration " + file.string() + " names the alignment head " + pair.dump()
+                throw ModelError::invalidFile(file.string(), " names the alignment head " + pair.dump()
                     + ", which the decoder lacks");
             config.alignmentHeads.emplace_back(layer, head);
         }
     } catch (const ModelError&) {
         throw;
     } catch (const std::exception& error) {
-        fail("The generation configuration " + file.string() + " is unreadable: " + error.what());
+        throw ModelError::invalidFile(file.string(), std::string(" is unreadable: ") + error.what());
     }
     if (config.alignmentHeads.empty())
-        fail("The generation configuration " + file.string() + " names no alignment heads");
+        throw ModelError::invalidFile(file.string(), " names no alignment heads");
 }
 
 // Every id of the tokenizer lies in the vocabulary, and the vocabulary holds
@@ -100,10 +98,10 @@ void checkTokenizer(const fs::path& folder, const WhisperCheckpoint::Config& con
     try {
         largest = Tokenizer::fromFile(file).largestId();
     } catch (const std::exception& error) {
-        fail("The tokenizer " + file.string() + " is unreadable: " + error.what());
+        throw ModelError::invalidFile(file.string(), std::string(" is unreadable: ") + error.what());
     }
     if (largest >= config.vocabularySize || config.vocabularySize - largest - 1 > 1501)
-        fail("The tokenizer " + file.string() + " reaches the id " + std::to_string(largest)
+        throw ModelError::invalidFile(file.string(), " reaches the id " + std::to_string(largest)
             + ", which does not fit the model's vocabulary of " + std::to_string(config.vocabularySize));
 }
 

@@ -7,9 +7,6 @@
 
 namespace platform::whisper_checkpoint {
 
-// Throws ModelError(invalidModule) with `message`.
-[[noreturn]] void fail(const std::string& message);
-
 // The sizes of config.json and the alignment heads of generation_config.json,
 // checked against each other and against tokenizer.json's ids. Throws
 // ModelError(invalidModule) naming the file.

@@ -1,12 +1,17 @@
+#include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/Checkpoint/NumpyArchive.h"
 #include "Platform/ML/Checkpoint/NumpyArray.h"
+#include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/MultiArray.h"
 #include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
+#include "Platform/ML/Testing/SafetensorsWriter.h"
 #include "Platform/Values/Json.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace platform;
@@ -26,6 +31,16 @@ std::vector<float> range(int count, float scale = 1.0F)
     return values;
 }
 
+std::string refusal(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const ModelError& error) {
+        return error.what();
+    }
+    return "nothing thrown";
+}
+
 } // namespace
 
 TEST(ModelError, AnInvalidFileIsNamedThenItsCauseInOneSentence)
@@ -40,6 +55,64 @@ TEST(ModelError, AnInvalidFileIsNamedThenItsCauseInOneSentence)
         EXPECT_EQ(error.kind(), ModelError::Kind::invalidModule) << cause;
         EXPECT_EQ(std::string(error.what()), text);
     }
+    // A file that describes the model says so by its kind, in the same form.
+    const auto description = ModelError::invalidFile("/m/config.json", " has sizes that do not fit", ModelError::Kind::invalidDescription);
+    EXPECT_EQ(description.kind(), ModelError::Kind::invalidDescription);
+    EXPECT_EQ(std::string(description.what()), "The file /m/config.json has sizes that do not fit.");
+}
+
+// The networks ask every format the same questions and get the same
+// answers and the same refusals, whichever reader holds the tensors.
+TEST(TensorFile, EveryFormatAnswersThroughOneFace)
+{
+    TemporaryFolder scratch{"vondrel-tensors-"};
+    testsupport::writeSafetensors(scratch / "w.safetensors", {{"a", {2, 3}, range(6)}, {"b", {1}, {7.5F}}});
+    const auto safetensors = SafetensorsFile::open(scratch / "w.safetensors");
+    const auto checkpoint = TorchCheckpoint::open(reader("plain.bin"));
+    const auto archive = NumpyArchive::open(reader("stored.npz"));
+    struct Case {
+        const TensorFile& file;
+        std::vector<std::string> names;
+        std::string name;
+        std::vector<int64_t> shape;
+        TensorDataType type;
+        std::vector<float> values;
+        std::string noun;
+    };
+    const Case cases[] = {
+        {safetensors, {"a", "b"}, "a", {2, 3}, TensorDataType::float32, range(6), "tensor"},
+        {checkpoint, {"a", "b", "count"}, "a", {2, 3}, TensorDataType::float32, range(6), "tensor"},
+        {archive, {"matrix", "scalar", "counts"}, "matrix", {3, 4}, TensorDataType::float64, range(12, 0.5F), "array"},
+    };
+    for (const auto& c : cases) {
+        const TensorFile& file = c.file;
+        const std::string path = file.path().string();
+        SCOPED_TRACE(path);
+        EXPECT_EQ(file.names(), c.names);
+        EXPECT_TRUE(file.contains(c.name));
+        EXPECT_FALSE(file.contains("missing"));
+        EXPECT_EQ(file.shapeOf(c.name), c.shape);
+        EXPECT_EQ(file.dataTypeOf(c.name), c.type);
+        EXPECT_EQ(file.floats(c.name), c.values);
+        EXPECT_EQ(file.floats(c.name, c.shape), c.values);
+
+        const std::string missing = "The file " + path + " has no " + c.noun + " missing.";
+        EXPECT_EQ(refusal([&] { file.shapeOf("missing"); }), missing);
+        EXPECT_EQ(refusal([&] { file.floats("missing"); }), missing);
+        EXPECT_EQ(refusal([&] { file.floats("missing", {1}); }), missing);
+        auto wrong = c.shape;
+        std::reverse(wrong.begin(), wrong.end());
+        const std::string misshapen = "The file " + path + ": the " + c.noun + " " + c.name + " has the shape " + shapeText(c.shape)
+            + ", not " + shapeText(wrong) + ".";
+        EXPECT_EQ(refusal([&] { file.floats(c.name, wrong); }), misshapen);
+        EXPECT_EQ(refusal([&] { file.expect(c.name, wrong); }), misshapen);
+    }
+    // Integers: a checkpoint's are not floats; an archive's array of any
+    // number type reads as floats.
+    EXPECT_EQ(checkpoint.dataTypeOf("count"), TensorDataType::int64);
+    EXPECT_EQ(refusal([&] { checkpoint.floats("count"); }), "The file " + reader("plain.bin").string() + ": the tensor count is not of float32.");
+    EXPECT_EQ(archive.dataTypeOf("counts"), TensorDataType::int64);
+    EXPECT_EQ(archive.floats("counts", {5}), range(5));
 }
 
 TEST(TorchCheckpoint, ReadsAPlainStateDictWhateverItsFolder)
@@ -123,14 +196,7 @@ TEST(TorchCheckpoint, ReadsThePublicRepositoriesCheckpoints)
 TEST(TorchCheckpoint, NamesTheTensorAMisreadAsks)
 {
     const auto checkpoint = TorchCheckpoint::open(reader("plain.bin"));
-    const auto text = [&](const std::function<void()>& read) {
-        try {
-            read();
-        } catch (const ModelError& error) {
-            return std::string(error.what());
-        }
-        return std::string("nothing thrown");
-    };
+    const auto text = refusal;
     EXPECT_NE(text([&] { checkpoint.tensor("missing"); }).find("has no tensor missing"), std::string::npos);
     EXPECT_NE(text([&] { checkpoint.floats("a", {3, 2}); }).find("the tensor a has the shape [2, 3], not [3, 2]"), std::string::npos);
     EXPECT_NE(text([&] { checkpoint.floats("count"); }).find("the tensor count is not of float32"), std::string::npos);
@@ -173,6 +239,8 @@ TEST(NumpyArray, ReadsEveryHeaderVersionAndOrder)
     }
     EXPECT_TRUE(NumpyArray::read(reader("fortran.npy")).fortranOrder);
     EXPECT_EQ(NumpyArray::read(reader("version2.npy")).descr, "<f4");
+    EXPECT_EQ(NumpyArray::read(reader("version2.npy")).dataType, TensorDataType::float32);
+    EXPECT_EQ(NumpyArray::read(reader("matrix.npy")).dataType, TensorDataType::float64);
 }
 
 TEST(NumpyArchive, ReadsStoredAndDeflatedArchives)
