@@ -48,7 +48,7 @@ Callback setCallback(Callback callback)
 bool isEnabled(Level level)
 {
     const Level threshold = currentLevel.load();
-    return threshold != Level::none && level != Level::none && level >= threshold;
+    return level != Level::none && threshold != Level::none && platformLevel(level) >= platformLevel(threshold);
 }
 
 void write(Level level, std::string_view message)
@@ -62,12 +62,7 @@ void write(Level level, std::string_view message)
     }
     if (callback)
         callback(std::string(message));
-    switch (level) {
-    case Level::debug: logger().log(platform::LogLevel::debug, message); break;
-    case Level::info: logger().log(platform::LogLevel::info, message); break;
-    case Level::error: logger().log(platform::LogLevel::error, message); break;
-    case Level::none: break;
-    }
+    logger().log(platformLevel(level), message);
 }
 
 void debugMemoryUsage(std::string_view label)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Log/LogLevel.h"
+
 #include <functional>
 #include <sstream>
 #include <string>
@@ -16,12 +18,18 @@ namespace quarlek {
 // installed.
 namespace Logging {
 
+// The recogniser's own names, in this order; a line's level is the
+// platform's level of the same name, and `none`, above every level, is a
+// threshold no line passes.
 enum class Level {
-    debug,
-    info,
-    error,
-    none
+    debug = static_cast<int>(platform::LogLevel::debug),
+    info = static_cast<int>(platform::LogLevel::info),
+    error = static_cast<int>(platform::LogLevel::error),
+    none = static_cast<int>(platform::LogLevel::fault) + 1,
 };
+
+// The platform's level of a line of `level` (not `none`).
+constexpr platform::LogLevel platformLevel(Level level) { return static_cast<platform::LogLevel>(level); }
 
 Level level();
 void setLevel(Level level);

@@ -1,3 +1,4 @@
+#include "Quarlek/Support/LogSubsystem.h"
 #include "Quarlek/Support/Logging.h"
 #include "Quarlek/Support/Signposts.h"
 #include "Quarlek/Testing/QuarlekLogLines.h"
@@ -32,6 +33,30 @@ TEST(Logging, TheLevelDecidesWhichLinesAreWritten)
         Logging::error("error");
         EXPECT_EQ(lines, c.written) << int(c.threshold);
     }
+}
+
+TEST(Logging, ALineGoesOutAtThePlatformLevelOfItsName)
+{
+    using Level = Logging::Level;
+    const std::pair<Level, platform::LogLevel> cases[] = {
+        {Level::debug, platform::LogLevel::debug},
+        {Level::info, platform::LogLevel::info},
+        {Level::error, platform::LogLevel::error},
+    };
+    const auto previous = Logging::level();
+    Logging::setLevel(Level::debug);
+    for (const auto& [level, expected] : cases) {
+        std::vector<platform::LogLevel> levels;
+        platform::ScopedLogSink sink([&](const platform::LogRecord& record) {
+            if (record.subsystem == logSubsystem)
+                levels.push_back(record.level);
+        });
+        testing::internal::CaptureStderr();
+        Logging::log(level, "line");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(levels, std::vector<platform::LogLevel>{expected}) << int(level);
+    }
+    Logging::setLevel(previous);
 }
 
 TEST(Logging, TheCallbackAndTheProcessSinkBothTakeEachLineThatPasses)
