@@ -61,7 +61,7 @@ at::Tensor sincTaps(const at::Tensor& lowParameter, const at::Tensor& bandParame
 
 int64_t framesAfter(int64_t samples, int64_t kernel, int64_t stride) { return samples < kernel ? 0 : 1 + (samples - kernel) / stride; }
 
-Weights read(const TorchCheckpoint& checkpoint)
+Weights read(const TensorFile& checkpoint)
 {
     const CheckpointTensors tensors(checkpoint);
     Weights weights;

@@ -5,14 +5,16 @@
 
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 namespace platform::testsupport {
 
 std::string safetensorsBytes(const std::vector<NamedWeights>& tensors, SafetensorsFile::DataType dataType)
 {
-    const char* typeName = dataType == SafetensorsFile::DataType::float32 ? "F32"
-        : dataType == SafetensorsFile::DataType::float16                  ? "F16"
-                                                                          : "BF16";
+    using Type = SafetensorsFile::DataType;
+    if (dataType != Type::float32 && dataType != Type::float16 && dataType != Type::bfloat16)
+        throw std::invalid_argument("safetensors are written in float32, float16 or bfloat16");
+    const char* typeName = dataType == Type::float32 ? "F32" : dataType == Type::float16 ? "F16" : "BF16";
     std::string data;
     Json header = Json::object();
     header["__metadata__"] = {{"format", "pt"}};
