@@ -55,11 +55,16 @@ void prepareFrame(Real* samples, int64_t length, bool removeMean, Real preemphas
     if (length < 1)
         return;
     if (removeMean) {
-        double sum = 0.0;
-        for (int64_t i = 0; i < length; ++i)
-            sum += samples[i];
-        const auto mean = static_cast<Real>(sum / static_cast<double>(length));
-        for (int64_t i = 0; i < length; ++i)
+        // Four running sums: one would wait on each addition.
+        double sums[4] = {};
+        int64_t i = 0;
+        for (; i + 4 <= length; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                sums[lane] += samples[i + lane];
+        for (; i < length; ++i)
+            sums[0] += samples[i];
+        const auto mean = static_cast<Real>((sums[0] + sums[1] + (sums[2] + sums[3])) / static_cast<double>(length));
+        for (i = 0; i < length; ++i)
             samples[i] -= mean;
     }
     if (preemphasis != 0) {
