@@ -84,19 +84,21 @@ TEST(RealFFT, ToneLandsInItsBinAndBadArgumentsAreRefused)
     EXPECT_THROW(fft.powerSpectrum(shortFrame, power), std::invalid_argument);
 }
 
-TEST(RealFFT, PlansMadeOnManyThreadsAtOnceAgree)
+template <typename Real>
+void expectPlansMadeOnManyThreadsAtOnceToAgree()
 {
-    const auto frame = randomFrame(400, 7);
-    RealFFT reference(400);
-    std::vector<float> expected(reference.binCount());
+    const auto single = randomFrame(400, 7);
+    const std::vector<Real> frame(single.begin(), single.end());
+    BasicRealFFT<Real> reference(400);
+    std::vector<Real> expected(reference.binCount());
     reference.powerSpectrum(frame, expected);
 
-    std::vector<std::vector<float>> results(8);
+    std::vector<std::vector<Real>> results(8);
     std::vector<std::thread> threads;
     for (auto& result : results)
         threads.emplace_back([&frame, &result] {
             for (int round = 0; round < 20; ++round) {
-                RealFFT fft(400);
+                BasicRealFFT<Real> fft(400);
                 result.assign(fft.binCount(), 0);
                 fft.powerSpectrum(frame, result);
             }
@@ -105,4 +107,10 @@ TEST(RealFFT, PlansMadeOnManyThreadsAtOnceAgree)
         thread.join();
     for (const auto& result : results)
         EXPECT_EQ(result, expected);
+}
+
+TEST(RealFFT, PlansMadeOnManyThreadsAtOnceAgree)
+{
+    expectPlansMadeOnManyThreadsAtOnceToAgree<float>();
+    expectPlansMadeOnManyThreadsAtOnceToAgree<double>();
 }
