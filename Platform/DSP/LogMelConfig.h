@@ -18,6 +18,10 @@ struct LogMelConfig {
         hertz,
         mel
     };
+    enum class Window {
+        hann, // 0.5 − 0.5 cos
+        hamming // 0.54 − 0.46 cos
+    };
     enum class FilterNorm {
         none, // every triangle peaks at 1
         area // every triangle integrates to one: 2 / (right − left)
@@ -32,6 +36,13 @@ struct LogMelConfig {
     enum class WindowPlacement {
         centred,
         atStart
+    };
+    // Where the pre-emphasis runs: along the whole signal (its first sample
+    // against the previous one given), or inside each frame after its mean is
+    // taken off (the frame's first sample against itself).
+    enum class PreemphasisSpan {
+        signal,
+        frame
     };
     enum class LogBase {
         natural,
@@ -52,19 +63,29 @@ struct LogMelConfig {
     MelScale scale = MelScale::slaney;
     Triangles triangles = Triangles::hertz;
     FilterNorm norm = FilterNorm::area;
-    bool periodicWindow = true; // a Hann window of windowLength + 1 points without its last
+    Window window = Window::hann;
+    bool periodicWindow = true; // a window of windowLength + 1 points without its last
     WindowPlacement placement = WindowPlacement::centred;
     Padding padding = Padding::zeros;
     // When above 0, the input is cut or zero-extended to this many samples first.
     int64_t fixedSamples = 0;
+    float sampleScale = 1; // samples × this first: 32768 for features of 16-bit sample values
+    bool removeFrameMean = false; // each frame's samples less their mean, before a frame's pre-emphasis and its window
     float preemphasis = 0; // y[i] = x[i] − c · x[i − 1]; 0 leaves the samples as they are
+    PreemphasisSpan preemphasisSpan = PreemphasisSpan::signal;
     float magnitudePower = 2; // 2: the power spectrum, 1: magnitudes
+    // Frames, their FFT and power spectrum in double precision rather than
+    // float: bands far below a frame's loudest (after a pre-emphasis, the
+    // lowest) otherwise carry float's rounding of the whole frame.
+    bool doublePrecisionFrames = false;
     LogBase logBase = LogBase::natural;
     LogFloor logFloor = LogFloor::clamped;
     double floor = 1e-10;
     // The range Whisper's encoders were trained on: values clamped to 8 below
     // the largest of the call, then (x + 4) / 4.
     bool whisperRange = false;
+    // Each band's logarithms less their mean over the frames of the call.
+    bool subtractBandMeans = false;
 };
 
 } // namespace platform

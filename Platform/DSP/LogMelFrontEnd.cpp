@@ -47,6 +47,49 @@ void reflectInto(std::vector<float>& signal, int64_t pad, int64_t length)
     }
 }
 
+// One frame's samples before their window: less their mean, then
+// pre-emphasised with the first sample against itself.
+template <typename Real>
+void prepareFrame(Real* samples, int64_t length, bool removeMean, Real preemphasis)
+{
+    if (length < 1)
+        return;
+    if (removeMean) {
+        // Four running sums: one would wait on each addition.
+        double sums[4] = {};
+        int64_t i = 0;
+        for (; i + 4 <= length; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                sums[lane] += samples[i + lane];
+        for (; i < length; ++i)
+            sums[0] += samples[i];
+        const auto mean = static_cast<Real>((sums[0] + sums[1] + (sums[2] + sums[3])) / static_cast<double>(length));
+        for (i = 0; i < length; ++i)
+            samples[i] -= mean;
+    }
+    if (preemphasis != 0) {
+        for (int64_t i = length - 1; i > 0; --i)
+            samples[i] -= preemphasis * samples[i - 1];
+        samples[0] -= preemphasis * samples[0];
+    }
+}
+
+// The window function's values in double precision.
+std::vector<double> windowValues(LogMelConfig::Window shape, int64_t length, bool periodic)
+{
+    if (length < 1)
+        return {};
+    const int64_t period = periodic ? length : length - 1;
+    if (period == 0)
+        return {1.0};
+    const bool hann = shape == LogMelConfig::Window::hann;
+    const double a = hann ? 0.5 : 0.54, b = hann ? 0.5 : 0.46;
+    std::vector<double> window(static_cast<size_t>(length));
+    for (int64_t n = 0; n < length; ++n)
+        window[static_cast<size_t>(n)] = a - b * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(period));
+    return window;
+}
+
 } // namespace
 
 LogMelFrontEnd::LogMelFrontEnd(LogMelConfig config)
@@ -62,11 +105,15 @@ LogMelFrontEnd::LogMelFrontEnd(LogMelConfig config)
     // The transform first: a size it cannot take is refused before any table is made.
     RealFFT probe(static_cast<size_t>(config_.fftSize));
 
-    const auto hann = hannWindow(config_.windowLength, config_.periodicWindow);
+    const auto shape = windowValues(config_.window, config_.windowLength, config_.periodicWindow);
     const int64_t offset
         = config_.placement == LogMelConfig::WindowPlacement::centred ? (config_.fftSize - config_.windowLength) / 2 : 0;
     window_.assign(static_cast<size_t>(config_.fftSize), 0.0f);
-    std::copy(hann.begin(), hann.end(), window_.begin() + offset);
+    std::copy(shape.begin(), shape.end(), window_.begin() + offset);
+    if (config_.doublePrecisionFrames) {
+        preciseWindow_.assign(window_.size(), 0.0);
+        std::copy(shape.begin(), shape.end(), preciseWindow_.begin() + offset);
+    }
 
     filterbank_ = filterbank(config_);
     const int64_t bins = binCount();
@@ -111,16 +158,8 @@ std::vector<float> LogMelFrontEnd::filterbank(const LogMelConfig& config)
 
 std::vector<float> LogMelFrontEnd::hannWindow(int64_t length, bool periodic)
 {
-    if (length < 1)
-        return {};
-    const int64_t period = periodic ? length : length - 1;
-    if (period == 0)
-        return {1.0f};
-    std::vector<float> window(static_cast<size_t>(length));
-    for (int64_t n = 0; n < length; ++n)
-        window[static_cast<size_t>(n)]
-            = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(period)));
-    return window;
+    const auto values = windowValues(LogMelConfig::Window::hann, length, periodic);
+    return {values.begin(), values.end()};
 }
 
 std::vector<float> LogMelFrontEnd::reflectPadded(std::span<const float> signal, int64_t pad)
@@ -142,7 +181,8 @@ int64_t LogMelFrontEnd::paddedLength(int64_t samples) const
 int64_t LogMelFrontEnd::frameCount(int64_t samples) const
 {
     const int64_t length = paddedLength(samples);
-    return length < config_.fftSize ? 0 : (length - config_.fftSize) / config_.hopLength + 1;
+    const int64_t extent = config_.placement == LogMelConfig::WindowPlacement::atStart ? config_.windowLength : config_.fftSize;
+    return length < std::max<int64_t>(extent, 1) ? 0 : (length - extent) / config_.hopLength + 1;
 }
 
 std::vector<float> LogMelFrontEnd::padded(std::span<const float> samples, float previousSample) const
@@ -153,17 +193,70 @@ std::vector<float> LogMelFrontEnd::padded(std::span<const float> samples, float 
     const int64_t pad = config_.padding == LogMelConfig::Padding::none ? 0 : config_.fftSize / 2;
     std::vector<float> signal(static_cast<size_t>(length + 2 * pad), 0.0f);
     float* body = signal.data() + pad;
-    const float c = config_.preemphasis;
+    const float c = config_.preemphasisSpan == LogMelConfig::PreemphasisSpan::signal ? config_.preemphasis : 0.0f;
+    const float scale = config_.sampleScale;
     if (c != 0 && copied > 0) {
-        body[0] = samples[0] - c * previousSample;
+        body[0] = samples[0] * scale - c * (previousSample * scale);
         for (int64_t i = 1; i < copied; ++i)
-            body[i] = samples[static_cast<size_t>(i)] - c * samples[static_cast<size_t>(i - 1)];
+            body[i] = samples[static_cast<size_t>(i)] * scale - c * (samples[static_cast<size_t>(i - 1)] * scale);
+    } else if (scale != 1) {
+        std::transform(samples.begin(), samples.begin() + copied, body, [scale](float x) { return x * scale; });
     } else {
         std::copy_n(samples.begin(), copied, body);
     }
     if (config_.padding == LogMelConfig::Padding::reflect)
         reflectInto(signal, pad, length);
     return signal;
+}
+
+template <typename Real>
+void LogMelFrontEnd::logMels(const std::vector<float>& signal, int64_t frames, const std::vector<Real>& window, float* features,
+    int64_t bandStride, int64_t frameStride) const
+{
+    const auto length = static_cast<int64_t>(signal.size());
+    const int64_t fftSize = config_.fftSize;
+    const int64_t offset
+        = config_.placement == LogMelConfig::WindowPlacement::centred ? (fftSize - config_.windowLength) / 2 : 0;
+    const int64_t windowEnd = offset + config_.windowLength;
+    const bool base10 = config_.logBase == LogMelConfig::LogBase::ten;
+    const bool added = config_.logFloor == LogMelConfig::LogFloor::added;
+    const Real magnitudePower = config_.magnitudePower;
+    const int64_t bins = binCount();
+    const int64_t bands = config_.melBands;
+    const bool meanRemoved = config_.removeFrameMean;
+    const Real framePreemphasis = config_.preemphasisSpan == LogMelConfig::PreemphasisSpan::frame ? config_.preemphasis : 0.0f;
+    const bool rawFirst = meanRemoved || framePreemphasis != 0;
+
+    BasicRealFFT<Real> fft(static_cast<size_t>(fftSize));
+    std::vector<Real> frame(static_cast<size_t>(fftSize), 0), power(static_cast<size_t>(bins));
+    for (int64_t t = 0; t < frames; ++t) {
+        const int64_t start = t * config_.hopLength;
+        const int64_t end = std::clamp(length - start, offset, windowEnd);
+        if (rawFirst) {
+            std::copy(signal.begin() + start + offset, signal.begin() + start + end, frame.begin() + offset);
+            std::fill(frame.begin() + end, frame.begin() + windowEnd, Real(0));
+            prepareFrame(frame.data() + offset, config_.windowLength, meanRemoved, framePreemphasis);
+            for (int64_t i = offset; i < windowEnd; ++i)
+                frame[i] *= window[i];
+        } else {
+            for (int64_t i = offset; i < end; ++i)
+                frame[i] = signal[start + i] * window[i];
+            std::fill(frame.begin() + end, frame.begin() + windowEnd, Real(0));
+        }
+        fft.powerSpectrum(frame, power);
+        if (magnitudePower != 2)
+            for (Real& value : power)
+                value = magnitudePower == 1 ? std::sqrt(value) : std::pow(std::sqrt(value), magnitudePower);
+        for (int64_t band = 0; band < bands; ++band) {
+            const float* weights = filterbank_.data() + band * bins;
+            const auto [first, last] = bandBins_[static_cast<size_t>(band)];
+            double sum = 0.0;
+            for (int64_t bin = first; bin < last; ++bin)
+                sum += static_cast<double>(weights[bin]) * power[bin];
+            sum = added ? sum + config_.floor : std::max(sum, config_.floor);
+            features[band * bandStride + t * frameStride] = static_cast<float>(base10 ? std::log10(sum) : std::log(sum));
+        }
+    }
 }
 
 std::vector<float> LogMelFrontEnd::compute(std::span<const float> samples, int64_t frames, Layout layout,
@@ -177,41 +270,12 @@ std::vector<float> LogMelFrontEnd::compute(std::span<const float> samples, int64
         return features;
 
     const auto signal = padded(samples, previousSample);
-    const auto length = static_cast<int64_t>(signal.size());
-    const int64_t fftSize = config_.fftSize;
-    const int64_t offset
-        = config_.placement == LogMelConfig::WindowPlacement::centred ? (fftSize - config_.windowLength) / 2 : 0;
-    const int64_t windowEnd = offset + config_.windowLength;
-    const bool base10 = config_.logBase == LogMelConfig::LogBase::ten;
-    const bool added = config_.logFloor == LogMelConfig::LogFloor::added;
-    const float magnitudePower = config_.magnitudePower;
-    const int64_t bins = binCount();
     const int64_t bandStride = layout == Layout::bandMajor ? storedFrames : 1;
     const int64_t frameStride = layout == Layout::bandMajor ? 1 : bands;
-
-    RealFFT fft(static_cast<size_t>(fftSize));
-    std::vector<float> frame(static_cast<size_t>(fftSize), 0.0f), power(static_cast<size_t>(bins));
-    for (int64_t t = 0; t < frames; ++t) {
-        const int64_t start = t * config_.hopLength;
-        const int64_t end = std::clamp(length - start, offset, windowEnd);
-        for (int64_t i = offset; i < end; ++i)
-            frame[i] = signal[start + i] * window_[i];
-        std::fill(frame.begin() + end, frame.begin() + windowEnd, 0.0f);
-        fft.powerSpectrum(frame, power);
-        if (magnitudePower != 2)
-            for (float& value : power)
-                value = magnitudePower == 1 ? std::sqrt(value) : std::pow(std::sqrt(value), magnitudePower);
-        for (int64_t band = 0; band < bands; ++band) {
-            const float* weights = filterbank_.data() + band * bins;
-            const auto [first, last] = bandBins_[static_cast<size_t>(band)];
-            double sum = 0.0;
-            for (int64_t bin = first; bin < last; ++bin)
-                sum += static_cast<double>(weights[bin]) * power[bin];
-            sum = added ? sum + config_.floor : std::max(sum, config_.floor);
-            features[static_cast<size_t>(band * bandStride + t * frameStride)]
-                = static_cast<float>(base10 ? std::log10(sum) : std::log(sum));
-        }
-    }
+    if (config_.doublePrecisionFrames)
+        logMels<double>(signal, frames, preciseWindow_, features.data(), bandStride, frameStride);
+    else
+        logMels<float>(signal, frames, window_, features.data(), bandStride, frameStride);
 
     if (config_.whisperRange && bands > 0) {
         // The computed values as contiguous runs: one per band, or one in all.
@@ -230,6 +294,16 @@ std::vector<float> LogMelFrontEnd::compute(std::span<const float> samples, int64
             std::transform(begin, begin + runLength, begin, [floor](float v) { return (std::max(v, floor) + 4.0f) / 4.0f; });
         }
     }
+    if (config_.subtractBandMeans)
+        for (int64_t band = 0; band < bands; ++band) {
+            float* values = features.data() + band * bandStride;
+            double sum = 0.0;
+            for (int64_t t = 0; t < frames; ++t)
+                sum += values[t * frameStride];
+            const double mean = sum / static_cast<double>(frames);
+            for (int64_t t = 0; t < frames; ++t)
+                values[t * frameStride] = static_cast<float>(values[t * frameStride] - mean);
+        }
     return features;
 }
 

@@ -10,11 +10,13 @@
 namespace platform {
 
 // Log-mel features of mono float samples, as one model's LogMelConfig says:
-// pre-emphasis, padding, Hann-windowed frames every hop, the spectrum's power
-// (or magnitude) from the real FFT, a triangular mel filterbank summed in
-// double precision, a floored logarithm and, for Whisper's encoders, its
-// clamped range. Window, filterbank and each band's bins are made once;
-// immutable after that, so compute from any thread.
+// scaling, pre-emphasis, padding, windowed frames every hop (each first less
+// its mean and pre-emphasised, where asked), the spectrum's power (or
+// magnitude) from the real FFT, a triangular mel filterbank summed in double
+// precision, a floored logarithm and, for Whisper's encoders, its clamped
+// range or, for the speaker embeddings, each band less its mean. Window,
+// filterbank and each band's bins are made once; immutable after that, so
+// compute from any thread.
 class LogMelFrontEnd {
 public:
     enum class Layout {
@@ -29,14 +31,16 @@ public:
 
     const LogMelConfig& config() const { return config_; }
     int64_t binCount() const { return config_.fftSize / 2 + 1; }
-    // fftSize values: the Hann window where each frame takes it, zero around it.
+    // fftSize values: the window where each frame takes it, zero around it.
     const std::vector<float>& window() const { return window_; }
     // melBands × binCount() weights, band by band.
     const std::vector<float>& filterbank() const { return filterbank_; }
 
     // The samples once fitted and padded.
     int64_t paddedLength(int64_t samples) const;
-    // The frames whose whole FFT lies inside the padded samples.
+    // The frames whose whole FFT lies inside the padded samples or, for a
+    // window at the start of its frame, whose window does (the FFT's zeros
+    // after it take no samples).
     int64_t frameCount(int64_t samples) const;
 
     // `frames` frames starting every hop from the start of the padded samples
@@ -58,9 +62,15 @@ public:
 
 private:
     std::vector<float> padded(std::span<const float> samples, float previousSample) const;
+    // The floored logarithms of `frames` frames of the padded signal, in
+    // `Real` up to the power spectrum.
+    template <typename Real>
+    void logMels(const std::vector<float>& signal, int64_t frames, const std::vector<Real>& window, float* features,
+        int64_t bandStride, int64_t frameStride) const;
 
     LogMelConfig config_;
     std::vector<float> window_;
+    std::vector<double> preciseWindow_; // the same for double-precision frames
     std::vector<float> filterbank_;
     // Per band, the bins [first, last) its triangle covers: the rest weigh
     // nothing, and skipping them leaves every sum as it was.

@@ -12,26 +12,35 @@ namespace platform {
 // One object holds its plan and buffers: not for concurrent use; make one per
 // thread. Making plans is serialised process-wide (the planner is not
 // thread-safe); running them is not.
-class RealFFT {
+template <typename Real>
+class BasicRealFFT {
 public:
     // length ≥ 1; throws std::invalid_argument otherwise.
-    explicit RealFFT(size_t length);
-    ~RealFFT();
-    RealFFT(const RealFFT&) = delete;
-    RealFFT& operator=(const RealFFT&) = delete;
+    explicit BasicRealFFT(size_t length);
+    ~BasicRealFFT();
+    BasicRealFFT(const BasicRealFFT&) = delete;
+    BasicRealFFT& operator=(const BasicRealFFT&) = delete;
 
     size_t length() const { return length_; }
     size_t binCount() const { return length_ / 2 + 1; }
 
     // `frame` holds length() values; `spectrum` receives binCount() values.
-    void forward(std::span<const float> frame, std::span<std::complex<float>> spectrum);
+    void forward(std::span<const Real> frame, std::span<std::complex<Real>> spectrum);
     // |X[k]|² for k = 0 … N/2 into `power` (binCount() values).
-    void powerSpectrum(std::span<const float> frame, std::span<float> power);
+    void powerSpectrum(std::span<const Real> frame, std::span<Real> power);
 
 private:
     struct Plan;
     size_t length_;
     std::unique_ptr<Plan> plan_;
 };
+
+extern template class BasicRealFFT<float>;
+extern template class BasicRealFFT<double>;
+
+using RealFFT = BasicRealFFT<float>;
+// For spectra whose quiet bins lie so far below the loudest that float's
+// rounding of the whole frame would show in them.
+using RealFFTDouble = BasicRealFFT<double>;
 
 } // namespace platform

@@ -28,6 +28,8 @@
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
+#include "Platform/ML/Diarizer/FilterbankFeatures.h"
 #include "Platform/ML/Diarizer/SegmentationCheckpoint.h"
 #include "Platform/ML/ModelThreadBudget.h"
 #include "Platform/ML/ModelThreads.h"
@@ -56,11 +58,11 @@ namespace {
 
 using bench::Clock;
 
-constexpr int64_t windowSamples = 160000;
-constexpr int64_t segmentationFrames = 589;
+constexpr int64_t windowSamples = DiarizerWindow::kSamples;
+constexpr int64_t segmentationFrames = DiarizerWindow::kFrames;
 constexpr int64_t maxBatch = 32;
-constexpr int64_t fbankFrames = 998;
-constexpr int64_t fbankBands = 80;
+const int64_t fbankFrames = FilterbankFeatures::frames(windowSamples);
+constexpr int64_t fbankBands = FilterbankFeatures::kBins;
 
 MultiArray noise(std::vector<int64_t> shape, float scale, uint32_t seed)
 {

@@ -27,6 +27,7 @@
 #include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
 #include "Platform/Log/Logging.h"
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/PredictionObserver.h"
 #include "bench/Support/PredictionSpans.h"
@@ -53,8 +54,8 @@ using platform::MultiArrayDataType;
 
 namespace {
 
-constexpr int64_t kWindow = 160000;
-constexpr int64_t kFrames = 589;
+constexpr int64_t kWindow = platform::DiarizerWindow::kSamples;
+constexpr int64_t kFrames = platform::DiarizerWindow::kFrames;
 
 // Voices of 300 Hz, 1 kHz and 3 kHz harmonics taking turns for 20 s with 5 s
 // of silence between.

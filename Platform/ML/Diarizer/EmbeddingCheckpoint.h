@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +21,7 @@ namespace platform {
 //
 // load() throws ModelError(invalidModule) naming the file and what is wrong.
 struct EmbeddingCheckpoint {
-    static constexpr int64_t kWeightFrames = 589;
+    static constexpr int64_t kWeightFrames = DiarizerWindow::kFrames;
     static constexpr int64_t kMaxMasks = 32;
 
     static CompiledModel load(const std::filesystem::path& file, const ModelConfiguration& configuration = {});

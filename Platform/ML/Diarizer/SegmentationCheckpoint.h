@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
 
 #include <filesystem>
 #include <vector>
@@ -20,7 +21,7 @@ namespace platform {
 // the reader's faults (TorchCheckpoint), a missing tensor, a tensor of
 // another shape than the others imply.
 struct SegmentationCheckpoint {
-    static constexpr int64_t kWindowSamples = 160000;
+    static constexpr int64_t kWindowSamples = DiarizerWindow::kSamples;
     static constexpr int64_t kMaxBatch = 32;
 
     // How a prediction is computed: by the project's own products

@@ -15,7 +15,8 @@ writes
                                "noise" and "speech" (spoken by espeak-ng)
   <directory>/expected/        what the definitions below compute from them:
                                segmentation.logprobs ([signals, 589, 7]),
-                               <signal>.fbank ([998, 80]),
+                               <signal>.fbank ([998, 80], computed in float64
+                               with numpy, not torch),
                                <signal>.embedding ([3, 256] for the three masks
                                of masks.weights, [3, 589]), sinc.taps ([80, 251]),
                                plda.embeddings ([6, 256]) with plda.rho ([6, 128])
@@ -199,35 +200,33 @@ def randomize_affine(model: nn.Module, generator: torch.Generator):
                 module.bias.copy_(0.1 * torch.randn(module.bias.shape, generator=generator))
 
 # ---------------------------------------------------------------------------
-# Embedding: Kaldi-style filterbank, ResNet34 and weighted statistics pooling.
+# Embedding: log-mel filterbank, ResNet34 and weighted statistics pooling.
 
 
-def fbank(waveform: torch.Tensor) -> torch.Tensor:
-    """[samples] in [-1, 1] -> [frames, 80]."""
-    x = waveform.to(torch.float32) * 32768.0
-    frames = 1 + (x.numel() - 400) // 160
-    windows = x.as_strided((frames, 400), (160, 1))
-    windows = windows - windows.mean(dim=1, keepdim=True)
-    previous = torch.cat([windows[:, :1], windows[:, :-1]], dim=1)
+def fbank(waveform: np.ndarray) -> np.ndarray:
+    """[samples] in [-1, 1] -> [frames, 80], in float64 with numpy's FFT: an
+    independent reference for float32 code, whose own rounding it lacks."""
+    x = waveform.astype(np.float64) * 32768.0
+    frames = 1 + (x.size - 400) // 160
+    windows = x[160 * np.arange(frames)[:, None] + np.arange(400)]
+    windows = windows - windows.mean(axis=1, keepdims=True)
+    previous = np.concatenate([windows[:, :1], windows[:, :-1]], axis=1)
     windows = windows - 0.97 * previous
-    j = torch.arange(400, dtype=torch.float32)
-    windows = windows * (0.54 - 0.46 * torch.cos(2 * math.pi * j / 399))
-    windows = F.pad(windows, (0, 112))
-    power = torch.fft.rfft(windows).abs().pow(2.0)
+    windows = windows * (0.54 - 0.46 * np.cos(2 * np.pi * np.arange(400) / 399))
+    power = np.abs(np.fft.rfft(windows, n=512)) ** 2
 
     def mel(f):
-        return 1127.0 * torch.log(1.0 + f / 700.0)
+        return 1127.0 * np.log(1.0 + f / 700.0)
 
-    low, high = 1127.0 * math.log(1.0 + 20.0 / 700.0), 1127.0 * math.log(1.0 + 8000.0 / 700.0)
-    delta = (high - low) / 81
-    k = torch.arange(80, dtype=torch.float32).unsqueeze(1)
-    left, centre, right = low + k * delta, low + (k + 1.0) * delta, low + (k + 2.0) * delta
-    bins = mel(31.25 * torch.arange(256, dtype=torch.float32)).unsqueeze(0)
-    weights = torch.clamp(torch.min((bins - left) / (centre - left), (right - bins) / (right - centre)), min=0.0)
-    weights = F.pad(weights, (0, 1))
-    energies = torch.mm(power, weights.t())
-    features = torch.log(torch.clamp(energies, min=1.1920928955078125e-07))
-    return features - features.mean(dim=0, keepdim=True)
+    # 80 triangles evenly spaced on the mel axis from 20 Hz to 8 kHz, straight
+    # in mel; the top bin (8 kHz, the last right edge) weighs nothing.
+    edges = mel(20.0) + (mel(8000.0) - mel(20.0)) * np.arange(82) / 81
+    left, centre, right = edges[:-2, None], edges[1:-1, None], edges[2:, None]
+    bins = mel(16000.0 / 512 * np.arange(256))[None, :]
+    weights = np.maximum(0.0, np.minimum((bins - left) / (centre - left), (right - bins) / (right - centre)))
+    energies = power[:, :256] @ weights.T
+    features = np.log(np.maximum(energies, float(np.finfo(np.float32).eps)))
+    return features - features.mean(axis=0, keepdims=True)
 
 
 class BasicBlock(nn.Module):
@@ -752,7 +751,7 @@ def main():
         raw(os.path.join(root, "expected", "sinc.taps"), segmentation.sincnet.conv1d[0].filterbank.taps().reshape(80, 251))
         save_to_stream(segmentation_checkpoint(segmentation), os.path.join(repository, "segmentation", "pytorch_model.bin"))
 
-        features = {name: fbank(torch.from_numpy(samples)) for name, samples in audio.items()}
+        features = {name: torch.from_numpy(fbank(samples).astype(np.float32)) for name, samples in audio.items()}
         embedding = WeSpeakerResNet34(arguments.embedding_width)
         calibrate(embedding, list(features.values()), generator)
         masks = np.zeros((3, FRAMES), dtype=np.float32)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -172,7 +173,12 @@ TEST(LogMelFrontEnd, FramesFollowThePaddingAndPastTheEndSeeSilence)
         int64_t samples;
         int64_t paddedLength;
         int64_t frames;
+        // A window shorter than the FFT: at the start of its frame, the
+        // frames are counted by the window.
+        int64_t fftSize = 400;
+        Config::WindowPlacement placement = Config::WindowPlacement::centred;
     };
+    using P = Config::WindowPlacement;
     const Case cases[] = {
         {Config::Padding::none, 0, 399, 399, 0},
         {Config::Padding::none, 0, 400, 400, 1},
@@ -180,12 +186,19 @@ TEST(LogMelFrontEnd, FramesFollowThePaddingAndPastTheEndSeeSilence)
         {Config::Padding::zeros, 0, 16000, 16400, 101},
         {Config::Padding::reflect, 0, 0, 400, 1},
         {Config::Padding::reflect, 480000, 1000, 480400, 3001},
+        {Config::Padding::none, 0, 160000, 160000, 997, 512, P::centred},
+        {Config::Padding::none, 0, 160000, 160000, 998, 512, P::atStart},
+        {Config::Padding::none, 0, 399, 399, 0, 512, P::atStart},
+        {Config::Padding::none, 0, 400, 400, 1, 512, P::atStart},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.padding) << " " << c.fixedSamples << " " << c.samples);
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.padding) << " " << c.fixedSamples << " " << c.samples << " "
+                                        << c.fftSize << " " << static_cast<int>(c.placement));
         Config config;
         config.padding = c.padding;
         config.fixedSamples = c.fixedSamples;
+        config.fftSize = c.fftSize;
+        config.placement = c.placement;
         const LogMelFrontEnd frontEnd(config);
         EXPECT_EQ(frontEnd.paddedLength(c.samples), c.paddedLength);
         EXPECT_EQ(frontEnd.frameCount(c.samples), c.frames);
@@ -239,6 +252,15 @@ TEST(LogMelFrontEnd, PreEmphasisReflectionAndWindows)
     EXPECT_EQ(LogMelFrontEnd(centred).window(), (std::vector<float>{0, 0, 0, 0.5f, 1, 0.5f, 0, 0}));
     centred.placement = Config::WindowPlacement::atStart;
     EXPECT_EQ(LogMelFrontEnd(centred).window(), (std::vector<float>{0, 0.5f, 1, 0.5f, 0, 0, 0, 0}));
+    // Hamming: 0.54 − 0.46 cos, symmetric over five points.
+    centred.windowLength = 5;
+    centred.window = Config::Window::hamming;
+    centred.periodicWindow = false;
+    const auto hamming = LogMelFrontEnd(centred).window();
+    const float expected[] = {0.08f, 0.54f, 1, 0.54f, 0.08f, 0, 0, 0};
+    ASSERT_EQ(hamming.size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(hamming[i], expected[i], 1e-7) << i;
 
     // y[0] = x[0] − c · previous, y[i] = x[i] − c · x[i − 1]: the features of
     // the signal emphasised by hand with no pre-emphasis in the front end.
@@ -253,6 +275,13 @@ TEST(LogMelFrontEnd, PreEmphasisReflectionAndWindows)
         byHand[i] = tone[i] - 0.97f * tone[i - 1];
     const int64_t frames = LogMelFrontEnd(plain).frameCount(1600);
     EXPECT_EQ(LogMelFrontEnd(emphasised).compute(tone, frames, LogMelFrontEnd::Layout::bandMajor, 0, 0.25f),
+        LogMelFrontEnd(plain).compute(byHand, frames));
+    // Scaled samples, the previous one too, before the pre-emphasis.
+    Config scaled = emphasised;
+    scaled.sampleScale = 4;
+    for (float& v : byHand)
+        v *= 4;
+    EXPECT_EQ(LogMelFrontEnd(scaled).compute(tone, frames, LogMelFrontEnd::Layout::bandMajor, 0, 0.25f),
         LogMelFrontEnd(plain).compute(byHand, frames));
 }
 
@@ -290,6 +319,165 @@ TEST(LogMelFrontEnd, TheFloorIsAddedOrClampedInTheChosenBase)
         }
         EXPECT_GT(belowFloor, 0); // the floor shows
         EXPECT_LT(belowFloor, static_cast<int64_t>(features.size()));
+    }
+}
+
+namespace {
+
+// Frames of 400 samples at the start of 512-point FFTs every 160 samples,
+// Hamming-windowed, without padding.
+Config unpaddedHammingFrames()
+{
+    Config config;
+    config.fftSize = 512;
+    config.windowLength = 400;
+    config.placement = Config::WindowPlacement::atStart;
+    config.padding = Config::Padding::none;
+    config.window = Config::Window::hamming;
+    config.periodicWindow = false;
+    config.triangles = Config::Triangles::mel;
+    config.scale = Config::MelScale::htk;
+    config.norm = Config::FilterNorm::none;
+    config.minHz = 20;
+    return config;
+}
+
+// Frame t of `signal` as the frame steps make it, in double precision:
+// scaled, less its mean, pre-emphasised inside the frame.
+std::vector<double> preparedByHand(const std::vector<float>& signal, int64_t t, double scale, bool removeMean, double preemphasis)
+{
+    std::vector<double> x(400);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<double>(signal[static_cast<size_t>(t * 160) + i]) * scale;
+    if (removeMean) {
+        double mean = 0;
+        for (const double v : x)
+            mean += v / static_cast<double>(x.size());
+        for (double& v : x)
+            v -= mean;
+    }
+    for (size_t i = x.size() - 1; i > 0; --i)
+        x[i] -= preemphasis * x[i - 1];
+    x[0] -= preemphasis * x[0];
+    return x;
+}
+
+} // namespace
+
+TEST(LogMelFrontEnd, EachFrameIsScaledCentredAndPreEmphasisedOnItsOwn)
+{
+    // A tone on an offset, so that taking each frame's mean off shows.
+    auto signal = sine(700, 0.3, 1200);
+    for (float& v : signal)
+        v += 0.2f;
+    struct Case {
+        const char* name;
+        float scale;
+        bool removeMean;
+        float preemphasis;
+    };
+    const Case cases[] = {
+        {"scaled", 32768, false, 0},
+        {"mean off", 1, true, 0},
+        {"pre-emphasised", 1, false, 0.97f},
+        {"all three", 32768, true, 0.97f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Bands 50 dB below the tone's sit on the floor: float's rounding
+        // of the frame shows below that.
+        Config plain = unpaddedHammingFrames();
+        plain.floor = 1e-2 * c.scale * c.scale;
+        Config steps = plain;
+        steps.sampleScale = c.scale;
+        steps.removeFrameMean = c.removeMean;
+        steps.preemphasis = c.preemphasis;
+        steps.preemphasisSpan = Config::PreemphasisSpan::frame;
+        const LogMelFrontEnd frontEnd(steps);
+        const int64_t frames = frontEnd.frameCount(1200);
+        ASSERT_EQ(frames, 6);
+        const auto features = frontEnd.compute(signal, frames);
+        for (int64_t t = 0; t < frames; ++t) {
+            // The frame made by hand, then through the front end with no steps.
+            const auto x = preparedByHand(signal, t, c.scale, c.removeMean, c.preemphasis);
+            const auto expected = LogMelFrontEnd(plain).compute(std::vector<float>(x.begin(), x.end()), 1);
+            for (int64_t band = 0; band < 80; ++band)
+                ASSERT_NEAR(features[band * frames + t], expected[band], 1e-4) << "frame " << t << " band " << band;
+        }
+    }
+}
+
+TEST(LogMelFrontEnd, BandMeansComeOffOverTheComputedFramesAlone)
+{
+    // A tone growing louder: each frame's features differ from the mean.
+    auto tone = sine(1000, 0.5, 4000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] *= static_cast<float>(i + 400) / 4400.0f;
+    Config config;
+    config.padding = Config::Padding::none;
+    Config centred = config;
+    centred.subtractBandMeans = true;
+    const int64_t frames = LogMelFrontEnd(config).frameCount(4000), stored = frames + 3;
+    for (const auto layout : {LogMelFrontEnd::Layout::bandMajor, LogMelFrontEnd::Layout::frameMajor}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        const auto raw = LogMelFrontEnd(config).compute(tone, frames, layout, stored);
+        const auto features = LogMelFrontEnd(centred).compute(tone, frames, layout, stored);
+        const auto at = [&](int64_t band, int64_t t) {
+            return static_cast<size_t>(layout == LogMelFrontEnd::Layout::bandMajor ? band * stored + t : t * 80 + band);
+        };
+        for (int64_t band = 0; band < 80; ++band) {
+            double mean = 0;
+            for (int64_t t = 0; t < frames; ++t)
+                mean += raw[at(band, t)] / static_cast<double>(frames);
+            for (int64_t t = 0; t < frames; ++t)
+                ASSERT_NEAR(features[at(band, t)], raw[at(band, t)] - mean, 1e-5) << band << " " << t;
+            for (int64_t t = frames; t < stored; ++t)
+                ASSERT_EQ(features[at(band, t)], 0.0f) << band << " " << t;
+        }
+    }
+}
+
+// Pre-emphasised noise at 16-bit scale leaves the lowest bands some 60 dB
+// below the frame's loudest: in float, the transform's rounding of the whole
+// frame shows there. In double the features are those of a direct DFT.
+TEST(LogMelFrontEnd, DoublePrecisionFramesKeepTheQuietBandsOfALoudFrame)
+{
+    std::mt19937 random(5);
+    std::normal_distribution<float> normal(0, 0.1f);
+    std::vector<float> noise(720);
+    for (float& v : noise)
+        v = normal(random);
+    Config config = unpaddedHammingFrames();
+    config.sampleScale = 32768;
+    config.removeFrameMean = true;
+    config.preemphasis = 0.97f;
+    config.preemphasisSpan = Config::PreemphasisSpan::frame;
+    config.doublePrecisionFrames = true;
+    const LogMelFrontEnd frontEnd(config);
+    const int64_t frames = frontEnd.frameCount(720);
+    ASSERT_EQ(frames, 3);
+    const auto features = frontEnd.compute(noise, frames);
+    const auto& bank = frontEnd.filterbank();
+    for (int64_t t = 0; t < frames; ++t) {
+        auto x = preparedByHand(noise, t, 32768, true, 0.97f);
+        for (size_t n = 0; n < x.size(); ++n)
+            x[n] *= 0.54 - 0.46 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / 399.0);
+        std::vector<double> power(257);
+        for (size_t k = 0; k < power.size(); ++k) {
+            double re = 0, im = 0;
+            for (size_t n = 0; n < x.size(); ++n) {
+                const double angle = -2 * std::numbers::pi * static_cast<double>(k * n % 512) / 512.0;
+                re += x[n] * std::cos(angle);
+                im += x[n] * std::sin(angle);
+            }
+            power[k] = re * re + im * im;
+        }
+        for (int64_t band = 0; band < 80; ++band) {
+            double energy = 0;
+            for (size_t k = 0; k < power.size(); ++k)
+                energy += static_cast<double>(bank[static_cast<size_t>(band) * 257 + k]) * power[k];
+            ASSERT_NEAR(features[band * frames + t], std::log(energy), 2e-6) << "frame " << t << " band " << band;
+        }
     }
 }
 

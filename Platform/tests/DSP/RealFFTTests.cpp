@@ -13,7 +13,8 @@ using namespace platform;
 
 namespace {
 
-std::vector<std::complex<double>> directDFT(const std::vector<float>& x)
+template <typename Real>
+std::vector<std::complex<double>> directDFT(const std::vector<Real>& x)
 {
     const size_t n = x.size();
     std::vector<std::complex<double>> result(n / 2 + 1);
@@ -37,24 +38,32 @@ std::vector<float> randomFrame(size_t n, uint32_t seed)
 
 } // namespace
 
+template <typename Real>
+void expectTheDirectTransform(size_t n, double tolerance)
+{
+    const auto single = randomFrame(n, static_cast<uint32_t>(n));
+    const std::vector<Real> frame(single.begin(), single.end());
+    const auto expected = directDFT(frame);
+    BasicRealFFT<Real> fft(n);
+    ASSERT_EQ(fft.binCount(), n / 2 + 1);
+    std::vector<std::complex<Real>> spectrum(fft.binCount());
+    std::vector<Real> power(fft.binCount());
+    fft.forward(frame, spectrum);
+    fft.powerSpectrum(frame, power);
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_NEAR(spectrum[k].real(), expected[k].real(), tolerance) << k;
+        EXPECT_NEAR(spectrum[k].imag(), expected[k].imag(), tolerance) << k;
+        EXPECT_NEAR(power[k], std::norm(expected[k]), tolerance * (1 + std::abs(expected[k])) * 2) << k;
+    }
+}
+
 TEST(RealFFT, MatchesTheDirectUnscaledTransform)
 {
     for (size_t n : {1u, 2u, 5u, 64u, 400u, 512u, 1000u}) {
         SCOPED_TRACE(n);
-        const auto frame = randomFrame(n, static_cast<uint32_t>(n));
-        const auto expected = directDFT(frame);
-        RealFFT fft(n);
-        ASSERT_EQ(fft.binCount(), n / 2 + 1);
-        std::vector<std::complex<float>> spectrum(fft.binCount());
-        std::vector<float> power(fft.binCount());
-        fft.forward(frame, spectrum);
-        fft.powerSpectrum(frame, power);
-        const double tolerance = 1e-4 * static_cast<double>(n);
-        for (size_t k = 0; k < expected.size(); ++k) {
-            EXPECT_NEAR(spectrum[k].real(), expected[k].real(), tolerance) << k;
-            EXPECT_NEAR(spectrum[k].imag(), expected[k].imag(), tolerance) << k;
-            EXPECT_NEAR(power[k], std::norm(expected[k]), tolerance * (1 + std::abs(expected[k])) * 2) << k;
-        }
+        expectTheDirectTransform<float>(n, 1e-4 * static_cast<double>(n));
+        // Double precision: the direct sum's own rounding is the limit.
+        expectTheDirectTransform<double>(n, 1e-12 * static_cast<double>(n));
     }
 }
 
@@ -75,19 +84,21 @@ TEST(RealFFT, ToneLandsInItsBinAndBadArgumentsAreRefused)
     EXPECT_THROW(fft.powerSpectrum(shortFrame, power), std::invalid_argument);
 }
 
-TEST(RealFFT, PlansMadeOnManyThreadsAtOnceAgree)
+template <typename Real>
+void expectPlansMadeOnManyThreadsAtOnceToAgree()
 {
-    const auto frame = randomFrame(400, 7);
-    RealFFT reference(400);
-    std::vector<float> expected(reference.binCount());
+    const auto single = randomFrame(400, 7);
+    const std::vector<Real> frame(single.begin(), single.end());
+    BasicRealFFT<Real> reference(400);
+    std::vector<Real> expected(reference.binCount());
     reference.powerSpectrum(frame, expected);
 
-    std::vector<std::vector<float>> results(8);
+    std::vector<std::vector<Real>> results(8);
     std::vector<std::thread> threads;
     for (auto& result : results)
         threads.emplace_back([&frame, &result] {
             for (int round = 0; round < 20; ++round) {
-                RealFFT fft(400);
+                BasicRealFFT<Real> fft(400);
                 result.assign(fft.binCount(), 0);
                 fft.powerSpectrum(frame, result);
             }
@@ -96,4 +107,10 @@ TEST(RealFFT, PlansMadeOnManyThreadsAtOnceAgree)
         thread.join();
     for (const auto& result : results)
         EXPECT_EQ(result, expected);
+}
+
+TEST(RealFFT, PlansMadeOnManyThreadsAtOnceAgree)
+{
+    expectPlansMadeOnManyThreadsAtOnceToAgree<float>();
+    expectPlansMadeOnManyThreadsAtOnceToAgree<double>();
 }

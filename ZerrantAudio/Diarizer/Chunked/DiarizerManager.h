@@ -11,6 +11,8 @@
 #include "ZerrantAudio/Logging/AppLogger.h"
 #include "ZerrantAudio/ML/ANEMemoryOptimizer.h"
 
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,8 +29,8 @@ namespace zerrant {
 // touches speakerManager during a call.
 class DiarizerManager {
 public:
-    static constexpr int64_t sampleRate = 16000;
-    static constexpr int64_t windowSamples = 160000;
+    static constexpr int64_t sampleRate = platform::DiarizerWindow::kSampleRate;
+    static constexpr int64_t windowSamples = platform::DiarizerWindow::kSamples;
     static constexpr double frameSeconds = 0.016875;
 
     explicit DiarizerManager(DiarizerConfig config = {});

@@ -4,6 +4,7 @@
 #include "ZerrantAudio/ML/ANEMemoryOptimizer.h"
 
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +18,8 @@ namespace zerrant {
 // 16 kHz audio, once per frame mask. Only batch row 0 is used. No state
 // between calls and no lock: one caller at a time.
 struct EmbeddingExtractor {
-    static constexpr int64_t windowSamples = 160000;
-    static constexpr int64_t halfWindowSamples = 80000;
+    static constexpr int64_t windowSamples = platform::DiarizerWindow::kSamples;
+    static constexpr int64_t halfWindowSamples = windowSamples / 2;
     static constexpr int64_t embeddingSize = 256;
     static constexpr int64_t batchSize = 3;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,8 +13,8 @@ namespace zerrant {
 // value: the pipeline keeps its own copy and checks it with validate().
 struct OfflineDiarizerConfig {
     struct Segmentation {
-        double windowDurationSeconds = 10.0;
-        int64_t sampleRate = 16000;
+        double windowDurationSeconds = platform::DiarizerWindow::kSeconds;
+        int64_t sampleRate = platform::DiarizerWindow::kSampleRate;
         // Shortest segment the reconstruction keeps (with embedding.minSegmentDurationSeconds).
         double minDurationOn = 0.0;
         // Longest same-speaker gap the reconstruction closes (with postProcessing.minGapDurationSeconds).

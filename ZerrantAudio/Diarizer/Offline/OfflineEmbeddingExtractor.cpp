@@ -148,7 +148,7 @@ OfflineEmbeddingExtractor::OfflineEmbeddingExtractor(platform::CompiledModel fba
     const auto* weights = arrayConstraint(embeddingDescription.input(weightInputName));
     if (!weights)
         refuse("Embedding model missing `weights` multiarray input");
-    weightFrameCount = std::max<int64_t>(1, lastDimension(*weights, 589));
+    weightFrameCount = std::max<int64_t>(1, lastDimension(*weights, platform::DiarizerWindow::kFrames));
     std::vector<int64_t> desiredWeights(static_cast<size_t>(std::max<int64_t>(2, rank(*weights))), 1);
     desiredWeights.back() = weightFrameCount;
     weightInputShape = inputShape(*weights, desiredWeights);

@@ -10,6 +10,7 @@
 
 #include "Platform/Concurrency/Channel.h"
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/DiarizerWindow.h"
 #include "Platform/ML/MultiArrayConstraint.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ struct OfflineEmbeddingExtractor {
     std::vector<int64_t> fbankInputShape;
     std::vector<int64_t> weightInputShape;
     int64_t audioSampleCount = 1; // the window's samples, capped by the model's input length
-    int64_t weightFrameCount = 589; // weights the Embedding model takes
+    int64_t weightFrameCount = platform::DiarizerWindow::kFrames; // weights the Embedding model takes
     int64_t modelBatchLimit = 32; // embedding.batchSize clamped to 1…32
     // Speaker masks one Embedding prediction takes over one window's
     // features: the largest n ≤ 32 for which the model declares "weights"
