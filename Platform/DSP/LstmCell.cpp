@@ -27,13 +27,15 @@ void portable(const float* gates, float* cell, float* hidden, int64_t width)
 
 void lstmCell(const float* gates, float* cell, float* hidden, int64_t width)
 {
-    lstmCell(fastestHalfKernel(), gates, cell, hidden, width);
+    lstmCell(fastestVectorKernel(), gates, cell, hidden, width);
 }
 
-void lstmCell(HalfKernel kernel, const float* gates, float* cell, float* hidden, int64_t width)
+void lstmCell(VectorKernel kernel, const float* gates, float* cell, float* hidden, int64_t width)
 {
     requireRunnable(kernel);
-    if (kernel == HalfKernel::avx2)
+    if (kernel == VectorKernel::avx512)
+        lstm_cell_kernels::avx512(gates, cell, hidden, width);
+    else if (kernel == VectorKernel::avx2)
         lstm_cell_kernels::avx2(gates, cell, hidden, width);
     else
         lstm_cell_kernels::portable(gates, cell, hidden, width);

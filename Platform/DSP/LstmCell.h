@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DSP/HalfMatrixVector.h"
+#include "Platform/DSP/VectorKernel.h"
 
 #include <cstdint>
 
@@ -12,9 +12,9 @@ namespace platform {
 // the new output:
 //   c ← σ(f)·c + σ(i)·tanh(g),   h ← σ(o)·tanh(c).
 // The sigmoids and tanh are within a few units of float32 rounding. Runs
-// through the fastest HalfKernel the processor has, or a given one; a unit's
+// through the fastest VectorKernel the processor has, or a given one; a unit's
 // result does not depend on width or on the other units.
 void lstmCell(const float* gates, float* cell, float* hidden, int64_t width);
-void lstmCell(HalfKernel kernel, const float* gates, float* cell, float* hidden, int64_t width);
+void lstmCell(VectorKernel kernel, const float* gates, float* cell, float* hidden, int64_t width);
 
 } // namespace platform

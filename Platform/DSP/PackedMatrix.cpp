@@ -18,6 +18,9 @@ constexpr int64_t kDepth = 256;
 // Rows a product takes at a time, so the depth block of x it reads for
 // every panel stays in the second-level cache.
 constexpr int64_t kRows = PackedMatrix::kRowBlock;
+// Depth the AVX-512 tiles take at a time, so the several panels a tile reads
+// (32 KB for four) stay in the nearest cache while its rows pass.
+constexpr int64_t kWideDepth = 128;
 
 } // namespace packed_matrix
 
@@ -67,22 +70,49 @@ int64_t PackedMatrix::panelOffset(int64_t depthBlock, int64_t p) const
 
 void PackedMatrix::multiply(const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy, bool accumulate) const
 {
-    multiply(fastestHalfKernel(), x, rows, ldx, y, ldy, accumulate);
+    multiply(fastestVectorKernel(), x, rows, ldx, y, ldy, accumulate);
 }
 
-void PackedMatrix::multiply(HalfKernel kernel, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
+void PackedMatrix::multiplyWide(int64_t k, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
+    bool accumulate) const
+{
+    const int64_t first = k * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);
+    // As few groups of panels as the widest tile allows, of even sizes: a
+    // narrow group's few accumulators would wait on each other.
+    const int64_t widest = pt::widestPanels(static_cast<int>(std::min<int64_t>(pt::kTileRows, rows)));
+    const int64_t groups = (panels_ + widest - 1) / widest, group = (panels_ + groups - 1) / groups;
+    for (int64_t p = 0; p < panels_; p += group) {
+        const auto panels = static_cast<int>(std::min(group, panels_ - p));
+        const auto columns = static_cast<int>(std::min<int64_t>(pt::kPanel, out_ - (p + panels - 1) * pt::kPanel));
+        const float* b = packed_.data() + panelOffset(k, p);
+        const float* start = k == 0 && !bias_.empty() ? bias_.data() + p * pt::kPanel : nullptr;
+        for (int64_t d = 0; d < depth; d += pm::kWideDepth) {
+            const int64_t span = std::min(pm::kWideDepth, depth - d);
+            for (int64_t r = 0; r < rows; r += pt::kTileRows)
+                pt::avx512(static_cast<int>(std::min<int64_t>(pt::kTileRows, rows - r)), panels, columns, span,
+                    x + r * ldx + first + d, ldx, b + d * pt::kPanel, depth * pt::kPanel, y + r * ldy + p * pt::kPanel, ldy,
+                    d == 0 ? start : nullptr, accumulate || k > 0 || d > 0);
+        }
+    }
+}
+
+void PackedMatrix::multiply(VectorKernel kernel, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
     bool accumulate) const
 {
     requireRunnable(kernel);
-    const auto tile = kernel == HalfKernel::avx2 ? pt::avx2 : pt::portable;
+    const auto tile = kernel == VectorKernel::portable ? pt::portable : pt::avx2;
     for (int64_t block = 0; block < rows; block += pm::kRows) {
         const int64_t blockRows = std::min(pm::kRows, rows - block);
         for (int64_t k = 0; k * pm::kDepth < in_; ++k) {
+            if (kernel == VectorKernel::avx512) {
+                multiplyWide(k, x + block * ldx, blockRows, ldx, y + block * ldy, ldy, accumulate);
+                continue;
+            }
             const int64_t first = k * pm::kDepth, depth = std::min(pm::kDepth, in_ - first);
             int64_t p = 0;
             // A single row takes four whole panels at a time: two accumulators
             // alone would wait on each other's multiply-adds.
-            if (blockRows == 1 && kernel == HalfKernel::avx2)
+            if (blockRows == 1 && kernel == VectorKernel::avx2)
                 for (; (p + pt::kRowPanels) * pt::kPanel <= out_; p += pt::kRowPanels)
                     pt::avx2Row(depth, x + block * ldx + first, packed_.data() + panelOffset(k, p), depth * pt::kPanel,
                         y + block * ldy + p * pt::kPanel, k == 0 && !bias_.empty() ? bias_.data() + p * pt::kPanel : nullptr,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DSP/HalfMatrixVector.h"
+#include "Platform/DSP/VectorKernel.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,15 +30,18 @@ public:
     int64_t in() const { return in_; }
 
     // y[r·ldy + o] = (accumulate ? y[r·ldy + o] : 0) + bias[o] + Σ_i x[r·ldx + i]·W[o][i]
-    // for r < rows, o < out. Runs through the fastest HalfKernel the
+    // for r < rows, o < out. Runs through the fastest VectorKernel the
     // processor has, or a given one. y may not overlap x.
     void multiply(const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy, bool accumulate = false) const;
-    void multiply(HalfKernel kernel, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
+    void multiply(VectorKernel kernel, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
         bool accumulate = false) const;
 
 private:
     // Where panel `panel` of depth block `depthBlock` starts in packed_.
     int64_t panelOffset(int64_t depthBlock, int64_t panel) const;
+    // One depth block of a block of rows through the AVX-512 tiles.
+    void multiplyWide(int64_t depthBlock, const float* x, int64_t rows, int64_t ldx, float* y, int64_t ldy,
+        bool accumulate) const;
 
     int64_t out_ = 0, in_ = 0, panels_ = 0;
     std::vector<float> packed_, bias_; // bias_ padded to whole panels, empty for none

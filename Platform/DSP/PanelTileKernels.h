@@ -26,4 +26,14 @@ constexpr int kRowPanels = 4;
 void avx2Row(int64_t depth, const float* a, const float* b, int64_t panelStride, float* c, const float* start,
     bool accumulate);
 
+// Up to six rows over `panels` whole panels side by side, panel q at
+// b + q·panelStride with its columns at c + 16q and its start at start + 16q,
+// the last of them holding `columns` ≤ 16 columns: the same sums as avx2(),
+// element by element, in one 16-lane register each.
+void avx512(int rows, int panels, int columns, int64_t depth, const float* a, int64_t lda, const float* b,
+    int64_t panelStride, float* c, int64_t ldc, const float* start, bool accumulate);
+// The most panels avx512() takes at once for `rows` rows, its registers
+// allowing (at most 8).
+int widestPanels(int rows);
+
 } // namespace platform::panel_tiles

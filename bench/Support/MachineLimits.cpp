@@ -2,6 +2,7 @@
 
 #include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/DSP/Blas.h"
+#include "Platform/DSP/PackedMatrix.h"
 #include "bench/Support/Timing.h"
 
 #include <algorithm>
@@ -111,6 +112,55 @@ double matrixPeak(int threads)
             throw std::runtime_error("the matrix product gave a wrong element");
     }
     return 2.0 * n * n * static_cast<double>(n) / times.fastest / 1e9;
+}
+
+double panelKernelPeak(platform::VectorKernel kernel, int threads)
+{
+    // A layer's shape: a block of rows by 512 outputs of 256 inputs, the
+    // packed matrix (512 KB) in the second-level caches.
+    constexpr int64_t kRows = platform::PackedMatrix::kRowBlock, kOut = 512, kIn = 256;
+    constexpr int kProducts = 40, kPasses = 3;
+    threads = std::max(1, threads);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> weights(kOut * kIn), x(kRows * kIn);
+    for (auto* values : {&weights, &x})
+        for (float& v : *values)
+            v = uniform(random);
+    const platform::PackedMatrix matrix(weights.data(), kOut, kIn, nullptr);
+    std::vector<std::vector<float>> y(static_cast<size_t>(threads), std::vector<float>(kRows * kOut));
+    std::barrier sync(threads + 1);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int pass = 0; pass <= kPasses; ++pass) {
+                sync.arrive_and_wait();
+                for (int n = 0; n < kProducts; ++n)
+                    matrix.multiply(kernel, x.data(), kRows, kIn, y[static_cast<size_t>(t)].data(), kOut);
+                sync.arrive_and_wait();
+            }
+        });
+    double best = 1e30;
+    for (int pass = 0; pass <= kPasses; ++pass) { // the first untimed
+        sync.arrive_and_wait();
+        const auto start = Clock::now();
+        sync.arrive_and_wait();
+        if (pass > 0)
+            best = std::min(best, secondsSince(start));
+    }
+    for (auto& worker : workers)
+        worker.join();
+    for (int probe = 0; probe < 5; ++probe) {
+        const int64_t row = probe * 37 % kRows, column = probe * 101 % kOut;
+        double expected = 0, magnitude = 0;
+        for (int64_t i = 0; i < kIn; ++i) {
+            expected += static_cast<double>(x[row * kIn + i]) * weights[column * kIn + i];
+            magnitude += std::abs(static_cast<double>(x[row * kIn + i]) * weights[column * kIn + i]);
+        }
+        if (std::abs(y.back()[row * kOut + column] - expected) > 1e-4 * magnitude)
+            throw std::runtime_error("the panel product gave a wrong element");
+    }
+    return 2.0 * kRows * kOut * kIn * kProducts * threads / best / 1e9;
 }
 
 std::string processorDescription()

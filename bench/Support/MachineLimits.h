@@ -4,6 +4,8 @@
 // that a model's figures can be read as a share of it: the memory bandwidth a
 // streaming triad reaches and the single-precision matrix-product rate.
 
+#include "Platform/DSP/VectorKernel.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ double memoryBandwidth(int threads);
 // few. Throws std::runtime_error when spot-checked elements of the product
 // are wrong.
 double matrixPeak(int threads);
+
+// GFLOP/s of the project's own packed-panel product through one kernel on
+// `threads` threads at once, each multiplying its own rows by one shared
+// matrix that stays in the caches: the best that kernel's instruction set
+// gives the models built on it. The best of a few passes; throws
+// std::runtime_error when spot-checked elements are wrong.
+double panelKernelPeak(platform::VectorKernel kernel, int threads);
 
 struct MachineLimit {
     int threads = 0;

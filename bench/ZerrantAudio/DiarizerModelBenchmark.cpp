@@ -292,6 +292,16 @@ bool compareSegmentation(const fs::path& file, const Times& frozen, double froze
     std::printf("Goals (threads: model runtime %d, BLAS %d):\n", modelThreadCount(), blas::threadCount());
     std::printf("  own kernels, 32 windows: %.1f%% of the matrix-product peak %.1f GFLOP/s at %d threads (goal at least 40%%: %s)\n", 100 * share,
         peak, modelThreadCount(), verdict(share >= 0.40));
+    // What each instruction set gives at best on these threads, measured by
+    // the project's own product kernel: an AVX2-only machine's peak is the
+    // AVX2 line's, not the BLAS's figure here.
+    for (const VectorKernel kernel : availableVectorKernels())
+        if (kernel != VectorKernel::portable) {
+            const double rate = bench::panelKernelPeak(kernel, modelThreadCount());
+            std::printf("    beside the own %s panel kernel's best rate %.1f GFLOP/s at %d threads: %.1f%% of it%s\n",
+                kernelName(kernel).c_str(), rate, modelThreadCount(), 100 * flops / (times[1].segmentationBatch / maxBatch) / 1e9 / rate,
+                kernel == fastestVectorKernel() ? " (the kernel the segmentation runs)" : "");
+        }
     std::printf("  own kernels, one window alone: %.1f ms (goal at most 25 ms: %s)\n", 1e3 * times[1].segmentationOne,
         verdict(times[1].segmentationOne <= 0.025));
     if (frozenFloor > 0)

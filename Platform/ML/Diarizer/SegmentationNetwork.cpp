@@ -4,8 +4,13 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/RowBlocks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +38,30 @@ inline float leaky(float x) { return x > 0 ? x : x * kLeakySlope; }
 // An instance norm's per-window, per-channel terms: y = (x − mean)·scale + bias.
 struct NormTerms {
     std::vector<float> mean, scale, bias; // windows × channels
+};
+
+// Floats left unwritten, in huge pages where the system gives them: a run's
+// large buffers (the gates alone are 77 MB for 32 windows) are written before
+// they are read, by the threads that fill them, so no thread zeroes them first
+// and their pages fault a few at a time, not one by one.
+class Floats {
+public:
+    explicit Floats(int64_t count)
+    {
+        constexpr size_t kHugePage = size_t{1} << 21;
+        const size_t bytes = (static_cast<size_t>(std::max<int64_t>(1, count)) * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
+        data_.reset(static_cast<float*>(std::aligned_alloc(kHugePage, bytes)));
+        if (!data_)
+            throw std::bad_alloc();
+        madvise(data_.get(), bytes, MADV_HUGEPAGE); // a hint: without it, small pages
+    }
+    float* data() const { return data_.get(); }
+
+private:
+    struct Free {
+        void operator()(float* values) const { std::free(values); }
+    };
+    std::unique_ptr<float[], Free> data_;
 };
 
 // A thread's own space for the block it works on.
@@ -154,11 +183,11 @@ void normalize(float* x, int64_t windows, int64_t frames, int64_t channels, cons
 // computed). input(w, first, count, scratch) gives where row `first` of
 // window w starts, its rows `step` apart.
 template <typename Input>
-std::vector<float> productPooled(int64_t windows, int64_t rows, const PackedMatrix& matrix, int64_t step, bool absolute,
+Floats productPooled(int64_t windows, int64_t rows, const PackedMatrix& matrix, int64_t step, bool absolute,
     std::vector<Scratch>& scratch, const Input& input)
 {
     const int64_t pooled = rows / SegmentationNetwork::kPool, used = pooled * SegmentationNetwork::kPool, out = matrix.out();
-    std::vector<float> result(static_cast<size_t>(windows * pooled * out));
+    Floats result(windows * pooled * out);
     const int64_t blockSize = windowBlockSize(used, windows, static_cast<int>(scratch.size()));
     const int64_t blocks = (used + blockSize - 1) / blockSize;
     forEveryRowBlock(windows * blocks, 1, [&](int64_t item, int64_t, int member) {
@@ -195,19 +224,18 @@ int64_t recurrenceBlock(int64_t windows, int threads)
     return best;
 }
 
-// One bidirectional layer over x (windows × frames rows of `inputs`): both
-// directions' outputs side by side, windows × frames × 2 hidden.
-std::vector<float> lstmLayer(const SegmentationNetwork::LstmLayer& layer, const float* x, int64_t windows, int64_t frames,
-    int64_t hidden, int threads)
+// One bidirectional layer over x (windows × frames rows of `inputs`) into y:
+// both directions' outputs side by side, windows × frames × 2 hidden. gates
+// holds windows × frames × 8 hidden, its contents no matter.
+void lstmLayer(const SegmentationNetwork::LstmLayer& layer, const float* x, int64_t windows, int64_t frames, int64_t hidden,
+    int threads, float* gates, float* y)
 {
     const int64_t rows = windows * frames, inputs = layer.input.in(), width = 8 * hidden;
-    std::vector<float> gates(static_cast<size_t>(rows * width));
     forEveryRowBlock(rows, rowBlockSize(rows, threads), [&](int64_t first, int64_t count, int) {
-        layer.input.multiply(x + first * inputs, count, inputs, gates.data() + first * width, width);
+        layer.input.multiply(x + first * inputs, count, inputs, gates + first * width, width);
     });
     // A window's step reads its previous output where it was written; the
     // block's windows lie frames rows apart in both.
-    std::vector<float> y(static_cast<size_t>(rows * 2 * hidden));
     const int64_t block = recurrenceBlock(windows, threads), blocks = (windows + block - 1) / block;
     forEveryRowBlock(2 * blocks, 1, [&](int64_t item, int64_t, int) {
         const int direction = static_cast<int>(item % 2);
@@ -216,18 +244,17 @@ std::vector<float> lstmLayer(const SegmentationNetwork::LstmLayer& layer, const 
         std::vector<float> cell(static_cast<size_t>(count * hidden), 0.0f);
         for (int64_t s = 0; s < frames; ++s) {
             const int64_t t = direction == 0 ? s : frames - 1 - s;
-            float* g = gates.data() + (w0 * frames + t) * width + direction * 4 * hidden;
-            float* h = y.data() + (w0 * frames + t) * 2 * hidden + direction * hidden;
+            float* g = gates + (w0 * frames + t) * width + direction * 4 * hidden;
+            float* h = y + (w0 * frames + t) * 2 * hidden + direction * hidden;
             if (s > 0) {
                 const int64_t previous = direction == 0 ? t - 1 : t + 1;
-                const float* before = y.data() + (w0 * frames + previous) * 2 * hidden + direction * hidden;
+                const float* before = y + (w0 * frames + previous) * 2 * hidden + direction * hidden;
                 recurrent.multiply(before, count, frames * 2 * hidden, g, frames * width, true);
             }
             for (int64_t r = 0; r < count; ++r)
                 lstmCell(g + r * frames * width, cell.data() + r * hidden, h + r * frames * 2 * hidden, hidden);
         }
     });
-    return y;
 }
 
 } // namespace segmentation_network
@@ -309,7 +336,7 @@ std::vector<float> SegmentationNetwork::run(const float* audio, int64_t windows,
     // The waveform's norm, applied to each block's samples as it reads them.
     const sn::NormTerms wave = sn::normTerms(audio, windows, samples, 1, {w.waveWeight}, {w.waveBias});
     int64_t rows = sn::framesAfter(samples, taps, kStride);
-    std::vector<float> x = sn::productPooled(windows, rows, w.sinc, kStride, true, scratch,
+    sn::Floats x = sn::productPooled(windows, rows, w.sinc, kStride, true, scratch,
         [&](int64_t window, int64_t first, int64_t count, sn::Scratch& s) {
             const int64_t start = first * kStride, span = (count - 1) * kStride + taps;
             const float* from = audio + window * samples + start;
@@ -335,14 +362,20 @@ std::vector<float> SegmentationNetwork::run(const float* audio, int64_t windows,
         x = std::move(next);
     }
 
-    for (const auto& layer : w.lstm)
-        x = sn::lstmLayer(layer, x.data(), windows, frames, w.hidden, threads);
+    // One buffer of gates for every layer; the outputs in turns.
+    const int64_t all = windows * frames;
+    sn::Floats gates(all * 8 * w.hidden), outputs[2] = {sn::Floats(all * 2 * w.hidden), sn::Floats(all * 2 * w.hidden)};
+    const float* lstmOut = x.data();
+    for (size_t n = 0; n < w.lstm.size(); ++n) {
+        sn::lstmLayer(w.lstm[n], lstmOut, windows, frames, w.hidden, threads, gates.data(), outputs[n % 2].data());
+        lstmOut = outputs[n % 2].data();
+    }
 
-    const int64_t all = windows * frames, classes = w.classifier.out();
+    const int64_t classes = w.classifier.out();
     std::vector<float> scores(static_cast<size_t>(all * classes));
     forEveryRowBlock(all, rowBlockSize(all, threads), [&](int64_t first, int64_t count, int member) {
         sn::Scratch& s = scratch[static_cast<size_t>(member)];
-        const float* in = x.data() + first * 2 * w.hidden;
+        const float* in = lstmOut + first * 2 * w.hidden;
         int64_t width = 2 * w.hidden;
         for (const auto& linear : w.linears) {
             float* out = sn::sized(in == s.rows.data() ? s.other : s.rows, count * linear.out());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -22,11 +23,11 @@ TEST(PackedMatrix, everyKernelMatchesTheExactProduct)
     };
     std::mt19937 random(5);
     std::normal_distribution<float> normal(0.0f, 1.0f);
-    for (const HalfKernel kernel : availableHalfKernels())
-        for (const Case c : {Case{1, 1, 1}, Case{1, 70, 300}, Case{5, 16, 7}, Case{7, 17, 256}, Case{13, 40, 513}, Case{200, 33, 300}})
+    for (const VectorKernel kernel : availableVectorKernels())
+        for (const Case c : {Case{1, 1, 1}, Case{1, 70, 300}, Case{5, 16, 7}, Case{7, 17, 256}, Case{13, 40, 513}, Case{200, 33, 300}, Case{4, 150, 129}, Case{3, 97, 40}})
             for (const bool withBias : {false, true})
                 for (const bool accumulate : {false, true}) {
-                    SCOPED_TRACE(std::string(kernel == HalfKernel::avx2 ? "avx2 " : "portable ")
+                    SCOPED_TRACE(kernelName(kernel) + " "
                         + std::to_string(c.rows) + " × " + std::to_string(c.in) + " by " + std::to_string(c.out)
                         + (withBias ? ", bias" : "") + (accumulate ? ", adding" : ""));
                     const int64_t ldx = c.in + 3, ldy = c.out + 2;
@@ -64,9 +65,9 @@ TEST(PackedMatrix, aRowAloneGivesTheBitsItHasAmongOthers)
         for (float& v : *t)
             v = normal(random);
     const PackedMatrix packed(w.data(), out, in, bias.data());
-    for (const HalfKernel kernel : availableHalfKernels())
+    for (const VectorKernel kernel : availableVectorKernels())
         for (const bool accumulate : {false, true}) {
-            SCOPED_TRACE(std::string(kernel == HalfKernel::avx2 ? "avx2" : "portable") + (accumulate ? ", adding" : ""));
+            SCOPED_TRACE(kernelName(kernel) + (accumulate ? ", adding" : ""));
             auto together = start;
             packed.multiply(kernel, x.data(), rows, in, together.data(), out, accumulate);
             for (int64_t r = 0; r < rows; ++r) {
@@ -74,6 +75,36 @@ TEST(PackedMatrix, aRowAloneGivesTheBitsItHasAmongOthers)
                 packed.multiply(kernel, x.data() + r * in, 1, in, alone.data(), out, accumulate);
                 EXPECT_TRUE(std::equal(alone.begin(), alone.end(), together.begin() + r * out)) << "row " << r;
             }
+        }
+}
+
+// Every kernel but the portable one gives the same bits, whatever groups of
+// rows, panels and depths its tiles take: rows around the tile, outputs
+// around the groups of panels the widest tiles take, depths across blocks.
+TEST(PackedMatrix, theVectorKernelsGiveTheSameBits)
+{
+    const auto available = availableVectorKernels();
+    if (available.size() < 3)
+        GTEST_SKIP() << "one vector kernel on this processor";
+    struct Case {
+        int64_t rows, out, in;
+    };
+    std::mt19937 random(6);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    for (const Case c : {Case{1, 140, 300}, Case{2, 130, 129}, Case{4, 512, 128}, Case{5, 90, 60}, Case{11, 80, 251},
+             Case{197, 61, 520}})
+        for (const bool accumulate : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.rows) + " × " + std::to_string(c.in) + " by " + std::to_string(c.out)
+                + (accumulate ? ", adding" : ""));
+            std::vector<float> w(c.out * c.in), bias(c.out), x(c.rows * c.in), start(c.rows * c.out);
+            for (auto* t : {&w, &bias, &x, &start})
+                for (float& v : *t)
+                    v = normal(random);
+            const PackedMatrix packed(w.data(), c.out, c.in, bias.data());
+            auto narrow = start, wide = start;
+            packed.multiply(VectorKernel::avx2, x.data(), c.rows, c.in, narrow.data(), c.out, accumulate);
+            packed.multiply(VectorKernel::avx512, x.data(), c.rows, c.in, wide.data(), c.out, accumulate);
+            EXPECT_EQ(std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float)), 0);
         }
 }
 
