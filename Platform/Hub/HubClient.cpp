@@ -26,19 +26,6 @@ const Logger& logger()
     return value;
 }
 
-std::string_view folderName(HubRepoType type)
-{
-    switch (type) {
-    case HubRepoType::model:
-        return "models";
-    case HubRepoType::dataset:
-        return "datasets";
-    case HubRepoType::space:
-        return "spaces";
-    }
-    return "models";
-}
-
 std::vector<std::string_view> components(std::string_view path)
 {
     std::vector<std::string_view> parts;
@@ -247,14 +234,14 @@ fs::path HubClient::localRepoLocation(const HubRepo& repo) const
 {
     if (!isValidRepoId(repo.id))
         throw HubError(HubError::Kind::invalidRepositoryId, "\"" + repo.id + "\" is not a valid repository name.");
-    return downloadBase_ / folderName(repo.type) / repo.id;
+    return downloadBase_ / repo.kindFolder() / repo.id;
 }
 
 fs::path HubClient::metadataPath(const HubRepo& repo, const std::string& path) const
 {
     // "<name>.json" beside where the file's name would be; a name too long
     // for the suffix gets its record named after a hash of it.
-    const fs::path file = downloadBase_ / ".metadata" / folderName(repo.type) / repo.id / path;
+    const fs::path file = downloadBase_ / ".metadata" / repo.kindFolder() / repo.id / path;
     const std::string name = file.filename().string();
     constexpr size_t longestName = 255;
     if (name.size() + 5 <= longestName)
@@ -301,18 +288,13 @@ HttpResponse HubClient::download(const std::string& url, const fs::path& destina
 
 std::string HubClient::fileUrl(const HubRepo& repo, const std::string& path, const std::string& revision) const
 {
-    std::string url = endpoint_;
-    if (repo.type != HubRepoType::model)
-        url.append("/").append(folderName(repo.type));
-    url.append("/").append(repo.id).append("/resolve/").append(percentEncode(revision)).append("/").append(percentEncodePath(path));
-    return url;
+    return repo.fileUrl(endpoint_, percentEncodePath(path), percentEncode(revision));
 }
 
 HubModelInfo HubClient::modelInfo(const HubRepo& repo, const std::string& revision) const
 {
     localRepoLocation(repo); // refuses an unusable identifier before anything is sent
-    const std::string url = endpoint_ + "/api/" + std::string(folderName(repo.type)) + "/" + repo.id + "/revision/" + percentEncode(revision)
-        + "?blobs=true";
+    const std::string url = repo.apiUrl(endpoint_) + "/revision/" + percentEncode(revision) + "?blobs=true";
     logger().debug("Listing ", repo.description(), " at ", revision);
     const HttpResponse response = fetch(url);
     requireUsableStatus(response, repo, "");
@@ -331,7 +313,7 @@ HubModelInfo HubClient::modelInfo(const HubRepo& repo, const std::string& revisi
 std::vector<HubTreeEntry> HubClient::listTree(const HubRepo& repo, const std::string& folder, const std::string& revision) const
 {
     localRepoLocation(repo); // refuses an unusable identifier before anything is sent
-    std::string url = endpoint_ + "/api/" + std::string(folderName(repo.type)) + "/" + repo.id + "/tree/" + percentEncode(revision);
+    std::string url = repo.apiUrl(endpoint_) + "/tree/" + percentEncode(revision);
     if (!folder.empty())
         url.append("/").append(percentEncodePath(folder));
     logger().debug("Listing ", folder.empty() ? "the root" : folder, " of ", repo.description(), " at ", revision);

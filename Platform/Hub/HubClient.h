@@ -17,8 +17,6 @@
 
 namespace platform {
 
-inline constexpr std::string_view defaultHubEndpoint = "https://huggingface.co";
-
 // Listed paths come from the network: only plain relative paths pass (no
 // leading "/", no empty, "." or ".." component, no backslash, no NUL).
 bool isSafeRepoPath(std::string_view path);

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// The public Hub.
+inline constexpr std::string_view defaultHubEndpoint = "https://huggingface.co";
+
 enum class HubRepoType {
     model,
     dataset,
@@ -31,6 +34,19 @@ struct HubRepo {
 
     // "model veskarlabs/quarlek-coreml", for log lines and messages.
     std::string description() const;
+    // "models", "datasets" or "spaces": the kind's part of the Hub's API
+    // addresses and of a local copy's folder.
+    std::string_view kindFolder() const;
+
+    // The Hub's addresses of the repository: the one place they are spelled.
+    // The texts are joined as given (a caller escapes what needs it; an
+    // endpoint's trailing "/" is kept).
+    // endpoint/[datasets/|spaces/]id/resolve/revision: where its files are.
+    std::string contentRoot(std::string_view endpoint, std::string_view revision = "main") const;
+    // contentRoot/path: one file's content.
+    std::string fileUrl(std::string_view endpoint, std::string_view path, std::string_view revision = "main") const;
+    // endpoint/api/<kindFolder>/id: its metadata; listings lie below.
+    std::string apiUrl(std::string_view endpoint) const;
 
     bool operator==(const HubRepo&) const = default;
 };

@@ -17,7 +17,8 @@
 // Every operation blocks in the calling task.
 namespace quarlek::ModelRepository {
 
-// How to reach a repository. An empty token counts as none.
+// How to reach a repository. Without a token (an empty one counts as none)
+// the program's, platform::HubClient::accessToken(), goes.
 struct HubAccess {
     std::optional<std::filesystem::path> downloadBase; // the Hub client's default when unset
     std::optional<std::string> token;

@@ -2,6 +2,8 @@
 
 #include "Quarlek/Models/ModelSupportConfig.h"
 
+#include "Platform/Hub/HubRepo.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -29,7 +31,7 @@ inline constexpr std::string_view defaultPrependPunctuations = "\"'\u201C\u00A1\
 // Joined to the preceding word.
 inline constexpr std::string_view defaultAppendPunctuations = "\"'.\u3002,\uFF0C!\uFF01?\uFF1F:\uFF1A\u201D)]}\u3001";
 inline constexpr std::string_view defaultRemoteConfigName = "config.json";
-inline constexpr std::string_view defaultRemoteEndpoint = "https://huggingface.co";
+inline constexpr std::string_view defaultRemoteEndpoint = platform::defaultHubEndpoint;
 inline constexpr std::string_view defaultModelRepository = "veskarlabs/quarlek-coreml";
 
 // Lower-case English language names (112, aliases included) to language codes.

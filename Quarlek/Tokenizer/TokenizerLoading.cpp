@@ -51,7 +51,8 @@ std::shared_ptr<const WhisperTokenizerWrapper> loadTokenizer(ModelVariant varian
     bool useBackgroundSession)
 {
     const platform::HubRepo repo{tokenizerRepository(variant)};
-    const platform::HubClient hub({.downloadBase = tokenizerFolder, .useBackgroundSession = useBackgroundSession});
+    const platform::HubClient hub(
+        {.downloadBase = tokenizerFolder, .token = platform::HubClient::accessToken(), .useBackgroundSession = useBackgroundSession});
     const fs::path hubFolder = hub.localRepoLocation(repo);
 
     if (const auto local = localTokenizerFolder(hubFolder, tokenizerFolder, additionalSearchPaths)) {

@@ -1,6 +1,7 @@
 #include "VondrelMac/LocalModels/HuggingFaceAPI.h"
 
 #include "Platform/Hub/HubClient.h"
+#include "Platform/Hub/HubRepo.h"
 #include "VondrelCore/AI/AIText.h"
 #include "VondrelCore/AI/CloudExchange.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
@@ -21,6 +22,11 @@ HuggingFaceAPI::HuggingFaceAPI(Options options)
 {
     if (!hubBase_.ends_with('/'))
         hubBase_ += '/';
+}
+
+std::string_view HuggingFaceAPI::endpoint() const
+{
+    return std::string_view(hubBase_).substr(0, hubBase_.size() - 1);
 }
 
 std::optional<std::string> HuggingFaceAPI::token() const
@@ -45,7 +51,7 @@ std::vector<HuggingFaceAPI::ModelFile> HuggingFaceAPI::fetchGGUFFiles(const std:
         .http = http_,
         .timeout = std::chrono::seconds(30),
         .totalTimeout = std::chrono::seconds(30)});
-    const platform::HttpResponse response = hub.fetch(hubBase_ + "api/models/" + repoID);
+    const platform::HttpResponse response = hub.fetch(platform::HubRepo{repoID}.apiUrl(endpoint()));
     if (response.status == 404)
         throw HuggingFaceAPIError::modelNotFound(repoID);
     if (!response.isSuccess())
@@ -93,7 +99,7 @@ HuggingFaceAPI::ModelFile HuggingFaceAPI::preferredFile(const std::vector<ModelF
 
 std::string HuggingFaceAPI::downloadURL(const std::string& repoID, const std::string& filename) const
 {
-    return hubBase_ + repoID + "/resolve/main/" + filename;
+    return platform::HubRepo{repoID}.fileUrl(endpoint(), filename);
 }
 
 } // namespace vondrel

@@ -62,6 +62,9 @@ public:
     std::string downloadURL(const ModelFile& file) const { return downloadURL(file.repoID, file.filename); }
 
 private:
+    // hubBase without its final "/", as the Hub's addresses take it.
+    std::string_view endpoint() const;
+
     std::string hubBase_;
     std::shared_ptr<const platform::HttpClient> http_;
     mutable std::mutex mutex_;

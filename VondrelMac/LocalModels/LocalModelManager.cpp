@@ -65,6 +65,8 @@ LocalModelManager::LocalModelManager(Options options, QObject* parent)
         options_.freeDiskBytes = &MacHardwareInfo::freeDiskBytes;
     if (!options_.downloads.freeDiskBytes)
         options_.downloads.freeDiskBytes = options_.freeDiskBytes;
+    if (options_.downloads.hubEndpoint.empty())
+        options_.downloads.hubEndpoint = options_.hubEndpoint;
     downloadManager_ = std::make_unique<ModelDownloadManager>(options_.downloads);
     hfAPI_ = std::make_unique<HuggingFaceAPI>(HuggingFaceAPI::Options{options_.hubEndpoint, std::nullopt, options_.http});
     hardwareInfo_ = options_.detectHardware();

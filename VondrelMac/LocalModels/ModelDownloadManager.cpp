@@ -3,11 +3,11 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Files/FileError.h"
 #include "Platform/Files/Folders.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/Url.h"
 #include "VondrelCore/Threading/MainThread.h"
 #include "VondrelMac/LocalModels/MacHardwareInfo.h"
-
 
 #include <algorithm>
 #include <cerrno>
@@ -103,7 +103,7 @@ struct TransferReports {
 };
 
 // The body of one transfer's task.
-void transfer(const std::string& url, const fs::path& folder, const platform::HttpClient& http,
+void transfer(const std::string& url, const fs::path& folder, const ModelDownloadManager::Options& settings,
     std::vector<std::shared_ptr<platform::Task>> earlier, const TransferReports& reports)
 {
     // Earlier transfers of this model let go of its files first.
@@ -112,9 +112,13 @@ void transfer(const std::string& url, const fs::path& folder, const platform::Ht
     earlier.clear();
     platform::checkCancellation();
 
-    platform::HttpRequest request = platform::HttpRequest::get(url);
-    request.timeout = std::chrono::seconds(300);
-    request.totalTimeout = std::chrono::hours(4);
+    // The client's download base is never used: the file goes to the model's folder.
+    const platform::HubClient hub({.downloadBase = fs::path(),
+        .token = platform::HubClient::accessToken(),
+        .endpoint = settings.hubEndpoint.empty() ? std::string(platform::defaultHubEndpoint) : settings.hubEndpoint,
+        .http = settings.http,
+        .timeout = std::chrono::seconds(300),
+        .totalTimeout = std::chrono::hours(4)});
     platform::DownloadOptions options;
     options.resumable = true;
     options.progress = [&](const platform::DownloadProgress& progress) {
@@ -129,7 +133,7 @@ void transfer(const std::string& url, const fs::path& folder, const platform::Ht
     const fs::path incoming = folder / kIncomingName;
     platform::HttpResponse response;
     try {
-        response = http.download(request, incoming, options);
+        response = hub.download(url, incoming, options);
     } catch (const platform::CancellationError&) {
         return;
     } catch (const std::exception& error) {
@@ -302,8 +306,8 @@ void ModelDownloadManager::startDownload(const std::string& modelID, const std::
 
     speedTracker_[modelID] = {0, options_.clock->now()};
     auto task = std::make_shared<platform::Task>(
-        [url, folder, http = options_.http, earlier = std::move(earlier), reports = std::move(reports)]() mutable {
-            transfer(url, folder, *http, std::move(earlier), reports);
+        [url, folder, settings = options_, earlier = std::move(earlier), reports = std::move(reports)]() mutable {
+            transfer(url, folder, settings, std::move(earlier), reports);
         },
         "Downloading " + modelID);
     downloadTasks_[modelID] = {generation, std::move(task)};

@@ -21,6 +21,9 @@ namespace vondrel {
 // Brings the GGUF files of local models from the Hub into one folder per
 // model under "Vondrel/Models" in the application support folder, and keeps
 // one published record per model with its progress, speed and outcome.
+// Transfers go through the Hub client as every Hub download does: hop by
+// hop through the program's request hook, the program's Hub token to the
+// Hub alone.
 //
 // Each model's transfer is a task of its own that posts its progress and
 // outcome to the GUI thread; the manager and its records live there. A
@@ -41,6 +44,9 @@ public:
         std::shared_ptr<platform::Clock> clock;
         // Free bytes on the file system of a folder; MacHardwareInfo's reading when empty.
         std::function<std::optional<uint64_t>(const std::filesystem::path&)> freeDiskBytes;
+        // The Hub whose host and port alone get the program's Hub token;
+        // platform::defaultHubEndpoint when empty.
+        std::string hubEndpoint;
     };
 
     explicit ModelDownloadManager(QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "ZerrantAudio/Logging/AppLogger.h"
 
 #include "Platform/Hub/HubClient.h"
+#include "Platform/Hub/HubRepo.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -130,29 +131,36 @@ void setBaseURL(std::optional<std::string> base)
     holder.value = std::move(base);
 }
 
+namespace {
+
+platform::HubRepo model(std::string_view repo) { return {std::string(repo)}; }
+platform::HubRepo dataset(std::string_view repo) { return {std::string(repo), platform::HubRepoType::dataset}; }
+
+} // namespace
+
 std::string apiModelsURL(std::string_view repo, std::string_view path)
 {
-    return checked(baseURL() + "/api/models/" + std::string(repo) + "/" + std::string(path));
+    return checked(model(repo).apiUrl(baseURL()) + "/" + std::string(path));
 }
 
 std::string apiDatasetsURL(std::string_view repo, std::string_view path)
 {
-    return checked(baseURL() + "/api/datasets/" + std::string(repo) + "/" + std::string(path));
+    return checked(dataset(repo).apiUrl(baseURL()) + "/" + std::string(path));
 }
 
 std::string resolveModelURL(std::string_view repo, std::string_view file)
 {
-    return checked(baseURL() + "/" + std::string(repo) + "/resolve/main/" + std::string(file));
+    return checked(model(repo).fileUrl(baseURL(), file));
 }
 
 std::string resolveDatasetURL(std::string_view repo, std::string_view file)
 {
-    return checked(baseURL() + "/datasets/" + std::string(repo) + "/resolve/main/" + std::string(file));
+    return checked(dataset(repo).fileUrl(baseURL(), file));
 }
 
 std::string datasetResolveBase(std::string_view repo)
 {
-    return baseURL() + "/datasets/" + std::string(repo) + "/resolve/main";
+    return dataset(repo).contentRoot(baseURL());
 }
 
 std::optional<platform::ProxyServer> proxySettings(std::string_view proxyURL, std::string_view scheme)

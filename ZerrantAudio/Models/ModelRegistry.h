@@ -35,8 +35,9 @@ public:
 std::string baseURL();
 void setBaseURL(std::optional<std::string> base);
 
-// Plain concatenation on the base; nothing is escaped or normalised. Throws
-// Error for text no URL parser takes (blanks, controls, and the like).
+// The Hub's addresses (platform::HubRepo's) on the base; nothing is escaped
+// or normalised. Throws Error for text no URL parser takes (blanks,
+// controls, and the like).
 std::string apiModelsURL(std::string_view repo, std::string_view path);      // base/api/models/repo/path
 std::string apiDatasetsURL(std::string_view repo, std::string_view path);    // base/api/datasets/repo/path
 std::string resolveModelURL(std::string_view repo, std::string_view file);   // base/repo/resolve/main/file

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 using namespace platform;
@@ -291,6 +292,48 @@ TEST(HubClient, FileUrlsEscapePathsAndRevisions)
         "http://mirror.local:8080/openai/whisper-tiny/resolve/main/sub%20dir/tokenizer.json");
     EXPECT_EQ(client.fileUrl(HubRepo{"org/set", HubRepoType::dataset}, "a.csv", "refs/pr/1"),
         "http://mirror.local:8080/datasets/org/set/resolve/refs%2Fpr%2F1/a.csv");
+}
+
+TEST(HubClient, ListingsAndFilesAreAskedForAtTheirAddresses)
+{
+    testsupport::LoopbackHub hub;
+    hub.add("o/r", "sub dir/a b.txt", "x");
+    testsupport::TemporaryFolder scratch;
+    const HubClient client({.downloadBase = scratch.path(), .endpoint = hub.baseUrl() + "/"});
+    const HubRepo model{"o/r"};
+    const HubRepo dataset{"o/d", HubRepoType::dataset};
+    const HubRepo space{"o/s", HubRepoType::space};
+    struct Case {
+        std::string name;
+        std::function<void()> ask;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases{
+        {"model info", [&] { client.modelInfo(model); }, {"/api/models/o/r/revision/main"}},
+        {"model info at a revision", [&] { client.modelInfo(model, "refs/pr/1"); }, {"/api/models/o/r/revision/refs/pr/1"}},
+        {"dataset info", [&] { client.modelInfo(dataset); }, {"/api/datasets/o/d/revision/main"}},
+        {"space info", [&] { client.modelInfo(space); }, {"/api/spaces/o/s/revision/main"}},
+        {"root tree", [&] { client.listTree(model); }, {"/api/models/o/r/tree/main"}},
+        {"folder tree", [&] { client.listTree(model, "sub dir", "v1.0"); }, {"/api/models/o/r/tree/v1.0/sub dir"}},
+        {"dataset tree", [&] { client.listTree(dataset, "a"); }, {"/api/datasets/o/d/tree/main/a"}},
+        {"snapshot", [&] { client.snapshot(model); }, {"/api/models/o/r/revision/main", "/o/r/resolve/main/sub dir/a b.txt"}},
+        {"fetch", [&] { client.fetch(client.fileUrl(space, "x.txt")); }, {"/spaces/o/s/resolve/main/x.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = hub.requests().size();
+        try {
+            c.ask();
+        } catch (const HubError&) {
+            // The loopback hub serves model repositories only.
+        }
+        std::vector<std::string> paths;
+        const auto requests = hub.requests();
+        for (size_t i = before; i < requests.size(); ++i)
+            paths.push_back(requests[i].path);
+        EXPECT_EQ(paths, c.paths);
+    }
+    EXPECT_EQ(hub.requests().at(0).query, (std::multimap<std::string, std::string>{{"blobs", "true"}}));
 }
 
 TEST(HubClient, TokenFromTheEnvironmentTakesTheFirstVariableHeldEvenWhenEmpty)

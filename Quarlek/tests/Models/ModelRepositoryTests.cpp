@@ -9,11 +9,15 @@
 #include "Quarlek/Testing/LoopbackModelHub.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Hub/HubClient.h"
 #include "Platform/Net/Testing/RefuseEveryRequest.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quarlek;
 using quarlek::testsupport::kModelRepo;
@@ -69,6 +73,39 @@ TEST_F(ModelRepositoryTest, DownloadsTheOneMatchingFolderAndPrefersOpenaiWhenTwo
             EXPECT_EQ(error.message(), message);
         }
     }
+}
+
+TEST_F(ModelRepositoryTest, DownloadsCarryTheProgramsHubTokenUnlessGivenOne)
+{
+    platform::testsupport::ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
+    platform::testsupport::ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
+    platform::testsupport::ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
+    hub.addModel("openai_whisper-base");
+    hub.add("openai/whisper-tiny", "tokenizer.json", testsupport::whisperTestTokenizerJson());
+    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    struct Case {
+        std::string name;
+        std::function<void()> download;
+        std::string authorization;
+    };
+    const std::vector<Case> cases{
+        {"model folder", [&] { ModelRepository::download("base", access(), false, kModelRepo); }, "Bearer hf_stored"},
+        {"model folder with a token of its own", [&] {
+             ModelRepository::download("base", {.downloadBase = scratch.path() / "own", .token = "hf_own"}, false, kModelRepo);
+         },
+            "Bearer hf_own"},
+        {"tokenizer", [&] { ModelUtilities::loadTokenizer(ModelVariant::tiny, scratch.path() / "tokenizers", {}, false); }, "Bearer hf_stored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = hub.requests().size();
+        c.download();
+        const auto requests = hub.requests();
+        ASSERT_GT(requests.size(), before);
+        for (size_t i = before; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i].headers.value("Authorization"), c.authorization) << requests[i].path;
+    }
+    platform::HubClient::setTokenSource({});
 }
 
 TEST_F(ModelRepositoryTest, CompleteCachedFolderNeedsNoNetworkAndIncompleteOneIsFetched)

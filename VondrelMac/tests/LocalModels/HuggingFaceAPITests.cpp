@@ -85,6 +85,35 @@ TEST(HuggingFaceAPI, WithoutATokenOfItsOwnTheListingSendsTheProgramsHubToken)
     EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_own");
 }
 
+TEST(HuggingFaceAPI, ListingAndDownloadAddressesOnTheHubsBase)
+{
+    HubStandIn hub;
+    hub.serveListing(kHubRepo, 200, HubStandIn::listing({{"a.gguf", 1}}));
+    struct Case {
+        std::string endpoint;
+        std::string repo;
+        std::string file;
+        std::string download;
+    };
+    const Case cases[] = {
+        {"", kHubRepo, "a.gguf", "https://huggingface.co/" + kHubRepo + "/resolve/main/a.gguf"},
+        {"https://huggingface.co/", kHubRepo, "dir/b.gguf", "https://huggingface.co/" + kHubRepo + "/resolve/main/dir/b.gguf"},
+        // Joined as given: neither escaped nor normalised.
+        {"http://mirror.test:8080", "o/r", "m Q4.gguf", "http://mirror.test:8080/o/r/resolve/main/m Q4.gguf"},
+        {"http://mirror.test:8080//", "o/r", "m.gguf", "http://mirror.test:8080//o/r/resolve/main/m.gguf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        const HuggingFaceAPI api({c.endpoint, std::nullopt, nullptr});
+        EXPECT_EQ(api.downloadURL(c.repo, c.file), c.download);
+        EXPECT_EQ(api.downloadURL(ModelFile{c.file, 0, c.repo}), c.download);
+        if (c.repo != kHubRepo)
+            continue;
+        api.fetchGGUFFiles(kHubRepo);
+        EXPECT_EQ(hub.hub.requests().back().path, "/api/models/" + kHubRepo);
+    }
+}
+
 TEST(HuggingFaceAPI, AnswersWithoutAUsableFileAreErrors)
 {
     HubStandIn hub;

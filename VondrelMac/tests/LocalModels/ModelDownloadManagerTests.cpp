@@ -2,6 +2,8 @@
 
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 
+#include "Platform/Hub/HubClient.h"
+
 #include <unistd.h>
 
 using namespace vondrel;
@@ -220,6 +222,24 @@ TEST_F(DownloadManagerTest, StartingAModelWhoseTransferRunsTakesItOverWithoutASe
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].headers.value("Range"), "bytes=600000-") << "it went on from what the first one kept";
     EXPECT_EQ(completions.size(), 1u);
+}
+
+TEST_F(DownloadManagerTest, TheTransferCarriesTheProgramsHubTokenToTheHubAlone)
+{
+    platform::testsupport::ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
+    platform::testsupport::ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
+    platform::testsupport::ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
+    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    hub.serveFile(kHubRepo, kFile, {ggufFile(1'500'000)});
+    downloads.startDownload("phi", hubURL());
+    const auto outcome = finished("phi");
+    platform::HubClient::setTokenSource({});
+    EXPECT_EQ(outcome.state, State::completed());
+    ASSERT_EQ(hub.hub.requests().size(), 1u);
+    EXPECT_EQ(hub.hub.requests()[0].path, "/" + kHubRepo + "/resolve/main/" + kFile);
+    EXPECT_EQ(hub.hub.requests()[0].headers.value("Authorization"), "Bearer hf_stored");
+    ASSERT_EQ(hub.cdn.requests().size(), 1u);
+    EXPECT_FALSE(hub.cdn.requests()[0].headers.contains("Authorization")) << "never onward to the CDN";
 }
 
 TEST_F(DownloadManagerTest, AnExpectedSizeNeedsOneAndAHalfTimesItFree)
