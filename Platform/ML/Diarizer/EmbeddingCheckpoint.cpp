@@ -20,7 +20,7 @@ const std::string kPrefix = "resnet.";
 // A convolution with its batch norm folded in. Weights and activations are
 // kept channels last: the library's convolutions take that layout as it is,
 // where the default one is reordered into and out of their own at every
-// convolution (about a sixth of the trunk's time).
+// convolution (a sixth to a quarter of the trunk's time).
 struct Convolution {
     at::Tensor weight, bias;
     int64_t stride = 1;
