@@ -45,8 +45,9 @@ TEST(ModelThreadBudget, StagesTogetherTakeTheBudgetAndNoMore)
             stages.push_back(budget.join());
         const auto shares = sharesOf(budget, stages);
         EXPECT_EQ(shares, c.expected) << c.total << " threads, " << c.stages << " stages";
-        if (c.total >= c.stages)
+        if (c.total >= c.stages) {
             EXPECT_EQ(std::accumulate(shares.begin(), shares.end(), 0), c.total) << c.total << " / " << c.stages;
+        }
     }
     EXPECT_THROW(ModelThreadBudget(0), std::invalid_argument);
 }
