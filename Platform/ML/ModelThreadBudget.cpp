@@ -1,5 +1,7 @@
 #include "Platform/ML/ModelThreadBudget.h"
 
+#include "Platform/DSP/Blas.h"
+
 #include <ATen/Parallel.h>
 #include <omp.h>
 
@@ -22,13 +24,26 @@ void setCallingThreadThreads(int count)
     omp_set_num_threads(count);
 }
 
+// The BLAS's count is the process's: set only when it changes.
+void setBlasThreads(int count)
+{
+    if (blas::threadCount() != count)
+        blas::setThreadCount(count);
+}
+
 } // namespace
 
 ModelThreadBudget::ModelThreadBudget(int total)
     : total_(total)
+    , blasThreads_(blas::threadCount())
 {
     if (total < 1)
         throw std::invalid_argument("A thread budget needs at least one thread, not " + std::to_string(total));
+}
+
+ModelThreadBudget::~ModelThreadBudget()
+{
+    setBlasThreads(blasThreads_);
 }
 
 int ModelThreadBudget::join()
@@ -54,6 +69,8 @@ void ModelThreadBudget::leave(int stage)
 {
     std::lock_guard lock(mutex_);
     stages_.erase(std::remove(stages_.begin(), stages_.end(), stage), stages_.end());
+    if (stages_.empty())
+        setBlasThreads(blasThreads_);
 }
 
 ModelThreadBudget::Scope::Scope(ModelThreadBudget& budget, int stage)
@@ -74,8 +91,11 @@ ModelThreadBudget::Scope::~Scope()
 
 void ModelThreadBudget::applyToCallingThread()
 {
-    if (const Scope* scope = currentScope)
-        setCallingThreadThreads(scope->budget_.threadsOf(scope->stage_));
+    if (const Scope* scope = currentScope) {
+        const int threads = scope->budget_.threadsOf(scope->stage_);
+        setCallingThreadThreads(threads);
+        setBlasThreads(std::min(threads, scope->budget_.blasThreads_));
+    }
 }
 
 } // namespace platform

@@ -12,12 +12,17 @@ namespace platform {
 // the whole budget; the budget is split evenly among the stages still in it,
 // the later-joined ones taking what does not divide, one thread at least
 // each. A stage that ends leaves, and the others take its threads from their
-// next prediction on. Matrix products keep the BLAS's one pool, which the
-// stages' products share. Thread-safe.
+// next prediction on. The BLAS keeps its one pool, but while a stage
+// predicts the pool is capped at that stage's share: a stage's products
+// spread over the BLAS's whole count would wake threads for CPUs the other
+// stages' own kernels are using. When the last stage leaves, the pool has
+// the count it had when the budget was made again. Thread-safe.
 class ModelThreadBudget {
 public:
     // Throws std::invalid_argument for a total below 1.
     explicit ModelThreadBudget(int total);
+    // The BLAS's count goes back, also when a stage joined and never ran.
+    ~ModelThreadBudget();
     ModelThreadBudget(const ModelThreadBudget&) = delete;
     ModelThreadBudget& operator=(const ModelThreadBudget&) = delete;
 
@@ -45,13 +50,14 @@ public:
     };
 
     // Called before each prediction: sets the calling thread's threads to its
-    // stage's, when it is in a Scope.
+    // stage's, and caps the BLAS's pool at them, when it is in a Scope.
     static void applyToCallingThread();
 
 private:
     void leave(int stage);
 
     const int total_;
+    const int blasThreads_; // the BLAS's count when the budget was made
     mutable std::mutex mutex_;
     int joined_ = 0;
     std::vector<int> stages_; // in order of joining

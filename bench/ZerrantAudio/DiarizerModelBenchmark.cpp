@@ -23,7 +23,8 @@
 //       [/tmp/diarizer-checkpoints/repository] [--segmentation]
 //
 // --segmentation: only the segmentation's two computations and the stages
-// side by side, without the floors.
+// side by side, without the floors. Given the public checkpoints, the stages
+// side by side are the models computed from them, as the program runs them.
 
 #include "Platform/DSP/Blas.h"
 #include "Platform/ML/CompiledModel.h"
@@ -46,6 +47,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -334,50 +336,74 @@ double median(std::vector<double> values)
 // 32) and the embedding stage (a window's filterbank and its masks), each on
 // its share of the model threads as the diarizer splits them, first each
 // alone (the other joined, idle), then side by side: each stage's median
-// prediction time and how far the other slows it. Returns whether neither
-// slowed the other by more than 1.2 ×.
+// prediction time and how far the other slows it. The three runs take turns
+// over several rounds, so that other work on the machine weighs on each of
+// them alike. Returns whether neither slowed the other by more than 1.2 ×.
 bool sideBySide(const CompiledModel& segmentation, const CompiledModel& fbank, const CompiledModel& embedding, const MultiArray& fullBatch,
-    const MultiArray& oneWindow, const MultiArray& features, const MultiArray& masks)
+    const MultiArray& oneWindow)
 {
-    constexpr double seconds = 4.0;
+    const MultiArray features = *fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}).multiArray("fbank_features");
+    const MultiArray masks = uniformMasks(2, 7);
+    constexpr int rounds = 4;
+    constexpr double seconds = 1.5;
     const std::function<void()> stages[2] = {
         [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); },
         [&] {
             fbank.prediction(DictionaryFeatureProvider{{"audio", oneWindow}});
             embedding.prediction(DictionaryFeatureProvider{{"fbank_features", features}, {"weights", masks}});
         }};
-    const auto run = [&](bool together, int only, double out[2], int shares[2]) {
+    std::vector<double> alone[2], together[2];
+    int shares[2] = {};
+    const auto run = [&](bool both, int only, std::vector<double> out[2]) {
         ModelThreadBudget budget(modelThreadCount());
         const int ids[2] = {budget.join(), budget.join()};
         for (int k = 0; k < 2; ++k)
             shares[k] = budget.threadsOf(ids[k]);
         std::vector<std::thread> threads;
         for (int k = 0; k < 2; ++k)
-            if (together || k == only)
+            if (both || k == only)
                 threads.emplace_back([&, k] {
                     const ModelThreadBudget::Scope share(budget, ids[k]);
                     stages[k]();
-                    out[k] = median(callsFor(seconds, stages[k]));
+                    const auto times = callsFor(seconds, stages[k]);
+                    out[k].insert(out[k].end(), times.begin(), times.end());
                 });
         for (auto& thread : threads)
             thread.join();
     };
-    double alone[2] = {}, together[2] = {};
-    int shares[2] = {};
-    run(false, 0, alone, shares);
-    run(false, 1, alone, shares);
-    run(true, -1, together, shares);
+    for (int round = 0; round < rounds; ++round) {
+        run(false, 0, alone);
+        run(false, 1, alone);
+        run(true, -1, together);
+    }
     const char* names[2] = {"segmentation, 32 windows", "embedding stage, a window"};
-    std::printf("Side by side as the offline diarizer runs them (%d model threads shared out), median seconds per prediction:\n",
-        modelThreadCount());
+    std::printf("Side by side as the offline diarizer runs them (%d model threads shared out, BLAS %d), median seconds per prediction "
+                "over %d rounds:\n",
+        modelThreadCount(), blas::threadCount(), rounds);
     bool met = true;
     for (int k = 0; k < 2; ++k) {
-        const double ratio = together[k] / alone[k];
+        const double ratio = median(together[k]) / median(alone[k]);
         met = met && ratio <= 1.2;
-        std::printf("  %-26s on %d threads: alone %.4f, side by side %.4f: %.2f × (goal at most 1.2 ×: %s)\n", names[k], shares[k], alone[k],
-            together[k], ratio, ratio <= 1.2 ? "goal met" : "goal not met");
+        std::printf("  %-26s on %d threads: alone %.4f, side by side %.4f: %.2f × (goal at most 1.2 ×: %s)\n", names[k], shares[k],
+            median(alone[k]), median(together[k]), ratio, ratio <= 1.2 ? "goal met" : "goal not met");
     }
     return met;
+}
+
+// The stages side by side on the models the program computes from the
+// public checkpoints in `given` (the released sizes); without them, the
+// test checkpoints' segmentation beside the frozen embedding (the test
+// checkpoints' embedding is far smaller than the released one).
+bool stagesSideBySide(const std::optional<fs::path>& given, const fs::path& testCheckpoints, const CompiledModel& fbank,
+    const CompiledModel& frozenEmbedding, const MultiArray& fullBatch, const MultiArray& oneWindow)
+{
+    if (given) {
+        const auto models = DiarizerCheckpoint::load(DiarizerCheckpoint::Files::inRepository(*given));
+        std::printf("Stages from the public checkpoints at %s:\n", given->string().c_str());
+        return sideBySide(models.segmentation, models.fbank, models.embedding, fullBatch, oneWindow);
+    }
+    return sideBySide(SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(testCheckpoints).segmentation), fbank,
+        frozenEmbedding, fullBatch, oneWindow);
 }
 
 } // namespace
@@ -400,6 +426,7 @@ int main(int argc, char** argv)
     const fs::path repository = fs::path(arguments[0]) / "speaker-diarization";
     const double embeddingsPerWindow = arguments.size() > 1 ? std::atof(arguments[1].c_str()) : 2.0;
     const fs::path checkpoints = arguments.size() > 2 ? fs::path(arguments[2]) : fs::path(DIARIZER_TEST_CHECKPOINTS);
+    const auto given = arguments.size() > 2 ? std::optional<fs::path>(arguments[2]) : std::nullopt;
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // loading and each timing take a while
     std::printf("BLAS: %s\n", blas::libraryDescription().c_str());
 
@@ -425,8 +452,7 @@ int main(int argc, char** argv)
             const double peak = bench::matrixPeak(modelThreadCount());
             compareSegmentation(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation, {}, 0, embeddingsPerWindow, peak, oneWindow,
                 fullBatch);
-            sideBySide(SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation), fbank, frozenEmbedding,
-                fullBatch, oneWindow, features, uniformMasks(2, 7));
+            stagesSideBySide(given, checkpoints, fbank, frozenEmbedding, fullBatch, oneWindow);
             return 0;
         }
         Times loaded;
@@ -439,8 +465,7 @@ int main(int argc, char** argv)
         const double peak = bench::matrixPeak(modelThreadCount());
         compareSegmentation(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation, frozen, frozenFloor, embeddingsPerWindow,
             peak, oneWindow, fullBatch);
-        sideBySide(SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation), fbank, frozenEmbedding,
-            fullBatch, oneWindow, features, uniformMasks(2, 7));
+        stagesSideBySide(given, checkpoints, fbank, frozenEmbedding, fullBatch, oneWindow);
         if (arguments.size() > 2) {
             std::printf("Computing from the public checkpoints at %s:\n", arguments[2].c_str());
             const auto loadedAt = Clock::now();
@@ -453,7 +478,10 @@ int main(int argc, char** argv)
             measureModels("Computed from the checkpoints", checkpoint.segmentation, checkpoint.embedding, oneWindow, fullBatch,
                 checkpointFeatures, computed);
             const double computedFloor = printFloor(computed, embeddingsPerWindow);
-            std::printf("  60-minute floor against the frozen models': %.2f ×\n", computedFloor / frozenFloor);
+            // What the program runs: the segmentation on the own kernels, the
+            // embedding through libtorch's convolutions.
+            std::printf("  60-minute floor against the frozen models': %.2f × (goal at most 0.6 ×: %s)\n", computedFloor / frozenFloor,
+                computedFloor <= 0.6 * frozenFloor ? "goal met" : "goal not met");
         }
         compareAnswers(segmentation, frozenSegmentation, embedding, frozenEmbedding, features);
         std::printf("Matrix-product peak through the BLAS: %.1f GFLOP/s (%d threads); the embedding's trunk, %.1f GFLOP per window, "

@@ -17,7 +17,10 @@ constexpr double kNormEpsilon = 1e-5;
 constexpr double kPoolEpsilon = 1e-8;
 const std::string kPrefix = "resnet.";
 
-// A convolution with its batch norm folded in.
+// A convolution with its batch norm folded in. Weights and activations are
+// kept channels last: the library's convolutions take that layout as it is,
+// where the default one is reordered into and out of their own at every
+// convolution (a sixth to a quarter of the trunk's time).
 struct Convolution {
     at::Tensor weight, bias;
     int64_t stride = 1;
@@ -43,7 +46,7 @@ Convolution folded(const CheckpointTensors& tensors, const std::string& convolut
     const auto weight = tensors.take(convolution + ".weight", {outputs, inputs, kernel, kernel});
     const auto scale = tensors.take(norm + ".weight", {outputs}) / at::sqrt(tensors.take(norm + ".running_var", {outputs}) + kNormEpsilon);
     const auto bias = tensors.take(norm + ".bias", {outputs}) - tensors.take(norm + ".running_mean", {outputs}) * scale;
-    return {(weight * scale.view({-1, 1, 1, 1})).contiguous(), bias, stride, kernel / 2};
+    return {(weight * scale.view({-1, 1, 1, 1})).contiguous(at::MemoryFormat::ChannelsLast), bias, stride, kernel / 2};
 }
 
 Weights read(const TorchCheckpoint& checkpoint)
@@ -99,7 +102,7 @@ public:
     std::map<std::string, at::Tensor> forward(const std::map<std::string, at::Tensor>& inputs) const override
     {
         // [1, frames, bins] as an image of bins × frames.
-        auto x = inputs.at("fbank_features").permute({0, 2, 1}).unsqueeze(1).contiguous();
+        auto x = inputs.at("fbank_features").permute({0, 2, 1}).unsqueeze(1).contiguous(at::MemoryFormat::ChannelsLast);
         x = at::relu(weights_.stem(x));
         for (const auto& block : weights_.blocks) {
             auto out = at::relu(block.first(x));
@@ -107,7 +110,7 @@ public:
             x = at::relu(out + (block.shortcut ? (*block.shortcut)(x) : x));
         }
         // [channels × frequencies, frames], row c · frequencies + f.
-        const auto sequence = x.reshape({x.size(1) * x.size(2), x.size(3)});
+        const auto sequence = x.contiguous().reshape({x.size(1) * x.size(2), x.size(3)});
         auto weights = inputs.at("weights");
         if (weights.size(1) != sequence.size(1))
             weights = at::upsample_nearest1d(weights.unsqueeze(1), at::IntArrayRef{sequence.size(1)}, c10::optional<double>()).squeeze(1);

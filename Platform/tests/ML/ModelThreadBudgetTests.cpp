@@ -1,7 +1,10 @@
 #include "Platform/ML/ModelThreadBudget.h"
 
+#include "Platform/DSP/Blas.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -42,8 +45,9 @@ TEST(ModelThreadBudget, StagesTogetherTakeTheBudgetAndNoMore)
             stages.push_back(budget.join());
         const auto shares = sharesOf(budget, stages);
         EXPECT_EQ(shares, c.expected) << c.total << " threads, " << c.stages << " stages";
-        if (c.total >= c.stages)
+        if (c.total >= c.stages) {
             EXPECT_EQ(std::accumulate(shares.begin(), shares.end(), 0), c.total) << c.total << " / " << c.stages;
+        }
     }
     EXPECT_THROW(ModelThreadBudget(0), std::invalid_argument);
 }
@@ -60,4 +64,48 @@ TEST(ModelThreadBudget, AStageThatEndsLeavesItsThreadsToTheOthers)
     }
     EXPECT_EQ(budget.threadsOf(second), 7);
     EXPECT_EQ(budget.threadsOf(first), 7); // gone: not counted against the others
+}
+
+// A stage's products run on its share of the BLAS's pool while it predicts,
+// never on more than the pool had; the pool's count returns when the last
+// stage leaves, or with the budget when a stage never ran.
+TEST(ModelThreadBudget, AStagesProductsRunOnItsShareOfTheBlasPool)
+{
+    const int before = blas::threadCount();
+    struct Case {
+        int blas;
+        int total;
+        int stage; // 0 or 1 of two
+        int expected;
+    };
+    const Case cases[] = {
+        {6, 6, 0, 3},
+        {7, 7, 0, 3},
+        {7, 7, 1, 4},
+        {2, 8, 1, 2}, // a smaller pool is not grown
+    };
+    for (const auto& c : cases) {
+        blas::setThreadCount(c.blas);
+        {
+            ModelThreadBudget budget(c.total);
+            const int stages[2] = {budget.join(), budget.join()};
+            const ModelThreadBudget::Scope scope(budget, stages[c.stage]);
+            ModelThreadBudget::applyToCallingThread();
+            EXPECT_EQ(blas::threadCount(), c.expected) << c.blas << " BLAS threads, " << c.total << " in the budget";
+        }
+        EXPECT_EQ(blas::threadCount(), c.blas) << "the budget ended with a stage that never ran";
+        ModelThreadBudget budget(c.total);
+        const int stages[2] = {budget.join(), budget.join()};
+        {
+            const ModelThreadBudget::Scope scope(budget, stages[c.stage]);
+            ModelThreadBudget::applyToCallingThread();
+        }
+        {
+            const ModelThreadBudget::Scope scope(budget, stages[1 - c.stage]);
+            ModelThreadBudget::applyToCallingThread();
+            EXPECT_EQ(blas::threadCount(), std::min(c.blas, c.total)) << "alone: the whole budget, capped at the pool";
+        }
+        EXPECT_EQ(blas::threadCount(), c.blas) << "the last stage left";
+    }
+    blas::setThreadCount(before);
 }
