@@ -198,7 +198,7 @@ def voice_statistics(embedding: nn.Module, seconds: float, seed: int):
     rows, voices = [], []
     frames = checkpoints.FRAMES
     for start in range(0, len(samples) - WINDOW + 1, 4 * RATE):
-        features = checkpoints.fbank(torch.from_numpy(samples[start:start + WINDOW]))
+        features = torch.from_numpy(checkpoints.fbank(samples[start:start + WINDOW]).astype(np.float32))
         sequence = embedding.resnet.trunk(features.unsqueeze(0))[0]
         truth = speaker[start + (np.arange(frames) * WINDOW) // frames]
         for voice in sorted(set(truth[truth >= 0].tolist())):
@@ -278,7 +278,7 @@ def write(repository: str, seed: int = 89):
         checkpoints.save_to_stream(checkpoints.segmentation_checkpoint(segmentation),
                                    os.path.join(repository, "segmentation", "pytorch_model.bin"))
         samples, _ = meeting(120.0)
-        features = [checkpoints.fbank(torch.from_numpy(samples[a:a + WINDOW])) for a in range(0, len(samples) - WINDOW + 1, 20 * RATE)]
+        features = [torch.from_numpy(checkpoints.fbank(samples[a:a + WINDOW]).astype(np.float32)) for a in range(0, len(samples) - WINDOW + 1, 20 * RATE)]
         embedding = checkpoints.WeSpeakerResNet34(EMBEDDING_WIDTH)
         checkpoints.calibrate(embedding, features, generator)
         steer_embedding(embedding, generator)
