@@ -20,14 +20,18 @@ std::string_view HubRepo::kindFolder() const
     return "models";
 }
 
-std::string HubRepo::contentRoot(std::string_view endpoint, std::string_view revision) const
+std::string HubRepo::pageUrl(std::string_view endpoint) const
 {
     std::string url(endpoint);
     // Models sit at the top of the Hub's tree, the other kinds in a folder each.
     if (type != HubRepoType::model)
         url.append("/").append(kindFolder());
-    url.append("/").append(id).append("/resolve/").append(revision);
-    return url;
+    return url.append("/").append(id);
+}
+
+std::string HubRepo::contentRoot(std::string_view endpoint, std::string_view revision) const
+{
+    return pageUrl(endpoint).append("/resolve/").append(revision);
 }
 
 std::string HubRepo::fileUrl(std::string_view endpoint, std::string_view path, std::string_view revision) const

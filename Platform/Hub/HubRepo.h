@@ -41,7 +41,10 @@ struct HubRepo {
     // The Hub's addresses of the repository: the one place they are spelled.
     // The texts are joined as given (a caller escapes what needs it; an
     // endpoint's trailing "/" is kept).
-    // endpoint/[datasets/|spaces/]id/resolve/revision: where its files are.
+    // endpoint/[datasets/|spaces/]id: its page, where a user signs in and
+    // accepts its conditions.
+    std::string pageUrl(std::string_view endpoint) const;
+    // pageUrl/resolve/revision: where its files are.
     std::string contentRoot(std::string_view endpoint, std::string_view revision = "main") const;
     // contentRoot/path: one file's content.
     std::string fileUrl(std::string_view endpoint, std::string_view path, std::string_view revision = "main") const;

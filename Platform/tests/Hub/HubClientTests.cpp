@@ -292,6 +292,12 @@ TEST(HubClient, FileUrlsEscapePathsAndRevisions)
         "http://mirror.local:8080/openai/whisper-tiny/resolve/main/sub%20dir/tokenizer.json");
     EXPECT_EQ(client.fileUrl(HubRepo{"org/set", HubRepoType::dataset}, "a.csv", "refs/pr/1"),
         "http://mirror.local:8080/datasets/org/set/resolve/refs%2Fpr%2F1/a.csv");
+    const std::pair<HubRepo, std::string> pages[] = {{HubRepo{"o/m"}, "http://h/o/m"}, {HubRepo{"o/d", HubRepoType::dataset}, "http://h/datasets/o/d"},
+        {HubRepo{"o/s", HubRepoType::space}, "http://h/spaces/o/s"}};
+    for (const auto& [repo, page] : pages) {
+        EXPECT_EQ(repo.pageUrl("http://h"), page);
+        EXPECT_EQ(repo.contentRoot("http://h"), page + "/resolve/main");
+    }
 }
 
 TEST(HubClient, ListingsAndFilesAreAskedForAtTheirAddresses)

@@ -86,7 +86,7 @@ bool OfflineDiarizerCheckpoints::registryServesRunnableModels()
 
 std::string OfflineDiarizerCheckpoints::accessText(Token token)
 {
-    const std::string page = ModelRegistry::baseURL() + "/" + repository;
+    const std::string page = platform::HubRepo{repository}.pageUrl(ModelRegistry::baseURL());
     std::string use;
     switch (token) {
     case Token::none:
