@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kTriadBytes = 1000000000; // the three arrays together
 constexpr int kTriadPasses = 5;
 constexpr int kMatrixSize = 3072;
-constexpr int kMatrixRounds = 3;
+constexpr int kMatrixRounds = 8;
 
 // Above these a figure is a measuring fault, not a fast machine: no DDR5
 // server socket streams 1 TB/s, and no core retires more than two 16-lane

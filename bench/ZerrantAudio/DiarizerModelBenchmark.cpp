@@ -52,6 +52,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <utility>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -275,6 +276,17 @@ bool compareSegmentation(const fs::path& file, const Times& frozen, double froze
         SegmentationCheckpoint::Computation computation;
     } ways[] = {{"libtorch's operators", SegmentationCheckpoint::Computation::libraryOperators},
         {"the project's own kernels", SegmentationCheckpoint::Computation::ownKernels}};
+    // The machine's matrix-product peak: the best of the BLAS's sgemm and of
+    // the project's own product kernel in each instruction set, since either
+    // can be the faster on a given processor (a sgemm run can also land low
+    // on a shared machine).
+    std::vector<std::pair<VectorKernel, double>> kernelRates;
+    for (const VectorKernel kernel : availableVectorKernels())
+        if (kernel != VectorKernel::portable)
+            kernelRates.emplace_back(kernel, bench::panelKernelPeak(kernel, modelThreadCount()));
+    const double sgemmPeak = peak;
+    for (const auto& [kernel, rate] : kernelRates)
+        peak = std::max(peak, rate);
     Times times[2];
     double floors[2] = {};
     for (int k = 0; k < 2; ++k) {
@@ -294,22 +306,28 @@ bool compareSegmentation(const fs::path& file, const Times& frozen, double froze
     std::printf("Goals (threads: model runtime %d, BLAS %d):\n", modelThreadCount(), blas::threadCount());
     std::printf("  own kernels, 32 windows: %.1f%% of the matrix-product peak %.1f GFLOP/s at %d threads (goal at least 40%%: %s)\n", 100 * share,
         peak, modelThreadCount(), verdict(share >= 0.40));
-    // What each instruction set gives at best on these threads, measured by
-    // the project's own product kernel: an AVX2-only machine's peak is the
-    // AVX2 line's, not the BLAS's figure here.
-    for (const VectorKernel kernel : availableVectorKernels())
-        if (kernel != VectorKernel::portable) {
-            const double rate = bench::panelKernelPeak(kernel, modelThreadCount());
-            std::printf("    beside the own %s panel kernel's best rate %.1f GFLOP/s at %d threads: %.1f%% of it%s\n",
-                kernelName(kernel).c_str(), rate, modelThreadCount(), 100 * flops / (times[1].segmentationBatch / maxBatch) / 1e9 / rate,
-                kernel == fastestVectorKernel() ? " (the kernel the segmentation runs)" : "");
-        }
+    // What each instruction set gives at best on these threads: an AVX2-only
+    // machine's peak is the AVX2 line's.
+    std::printf("    the BLAS's sgemm at best %.1f GFLOP/s: %.1f%% of it\n", sgemmPeak,
+        100 * flops / (times[1].segmentationBatch / maxBatch) / 1e9 / sgemmPeak);
+    for (const auto& [kernel, rate] : kernelRates)
+        std::printf("    the own %s panel kernel at best %.1f GFLOP/s: %.1f%% of it%s\n", kernelName(kernel).c_str(), rate,
+            100 * flops / (times[1].segmentationBatch / maxBatch) / 1e9 / rate,
+            kernel == fastestVectorKernel() ? " (the kernel the segmentation runs)" : "");
     std::printf("  own kernels, one window alone: %.1f ms (goal at most 25 ms: %s)\n", 1e3 * times[1].segmentationOne,
         verdict(times[1].segmentationOne <= 0.025));
     if (frozenFloor > 0)
         std::printf("  60-minute floor: before (frozen models) %.1f s, after (own kernels) %.1f s: %.2f × (goal at most 0.6 ×: %s); "
                     "through libtorch's operators %.1f s (%.2f ×)\n",
             frozenFloor, floors[1], ratio, verdict(ratio <= 0.6), floors[0], floors[0] / frozenFloor);
+    if (frozenFloor > 0) {
+        // The floor's least with the embedding as it is: the segmentation
+        // taking no time at all. Above 0.6 × the goal is out of reach here
+        // unless the embedding itself gets faster.
+        const double segmentation = windowsIn(60) * std::min(times[1].segmentationOne, times[1].segmentationBatch / maxBatch);
+        std::printf("    with the segmentation taking no time at all: %.1f s (%.2f ×); the segmentation's own share of the floor %.1f s\n",
+            floors[1] - segmentation, (floors[1] - segmentation) / frozenFloor, segmentation);
+    }
     return share >= 0.40 && times[1].segmentationOne <= 0.025 && (frozenFloor <= 0 || ratio <= 0.6);
 }
 
