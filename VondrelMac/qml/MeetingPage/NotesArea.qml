@@ -36,8 +36,14 @@ Item {
     readonly property real summaryWidth: MeetingPageRules.summaryColumnWidth(notesSplit.width,
         windowState.notesDividerPosition)
 
+    // The strip under the split (the banner, or else the advice) with its gap.
+    readonly property real stripHeight: banner.visible ? banner.height + 8 : advice.visible ? advice.height + 8 : 0
+    // What the split keeps above the strip: a long strip in a narrow column
+    // makes the section taller instead of rising over what stands above it.
+    readonly property real leastSplitHeight: 200
+
     // 480 ideally, never below 360, with 16 above and 8 below.
-    implicitHeight: 16 + 480 + 8
+    implicitHeight: 16 + Math.max(480, stripHeight + leastSplitHeight) + 8
     implicitWidth: 600
 
     Item {
@@ -45,7 +51,7 @@ Item {
         objectName: "notesStack"
         y: 16
         width: area.width
-        height: Math.max(360, area.height - 24)
+        height: Math.max(360, area.stripHeight + area.leastSplitHeight, area.height - 24)
 
         // The columns keep 200 each; a split narrower than that overflows
         // to the right and is cut there.
@@ -53,7 +59,7 @@ Item {
             id: notesSplit
             objectName: "notesSplit"
             width: parent.width
-            height: parent.height - (banner.visible ? banner.height + 8 : 0) - (advice.visible ? advice.height + 8 : 0)
+            height: parent.height - area.stripHeight
             clip: true
 
             Item {

@@ -336,6 +336,25 @@ TestCase {
         compare(part(host.area, "notesStack").y, 16)
     }
 
+    // A long advice in a narrow column stays inside the section, under the
+    // split, and the section grows to hold both.
+    function test_longAdviceInANarrowColumnStaysBelowTheSplit() {
+        const host = makeLiteral({ typed: "Notes" })
+        host.area.width = 220
+        host.area.notesAdvice = "No notes were written for this meeting. No local model is active: download one or activate a "
+            + "downloaded one in the Model Hub (model files go to /tmp/home/.local/share/Vondrel/Models). The local inference "
+            + "engine is not installed: the program looks for it in three places, each named here in full so that the "
+            + "user can put it in one of them. Until then the meeting keeps its transcript and its speakers, and Try "
+            + "Again writes the notes once a model runs; nothing recorded is lost while the notes wait."
+        const advice = part(host.area, "notesAdvice")
+        const split = part(host.area, "notesSplit")
+        tryVerify(() => advice.visible && advice.height > 300, 5000, "the advice wraps to many lines")
+        verify(split.height >= host.area.leastSplitHeight, "the split keeps " + split.height)
+        compare(advice.y, split.height + 8)
+        verify(advice.mapToItem(host.area, 0, 0).y >= 16, "the advice starts inside the section")
+        compare(host.area.implicitHeight, 16 + split.height + advice.height + 8 + 8)
+    }
+
     function test_editorsFollowTheScheme_data() {
         return [
             { tag: "light", scheme: VondrelTheme.Light, text: VondrelColors.lightText },
