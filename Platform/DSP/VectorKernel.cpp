@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::vector<VectorKernel> availableVectorKernels()
+const std::vector<VectorKernel>& availableVectorKernels()
 {
     static const std::vector<VectorKernel> kernels = [] {
         // The runtime's checks include the operating system saving the
@@ -30,7 +30,7 @@ VectorKernel fastestVectorKernel()
 
 void requireRunnable(VectorKernel kernel)
 {
-    const auto available = availableVectorKernels();
+    const auto& available = availableVectorKernels();
     if (std::find(available.begin(), available.end(), kernel) == available.end())
         throw std::invalid_argument("This processor cannot run the " + kernelName(kernel) + " kernels");
 }

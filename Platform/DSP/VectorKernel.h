@@ -16,7 +16,7 @@ enum class VectorKernel {
 };
 
 // The kernels this processor (and its operating system) can run, portable first.
-std::vector<VectorKernel> availableVectorKernels();
+const std::vector<VectorKernel>& availableVectorKernels();
 // The fastest of them, chosen once from the processor's features.
 VectorKernel fastestVectorKernel();
 // Throws std::invalid_argument for a kernel this processor cannot run.
