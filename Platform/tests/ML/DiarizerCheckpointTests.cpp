@@ -96,7 +96,7 @@ TEST(SegmentationCheckpoint, ComputesTheFiltersAndLogProbabilitiesOfThePyTorchDe
     EXPECT_LT(relativeError(alone, std::span<const float>(scores).subspan((signals.size() - 1) * window, window)), 1e-5);
 }
 
-TEST(FilterbankFeatures, ComputesTheKaldiFeaturesOfThePyTorchDefinition)
+TEST(FilterbankFeatures, ComputesTheFeaturesOfTheIndependentReference)
 {
     const auto model = FilterbankFeatures::make();
     for (const auto& signal : DiarizerCheckpointFiles::signalNames()) {
