@@ -204,6 +204,7 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
 struct TranscriptionWork {
     TranscriptionCounts counts;
     int64_t predictions = 0;
+    double beforeFirstPrediction = 0; // from the transcription's start: the audio's conversion
     int64_t otherDecoderPredictions() const { return predictions - 2 * counts.windows - counts.steps; }
     int64_t decoderPredictionsPerWindow() const
     {
@@ -214,9 +215,16 @@ struct TranscriptionWork {
 TranscriptionWork transcriptionWork(const Timeline& timeline, const std::vector<::bench::PredictionSpans::Span>& spans)
 {
     TranscriptionWork work{transcriptionCounters.totals()};
-    if (timeline.has("transcribing") && timeline.has("identifying speakers"))
-        work.predictions = static_cast<int64_t>(
-            ::bench::PredictionSpans::totals(spans, timeline.at("transcribing"), timeline.at("identifying speakers")).count);
+    if (!timeline.has("transcribing") || !timeline.has("identifying speakers"))
+        return work;
+    const auto from = timeline.at("transcribing"), to = timeline.at("identifying speakers");
+    work.predictions = static_cast<int64_t>(::bench::PredictionSpans::totals(spans, from, to).count);
+    std::optional<::bench::Clock::time_point> first;
+    for (const auto& span : spans)
+        if (span.first >= from && span.first < to && (!first || span.first < *first))
+            first = span.first;
+    if (first)
+        work.beforeFirstPrediction = std::chrono::duration<double>(*first - from).count();
     return work;
 }
 
@@ -225,10 +233,11 @@ void printTranscriptionWork(const TranscriptionWork& work)
     const auto& c = work.counts;
     std::printf("\nTranscription's work: %lld windows encoded, %lld decodings (%lld fallback re-decodes), %lld decoder steps "
                 "in them, %lld other decoder predictions (language detection), %lld predictions in all: %lld decoder "
-                "predictions a window\n",
+                "predictions a window; the first prediction %.2f s after the transcription started (the audio's conversion)\n",
         static_cast<long long>(c.windows), static_cast<long long>(c.attempts), static_cast<long long>(c.fallbacks()),
         static_cast<long long>(c.steps), static_cast<long long>(work.otherDecoderPredictions()),
-        static_cast<long long>(work.predictions), static_cast<long long>(work.decoderPredictionsPerWindow()));
+        static_cast<long long>(work.predictions), static_cast<long long>(work.decoderPredictionsPerWindow()),
+        work.beforeFirstPrediction);
 }
 
 // The stages' floors, measured alone after the processing in the same run,
