@@ -27,6 +27,16 @@ public:
     float max(int64_t begin, int64_t end) const;
     // Every score as a dense float32 run in `destination`, resized to fit.
     void copyTo(std::vector<float>& destination) const;
+    // The scores where they lie when they are a dense float32 run, else null.
+    const float* contiguousFloats() const { return !half_ && stride_ == 1 ? static_cast<const float*>(data_) : nullptr; }
+
+    // The largest of `count` values, NaNs passed over; negative infinity
+    // when there is none. In vector lanes where the processor has them: a
+    // vocabulary is read at memory speed, not compared one score at a time.
+    static float largest(const float* values, int64_t count);
+    // std::max_element's index over `count` values (at least one): the
+    // first of the largest, NaNs passed over unless the first value is one.
+    static int64_t firstLargest(const float* values, int64_t count);
 
 private:
     void* data_;

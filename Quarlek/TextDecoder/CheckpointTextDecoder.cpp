@@ -1,6 +1,7 @@
 #include "Quarlek/TextDecoder/CheckpointTextDecoder.h"
 
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/ML/Float16.h"
 #include "Platform/ML/MultiArrayDataType.h"
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
@@ -64,10 +65,18 @@ TextDecoderMLMultiArrayOutputType CheckpointTextDecoder::predictLogits(const Tex
         ? current->window->step(token, position, halfBits(input.keyCache), halfBits(input.valueCache), positions)
         : current->window->step(token, position, input.keyCache.toVector<float>(), input.valueCache.toVector<float>(),
             positions);
+    // The step's keys and values in the cache's own type, a float16 cache's
+    // converted in one pass: the cache update then copies them as they are
+    // rather than converting each on its way into the cache.
+    const auto slice = [&](const std::vector<float>& values) {
+        if (!inPlace)
+            return MultiArray::fromValues({1, channels, 1, 1}, values);
+        MultiArray half({1, channels, 1, 1}, platform::MultiArrayDataType::float16);
+        platform::convertFloatToHalf(values.data(), static_cast<uint16_t*>(half.dataPointer()), values.size());
+        return half;
+    };
     return {MultiArray::fromValues({1, 1, config.vocabularySize}, step.logits),
-        DecodingCache{MultiArray::fromValues({1, channels, 1, 1}, step.keys),
-            MultiArray::fromValues({1, channels, 1, 1}, step.values),
-            MultiArray::fromValues({1, config.sourcePositions}, step.alignment)}};
+        DecodingCache{slice(step.keys), slice(step.values), MultiArray::fromValues({1, config.sourcePositions}, step.alignment)}};
 }
 
 } // namespace quarlek

@@ -32,11 +32,17 @@ GreedyTokenSampler::GreedyTokenSampler(float temperature, int64_t eotToken, Deco
 
 std::pair<int64_t, float> GreedyTokenSampler::sample(const platform::MultiArray& logits)
 {
-    // Works on a float copy of the scores (scratch kept between steps): the
-    // loops over the vocabulary then run on dense memory.
-    LogitsAccess(logits).copyTo(scores_);
-    const auto size = int64_t(scores_.size());
-    const auto best = int64_t(std::max_element(scores_.begin(), scores_.end()) - scores_.begin());
+    // The loops over the vocabulary run on dense float32 memory: the scores
+    // where they lie when they are, and at temperature 0 (where nothing is
+    // scaled), else a copy (scratch kept between steps).
+    const LogitsAccess access(logits);
+    const float* scores = temperature == 0.0f ? access.contiguousFloats() : nullptr;
+    if (!scores) {
+        access.copyTo(scores_);
+        scores = scores_.data();
+    }
+    const auto size = access.size();
+    const auto best = LogitsAccess::firstLargest(scores, size);
     if (temperature != 0.0f) {
         // A forbidden token stays forbidden, whatever the temperature's sign.
         const float scale = 1.0f / temperature;
@@ -44,13 +50,14 @@ std::pair<int64_t, float> GreedyTokenSampler::sample(const platform::MultiArray&
             score = score == -std::numeric_limits<float>::infinity() ? score : score * scale;
     }
 
-    // Log-softmax over the whole vocabulary, shifted by the maximum.
-    const float maxScaled = *std::max_element(scores_.begin(), scores_.end());
+    // Log-softmax over the whole vocabulary, shifted by the maximum (unscaled,
+    // the best token's own score).
+    const float maxScaled = temperature == 0.0f ? scores[best] : scores[LogitsAccess::firstLargest(scores, size)];
     // Summed in double: next to a dominant token, the float sum would drop
     // every small term and report a certainty the scores do not give.
-    const float logSum = maxScaled + float(std::log(platform::sumOfExponentials(scores_.data(), size, maxScaled)));
+    const float logSum = maxScaled + float(std::log(platform::sumOfExponentials(scores, size, maxScaled)));
     if (temperature == 0.0f)
-        return {best, scores_[size_t(best)] - logSum};
+        return {best, scores[best] - logSum};
 
     // The k most probable tokens, most probable first (lower id first on ties).
     const auto k = std::clamp<int64_t>(decodingOptions.topK, 1, size);

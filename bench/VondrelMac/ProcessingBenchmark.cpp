@@ -31,10 +31,12 @@
 // Prints the real-time factor (processing seconds per second of audio), the
 // time of each stage as the state's published changes show it, the summed
 // prediction time, the wall time predictions cover and the share outside
-// them, and the peak resident memory. Then the stages' floors measured in the
-// same run after the processing: a checkpoint window alone times the windows
-// transcribed, and the diarizer alone on the same file (the time its
-// predictions cover), with the goals met or not.
+// them, the peak resident memory and the transcription's work as counted
+// (windows encoded, decodings, decoder steps, the other decoder predictions).
+// Then the stages' floors measured in the same run after the processing: a
+// checkpoint window alone with as many decoder predictions as a window of the
+// processing took, times the windows encoded, and the diarizer alone on the
+// same file (the time its predictions cover), with the goals met or not.
 
 #include "bench/Quarlek/CheckpointWindow.h"
 #include "bench/Quarlek/RecogniserModels.h"
@@ -47,6 +49,7 @@
 #include "bench/VondrelMac/NotesStandIn.h"
 #include "bench/VondrelMac/ProcessingTimeline.h"
 #include "bench/VondrelMac/ScriptedWindowFilter.h"
+#include "bench/VondrelMac/TranscriptionCounts.h"
 
 #include "Platform/Concurrency/AvailableProcessors.h"
 #include "Platform/Concurrency/Clock.h"
@@ -99,19 +102,8 @@ using namespace vondrel::bench;
 
 namespace {
 
-// The scripted filters of the engines the program made: their windows are
-// the windows transcribed.
-std::mutex filtersMutex;
-std::vector<std::shared_ptr<const vondrel::bench::ScriptedWindowFilter>> scriptedFilters;
-
-int64_t windowsTranscribed()
-{
-    std::lock_guard lock(filtersMutex);
-    int64_t windows = 0;
-    for (const auto& filter : scriptedFilters)
-        windows += filter->windows();
-    return windows;
-}
+// What the engines the program made did: their windows, decodings and steps.
+TranscriptionCounters transcriptionCounters;
 
 // Seconds the embedding model took to load, part of the indexing stage.
 std::atomic<double> embeddingLoadSeconds{0};
@@ -178,11 +170,12 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
                 .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});
             if (scriptedWords) {
                 const auto filter = std::make_shared<vondrel::bench::ScriptedWindowFilter>(kFirstWordToken, kWordCount, *scriptedWords);
-                {
-                    std::lock_guard lock(filtersMutex);
-                    scriptedFilters.push_back(filter);
-                }
+                if (!engine->audioEncoder())
+                    throw std::runtime_error("the recogniser has no encoder to count");
+                const auto encoder = std::make_shared<CountedEncoder>(engine->audioEncoder());
+                engine->setAudioEncoder(encoder);
                 engine->textDecoder()->setLogitsFilters(quarlek::LogitsFilterList{filter});
+                transcriptionCounters.add(filter, encoder);
             }
             return engine;
         });
@@ -205,17 +198,62 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
     return programEnvironment(std::move(environment));
 }
 
-// Each stage's wall time, the prediction time inside it and the share of it
-// no prediction covers.
+// The transcription's work as counted in the run: the decoder predictions a
+// window takes, besides its encoder and window start, are its decoding's
+// steps and any others (the language detection before each decoding).
+struct TranscriptionWork {
+    TranscriptionCounts counts;
+    int64_t predictions = 0;
+    double beforeFirstPrediction = 0; // from the transcription's start: the audio's conversion
+    int64_t otherDecoderPredictions() const { return predictions - 2 * counts.windows - counts.steps; }
+    int64_t decoderPredictionsPerWindow() const
+    {
+        return counts.windows > 0 ? (counts.steps + otherDecoderPredictions() + counts.windows / 2) / counts.windows : 0;
+    }
+};
+
+TranscriptionWork transcriptionWork(const Timeline& timeline, const std::vector<::bench::PredictionSpans::Span>& spans)
+{
+    TranscriptionWork work{transcriptionCounters.totals()};
+    if (!timeline.has("transcribing") || !timeline.has("identifying speakers"))
+        return work;
+    const auto from = timeline.at("transcribing"), to = timeline.at("identifying speakers");
+    work.predictions = static_cast<int64_t>(::bench::PredictionSpans::totals(spans, from, to).count);
+    std::optional<::bench::Clock::time_point> first;
+    for (const auto& span : spans)
+        if (span.first >= from && span.first < to && (!first || span.first < *first))
+            first = span.first;
+    if (first)
+        work.beforeFirstPrediction = std::chrono::duration<double>(*first - from).count();
+    return work;
+}
+
+void printTranscriptionWork(const TranscriptionWork& work)
+{
+    const auto& c = work.counts;
+    std::printf("\nTranscription's work: %lld windows encoded, %lld decodings (%lld fallback re-decodes), %lld decoder steps "
+                "in them, %lld other decoder predictions (language detection), %lld predictions in all: %lld decoder "
+                "predictions a window; the first prediction %.2f s after the transcription started (the audio's conversion)\n",
+        static_cast<long long>(c.windows), static_cast<long long>(c.attempts), static_cast<long long>(c.fallbacks()),
+        static_cast<long long>(c.steps), static_cast<long long>(work.otherDecoderPredictions()),
+        static_cast<long long>(work.predictions), static_cast<long long>(work.decoderPredictionsPerWindow()),
+        work.beforeFirstPrediction);
+}
+
 // The stages' floors, measured alone after the processing in the same run,
-// against the processing's own figures, with the goals.
-void printFloors(const Timeline& timeline, const fs::path& recogniser, const fs::path& recording, double audio, double toNotes, long peak, int64_t tokens)
+// against the processing's own figures, with the goals. The transcription's
+// floor is a checkpoint window with as many decoder predictions as the
+// processing's windows took, times the windows it encoded.
+void printFloors(const Timeline& timeline, const TranscriptionWork& work, const fs::path& recogniser, const fs::path& recording,
+    double audio, double toNotes, long peak, int64_t tokens)
 {
     const auto verdict = [](bool met) { return met ? "met" : "not met"; };
-    const int64_t windows = windowsTranscribed();
+    const int64_t windows = work.counts.windows;
+    const int64_t steps = work.decoderPredictionsPerWindow();
     const auto model = platform::WhisperCheckpoint::load(recogniser);
     const auto samples = ::bench::recogniser::testAudio().toVector<float>();
-    const auto window = ::bench::recogniser::medianCheckpointWindow(*model, samples, tokens, 3);
+    const auto window = ::bench::recogniser::medianCheckpointWindow(*model, samples, steps, 3);
+    const auto wordsAlone = ::bench::recogniser::medianCheckpointWindow(*model, samples, tokens, 3);
     const double transcriptionFloor = window.seconds * static_cast<double>(windows);
 
     zerrant::OfflineDiarizerManager diarizer(zerrant::OfflineDiarizerConfig::defaultConfig());
@@ -233,10 +271,11 @@ void printFloors(const Timeline& timeline, const fs::path& recogniser, const fs:
     const double diarization = timeline.seconds("identifying speakers", "transcript stored");
     const double floors = transcriptionFloor + diarizationFloor;
     std::printf("\nFloors, measured alone after the processing (threads as the program sets them):\n");
-    std::printf("  transcription: a checkpoint window with %lld tokens %.3f s (of it mel and encoder %.3f s) x %lld windows "
-                "transcribed = %.1f s; inside the processing %.1f s (%.2f x)\n",
-        static_cast<long long>(tokens), window.seconds, window.encoding, static_cast<long long>(windows), transcriptionFloor,
-        transcription, transcription / transcriptionFloor);
+    std::printf("  transcription: a checkpoint window with the processing's %lld decoder predictions %.3f s (of it mel and "
+                "encoder %.3f s) x %lld windows encoded = %.1f s; inside the processing %.1f s (%.2f x); a window with %lld "
+                "steps alone %.3f s\n",
+        static_cast<long long>(steps), window.seconds, window.encoding, static_cast<long long>(windows), transcriptionFloor,
+        transcription, transcription / transcriptionFloor, static_cast<long long>(tokens), wordsAlone.seconds);
     std::printf("  diarization: the diarizer alone on the same file %.1f s, its predictions cover %.1f s (%zu predictions, "
                 "%.1f s summed); inside the processing %.1f s (%.2f x)\n",
         diarizerAlone, diarizationFloor, predictions.count, predictions.summed, diarization, diarization / diarizationFloor);
@@ -249,6 +288,8 @@ void printFloors(const Timeline& timeline, const fs::path& recogniser, const fs:
     std::printf("  peak memory %.0f MB (goal under 1500 MB: %s)\n", peak / 1e6, verdict(peak < 1500e6));
 }
 
+// Each stage's wall time, the prediction time inside it and the share of it
+// no prediction covers.
 void printStages(const Timeline& timeline, const std::vector<::bench::PredictionSpans::Span>& spans)
 {
     struct Stage {
@@ -536,10 +577,13 @@ int main(int argc, char** argv)
             (peak - residentBefore) / 1e6);
         std::printf("%s%ld (before %ld)\n", kPeakLine, peak, residentBefore);
         std::printf("Title and notes requests: %zu\n", anthropic->requestCount());
+        const auto work = transcriptionWork(timeline, spans);
+        if (arguments->checkpoint)
+            printTranscriptionWork(work);
         if (!arguments->floors)
             std::printf("(floors: not measured)\n");
         else if (arguments->checkpoint)
-            printFloors(timeline, recogniser, file, audio, toNotes, peak, arguments->tokens);
+            printFloors(timeline, work, recogniser, file, audio, toNotes, peak, arguments->tokens);
         else
             std::printf("(floors: with the checkpoint recogniser only)\n");
     } catch (const std::exception& error) {

@@ -40,6 +40,7 @@ public:
         const auto start = std::find(tokens.rbegin(), tokens.rend(), kTranscribe);
         const auto since = static_cast<int64_t>(start - tokens.rbegin()); // tokens after the task token
         const int64_t last = tokens.back();
+        ++steps_;
         // A window's steps add a token each (its first may be filtered more
         // than once): fewer tokens after the task token than the call before
         // start another window.
@@ -63,12 +64,15 @@ public:
 
     // The windows it scripted so far (a window tried again counts again).
     int64_t windows() const { return started_.load(); }
+    // The decoder steps it filtered: one a step of every window's decoding.
+    int64_t steps() const { return steps_.load(); }
 
 private:
     int64_t firstWord_, wordCount_, words_;
     mutable std::atomic<int64_t> windows_{0};
     mutable std::atomic<int64_t> started_{0};
     mutable std::atomic<int64_t> lastSince_{INT64_MAX};
+    mutable std::atomic<int64_t> steps_{0};
 };
 
 } // namespace vondrel::bench

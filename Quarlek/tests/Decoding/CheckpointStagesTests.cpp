@@ -10,6 +10,7 @@
 #include "Quarlek/TokenSampler/GreedyTokenSampler.h"
 
 #include "Platform/Files/TemporaryFolder.h"
+#include "Platform/ML/Float16.h"
 #include "Platform/ML/Whisper/WhisperCheckpoint.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,16 @@ float largestDifference(const MultiArray& a, const MultiArray& b)
         largest = std::max(largest, std::abs(x[i] - y[i]));
     return largest;
 }
+
+// The three stages of the test checkpoint, written to a folder of their own.
+struct CheckpointStageSet {
+    platform::TemporaryFolder folder;
+    std::shared_ptr<const platform::WhisperCheckpoint> checkpoint
+        = platform::WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
+    CheckpointFeatureExtractor mel{checkpoint->config().melBins};
+    CheckpointAudioEncoder encoder{checkpoint};
+    CheckpointTextDecoder decoder{checkpoint};
+};
 
 struct Decoded {
     DecodingResult language, text;
@@ -66,11 +77,10 @@ Decoded decodeWindow(FeatureExtracting& mel, AudioEncoding& encoder, TextDecoder
 // the last step, which word timings are made of.
 TEST(CheckpointStages, DecodeAWindowAsTheTorchScriptFolderDoes)
 {
-    platform::TemporaryFolder folder;
-    const auto checkpoint = platform::WhisperCheckpoint::load(WhisperCheckpointFiles::writeCheckpoint(folder.path()));
-    CheckpointFeatureExtractor checkpointMel(checkpoint->config().melBins);
-    CheckpointAudioEncoder checkpointEncoder(checkpoint);
-    CheckpointTextDecoder checkpointDecoder(checkpoint);
+    CheckpointStageSet stages;
+    auto& checkpointMel = stages.mel;
+    auto& checkpointEncoder = stages.encoder;
+    auto& checkpointDecoder = stages.decoder;
     EXPECT_EQ(checkpointEncoder.embedSize(), 64);
     EXPECT_EQ(checkpointDecoder.logitsSize(), 51865);
     EXPECT_EQ(checkpointDecoder.kvCacheEmbedDim(), 128);
@@ -101,5 +111,40 @@ TEST(CheckpointStages, DecodeAWindowAsTheTorchScriptFolderDoes)
         ASSERT_TRUE(got.text.cache && got.text.cache->alignmentWeights);
         ASSERT_TRUE(expected.text.cache && expected.text.cache->alignmentWeights);
         EXPECT_LT(largestDifference(*got.text.cache->alignmentWeights, *expected.text.cache->alignmentWeights), 1e-4f);
+    }
+}
+
+// A step over the recogniser's float16 cache hands back its keys and values
+// as float16, each the float32 cache's step value rounded as the cache
+// update would round it: the update then copies them unconverted.
+TEST(CheckpointStages, AStepOverAHalfCacheHandsBackHalfSlices)
+{
+    CheckpointStageSet stages;
+    auto& [folder, checkpoint, mel, encoder, decoder] = stages;
+    decoder.setTokenizer(whisperTestTokenizer());
+    const auto embeddings = encoder.encodeFeatures(
+        *mel.logMelSpectrogram(MultiArray::fromValues({480000}, WhisperCheckpointFiles::audio("tone"))));
+    const auto inputs = decoder.prepareDecoderInputs({50258});
+    ASSERT_EQ(inputs.keyCache.dataType(), platform::MultiArrayDataType::float16);
+    const auto step = [&](platform::MultiArrayDataType cacheType) {
+        return decoder.predictLogits({inputs.inputIds, inputs.cacheLength, inputs.keyCache.converted(cacheType),
+            inputs.valueCache.converted(cacheType), inputs.kvCacheUpdateMask, *embeddings, inputs.decoderKeyPaddingMask});
+    };
+    const auto half = step(platform::MultiArrayDataType::float16);
+    const auto single = step(platform::MultiArrayDataType::float32);
+    ASSERT_TRUE(half.cache && single.cache);
+    const std::pair<const std::optional<MultiArray>*, const std::optional<MultiArray>*> slices[] = {
+        {&half.cache->keyCache, &single.cache->keyCache}, {&half.cache->valueCache, &single.cache->valueCache}};
+    for (const auto& [got, reference] : slices) {
+        ASSERT_TRUE(*got && *reference);
+        EXPECT_EQ((*got)->dataType(), platform::MultiArrayDataType::float16);
+        EXPECT_EQ((*reference)->dataType(), platform::MultiArrayDataType::float32);
+        EXPECT_EQ((*got)->shape(), (*reference)->shape());
+        const auto* bits = static_cast<const uint16_t*>((*got)->dataPointer());
+        const auto values = (*reference)->toVector<float>();
+        size_t differing = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            differing += bits[i] != platform::floatToHalfBits(values[i]);
+        EXPECT_EQ(differing, 0u);
     }
 }

@@ -1,11 +1,14 @@
 #include "Quarlek/LogitsFilters/LanguageLogitsFilter.h"
+#include "Quarlek/LogitsFilters/LogitsAccess.h"
 #include "Quarlek/LogitsFilters/SuppressBlankFilter.h"
 #include "Quarlek/LogitsFilters/SuppressTokensFilter.h"
 #include "Quarlek/LogitsFilters/TimestampRulesFilter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace quarlek;
@@ -57,6 +60,33 @@ std::set<int64_t> range(int64_t begin, int64_t end, std::set<int64_t> more = {})
 }
 
 } // namespace
+
+// The largest score of a range, read in vector lanes where the scores are
+// dense, is the scalar scan's on every layout: ranges off the lanes' edges,
+// NaNs passed over, empty and clamped ranges.
+TEST(LogitsAccess, LargestOfARangeIsTheScalarScans)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), none = -std::numeric_limits<float>::infinity();
+    std::vector<float> scores(100);
+    for (size_t i = 0; i < scores.size(); ++i)
+        scores[i] = float(std::cos(0.9 * double(i))) * 4.0f;
+    scores[3] = nan;
+    scores[40] = 7.0f;
+    scores[97] = 8.0f;
+    struct Case {
+        int64_t begin, end;
+    };
+    const Case cases[] = {{0, 100}, {0, 40}, {1, 41}, {41, 97}, {41, 98}, {3, 4}, {50, 50}, {-5, 7}, {90, 500}};
+    for (const auto& layout : layouts(scores)) {
+        const LogitsAccess access(layout);
+        for (const auto& c : cases) {
+            float expected = none;
+            for (int64_t t = std::max<int64_t>(c.begin, 0); t < std::min<int64_t>(c.end, 100); ++t)
+                expected = std::max(expected, float(layout.value(t)));
+            EXPECT_EQ(access.max(c.begin, c.end), expected) << c.begin << "-" << c.end << " " << layout.description();
+        }
+    }
+}
 
 TEST(TimestampRulesFilter, EnforcesTheTimestampGrammar)
 {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace quarlek;
 using platform::MultiArray;
@@ -51,6 +53,57 @@ TEST(GreedyTokenSampler, TemperatureZeroTakesTheMostProbableToken)
     EXPECT_EQ(end.tokens, std::vector<int64_t>{kEnd});
     EXPECT_TRUE(end.completed);
     EXPECT_NEAR(end.logProbs[0], 3.0f - std::log(std::exp(3.0f) + 2 * std::exp(1.0f)), 1e-5);
+}
+
+// At temperature 0 the best token is std::max_element's (the first of the
+// largest, NaNs passed over unless the first score is one) and its
+// log-probability the log-softmax's, wherever the largest lies in a
+// vocabulary read in vector lanes and however the scores are held.
+TEST(GreedyTokenSampler, TemperatureZeroAgreesWithTheScalarScanOnEveryLayout)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), forbidden = -std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, float>> planted;
+        int64_t size;
+    };
+    const Case cases[] = {
+        {"first", {{0, 9.0f}}, 1000},
+        {"last, in the tail past the lanes", {{1002, 9.0f}}, 1003},
+        {"tie: the first wins", {{17, 9.0f}, {40, 9.0f}, {999, 9.0f}}, 1000},
+        {"NaNs passed over", {{3, nan}, {500, 9.0f}, {501, nan}}, 1000},
+        {"a NaN first is the answer", {{0, nan}, {500, 9.0f}}, 1000},
+        {"all forbidden but one", {{777, -3.0f}}, 1000},
+        {"shorter than the lanes", {{5, 2.5f}}, 7},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> scores(size_t(c.size));
+        const bool forbid = std::string(c.name).starts_with("all forbidden");
+        for (int64_t i = 0; i < c.size; ++i)
+            scores[size_t(i)] = forbid ? forbidden : float(std::sin(0.37 * double(i)));
+        for (const auto& [token, value] : c.planted)
+            scores[size_t(token)] = value;
+        const auto expected = int64_t(std::max_element(scores.begin(), scores.end()) - scores.begin());
+        const float largest = scores[size_t(expected)];
+        // A NaN among the scores makes the normaliser NaN.
+        double sum = 0;
+        for (const float score : scores)
+            sum += std::exp(double(score) - double(largest));
+        // Dense float32 (read in place), padded float32 and float16 (copied).
+        MultiArray padded({1, 1, c.size}, platform::MultiArrayDataType::float32, {3 * c.size, 3 * c.size, 3});
+        padded.copyIn(scores);
+        const MultiArray layouts[] = {MultiArray::fromValues({1, 1, c.size}, scores), padded,
+            MultiArray::fromValues({1, 1, c.size}, scores).converted(platform::MultiArrayDataType::float16)};
+        for (size_t layout = 0; layout < std::size(layouts); ++layout) {
+            GreedyTokenSampler sampler(0.0f, kEnd, topK(1), [] { return 0.5f; });
+            const auto result = sampler.update({}, layouts[layout], {});
+            EXPECT_EQ(result.tokens, std::vector<int64_t>{expected}) << c.name << ", layout " << layout;
+            if (std::isnan(sum))
+                EXPECT_TRUE(std::isnan(result.logProbs[0])) << c.name << ", layout " << layout;
+            else if (layout < 2)
+                EXPECT_NEAR(result.logProbs[0], -std::log(sum), 1e-5) << c.name << ", layout " << layout;
+        }
+    }
 }
 
 TEST(GreedyTokenSampler, DrawsAmongTheTopKByRunningTotal)
