@@ -3,6 +3,7 @@
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/ComputedModule.h"
 #include "Platform/ML/Checkpoint/CheckpointTensors.h"
+#include "Platform/DSP/DirectConvolution.h"
 #include "Platform/DSP/WinogradConvolution.h"
 #include "Platform/ML/Diarizer/FilterbankFeatures.h"
 #include "Platform/ML/Diarizer/ImageConvolution.h"
@@ -144,41 +145,55 @@ WinogradConvolution winograd(const Convolution& convolution)
     return {weight.data_ptr<float>(), bias.data_ptr<float>(), weight.size(0), weight.size(1)};
 }
 
-// The same model with its 3 × 3 convolutions of stride 1 by the project's own
-// minimal filtering (WinogradConvolution), bias, residual and ReLU added as
-// each tile is written; the strided convolutions and their shortcuts, a small
-// share of the work, through libtorch's.
+DirectConvolution direct(const Convolution& convolution)
+{
+    const auto weight = convolution.weight.contiguous();
+    const auto bias = convolution.bias.contiguous();
+    return {weight.data_ptr<float>(), bias.data_ptr<float>(), weight.size(0), weight.size(1), weight.size(2), convolution.stride};
+}
+
+// The same model on the project's own kernels: its 3 × 3 convolutions of
+// stride 1 by minimal filtering (WinogradConvolution), bias, residual and
+// ReLU added as each tile is written; the strided ones and their shortcuts,
+// a small share of the work, directly (DirectConvolution).
 class OwnKernelModule : public detail::ComputedModule {
 public:
     explicit OwnKernelModule(Weights weights)
         : weights_(std::move(weights)), stem_(winograd(weights_.stem))
     {
         for (const auto& block : weights_.blocks) {
+            Block own{std::nullopt, std::nullopt, winograd(block.second), std::nullopt};
             if (block.first.stride == 1)
-                first_.push_back(winograd(block.first));
+                own.first = winograd(block.first);
             else
-                first_.emplace_back(std::nullopt);
-            second_.push_back(winograd(block.second));
+                own.strided = direct(block.first);
+            if (block.shortcut)
+                own.shortcut = direct(*block.shortcut);
+            blocks_.push_back(std::move(own));
         }
     }
 
     std::map<std::string, at::Tensor> forward(const std::map<std::string, at::Tensor>& inputs) const override
     {
-        auto x = convolved(stem_, image(inputs), std::nullopt);
-        for (size_t b = 0; b < weights_.blocks.size(); ++b) {
-            const auto& block = weights_.blocks[b];
-            auto out = first_[b] ? convolved(*first_[b], x, std::nullopt) : block.first(x).contiguous(at::MemoryFormat::ChannelsLast);
-            if (!first_[b])
-                out.relu_();
-            const auto residual = block.shortcut ? (*block.shortcut)(x).contiguous(at::MemoryFormat::ChannelsLast) : x;
-            x = convolved(second_[b], out, residual);
+        auto x = convolved(stem_, image(inputs), nullptr);
+        for (const auto& block : blocks_) {
+            const auto out = block.first ? convolved(*block.first, x, nullptr) : convolved(*block.strided, x, true);
+            const auto shortcut = block.shortcut ? convolved(*block.shortcut, x, false) : x;
+            x = convolved(block.second, out, &shortcut);
         }
         return {{"embedding", pooled(weights_, x, inputs.at("weights"))}};
     }
 
 private:
-    // relu(convolution of x [+ residual]), x and residual channels last.
-    static at::Tensor convolved(const WinogradConvolution& convolution, const at::Tensor& x, const std::optional<at::Tensor>& residual)
+    struct Block {
+        std::optional<WinogradConvolution> first; // of stride 1
+        std::optional<DirectConvolution> strided; // else
+        WinogradConvolution second;
+        std::optional<DirectConvolution> shortcut;
+    };
+
+    // relu(convolution of x [+ residual]), every image [1, channels, height, width] channels last.
+    static at::Tensor convolved(const WinogradConvolution& convolution, const at::Tensor& x, const at::Tensor* residual)
     {
         const int64_t height = x.size(2), width = x.size(3);
         auto y = at::empty({1, convolution.out(), height, width}, x.options().memory_format(at::MemoryFormat::ChannelsLast));
@@ -186,11 +201,18 @@ private:
             y.data_ptr<float>());
         return y;
     }
+    static at::Tensor convolved(const DirectConvolution& convolution, const at::Tensor& x, bool relu)
+    {
+        const int64_t height = x.size(2), width = x.size(3);
+        auto y = at::empty({1, convolution.out(), convolution.outputSize(height), convolution.outputSize(width)},
+            x.options().memory_format(at::MemoryFormat::ChannelsLast));
+        convolveImage(convolution, x.data_ptr<float>(), height, width, relu, y.data_ptr<float>());
+        return y;
+    }
 
     Weights weights_;
     WinogradConvolution stem_;
-    std::vector<std::optional<WinogradConvolution>> first_; // of stride 1
-    std::vector<WinogradConvolution> second_;
+    std::vector<Block> blocks_;
 };
 
 } // namespace embedding_checkpoint

@@ -24,10 +24,11 @@ struct EmbeddingCheckpoint {
     static constexpr int64_t kWeightFrames = DiarizerWindow::kFrames;
     static constexpr int64_t kMaxMasks = 32;
 
-    // How a prediction is computed: the trunk's 3 × 3 convolutions of stride
-    // 1 by the project's own minimal filtering (WinogradConvolution), or
-    // everything operator by operator through libtorch, the definition the
-    // former is compared with.
+    // How a prediction is computed: the trunk's convolutions by the
+    // project's own kernels (those of stride 1 by minimal filtering,
+    // WinogradConvolution; the strided ones and the shortcuts directly,
+    // DirectConvolution), or everything operator by operator through
+    // libtorch, the definition the former is compared with.
     enum class Computation { ownKernels, libraryOperators };
 
     static CompiledModel load(const std::filesystem::path& file, const ModelConfiguration& configuration = {});

@@ -4,6 +4,7 @@
 #include "Platform/ML/RowBlocks.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +32,14 @@ int64_t blockTiles(const WinogradConvolution& convolution, int64_t tiles, int th
     return std::clamp<int64_t>(even, kLeastTiles, largest);
 }
 
+// Output pixels a run of a row holds: whole product tiles, at most a
+// product's block of rows, about four runs for each thread.
+int64_t runPixels(int64_t height, int64_t width, int threads)
+{
+    const int64_t even = (height * width / (4 * threads) + kTileRows - 1) / kTileRows * kTileRows;
+    return std::clamp<int64_t>(even, kLeastTiles, PackedMatrix::kRowBlock);
+}
+
 } // namespace image_convolution
 
 void convolveImage(const WinogradConvolution& convolution, const float* x, int64_t height, int64_t width, const float* residual,
@@ -44,6 +53,19 @@ void convolveImage(const WinogradConvolution& convolution, const float* x, int64
         thread_local WinogradConvolution::Scratch scratch;
         const int64_t first = item / groups * block;
         convolution.run(kernel, x, height, width, first, std::min(block, tiles - first), item % groups, residual, relu, y, scratch);
+    });
+}
+
+void convolveImage(const DirectConvolution& convolution, const float* x, int64_t height, int64_t width, bool relu, float* y,
+    VectorKernel kernel)
+{
+    const int64_t outHeight = convolution.outputSize(height), outWidth = convolution.outputSize(width);
+    const int64_t run = image_convolution::runPixels(outHeight, outWidth, modelThreadCount());
+    const int64_t runs = (outWidth + run - 1) / run;
+    forEveryRowBlock(outHeight * runs, 1, [&](int64_t item, int64_t, int) {
+        thread_local std::vector<float> scratch;
+        const int64_t first = item % runs * run;
+        convolution.run(kernel, x, height, width, item / runs, first, std::min(run, outWidth - first), relu, y, scratch);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DSP/DirectConvolution.h"
 #include "Platform/DSP/VectorKernel.h"
 #include "Platform/DSP/WinogradConvolution.h"
 
@@ -13,5 +14,9 @@ namespace platform {
 // threads, since no tile's sums depend on the blocks.
 void convolveImage(const WinogradConvolution& convolution, const float* x, int64_t height, int64_t width, const float* residual,
     bool relu, float* y, VectorKernel kernel = fastestVectorKernel());
+// y = relu?(convolution of x + bias) likewise, each thread claiming the next
+// run of an output row.
+void convolveImage(const DirectConvolution& convolution, const float* x, int64_t height, int64_t width, bool relu, float* y,
+    VectorKernel kernel = fastestVectorKernel());
 
 } // namespace platform
