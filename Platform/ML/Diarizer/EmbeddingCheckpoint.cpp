@@ -171,6 +171,9 @@ public:
                 own.shortcut = direct(*block.shortcut);
             blocks_.push_back(std::move(own));
         }
+        // Only the pooling's projection is read from here on.
+        weights_.stem = {};
+        weights_.blocks.clear();
     }
 
     std::map<std::string, at::Tensor> forward(const std::map<std::string, at::Tensor>& inputs) const override
