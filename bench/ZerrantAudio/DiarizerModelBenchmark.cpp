@@ -10,11 +10,13 @@
 // same threads (OMP_NUM_THREADS sets both counts). Given a folder of the
 // public checkpoints in their repository's layout, the models computed from
 // them are timed the same way beside the frozen ones, with their floor's
-// ratio to the frozen models' floor. The segmentation model of a public
-// checkpoint (by default the one the build writes for the tests, at the
-// released sizes) is timed computed by the project's own kernels and through
-// libtorch's operators: its share of the matrix-product peak in a batch of
-// 32, one window alone, and the 60-minute floor with it against the frozen
+// ratio to the frozen models' floor. The segmentation and embedding models
+// of the public checkpoints (by default the ones the build writes for the
+// tests: the segmentation at the released sizes, the embedding far smaller)
+// are timed computed by the project's own kernels and through libtorch's
+// operators: the segmentation's share of the matrix-product peak in a batch
+// of 32 and one window alone, the embedding with each count of masks, and
+// the 60-minute floor with both on the own kernels against the frozen
 // models' floor, each with its goal.
 //
 //   /usr/bin/python3 bench/ZerrantAudio/make_diarizer_models.py /tmp/diarizer-models
@@ -30,6 +32,7 @@
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
 #include "Platform/ML/Diarizer/DiarizerWindow.h"
+#include "Platform/ML/Diarizer/EmbeddingCheckpoint.h"
 #include "Platform/ML/Diarizer/FilterbankFeatures.h"
 #include "Platform/ML/Diarizer/SegmentationCheckpoint.h"
 #include "Platform/ML/ModelThreadBudget.h"
@@ -139,14 +142,10 @@ struct Times {
     std::vector<double> together; // [n - 1]: a window's n masks in one embedding prediction
 };
 
-void measureModels(const char* label, const CompiledModel& segmentation, const CompiledModel& embedding, const MultiArray& oneWindow,
-    const MultiArray& fullBatch, const MultiArray& features, Times& times)
+// The embedding's prediction time with each count of a window's masks at
+// once, into times.together.
+void measureEmbedding(const CompiledModel& embedding, const MultiArray& features, Times& times)
 {
-    std::printf("%s, seconds per prediction (fastest of 5, which the machine's other work disturbs least):\n", label);
-    times.segmentationOne = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).fastest;
-    times.segmentationBatch = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).fastest;
-    std::printf("  segmentation, 1 window      %8.4f  (%.4f per window)\n", times.segmentationOne, times.segmentationOne);
-    std::printf("  segmentation, 32 windows    %8.4f  (%.4f per window)\n", times.segmentationBatch, times.segmentationBatch / maxBatch);
     const auto& weightsInput = *embedding.modelDescription().input("weights")->multiArrayConstraint;
     times.together.clear();
     for (int64_t n = 1; n <= maxBatch && weightsInput.allows({n, segmentationFrames}); ++n) {
@@ -173,6 +172,17 @@ void measureModels(const char* label, const CompiledModel& segmentation, const C
             std::printf("; largest relative difference to one at a time %.1e", worst);
         std::printf(")\n");
     }
+}
+
+void measureModels(const char* label, const CompiledModel& segmentation, const CompiledModel& embedding, const MultiArray& oneWindow,
+    const MultiArray& fullBatch, const MultiArray& features, Times& times)
+{
+    std::printf("%s, seconds per prediction (fastest of 5, which the machine's other work disturbs least):\n", label);
+    times.segmentationOne = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", oneWindow}}); }).fastest;
+    times.segmentationBatch = bench::timeCalls(5, [&] { segmentation.prediction(DictionaryFeatureProvider{{"audio", fullBatch}}); }).fastest;
+    std::printf("  segmentation, 1 window      %8.4f  (%.4f per window)\n", times.segmentationOne, times.segmentationOne);
+    std::printf("  segmentation, 32 windows    %8.4f  (%.4f per window)\n", times.segmentationBatch, times.segmentationBatch / maxBatch);
+    measureEmbedding(embedding, features, times);
 }
 
 // Windows of 10 s every 2 s.
@@ -261,14 +271,17 @@ void compareAnswers(const CompiledModel& segmentation, const CompiledModel& froz
         worst[0][0], worst[0][1], worst[1][0], worst[1][1]);
 }
 
-// The segmentation model of one checkpoint computed by the project's own
-// kernels and through libtorch's operators: times, share of the peak, and
-// the 60-minute floor with each in place of the frozen model's. Returns
-// whether every goal was met.
-bool compareSegmentation(const fs::path& file, const Times& frozen, double frozenFloor, double embeddingsPerWindow, double peak,
-    const MultiArray& oneWindow, const MultiArray& fullBatch)
+// The segmentation and embedding models of one set of checkpoints, each
+// computed by the project's own kernels and through libtorch's operators:
+// times, the segmentation's share of the peak, and the 60-minute floor with
+// each computation of both in place of the frozen models (and with the own
+// segmentation beside libtorch's embedding). Without a frozen floor, the
+// segmentation alone. Returns whether every goal was met.
+bool compareComputations(const DiarizerCheckpoint::Files& files, const Times& frozen, double frozenFloor, double embeddingsPerWindow,
+    double peak, const MultiArray& oneWindow, const MultiArray& fullBatch, const MultiArray& features)
 {
     const auto verdict = [](bool met) { return met ? "goal met" : "goal not met"; };
+    const fs::path& file = files.segmentation;
     const double flops = SegmentationCheckpoint::windowFlops(file);
     std::printf("Segmentation from %s, %.2f GFLOP per window (the products):\n", file.string().c_str(), flops / 1e9);
     const struct {
@@ -298,8 +311,26 @@ bool compareSegmentation(const fs::path& file, const Times& frozen, double froze
         std::printf("  %-26s 1 window %7.1f ms, 32 windows %7.3f s (%.1f ms a window, %.1f GFLOP/s, %.1f%% of the peak)\n", ways[k].label,
             1e3 * times[k].segmentationOne, times[k].segmentationBatch, 1e3 * perWindow, flops / perWindow / 1e9,
             100 * flops / perWindow / 1e9 / peak);
-        if (frozenFloor > 0)
+    }
+    // The own segmentation beside libtorch's embedding: the floor before the
+    // embedding's own kernels.
+    Times ownSegmentation = times[1];
+    double mixedFloor = 0;
+    if (frozenFloor > 0) {
+        const EmbeddingCheckpoint::Computation embeddingWays[] = {EmbeddingCheckpoint::Computation::libraryOperators,
+            EmbeddingCheckpoint::Computation::ownKernels};
+        for (int k = 0; k < 2; ++k) {
+            std::printf("Embedding from %s through %s, seconds per prediction (fastest of 5):\n", files.embedding.string().c_str(),
+                ways[k].label);
+            measureEmbedding(EmbeddingCheckpoint::load(files.embedding, embeddingWays[k]), features, times[k]);
+        }
+        ownSegmentation.together = times[0].together;
+        for (int k = 0; k < 2; ++k) {
+            std::printf("With both models through %s:\n", ways[k].label);
             floors[k] = printFloor(times[k], embeddingsPerWindow);
+        }
+        std::printf("With the segmentation on the own kernels, the embedding through libtorch's operators:\n");
+        mixedFloor = printFloor(ownSegmentation, embeddingsPerWindow);
     }
     const double share = flops / (times[1].segmentationBatch / maxBatch) / 1e9 / peak;
     const double ratio = frozenFloor > 0 ? floors[1] / frozenFloor : 0;
@@ -316,10 +347,15 @@ bool compareSegmentation(const fs::path& file, const Times& frozen, double froze
             kernel == fastestVectorKernel() ? " (the kernel the segmentation runs)" : "");
     std::printf("  own kernels, one window alone: %.1f ms (goal at most 25 ms: %s)\n", 1e3 * times[1].segmentationOne,
         verdict(times[1].segmentationOne <= 0.025));
-    if (frozenFloor > 0)
+    if (frozenFloor > 0) {
         std::printf("  60-minute floor: before (frozen models) %.1f s, after (own kernels) %.1f s: %.2f × (goal at most 0.6 ×: %s); "
                     "through libtorch's operators %.1f s (%.2f ×)\n",
             frozenFloor, floors[1], ratio, verdict(ratio <= 0.6), floors[0], floors[0] / frozenFloor);
+        std::printf("    own segmentation, libtorch's embedding %.1f s (%.2f ×); the embedding of one mask alone: own kernels %.1f ms, "
+                    "libtorch's operators %.1f ms (%.2f ×)\n",
+            mixedFloor, mixedFloor / frozenFloor, 1e3 * times[1].together.front(), 1e3 * times[0].together.front(),
+            times[1].together.front() / times[0].together.front());
+    }
     if (frozenFloor > 0) {
         // The floor's least with the embedding as it is: the segmentation
         // taking no time at all. Above 0.6 × the goal is out of reach here
@@ -468,8 +504,8 @@ int main(int argc, char** argv)
 
         if (segmentationOnly) {
             const double peak = bench::matrixPeak(modelThreadCount());
-            compareSegmentation(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation, {}, 0, embeddingsPerWindow, peak, oneWindow,
-                fullBatch);
+            compareComputations(DiarizerCheckpoint::Files::inRepository(checkpoints), {}, 0, embeddingsPerWindow, peak, oneWindow, fullBatch,
+                features);
             stagesSideBySide(given, checkpoints, fbank, frozenEmbedding, fullBatch, oneWindow);
             return 0;
         }
@@ -481,8 +517,8 @@ int main(int argc, char** argv)
         measureModels("Frozen for inference", frozenSegmentation, frozenEmbedding, oneWindow, fullBatch, features, frozen);
         const double frozenFloor = printFloor(frozen, embeddingsPerWindow);
         const double peak = bench::matrixPeak(modelThreadCount());
-        compareSegmentation(DiarizerCheckpoint::Files::inRepository(checkpoints).segmentation, frozen, frozenFloor, embeddingsPerWindow,
-            peak, oneWindow, fullBatch);
+        compareComputations(DiarizerCheckpoint::Files::inRepository(checkpoints), frozen, frozenFloor, embeddingsPerWindow, peak, oneWindow,
+            fullBatch, features);
         stagesSideBySide(given, checkpoints, fbank, frozenEmbedding, fullBatch, oneWindow);
         if (arguments.size() > 2) {
             std::printf("Computing from the public checkpoints at %s:\n", arguments[2].c_str());
@@ -496,8 +532,7 @@ int main(int argc, char** argv)
             measureModels("Computed from the checkpoints", checkpoint.segmentation, checkpoint.embedding, oneWindow, fullBatch,
                 checkpointFeatures, computed);
             const double computedFloor = printFloor(computed, embeddingsPerWindow);
-            // What the program runs: the segmentation on the own kernels, the
-            // embedding through libtorch's convolutions.
+            // What the program runs: both on the own kernels.
             std::printf("  60-minute floor against the frozen models': %.2f × (goal at most 0.6 ×: %s)\n", computedFloor / frozenFloor,
                 computedFloor <= 0.6 * frozenFloor ? "goal met" : "goal not met");
         }

@@ -3,7 +3,10 @@
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/ComputedModule.h"
 #include "Platform/ML/Checkpoint/CheckpointTensors.h"
+#include "Platform/DSP/DirectConvolution.h"
+#include "Platform/DSP/WinogradConvolution.h"
 #include "Platform/ML/Diarizer/FilterbankFeatures.h"
+#include "Platform/ML/Diarizer/ImageConvolution.h"
 #include "Platform/ML/ModelError.h"
 
 #include <torch/torch.h>
@@ -95,42 +98,138 @@ Weights read(const TorchCheckpoint& checkpoint)
     return weights;
 }
 
+// The weighted statistics of the trunk's output x (channels-last
+// [1, channels, frequencies, frames]) under each row of `weights`, projected.
+at::Tensor pooled(const Weights& w, const at::Tensor& x, at::Tensor weights)
+{
+    // [channels × frequencies, frames], row c · frequencies + f.
+    const auto sequence = x.contiguous().reshape({x.size(1) * x.size(2), x.size(3)});
+    if (weights.size(1) != sequence.size(1))
+        weights = at::upsample_nearest1d(weights.unsqueeze(1), at::IntArrayRef{sequence.size(1)}, c10::optional<double>()).squeeze(1);
+    const auto total = weights.sum(1, true) + kPoolEpsilon;
+    const auto mean = at::mm(weights, sequence.t()) / total;
+    const auto squares = (sequence.unsqueeze(0) - mean.unsqueeze(2)).square();
+    const auto variance = (squares * weights.unsqueeze(1)).sum(2) / (total - weights.square().sum(1, true) / total + kPoolEpsilon);
+    const auto statistics = at::cat({mean, at::sqrt(variance)}, 1);
+    return at::linear(statistics, w.projection, w.projectionBias);
+}
+
+// The features [1, frames, bins] as an image of bins × frames, channels last.
+at::Tensor image(const std::map<std::string, at::Tensor>& inputs)
+{
+    return inputs.at("fbank_features").permute({0, 2, 1}).unsqueeze(1).contiguous(at::MemoryFormat::ChannelsLast);
+}
+
 class Module : public detail::ComputedModuleOver<Weights> {
 public:
     using ComputedModuleOver::ComputedModuleOver;
 
     std::map<std::string, at::Tensor> forward(const std::map<std::string, at::Tensor>& inputs) const override
     {
-        // [1, frames, bins] as an image of bins × frames.
-        auto x = inputs.at("fbank_features").permute({0, 2, 1}).unsqueeze(1).contiguous(at::MemoryFormat::ChannelsLast);
-        x = at::relu(weights_.stem(x));
+        auto x = at::relu(weights_.stem(image(inputs)));
         for (const auto& block : weights_.blocks) {
             auto out = at::relu(block.first(x));
             out = block.second(out);
             x = at::relu(out + (block.shortcut ? (*block.shortcut)(x) : x));
         }
-        // [channels × frequencies, frames], row c · frequencies + f.
-        const auto sequence = x.contiguous().reshape({x.size(1) * x.size(2), x.size(3)});
-        auto weights = inputs.at("weights");
-        if (weights.size(1) != sequence.size(1))
-            weights = at::upsample_nearest1d(weights.unsqueeze(1), at::IntArrayRef{sequence.size(1)}, c10::optional<double>()).squeeze(1);
-        const auto total = weights.sum(1, true) + kPoolEpsilon;
-        const auto mean = at::mm(weights, sequence.t()) / total;
-        const auto squares = (sequence.unsqueeze(0) - mean.unsqueeze(2)).square();
-        const auto variance = (squares * weights.unsqueeze(1)).sum(2) / (total - weights.square().sum(1, true) / total + kPoolEpsilon);
-        const auto statistics = at::cat({mean, at::sqrt(variance)}, 1);
-        return {{"embedding", at::linear(statistics, weights_.projection, weights_.projectionBias)}};
+        return {{"embedding", pooled(weights_, x, inputs.at("weights"))}};
     }
 
     int64_t dimension() const { return weights_.projection.size(0); }
+};
+
+WinogradConvolution winograd(const Convolution& convolution)
+{
+    const auto weight = convolution.weight.contiguous();
+    const auto bias = convolution.bias.contiguous();
+    return {weight.data_ptr<float>(), bias.data_ptr<float>(), weight.size(0), weight.size(1)};
+}
+
+DirectConvolution direct(const Convolution& convolution)
+{
+    const auto weight = convolution.weight.contiguous();
+    const auto bias = convolution.bias.contiguous();
+    return {weight.data_ptr<float>(), bias.data_ptr<float>(), weight.size(0), weight.size(1), weight.size(2), convolution.stride};
+}
+
+// The same model on the project's own kernels: its 3 × 3 convolutions of
+// stride 1 by minimal filtering (WinogradConvolution), bias, residual and
+// ReLU added as each tile is written; the strided ones and their shortcuts,
+// a small share of the work, directly (DirectConvolution).
+class OwnKernelModule : public detail::ComputedModule {
+public:
+    explicit OwnKernelModule(Weights weights)
+        : weights_(std::move(weights)), stem_(winograd(weights_.stem))
+    {
+        for (const auto& block : weights_.blocks) {
+            Block own{std::nullopt, std::nullopt, winograd(block.second), std::nullopt};
+            if (block.first.stride == 1)
+                own.first = winograd(block.first);
+            else
+                own.strided = direct(block.first);
+            if (block.shortcut)
+                own.shortcut = direct(*block.shortcut);
+            blocks_.push_back(std::move(own));
+        }
+        // Only the pooling's projection is read from here on.
+        weights_.stem = {};
+        weights_.blocks.clear();
+    }
+
+    std::map<std::string, at::Tensor> forward(const std::map<std::string, at::Tensor>& inputs) const override
+    {
+        auto x = convolved(stem_, image(inputs), nullptr);
+        for (const auto& block : blocks_) {
+            const auto out = block.first ? convolved(*block.first, x, nullptr) : convolved(*block.strided, x, true);
+            const auto shortcut = block.shortcut ? convolved(*block.shortcut, x, false) : x;
+            x = convolved(block.second, out, &shortcut);
+        }
+        return {{"embedding", pooled(weights_, x, inputs.at("weights"))}};
+    }
+
+private:
+    struct Block {
+        std::optional<WinogradConvolution> first; // of stride 1
+        std::optional<DirectConvolution> strided; // else
+        WinogradConvolution second;
+        std::optional<DirectConvolution> shortcut;
+    };
+
+    // relu(convolution of x [+ residual]), every image [1, channels, height, width] channels last.
+    static at::Tensor convolved(const WinogradConvolution& convolution, const at::Tensor& x, const at::Tensor* residual)
+    {
+        const int64_t height = x.size(2), width = x.size(3);
+        auto y = at::empty({1, convolution.out(), height, width}, x.options().memory_format(at::MemoryFormat::ChannelsLast));
+        convolveImage(convolution, x.data_ptr<float>(), height, width, residual ? residual->data_ptr<float>() : nullptr, true,
+            y.data_ptr<float>());
+        return y;
+    }
+    static at::Tensor convolved(const DirectConvolution& convolution, const at::Tensor& x, bool relu)
+    {
+        const int64_t height = x.size(2), width = x.size(3);
+        auto y = at::empty({1, convolution.out(), convolution.outputSize(height), convolution.outputSize(width)},
+            x.options().memory_format(at::MemoryFormat::ChannelsLast));
+        convolveImage(convolution, x.data_ptr<float>(), height, width, relu, y.data_ptr<float>());
+        return y;
+    }
+
+    Weights weights_;
+    WinogradConvolution stem_;
+    std::vector<Block> blocks_;
 };
 
 } // namespace embedding_checkpoint
 
 CompiledModel EmbeddingCheckpoint::load(const std::filesystem::path& file, const ModelConfiguration& configuration)
 {
+    return load(file, Computation::ownKernels, configuration);
+}
+
+CompiledModel EmbeddingCheckpoint::load(const std::filesystem::path& file, Computation computation, const ModelConfiguration& configuration)
+{
     using namespace embedding_checkpoint;
-    auto module = std::make_shared<const Module>(read(TorchCheckpoint::open(file)));
+    auto weights = read(TorchCheckpoint::open(file));
+    auto module = std::make_shared<const Module>(weights);
     const int64_t frames = FilterbankFeatures::frames(FilterbankFeatures::kWindowSamples);
     ModelDescription description;
     description.inputs = {
@@ -141,7 +240,9 @@ CompiledModel EmbeddingCheckpoint::load(const std::filesystem::path& file, const
     description.outputs = {FeatureDescription::multiArray("embedding",
         MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxMasks}, {module->dimension(), module->dimension()}}))};
     description.metadata.shortDescription = "Speaker embedding computed from a PyTorch checkpoint";
-    return CompiledModel::computed(file, std::move(description), std::move(module), configuration);
+    if (computation == Computation::libraryOperators)
+        return CompiledModel::computed(file, std::move(description), std::move(module), configuration);
+    return CompiledModel::computed(file, std::move(description), std::make_shared<const OwnKernelModule>(std::move(weights)), configuration);
 }
 
 } // namespace platform

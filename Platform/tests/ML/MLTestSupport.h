@@ -3,6 +3,7 @@
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/Testing/TinyModel.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,18 @@
 namespace mltest {
 
 namespace fs = std::filesystem;
+
+// Puts the model thread count back as it was when the scope ends.
+class RestoredThreadCount {
+public:
+    RestoredThreadCount() : before_(platform::modelThreadCount()) {}
+    ~RestoredThreadCount() { platform::setModelThreadCount(before_); }
+    RestoredThreadCount(const RestoredThreadCount&) = delete;
+    RestoredThreadCount& operator=(const RestoredThreadCount&) = delete;
+
+private:
+    int before_;
+};
 
 class ModelFolderTest : public testing::Test {
 protected:

@@ -4,6 +4,8 @@
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
 
+#include "MLTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,15 +52,6 @@ std::vector<float> joined(const std::vector<std::pair<std::string, std::vector<f
 }
 
 int64_t argmax(const float* row) { return std::max_element(row, row + kClasses) - row; }
-
-class ThreadCount {
-public:
-    ThreadCount() : before_(modelThreadCount()) {}
-    ~ThreadCount() { setModelThreadCount(before_); }
-
-private:
-    int before_;
-};
 
 } // namespace
 
@@ -110,7 +103,7 @@ TEST(SegmentationNetwork, GivesTheLibraryOperatorsLogProbabilitiesAndTheirPowers
 
 TEST(SegmentationNetwork, GivesTheSameBitsOnAnyNumberOfThreadsAndAloneAsInABatch)
 {
-    const ThreadCount restored;
+    const mltest::RestoredThreadCount restored;
     const auto model = SegmentationCheckpoint::load(DiarizerCheckpoint::Files::inRepository(DiarizerCheckpointFiles::repository()).segmentation);
     const auto all = signals();
     const auto audio = joined(all);
