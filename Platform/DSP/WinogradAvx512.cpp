@@ -1,3 +1,5 @@
+#include "Platform/DSP/WinogradKernels.h"
+
 // Compiled for AVX-512 through target attributes, so the rest of the build
 // keeps its baseline; only called after the processor was checked.
 #define VONDREL_WINOGRAD_TARGET __attribute__((target("avx512f,fma")))

@@ -1,3 +1,5 @@
+#include "Platform/DSP/WinogradKernels.h"
+
 // Plain C++ over four-lane vectors, which the compiler lowers to what any
 // processor of the architecture has.
 #define VONDREL_WINOGRAD_TARGET 
