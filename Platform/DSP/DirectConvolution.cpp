@@ -1,5 +1,7 @@
 #include "Platform/DSP/DirectConvolution.h"
 
+#include "Platform/DSP/ScratchBuffer.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -40,9 +42,7 @@ void DirectConvolution::run(VectorKernel kernel, const float* x, int64_t height,
         const float* source = x + (r * width + left) * in_;
         if (left < 0 || left + span > width) {
             // Over the edge: a copy, zero outside.
-            if (static_cast<int64_t>(scratch.size()) < span * in_)
-                scratch.resize(static_cast<size_t>(span * in_));
-            std::fill(scratch.begin(), scratch.begin() + span * in_, 0.0f);
+            std::fill_n(sized(scratch, span * in_), span * in_, 0.0f);
             const int64_t from = std::max<int64_t>(0, left), to = std::min(width, left + span);
             if (from < to)
                 std::copy(x + (r * width + from) * in_, x + (r * width + to) * in_, scratch.begin() + (from - left) * in_);

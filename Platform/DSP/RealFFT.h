@@ -39,8 +39,5 @@ extern template class BasicRealFFT<float>;
 extern template class BasicRealFFT<double>;
 
 using RealFFT = BasicRealFFT<float>;
-// For spectra whose quiet bins lie so far below the loudest that float's
-// rounding of the whole frame would show in them.
-using RealFFTDouble = BasicRealFFT<double>;
 
 } // namespace platform

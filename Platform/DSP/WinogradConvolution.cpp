@@ -1,5 +1,6 @@
 #include "Platform/DSP/WinogradConvolution.h"
 
+#include "Platform/DSP/ScratchBuffer.h"
 #include "Platform/DSP/WinogradKernels.h"
 
 #include <algorithm>
@@ -23,13 +24,6 @@ constexpr double kFilter[wk::kPoints][3] = {
     {1.0 / 24, -1.0 / 12, 1.0 / 6},
     {0, 0, 1},
 };
-
-float* sized(std::vector<float>& buffer, int64_t count)
-{
-    if (static_cast<int64_t>(buffer.size()) < count)
-        buffer.resize(static_cast<size_t>(count));
-    return buffer.data();
-}
 
 } // namespace winograd_convolution
 
@@ -72,12 +66,6 @@ int64_t WinogradConvolution::tiles(int64_t height, int64_t width)
     return ((height + kTile - 1) / kTile) * ((width + kTile - 1) / kTile);
 }
 
-void WinogradConvolution::run(const float* x, int64_t height, int64_t width, int64_t first, int64_t count, int64_t group,
-    const float* residual, bool relu, float* y, Scratch& scratch) const
-{
-    run(fastestVectorKernel(), x, height, width, first, count, group, residual, relu, y, scratch);
-}
-
 void WinogradConvolution::run(VectorKernel kernel, const float* x, int64_t height, int64_t width, int64_t first, int64_t count,
     int64_t group, const float* residual, bool relu, float* y, Scratch& scratch) const
 {
@@ -86,8 +74,8 @@ void WinogradConvolution::run(VectorKernel kernel, const float* x, int64_t heigh
     const auto output = kernel == VectorKernel::avx512 ? wk::outputAvx512 : kernel == VectorKernel::avx2 ? wk::outputAvx2 : wk::outputPortable;
     const int64_t across = (width + kTile - 1) / kTile;
     const int64_t outFirst = group * kGroup, outs = std::min(kGroup, out_ - outFirst);
-    float* u = wc::sized(scratch.transformed, wc::kPositions * count * in_);
-    float* m = wc::sized(scratch.products, wc::kPositions * count * outs);
+    float* u = sized(scratch.transformed, wc::kPositions * count * in_);
+    float* m = sized(scratch.products, wc::kPositions * count * outs);
     const int64_t rowStride = width * in_;
     for (int64_t t = 0; t < count; ++t) {
         const int64_t top = (first + t) / across * kTile - 1, left = (first + t) % across * kTile - 1;
@@ -96,7 +84,7 @@ void WinogradConvolution::run(VectorKernel kernel, const float* x, int64_t heigh
             continue;
         }
         // A tile over the edge reads its inputs from a copy, zero outside.
-        float* patch = wc::sized(scratch.patch, wc::kPositions * in_);
+        float* patch = sized(scratch.patch, wc::kPositions * in_);
         std::fill(patch, patch + wc::kPositions * in_, 0.0f);
         const int64_t from = std::max<int64_t>(0, left), to = std::min(width, left + wk::kPoints);
         for (int64_t i = 0; i < wk::kPoints; ++i) {

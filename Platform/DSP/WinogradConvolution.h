@@ -40,10 +40,8 @@ public:
 
     // Outputs of group `group` for tiles [first, first + count):
     // y = relu?(convolution of x + bias + residual), x height × width × in(),
-    // y and residual (null for none) height × width × out(). Through the
-    // fastest VectorKernel the processor has, or a given one.
-    void run(const float* x, int64_t height, int64_t width, int64_t first, int64_t count, int64_t group, const float* residual,
-        bool relu, float* y, Scratch& scratch) const;
+    // y and residual (null for none) height × width × out(), through the
+    // given VectorKernel.
     void run(VectorKernel kernel, const float* x, int64_t height, int64_t width, int64_t first, int64_t count, int64_t group,
         const float* residual, bool relu, float* y, Scratch& scratch) const;
 

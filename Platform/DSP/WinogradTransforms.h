@@ -19,10 +19,6 @@ template <int Lanes>
 struct Lane {
     typedef float type __attribute__((vector_size(4 * Lanes)));
 };
-template <>
-struct Lane<1> {
-    using type = float;
-};
 
 template <typename V>
 VONDREL_WINOGRAD_TARGET inline V load(const float* p)

@@ -40,8 +40,8 @@ public:
     // A model file that is not what it must be: "The file <file>" and then
     // `cause`, which begins with its own space or colon (" is not a zip
     // archive", ": the tensor x has the shape [2]"), ended with a full stop
-    // when it has none. invalidModule for weights, invalidDescription for a
-    // file that describes the model (its configuration, its tokenizer).
+    // when it has none. The kind is the caller's: invalidModule unless
+    // given another.
     static ModelError invalidFile(std::string_view file, std::string_view cause, Kind kind = Kind::invalidModule)
     {
         std::string message = "The file " + std::string(file) + std::string(cause);

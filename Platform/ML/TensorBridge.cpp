@@ -2,6 +2,7 @@
 
 #include <torch/script.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace platform::detail {
@@ -36,6 +37,14 @@ at::Tensor borrowTensor(const MultiArray& array)
 {
     return torch::from_blob(array.dataPointer(), array.shape(), array.strides(),
         torch::TensorOptions().dtype(scalarType(array.dataType())));
+}
+
+at::Tensor tensorOwning(std::vector<float>&& values, const std::vector<int64_t>& shape)
+{
+    auto owned = std::make_unique<std::vector<float>>(std::move(values));
+    auto tensor = torch::from_blob(owned->data(), shape, [held = owned.get()](void*) { delete held; }, torch::kFloat32);
+    owned.release();
+    return tensor;
 }
 
 at::Tensor tensorCopy(const MultiArray& array)

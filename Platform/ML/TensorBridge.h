@@ -6,6 +6,7 @@
 #include "Platform/ML/MultiArray.h"
 
 #include <optional>
+#include <vector>
 
 namespace at {
 class Tensor;
@@ -18,6 +19,9 @@ namespace platform::detail {
 at::Tensor borrowTensor(const MultiArray& array);
 // A tensor owning a copy of the array's values (dense).
 at::Tensor tensorCopy(const MultiArray& array);
+// A float32 tensor of the given shape that takes over the values rather
+// than copying them.
+at::Tensor tensorOwning(std::vector<float>&& values, const std::vector<int64_t>& shape);
 // The tensor's storage seen as an array, without copying; the array keeps
 // the tensor alive. Throws std::invalid_argument for a tensor an array
 // cannot show (not on the CPU, not strided, or an element type without a

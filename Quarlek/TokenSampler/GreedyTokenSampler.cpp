@@ -42,7 +42,6 @@ std::pair<int64_t, float> GreedyTokenSampler::sample(const platform::MultiArray&
         scores = scores_.data();
     }
     const auto size = access.size();
-    const auto best = LogitsAccess::firstLargest(scores, size);
     if (temperature != 0.0f) {
         // A forbidden token stays forbidden, whatever the temperature's sign.
         const float scale = 1.0f / temperature;
@@ -50,9 +49,10 @@ std::pair<int64_t, float> GreedyTokenSampler::sample(const platform::MultiArray&
             score = score == -std::numeric_limits<float>::infinity() ? score : score * scale;
     }
 
-    // Log-softmax over the whole vocabulary, shifted by the maximum (unscaled,
-    // the best token's own score).
-    const float maxScaled = temperature == 0.0f ? scores[best] : scores[LogitsAccess::firstLargest(scores, size)];
+    // Log-softmax over the whole vocabulary, shifted by the maximum: the best
+    // token's own (scaled) score.
+    const auto best = LogitsAccess::firstLargest(scores, size);
+    const float maxScaled = scores[best];
     // Summed in double: next to a dominant token, the float sum would drop
     // every small term and report a certainty the scores do not give.
     const float logSum = maxScaled + float(std::log(platform::sumOfExponentials(scores, size, maxScaled)));

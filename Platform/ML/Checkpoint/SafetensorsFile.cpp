@@ -140,7 +140,6 @@ SafetensorsFile SafetensorsFile::open(const std::filesystem::path& file)
     return SafetensorsFile(mapping, std::move(tensors), file);
 }
 
-
 std::vector<float> SafetensorsFile::floats(const std::string& name) const
 {
     const Tensor& entry = tensor(name);

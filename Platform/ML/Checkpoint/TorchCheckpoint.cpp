@@ -209,7 +209,6 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
     return checkpoint;
 }
 
-
 std::vector<int64_t> TorchCheckpoint::shapeOf(const std::string& name) const
 {
     const auto& entry = tensor(name);

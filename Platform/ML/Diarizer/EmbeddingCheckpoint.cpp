@@ -134,8 +134,6 @@ public:
         }
         return {{"embedding", pooled(weights_, x, inputs.at("weights"))}};
     }
-
-    int64_t dimension() const { return weights_.projection.size(0); }
 };
 
 WinogradConvolution winograd(const Convolution& convolution)
@@ -229,7 +227,7 @@ CompiledModel EmbeddingCheckpoint::load(const std::filesystem::path& file, Compu
 {
     using namespace embedding_checkpoint;
     auto weights = read(TorchCheckpoint::open(file));
-    auto module = std::make_shared<const Module>(weights);
+    const int64_t dimension = weights.projection.size(0);
     const int64_t frames = FilterbankFeatures::frames(FilterbankFeatures::kWindowSamples);
     ModelDescription description;
     description.inputs = {
@@ -238,10 +236,10 @@ CompiledModel EmbeddingCheckpoint::load(const std::filesystem::path& file, Compu
             MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxMasks}, {kWeightFrames, kWeightFrames}})),
     };
     description.outputs = {FeatureDescription::multiArray("embedding",
-        MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxMasks}, {module->dimension(), module->dimension()}}))};
+        MultiArrayConstraint::ranged(MultiArrayDataType::float32, {{1, kMaxMasks}, {dimension, dimension}}))};
     description.metadata.shortDescription = "Speaker embedding computed from a PyTorch checkpoint";
     if (computation == Computation::libraryOperators)
-        return CompiledModel::computed(file, std::move(description), std::move(module), configuration);
+        return CompiledModel::computed(file, std::move(description), std::make_shared<const Module>(std::move(weights)), configuration);
     return CompiledModel::computed(file, std::move(description), std::make_shared<const OwnKernelModule>(std::move(weights)), configuration);
 }
 

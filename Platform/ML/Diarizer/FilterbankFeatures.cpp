@@ -2,6 +2,7 @@
 
 #include "Platform/DSP/LogMelFrontEnd.h"
 #include "Platform/ML/ComputedModule.h"
+#include "Platform/ML/TensorBridge.h"
 
 #include <torch/torch.h>
 
@@ -27,11 +28,8 @@ public:
         const auto audio = inputs.at("audio").contiguous();
         const auto samples = std::span<const float>(audio.data_ptr<float>(), static_cast<size_t>(audio.numel()));
         const int64_t frames = frontEnd().frameCount(audio.numel());
-        auto features = std::make_unique<std::vector<float>>(frontEnd().compute(samples, frames, LogMelFrontEnd::Layout::frameMajor));
-        auto tensor = torch::from_blob(
-            features->data(), {1, frames, FilterbankFeatures::kBins}, [owned = features.get()](void*) { delete owned; }, torch::kFloat32);
-        features.release();
-        return {{"fbank_features", tensor}};
+        return {{"fbank_features",
+            detail::tensorOwning(frontEnd().compute(samples, frames, LogMelFrontEnd::Layout::frameMajor), {1, frames, FilterbankFeatures::kBins})}};
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ML/Checkpoint/TorchCheckpoint.h"
 #include "Platform/ML/ComputedModule.h"
+#include "Platform/ML/TensorBridge.h"
 #include "Platform/ML/Checkpoint/CheckpointTensors.h"
 #include "Platform/ML/Diarizer/SegmentationNetwork.h"
 #include "Platform/ML/ModelError.h"
@@ -221,12 +222,8 @@ public:
     {
         const auto audio = inputs.at("audio").contiguous();
         const int64_t windows = audio.size(0), samples = audio.size(2);
-        auto scores = std::make_unique<std::vector<float>>(network_.run(audio.data_ptr<float>(), windows, samples));
-        auto tensor = torch::from_blob(
-            scores->data(), {windows, network_.frames(samples), network_.classes()}, [owned = scores.get()](void*) { delete owned; },
-            torch::kFloat32);
-        scores.release();
-        return {{"segments", tensor}};
+        return {{"segments",
+            detail::tensorOwning(network_.run(audio.data_ptr<float>(), windows, samples), {windows, network_.frames(samples), network_.classes()})}};
     }
 
 private:

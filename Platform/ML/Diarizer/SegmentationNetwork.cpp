@@ -1,5 +1,6 @@
 #include "Platform/ML/Diarizer/SegmentationNetwork.h"
 
+#include "Platform/DSP/ScratchBuffer.h"
 #include "Platform/DSP/LstmCell.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/RowBlocks.h"
@@ -68,13 +69,6 @@ private:
 struct Scratch {
     std::vector<float> input, rows, other;
 };
-
-float* sized(std::vector<float>& buffer, int64_t count)
-{
-    if (static_cast<int64_t>(buffer.size()) < count)
-        buffer.resize(static_cast<size_t>(count));
-    return buffer.data();
-}
 
 // Rows a block of one window's rows holds: whole pools (six-row tiles),
 // several blocks for each thread when there are few windows.
@@ -340,7 +334,7 @@ std::vector<float> SegmentationNetwork::run(const float* audio, int64_t windows,
         [&](int64_t window, int64_t first, int64_t count, sn::Scratch& s) {
             const int64_t start = first * kStride, span = (count - 1) * kStride + taps;
             const float* from = audio + window * samples + start;
-            float* to = sn::sized(s.input, span);
+            float* to = sized(s.input, span);
             const auto i = static_cast<size_t>(window);
             for (int64_t j = 0; j < span; ++j)
                 to[j] = (from[j] - wave.mean[i]) * wave.scale[i] + wave.bias[i];
@@ -378,7 +372,7 @@ std::vector<float> SegmentationNetwork::run(const float* audio, int64_t windows,
         const float* in = lstmOut + first * 2 * w.hidden;
         int64_t width = 2 * w.hidden;
         for (const auto& linear : w.linears) {
-            float* out = sn::sized(in == s.rows.data() ? s.other : s.rows, count * linear.out());
+            float* out = sized(in == s.rows.data() ? s.other : s.rows, count * linear.out());
             linear.multiply(in, count, width, out, linear.out());
             for (int64_t i = 0; i < count * linear.out(); ++i)
                 out[i] = sn::leaky(out[i]);

@@ -7,6 +7,7 @@
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
 #include "Platform/ML/Testing/SafetensorsWriter.h"
+#include "Platform/Testing/ThrownError.h"
 #include "Platform/Values/Json.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,8 @@ std::vector<float> range(int count, float scale = 1.0F)
 
 std::string refusal(const std::function<void()>& read)
 {
-    try {
-        read();
-    } catch (const ModelError& error) {
-        return error.what();
-    }
-    return "nothing thrown";
+    const auto error = testsupport::thrownError<ModelError>(read);
+    return error ? error->what() : "nothing thrown";
 }
 
 } // namespace
