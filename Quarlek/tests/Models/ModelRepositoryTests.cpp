@@ -14,6 +14,7 @@
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Hub/Testing/ScopedTokenSource.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST_F(ModelRepositoryTest, DownloadsCarryTheProgramsHubTokenUnlessGivenOne)
     platform::testsupport::ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
     hub.addModel("openai_whisper-base");
     hub.add("openai/whisper-tiny", "tokenizer.json", testsupport::whisperTestTokenizerJson());
-    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    const platform::testsupport::ScopedTokenSource stored{platform::testsupport::ScopedTokenSource::giving("hf_stored")};
     struct Case {
         std::string name;
         std::function<void()> download;
@@ -105,7 +106,6 @@ TEST_F(ModelRepositoryTest, DownloadsCarryTheProgramsHubTokenUnlessGivenOne)
         for (size_t i = before; i < requests.size(); ++i)
             EXPECT_EQ(requests[i].headers.value("Authorization"), c.authorization) << requests[i].path;
     }
-    platform::HubClient::setTokenSource({});
 }
 
 TEST_F(ModelRepositoryTest, CompleteCachedFolderNeedsNoNetworkAndIncompleteOneIsFetched)

@@ -21,6 +21,7 @@
 #include "Platform/Secrets/InMemoryKeyStore.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Hub/Testing/ScopedTokenSource.h"
 
 #include <gtest/gtest.h>
 
@@ -229,10 +230,10 @@ TEST_F(ZerrantDiarizerTest, AGatedSpeakerModelRepositoryIsALoadFailureThatSaysWh
     hub.setListingStatus(403);
     auto keys = std::make_shared<platform::InMemoryKeyStore>();
     keys->save("hf_stored", ApiKeyStore::defaultService, ApiKeyStore::hubTokenAccount);
+    const platform::testsupport::ScopedTokenSource noTokenLeft;
     ApiKeyStore(keys).serveHubToken();
     ZerrantDiarizer diarizer;
     const auto text = failure([&] { diarizer.prepare({}); }, DiarizationErrorKind::modelLoadFailed);
-    platform::HubClient::setTokenSource({});
     EXPECT_NE(text.find("accept the conditions of the repository"), std::string::npos) << text;
     EXPECT_NE(text.find("the Hub refused the access token given"), std::string::npos) << text;
     EXPECT_EQ(text.find("hf_stored"), std::string::npos) << text;

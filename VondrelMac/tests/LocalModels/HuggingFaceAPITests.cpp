@@ -5,6 +5,7 @@
 #include "Platform/Net/Testing/ScopedRequestHook.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPI.h"
 #include "VondrelMac/LocalModels/HuggingFaceAPIError.h"
+#include "Platform/Hub/Testing/ScopedTokenSource.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -72,16 +73,13 @@ TEST(HuggingFaceAPI, WithoutATokenOfItsOwnTheListingSendsTheProgramsHubToken)
 {
     HubStandIn hub;
     hub.serveListing(kHubRepo, 200, HubStandIn::listing({{"a.gguf", 1}}));
-    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    const platform::testsupport::ScopedTokenSource stored{platform::testsupport::ScopedTokenSource::giving("hf_stored")};
     HuggingFaceAPI api;
     api.fetchGGUFFiles(kHubRepo);
-    platform::HubClient::setTokenSource({});
     EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_stored");
     // A token of its own goes in its place.
     HuggingFaceAPI own({"https://huggingface.co", "hf_own", nullptr});
-    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
     own.fetchGGUFFiles(kHubRepo);
-    platform::HubClient::setTokenSource({});
     EXPECT_EQ(hub.hub.requests().back().headers.value("Authorization"), "Bearer hf_own");
 }
 

@@ -3,6 +3,7 @@
 #include "VondrelMac/LocalModels/ModelDownloadManager.h"
 
 #include "Platform/Hub/HubClient.h"
+#include "Platform/Hub/Testing/ScopedTokenSource.h"
 
 #include <unistd.h>
 
@@ -229,11 +230,10 @@ TEST_F(DownloadManagerTest, TheTransferCarriesTheProgramsHubTokenToTheHubAlone)
     platform::testsupport::ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     platform::testsupport::ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
     platform::testsupport::ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
-    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    const platform::testsupport::ScopedTokenSource stored{platform::testsupport::ScopedTokenSource::giving("hf_stored")};
     hub.serveFile(kHubRepo, kFile, {ggufFile(1'500'000)});
     downloads.startDownload("phi", hubURL());
     const auto outcome = finished("phi");
-    platform::HubClient::setTokenSource({});
     EXPECT_EQ(outcome.state, State::completed());
     ASSERT_EQ(hub.hub.requests().size(), 1u);
     EXPECT_EQ(hub.hub.requests()[0].path, "/" + kHubRepo + "/resolve/main/" + kFile);

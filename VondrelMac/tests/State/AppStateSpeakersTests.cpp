@@ -11,6 +11,7 @@
 #include "VondrelCore/Settings/SettingsKeys.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
 #include "ZerrantAudio/Downloads/DownloadUtils.h"
+#include "Platform/Hub/Testing/ScopedTokenSource.h"
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -135,10 +136,10 @@ TEST_F(AppStateSpeakers, AGatedSpeakerModelRepositoryLeavesBasicLabelsAndSaysWha
     hub.setListingStatus(401);
     const ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()}, otherRegistry{"MODEL_REGISTRY_URL", std::nullopt},
         token1{"HF_TOKEN", std::nullopt}, token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt}, token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
+    const platform::testsupport::ScopedTokenSource noTokenLeft;
     zerrantDiarizer = std::make_shared<ZerrantDiarizer>();
     startState();
     EXPECT_EQ(identify(threeSegments), (std::vector<int64_t>{0, 0, 0}));
-    platform::HubClient::setTokenSource({});
     const std::string status = takeStatuses().back();
     EXPECT_TRUE(status.starts_with("Identifying speakers (basic mode)… The speaker models could not load: ")) << status;
     EXPECT_NE(status.find("accept the conditions of the repository"), std::string::npos) << status;

@@ -6,6 +6,7 @@
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
+#include "Platform/Hub/Testing/ScopedTokenSource.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(HubAddresses, EachCallerReachesTheHubAtItsAddressWithTheProgramsToken)
     ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
     ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
-    platform::HubClient::setTokenSource([] { return std::optional<std::string>("hf_stored"); });
+    const platform::testsupport::ScopedTokenSource stored{platform::testsupport::ScopedTokenSource::giving("hf_stored")};
     platform::ScopedLogSink quiet{[](const platform::LogRecord&) {}, platform::LogLevel::fault};
     platform::testsupport::TemporaryFolder scratch;
     const AppLogger logger("HubAddresses");
@@ -83,7 +84,6 @@ TEST(HubAddresses, EachCallerReachesTheHubAtItsAddressWithTheProgramsToken)
         }
         EXPECT_EQ(paths, c.paths);
     }
-    platform::HubClient::setTokenSource({});
     ModelRegistry::setBaseURL(std::nullopt);
 }
 
