@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/CheckpointComputation.h"
 #include "Platform/ML/Diarizer/DiarizerWindow.h"
 
 #include <cstdint>
@@ -24,12 +25,10 @@ struct EmbeddingCheckpoint {
     static constexpr int64_t kWeightFrames = DiarizerWindow::kFrames;
     static constexpr int64_t kMaxMasks = 32;
 
-    // How a prediction is computed: the trunk's convolutions by the
-    // project's own kernels (those of stride 1 by minimal filtering,
-    // WinogradConvolution; the strided ones and the shortcuts directly,
-    // DirectConvolution), or everything operator by operator through
-    // libtorch, the definition the former is compared with.
-    enum class Computation { ownKernels, libraryOperators };
+    // The own kernels compute the trunk's convolutions: those of stride 1
+    // by minimal filtering (WinogradConvolution), the strided ones and the
+    // shortcuts directly (DirectConvolution).
+    using Computation = CheckpointComputation;
 
     static CompiledModel load(const std::filesystem::path& file, const ModelConfiguration& configuration = {});
     static CompiledModel load(const std::filesystem::path& file, Computation computation, const ModelConfiguration& configuration = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ML/CompiledModel.h"
+#include "Platform/ML/Diarizer/CheckpointComputation.h"
 #include "Platform/ML/Diarizer/DiarizerWindow.h"
 
 #include <filesystem>
@@ -24,10 +25,8 @@ struct SegmentationCheckpoint {
     static constexpr int64_t kWindowSamples = DiarizerWindow::kSamples;
     static constexpr int64_t kMaxBatch = 32;
 
-    // How a prediction is computed: by the project's own products
-    // (SegmentationNetwork), or operator by operator through libtorch, the
-    // definition the former is compared with.
-    enum class Computation { ownKernels, libraryOperators };
+    // The own kernels are SegmentationNetwork's products.
+    using Computation = CheckpointComputation;
 
     static CompiledModel load(const std::filesystem::path& file, const ModelConfiguration& configuration = {});
     static CompiledModel load(const std::filesystem::path& file, Computation computation, const ModelConfiguration& configuration = {});
