@@ -59,7 +59,7 @@ public:
     std::shared_ptr<const HubClient> client(const std::filesystem::path& downloadBase) const;
 
     size_t requestCount() const { return server.requestCount(); }
-    std::vector<RecordedRequest> requests() const { return server.requests(); }
+    std::vector<RecordedRequest> requests(size_t first = 0) const { return server.requests(first); }
     // Requests whose path contains `needle`.
     size_t requestsFor(const std::string& needle) const;
     // Requests for one file of the repository at revision main.

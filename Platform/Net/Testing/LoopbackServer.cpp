@@ -166,10 +166,11 @@ void LoopbackServer::routeHost(const std::string& host, int port)
     impl_->routedHosts.emplace_back(host, port);
 }
 
-std::vector<RecordedRequest> LoopbackServer::requests() const
+std::vector<RecordedRequest> LoopbackServer::requests(size_t first) const
 {
     std::lock_guard lock(impl_->mutex);
-    return impl_->recorded;
+    const auto& recorded = impl_->recorded;
+    return {recorded.begin() + static_cast<std::ptrdiff_t>(std::min(first, recorded.size())), recorded.end()};
 }
 
 size_t LoopbackServer::requestCount() const

@@ -69,7 +69,8 @@ public:
     // names, which the certificate carries.
     void routeHost(const std::string& host, int port = 0);
 
-    std::vector<RecordedRequest> requests() const;
+    // The requests recorded, from the `first` one on.
+    std::vector<RecordedRequest> requests(size_t first = 0) const;
     size_t requestCount() const;
     // The most requests that were being answered at the same time.
     int mostConcurrentRequests() const;

@@ -327,16 +327,15 @@ TEST(HubClient, ListingsAndFilesAreAskedForAtTheirAddresses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t before = hub.requests().size();
+        const size_t before = hub.requestCount();
         try {
             c.ask();
         } catch (const HubError&) {
             // The loopback hub serves model repositories only.
         }
         std::vector<std::string> paths;
-        const auto requests = hub.requests();
-        for (size_t i = before; i < requests.size(); ++i)
-            paths.push_back(requests[i].path);
+        for (const auto& request : hub.requests(before))
+            paths.push_back(request.path);
         EXPECT_EQ(paths, c.paths);
     }
     EXPECT_EQ(hub.requests().at(0).query, (std::multimap<std::string, std::string>{{"blobs", "true"}}));

@@ -99,12 +99,12 @@ TEST_F(ModelRepositoryTest, DownloadsCarryTheProgramsHubTokenUnlessGivenOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t before = hub.requests().size();
+        const size_t before = hub.requestCount();
         c.download();
-        const auto requests = hub.requests();
-        ASSERT_GT(requests.size(), before);
-        for (size_t i = before; i < requests.size(); ++i)
-            EXPECT_EQ(requests[i].headers.value("Authorization"), c.authorization) << requests[i].path;
+        const auto requests = hub.requests(before);
+        ASSERT_FALSE(requests.empty());
+        for (const auto& request : requests)
+            EXPECT_EQ(request.headers.value("Authorization"), c.authorization) << request.path;
     }
 }
 

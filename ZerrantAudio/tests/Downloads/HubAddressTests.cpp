@@ -74,13 +74,12 @@ TEST(HubAddresses, EachCallerReachesTheHubAtItsAddressWithTheProgramsToken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caller);
-        const size_t before = hub.requests().size();
+        const size_t before = hub.requestCount();
         c.ask();
-        const auto requests = hub.requests();
         std::vector<std::string> paths;
-        for (size_t i = before; i < requests.size(); ++i) {
-            paths.push_back(requests[i].path);
-            EXPECT_EQ(requests[i].headers.value("Authorization"), "Bearer hf_stored") << requests[i].path;
+        for (const auto& request : hub.requests(before)) {
+            paths.push_back(request.path);
+            EXPECT_EQ(request.headers.value("Authorization"), "Bearer hf_stored") << request.path;
         }
         EXPECT_EQ(paths, c.paths);
     }
