@@ -6,7 +6,10 @@
 // bits (the same checksum means the same merges, distances and sizes).
 // Runs with OMP_WAIT_POLICY=PASSIVE, as the program does.
 //
-//   OMP_NUM_THREADS=8 taskset -c 7-14 build/bench/ZerrantAudio/zerrant_clustering_benchmark [--threads N] [--rounds N] [--points N]
+// The linkage alone runs on the processor's fastest distance kernel unless
+// --kernel names another (portable, AVX2, AVX-512).
+//
+//   OMP_NUM_THREADS=8 taskset -c 7-14 build/bench/ZerrantAudio/zerrant_clustering_benchmark [--threads N] [--rounds N] [--points N] [--kernel NAME]
 
 #include "ZerrantAudio/Diarizer/Offline/AHCClustering.h"
 #include "ZerrantAudio/Diarizer/Offline/CentroidLinkage.h"
@@ -16,6 +19,7 @@
 #include "bench/Support/ModelThreads.h"
 #include "bench/Support/Timing.h"
 
+#include "Platform/DSP/VectorKernel.h"
 #include "Platform/ML/ModelThreads.h"
 #include "Platform/ML/ModelWaitPolicy.h"
 
@@ -75,7 +79,7 @@ uint64_t checksum(const std::vector<double>& rows)
     return hash;
 }
 
-void measure(size_t count, int rounds)
+void measure(platform::VectorKernel kernel, size_t count, int rounds)
 {
     const auto embeddings = meetingEmbeddings(count);
     std::vector<double> matrix;
@@ -84,16 +88,16 @@ void measure(size_t count, int rounds)
     std::vector<double> rows(4 * (count - 1));
     int32_t status = 0;
     const auto linkage = bench::timeCalls(rounds, [&] {
-        status = zerrant_compute_centroid_linkage(matrix.data(), count, kDimension, rows.data(), rows.size());
+        status = zerrant::computeCentroidLinkage(kernel, matrix.data(), count, kDimension, rows.data(), rows.size());
     });
     const zerrant::AHCClustering clustering;
     const double threshold = zerrant::OfflineDiarizerConfig::Clustering{}.threshold;
     std::vector<int64_t> labels;
     const auto whole = bench::timeCalls(rounds, [&] { labels = clustering.cluster(embeddings, threshold); });
     const std::set<int64_t> clusters(labels.begin(), labels.end());
-    std::printf("%5zu embeddings, %d model threads: linkage %.4f s (fastest %.4f), whole clustering %.4f s (fastest "
+    std::printf("%5zu embeddings, %d model threads: linkage (%s) %.4f s (fastest %.4f), whole clustering %.4f s (fastest "
                 "%.4f), %zu clusters at %.2f, status %d, linkage checksum %016llx\n",
-        count, platform::modelThreadCount(), linkage.median, linkage.fastest, whole.median, whole.fastest, clusters.size(),
+        count, platform::modelThreadCount(), platform::kernelName(kernel).c_str(), linkage.median, linkage.fastest, whole.median, whole.fastest, clusters.size(),
         threshold, status, static_cast<unsigned long long>(checksum(rows)));
 }
 
@@ -109,13 +113,17 @@ int main(int argc, char** argv)
     const int threads = options.integer("--threads", platform::modelThreadCount(), 1);
     const int rounds = options.integer("--rounds", 5, 1);
     const auto points = static_cast<size_t>(options.integer("--points", 2457, 2));
+    auto kernel = platform::fastestVectorKernel();
+    for (const auto available : platform::availableVectorKernels())
+        if (platform::kernelName(available) == options.text("--kernel", platform::kernelName(kernel)))
+            kernel = available;
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
     bench::useThreads(threads);
-    measure(points, rounds);
-    measure(2 * points, rounds);
+    measure(kernel, points, rounds);
+    measure(kernel, 2 * points, rounds);
     if (threads > 1) {
         bench::useThreads(1);
-        measure(points, rounds);
+        measure(kernel, points, rounds);
     }
     std::printf("load average after: %s\n", bench::loadAverage().c_str());
     return 0;

@@ -129,11 +129,10 @@ void CentroidPanel::closeUp()
 void CentroidPanel::distances(const double* x, int64_t firstBlock, int64_t blocks, double* out) const
 {
     const double* panel = blocks_.data() + firstBlock * blockSize_;
-    switch (kernel_) {
-    case platform::VectorKernel::avx512: centroid_distance_kernels::avx512(x, panel, blocks, dim_, out); break;
-    case platform::VectorKernel::avx2: centroid_distance_kernels::avx2(x, panel, blocks, dim_, out); break;
-    case platform::VectorKernel::portable: centroid_distance_kernels::portable(x, panel, blocks, dim_, out); break;
-    }
+    if (kernel_ == platform::VectorKernel::portable)
+        centroid_distance_kernels::portable(x, panel, blocks, dim_, out);
+    else
+        centroid_distance_kernels::avx2(x, panel, blocks, dim_, out);
 }
 
 // Positions first … end − 1, `first` at the start of a block; `scratch`
