@@ -209,12 +209,12 @@ private:
     std::vector<double> created_; // centroids of clusters n … 2n − 2, row c − n
     std::vector<int32_t> members_;
     std::vector<int32_t> neighbour_; // nearest lower-indexed active cluster
-    std::vector<double> distance_;   // squared distance to it
-    std::vector<int32_t> next_;      // active list over all 2n − 1 indices
+    std::vector<double> distance_; // squared distance to it
+    std::vector<int32_t> next_; // active list over all 2n − 1 indices
     std::vector<int32_t> previous_;
     std::vector<bool> active_;
     int32_t head_ = 0;
-    std::vector<int32_t> heap_;     // cluster indices ordered by distance_
+    std::vector<int32_t> heap_; // cluster indices ordered by distance_
     std::vector<int32_t> position_; // heap slot of each index, −1 outside it
     std::vector<Merge> merges_;
     CentroidPanel panel_;

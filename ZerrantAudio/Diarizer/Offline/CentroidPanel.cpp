@@ -188,7 +188,7 @@ void CentroidPanel::nearestBelowEach(const double* rows, int32_t* neighbour, dou
         neighbour[i] = held_[best.position];
         squaredDistance[i] = best.distance;
     };
-    if (threads == 1 || n * n / 2 * dim_ < kParallelWork) {
+    if (threads == 1 || static_cast<double>(n) * n / 2 * dim_ < kParallelWork) {
         for (int64_t i = 1; i < n; ++i)
             nearestOf(i, scratch.data());
     } else {
