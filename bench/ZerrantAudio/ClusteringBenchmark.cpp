@@ -7,7 +7,8 @@
 // Runs with OMP_WAIT_POLICY=PASSIVE, as the program does.
 //
 // The linkage alone runs on the processor's fastest distance kernel unless
-// --kernel names another (portable, AVX2, AVX-512).
+// --kernel names another (portable, AVX2, AVX-512); the line names the code
+// that ran (an AVX-512 processor runs the AVX2 distances).
 //
 //   OMP_NUM_THREADS=8 taskset -c 7-14 build/bench/ZerrantAudio/zerrant_clustering_benchmark [--threads N] [--rounds N] [--points N] [--kernel NAME]
 
@@ -97,7 +98,7 @@ void measure(platform::VectorKernel kernel, size_t count, int rounds)
     const std::set<int64_t> clusters(labels.begin(), labels.end());
     std::printf("%5zu embeddings, %d model threads: linkage (%s) %.4f s (fastest %.4f), whole clustering %.4f s (fastest "
                 "%.4f), %zu clusters at %.2f, status %d, linkage checksum %016llx\n",
-        count, platform::modelThreadCount(), platform::kernelName(kernel).c_str(), linkage.median, linkage.fastest, whole.median, whole.fastest, clusters.size(),
+        count, platform::modelThreadCount(), kernel == platform::VectorKernel::portable ? "portable" : "AVX2", linkage.median, linkage.fastest, whole.median, whole.fastest, clusters.size(),
         threshold, status, static_cast<unsigned long long>(checksum(rows)));
 }
 
