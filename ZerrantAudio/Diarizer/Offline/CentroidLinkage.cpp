@@ -1,5 +1,7 @@
 #include "ZerrantAudio/Diarizer/Offline/CentroidLinkage.h"
 
+#include "ZerrantAudio/Diarizer/Offline/CentroidPanel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -7,20 +9,19 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+namespace zerrant {
 
-// A distance came out NaN.
-struct NanDistance {};
+namespace {
 
 // The generic agglomerative algorithm with lazily refreshed nearest
 // neighbours: every cluster keeps its nearest lower-indexed neighbour and
 // the squared distance to it, in a min-heap; a new cluster always has the
 // highest index, so no neighbour needs updating when it appears, and a
 // neighbour that disappears is found again only when its cluster reaches
-// the top of the heap.
+// the top of the heap. The neighbours are found in a CentroidPanel.
 class Linkage {
 public:
-    Linkage(const double* data, int32_t n, int32_t dim)
+    Linkage(platform::VectorKernel kernel, const double* data, int32_t n, int32_t dim)
         : data_(data)
         , n_(n)
         , dim_(dim)
@@ -32,6 +33,7 @@ public:
         , previous_(static_cast<size_t>(2 * n - 1))
         , active_(static_cast<size_t>(2 * n - 1), true)
         , position_(static_cast<size_t>(2 * n - 1), -1)
+        , panel_(kernel, n, dim)
     {
         for (int32_t i = 0; i < 2 * n - 1; ++i) {
             next_[i] = i + 1;
@@ -44,9 +46,9 @@ public:
 
     void run()
     {
-        // Every point is still in the list, in order, so this scans 0 … i − 1.
-        for (int32_t i = 1; i < n_; ++i)
-            nearestBelow(i, i);
+        for (int32_t i = 0; i < n_; ++i)
+            panel_.append(i, point(i));
+        panel_.nearestBelowEach(data_, neighbour_.data(), distance_.data());
 
         heap_.resize(static_cast<size_t>(n_ - 1));
         for (int32_t k = 0; k < n_ - 1; ++k) {
@@ -60,7 +62,7 @@ public:
             const int32_t c = n_ + r;
             int32_t a = heap_[0];
             while (!active_[neighbour_[a]]) {
-                nearestBelow(a, a);
+                nearestBelow(a);
                 siftDown(position_[a]);
                 a = heap_[0];
             }
@@ -79,7 +81,8 @@ public:
             for (int32_t k = 0; k < dim_; ++k)
                 centroid[k] = std::fma(pa[k], ma, pb[k] * mb) / (ma + mb);
             members_[c] = members_[a] + members_[b];
-            nearestBelow(c, c);
+            panel_.append(c, centroid);
+            nearestBelow(c);
 
             heapRemove(std::max(head_, b));
             const double oldDistance = distance_[a];
@@ -120,39 +123,16 @@ private:
                           : created_.data() + static_cast<size_t>(index - n_) * dim_;
     }
 
-    double squaredDistance(int32_t i, int32_t j) const
+    void nearestBelow(int32_t index)
     {
-        const double* x = point(i);
-        const double* y = point(j);
-        double sum = 0;
-        for (int32_t k = 0; k < dim_; ++k) {
-            const double difference = x[k] - y[k];
-            sum = std::fma(difference, difference, sum);
-        }
-        if (std::isnan(sum))
-            throw NanDistance{};
-        return sum;
-    }
-
-    // The first active index below `limit` at the strictly smallest distance
-    // from `index`, the list head being the first candidate.
-    void nearestBelow(int32_t index, int32_t limit)
-    {
-        int32_t nearest = head_;
-        double best = squaredDistance(index, head_);
-        for (int32_t j = next_[head_]; j < limit; j = next_[j]) {
-            const double d = squaredDistance(index, j);
-            if (d < best) {
-                best = d;
-                nearest = j;
-            }
-        }
-        neighbour_[index] = nearest;
-        distance_[index] = best;
+        const CentroidPanel::Nearest nearest = panel_.nearestBelow(index, point(index));
+        neighbour_[index] = nearest.index;
+        distance_[index] = nearest.squaredDistance;
     }
 
     void remove(int32_t index)
     {
+        panel_.remove(index);
         active_[index] = false;
         const int32_t before = previous_[index];
         const int32_t after = next_[index];
@@ -237,13 +217,15 @@ private:
     std::vector<int32_t> heap_; // cluster indices ordered by distance_
     std::vector<int32_t> position_; // heap slot of each index, −1 outside it
     std::vector<Merge> merges_;
+    CentroidPanel panel_;
 };
 
 } // namespace
 
-extern "C" int32_t zerrant_compute_centroid_linkage(
-    const double* data, size_t n, size_t dim, double* out, size_t outCapacity) noexcept
+int32_t computeCentroidLinkage(
+    platform::VectorKernel kernel, const double* data, size_t n, size_t dim, double* out, size_t outCapacity)
 {
+    platform::requireRunnable(kernel);
     constexpr size_t limit = size_t{1} << 31;
     if (!data || !out)
         return 1;
@@ -258,7 +240,7 @@ extern "C" int32_t zerrant_compute_centroid_linkage(
     if (n == 1)
         return 0;
     try {
-        Linkage linkage(data, static_cast<int32_t>(n), static_cast<int32_t>(dim));
+        Linkage linkage(kernel, data, static_cast<int32_t>(n), static_cast<int32_t>(dim));
         linkage.run();
         linkage.write(out);
         return 0;
@@ -274,4 +256,12 @@ extern "C" int32_t zerrant_compute_centroid_linkage(
         // No cancellation reaches here (as above).
         return 255;
     }
+}
+
+} // namespace zerrant
+
+extern "C" int32_t zerrant_compute_centroid_linkage(
+    const double* data, size_t n, size_t dim, double* out, size_t outCapacity) noexcept
+{
+    return zerrant::computeCentroidLinkage(platform::fastestVectorKernel(), data, n, dim, out, outCapacity);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/DSP/VectorKernel.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,5 +19,18 @@
 // (nothing written); 0 success. Then 4 memory exhausted; 5 a NaN distance
 // or another standard-library error; 255 anything else. On a non-zero
 // status `out` is untouched. Never throws; keeps no state between calls.
+//
+// The distances are computed by the processor's fastest vector kernel, and
+// a long nearest-neighbour scan is shared out over the model threads; the
+// rows are the same bits whatever the kernel and the thread count.
 extern "C" int32_t zerrant_compute_centroid_linkage(
     const double* data, size_t n, size_t dim, double* out, size_t outCapacity) noexcept;
+
+namespace zerrant {
+
+// The same through a given kernel. Throws std::invalid_argument for a
+// kernel this processor cannot run.
+int32_t computeCentroidLinkage(
+    platform::VectorKernel kernel, const double* data, size_t n, size_t dim, double* out, size_t outCapacity);
+
+} // namespace zerrant

@@ -1,11 +1,19 @@
 #include "ZerrantAudio/Diarizer/Offline/CentroidLinkage.h"
 
+#include "ZerrantAudio/Diarizer/Offline/CentroidDistanceKernels.h"
+
+#include "Platform/DSP/VectorKernel.h"
+#include "Platform/ML/ModelThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,6 +71,55 @@ std::vector<Row> naiveLinkage(const std::vector<double>& points, size_t dim)
         rows.push_back({double(a), double(b), std::sqrt(best), size.back()});
     }
     return rows;
+}
+
+// The rows' bits, so that a difference in the last place (or of sign) shows.
+std::vector<uint64_t> bitsOf(const std::vector<double>& values)
+{
+    std::vector<uint64_t> bits(values.size());
+    std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
+    return bits;
+}
+
+// Linkage rows through `kernel` on `threads` model threads.
+std::vector<double> rowsThrough(platform::VectorKernel kernel, int threads, const std::vector<double>& points, size_t dim, int32_t& status)
+{
+    const size_t n = points.size() / dim;
+    std::vector<double> out(4 * (n - 1), -1.0);
+    platform::setModelThreadCount(threads);
+    status = zerrant::computeCentroidLinkage(kernel, points.data(), n, dim, out.data(), out.size());
+    return out;
+}
+
+// Points around a few speakers in 256 dimensions, long enough that the scans
+// are shared out over the threads, with four copies of each of three points
+// far apart in index order: merged copies leave a centroid equal to them, so
+// later scans meet exact ties in different threads' runs.
+std::vector<double> clusteredPointsWithCopies(size_t n, size_t dim)
+{
+    std::mt19937 random(89);
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> centres(4, std::vector<double>(dim));
+    for (auto& centre : centres)
+        for (auto& value : centre)
+            value = normal(random);
+    std::vector<double> points(n * dim);
+    for (size_t i = 0; i < n; ++i) {
+        const auto& centre = centres[(i / 7) % centres.size()];
+        double sumOfSquares = 0;
+        for (size_t k = 0; k < dim; ++k) {
+            points[i * dim + k] = centre[k] + 0.9 * normal(random);
+            sumOfSquares += points[i * dim + k] * points[i * dim + k];
+        }
+        for (size_t k = 0; k < dim; ++k)
+            points[i * dim + k] /= std::sqrt(sumOfSquares);
+    }
+    for (const size_t original : {3u, 40u, 77u})
+        for (size_t copy = 1; copy < 4; ++copy) {
+            const size_t at = (original + copy * n / 4) % n;
+            std::copy_n(points.begin() + static_cast<long>(original * dim), dim, points.begin() + static_cast<long>(at * dim));
+        }
+    return points;
 }
 
 } // namespace
@@ -158,4 +215,78 @@ TEST(CentroidLinkage, InfiniteDistancesAreAllowed)
     EXPECT_EQ(rows[1][0], 1);
     EXPECT_EQ(rows[1][1], 3);
     EXPECT_EQ(rows[1][3], 3);
+}
+
+TEST(CentroidLinkage, SameBitsWithEveryKernelOnEveryThreadCount)
+{
+    constexpr size_t n = 400;
+    constexpr size_t dim = 256;
+    const auto points = clusteredPointsWithCopies(n, dim);
+    const int before = platform::modelThreadCount();
+    int32_t status = -1;
+    const auto reference = rowsThrough(platform::VectorKernel::portable, 1, points, dim, status);
+    ASSERT_EQ(status, 0);
+
+    // The fixture holds what the rows must get right: merges of copies at
+    // distance 0, and a merge closer than the one before it.
+    bool copiesMerged = false;
+    bool closerLater = false;
+    for (size_t r = 0; r + 1 < n; ++r) {
+        copiesMerged = copiesMerged || (reference[4 * r + 2] == 0 && reference[4 * r + 3] >= 3);
+        closerLater = closerLater || (r > 0 && reference[4 * r + 2] < reference[4 * r - 2]);
+    }
+    EXPECT_TRUE(copiesMerged);
+    EXPECT_TRUE(closerLater);
+
+    for (const auto kernel : platform::availableVectorKernels())
+        for (int threads = 1; threads <= 6; ++threads) {
+            const auto rows = rowsThrough(kernel, threads, points, dim, status);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(bitsOf(rows), bitsOf(reference)) << platform::kernelName(kernel) << " on " << threads << " threads";
+        }
+
+    // A NaN far into the points is still refused when the first scans are
+    // shared out.
+    auto withNaN = points;
+    withNaN[(n - 5) * dim + 17] = std::nan("");
+    for (const int threads : {1, 4}) {
+        rowsThrough(platform::fastestVectorKernel(), threads, withNaN, dim, status);
+        EXPECT_EQ(status, 5) << threads << " threads";
+    }
+    platform::setModelThreadCount(before);
+}
+
+TEST(CentroidLinkage, DistanceKernelsGiveTheFusedChainsBits)
+{
+    namespace kernels = zerrant::centroid_distance_kernels;
+    using Kernel = void (*)(const double*, const double*, int64_t, int64_t, double*);
+    std::mt19937 random(3);
+    std::normal_distribution<double> normal;
+    for (const int64_t dim : {1, 3, 64})
+        for (const int64_t blocks : {1, 2, 3, 5, 7, 8, 9, 15, 17}) {
+            std::vector<double> x(static_cast<size_t>(dim));
+            std::vector<double> panel(static_cast<size_t>(blocks * dim * kernels::kLanes));
+            for (auto& value : x)
+                value = normal(random);
+            for (auto& value : panel)
+                value = normal(random) * 1e3;
+            // The chain written out, lane by lane.
+            std::vector<double> expected(static_cast<size_t>(blocks * kernels::kLanes));
+            for (int64_t b = 0; b < blocks; ++b)
+                for (int64_t l = 0; l < kernels::kLanes; ++l) {
+                    double sum = 0;
+                    for (int64_t k = 0; k < dim; ++k) {
+                        const double difference = x[k] - panel[(b * dim + k) * kernels::kLanes + l];
+                        sum = std::fma(difference, difference, sum);
+                    }
+                    expected[b * kernels::kLanes + l] = sum;
+                }
+            for (const auto kernel : platform::availableVectorKernels()) {
+                const Kernel function = kernel == platform::VectorKernel::portable ? kernels::portable : kernels::avx2;
+                std::vector<double> out(expected.size(), -1.0);
+                function(x.data(), panel.data(), blocks, dim, out.data());
+                EXPECT_EQ(bitsOf(out), bitsOf(expected))
+                    << platform::kernelName(kernel) << ", dim " << dim << ", " << blocks << " blocks";
+            }
+        }
 }
