@@ -102,12 +102,18 @@ SampleFileWriter::~SampleFileWriter()
 
 void SampleFileWriter::append(std::span<const float> samples)
 {
+    write(written_.load(), samples);
+}
+
+void SampleFileWriter::write(int64_t offset, std::span<const float> samples)
+{
     if (fd_ < 0)
         throw AudioFileError(AudioFileError::Kind::writeFailed, path_, "the samples were handed over");
     const auto* bytes = reinterpret_cast<const char*>(samples.data());
     size_t left = samples.size() * sizeof(float);
+    auto position = static_cast<off_t>(offset) * static_cast<off_t>(sizeof(float));
     while (left > 0) {
-        const ssize_t written = ::write(fd_, bytes, left);
+        const ssize_t written = ::pwrite(fd_, bytes, left, position);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -115,8 +121,11 @@ void SampleFileWriter::append(std::span<const float> samples)
                 std::string("write failed: ") + (written < 0 ? std::strerror(errno) : "nothing written"));
         bytes += written;
         left -= static_cast<size_t>(written);
+        position += written;
     }
-    written_ += static_cast<int64_t>(samples.size());
+    const int64_t end = offset + static_cast<int64_t>(samples.size());
+    for (int64_t seen = written_.load(); seen < end && !written_.compare_exchange_weak(seen, end);) {
+    }
 }
 
 DiskBackedAudioSampleSource SampleFileWriter::finish()
@@ -128,7 +137,7 @@ DiskBackedAudioSampleSource SampleFileWriter::finish()
     // Reads go through the descriptor: the name can go now, so nothing is
     // left behind even if the process dies.
     ::unlink(path_.c_str());
-    return DiskBackedAudioSampleSource(std::exchange(fd_, -1), path_, written_);
+    return DiskBackedAudioSampleSource(std::exchange(fd_, -1), path_, written_.load());
 }
 
 } // namespace platform
