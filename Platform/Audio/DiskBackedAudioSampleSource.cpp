@@ -15,6 +15,13 @@
 
 namespace platform {
 
+namespace {
+
+// The stretch of a sample file handed to the disk at a time.
+constexpr off_t kWriteBackBytes = off_t(8) << 20;
+
+} // namespace
+
 struct DiskBackedAudioSampleSource::Descriptor {
     int fd;
     explicit Descriptor(int descriptor)
@@ -123,6 +130,13 @@ void SampleFileWriter::write(int64_t offset, std::span<const float> samples)
         left -= static_cast<size_t>(written);
         position += written;
     }
+    // Each stretch goes to the disk once it is written, rather than all of
+    // them at finish(), whose sync then waits for the last few only. A hint:
+    // if it fails, the sync writes the stretch.
+    const auto from = static_cast<off_t>(offset) * static_cast<off_t>(sizeof(float));
+    if (from / kWriteBackBytes != position / kWriteBackBytes)
+        ::sync_file_range(fd_, position / kWriteBackBytes * kWriteBackBytes - kWriteBackBytes, kWriteBackBytes,
+            SYNC_FILE_RANGE_WRITE);
     const int64_t end = offset + static_cast<int64_t>(samples.size());
     for (int64_t seen = written_.load(); seen < end && !written_.compare_exchange_weak(seen, end);) {
     }
