@@ -28,6 +28,8 @@ using platform::AudioFormatConverter;
 constexpr int64_t kMaxFrameCount = std::numeric_limits<uint32_t>::max();
 // The frames a read takes when a file is loaded as samples.
 constexpr int64_t kPieceReadFrames = 1323000;
+// The most frames a read of one channel takes.
+constexpr int64_t kMonoReadFrames = 16384;
 
 void requireExisting(const std::filesystem::path& path)
 {
@@ -50,7 +52,7 @@ struct ConversionFailure {
     std::string line;
 };
 
-// The recogniser's way through a range: blocks of at most `maxRead` frames,
+// The recogniser's way through a range: chunks of at most `maxRead` frames,
 // each reduced to one channel, through one converter to `targetRate`; a
 // range kept at its rate (`direct`) is only read. Read failures are
 // reported as loading has always reported them; cancellation passes.
@@ -60,7 +62,10 @@ platform::PieceConversion conversionOf(AudioFile& file, const AudioInputConfig::
     platform::PieceConversion how;
     how.source = AudioFormat{file.format().sampleRate, 1};
     how.target = AudioFormat{targetRate, 1};
-    how.blockFrames = maxRead;
+    // Only where channels are mixed is a read a chunk of its own (each keeps
+    // its peak): one channel is read in small blocks, whatever the chunk,
+    // so that the workers converting side by side hold little memory.
+    how.blockFrames = file.format().channelCount == 1 ? std::min(maxRead, kMonoReadFrames) : maxRead;
     how.roundDown = true;
     how.readBlock = [mode, direct](AudioFile& from, int64_t frames) {
         AudioBuffer chunk;
