@@ -15,6 +15,13 @@
 
 namespace platform {
 
+namespace {
+
+// The stretch of a sample file handed to the disk at a time.
+constexpr off_t kWriteBackBytes = off_t(8) << 20;
+
+} // namespace
+
 struct DiskBackedAudioSampleSource::Descriptor {
     int fd;
     explicit Descriptor(int descriptor)
@@ -102,12 +109,18 @@ SampleFileWriter::~SampleFileWriter()
 
 void SampleFileWriter::append(std::span<const float> samples)
 {
+    write(written_.load(), samples);
+}
+
+void SampleFileWriter::write(int64_t offset, std::span<const float> samples)
+{
     if (fd_ < 0)
         throw AudioFileError(AudioFileError::Kind::writeFailed, path_, "the samples were handed over");
     const auto* bytes = reinterpret_cast<const char*>(samples.data());
     size_t left = samples.size() * sizeof(float);
+    auto position = static_cast<off_t>(offset) * static_cast<off_t>(sizeof(float));
     while (left > 0) {
-        const ssize_t written = ::write(fd_, bytes, left);
+        const ssize_t written = ::pwrite(fd_, bytes, left, position);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -115,8 +128,18 @@ void SampleFileWriter::append(std::span<const float> samples)
                 std::string("write failed: ") + (written < 0 ? std::strerror(errno) : "nothing written"));
         bytes += written;
         left -= static_cast<size_t>(written);
+        position += written;
     }
-    written_ += static_cast<int64_t>(samples.size());
+    // Each stretch goes to the disk once it is written, rather than all of
+    // them at finish(), whose sync then waits for the last few only. A hint:
+    // if it fails, the sync writes the stretch.
+    const auto from = static_cast<off_t>(offset) * static_cast<off_t>(sizeof(float));
+    if (from / kWriteBackBytes != position / kWriteBackBytes)
+        ::sync_file_range(fd_, position / kWriteBackBytes * kWriteBackBytes - kWriteBackBytes, kWriteBackBytes,
+            SYNC_FILE_RANGE_WRITE);
+    const int64_t end = offset + static_cast<int64_t>(samples.size());
+    for (int64_t seen = written_.load(); seen < end && !written_.compare_exchange_weak(seen, end);) {
+    }
 }
 
 DiskBackedAudioSampleSource SampleFileWriter::finish()
@@ -128,7 +151,7 @@ DiskBackedAudioSampleSource SampleFileWriter::finish()
     // Reads go through the descriptor: the name can go now, so nothing is
     // left behind even if the process dies.
     ::unlink(path_.c_str());
-    return DiskBackedAudioSampleSource(std::exchange(fd_, -1), path_, written_);
+    return DiskBackedAudioSampleSource(std::exchange(fd_, -1), path_, written_.load());
 }
 
 } // namespace platform

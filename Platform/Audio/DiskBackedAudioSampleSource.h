@@ -2,6 +2,8 @@
 
 #include "Platform/Audio/AudioSampleSource.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -40,6 +42,8 @@ private:
 // /tmp), created exclusively with mode 0600, and hands them over as a
 // disk-backed source. A writer destroyed before finish() removes its file.
 // Failures are AudioFileError (writeFailed) naming the temporary file.
+// Samples come appended, or written at their places from several threads
+// at once (ranges that do not overlap); the file holds up to the furthest.
 class SampleFileWriter {
 public:
     explicit SampleFileWriter(const std::string& prefix);
@@ -48,8 +52,9 @@ public:
     SampleFileWriter& operator=(const SampleFileWriter&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    int64_t sampleCount() const { return written_; }
+    int64_t sampleCount() const { return written_.load(); }
     void append(std::span<const float> samples);
+    void write(int64_t offset, std::span<const float> samples);
     // Synced and unlinked: the source reads through the descriptor.
     DiskBackedAudioSampleSource finish();
 
@@ -62,7 +67,7 @@ public:
 private:
     std::filesystem::path path_;
     int fd_ = -1;
-    int64_t written_ = 0;
+    std::atomic<int64_t> written_{0};
 };
 
 } // namespace platform

@@ -5,7 +5,10 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFormatConverter.h"
+#include "Platform/Audio/AudioPieces.h"
 #include "Platform/Audio/DiskBackedAudioSampleSource.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/Values/NumberText.h"
 
 #include <algorithm>
@@ -23,6 +26,10 @@ using platform::AudioFormat;
 using platform::AudioFormatConverter;
 
 constexpr int64_t kMaxFrameCount = std::numeric_limits<uint32_t>::max();
+// The frames a read takes when a file is loaded as samples.
+constexpr int64_t kPieceReadFrames = 1323000;
+// The most frames a read of one channel takes.
+constexpr int64_t kMonoReadFrames = 16384;
 
 void requireExisting(const std::filesystem::path& path)
 {
@@ -39,35 +46,63 @@ float maxMagnitude(std::span<const float> samples)
     return peak;
 }
 
-// Reads from the file's position up to `end`, at most `maxRead` frames at a
-// time, reduces each chunk to one channel and feeds it through one converter,
-// so the chunks join without seams. False after an error line.
-bool convertRange(AudioFile& file, int64_t end, const AudioInputConfig::ChannelMode& mode, int64_t maxRead,
-    AudioFormatConverter& converter, AudioBuffer& output)
+// A step of a conversion that failed on a worker: the error line the
+// caller's thread logs before it reports the failure.
+struct ConversionFailure {
+    std::string line;
+};
+
+// The recogniser's way through a range: chunks of at most `maxRead` frames,
+// each reduced to one channel, through one converter to `targetRate`; a
+// range kept at its rate (`direct`) is only read. Read failures are
+// reported as loading has always reported them; cancellation passes.
+platform::PieceConversion conversionOf(AudioFile& file, const AudioInputConfig::ChannelMode& mode, double targetRate,
+    int64_t maxRead, bool direct)
 {
-    const double inputRate = file.format().sampleRate;
-    while (file.position() < end) {
-        const int64_t position = file.position();
+    platform::PieceConversion how;
+    how.source = AudioFormat{file.format().sampleRate, 1};
+    how.target = AudioFormat{targetRate, 1};
+    // Only where channels are mixed is a read a chunk of its own (each keeps
+    // its peak): one channel is read in small blocks, whatever the chunk,
+    // so that the workers converting side by side hold little memory.
+    how.blockFrames = file.format().channelCount == 1 ? std::min(maxRead, kMonoReadFrames) : maxRead;
+    how.roundDown = true;
+    how.readBlock = [mode, direct](AudioFile& from, int64_t frames) {
+        AudioBuffer chunk;
+        try {
+            chunk = from.read(frames);
+        } catch (const platform::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            if (direct)
+                throw WhisperError::loadAudioFailed(std::string("Failed to read audio file: ") + error.what());
+            throw ConversionFailure{std::string("Error reading audio file: ") + error.what()};
+        }
+        auto mono = AudioProcessor::convertToMono(chunk, mode);
+        if (!mono)
+            throw ConversionFailure{"Failed to process audio channels"};
+        return std::move(*mono);
+    };
+    return how;
+}
+
+// What a range's conversion is about to do, chunk by chunk.
+void logResampling(int64_t start, int64_t end, int64_t requested, double inputRate, int64_t maxRead)
+{
+    Logging::debug("Resampling ", platform::fixedText(double(requested) / inputRate, 2), " seconds of audio");
+    for (int64_t position = start; position < end; position += maxRead) {
         const int64_t reached = position + std::min(end - position, maxRead);
         Logging::debug("Resampling ", platform::fixedText(double(position) / inputRate, 2), "s - ",
             platform::fixedText(double(reached) / inputRate, 2), "s");
-        AudioBuffer chunk;
-        try {
-            chunk = file.read(reached - position);
-        } catch (const std::exception& error) {
-            Logging::error("Error reading audio file: ", error.what());
-            return false;
-        }
-        if (chunk.empty())
-            break; // the file ends before its stated length
-        auto mono = AudioProcessor::convertToMono(chunk, mode);
-        if (!mono) {
-            Logging::error("Failed to process audio channels");
-            return false;
-        }
-        output.append(converter.convert(*mono));
     }
-    return true;
+}
+
+// Converted samples copied to their places in `samples`.
+platform::SampleSink copyingInto(std::span<float> samples)
+{
+    return [samples](int64_t offset, std::span<const float> converted) {
+        std::copy(converted.begin(), converted.end(), samples.begin() + offset);
+    };
 }
 
 void logBufferDetails(const char* what, double rate, int channels, int64_t frames)
@@ -110,7 +145,7 @@ AudioBuffer AudioProcessor::loadAudio(AudioFile& file, const AudioInputConfig::C
     AudioBuffer buffer;
     if (rate != sampleRate || channels != 1) {
         auto converted = resampleAudio(file, sampleRate, 1, channelMode, frameCount,
-            maxReadFrameSize.value_or(1323000));
+            maxReadFrameSize.value_or(uint32_t(kPieceReadFrames)));
         if (!converted)
             throw WhisperError::loadAudioFailed("Failed to process audio buffer");
         buffer = std::move(*converted);
@@ -143,48 +178,74 @@ std::optional<AudioBuffer> AudioProcessor::resampleAudio(AudioFile& file, double
         Logging::error("Failed to create output audio format");
         return std::nullopt;
     }
-    Logging::debug("Resampling ", platform::fixedText(double(count) / inputRate, 2), " seconds of audio");
     const double exactCapacity = double(count) / inputRate * targetSampleRate;
     if (!(exactCapacity <= double(kMaxFrameCount)) || maxReadFrameSize == 0) {
+        Logging::debug("Resampling ", platform::fixedText(double(count) / inputRate, 2), " seconds of audio");
         Logging::error("Failed to create output buffer");
         return std::nullopt;
     }
-    const auto capacity = int64_t(exactCapacity);
+    logResampling(start, end, count, inputRate, maxReadFrameSize);
 
-    AudioFormatConverter converter(AudioFormat{inputRate, 1}, target);
-    AudioBuffer output(target);
-    output.reserve(capacity);
-    if (!convertRange(file, end, channelMode, maxReadFrameSize, converter, output))
-        return std::nullopt;
-    output.append(converter.finish());
-    // Each piece keeps its own truncated length, so consecutive pieces of a
+    const auto how = conversionOf(file, channelMode, targetSampleRate, maxReadFrameSize, false);
+    // Each range keeps its own truncated length, so consecutive pieces of a
     // file add up to the same count however it is cut.
-    if (output.frameCount() > capacity)
-        output.resize(capacity);
-    return output;
+    const int64_t samples = std::min(AudioFormatConverter::outputFrameCount(end - start, inputRate, targetSampleRate),
+        int64_t(exactCapacity));
+    AudioBuffer mono(how.target, samples);
+    int64_t given = 0;
+    try {
+        given = platform::AudioPieces::convert(file, {start, end, 0, samples}, how, copyingInto(mono.channel(0)));
+    } catch (const ConversionFailure& failure) {
+        Logging::error(failure.line);
+        return std::nullopt;
+    }
+    mono.resize(given);
+    if (targetChannelCount == 1)
+        return mono;
+    // One channel copied into every output channel.
+    auto channel = mono.takeChannels().front();
+    return AudioBuffer::fromChannels(targetSampleRate, std::vector<std::vector<float>>(size_t(targetChannelCount), channel));
 }
 
-void AudioProcessor::loadAudioInPieces(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
-    std::optional<double> startTime, std::optional<double> endTime, const PieceHandler& piece)
+int64_t AudioProcessor::loadAudioInPieces(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
+    std::optional<double> startTime, std::optional<double> endTime, const SinkMaker& prepare)
 {
     requireExisting(path);
     AudioFile file(path);
-    const double duration = double(file.frameCount()) / file.format().sampleRate;
+    const double rate = file.format().sampleRate;
+    const int channels = file.format().channelCount;
+    const int64_t length = file.frameCount();
     const double start = startTime.value_or(0.0);
-    const double end = std::min(duration, endTime.value_or(duration));
-    if (!std::isfinite(start) || std::isnan(end))
+    if (!std::isfinite(start))
         throw WhisperError::loadAudioFailed("Invalid audio time range");
+    // An end that is not a number ends nowhere before the file's end.
+    if (endTime && std::isnan(*endTime))
+        endTime.reset();
 
-    const double rangeSamples = (end - start) * sampleRate;
-    const int64_t expected = rangeSamples > 0 && rangeSamples < double(kMaxFrameCount) ? int64_t(rangeSamples) + 1 : 0;
-    // Each piece goes through a converter of its own: the pieces' cuts are
-    // part of the samples, and every way of loading a file cuts it alike.
-    for (double pieceStart = start; pieceStart < end; pieceStart += pieceSeconds) {
-        const double pieceEnd = std::min(end, pieceStart + pieceSeconds);
-        const AudioBuffer buffer = loadAudio(file, channelMode, pieceStart, pieceEnd);
-        if (buffer.channelCount() > 0)
-            piece(buffer.channel(0), expected);
+    const bool direct = rate == sampleRate && channels == 1;
+    const auto how = conversionOf(file, channelMode, sampleRate, kPieceReadFrames, direct);
+    const auto pieces = platform::AudioPieces::cut(length, start, endTime, how);
+    if (!pieces.empty() && length > kMaxFrameCount)
+        throw WhisperError::loadAudioFailed("Audio file is too long");
+    const int64_t total = pieces.empty() ? 0 : pieces.back().offset + pieces.back().samples;
+    const auto sink = prepare(total);
+    if (!direct)
+        for (const auto& piece : pieces)
+            logResampling(piece.start, piece.end, piece.end - piece.start, rate, kPieceReadFrames);
+
+    int64_t given = 0;
+    try {
+        given = platform::AudioPieces::convert(file, pieces, how, platform::modelThreadCount(), sink);
+    } catch (const ConversionFailure& failure) {
+        Logging::error(failure.line);
+        throw WhisperError::loadAudioFailed("Failed to process audio buffer");
     }
+    for (const auto& piece : pieces) {
+        logBufferDetails("Audio source", rate, channels, length);
+        logBufferDetails("Audio buffer", sampleRate, 1, piece.samples);
+        Logging::debugMemoryUsage("After loadAudio function");
+    }
+    return given;
 }
 
 std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::path& path,
@@ -192,12 +253,11 @@ std::vector<float> AudioProcessor::loadAudioAsFloatArray(const std::filesystem::
     std::optional<double> startTime, std::optional<double> endTime)
 {
     std::vector<float> samples;
-    loadAudioInPieces(path, channelMode, startTime, endTime, [&](std::span<const float> piece, int64_t expected) {
-        // One allocation for the whole range: growing would copy it.
-        if (samples.empty())
-            samples.reserve(size_t(std::max<int64_t>(expected, int64_t(piece.size()))));
-        samples.insert(samples.end(), piece.begin(), piece.end());
+    const int64_t given = loadAudioInPieces(path, channelMode, startTime, endTime, [&](int64_t total) {
+        samples.resize(size_t(total));
+        return copyingInto(samples);
     });
+    samples.resize(size_t(given));
     return samples;
 }
 
@@ -205,13 +265,10 @@ platform::DiskBackedAudioSampleSource AudioProcessor::loadAudioAsSampleSource(co
     const AudioInputConfig::ChannelMode& channelMode, std::optional<double> startTime, std::optional<double> endTime)
 {
     std::optional<platform::SampleFileWriter> writer;
-    loadAudioInPieces(path, channelMode, startTime, endTime, [&](std::span<const float> piece, int64_t) {
-        if (!writer)
-            writer.emplace("quarlek-samples-");
-        writer->append(piece);
-    });
-    if (!writer)
+    loadAudioInPieces(path, channelMode, startTime, endTime, [&](int64_t) -> platform::SampleSink {
         writer.emplace("quarlek-samples-");
+        return [&file = *writer](int64_t offset, std::span<const float> samples) { file.write(offset, samples); };
+    });
     return writer->finish();
 }
 

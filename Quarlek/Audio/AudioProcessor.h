@@ -6,6 +6,7 @@
 #include "Quarlek/VAD/AudioEnergy.h"
 
 #include "Platform/Audio/AudioBuffer.h"
+#include "Platform/Audio/AudioPieces.h"
 #include "Platform/Audio/DiskBackedAudioSampleSource.h"
 #include "Platform/Audio/SoundServerOptions.h"
 #include "Platform/ML/MultiArray.h"
@@ -51,13 +52,14 @@ struct WaveformImage {
 // recording at a time), its samples and energies guarded by one lock so that
 // readers on other threads get consistent copies. Failures that reach the
 // caller are WhisperError (loadAudioFailed, audioProcessingFailed) or the
-// reader's own platform::AudioFileError; the buffer-level conversions report
+// reader's own platform::AudioFileError, and platform::CancellationError when the
+// load's task is cancelled; the buffer-level conversions report
 // failure by returning nothing after an error line in the recogniser's log.
 class AudioProcessor : public AudioProcessing {
 public:
     static constexpr double sampleRate = 16000;
     // The length of one piece when a file is loaded as samples.
-    static constexpr double pieceSeconds = 600;
+    static constexpr double pieceSeconds = platform::AudioPieces::pieceSeconds;
 
     // Frames [start × rate, min(end × rate, length)) of the file at `path` as a
     // 16 kHz mono buffer. Throws WhisperError::loadAudioFailed("Resource path does
@@ -82,25 +84,27 @@ public:
         const AudioInputConfig::ChannelMode& channelMode,
         std::optional<int64_t> frameCount, uint32_t maxReadFrameSize);
 
-    // The range as samples, loaded in pieces of 600 s whose buffers are released
-    // before the next; any failing piece fails the whole load.
+    // The range as samples, loaded in pieces of 600 s, each through a
+    // converter of its own (the file's rule for every stage that loads it),
+    // side by side on up to the model threads; any failing piece fails the
+    // whole load, the first in the file's order being the one reported.
     static std::vector<float> loadAudioAsFloatArray(const std::filesystem::path& path,
         const AudioInputConfig::ChannelMode& channelMode,
         std::optional<double> startTime = std::nullopt,
         std::optional<double> endTime = std::nullopt);
     // The same samples in a temporary file that is read window by window, so
-    // that a long recording is never in memory whole: one piece at a time is.
-    // Throws as loadAudioAsFloatArray does, and platform::AudioFileError when
-    // the temporary file cannot be written.
+    // that a long recording is never in memory whole: each piece is written
+    // to its place block by block. Throws as loadAudioAsFloatArray does, and
+    // platform::AudioFileError when the temporary file cannot be written.
     static platform::DiskBackedAudioSampleSource loadAudioAsSampleSource(const std::filesystem::path& path,
         const AudioInputConfig::ChannelMode& channelMode,
         std::optional<double> startTime = std::nullopt,
         std::optional<double> endTime = std::nullopt);
-    // Each piece of the range's mono samples in order, with an upper bound of
-    // the range's sample count; what loadAudioAsFloatArray throws.
-    using PieceHandler = std::function<void(std::span<const float> piece, int64_t rangeSamples)>;
-    static void loadAudioInPieces(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
-        std::optional<double> startTime, std::optional<double> endTime, const PieceHandler& piece);
+    // The range's pieces converted into the sink made for their total count
+    // of samples; the samples given. What loadAudioAsFloatArray throws.
+    using SinkMaker = std::function<platform::SampleSink(int64_t samples)>;
+    static int64_t loadAudioInPieces(const std::filesystem::path& path, const AudioInputConfig::ChannelMode& channelMode,
+        std::optional<double> startTime, std::optional<double> endTime, const SinkMaker& prepare);
 
     // Every file at once, one thread each; results in the order of the paths, a
     // failing file failing only its own entry.

@@ -4,13 +4,15 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileError.h"
-#include "Platform/Audio/AudioFormatConverter.h"
+#include "Platform/Audio/AudioPieces.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/ElapsedSeconds.h"
+#include "Platform/ML/ModelThreads.h"
 #include "Platform/Values/NumberText.h"
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace zerrant {
@@ -19,6 +21,30 @@ namespace {
 
 constexpr int64_t inputFrames = 16384;
 constexpr const char* temporaryPrefix = "zerrantaudio-streaming-";
+
+// A failure to read is one of the conversion's own.
+template <typename Read>
+auto reading(Read read)
+{
+    try {
+        return read();
+    } catch (const platform::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw AudioSourceError(std::string("Failed while reading audio: ") + error.what());
+    }
+}
+
+platform::AudioBuffer readingBlocks(platform::AudioFile& file, int64_t frames)
+{
+    return reading([&] { return file.read(frames); });
+}
+
+// Counting the frames of a file that does not state them decodes it.
+int64_t readingFrameCount(platform::AudioFile& file)
+{
+    return reading([&] { return file.frameCount(); });
+}
 
 } // namespace
 
@@ -48,31 +74,20 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
             throw AudioSourceError("Failed to create temporary audio buffer at " + error.path().string());
         }
 
-        std::optional<platform::AudioFormatConverter> converter;
-        try {
-            converter.emplace(source, output);
-        } catch (const std::invalid_argument&) {
+        if (!source.isValid() || !output.isValid())
             throw AudioSourceError("Unsupported audio format " + platform::shortestText(source.sampleRate) + "Hz×"
                 + std::to_string(source.channelCount) + "ch; failed to create converter");
-        }
         logger_.debug("Streaming conversion " + platform::shortestText(source.sampleRate) + "Hz×"
             + std::to_string(source.channelCount) + "ch → " + platform::shortestText(output.sampleRate) + "Hz×"
             + std::to_string(output.channelCount) + "ch");
 
-        for (bool ended = false; !ended;) {
-            platform::AudioBuffer block;
-            try {
-                block = audio.read(inputFrames);
-            } catch (const platform::CancellationError&) {
-                throw;
-            } catch (const std::exception& error) {
-                throw AudioSourceError(std::string("Failed while reading audio: ") + error.what());
-            }
-            ended = block.empty();
-            const platform::AudioBuffer converted = ended ? converter->finish() : converter->convert(block);
-            if (!converted.empty())
-                samples->append(converted.channel(0));
-        }
+        // The pieces every stage cuts a file into, each through a converter
+        // of its own that also mixes the channels, side by side.
+        platform::PieceConversion how{source, output, inputFrames, readingBlocks, false};
+        const auto pieces = platform::AudioPieces::cut(readingFrameCount(audio), 0, std::nullopt, how);
+        platform::SampleFileWriter& writer = *samples;
+        platform::AudioPieces::convert(audio, pieces, how, platform::modelThreadCount(),
+            [&writer](int64_t offset, std::span<const float> converted) { writer.write(offset, converted); });
 
         logger_.debug("Streaming audio temp file size=" + std::to_string(samples->sampleCount() * 4) + " bytes");
         logger_.debug("Streaming audio total samples=" + std::to_string(samples->sampleCount()));

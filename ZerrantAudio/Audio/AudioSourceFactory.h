@@ -11,8 +11,10 @@ namespace zerrant {
 // Makes disk-backed sources: the file is decoded and converted block by block
 // (16384 frames) to one channel at the target rate, into a temporary file
 // "zerrantaudio-streaming-<UUID>.raw" in $TMPDIR (or /tmp) created exclusively
-// with mode 0600, then unlinked; a failure removes it. Every failure is
-// AudioSourceError.
+// with mode 0600, then unlinked; a failure removes it. The file is cut into
+// the pieces every stage loading it cuts it into, each converted by a
+// converter of its own, side by side on up to the model threads. Every
+// failure is AudioSourceError, except a cancellation.
 class AudioSourceFactory {
 public:
     // The source and the seconds the preparation took.

@@ -90,3 +90,22 @@ TEST(SampleSource, AWriterLeavesNoFileBehind)
         EXPECT_EQ(error.path().parent_path(), folder.path() / "absent");
     }
 }
+
+TEST(SampleSource, AWriterTakesSamplesAtTheirPlacesInAnyOrder)
+{
+    TemporaryFolder folder;
+    ScopedEnvironment tmp("TMPDIR", folder.path().string());
+    std::vector<float> samples(100);
+    std::iota(samples.begin(), samples.end(), 0.0f);
+    const std::span<const float> all(samples);
+    SampleFileWriter writer("placed-");
+    writer.write(60, all.subspan(60));
+    EXPECT_EQ(writer.sampleCount(), 100) << "up to the furthest sample written";
+    writer.write(0, all.first(25));
+    writer.write(25, all.subspan(25, 35));
+    const auto source = writer.finish();
+    ASSERT_EQ(source.sampleCount(), 100);
+    std::vector<float> back(100, -1.0f);
+    source.copySamples(back.data(), 0, 100);
+    EXPECT_EQ(back, samples);
+}

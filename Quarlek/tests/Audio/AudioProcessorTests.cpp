@@ -9,6 +9,8 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/AudioFormatConverter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 
@@ -227,6 +229,38 @@ TEST_F(AudioProcessorTest, TheSampleSourceHoldsTheArraysSamplesBitForBit)
     std::ofstream(corrupt) << "These are meeting notes, not audio.\n";
     EXPECT_THROW(AudioProcessor::loadAudioAsSampleSource(corrupt, AudioInputConfig::SumChannels{}), platform::AudioFileError);
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "a failed load leaves no file";
+}
+
+TEST_F(AudioProcessorTest, PiecesLoadedSideBySideAreThePiecesLoadedOneAfterAnother)
+{
+    // 1210 s at 8 kHz, a different signal on each channel: three pieces,
+    // converted at once, against the same range loaded piece by piece.
+    const auto path = write("meeting.wav",
+        signals::stereo(signals::tone(440, 1210.0, 8000, 0.3f), signals::noise(1210.0, 8000, 0.4f)));
+    for (const AudioInputConfig::ChannelMode& mode :
+        {AudioInputConfig::ChannelMode{AudioInputConfig::SumChannels{}}, AudioInputConfig::ChannelMode{AudioInputConfig::SpecificChannel{1}}}) {
+        platform::AudioFile file(path);
+        std::vector<float> expected;
+        for (double start = 0; start < 1210; start += AudioProcessor::pieceSeconds) {
+            const auto piece = AudioProcessor::loadAudio(file, mode, start, std::min(1210.0, start + AudioProcessor::pieceSeconds));
+            expected.insert(expected.end(), piece.channel(0).begin(), piece.channel(0).end());
+        }
+        ASSERT_EQ(expected.size(), 19360000u);
+        EXPECT_TRUE(AudioProcessor::loadAudioAsFloatArray(path, mode) == expected);
+    }
+}
+
+TEST_F(AudioProcessorTest, ACancelledLoadEndsInCancellation)
+{
+    platform::TemporaryFolder temporary;
+    const platform::testsupport::ScopedEnvironment tmp("TMPDIR", temporary.path().string());
+    const auto path = write("tones.wav", stereoTones(2.0));
+    platform::CancellationToken token;
+    token.cancel();
+    const platform::ScopedCancellationToken cancelled(token);
+    EXPECT_THROW(AudioProcessor::loadAudioAsFloatArray(path, AudioInputConfig::SumChannels{}), platform::CancellationError);
+    EXPECT_THROW(AudioProcessor::loadAudioAsSampleSource(path, AudioInputConfig::SumChannels{}), platform::CancellationError);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "a cancelled load leaves no file";
 }
 
 TEST_F(AudioProcessorTest, MissingAndCorruptFilesFailClearly)

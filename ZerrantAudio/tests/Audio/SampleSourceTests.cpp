@@ -1,9 +1,12 @@
 #include "ZerrantAudio/Audio/AudioSourceError.h"
 #include "ZerrantAudio/Audio/AudioSourceFactory.h"
 
+#include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/Testing/AudioSignals.h"
 #include "Platform/Audio/Testing/SampleSourceRules.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
@@ -86,6 +89,51 @@ TEST(AudioSourceFactory, ConvertsStereoToTheTargetRateAndLeavesNoFile)
     platform::writeAudioFile(media.path() / "empty.wav", platform::AudioBuffer(platform::AudioFormat{8000, 1}),
         {"pcm_s16le", 0, ""});
     EXPECT_EQ(AudioSourceFactory().makeDiskBackedSource(media.path() / "empty.wav", 16000).first.sampleCount(), 0);
+    EXPECT_TRUE(isEmptyFolder(temporary.path()));
+}
+
+TEST(AudioSourceFactory, EachPieceOfTheFileGoesThroughAConverterOfItsOwn)
+{
+    // The pieces every stage cuts a file into: 600 s each, each converted
+    // (channels mixed too) on its own, the way a read of that range alone is.
+    TemporaryFolder media;
+    TemporaryFolder temporary;
+    ScopedEnvironment tmp("TMPDIR", temporary.path().string());
+    struct Case {
+        const char* name;
+        double seconds;
+    };
+    for (const Case& c : {Case{"one piece", 3.0}, Case{"two pieces", 610.0}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = media.path() / "meeting.wav";
+        platform::writeAudioFile(path, signals::stereo(signals::tone(440, c.seconds, 8000, 0.3f), signals::noise(c.seconds, 8000, 0.4f)),
+            {"pcm_s16le", 0, ""});
+        platform::AudioFile file(path);
+        std::vector<float> expected;
+        for (int64_t start = 0; start < file.frameCount(); start += 600 * 8000) {
+            const auto piece = file.read(start, start + 600 * 8000, platform::AudioFormat::speech());
+            expected.insert(expected.end(), piece.channel(0).begin(), piece.channel(0).end());
+        }
+        ASSERT_EQ(int64_t(expected.size()), int64_t(c.seconds * 16000));
+
+        auto source = AudioSourceFactory().makeDiskBackedSource(path, 16000).first;
+        std::vector<float> samples(size_t(source.sampleCount()));
+        source.copySamples(samples.data(), 0, source.sampleCount());
+        EXPECT_TRUE(samples == expected);
+        source.cleanup();
+    }
+}
+
+TEST(AudioSourceFactory, ACancelledConversionEndsInCancellationAndLeavesNoFile)
+{
+    TemporaryFolder media;
+    TemporaryFolder temporary;
+    ScopedEnvironment tmp("TMPDIR", temporary.path().string());
+    platform::writeAudioFile(media.path() / "tone.wav", signals::tone(300, 2.0, 44100), {"pcm_s16le", 0, ""});
+    platform::CancellationToken token;
+    token.cancel();
+    const platform::ScopedCancellationToken cancelled(token);
+    EXPECT_THROW(AudioSourceFactory().makeDiskBackedSource(media.path() / "tone.wav", 16000), platform::CancellationError);
     EXPECT_TRUE(isEmptyFolder(temporary.path()));
 }
 
