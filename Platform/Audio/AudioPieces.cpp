@@ -48,6 +48,17 @@ int64_t convertPiece(AudioFile& file, const AudioPiece& piece, const PieceConver
     return given;
 }
 
+// The loads' own team: a load holds its team for its whole length, which
+// would leave a model step that starts meanwhile (a live transcription's
+// decoder) on its caller alone; and a load starting during a model step
+// would convert its pieces one after another. Never destroyed, like the
+// shared team.
+WorkerTeam& loadingTeam()
+{
+    static auto* team = new WorkerTeam;
+    return *team;
+}
+
 } // namespace
 
 int64_t PieceConversion::samplesOf(int64_t frames) const
@@ -132,7 +143,7 @@ int64_t AudioPieces::convert(AudioFile& file, std::span<const AudioPiece> pieces
         }
     };
     const int64_t items[] = {count};
-    WorkerTeam::shared().run(members, items, work);
+    loadingTeam().run(members, items, work);
 
     for (const auto& failure : failures)
         if (failure)

@@ -67,9 +67,9 @@ public:
     // reading, converting or the sink throw.
     static int64_t convert(AudioFile& file, const AudioPiece& piece, const PieceConversion& how, const SampleSink& sink);
 
-    // Every piece, up to `threads` at a time on the shared worker team (the
-    // caller's thread among them; each other one opens the file for
-    // itself): the samples in all. The first failure in file order is
+    // Every piece, up to `threads` at a time on a worker team of the loads'
+    // own (the caller's thread among them; each other one opens the file
+    // for itself): the samples in all. The first failure in file order is
     // rethrown once no piece is converting any more; the pieces after a
     // failed one stop at their next block. The workers check the caller's
     // cancellation.

@@ -83,7 +83,7 @@ std::pair<DiskBackedAudioSampleSource, double> AudioSourceFactory::makeDiskBacke
 
         // The pieces every stage cuts a file into, each through a converter
         // of its own that also mixes the channels, side by side.
-        platform::PieceConversion how{source, output, inputFrames, readingBlocks, false};
+        const platform::PieceConversion how{.source = source, .target = output, .blockFrames = inputFrames, .readBlock = readingBlocks};
         const auto pieces = platform::AudioPieces::cut(readingFrameCount(audio), 0, std::nullopt, how);
         platform::SampleFileWriter& writer = *samples;
         platform::AudioPieces::convert(audio, pieces, how, platform::modelThreadCount(),

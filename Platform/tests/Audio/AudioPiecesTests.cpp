@@ -203,6 +203,31 @@ TEST_F(AudioPiecesTest, TheFirstFailureInTheFilesOrderIsReportedOnceEveryWorkerS
     }
 }
 
+TEST_F(AudioPiecesTest, APieceEndingEarlyInTheMiddleOfTheFileIsAFailureNotAGap)
+{
+    // The file seems to end inside piece 2 of 7 while the pieces after it
+    // still read: their samples would stand after a hole.
+    const auto path = write("float.wav", recording(48000, 1), {"pcm_f32le"});
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        AudioFile file(path);
+        PieceConversion how{file.format(), speech, 4096, {}, false};
+        how.readBlock = [](AudioFile& from, int64_t frames) {
+            const int64_t position = from.position();
+            return position >= 7 * 48000 && position < 9 * 48000 ? AudioBuffer(from.format()) : from.read(frames);
+        };
+        const auto pieces = AudioPieces::cut(file.frameCount(), 0, std::nullopt, how, 3.0);
+        ASSERT_EQ(pieces.size(), 7u);
+        Collected out{std::vector<float>(size_t(totalOf(pieces)))};
+        try {
+            AudioPieces::convert(file, pieces, how, threads, out.sink());
+            ADD_FAILURE() << "a load with a gap reported as whole";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "The audio file changed while it was read");
+        }
+    }
+}
+
 TEST_F(AudioPiecesTest, CancellationStopsEveryWorker)
 {
     const auto path = write("float.wav", recording(48000, 1), {"pcm_f32le"});
