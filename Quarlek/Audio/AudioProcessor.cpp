@@ -46,6 +46,88 @@ float maxMagnitude(std::span<const float> samples)
     return peak;
 }
 
+// How a mode makes one channel of a buffer's: one channel taken as it is,
+// or the chosen channels summed in this order (duplicates count twice).
+struct ChannelChoice {
+    int taken = 0;
+    std::vector<int> summed; // empty: `taken` is copied
+    bool defaulted = false;  // a list naming none of the channels
+};
+
+constexpr const char* kNoValidChannels = "No valid channel indices provided, defaulting to first channel";
+
+ChannelChoice channelChoice(const AudioInputConfig::ChannelMode& mode, int channels)
+{
+    ChannelChoice choice;
+    if (channels < 2)
+        return choice;
+    if (const auto* specific = std::get_if<AudioInputConfig::SpecificChannel>(&mode)) {
+        choice.taken = specific->index >= 0 && specific->index < channels ? int(specific->index) : 0;
+        return choice;
+    }
+    const auto& list = std::get<AudioInputConfig::SumChannels>(mode).channels;
+    if (!list) {
+        for (int index = 0; index < channels; ++index)
+            choice.summed.push_back(index);
+        return choice;
+    }
+    for (int64_t index : *list)
+        if (index >= 0 && index < channels)
+            choice.summed.push_back(int(index));
+    choice.defaulted = choice.summed.empty();
+    return choice;
+}
+
+// The chosen channels summed into `out` block after block, then scaled once
+// to the loudest chosen channel's peak: each sample is added in the same
+// order and the peaks are the same however the blocks are cut, so a chunk
+// mixed from small reads is the chunk mixed whole.
+class ChannelMixer {
+public:
+    ChannelMixer(std::span<const int> channels, std::span<float> out)
+        : channels_(channels)
+        , out_(out)
+    {
+    }
+
+    int64_t filled() const { return filled_; }
+
+    // The block's frames added after those already added; `out` holds them.
+    void add(const AudioBuffer& block)
+    {
+        const auto out = out_.subspan(size_t(filled_), size_t(block.frameCount()));
+        for (int index : channels_) {
+            const auto source = block.channel(index);
+            peak_ = std::max(peak_, maxMagnitude(source));
+            for (std::size_t i = 0; i < source.size(); ++i)
+                out[i] += source[i];
+        }
+        filled_ += block.frameCount();
+    }
+
+    // Scales what was added; its frame count.
+    int64_t finish()
+    {
+        const auto mixed = out_.first(size_t(filled_));
+        const float scale = peak_ / std::max(maxMagnitude(mixed), 0.0001f);
+        for (float& sample : mixed)
+            sample *= scale;
+        return filled_;
+    }
+
+private:
+    std::span<const int> channels_;
+    std::span<float> out_;
+    int64_t filled_ = 0;
+    float peak_ = 0;
+};
+
+AudioBuffer channelOf(const AudioBuffer& buffer, int index)
+{
+    const auto source = buffer.channel(index);
+    return AudioBuffer::mono(buffer.sampleRate(), std::vector<float>(source.begin(), source.end()));
+}
+
 // A step of a conversion that failed on a worker: the error line the
 // caller's thread logs before it reports the failure.
 struct ConversionFailure {
@@ -56,21 +138,17 @@ struct ConversionFailure {
 // each reduced to one channel, through one converter to `targetRate`; a
 // range kept at its rate (`direct`) is only read. Read failures are
 // reported as loading has always reported them; cancellation passes.
-platform::PieceConversion conversionOf(AudioFile& file, const AudioInputConfig::ChannelMode& mode, double targetRate,
-    int64_t maxRead, bool direct)
+platform::PieceConversion conversionOf(AudioFile& file, const ChannelChoice& choice, double targetRate, int64_t maxRead,
+    bool direct)
 {
     platform::PieceConversion how;
-    how.source = AudioFormat{file.format().sampleRate, 1};
+    const double rate = file.format().sampleRate;
+    how.source = AudioFormat{rate, 1};
     how.target = AudioFormat{targetRate, 1};
-    // Only where channels are mixed is a read a chunk of its own (each keeps
-    // its peak): one channel is read in small blocks, whatever the chunk,
-    // so that the workers converting side by side hold little memory.
-    how.blockFrames = file.format().channelCount == 1 ? std::min(maxRead, kMonoReadFrames) : maxRead;
     how.roundDown = true;
-    how.readBlock = [mode, direct](AudioFile& from, int64_t frames) {
-        AudioBuffer chunk;
+    const auto read = [direct](AudioFile& from, int64_t frames) {
         try {
-            chunk = from.read(frames);
+            return from.read(frames);
         } catch (const platform::CancellationError&) {
             throw;
         } catch (const std::exception& error) {
@@ -78,22 +156,52 @@ platform::PieceConversion conversionOf(AudioFile& file, const AudioInputConfig::
                 throw WhisperError::loadAudioFailed(std::string("Failed to read audio file: ") + error.what());
             throw ConversionFailure{std::string("Error reading audio file: ") + error.what()};
         }
-        auto mono = AudioProcessor::convertToMono(chunk, mode);
-        if (!mono)
-            throw ConversionFailure{"Failed to process audio channels"};
-        return std::move(*mono);
+    };
+    // Only a mix is a chunk of its own (it is scaled by the chunk's peak);
+    // a channel taken as it is does not depend on the block. Either way the
+    // file is read in small blocks, so that the workers converting side by
+    // side hold little memory.
+    if (choice.summed.empty()) {
+        how.blockFrames = std::min(maxRead, kMonoReadFrames);
+        const bool whole = file.format().channelCount == 1;
+        how.readBlock = [read, whole, taken = choice.taken](AudioFile& from, int64_t frames) {
+            auto block = read(from, frames);
+            if (whole)
+                return block;
+            return channelOf(block, taken);
+        };
+        return how;
+    }
+    how.blockFrames = maxRead;
+    how.readBlock = [read, rate, summed = choice.summed](AudioFile& from, int64_t frames) {
+        AudioBuffer chunk(AudioFormat{rate, 1}, frames);
+        ChannelMixer mixer(summed, chunk.channel(0));
+        while (mixer.filled() < frames) {
+            const auto block = read(from, std::min(kMonoReadFrames, frames - mixer.filled()));
+            if (block.empty())
+                break;
+            mixer.add(block);
+        }
+        chunk.resize(mixer.finish());
+        return chunk;
     };
     return how;
 }
 
-// What a range's conversion is about to do, chunk by chunk.
-void logResampling(int64_t start, int64_t end, int64_t requested, double inputRate, int64_t maxRead)
+void logResamplingSeconds(int64_t frames, double inputRate)
 {
-    Logging::debug("Resampling ", platform::fixedText(double(requested) / inputRate, 2), " seconds of audio");
+    Logging::debug("Resampling ", platform::fixedText(double(frames) / inputRate, 2), " seconds of audio");
+}
+
+// The chunks a range's conversion reads, each reduced to one channel.
+void logChunks(int64_t start, int64_t end, double inputRate, int64_t maxRead, bool defaulted)
+{
     for (int64_t position = start; position < end; position += maxRead) {
         const int64_t reached = position + std::min(end - position, maxRead);
         Logging::debug("Resampling ", platform::fixedText(double(position) / inputRate, 2), "s - ",
             platform::fixedText(double(reached) / inputRate, 2), "s");
+        if (defaulted)
+            Logging::debug(kNoValidChannels);
     }
 }
 
@@ -178,15 +286,16 @@ std::optional<AudioBuffer> AudioProcessor::resampleAudio(AudioFile& file, double
         Logging::error("Failed to create output audio format");
         return std::nullopt;
     }
+    logResamplingSeconds(count, inputRate);
     const double exactCapacity = double(count) / inputRate * targetSampleRate;
     if (!(exactCapacity <= double(kMaxFrameCount)) || maxReadFrameSize == 0) {
-        Logging::debug("Resampling ", platform::fixedText(double(count) / inputRate, 2), " seconds of audio");
         Logging::error("Failed to create output buffer");
         return std::nullopt;
     }
-    logResampling(start, end, count, inputRate, maxReadFrameSize);
+    const auto choice = channelChoice(channelMode, file.format().channelCount);
+    logChunks(start, end, inputRate, maxReadFrameSize, choice.defaulted);
 
-    const auto how = conversionOf(file, channelMode, targetSampleRate, maxReadFrameSize, false);
+    const auto how = conversionOf(file, choice, targetSampleRate, maxReadFrameSize, false);
     // Each range keeps its own truncated length, so consecutive pieces of a
     // file add up to the same count however it is cut.
     const int64_t samples = std::min(AudioFormatConverter::outputFrameCount(end - start, inputRate, targetSampleRate),
@@ -223,15 +332,22 @@ int64_t AudioProcessor::loadAudioInPieces(const std::filesystem::path& path, con
         endTime.reset();
 
     const bool direct = rate == sampleRate && channels == 1;
-    const auto how = conversionOf(file, channelMode, sampleRate, kPieceReadFrames, direct);
+    const auto choice = channelChoice(channelMode, channels);
+    const auto how = conversionOf(file, choice, sampleRate, kPieceReadFrames, direct);
     const auto pieces = platform::AudioPieces::cut(length, start, endTime, how);
     if (!pieces.empty() && length > kMaxFrameCount)
         throw WhisperError::loadAudioFailed("Audio file is too long");
     const int64_t total = pieces.empty() ? 0 : pieces.back().offset + pieces.back().samples;
     const auto sink = prepare(total);
-    if (!direct)
+    // Converted side by side, the pieces are one conversion in the log.
+    if (!direct) {
+        int64_t frames = 0;
         for (const auto& piece : pieces)
-            logResampling(piece.start, piece.end, piece.end - piece.start, rate, kPieceReadFrames);
+            frames += piece.end - piece.start;
+        logResamplingSeconds(frames, rate);
+    }
+    if (choice.defaulted)
+        Logging::debug(kNoValidChannels);
 
     int64_t given = 0;
     try {
@@ -240,11 +356,9 @@ int64_t AudioProcessor::loadAudioInPieces(const std::filesystem::path& path, con
         Logging::error(failure.line);
         throw WhisperError::loadAudioFailed("Failed to process audio buffer");
     }
-    for (const auto& piece : pieces) {
-        logBufferDetails("Audio source", rate, channels, length);
-        logBufferDetails("Audio buffer", sampleRate, 1, piece.samples);
-        Logging::debugMemoryUsage("After loadAudio function");
-    }
+    logBufferDetails("Audio source", rate, channels, length);
+    logBufferDetails("Audio buffer", sampleRate, 1, given);
+    Logging::debugMemoryUsage("After loadAudio function");
     return given;
 }
 
@@ -299,45 +413,17 @@ AudioBuffer AudioProcessor::loadAudioAsync(const std::filesystem::path& path)
 
 std::optional<AudioBuffer> AudioProcessor::convertToMono(const AudioBuffer& buffer, const AudioInputConfig::ChannelMode& mode)
 {
-    const int channels = buffer.channelCount();
-    if (channels < 2)
+    if (buffer.channelCount() < 2)
         return buffer;
+    const auto choice = channelChoice(mode, buffer.channelCount());
+    if (choice.defaulted)
+        Logging::debug(kNoValidChannels);
+    if (choice.summed.empty())
+        return channelOf(buffer, choice.taken);
     AudioBuffer mono(AudioFormat{buffer.sampleRate(), 1}, buffer.frameCount());
-    auto out = mono.channel(0);
-    auto copyChannel = [&](int index) {
-        const auto source = buffer.channel(index);
-        std::copy(source.begin(), source.end(), out.begin());
-    };
-
-    if (const auto* specific = std::get_if<AudioInputConfig::SpecificChannel>(&mode)) {
-        copyChannel(specific->index >= 0 && specific->index < channels ? int(specific->index) : 0);
-        return mono;
-    }
-    const auto& list = std::get<AudioInputConfig::SumChannels>(mode).channels;
-    std::vector<int> chosen;
-    if (list) {
-        for (int64_t index : *list)
-            if (index >= 0 && index < channels)
-                chosen.push_back(int(index));
-        if (chosen.empty()) {
-            copyChannel(0);
-            Logging::debug("No valid channel indices provided, defaulting to first channel");
-            return mono;
-        }
-    } else {
-        for (int index = 0; index < channels; ++index)
-            chosen.push_back(index);
-    }
-    float peak = 0;
-    for (int index : chosen) {
-        peak = std::max(peak, maxMagnitude(buffer.channel(index)));
-        const auto source = buffer.channel(index);
-        for (std::size_t i = 0; i < source.size(); ++i)
-            out[i] += source[i];
-    }
-    const float scale = peak / std::max(maxMagnitude(out), 0.0001f);
-    for (float& sample : out)
-        sample *= scale;
+    ChannelMixer mixer(choice.summed, mono.channel(0));
+    mixer.add(buffer);
+    mixer.finish();
     return mono;
 }
 

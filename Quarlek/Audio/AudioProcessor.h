@@ -76,8 +76,9 @@ public:
         std::optional<uint32_t> maxReadFrameSize = std::nullopt);
 
     // `frameCount` frames (the whole file when absent) from the file's read
-    // position, reduced to one channel chunk by chunk (at most maxReadFrameSize
-    // frames a read) and resampled: frameCount ÷ file rate × target rate frames,
+    // position, reduced to one channel chunk by chunk (a mix is scaled per
+    // chunk of at most maxReadFrameSize frames; reads are smaller) and
+    // resampled: frameCount ÷ file rate × target rate frames,
     // truncated. Nothing, after an error line, when any step fails.
     static std::optional<platform::AudioBuffer> resampleAudio(platform::AudioFile& file, double targetSampleRate,
         int targetChannelCount,

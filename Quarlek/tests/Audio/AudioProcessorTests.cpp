@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -126,6 +127,7 @@ TEST_F(AudioProcessorTest, RangesLoadExactly)
     EXPECT_EQ(buffer.frameCount(), 160000);
     EXPECT_EQ(file.position(), 20 * 44100) << "the read stops at the end of the range";
     EXPECT_TRUE(logged("Resampling 10.00 seconds of audio"));
+    EXPECT_TRUE(logged("Resampling 10.00s - 20.00s"));
     EXPECT_TRUE(logged("Audio source details - Sample Rate: 44100.0 Hz, Channel Count: 2, Frame Length: 1102500, "
                        "Duration: 25.0s"));
     EXPECT_TRUE(logged("Audio buffer details - Sample Rate: 16000.0 Hz, Channel Count: 1, Frame Length: 160000"));
@@ -163,10 +165,15 @@ TEST_F(AudioProcessorTest, LongFilesJoinTheirPiecesWithoutGapsOrRepeats)
     const auto path = write("meeting.wav", signals::tone(1000, 610.0, 8000, 0.5f));
     const auto samples = AudioProcessor::loadAudioAsFloatArray(path, AudioInputConfig::SumChannels{});
     ASSERT_EQ(samples.size(), 9760000u);
-    const auto pieceLines = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.size() > 17 && line.ends_with(" seconds of audio");
-    });
-    EXPECT_EQ(pieceLines, 2);
+    // The pieces are converted at once and told of once.
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) == 0; });
+    };
+    EXPECT_EQ(count("Resampling "), 1);
+    EXPECT_TRUE(logged("Resampling 610.00 seconds of audio"));
+    EXPECT_EQ(count("Audio source details"), 1);
+    EXPECT_TRUE(logged("Audio buffer details - Sample Rate: 16000.0 Hz, Channel Count: 1, Frame Length: 9760000,"));
+    EXPECT_EQ(count("After loadAudio function"), 1);
     const int64_t joint = 9600000;
     double worst = 0;
     for (int64_t i = joint - 2000; i < joint + 2000; ++i) {
@@ -247,6 +254,58 @@ TEST_F(AudioProcessorTest, PiecesLoadedSideBySideAreThePiecesLoadedOneAfterAnoth
         }
         ASSERT_EQ(expected.size(), 19360000u);
         EXPECT_TRUE(AudioProcessor::loadAudioAsFloatArray(path, mode) == expected);
+    }
+}
+
+TEST_F(AudioProcessorTest, ChannelsAreReducedChunkByChunkHoweverSmallTheReads)
+{
+    // 170 s at 8 kHz: a chunk of the largest read, 1323000 frames, and a
+    // short one. Noise rising in level gives every block its own peak, so a
+    // mix scaled by anything but its chunk's peak shows.
+    const double seconds = 170, rate = 8000;
+    auto rising = signals::noise(seconds, rate, 0.6f, 2).takeChannels().front();
+    for (std::size_t i = 0; i < rising.size(); ++i)
+        rising[i] *= float(i) / float(rising.size());
+    const auto channels = [&](int count) {
+        std::vector<std::vector<float>> planes{signals::tone(440, seconds, rate, 0.3f).takeChannels().front(), rising,
+            signals::noise(seconds, rate, 0.2f, 3).takeChannels().front()};
+        planes.resize(size_t(count));
+        return AudioBuffer::fromChannels(rate, std::move(planes));
+    };
+    const auto stereo = write("stereo.wav", channels(2));
+    const auto three = write("three.wav", channels(3));
+    using Sum = AudioInputConfig::SumChannels;
+    struct Case {
+        std::filesystem::path path;
+        AudioInputConfig::ChannelMode mode;
+        bool defaulted;
+    };
+    const Case cases[] = {
+        {stereo, Sum{}, false},
+        {stereo, Sum{std::vector<int64_t>{1, 0, 1}}, false},
+        {stereo, AudioInputConfig::SpecificChannel{1}, false},
+        {three, Sum{}, false},
+        {three, Sum{std::vector<int64_t>{2, 5, 1}}, false},
+        {three, AudioInputConfig::SpecificChannel{2}, false},
+        {three, Sum{std::vector<int64_t>{7}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.filename().string() + " " + std::to_string(&c - cases));
+        // What whole chunks reduced to one channel convert to.
+        platform::AudioFile file(c.path);
+        platform::AudioFormatConverter converter({rate, 1}, platform::AudioFormat::speech());
+        AudioBuffer expected(platform::AudioFormat::speech());
+        for (auto chunk = file.read(1323000); !chunk.empty(); chunk = file.read(1323000))
+            expected.append(converter.convert(*AudioProcessor::convertToMono(chunk, c.mode)));
+        expected.append(converter.finish());
+        ASSERT_EQ(expected.frameCount(), 2720000);
+
+        lines.clear();
+        const auto samples = AudioProcessor::loadAudioAsFloatArray(c.path, c.mode);
+        ASSERT_EQ(samples.size(), 2720000u);
+        EXPECT_EQ(std::memcmp(samples.data(), expected.channel(0).data(), samples.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "No valid channel indices provided, defaulting to first channel"),
+            c.defaulted ? 1 : 0);
     }
 }
 
