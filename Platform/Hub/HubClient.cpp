@@ -159,11 +159,15 @@ HubClient::HubClient()
 HubClient::HubClient(Options options)
     : downloadBase_(options.downloadBase ? *options.downloadBase : defaultDownloadBase())
     , token_(options.token && !options.token->empty() ? options.token : std::nullopt)
-    , endpoint_(std::move(options.endpoint))
+    , endpoint_(options.endpoint.empty() ? HubEnvironment::endpoint() : std::move(options.endpoint))
     , useBackgroundSession_(options.useBackgroundSession)
     , http_(options.http ? std::move(options.http) : HttpClient::shared())
-    , timeout_(options.timeout)
+    , timeout_(options.timeout.value_or(HubEnvironment::downloadTimeout().value_or(std::chrono::seconds(60))))
     , totalTimeout_(options.totalTimeout)
+    , listingTimeout_(options.listingTimeout ? *options.listingTimeout
+              : options.timeout              ? *options.timeout
+                                             : HubEnvironment::metadataTimeout().value_or(timeout_))
+    , certificateBundle_(options.certificateBundle ? std::move(options.certificateBundle) : HubEnvironment::certificateBundle())
 {
     while (!endpoint_.empty() && endpoint_.back() == '/')
         endpoint_.pop_back();
@@ -258,11 +262,12 @@ bool HubClient::mayCarryToken(const std::string& url) const
     return target->scheme == "https" || isLoopback(target->host);
 }
 
-HttpRequest HubClient::request(std::string url) const
+HttpRequest HubClient::request(std::string url, std::chrono::milliseconds timeout) const
 {
     HttpRequest request = HttpRequest::get(std::move(url));
-    request.timeout = timeout_;
+    request.timeout = timeout;
     request.totalTimeout = totalTimeout_;
+    request.certificateBundle = certificateBundle_;
     request.followRedirects = false;
     if (token_ && mayCarryToken(request.url))
         request.headers.set("Authorization", "Bearer " + *token_);
@@ -271,7 +276,7 @@ HttpRequest HubClient::request(std::string url) const
 
 HttpResponse HubClient::fetch(const std::string& url) const
 {
-    return followingRedirects(url, [this](const std::string& hop) { return request(hop); },
+    return followingRedirects(url, [this](const std::string& hop) { return request(hop, listingTimeout_); },
         [this](const HttpRequest& hop) { return http_->send(hop); });
 }
 
@@ -282,7 +287,7 @@ HttpResponse HubClient::download(const std::string& url, const fs::path& destina
     DownloadOptions hopOptions = options;
     if (hopOptions.resumeKey.empty())
         hopOptions.resumeKey = url;
-    return followingRedirects(url, [this](const std::string& hop) { return request(hop); },
+    return followingRedirects(url, [this](const std::string& hop) { return request(hop, timeout_); },
         [&](const HttpRequest& hop) { return http_->download(hop, destination, hopOptions); });
 }
 

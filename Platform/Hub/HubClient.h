@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Hub/HubEnvironment.h"
 #include "Platform/Hub/HubModelInfo.h"
 #include "Platform/Hub/HubProgress.h"
 #include "Platform/Hub/HubRepo.h"
@@ -45,15 +46,23 @@ public:
         // or to a loopback address (never onward to another host a download
         // is redirected to); empty counts as none.
         std::optional<std::string> token;
-        std::string endpoint = std::string(defaultHubEndpoint);
+        // Empty: HF_ENDPOINT's address, else the public Hub.
+        std::string endpoint;
         // Accepted for the callers' sake; downloads here always run in the
         // calling task.
         bool useBackgroundSession = false;
         std::shared_ptr<const HttpClient> http; // HttpClient::shared() when null
-        // Each request fails when no byte moves for this long, and when set
-        // once the whole exchange has taken this long.
-        std::chrono::milliseconds timeout = std::chrono::seconds(60);
+        // Each request fails when no byte moves for this long (unset:
+        // HF_HUB_DOWNLOAD_TIMEOUT's, else a minute), and when set once the
+        // whole exchange has taken this long.
+        std::optional<std::chrono::milliseconds> timeout;
         std::optional<std::chrono::milliseconds> totalTimeout;
+        // The same for listings and other metadata (unset: `timeout` when
+        // that is set, else HF_HUB_ETAG_TIMEOUT's, else as files).
+        std::optional<std::chrono::milliseconds> listingTimeout;
+        // Authorities trusted instead of the system's (unset:
+        // REQUESTS_CA_BUNDLE's or CURL_CA_BUNDLE's file, if any).
+        std::optional<std::filesystem::path> certificateBundle;
     };
 
     HubClient();
@@ -112,7 +121,7 @@ public:
     // The URL of one file's content at a revision.
     std::string fileUrl(const HubRepo& repo, const std::string& path, const std::string& revision = "main") const;
 
-    // One GET of a Hub URL, redirects followed (at most 10 hops; the last
+    // One GET of a Hub URL (a listing's, timed as one), redirects followed (at most 10 hops; the last
     // answer is returned when they go on), the answer whatever its status.
     HttpResponse fetch(const std::string& url) const;
     // The same as a download into `destination` (see HttpClient::download:
@@ -122,7 +131,7 @@ public:
 private:
     // One hop's request: the token only where it may go, redirects left to
     // the caller.
-    HttpRequest request(std::string url) const;
+    HttpRequest request(std::string url, std::chrono::milliseconds timeout) const;
     bool mayCarryToken(const std::string& url) const;
     std::filesystem::path metadataPath(const HubRepo& repo, const std::string& path) const;
 
@@ -133,6 +142,8 @@ private:
     std::shared_ptr<const HttpClient> http_;
     std::chrono::milliseconds timeout_;
     std::optional<std::chrono::milliseconds> totalTimeout_;
+    std::chrono::milliseconds listingTimeout_;
+    std::optional<std::filesystem::path> certificateBundle_;
 };
 
 } // namespace platform

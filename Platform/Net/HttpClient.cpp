@@ -130,6 +130,20 @@ curl_socket_t openLoopbackSocket(void*, curlsocktype, curl_sockaddr* address)
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+// A bundle file's certificates, ending in a line break; none when it cannot
+// be read (the handshake then fails, as curl's own reading would).
+std::string certificatesIn(const std::filesystem::path& path)
+{
+    std::string contents;
+    try {
+        contents = readFile(path);
+    } catch (const FileError&) {
+    }
+    if (!contents.empty() && contents.back() != '\n')
+        contents += '\n';
+    return contents;
+}
+
 // The system's authorities, read once, for when extra certificates are
 // trusted (a certificate blob replaces curl's default bundle).
 const std::string& systemCertificates()
@@ -138,16 +152,10 @@ const std::string& systemCertificates()
         CURL* probe = curl_easy_init();
         char* path = nullptr;
         std::string contents;
-        if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) {
-            try {
-                contents = readFile(path);
-            } catch (const FileError&) {
-            }
-        }
+        if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path)
+            contents = certificatesIn(path);
         if (probe)
             curl_easy_cleanup(probe);
-        if (!contents.empty() && contents.back() != '\n')
-            contents += '\n';
         return contents;
     }();
     return bundle;
@@ -448,9 +456,12 @@ HttpResponse HttpClient::perform(const HttpRequest& request, Exchange& exchange)
     if (transfer.connectTo)
         curl_easy_setopt(handle, CURLOPT_CONNECT_TO, transfer.connectTo);
     if (!overrides.extraCertificates.empty()) {
-        transfer.caBundle = systemCertificates() + overrides.extraCertificates;
+        transfer.caBundle = (request.certificateBundle ? certificatesIn(*request.certificateBundle) : systemCertificates())
+            + overrides.extraCertificates;
         curl_blob blob{transfer.caBundle.data(), transfer.caBundle.size(), CURL_BLOB_NOCOPY};
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (request.certificateBundle) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, request.certificateBundle->c_str());
     }
     if (overrides.loopbackOnly)
         curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openLoopbackSocket);

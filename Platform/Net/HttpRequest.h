@@ -4,6 +4,7 @@
 #include "Platform/Values/Json.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct HttpRequest {
     // An upper bound on the whole exchange, when set.
     std::optional<std::chrono::milliseconds> totalTimeout;
     bool followRedirects = true;
+    // A file of the authorities to trust instead of the system's, when set.
+    std::optional<std::filesystem::path> certificateBundle;
 
     static HttpRequest get(std::string url);
     // A request whose body is `json` in compact form, with a matching

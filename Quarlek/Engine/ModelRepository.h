@@ -3,6 +3,7 @@
 #include "Quarlek/Models/Constants.h"
 #include "Quarlek/Models/ModelSupportConfig.h"
 
+#include "Platform/Hub/HubEnvironment.h"
 #include "Platform/Hub/HubProgress.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@ namespace quarlek::ModelRepository {
 struct HubAccess {
     std::optional<std::filesystem::path> downloadBase; // the Hub client's default when unset
     std::optional<std::string> token;
-    std::string endpoint = std::string(Constants::defaultRemoteEndpoint);
+    std::string endpoint = platform::HubEnvironment::endpoint();
 };
 
 // The machine's hardware model identifier, read once per process.
@@ -67,7 +68,7 @@ struct ModelSetup {
     std::optional<std::filesystem::path> modelFolder;
     bool download = true;
     std::string remoteConfigName = std::string(Constants::defaultRemoteConfigName);
-    std::string endpoint = std::string(Constants::defaultRemoteEndpoint);
+    std::string endpoint = platform::HubEnvironment::endpoint();
     bool useBackgroundDownloadSession = false;
 };
 

@@ -32,7 +32,7 @@ struct QuarlekConfig {
     // "owner/name"; absent: Constants::defaultModelRepository.
     std::optional<std::string> modelRepo;
     std::optional<std::string> modelToken;
-    // Absent: Constants::defaultRemoteEndpoint.
+    // Absent: HF_ENDPOINT's address, else the public Hub.
     std::optional<std::string> modelEndpoint;
     std::optional<std::string> modelFolder;
     std::optional<std::filesystem::path> tokenizerFolder;

@@ -19,7 +19,7 @@ std::shared_ptr<Quarlek> Quarlek::create(const QuarlekConfig& config)
         .modelFolder = config.modelFolder ? std::optional<std::filesystem::path>(*config.modelFolder) : std::nullopt,
         .download = config.download,
         .remoteConfigName = std::string(Constants::defaultRemoteConfigName),
-        .endpoint = config.modelEndpoint.value_or(std::string(Constants::defaultRemoteEndpoint)),
+        .endpoint = config.modelEndpoint.value_or(platform::HubEnvironment::endpoint()),
     });
 
     if (config.shouldPrewarm()) {

@@ -85,6 +85,10 @@ SeekPointAndSegments SegmentSeeker::findSeekPointAndSegments(const DecodingResul
             cuts.push_back(i);
 
     const float timeOffset = float(currentSeek) / float(sampleRate);
+    // A short last window is padded to the model's length, and a model may
+    // place a timestamp in the padding: no time goes past the window's sound.
+    const float windowEnd = timeOffset + float(segmentSize) / float(sampleRate);
+    const auto inWindow = [windowEnd](float time) { return std::min(time, windowEnd); };
 
     if (cuts.empty()) {
         float duration = float(segmentSize) / float(sampleRate);
@@ -92,7 +96,7 @@ SeekPointAndSegments SegmentSeeker::findSeekPointAndSegments(const DecodingResul
             = std::find_if(tokens.rbegin(), tokens.rend(), [timeToken](int64_t token) { return token > timeToken; });
         if (lastTimestamp != tokens.rend())
             duration = timestampSeconds(*lastTimestamp, timeToken);
-        auto segment = makeSegment(decodingResult, allSegmentsCount, currentSeek, timeOffset, timeOffset + duration,
+        auto segment = makeSegment(decodingResult, allSegmentsCount, currentSeek, timeOffset, inWindow(timeOffset + duration),
             tokens, decodingResult.tokenLogProbs, segmentText(tokens, options, tokenizer));
         return {currentSeek + segmentSize, std::vector<TranscriptionSegment>{std::move(segment)}};
     }
@@ -115,15 +119,15 @@ SeekPointAndSegments SegmentSeeker::findSeekPointAndSegments(const DecodingResul
         const float start = timestamps.empty() ? timeOffset : timeOffset + timestampSeconds(timestamps.front(), timeToken);
         const float end = timestamps.empty() ? timeOffset : timeOffset + timestampSeconds(timestamps.back(), timeToken);
         auto text = segmentText(sliced, options, tokenizer);
-        segments.push_back(makeSegment(decodingResult, allSegmentsCount + int64_t(segments.size()), currentSeek, start,
-            end, std::move(sliced), slice(decodingResult.tokenLogProbs, sliceStart, cut), std::move(text)));
+        segments.push_back(makeSegment(decodingResult, allSegmentsCount + int64_t(segments.size()), currentSeek, inWindow(start),
+            inWindow(end), std::move(sliced), slice(decodingResult.tokenLogProbs, sliceStart, cut), std::move(text)));
         sliceStart = cut;
     }
 
     int64_t nextSeek = currentSeek + segmentSize;
     if (!noTimestampEnding) {
         const std::size_t last = singleTimestampEnding ? cuts.back() - 1 : cuts.back();
-        nextSeek = currentSeek + int64_t(timestampSeconds(tokens[last], timeToken) * float(sampleRate));
+        nextSeek = std::min(nextSeek, currentSeek + int64_t(timestampSeconds(tokens[last], timeToken) * float(sampleRate)));
     }
     return {nextSeek, std::move(segments)};
 }

@@ -1,4 +1,5 @@
 // The decoding loop of one window.
+#include "Quarlek/LogitsFilters/LogitsAccess.h"
 #include "Quarlek/LogitsFilters/SuppressBlankFilter.h"
 #include "Quarlek/LogitsFilters/SuppressTokensFilter.h"
 #include "Quarlek/LogitsFilters/TimestampRulesFilter.h"
@@ -11,6 +12,7 @@
 #include "Quarlek/TokenSampler/GreedyTokenSampler.h"
 
 #include "Platform/Concurrency/ElapsedSeconds.h"
+#include "Platform/DSP/Softmax.h"
 #include "Platform/Values/Date.h"
 
 #include <algorithm>
@@ -22,6 +24,22 @@ namespace quarlek {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The softmax probability of one token among the position's scores; 0 for
+// a token outside them.
+float probabilityOf(const platform::MultiArray& logits, int64_t token)
+{
+    const LogitsAccess access(logits);
+    if (token < 0 || token >= access.size())
+        return 0.0f;
+    std::vector<float> scores;
+    access.copyTo(scores);
+    const float largest = LogitsAccess::largest(scores.data(), access.size());
+    if (!std::isfinite(largest))
+        return 0.0f;
+    return float(std::exp(double(scores[size_t(token)] - largest))
+        / platform::sumOfExponentials(scores.data(), access.size(), largest));
+}
 
 // The token list may hold one token less than the model's context.
 constexpr int64_t kStepLimit = Constants::maxTokenContext - 1;
@@ -160,6 +178,9 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
 
     StepTimings timings;
     bool alignmentSeen = false;
+    // Read where the model sees the start of the transcript, before any
+    // filter: how sure it is the window holds no speech.
+    float noSpeechProb = 0.0f;
     bool isFirstTokenLogProbTooLow = false;
     for (int64_t p = startIndex; p < loopBound; ++p) {
         const auto stepStart = Clock::now();
@@ -187,6 +208,8 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
         const auto predictionEnd = Clock::now();
         timings.predictions += platform::secondsBetween(predictionStart, predictionEnd);
 
+        if (p < promptLength && nextToken == special.startOfTranscriptToken)
+            noSpeechProb = probabilityOf(*output.logits, special.noSpeechToken);
         for (const auto& filter : filters)
             filter->filterLogits(*output.logits, currentTokens);
         const auto samplingStart = Clock::now();
@@ -294,7 +317,8 @@ DecodingResult TextDecoder::decodeText(const platform::MultiArray& encoderOutput
     }
     result.text = tokenizer->decode(result.tokens);
     Logging::debug("Completed window: ", result.text);
-    result.fallback = DecodingFallback::decide(options, isFirstTokenLogProbTooLow, 0.0f, result.compressionRatio,
+    result.noSpeechProb = noSpeechProb;
+    result.fallback = DecodingFallback::decide(options, isFirstTokenLogProbTooLow, noSpeechProb, result.compressionRatio,
         result.avgLogProb);
     result.timings = timings.record();
     return result;

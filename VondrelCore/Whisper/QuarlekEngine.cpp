@@ -117,10 +117,12 @@ std::vector<TranscribedSegment> QuarlekEngine::transcribe(const fs::path& audioF
     std::vector<TranscribedSegment> segments;
     try {
         // A segment of special tokens alone (a window that decoded only
-        // timestamps) says nothing: no turn is made of it.
-        for (const auto& result : recogniser->transcribe(audioFile.string(), decodingOptions(language, promptTokens)))
+        // timestamps) says nothing, nor does a silent window's annotation:
+        // no turn is made of either.
+        const auto options = decodingOptions(language, promptTokens);
+        for (const auto& result : recogniser->transcribe(audioFile.string(), options))
             for (const auto& segment : result->segments.get())
-                if (auto transcribed = transcribedSegment(segment); !transcribed.text.empty())
+                if (auto transcribed = transcribedSegment(segment); !transcribed.text.empty() && !heardNoSpeech(segment, options))
                     segments.push_back(std::move(transcribed));
     } catch (const platform::CancellationError&) {
         throw;
@@ -172,6 +174,15 @@ quarlek::DecodingOptions QuarlekEngine::decodingOptions(const std::optional<std:
         .detectLanguage = !language.has_value(),
         .promptTokens = std::move(promptTokens),
     };
+}
+
+bool QuarlekEngine::heardNoSpeech(const quarlek::TranscriptionSegment& segment, const quarlek::DecodingOptions& options)
+{
+    // "[BLANK_AUDIO]", "[ Silence ]", "(music)": what a model trained on
+    // subtitles writes where nobody speaks.
+    static const auto annotationsAlone = *platform::Regex::compile(R"(^(\s*(\[[^\]]*\]|\([^)]*\)))+\s*$)");
+    return options.noSpeechThreshold && segment.noSpeechProb > *options.noSpeechThreshold
+        && annotationsAlone.search(cleanedText(segment.text));
 }
 
 TranscribedSegment QuarlekEngine::transcribedSegment(const quarlek::TranscriptionSegment& segment)

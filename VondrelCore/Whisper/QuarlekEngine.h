@@ -69,6 +69,10 @@ public:
     // The options every file is decoded with.
     static quarlek::DecodingOptions decodingOptions(const std::optional<std::string>& language,
         std::optional<std::vector<int64_t>> promptTokens);
+    // A window the model judged silent (its no-speech probability above the
+    // options' threshold) whose text is nothing but bracketed annotations:
+    // left out of the transcript even when decoded confidently.
+    static bool heardNoSpeech(const quarlek::TranscriptionSegment& segment, const quarlek::DecodingOptions& options);
     // The segment's time span, its text without special tokens and with its
     // whitespace collapsed, and e^min(avgLogprob, 0) as confidence (1 for NaN).
     static TranscribedSegment transcribedSegment(const quarlek::TranscriptionSegment& segment);

@@ -16,7 +16,7 @@ HuggingFaceAPI::HuggingFaceAPI()
 }
 
 HuggingFaceAPI::HuggingFaceAPI(Options options)
-    : hubBase_(options.endpoint.empty() ? std::string(platform::defaultHubEndpoint) : std::move(options.endpoint))
+    : hubBase_(options.endpoint.empty() ? platform::HubEnvironment::endpoint() : std::move(options.endpoint))
     , http_(options.http ? std::move(options.http) : platform::HttpClient::shared())
     , token_(std::move(options.token))
 {

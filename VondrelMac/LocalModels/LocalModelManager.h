@@ -64,7 +64,7 @@ public:
     static constexpr const char* kDefaultHubOwner = "bartowski";
 
     struct Options {
-        // The Hub's web address; platform::defaultHubEndpoint when empty.
+        // The Hub's web address; HF_ENDPOINT's or the public Hub's when empty.
         std::string hubEndpoint;
         std::string hubOwner = kDefaultHubOwner;
         // For the Hub's model-info requests; HttpClient::shared() when null.

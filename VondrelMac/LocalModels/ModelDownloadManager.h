@@ -45,7 +45,7 @@ public:
         // Free bytes on the file system of a folder; MacHardwareInfo's reading when empty.
         std::function<std::optional<uint64_t>(const std::filesystem::path&)> freeDiskBytes;
         // The Hub whose host and port alone get the program's Hub token;
-        // platform::defaultHubEndpoint when empty.
+        // HF_ENDPOINT's or the public Hub's when empty.
         std::string hubEndpoint;
     };
 

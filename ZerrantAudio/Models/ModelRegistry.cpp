@@ -121,7 +121,7 @@ std::string baseURL()
     for (const char* name : {"REGISTRY_URL", "MODEL_REGISTRY_URL"})
         if (const char* value = std::getenv(name))
             return value;
-    return std::string(platform::defaultHubEndpoint);
+    return platform::HubEnvironment::endpoint();
 }
 
 void setBaseURL(std::optional<std::string> base)

@@ -7,6 +7,7 @@
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/Testing/CutShortBody.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -537,4 +538,85 @@ TEST(HubClient, TheTokenGoesOnlyToTheEndpointsOwnHostAndPortOverHttpsOrLoopback)
             EXPECT_EQ(client.sendsToken(), c.carries);
         EXPECT_FALSE(HubClient({.downloadBase = "/tmp/unused", .endpoint = c.endpoint}).sendsToken());
     }
+}
+
+// The variables the standard Hub clients read choose the program's Hub, the
+// authorities its requests trust and how long they wait; what a caller sets
+// wins over them.
+TEST(HubClient, TheStandardClientsVariablesSetTheEndpointAuthoritiesAndWaits)
+{
+    struct Recorder : RequestHook {
+        std::mutex mutex;
+        std::vector<HttpRequest> sent;
+        RequestDecision willSend(const HttpRequest& request) override
+        {
+            std::lock_guard lock(mutex);
+            sent.push_back(request);
+            return RequestDecision::allow();
+        }
+        void didFinish(const HttpRequest&, const RequestOutcome&) override { }
+    };
+    testsupport::LoopbackHub mirror;
+    mirror.add("o/r", "config.json", "{}");
+    using std::chrono::milliseconds;
+    using Variables = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    struct Case {
+        std::string name;
+        Variables variables;
+        HubClient::Options options;
+        milliseconds listing;
+        milliseconds file;
+        std::optional<fs::path> bundle;
+    };
+    const Variables none{{"HF_ENDPOINT", mirror.baseUrl() + "/"}, {"REQUESTS_CA_BUNDLE", std::nullopt}, {"CURL_CA_BUNDLE", std::nullopt},
+        {"HF_HUB_DOWNLOAD_TIMEOUT", std::nullopt}, {"HF_HUB_ETAG_TIMEOUT", std::nullopt}};
+    const Case cases[] = {
+        {"defaults", {}, {}, std::chrono::seconds(60), std::chrono::seconds(60), std::nullopt},
+        {"both timeouts and the requests bundle",
+            {{"HF_HUB_DOWNLOAD_TIMEOUT", "300"}, {"HF_HUB_ETAG_TIMEOUT", "2.5"}, {"REQUESTS_CA_BUNDLE", "/etc/a.pem"},
+                {"CURL_CA_BUNDLE", "/etc/b.pem"}},
+            {}, milliseconds(2500), std::chrono::seconds(300), fs::path("/etc/a.pem")},
+        {"a download timeout alone times listings too, the curl bundle when alone",
+            {{"HF_HUB_DOWNLOAD_TIMEOUT", "12"}, {"CURL_CA_BUNDLE", "/etc/b.pem"}}, {}, std::chrono::seconds(12), std::chrono::seconds(12),
+            fs::path("/etc/b.pem")},
+        {"values that are not positive numbers count as unset",
+            {{"HF_HUB_DOWNLOAD_TIMEOUT", "soon"}, {"HF_HUB_ETAG_TIMEOUT", "-4"}, {"REQUESTS_CA_BUNDLE", ""}}, {}, std::chrono::seconds(60),
+            std::chrono::seconds(60), std::nullopt},
+        {"a huge wait is held to one a deadline can carry", {{"HF_HUB_ETAG_TIMEOUT", "1500000000"}, {"HF_HUB_DOWNLOAD_TIMEOUT", "1e300"}}, {},
+            std::chrono::seconds(1500000000), std::chrono::seconds(2000000000), std::nullopt},
+        {"the caller's settings win",
+            {{"HF_HUB_DOWNLOAD_TIMEOUT", "300"}, {"HF_HUB_ETAG_TIMEOUT", "400"}, {"REQUESTS_CA_BUNDLE", "/etc/a.pem"}},
+            {.timeout = std::chrono::seconds(5), .certificateBundle = fs::path("/own.pem")}, std::chrono::seconds(5), std::chrono::seconds(5),
+            fs::path("/own.pem")},
+    };
+    testsupport::TemporaryFolder scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<testsupport::ScopedEnvironment>> environment;
+        for (const auto& variables : {none, c.variables})
+            for (const auto& [name, value] : variables)
+                environment.push_back(std::make_unique<testsupport::ScopedEnvironment>(name, value));
+        auto options = c.options;
+        options.downloadBase = scratch / c.name;
+        const HubClient client(options);
+        EXPECT_EQ(client.endpoint(), mirror.baseUrl());
+        auto recorder = std::make_shared<Recorder>();
+        {
+            testsupport::ScopedRequestHook scope(recorder);
+            // The bundles named do not exist: nothing here speaks TLS.
+            client.snapshot(HubRepo{"o/r"});
+        }
+        ASSERT_EQ(recorder->sent.size(), 2u);
+        EXPECT_EQ(recorder->sent[0].url.rfind(mirror.baseUrl() + "/api/models/o/r/", 0), 0u) << recorder->sent[0].url;
+        EXPECT_EQ(recorder->sent[0].timeout, c.listing);
+        EXPECT_EQ(recorder->sent[1].url, mirror.baseUrl() + "/o/r/resolve/main/config.json");
+        EXPECT_EQ(recorder->sent[1].timeout, c.file);
+        for (const auto& request : recorder->sent)
+            EXPECT_EQ(request.certificateBundle, c.bundle) << request.url;
+    }
+    // Without the variable the client and the program's other Hub users
+    // speak to the public Hub.
+    const testsupport::ScopedEnvironment unset("HF_ENDPOINT", std::nullopt);
+    EXPECT_EQ(HubClient({.downloadBase = scratch.path()}).endpoint(), "https://huggingface.co");
+    EXPECT_EQ(HubEnvironment::endpoint(), "https://huggingface.co");
 }

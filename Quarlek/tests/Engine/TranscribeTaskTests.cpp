@@ -104,7 +104,8 @@ TEST(TranscribeTask, ClipsPaddingAndSeekLimitsChooseTheWindows)
     const std::vector<Case> cases = {
         {"empty audio", 0, {}, {}, 1.0f, {}, 0.0},
         {"one second decodes nothing", 16000, {}, {}, 1.0f, {}, 1.0},
-        {"one sample more starts a window", 16001, {}, {}, 1.0f, {{0, 0.0f, 0.8f}, {0, 1.0f, 1.5f}}, 16001 / 16000.0},
+        // The scripted second segment would end at 1.5 s, past the audio.
+        {"one sample more starts a window", 16001, {}, {}, 1.0f, {{0, 0.0f, 0.8f}, {0, 1.0f, 16001 / 16000.0f}}, 16001 / 16000.0},
         {"one clip from 1 s", 56000, {1.0f}, {}, 1.0f, {{16000, 1.0f, 1.8f}, {16000, 2.0f, 2.5f}}, 2.5},
         {"two clips", 56000, {0.0f, 1.5f, 2.0f}, {}, 1.0f,
             {{0, 0.0f, 0.8f}, {0, 1.0f, 1.5f}, {32000, 2.0f, 2.8f}, {32000, 3.0f, 3.5f}}, 3.5},

@@ -35,10 +35,10 @@ DecodingResult resultOf(std::vector<int64_t> tokens)
 }
 
 SeekPointAndSegments seek(const DecodingResult& result, const DecodingOptions& options = {},
-    int64_t allSegmentsCount = 0, int64_t currentSeek = 0)
+    int64_t allSegmentsCount = 0, int64_t currentSeek = 0, int64_t segmentSize = 480000)
 {
     const auto& special = words().specialTokens();
-    return SegmentSeeker().findSeekPointAndSegments(result, options, allSegmentsCount, currentSeek, 480000, 16000,
+    return SegmentSeeker().findSeekPointAndSegments(result, options, allSegmentsCount, currentSeek, segmentSize, 16000,
         special.timeTokenBegin, special.specialTokenBegin, words());
 }
 
@@ -98,6 +98,41 @@ TEST(SegmentSeeker, TimestampPairsCutTheWindowIntoSegments)
             EXPECT_EQ(segment.compressionRatio, 1.5f);
             EXPECT_EQ(segment.noSpeechProb, 0.1f);
             EXPECT_FALSE(segment.words);
+        }
+    }
+}
+
+// The last window of a recording is mostly padding, and a real model may put
+// a timestamp in it ("<|0.00|> [BLANK_AUDIO] <|10.00|>" after 1.48 s of
+// sound): no time goes past the window's own samples.
+TEST(SegmentSeeker, NoTimeGoesPastTheEndOfAShortWindow)
+{
+    const int64_t end = words().specialTokens().endToken;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> tokens;
+        int64_t segmentSize;
+        int64_t nextSeek;
+        std::vector<std::pair<float, float>> times;
+    };
+    const std::vector<Case> cases{
+        {"no pair, a timestamp past the end", {ts(0), A, ts(10), end}, 23680, 1040000 + 23680, {{65.0f, 66.48f}}},
+        {"a pair, the last segment past the end", {ts(0), A, ts(1), ts(1), B, ts(3), end}, 32000, 1040000 + 32000,
+            {{65.0f, 66.0f}, {66.0f, 67.0f}}},
+        {"a segment starting past the end", {ts(0), A, ts(1), ts(2.5), ts(2.5), B, ts(4), end}, 32000, 1040000 + 32000,
+            {{65.0f, 66.0f}, {67.0f, 67.0f}, {67.0f, 67.0f}}},
+        {"times inside the window stay", {ts(0), A, ts(1), ts(1), B, ts(1.5), end}, 32000, 1040000 + 24000,
+            {{65.0f, 66.0f}, {66.0f, 66.5f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [nextSeek, segments] = seek(resultOf(c.tokens), {}, 0, 1040000, c.segmentSize);
+        EXPECT_EQ(nextSeek, c.nextSeek);
+        ASSERT_TRUE(segments);
+        ASSERT_EQ(segments->size(), c.times.size());
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            EXPECT_FLOAT_EQ((*segments)[i].start, c.times[i].first) << i;
+            EXPECT_FLOAT_EQ((*segments)[i].end, c.times[i].second) << i;
         }
     }
 }

@@ -221,6 +221,38 @@ TEST(QuarlekEngine, SegmentsOfEveryResultInOrderWithCleanTextAndConfidence)
     EXPECT_NEAR(segments[0].confidence, 0.3679, 1e-4);
 }
 
+// A model trained on subtitles writes an annotation where nobody speaks, and
+// says so by its no-speech probability: such a segment makes no turn, while
+// words the model is unsure of, or an annotation among words, stay.
+TEST(QuarlekEngine, AnnotationsOfASilentWindowMakeNoTurn)
+{
+    AdapterFixture fixture;
+    auto& engine = fixture.engine;
+    engine.loadModel("openai_whisper-base");
+    struct Case {
+        const char* text;
+        float noSpeechProb;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"<|0.00|> [BLANK_AUDIO]<|10.00|>", 0.93f, false},
+        {"<|0.00|> [ Silence ]<|10.00|>", 0.96f, false},
+        {" (music) [applause]", 0.7f, false},
+        {" [BLANK_AUDIO]", 0.5f, true},
+        {" [BLANK_AUDIO]", 0.6f, true},
+        {" Thank you. [BLANK_AUDIO]", 0.9f, true},
+        {" Thank you.", 0.95f, true},
+        {" [unfinished", 0.95f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto quiet = segment(0, 10, c.text, -0.3f);
+        quiet.noSpeechProb = c.noSpeechProb;
+        fixture.current().results = {result({quiet})};
+        EXPECT_EQ(engine.transcribe("/a.wav", std::nullopt, std::nullopt).size(), c.kept ? 1u : 0u);
+    }
+}
+
 TEST(QuarlekEngine, RecogniserFailuresBecomeTranscriptionFailuresButCancellationPasses)
 {
     AdapterFixture fixture;
