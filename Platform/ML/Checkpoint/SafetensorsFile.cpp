@@ -18,15 +18,17 @@ constexpr size_t kHeaderLengthBytes = 8;
 // Far above any real header; keeps a hostile length from a huge parse.
 constexpr uint64_t kMaxHeaderBytes = 100u << 20;
 
+// Integer tensors are taken too: checkpoints keep buffers such as a BERT's
+// int64 position ids beside the weights, and a file is refused only when a
+// tensor that is read is not floats.
 std::optional<SafetensorsFile::DataType> dataTypeNamed(const std::string& name)
 {
-    if (name == "F32")
-        return SafetensorsFile::DataType::float32;
-    if (name == "F16")
-        return SafetensorsFile::DataType::float16;
-    if (name == "BF16")
-        return SafetensorsFile::DataType::bfloat16;
-    return std::nullopt;
+    using Type = SafetensorsFile::DataType;
+    static const std::map<std::string, Type, std::less<>> types{{"F32", Type::float32}, {"F16", Type::float16},
+        {"BF16", Type::bfloat16}, {"F64", Type::float64}, {"I64", Type::int64}, {"I32", Type::int32}, {"I8", Type::int8},
+        {"U8", Type::uint8}};
+    const auto found = types.find(name);
+    return found == types.end() ? std::nullopt : std::optional(found->second);
 }
 
 } // namespace
@@ -163,7 +165,6 @@ std::vector<float> SafetensorsFile::floats(const std::string& name) const
     case DataType::int32:
     case DataType::int8:
     case DataType::uint8:
-        // open() takes no other type: these are never here.
         throw invalid(": the tensor " + name + " holds " + std::string(tensorDataTypeName(entry.dataType)) + " elements, not floats");
     case DataType::bfloat16:
         for (size_t i = 0; i < count; ++i) {

@@ -94,6 +94,12 @@ std::vector<NamedWeights> TinyBert::weights() const
         linear(prefix + ".output.dense", hidden, intermediateSize);
         layerNorm(prefix + ".output.LayerNorm");
     }
+    if (positionIds) {
+        std::vector<float> positions(static_cast<size_t>(maxPositions));
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = static_cast<float>(i);
+        tensors.push_back({"embeddings.position_ids", {1, maxPositions}, std::move(positions), SafetensorsFile::DataType::int64});
+    }
     return tensors;
 }
 

@@ -33,6 +33,9 @@ struct TinyBert {
     bool bagOfWords = false;
     SafetensorsFile::DataType dataType = SafetensorsFile::DataType::float32;
     int64_t maxInputCharactersPerWord = 100;
+    // The int64 buffer "embeddings.position_ids" (0, 1, … as [1, maxPositions])
+    // that public checkpoints carry beside the weights.
+    bool positionIds = false;
 
     // About forty entries: the special tokens, punctuation, meeting words and
     // the pieces of "unaffable".

@@ -3,6 +3,7 @@
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/Checkpoint/SafetensorsFile.h"
 #include "Platform/ML/Testing/TinyBert.h"
+#include "Platform/Testing/ThrownError.h"
 #include "Platform/Tokenizers/TokenizerError.h"
 #include "Platform/Values/Json.h"
 
@@ -216,6 +217,23 @@ TEST_F(BertEmbeddingModelTest, HalfPrecisionWeightsMatchSinglePrecision)
     }
 }
 
+TEST_F(BertEmbeddingModelTest, LoadsCheckpointsCarryingIntegerBuffers)
+{
+    TinyBert bert;
+    const auto plain = BertEmbeddingModel::load(write(bert, "plain"));
+    bert.positionIds = true;
+    const auto folder = write(bert, "buffers");
+    EXPECT_EQ(BertEmbeddingModel::load(folder)->encode("the budget meeting"), plain->encode("the budget meeting"));
+
+    // The buffer is listed as it is stored, and refused as weights.
+    const auto file = SafetensorsFile::open(folder / "model.safetensors");
+    EXPECT_EQ(file.dataTypeOf("embeddings.position_ids"), TensorDataType::int64);
+    EXPECT_EQ(file.shapeOf("embeddings.position_ids"), (std::vector<int64_t>{1, 512}));
+    const auto refused = testsupport::thrownError<ModelError>([&] { file.floats("embeddings.position_ids"); });
+    ASSERT_TRUE(refused);
+    EXPECT_NE(std::string(refused->what()).find("holds int64 elements, not floats"), std::string::npos) << refused->what();
+}
+
 TEST_F(BertEmbeddingModelTest, BagOfWordsModelCountsWords)
 {
     TinyBert bert;
@@ -319,7 +337,7 @@ TEST(SafetensorsFile, RefusesDamagedFiles)
         {"header beyond the file", good.substr(0, 8) + "{}", "header reaching beyond the file"},
         {"header not JSON", withHeader("{\"a\":"), "unreadable header"},
         {"header not an object", withHeader("[1]"), "not a JSON object"},
-        {"unknown type", withHeader(R"({"a":{"dtype":"I64","shape":[1],"data_offsets":[0,8]}})"), "unsupported type \"I64\""},
+        {"unknown type", withHeader(R"({"a":{"dtype":"F8_E4M3","shape":[1],"data_offsets":[0,1]}})"), "unsupported type \"F8_E4M3\""},
         {"range beyond the file", withHeader(R"({"a":{"dtype":"F32","shape":[16],"data_offsets":[0,64]}})"), "byte range beyond the file"},
         {"reversed range", withHeader(R"({"a":{"dtype":"F32","shape":[0],"data_offsets":[8,4]}})"), "byte range beyond the file"},
         {"size mismatch", withHeader(R"({"a":{"dtype":"F16","shape":[2,3],"data_offsets":[0,8]}})"), "does not match its byte count"},
