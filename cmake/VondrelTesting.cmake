@@ -3,9 +3,10 @@
 # it names (by default the folder of its CMakeLists.txt), with the same
 # globbing as the libraries (vondrel_sources).
 
-# vondrel_add_gtest(<target> LABEL <module> [FOLDERS <folder>...] LIBS ...
+# vondrel_add_gtest(<target> LABEL <module> [<label>...] [FOLDERS <folder>...] LIBS ...
 #                   [SOUND_SERVER] [APPLICATION <Qt application class>]
 #                   [OWN_PROCESS <suite>...])
+# Labels after the module's pick out tests across modules (RealModels).
 # One test executable per module or group of areas keeps link time down.
 # Its GoogleTest suites are registered when ctest runs, several to a process
 # (cmake/VondrelTestSuites.cmake says how).
@@ -19,7 +20,7 @@
 # OWN_PROCESS: suites that must not share a process (they leave something
 # process-wide changed, or need it untouched); say why beside the list.
 function(vondrel_add_gtest target)
-  cmake_parse_arguments(ARG "SOUND_SERVER" "LABEL;APPLICATION" "FOLDERS;LIBS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "SOUND_SERVER" "APPLICATION" "LABEL;FOLDERS;LIBS;OWN_PROCESS" ${ARGN})
   vondrel_sources(sources ${ARG_FOLDERS})
   vondrel_claim_test_sources(${target} ${sources})
   add_executable(${target} ${sources})
