@@ -173,6 +173,9 @@ public:
     // WhisperError(modelsUnavailable) without a folder or with a model file
     // missing, and what a stage or the tokenizer throws.
     virtual void loadModels(bool prewarmMode = false);
+    // Loads the models (and with them the tokenizer) unless they are
+    // loaded, under the load lock: runs started together load once.
+    virtual void ensureModelsLoaded();
     // unloading → unloaded; the tokenizer, variant and timings stay.
     virtual void unloadModels();
     // Stops recording and starts a fresh timing record.
@@ -271,8 +274,6 @@ private:
     // The vocabulary of the English-only models; the others are multilingual.
     static constexpr int64_t kEnglishOnlyVocabularySize = 51864;
 
-    // Loads the models unless they are loaded, under the load lock.
-    void ensureModelsLoaded();
     // A folder holding a public checkpoint (config.json, model.safetensors)
     // runs on the checkpoint's own stages in place of the model-backed ones;
     // stages a caller set otherwise stay. False for any other folder.

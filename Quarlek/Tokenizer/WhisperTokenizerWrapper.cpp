@@ -39,7 +39,9 @@ WhisperTokenizerWrapper::WhisperTokenizerWrapper(std::shared_ptr<const platform:
     specialTokens_ = SpecialTokens{
         lookUp("<|endoftext|>", fallbacks.endToken),
         lookUp("<|en|>", fallbacks.englishToken),
-        lookUp("<|nospeech|>", fallbacks.noSpeechToken),
+        // The public tokenizers name it "<|nocaptions|>" (one id lower in
+        // the English-only vocabulary than in the multilingual one).
+        lookUp("<|nospeech|>", lookUp("<|nocaptions|>", fallbacks.noSpeechToken)),
         lookUp("<|notimestamps|>", fallbacks.noTimestampsToken),
         lookUp("<|endoftext|>", fallbacks.specialTokenBegin),
         lookUp("<|startofprev|>", fallbacks.startOfPreviousToken),

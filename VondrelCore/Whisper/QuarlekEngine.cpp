@@ -106,16 +106,17 @@ std::vector<TranscribedSegment> QuarlekEngine::transcribe(const fs::path& audioF
     const std::optional<std::string>& initialPrompt, const std::optional<std::string>& language)
 {
     const auto recogniser = requireRecogniser();
-    // Before its first transcription the recogniser has no tokenizer, and the
-    // prompt is dropped.
-    std::optional<std::vector<int64_t>> promptTokens;
-    if (initialPrompt) {
-        if (const auto tokenizer = recogniser->tokenizer())
-            promptTokens = tokenizer->encode(*initialPrompt);
-    }
-
     std::vector<TranscribedSegment> segments;
     try {
+        // The tokenizer comes with the models: a first transcription with a
+        // prompt loads them now, so the personal dictionary is not dropped.
+        std::optional<std::vector<int64_t>> promptTokens;
+        if (initialPrompt) {
+            if (!recogniser->tokenizer())
+                recogniser->ensureModelsLoaded();
+            if (const auto tokenizer = recogniser->tokenizer())
+                promptTokens = tokenizer->encode(*initialPrompt);
+        }
         // A segment of special tokens alone (a window that decoded only
         // timestamps) says nothing, nor does a silent window's annotation:
         // no turn is made of either.

@@ -50,8 +50,8 @@ public:
 
     // The whole file as one audio array, as the segments that have text once
     // cleaned (in the recogniser's order). Without a language the recogniser
-    // detects it. The prompt is used only once the recogniser has its
-    // tokenizer (after its first transcription). Throws modelNotLoaded before
+    // detects it. A prompt is encoded by the recogniser's tokenizer, for
+    // which a first transcription loads the models first. Throws modelNotLoaded before
     // a model is loaded, transcriptionFailed with the failure's message when
     // the recogniser fails.
     std::vector<TranscribedSegment> transcribe(const std::filesystem::path& audioFile,

@@ -92,7 +92,9 @@ void setThreads(int threads)
 std::shared_ptr<const WhisperCheckpoint> loadMeasured(const fs::path& folder, const char* label,
     WhisperCheckpoint::DecoderPrecision precision = WhisperCheckpoint::DecoderPrecision::float16)
 {
-    std::ofstream(folder / "tokenizer.json", std::ios::binary) << quarlek::testsupport::whisperTestTokenizerJson();
+    // The script's checkpoints come without one; a downloaded repository's stays.
+    if (!fs::exists(folder / "tokenizer.json"))
+        std::ofstream(folder / "tokenizer.json", std::ios::binary) << quarlek::testsupport::whisperTestTokenizerJson();
     std::shared_ptr<const WhisperCheckpoint> model;
     const auto start = Clock::now();
     long before = 0;
@@ -107,15 +109,22 @@ std::shared_ptr<const WhisperCheckpoint> loadMeasured(const fs::path& folder, co
     return model;
 }
 
+// A repository as the program downloads it (its files at the top, the
+// public weights) is one checkpoint; make_whisper_checkpoint.py writes
+// checkpoint/ (float32) and checkpoint-float16/ of the same weights.
+bool isDownloadedRepository(const fs::path& root) { return fs::exists(root / "config.json"); }
+fs::path float32Folder(const fs::path& root) { return isDownloadedRepository(root) ? root : root / "checkpoint"; }
+
 // Decoder steps only: float32 against float16 decoder weights at each
 // thread count, intra-op and BLAS threads alike.
 int timeDecoders(const fs::path& root, const std::vector<int>& settings)
 {
     const auto limits = bench::printMachineLimits(settings);
-    std::ofstream(root / "checkpoint" / "tokenizer.json", std::ios::binary)
-        << quarlek::testsupport::whisperTestTokenizerJson();
-    const auto full = WhisperCheckpoint::load(root / "checkpoint", WhisperCheckpoint::DecoderPrecision::float32);
-    const auto half = WhisperCheckpoint::load(root / "checkpoint", WhisperCheckpoint::DecoderPrecision::float16);
+    const fs::path folder = float32Folder(root);
+    if (!fs::exists(folder / "tokenizer.json"))
+        std::ofstream(folder / "tokenizer.json", std::ios::binary) << quarlek::testsupport::whisperTestTokenizerJson();
+    const auto full = WhisperCheckpoint::load(folder, WhisperCheckpoint::DecoderPrecision::float32);
+    const auto half = WhisperCheckpoint::load(folder, WhisperCheckpoint::DecoderPrecision::float16);
     const auto& config = full->config();
     const ModelWork work = workOf(config);
     setThreads(settings.front());
@@ -357,7 +366,7 @@ int main(int argc, char** argv)
     platform::restartWithModelWaitPolicy(argv);
     const auto arguments = parse(argc, argv);
     if (!arguments) {
-        std::fprintf(stderr, "usage: %s <directory of make_whisper_checkpoint.py> [--decoder] [--rounds N] [threads]...\n",
+        std::fprintf(stderr, "usage: %s <directory of make_whisper_checkpoint.py, or a downloaded repository> [--decoder] [--rounds N] [threads]...\n",
             argv[0]);
         return 2;
     }
@@ -372,8 +381,12 @@ int main(int argc, char** argv)
         if (arguments->decoderOnly)
             return timeDecoders(root, settings);
         const auto limits = bench::printMachineLimits(settings);
-        const bool hasFloat32 = fs::exists(root / "checkpoint");
-        const fs::path halfFolder = root / "checkpoint-float16";
+        const bool downloaded = isDownloadedRepository(root);
+        const bool hasFloat32 = !downloaded && fs::exists(root / "checkpoint");
+        // A downloaded repository is timed as the recogniser runs it: float16 decoder weights.
+        const fs::path halfFolder = downloaded ? root : root / "checkpoint-float16";
+        if (downloaded)
+            std::printf("A downloaded repository: the public weights of %s\n", root.filename().c_str());
         // Loading widens the float16 file to float32 while the file is mapped.
         const double fileBytes = static_cast<double>(fs::file_size(halfFolder / "model.safetensors"));
         if (3 * fileBytes > memoryAllowance) {

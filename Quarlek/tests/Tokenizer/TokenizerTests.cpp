@@ -76,6 +76,14 @@ TEST(WhisperTokenizer, SpecialTokensComeFromTheVocabularyOrTheirUsualIds)
         platform::Tokenizer::fromJson(platform::testsupport::byteLevelTokenizerJson({}))));
     EXPECT_EQ(bare.specialTokens(), SpecialTokens{});
     EXPECT_TRUE(bare.allLanguageTokens().empty());
+
+    // The public tokenizers name the no-speech token "<|nocaptions|>"; the
+    // English-only vocabulary has it one id below the usual one.
+    auto captions = kSpecial;
+    captions.push_back({50361, "<|nocaptions|>"});
+    const WhisperTokenizerWrapper english(std::make_shared<platform::Tokenizer>(
+        platform::Tokenizer::fromJson(platform::testsupport::byteLevelTokenizerJson(kMerges, captions))));
+    EXPECT_EQ(english.specialTokens().noSpeechToken, 50361);
 }
 
 TEST(WhisperTokenizer, EncodesAndDecodesThroughTheTokenizer)

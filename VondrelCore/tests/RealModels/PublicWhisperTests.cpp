@@ -34,6 +34,10 @@ struct Model {
     // Share of a file's lines whose middle falls in a segment that has at
     // least half of the line's words.
     double fewestAligned;
+    // Word error rate of the spoken names with the glossary as the prompt.
+    // The English-only tiny model tends to recite the glossary instead of
+    // the speech, and its bound says so.
+    double worstPromptedErrorRate;
 };
 
 std::ostream& operator<<(std::ostream& out, const Model& model) { return out << model.name; }
@@ -188,10 +192,51 @@ TEST_P(PublicWhisper, EnglishSpeechIsDetectedAsEnglish)
     EXPECT_LE(platform::testsupport::wordErrorRate(one.script.text(), joinedText(detected)), GetParam().worstErrorRate.front());
 }
 
+// The personal dictionary reaches the recogniser as the transcription's
+// prompt: names it could only guess at are spelled as the glossary spells
+// them, from the first transcription of a freshly loaded model on, and the
+// glossary itself is not heard as speech.
+TEST_P(PublicWhisper, TheGlossaryPromptSpellsItsNamesFromTheFirstTranscription)
+{
+    const std::vector<std::string> names{"Oksana", "Thibault", "Zerrant", "Kveldulf"};
+    const auto script = platform::testsupport::speakScript(
+        {{"Oksana and Thibault reviewed the Zerrant dashboard on Tuesday.", "en-us", 1.0},
+            {"Kveldulf will send the Zerrant figures to Oksana.", "en-us", 1.0},
+            {"Thibault asked Kveldulf to check the budget.", "en-us", 1.0}},
+        {44100, 2});
+    const platform::TemporaryFolder scratch;
+    const auto file = scratch / "names.wav";
+    platform::writeAudioFile(file, script.audio, {"pcm_s16le"});
+    const auto spelled = [&](const std::vector<TranscribedSegment>& segments) {
+        size_t count = 0;
+        for (const auto& name : names)
+            count += sharedWords(name + " " + name, joinedText(segments));
+        return count;
+    };
+    const std::string prompt = "Glossary: Oksana, Thibault, Zerrant, Kveldulf.";
+
+    // A fresh engine over the downloaded checkpoint: its first transcription.
+    QuarlekEngine fresh(QuarlekEngine::recogniserFactory(platform::testsupport::publicModelsFolder()));
+    fresh.loadModel(GetParam().name);
+    const auto prompted = fresh.transcribe(file, prompt, std::string("en"));
+    const auto unprompted = engine_->transcribe(file, std::nullopt, std::string("en"));
+    const double errorRate = platform::testsupport::wordErrorRate(script.text(), joinedText(prompted));
+    std::cout << GetParam().name << ": names spelled " << spelled(unprompted) << " of 8 without the glossary, " << spelled(prompted)
+              << " with it, word error rate with it " << errorRate << "\n  without: " << joinedText(unprompted)
+              << "\n  with: " << joinedText(prompted) << "\n";
+    EXPECT_GE(spelled(prompted), spelled(unprompted) + 2) << joinedText(prompted);
+    EXPECT_LE(errorRate, GetParam().worstPromptedErrorRate) << joinedText(prompted);
+    EXPECT_EQ(joinedText(prompted).find("Glossary"), std::string::npos) << joinedText(prompted);
+    // Its second transcription too.
+    EXPECT_EQ(spelled(fresh.transcribe(file, prompt, std::string("en"))), spelled(prompted));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, PublicWhisper,
-    ::testing::Values(Model{"openai_whisper-tiny", {0.15, 0.21, 0.25}, 0.70}, Model{"openai_whisper-base", {0.06, 0.13, 0.12}, 0.85}),
+    ::testing::Values(Model{"openai_whisper-tiny", {0.15, 0.21, 0.25}, 0.70, 0.50}, Model{"openai_whisper-tiny.en", {0.09, 0.11, 0.12}, 0.95, 0.85},
+        Model{"openai_whisper-base", {0.06, 0.13, 0.12}, 0.85, 0.17}),
     [](const auto& info) {
         auto name = info.param.name.substr(info.param.name.find('-') + 1);
+        std::replace(name.begin(), name.end(), '.', '_');
         return name;
     });
 

@@ -61,6 +61,15 @@ public:
         return results;
     }
 
+    // What loading the models gives a real recogniser: its tokenizer.
+    void ensureModelsLoaded() override
+    {
+        if (!tokenizer()) {
+            ++loads;
+            setTokenizer(std::make_shared<ByteTokenizer>());
+        }
+    }
+
     void release()
     {
         std::lock_guard lock(mutex);
@@ -76,6 +85,7 @@ public:
     std::mutex mutex;
     std::condition_variable released;
     bool hold = false;
+    int loads = 0;
     std::vector<Call> calls;
     quarlek::TranscriptionResults results;
     std::exception_ptr failure;
@@ -170,16 +180,19 @@ TEST(QuarlekEngine, DecodingOptionsAndPrompt)
     engine.loadModel("openai_whisper-small");
     auto& recogniser = fixture.current();
 
-    // No tokenizer yet (the first transcription loads it): the prompt is dropped.
+    // No tokenizer yet: the first transcription with a prompt loads the
+    // models (and the tokenizer with them) before encoding it.
     engine.transcribe("/rec/one.wav", std::string("Vondrel"), std::string("de"));
-    recogniser.setTokenizer(std::make_shared<ByteTokenizer>());
+    EXPECT_EQ(recogniser.loads, 1);
     engine.transcribe("/rec/two.wav", std::string("Hi"), std::nullopt);
+    EXPECT_EQ(recogniser.loads, 1) << "loaded once";
     engine.transcribe("/rec/three.wav", std::string(""), std::string("en"));
     engine.transcribe("/rec/four.wav", std::nullopt, std::string("en"));
 
     ASSERT_EQ(recogniser.calls.size(), 4u);
     EXPECT_EQ(recogniser.calls[0].path, "/rec/one.wav");
-    EXPECT_EQ(recogniser.calls[0].options, (DecodingOptions{.language = "de", .detectLanguage = false}));
+    EXPECT_EQ(recogniser.calls[0].options,
+        (DecodingOptions{.language = "de", .detectLanguage = false, .promptTokens = std::vector<int64_t>{'V', 'o', 'n', 'd', 'r', 'e', 'l'}}));
     // "Automatic": the recogniser detects the language rather than assuming English.
     EXPECT_EQ(recogniser.calls[1].options,
         (DecodingOptions{.language = std::nullopt, .detectLanguage = true, .promptTokens = std::vector<int64_t>{'H', 'i'}}));
