@@ -18,6 +18,14 @@ const std::vector<std::string>& modelFiles()
     return files;
 }
 
+// What a download fetches: the model files, and the input length a sentence
+// embedder was trained on where its repository gives it.
+const std::vector<std::string>& downloadedFiles()
+{
+    static const std::vector<std::string> files{"config.json", "model.safetensors", "tokenizer.json", "sentence_bert_config.json"};
+    return files;
+}
+
 // Each snapshot file appears complete, so all of them there is a whole copy.
 bool holdsEveryModelFile(const fs::path& folder)
 {
@@ -56,7 +64,7 @@ std::shared_ptr<const TextEmbedder> EmbeddingService::loadFromSource() const
     const platform::HubRepo repo{modelSource_};
     fs::path folder = hub->localRepoLocation(repo);
     if (!holdsEveryModelFile(folder))
-        folder = hub->snapshot(repo, "main", modelFiles());
+        folder = hub->snapshot(repo, "main", downloadedFiles());
     return options_.loader(folder);
 }
 

@@ -31,7 +31,8 @@ namespace vondrel {
 // background work, never the GUI thread. Thread-safe.
 class EmbeddingService {
 public:
-    // Each text is cut to this many tokens, [CLS] and [SEP] included.
+    // Each text is cut to this many tokens, [CLS] and [SEP] included (or to
+    // the fewer its model was trained on).
     static constexpr int maxInputTokens = 512;
 
     struct Options {
@@ -56,7 +57,8 @@ public:
     // Returns at once when loaded. An existing file-system item at the source
     // path is loaded as a folder, never from the Hub; otherwise the source is
     // a Hub id whose config.json, model.safetensors and tokenizer.json are
-    // fetched (a complete local copy is used without the network). Throws the
+    // fetched, with sentence_bert_config.json where the repository has it
+    // (a local copy of the first three is used without the network). Throws the
     // runner's or the Hub's error unchanged and stays not loaded, so a later
     // call tries again. Throws platform::CancellationError only when the
     // calling task is cancelled (on entry or while it waits).

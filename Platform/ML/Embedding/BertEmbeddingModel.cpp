@@ -80,6 +80,32 @@ BertEmbeddingModel::Config readConfig(const fs::path& file)
     }
 }
 
+// The sentence embedder's own input length, when its folder gives one.
+int64_t readSequenceLength(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return 0;
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        throw unusable(file, " cannot be read");
+    std::ostringstream text;
+    text << stream.rdbuf();
+    try {
+        const Json json = parseJson(text.str());
+        if (!json.contains("max_seq_length"))
+            return 0;
+        const auto length = integerValue<int64_t>(json["max_seq_length"]);
+        if (length < 2)
+            throw unusable(file, " allows fewer than two tokens");
+        return length;
+    } catch (const ModelError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw unusable(file, std::string(" is unreadable: ") + error.what());
+    }
+}
+
 class WeightReader {
 public:
     explicit WeightReader(const TensorFile& file)
@@ -124,7 +150,8 @@ BertEmbeddingModel::~BertEmbeddingModel() = default;
 
 std::shared_ptr<const BertEmbeddingModel> BertEmbeddingModel::load(const fs::path& folder)
 {
-    const Config config = readConfig(folder / "config.json");
+    Config config = readConfig(folder / "config.json");
+    config.maxSequenceLength = readSequenceLength(folder / "sentence_bert_config.json");
     Tokenizer tokenizer = Tokenizer::fromFile(folder / "tokenizer.json");
     if (tokenizer.largestId() >= config.vocabularySize)
         throw unusable(folder / "tokenizer.json",
@@ -158,7 +185,9 @@ std::shared_ptr<const BertEmbeddingModel> BertEmbeddingModel::load(const fs::pat
 
 std::vector<int64_t> BertEmbeddingModel::tokenIds(std::string_view text, int maxTokens) const
 {
-    const auto limit = std::min<int64_t>(std::max(maxTokens, 0), config_.maxPositions);
+    auto limit = std::min<int64_t>(std::max(maxTokens, 0), config_.maxPositions);
+    if (config_.maxSequenceLength > 0)
+        limit = std::min(limit, config_.maxSequenceLength);
     return tokenizer_.encodeWithSpecialTokens(text, static_cast<size_t>(limit));
 }
 

@@ -12,7 +12,9 @@ namespace platform {
 
 // A BERT sentence-embedding model loaded from a folder holding config.json,
 // model.safetensors and tokenizer.json. A text becomes [CLS] tokens [SEP],
-// cut to at most `maxTokens` and never beyond the model's positions; the
+// cut to at most `maxTokens`, never beyond the model's positions nor beyond
+// the length it was trained to embed (sentence_bert_config.json's
+// "max_seq_length", when the folder has that file); the
 // vector is the mean of the last layer's token states, L2-normalised, of
 // length hiddenSize().
 //
@@ -32,6 +34,9 @@ public:
         int64_t maxPositions = 0;
         int64_t typeVocabularySize = 0;
         double layerNormEpsilon = 1e-12;
+        // The longest input, [CLS] and [SEP] included, the model embeds as
+        // it was trained to; 0 when its folder does not say.
+        int64_t maxSequenceLength = 0;
     };
 
     static std::shared_ptr<const BertEmbeddingModel> load(const std::filesystem::path& folder);

@@ -199,6 +199,16 @@ TEST_F(BertEmbeddingModelTest, RepeatsBitForBitAndCutsLongTexts)
     const auto shortModel = BertEmbeddingModel::load(write(fewPositions, "short"));
     EXPECT_EQ(shortModel->tokenIds(text).size(), 40u);
     EXPECT_EQ(shortModel->encode(text), shortModel->encode(repeatedWords(38)));
+
+    // A sentence embedder says how long an input it was trained on: the cut
+    // is there, whatever the positions allow; asked for less, less.
+    const auto trained = write(TinyBert(), "trained");
+    std::ofstream(trained / "sentence_bert_config.json") << R"({"max_seq_length": 24, "do_lower_case": false})";
+    const auto trainedModel = BertEmbeddingModel::load(trained);
+    EXPECT_EQ(trainedModel->config().maxSequenceLength, 24);
+    EXPECT_EQ(trainedModel->tokenIds(text).size(), 24u);
+    EXPECT_EQ(trainedModel->encode(text), model->encode(repeatedWords(22)));
+    EXPECT_EQ(trainedModel->tokenIds(text, 16).size(), 16u);
 }
 
 TEST_F(BertEmbeddingModelTest, HalfPrecisionWeightsMatchSinglePrecision)
@@ -296,6 +306,10 @@ TEST_F(BertEmbeddingModelTest, RefusesDamagedFolders)
             }),
             "model.safetensors: the tensor encoder.layer.0.intermediate.dense.weight has the shape [8, 16], not [16, 8]"},
         {"tokenizer", [](const fs::path& f) { std::ofstream(f / "tokenizer.json") << "{"; }, "not valid JSON"},
+        {"sequence length", [](const fs::path& f) { std::ofstream(f / "sentence_bert_config.json") << R"({"max_seq_length": 1})"; },
+            "sentence_bert_config.json allows fewer than two tokens"},
+        {"sentence configuration", [](const fs::path& f) { std::ofstream(f / "sentence_bert_config.json") << "[1"; },
+            "sentence_bert_config.json is unreadable"},
     };
     for (const auto& c : cases) {
         const auto folder = write(TinyBert(), c.label);

@@ -107,7 +107,7 @@ Reference referenceEmbeddings(const fs::path& folder, const std::vector<std::str
 std::string longText()
 {
     std::string text;
-    for (int i = 1; i <= 14; ++i)
+    for (int i = 1; i <= 22; ++i)
         text += "Point " + std::to_string(i) + ": the team reviewed the schedule, and everyone agreed to follow up. ";
     return text;
 }
@@ -128,13 +128,17 @@ TEST_F(PublicEmbedding, EqualsTheModelsOwnDefinition)
         longText(),
     };
     const auto tokenizer = platform::Tokenizer::fromFile(embedder.folder / "tokenizer.json");
+    // The download brings the length the model was trained to embed.
+    const auto trainedLength = platform::parseJson(platform::readFile(embedder.folder / "sentence_bert_config.json"))
+                                   .at("max_seq_length")
+                                   .get<size_t>();
     const auto reference = referenceEmbeddings(embedder.folder, texts);
     ASSERT_EQ(reference.vectors.size(), texts.size());
 
     double lowest = 1;
     size_t sameIds = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
-        const auto ids = tokenizer.encodeWithSpecialTokens(texts[i], EmbeddingService::maxInputTokens);
+        const auto ids = tokenizer.encodeWithSpecialTokens(texts[i], std::min<size_t>(trainedLength, EmbeddingService::maxInputTokens));
         const double similarity = cosine(embedder.service->embed(texts[i]), reference.vectors[i]);
         lowest = std::min(lowest, similarity);
         sameIds += ids == reference.ids[i];
@@ -144,6 +148,7 @@ TEST_F(PublicEmbedding, EqualsTheModelsOwnDefinition)
         EXPECT_GE(similarity, 0.999) << texts[i];
     }
     EXPECT_GT(reference.ids.back().size(), 128u) << "the long text should pass the tokenizer file's own cut";
+    EXPECT_EQ(reference.ids.back().size(), trainedLength) << "the long text should reach the model's own cut";
     std::cout << "lowest cosine " << lowest << " (1 - " << 1 - lowest << "), token ids equal for " << sameIds << " of " << texts.size() << "\n";
 }
 

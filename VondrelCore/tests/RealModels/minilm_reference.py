@@ -148,11 +148,14 @@ def main(folder, sentences_file, out_file):
         tokenizer = json.load(f)
     with open(sentences_file) as f:
         sentences = json.load(f)
+    # The model's own input length: texts beyond it are cut, as its card says.
+    with open(f"{folder}/sentence_bert_config.json") as f:
+        limit = min(config["max_position_embeddings"], json.load(f)["max_seq_length"])
     weights = read_safetensors(f"{folder}/model.safetensors")
     result = {"ids": [], "vectors": []}
     with torch.no_grad():
         for text in sentences:
-            ids = token_ids(text, tokenizer, config["max_position_embeddings"])
+            ids = token_ids(text, tokenizer, limit)
             result["ids"].append(ids)
             result["vectors"].append(embed(ids, weights, config).tolist())
     with open(out_file, "w") as f:
