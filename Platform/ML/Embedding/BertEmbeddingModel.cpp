@@ -39,7 +39,10 @@ struct Layer {
     LayerNormWeights attentionNorm, outputNorm;
 };
 
-BertEmbeddingModel::Config readConfig(const fs::path& file)
+// A configuration file's values, read by `read`; any failure but the
+// reader's own refusal names the file as unreadable.
+template <typename Read>
+auto readJsonFile(const fs::path& file, const Read& read)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
@@ -47,7 +50,17 @@ BertEmbeddingModel::Config readConfig(const fs::path& file)
     std::ostringstream text;
     text << stream.rdbuf();
     try {
-        const Json json = parseJson(text.str());
+        return read(parseJson(text.str()));
+    } catch (const ModelError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw unusable(file, std::string(" is unreadable: ") + error.what());
+    }
+}
+
+BertEmbeddingModel::Config readConfig(const fs::path& file)
+{
+    return readJsonFile(file, [&](const Json& json) {
         const auto activation = json.value("hidden_act", std::string("gelu"));
         if (activation != "gelu")
             throw unusable(file, " asks for the unsupported activation " + activation);
@@ -73,11 +86,7 @@ BertEmbeddingModel::Config readConfig(const fs::path& file)
         if (config.maxPositions < 2)
             throw unusable(file, " allows fewer than two positions");
         return config;
-    } catch (const ModelError&) {
-        throw;
-    } catch (const std::exception& error) {
-        throw unusable(file, std::string(" is unreadable: ") + error.what());
-    }
+    });
 }
 
 // The sentence embedder's own input length, when its folder gives one.
@@ -85,25 +94,15 @@ int64_t readSequenceLength(const fs::path& file)
 {
     std::error_code ec;
     if (!fs::exists(file, ec))
-        return 0;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        throw unusable(file, " cannot be read");
-    std::ostringstream text;
-    text << stream.rdbuf();
-    try {
-        const Json json = parseJson(text.str());
+        return int64_t(0);
+    return readJsonFile(file, [&](const Json& json) {
         if (!json.contains("max_seq_length"))
-            return 0;
+            return int64_t(0);
         const auto length = integerValue<int64_t>(json["max_seq_length"]);
         if (length < 2)
             throw unusable(file, " allows fewer than two tokens");
         return length;
-    } catch (const ModelError&) {
-        throw;
-    } catch (const std::exception& error) {
-        throw unusable(file, std::string(" is unreadable: ") + error.what());
-    }
+    });
 }
 
 class WeightReader {
