@@ -445,6 +445,7 @@ TEST_F(AppStateBackend, OnlyTheUsersOwnActivationReplacesACloudSummaryModel)
         hubActivation,
         // The picker in Settings → Models.
         settingsSonnet,
+        settingsLocalFast,
         // Onboarding's model choice, then "Finish anyway" while the model downloads.
         onboardingFinishAnyway
     };
@@ -486,6 +487,9 @@ TEST_F(AppStateBackend, OnlyTheUsersOwnActivationReplacesACloudSummaryModel)
         {"the user picks a cloud model while their activation loads", AISummaryModel::gpt4o, false, Op::hubActivation,
             Moment::whileTheServerStarts, Op::settingsSonnet, {AISummaryModel::sonnet, false},
             {AISummaryModel::sonnet, std::nullopt}},
+        {"the user picks a local model while their activation loads", AISummaryModel::gpt4o, false, Op::hubActivation,
+            Moment::whileTheServerStarts, Op::settingsLocalFast, {AISummaryModel::localFast, true},
+            {AISummaryModel::localFast, true}},
         {"a cloud model picked after Finish anyway, before the download ends", std::nullopt, false,
             Op::onboardingFinishAnyway, Moment::whileTheDownloadRuns, Op::settingsSonnet, {AISummaryModel::sonnet, true},
             {AISummaryModel::sonnet, true}},
@@ -527,6 +531,7 @@ TEST_F(AppStateBackend, OnlyTheUsersOwnActivationReplacesACloudSummaryModel)
             case Op::launchRestore: state->startUp(); break;
             case Op::hubActivation: manager->activateModel(model); break;
             case Op::settingsSonnet: state->settings().setAISummaryModelRaw("sonnet"); break;
+            case Op::settingsLocalFast: state->settings().setAISummaryModelRaw("localFast"); break;
             case Op::onboardingFinishAnyway:
                 state->onboarding().applyDefaultModelSettings(TranscriptionTier::fast, model);
                 manager->setDownloadState(model, ModelDownloadState::downloading(0.2));
