@@ -89,7 +89,10 @@ const std::shared_ptr<ClaudeClient>& AIArea::claudeClient() const { return backe
 const std::shared_ptr<EnhanceService>& AIArea::enhanceService() const { return backend_->enhanceService(); }
 const std::shared_ptr<EmailDraftService>& AIArea::emailDraftService() const { return backend_->emailDraftService(); }
 const std::shared_ptr<OpenAIClient>& AIArea::openAIClient() const { return backend_->openAIClient(); }
-void AIArea::activateLocalModel(const std::string& modelID) { backend_->activateLocalModel(modelID); }
+void AIArea::activateLocalModel(const std::string& modelID)
+{
+    backend_->activateLocalModel(modelID, TextGenerationBackend::Asker::user);
+}
 void AIArea::activateCloudModel() { backend_->activateCloudModel(); }
 void AIArea::deactivateLocalModel() { backend_->deactivateLocalModel(); }
 
@@ -110,7 +113,8 @@ void AIArea::restoreActiveModel()
     if (*active == kCloudModelID) {
         setUseLocalModel(false);
     } else {
-        activateLocalModel(*active);
+        // Nobody asked at launch: the summary model saved stays.
+        backend_->activateLocalModel(*active, TextGenerationBackend::Asker::program);
     }
 }
 

@@ -95,15 +95,17 @@ public:
     const std::shared_ptr<EnhanceService>& enhanceService() const;
     const std::shared_ptr<EmailDraftService>& emailDraftService() const;
     const std::shared_ptr<OpenAIClient>& openAIClient() const;
-    // Starts the local model server with a downloaded model in the
-    // background; reports through the alert and localModelStatus. A second
-    // request for a model being activated joins the first.
+    // The user's ask to start the local model server with a downloaded
+    // model, in the background; reports through the alert and
+    // localModelStatus. A second request for a model being activated joins
+    // the first.
     void activateLocalModel(const std::string& modelID);
     // Makes the catalogue's cloud entry the active one (stopping a running
     // local server first, in the background).
     Q_INVOKABLE void activateCloudModel();
     void deactivateLocalModel();
-    // Start-up: the model the user chose last, cloud or local.
+    // Start-up: the model the user chose last, cloud or local, leaving the
+    // summary model as saved.
     void restoreActiveModel();
     const QString& activeLocalModelName() const { return activeLocalModelName_; }
     QString summaryModelRuns() const;

@@ -75,7 +75,9 @@ TextGenerationBackend::TextGenerationBackend(std::shared_ptr<LocalModelManager> 
             const QVariant modelID = userInfo.value(QStringLiteral("modelID"));
             if (modelID.typeId() != QMetaType::QString)
                 return;
-            activateLocalModel(modelID.toString().toStdString());
+            // The user's click in the Model Hub, unless the program said it asks.
+            const std::string id = modelID.toString().toStdString();
+            activateLocalModel(id, awaitedModel_ == id ? Asker::program : Asker::user);
         });
 }
 
@@ -212,14 +214,24 @@ void TextGenerationBackend::setLocalModelStatus(std::optional<std::string> value
     emit localModelStatusChanged();
 }
 
-void TextGenerationBackend::activateLocalModel(const std::string& modelID)
+void TextGenerationBackend::activateLocalModel(const std::string& modelID, Asker asker)
 {
-    if (activation_ && activation_->modelID == modelID)
+    if (activation_ && activation_->modelID == modelID) {
+        // An announced ask that joins is used up here, so no later ask of
+        // the model passes for the program's.
+        if (awaitedModel_ == modelID) {
+            awaitedModel_.reset();
+            activation_->awaited = true;
+        }
+        if (asker == Asker::user)
+            activation_->choosesSummaryModel = true;
         return;
+    }
     const uint64_t choice = supersede();
     auto done = std::make_shared<std::promise<void>>();
     activation_ = Activation{modelID, choice, platform::CancellationToken(), done->get_future().share(),
-        std::exchange(awaitedModel_, std::nullopt) == modelID, std::make_shared<std::optional<std::string>>()};
+        std::exchange(awaitedModel_, std::nullopt) == modelID, std::make_shared<std::optional<std::string>>(),
+        asker == Asker::user};
     background_.start("Activating " + modelID, [this, modelID, choice, cancel = activation_->cancel, done]() mutable {
         {
             // The owner's cancellation ends it as a later choice does.
@@ -253,7 +265,7 @@ std::optional<std::string> TextGenerationBackend::awaitActivation(const std::str
     callOnMainThread(this, [&] {
         if (!activation_ || activation_->modelID != modelID)
             willAwaitActivation(modelID);
-        activateLocalModel(modelID);
+        activateLocalModel(modelID, Asker::program);
         activation = activation_->done;
         failure = activation_->failure;
     });
@@ -396,7 +408,8 @@ void TextGenerationBackend::runActivation(const std::string& modelID, uint64_t c
         manager.markActive(modelID);
         setUseLocalModel(true);
         setLocalModelStatus(std::nullopt);
-        if (!isLocal(choices_.summaryModel()))
+        if (activation_ && activation_->choice == choice && activation_->choosesSummaryModel
+            && !isLocal(choices_.summaryModel()))
             selectSummaryModel(AISummaryModel::localBest);
     });
 }
@@ -456,8 +469,12 @@ void TextGenerationBackend::followSummaryModel()
     dropCloudClients();
     if (selectingSummaryModel_)
         return;
-    if (isLocal(choices_.summaryModel()) && activation_)
+    if (isLocal(choices_.summaryModel()) && activation_) {
+        // The choice came after the ask: the activation serves it, and
+        // chooses no summary model of its own.
+        activation_->choosesSummaryModel = false;
         return;
+    }
     supersede();
 }
 

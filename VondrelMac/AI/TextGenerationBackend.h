@@ -78,18 +78,28 @@ public:
     const std::optional<std::string>& localModelStatus() const { return localModelStatus_; }
     void setLocalModelStatus(std::optional<std::string> value);
 
+    // Who asks for an activation. Only the user's ask, with no choice of
+    // summary model made after it, may bring the summary model along
+    // (localBest in place of a cloud one): the program's own activations
+    // (the launch restore, onboarding's once its download ends) serve the
+    // summary model already chosen.
+    enum class Asker {
+        user,
+        program
+    };
     // Starts the local model server with a downloaded model in the
     // background; reports through alert() and localModelStatus. A second
-    // request for the model being activated joins the first; a request for
-    // another model ends it.
-    void activateLocalModel(const std::string& modelID);
+    // request for the model being activated joins the first (the user's
+    // makes it theirs); a request for another model ends it.
+    void activateLocalModel(const std::string& modelID, Asker asker);
     // For a background task: starts the model's activation unless one runs,
     // and waits until it has finished; gives why it failed, if it did. The
     // failure of an activation it started is not alerted: the caller tells
-    // it. Throws platform::CancellationError.
+    // it. The program's own ask. Throws platform::CancellationError.
     std::optional<std::string> awaitActivation(const std::string& modelID);
     // The next activation of the model, however it is asked for (the
-    // manager's notification, say), is one its caller awaits and tells.
+    // manager's notification, say), is one its caller awaits and tells, and
+    // the program's own ask.
     void willAwaitActivation(const std::string& modelID);
     // Makes the catalogue's cloud entry the active one (stopping a running
     // local server first, in the background); ends an activation under way.
@@ -154,6 +164,9 @@ private:
         bool awaited = false;
         // Why it failed; written on the GUI thread.
         std::shared_ptr<std::optional<std::string>> failure;
+        // Asked by the user, and no summary model chosen since: its success
+        // may select localBest.
+        bool choosesSummaryModel = false;
     };
     // The activation under way, the latest choice; a second request for its
     // model joins it.

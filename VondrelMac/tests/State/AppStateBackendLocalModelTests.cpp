@@ -388,10 +388,7 @@ TEST_F(AppStateBackend, OnboardingFollowsTheDownloadThenActivatesTheModel)
     ASSERT_TRUE(waitForSleepers(1));
 
     // The file lands and the manager reports it downloaded: the model is activated.
-    const auto dir = ModelDownloadManager::modelsDirectory() / model;
-    fs::create_directories(dir);
-    createdModels.push_back(dir);
-    std::ofstream(dir / "model.gguf") << "GGUF";
+    placeModelFile(model);
     manager->setDownloadState(model, ModelDownloadState::downloaded());
     clock->advance(std::chrono::milliseconds(500));
     ASSERT_TRUE(state->waitForBackgroundWork(kWait));
@@ -432,3 +429,167 @@ TEST_F(AppStateBackend, FinishingAndResettingOnboarding)
     EXPECT_EQ(flow.aiModelDownloadProgress(), 0.0);
 }
 
+
+// Two operations that may each change the summary model, overlapping. Only
+// an activation the user asked for, with no choice of summary model after
+// the ask, may put the local model in place of a cloud one: the launch
+// restore and onboarding's activation once its download ends never do.
+// Each row's state is read again after a fresh start over the same settings
+// and home.
+TEST_F(AppStateBackend, OnlyTheUsersOwnActivationReplacesACloudSummaryModel)
+{
+    enum class Op {
+        none,
+        launchRestore,
+        // The user's click in the Model Hub.
+        hubActivation,
+        // The picker in Settings → Models.
+        settingsSonnet,
+        settingsLocalFast,
+        // Onboarding's model choice, then "Finish anyway" while the model downloads.
+        onboardingFinishAnyway
+    };
+    // When the second operation comes.
+    enum class Moment {
+        afterTheFirst,
+        // The first activation's server start is held meanwhile.
+        whileTheServerStarts,
+        // Onboarding's download is still under way.
+        whileTheDownloadRuns
+    };
+    struct Outcome {
+        AISummaryModel summary;
+        // Active and served; absent: not this table's matter.
+        std::optional<bool> localModelActive;
+    };
+    struct Row {
+        const char* name;
+        // Saved by the last run, onboarding finished; absent: a first run.
+        std::optional<AISummaryModel> saved;
+        // The local model was active when the last run ended.
+        bool savedActive;
+        Op first;
+        Moment moment;
+        Op second;
+        Outcome now;
+        Outcome afterRestart;
+    };
+    const Row rows[] = {
+        {"the launch restore with a cloud summary model saved", AISummaryModel::sonnet, true, Op::launchRestore,
+            Moment::afterTheFirst, Op::none, {AISummaryModel::sonnet, true}, {AISummaryModel::sonnet, true}},
+        {"the user asks for the model the launch restore is loading", AISummaryModel::sonnet, true, Op::launchRestore,
+            Moment::whileTheServerStarts, Op::hubActivation, {AISummaryModel::localBest, true},
+            {AISummaryModel::localBest, true}},
+        {"the user activates a local model in the Model Hub", AISummaryModel::sonnet, false, Op::hubActivation,
+            Moment::afterTheFirst, Op::none, {AISummaryModel::localBest, true}, {AISummaryModel::localBest, true}},
+        // The ended activation's model stays the manager's active one, so
+        // whether it comes back at launch is left out here.
+        {"the user picks a cloud model while their activation loads", AISummaryModel::gpt4o, false, Op::hubActivation,
+            Moment::whileTheServerStarts, Op::settingsSonnet, {AISummaryModel::sonnet, false},
+            {AISummaryModel::sonnet, std::nullopt}},
+        {"the user picks a local model while their activation loads", AISummaryModel::gpt4o, false, Op::hubActivation,
+            Moment::whileTheServerStarts, Op::settingsLocalFast, {AISummaryModel::localFast, true},
+            {AISummaryModel::localFast, true}},
+        {"a cloud model picked after Finish anyway, before the download ends", std::nullopt, false,
+            Op::onboardingFinishAnyway, Moment::whileTheDownloadRuns, Op::settingsSonnet, {AISummaryModel::sonnet, true},
+            {AISummaryModel::sonnet, true}},
+        {"onboarding's activation on a first run with no later choice", std::nullopt, false, Op::onboardingFinishAnyway,
+            Moment::afterTheFirst, Op::none, {AISummaryModel::localBest, true}, {AISummaryModel::localBest, true}},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings->remove("vondrel.aiSummaryModel");
+        settings->remove("vondrel.didFinishOnboarding");
+        std::filesystem::remove(SavedModelState::fileURL());
+        server = std::make_shared<FakeServer>();
+        manager = std::make_shared<FakeModelManager>();
+        const bool firstRun = !row.saved;
+        // Onboarding downloads its model; the others find it on disk.
+        const std::string model = firstRun ? "phi-" + platform::Uuid::random().toString() : downloadedModel("phi");
+        if (!firstRun) {
+            settings->setString("vondrel.aiSummaryModel", std::string(rawValue(*row.saved)));
+            settings->setBoolean("vondrel.didFinishOnboarding", true);
+        }
+        if (row.savedActive) {
+            manager->setActiveModelID(model);
+            manager->markActive(model);
+        }
+        auto state = makeState();
+
+        std::atomic<bool> held{false};
+        platform::CancellationToken release;
+        if (row.moment == Moment::whileTheServerStarts) {
+            server->duringStart = [&] {
+                if (!held.exchange(true))
+                    release.waitFor(kWait);
+            };
+        }
+        const auto run = [&](Op op) {
+            switch (op) {
+            case Op::none: break;
+            case Op::launchRestore: state->startUp(); break;
+            case Op::hubActivation: manager->activateModel(model); break;
+            case Op::settingsSonnet: state->settings().setAISummaryModelRaw("sonnet"); break;
+            case Op::settingsLocalFast: state->settings().setAISummaryModelRaw("localFast"); break;
+            case Op::onboardingFinishAnyway:
+                state->onboarding().applyDefaultModelSettings(TranscriptionTier::fast, model);
+                manager->setDownloadState(model, ModelDownloadState::downloading(0.2));
+                ASSERT_TRUE(waitForSleepers(1));
+                state->onboarding().flow().setSelectedStorageURL(recordingsFolder());
+                state->onboarding().finishOnboarding();
+                ASSERT_TRUE(state->onboarding().hasCompletedOnboarding());
+                break;
+            }
+        };
+        // The file lands and the manager reports it; onboarding's next poll activates it.
+        const auto endDownload = [&] {
+            if (row.first != Op::onboardingFinishAnyway)
+                return;
+            placeModelFile(model);
+            manager->setDownloadState(model, ModelDownloadState::downloaded());
+            clock->advance(std::chrono::milliseconds(500));
+        };
+
+        run(row.first);
+        switch (row.moment) {
+        case Moment::afterTheFirst:
+            endDownload();
+            ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+            run(row.second);
+            break;
+        case Moment::whileTheServerStarts:
+            ASSERT_TRUE(vondrel::testsupport::turnEventLoopUntil([&] { return held.load(); }));
+            run(row.second);
+            release.cancel();
+            break;
+        case Moment::whileTheDownloadRuns:
+            run(row.second);
+            endDownload();
+            break;
+        }
+        ASSERT_TRUE(state->waitForBackgroundWork(kWait));
+
+        const auto expect = [&](AppState& now, const Outcome& outcome, const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(rawValue(now.settings().aiSummaryModel()), rawValue(outcome.summary));
+            if (outcome.localModelActive) {
+                const bool active = manager->downloadState(model) == ModelDownloadState::active()
+                    && server->state() == ServerState::running(model) && now.ai().useLocalModel();
+                EXPECT_EQ(active, *outcome.localModelActive);
+            }
+            EXPECT_EQ(now.sheets().alertMessage(), std::nullopt);
+        };
+        expect(*state, row.now, "now");
+
+        // A fresh start: the program's own model services, read back from the home.
+        state.reset();
+        server = std::make_shared<FakeServer>();
+        manager = std::make_shared<FakeModelManager>();
+        settings = std::make_shared<SettingsStore>(folder / "settings.conf");
+        auto again = makeState();
+        again->startUp();
+        ASSERT_TRUE(again->waitForBackgroundWork(kWait));
+        expect(*again, row.afterRestart, "after a restart");
+    }
+}

@@ -500,11 +500,16 @@ protected:
     std::string downloadedModel(const std::string& name)
     {
         const std::string id = name + "-" + platform::Uuid::random().toString();
+        placeModelFile(id);
+        return id;
+    }
+    // Puts a model file where a finished download of the model leaves it.
+    void placeModelFile(const std::string& id)
+    {
         const auto dir = ModelDownloadManager::modelsDirectory() / id;
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "model.gguf") << "GGUF";
         createdModels.push_back(dir);
-        return id;
     }
 
     void TearDown() override

@@ -157,13 +157,13 @@ TEST_F(TextGenerationBackendTest, ActivationsAskForAnotherSummaryModelOnlyWhenTh
     const auto model = downloadedModel("phi");
     makeBackend();
     summaryModel = AISummaryModel::localFast;
-    backend->activateLocalModel(model);
+    backend->activateLocalModel(model, TextGenerationBackend::Asker::user);
     ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_TRUE(selected.empty()) << "a local model was already chosen";
     EXPECT_TRUE(backend->useLocalModel());
 
     summaryModel = AISummaryModel::gpt4o;
-    backend->activateLocalModel(model);
+    backend->activateLocalModel(model, TextGenerationBackend::Asker::user);
     ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_EQ(selected, std::vector<AISummaryModel>{AISummaryModel::localBest});
 
@@ -208,11 +208,11 @@ TEST_F(TextGenerationBackendTest, AwaitingAnActivationReturnsOnceItHasFinishedWi
     EXPECT_EQ(alerts, std::vector<std::string>{});
 
     // One asked for otherwise (the model hub) alerts; one announced as awaited does not.
-    backend->activateLocalModel(model);
+    backend->activateLocalModel(model, TextGenerationBackend::Asker::user);
     ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_EQ(alerts, std::vector<std::string>{"Failed to start local model: port in use"});
     backend->willAwaitActivation(model);
-    backend->activateLocalModel(model);
+    backend->activateLocalModel(model, TextGenerationBackend::Asker::program);
     ASSERT_TRUE(background.waitUntilIdle(kTaskWait));
     EXPECT_EQ(alerts.size(), 1u);
 }
