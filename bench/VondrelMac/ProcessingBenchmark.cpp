@@ -309,7 +309,7 @@ void printStages(const Timeline& timeline, const std::vector<::bench::Prediction
         const char* to;
     };
     const std::vector<Stage> stages{{"transcription", "recogniser set-up", "identifying speakers"},
-        {"diarization", "identifying speakers", "transcript stored"}, {"  of it model load", "speaker models", "diarizing"},
+        {"  of it model load", "recogniser set-up", "transcribing"}, {"diarization", "identifying speakers", "transcript stored"}, {"  of it model load", "speaker models", "diarizing"},
         {"naming, index start", "transcript stored", "status cleared"}, {"save and hand-over", "status cleared", "title asked"},
         {"title", "title asked", "title stored"}, {"  title shown", "title stored", "title shown"},
         {"notes", "notes asked", "notes stored"}, {"indexing (beside)", "status cleared", "index saved"}};
