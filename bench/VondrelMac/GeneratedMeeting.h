@@ -11,13 +11,12 @@
 namespace vondrel::bench {
 
 // The word tokens the scripted decoder picks from (make_pipeline_models.py's
-// FIRST_WORD and WORD_COUNT): two-syllable words, each one token after the
-// syllable and " syllable" merges; the embedding model knows them too.
-inline constexpr int64_t kFirstWordToken = 396;
+// WORD_COUNT): two-syllable words, each one token after the syllable and
+// " syllable" merges; the embedding model knows them too.
 inline constexpr int kWordCount = 1024;
 
-// The recogniser's special-token layout with the words as ids
-// kFirstWordToken onwards.
+// The recogniser's special-token layout with the words as ids 396 onwards,
+// after the bytes and syllables (make_pipeline_models.py's FIRST_WORD).
 std::string recogniserTokenizerJson();
 
 // The retrieval index's model size with random weights, knowing the words

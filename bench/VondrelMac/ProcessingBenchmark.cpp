@@ -14,7 +14,8 @@
 //
 //   /usr/bin/python3 bench/VondrelMac/make_pipeline_models.py /tmp/pipeline-models
 //   taskset -c 2-7 build/bench/VondrelMac/processing_benchmark /tmp/pipeline-models [--minutes 60] [--voices 3]
-//       [--recogniser checkpoint|torchscript] [--diarizer checkpoint|torchscript] [--tokens 64] [--no-floors] [--log]
+//       [--recogniser checkpoint|torchscript] [--recogniser-folder <dir>] [--diarizer checkpoint|torchscript] [--tokens 64]
+//       [--no-floors] [--log]
 //
 // --minutes: the recording's length (60 by default; 10 for a quick run), or
 // several lengths (--minutes 60,180): each then runs in a process of its own
@@ -24,6 +25,10 @@
 // --voices: 2 or 3; --recogniser: the public-layout checkpoint the program
 // downloads by default (scripted by a logits filter, --tokens word tokens a
 // window), or the TorchScript folder (scripted when it was made);
+// --recogniser-folder: a public checkpoint as the program downloads it (say
+// openai/whisper-base: config.json, model.safetensors, tokenizer.json...) in
+// place of the random weights, scripted by the same filter over its own
+// tokenizer's words and special ids; the folder is only read;
 // --diarizer: the public checkpoints the program downloads by default, or
 // the TorchScript model folders (most frames speech); --log: the program's
 // log lines on standard error.
@@ -169,9 +174,15 @@ AppStateEnvironment benchEnvironment(const fs::path& scratch, const fs::path& re
             auto engine = quarlek::Quarlek::create(quarlek::QuarlekConfig{
                 .modelFolder = recogniser.string(), .verbose = true, .logLevel = quarlek::Logging::Level::info, .download = false});
             if (scriptedWords) {
-                const auto filter = std::make_shared<vondrel::bench::ScriptedWindowFilter>(kFirstWordToken, kWordCount, *scriptedWords);
-                if (!engine->audioEncoder())
-                    throw std::runtime_error("the recogniser has no encoder to count");
+                if (!engine->audioEncoder() || !engine->tokenizer())
+                    throw std::runtime_error("the recogniser has no encoder to count or no tokenizer to script");
+                const auto& tokenizer = *engine->tokenizer();
+                auto words = scriptedWordTokens(tokenizer, kWordCount);
+                std::printf("Scripted recogniser: %zu word tokens, ids %lld to %lld, end of text %lld\n", words.size(),
+                    static_cast<long long>(words.front()), static_cast<long long>(words.back()),
+                    static_cast<long long>(tokenizer.specialTokens().endToken));
+                const auto filter = std::make_shared<vondrel::bench::ScriptedWindowFilter>(
+                    tokenizer.specialTokens(), std::move(words), *scriptedWords);
                 const auto encoder = std::make_shared<CountedEncoder>(engine->audioEncoder());
                 engine->setAudioEncoder(encoder);
                 engine->textDecoder()->setLogitsFilters(quarlek::LogitsFilterList{filter});
@@ -298,7 +309,7 @@ void printStages(const Timeline& timeline, const std::vector<::bench::Prediction
         const char* to;
     };
     const std::vector<Stage> stages{{"transcription", "recogniser set-up", "identifying speakers"},
-        {"diarization", "identifying speakers", "transcript stored"}, {"  of it model load", "speaker models", "diarizing"},
+        {"  of it model load", "recogniser set-up", "transcribing"}, {"diarization", "identifying speakers", "transcript stored"}, {"  of it model load", "speaker models", "diarizing"},
         {"naming, index start", "transcript stored", "status cleared"}, {"save and hand-over", "status cleared", "title asked"},
         {"title", "title asked", "title stored"}, {"  title shown", "title stored", "title shown"},
         {"notes", "notes asked", "notes stored"}, {"indexing (beside)", "status cleared", "index saved"}};
@@ -320,6 +331,8 @@ struct Arguments {
     bool floors = true;
     int voices = 3;
     bool checkpoint = true;
+    // A public checkpoint as downloaded, in place of the random weights.
+    std::optional<fs::path> recogniserFolder;
     bool diarizerCheckpoint = true;
     int64_t tokens = 64;
     bool log = false;
@@ -357,12 +370,16 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.tokens = std::clamp(std::atoi(argv[i + 1]), 1, 200);
         else if (name == "--recogniser" && (std::string(argv[i + 1]) == "checkpoint" || std::string(argv[i + 1]) == "torchscript"))
             arguments.checkpoint = std::string(argv[i + 1]) == "checkpoint";
+        else if (name == "--recogniser-folder")
+            arguments.recogniserFolder = fs::absolute(argv[i + 1]);
         else if (name == "--diarizer" && (std::string(argv[i + 1]) == "checkpoint" || std::string(argv[i + 1]) == "torchscript"))
             arguments.diarizerCheckpoint = std::string(argv[i + 1]) == "checkpoint";
         else
             return std::nullopt;
         ++i;
     }
+    if (arguments.recogniserFolder && !arguments.checkpoint)
+        return std::nullopt; // a downloaded folder holds a checkpoint, never TorchScript
     return arguments;
 }
 
@@ -392,6 +409,7 @@ int compareLengths(char** argv, const Arguments& arguments)
         std::string command = "exec " + quoted(argv[0]) + " " + quoted(arguments.models.string()) + " --minutes "
             + platform::shortestText(minutes) + " --voices " + std::to_string(arguments.voices) + " --tokens "
             + std::to_string(arguments.tokens) + " --recogniser " + (arguments.checkpoint ? "checkpoint" : "torchscript")
+            + (arguments.recogniserFolder ? " --recogniser-folder " + quoted(arguments.recogniserFolder->string()) : "")
             + " --diarizer " + (arguments.diarizerCheckpoint ? "checkpoint" : "torchscript") + " --no-floors" + (arguments.log ? " --log" : "");
         std::printf("\n==== %g min ====\n", minutes);
         std::fflush(stdout);
@@ -441,7 +459,7 @@ int main(int argc, char** argv)
     if (!arguments) {
         std::fprintf(stderr,
             "usage: %s <models directory> [--minutes 60|30,120] [--voices 3] [--recogniser checkpoint|torchscript] "
-            "[--diarizer checkpoint|torchscript] [--tokens 64] "
+            "[--recogniser-folder <downloaded checkpoint>] [--diarizer checkpoint|torchscript] [--tokens 64] "
             "[--no-floors] [--log]\n",
             argv[0]);
         return 2;
@@ -486,19 +504,36 @@ int main(int argc, char** argv)
         }
         const fs::path recogniser = scratch / "recogniser";
         fs::create_directories(recogniser);
-        if (arguments->checkpoint)
+        if (arguments->recogniserFolder) {
+            // Every file of the download, its own tokenizer among them, linked
+            // into a folder of the run's: nothing is ever written into the
+            // download itself.
+            const fs::path& download = *arguments->recogniserFolder;
+            for (const char* file : {"config.json", "model.safetensors", "tokenizer.json"})
+                if (!fs::is_regular_file(download / file))
+                    throw std::runtime_error(download.string() + " holds no " + file + ": not a downloaded checkpoint");
+            for (const auto& entry : fs::directory_iterator(download))
+                if (entry.is_regular_file())
+                    fs::create_symlink(entry.path(), recogniser / entry.path().filename());
+        } else if (arguments->checkpoint) {
             for (const char* file : {"config.json", "generation_config.json", "model.safetensors"})
                 fs::create_symlink(models / "recogniser-checkpoint" / "checkpoint" / file, recogniser / file);
-        else
+        } else {
             for (const char* stage : {"MelSpectrogram.mlmodelc", "AudioEncoder.mlmodelc", "TextDecoder.mlmodelc"})
                 fs::create_directory_symlink(models / "recogniser" / stage, recogniser / stage);
-        platform::writeFileAtomically(recogniser / "tokenizer.json", recogniserTokenizerJson());
+        }
+        if (!arguments->recogniserFolder)
+            platform::writeFileAtomically(recogniser / "tokenizer.json", recogniserTokenizerJson());
         const fs::path embedding = writeEmbeddingModel(scratch / "embedding");
 
         const auto anthropic = anthropicStandIn();
         AppState state(benchEnvironment(scratch.path(), recogniser, embedding,
             arguments->checkpoint ? std::optional<int64_t>(arguments->tokens) : std::nullopt));
-        std::printf("Recogniser: %s\n", arguments->checkpoint ? "public-layout checkpoint (float16 decoder weights)" : "TorchScript folder");
+        if (arguments->recogniserFolder)
+            std::printf("Recogniser: downloaded checkpoint %s, its own tokenizer (float16 decoder weights)\n",
+                arguments->recogniserFolder->c_str());
+        else
+            std::printf("Recogniser: %s\n", arguments->checkpoint ? "public-layout checkpoint, random weights (float16 decoder weights)" : "TorchScript folder");
         std::printf("Diarizer: %s\n", arguments->diarizerCheckpoint ? "public checkpoints (released sizes)" : "TorchScript folders");
         state.settings().setAISummaryModel(AISummaryModel::sonnet);
         // Two names seen in two recordings or more name the first speakers.

@@ -47,7 +47,7 @@ ENGLISH = 50259
 TRANSCRIBE = 50359
 FIRST_TIME = 50364  # <|0.00|>
 LAST_TIME = FIRST_TIME + 1500  # <|30.00|>
-# Must match the word tokens of the benchmark's tokenizer (ProcessingBenchmark.cpp).
+# Must match the word tokens of the benchmark's tokenizer (GeneratedMeeting.cpp).
 FIRST_WORD = 396
 WORD_COUNT = 1024
 # The position of the first sampled token: start of transcript, language
