@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -162,10 +164,128 @@ std::string writeJson(const Json& json, const JsonWriteOptions& options)
     return out;
 }
 
+namespace {
+
+// Builds the value as nlohmann's own parser does (a repeated key keeps its
+// first place and takes the last value), but finds keys of a large object
+// through an index: the ordered object searches its members one by one, and
+// a tokenizer's vocabulary of 50 000 keys took seconds that way.
+class OrderedBuilder {
+public:
+    explicit OrderedBuilder(Json& root)
+        : root_(root)
+    {
+    }
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(Json::number_integer_t value) { return place(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return place(value); }
+    bool number_float(Json::number_float_t value, const std::string&) { return place(value); }
+    bool string(Json::string_t& value) { return place(std::move(value)); }
+    bool binary(Json::binary_t& value) { return place(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t)
+    {
+        Json& object = *open(Json::object());
+        objects_.push_back({&object, {}});
+        return true;
+    }
+    bool key(Json::string_t& name)
+    {
+        auto& [object, index] = objects_.back();
+        auto& members = static_cast<Json::object_t::Container&>(object->get_ref<Json::object_t&>());
+        constexpr std::size_t searchedAlone = 32;
+        if (index.empty() && members.size() >= searchedAlone)
+            for (std::size_t i = 0; i < members.size(); ++i)
+                index.emplace(members[i].first, i);
+        std::optional<std::size_t> found;
+        if (!index.empty()) {
+            if (const auto at = index.find(name); at != index.end())
+                found = at->second;
+        } else {
+            for (std::size_t i = 0; i < members.size() && !found; ++i)
+                if (members[i].first == name)
+                    found = i;
+        }
+        if (!found) {
+            found = members.size();
+            if (!index.empty())
+                index.emplace(name, *found);
+            members.emplace_back(std::move(name), nullptr);
+        }
+        member_ = &members[*found].second;
+        return true;
+    }
+    bool end_object()
+    {
+        objects_.pop_back();
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        open(Json::array());
+        return true;
+    }
+    bool end_array()
+    {
+        stack_.pop_back();
+        return true;
+    }
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error)
+    {
+        throw error;
+    }
+
+private:
+    // Where the next value goes: the root, the member just named, or the
+    // end of the open array.
+    Json* slot()
+    {
+        if (stack_.empty())
+            return &root_;
+        Json& container = *stack_.back();
+        if (container.is_array()) {
+            container.push_back(nullptr);
+            return &container.back();
+        }
+        return member_;
+    }
+    template <typename Value>
+    bool place(Value&& value)
+    {
+        *slot() = Json(std::forward<Value>(value));
+        return true;
+    }
+    Json* open(Json value)
+    {
+        Json* at = slot();
+        *at = std::move(value);
+        stack_.push_back(at);
+        return at;
+    }
+
+    struct OpenObject {
+        Json* object;
+        std::unordered_map<std::string, std::size_t> index;
+    };
+    Json& root_;
+    std::vector<Json*> stack_;
+    std::vector<OpenObject> objects_;
+    Json* member_ = nullptr;
+};
+
+} // namespace
+
 Json parseJson(std::string_view text)
 {
     try {
-        return Json::parse(text.begin(), text.end());
+        Json root;
+        OrderedBuilder builder(root);
+        Json::sax_parse(text.begin(), text.end(), &builder);
+        return root;
     } catch (const nlohmann::json::exception& e) {
         throw JsonError(std::string("The data is not valid JSON: ") + e.what());
     }

@@ -249,3 +249,30 @@ TEST(Utf8, ChecksWellFormednessAndReplacesEachIllFormedSequenceOnce)
     EXPECT_EQ(platform::decodeLossy(nuls), std::string("\0a\0\uFFFD\0", 7));
     EXPECT_EQ(platform::decodeLossyWithoutNul(nuls), "\uFFFDa\uFFFD\uFFFD\uFFFD");
 }
+
+// The program's reader builds what the library's own parser builds (order,
+// repeated keys, numbers, nesting) and refuses what it refuses, also for an
+// object too large to search member by member.
+TEST(JsonReader, ReadsEveryDocumentAsTheLibrarysParserDoes)
+{
+    std::string vocabulary = "{";
+    for (int i = 0; i < 3000; ++i)
+        vocabulary += (i ? "," : "") + std::string("\"w") + std::to_string((i * 7919) % 3000) + "\":" + std::to_string(i);
+    vocabulary += ",\"w17\":\"again\",\"nested\":{\"a\":[1,{\"b\":null}],\"a\":2}}";
+    const std::vector<std::string> documents{
+        "null", "true", "-0", "18446744073709551615", "-9223372036854775808", "1.5e300", "\"\\u00e9\\ud83d\\ude00\"",
+        "[]", "{}", "[[[]],{},[{\"x\":[1,2,{\"y\":[]}]}]]", R"({"b":1,"a":2,"b":3})", R"({"k":{"k":{"k":[true,false]}},"z":0})",
+        vocabulary};
+    for (const auto& text : documents) {
+        SCOPED_TRACE(text.substr(0, 60));
+        const Json read = parseJson(text);
+        const Json expected = Json::parse(text);
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(read.dump(), expected.dump()) << "the same order";
+    }
+    for (const std::string text : {"", "{", "[1,]", "{\"a\" 1}", "nul", "1 2", "{\"a\":1}}", "\"\\x\""}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parseJson(text), JsonError);
+        EXPECT_THROW((void)Json::parse(text), Json::exception);
+    }
+}
