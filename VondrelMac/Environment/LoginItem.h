@@ -16,6 +16,9 @@ public:
     // Whether an entry is there to start the program at log-in, current or
     // not: what "Launch at login" says after any attempt to change it.
     virtual bool isPresent() const = 0;
+    // An entry the desktop's own start-up settings turned off: the user's
+    // choice there, which a start follows rather than undoes.
+    virtual bool isTurnedOffByDesktop() const { return false; }
 };
 
 } // namespace vondrel

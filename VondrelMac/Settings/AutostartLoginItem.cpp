@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <system_error>
@@ -96,7 +97,34 @@ std::optional<std::string> AutostartLoginItem::apply(bool enabled) const
 bool AutostartLoginItem::isPresent() const
 {
     std::error_code error;
-    return fs::is_regular_file(entryFile(), error);
+    return fs::is_regular_file(entryFile(), error) && !isTurnedOffByDesktop();
+}
+
+bool AutostartLoginItem::isTurnedOffByDesktop() const
+{
+    std::error_code error;
+    if (!fs::is_regular_file(entryFile(), error))
+        return false;
+    std::string text;
+    try {
+        text = platform::readFile(entryFile());
+    } catch (const std::exception&) {
+        return false;
+    }
+    bool inEntry = false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.starts_with('['))
+            inEntry = line == "[Desktop Entry]";
+        else if (inEntry && (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace vondrel

@@ -25,8 +25,12 @@ public:
     // missing or differs (a moved program leaves a stale Exec line), removed
     // when off. Why that failed, or nothing.
     std::optional<std::string> apply(bool enabled) const override;
-    // A file (or a link to one) under the entry's name: a folder there starts nothing.
+    // A file (or a link to one) under the entry's name that the desktop has
+    // not turned off: a folder there starts nothing.
     bool isPresent() const override;
+    // The entry's group says "Hidden=true" or "X-GNOME-Autostart-enabled=false",
+    // as desktops' start-up settings write when the user switches it off.
+    bool isTurnedOffByDesktop() const override;
 
     // `argument` quoted for an Exec line: in double quotes with `"`, `` ` ``,
     // `$` and `\` escaped and "%" doubled, then escaped as every string

@@ -139,6 +139,12 @@ void SettingsArea::settleLoginItem(bool wanted, bool atStartUp)
 {
     const LoginItem& item = *services_.environment.loginItem;
     SettingsStore& settings = *services_.environment.settings;
+    // Switched off in the desktop's own settings since: a start follows that
+    // and leaves the desktop's entry as it is.
+    if (atStartUp && item.isTurnedOffByDesktop()) {
+        store(launchAtLogin_, false, SettingsKeys::launchAtLogin, &SettingsArea::launchAtLoginChanged);
+        return;
+    }
     const auto failure = item.apply(wanted);
     const bool present = item.isPresent();
     if (!failure) {

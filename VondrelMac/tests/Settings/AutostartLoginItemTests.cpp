@@ -113,3 +113,37 @@ TEST(AutostartLoginItem, OffRemovesTheEntryAndOnRepairsAStaleOne)
         EXPECT_FALSE(fs::exists(item.entryFile()));
     }
 }
+
+// The desktop's start-up settings switch an entry off by a key in its group;
+// such an entry starts nothing, and switching on again writes it afresh.
+TEST(AutostartLoginItem, AnEntryTheDesktopTurnedOffIsNoEntry)
+{
+    platform::TemporaryFolder scratch;
+    const AutostartLoginItem item(scratch / "autostart", "/usr/bin/vondrel");
+    struct Case {
+        const char* name;
+        std::string appended;
+        bool turnedOff;
+    };
+    const Case cases[] = {
+        {"hidden", "Hidden=true\n", true},
+        {"not enabled, with a line end of another system", "X-GNOME-Autostart-enabled=false\r\n", true},
+        {"hidden false", "Hidden=false\n", false},
+        {"as written", "", false},
+        {"in another group", "[Desktop Action Quit]\nHidden=true\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(item.apply(true));
+        // What a desktop writes in place of the program's own switch line.
+        std::string text = platform::readFile(item.entryFile());
+        const std::string own = "X-GNOME-Autostart-enabled=true\n";
+        text.replace(text.find(own), own.size(), c.appended);
+        platform::writeFileAtomically(item.entryFile(), text);
+        EXPECT_EQ(item.isTurnedOffByDesktop(), c.turnedOff);
+        EXPECT_EQ(item.isPresent(), !c.turnedOff);
+        ASSERT_FALSE(item.apply(true));
+        EXPECT_FALSE(item.isTurnedOffByDesktop()) << "on writes the entry afresh";
+        EXPECT_EQ(platform::readFile(item.entryFile()), item.entryText());
+    }
+}

@@ -297,6 +297,36 @@ TEST_F(AppStateSettings, LaunchAtLoginFollowsTheAutostartEntryAndFallsBackOffWhe
     EXPECT_EQ(changes, 1) << "the switch hears that it is off again";
 }
 
+// Switched off in the desktop's start-up settings while the program was
+// not running: the next start follows that, leaving the entry as the
+// desktop wrote it, and stays so after another start; the switch turned on
+// again in the program writes the entry afresh.
+TEST_F(AppStateSettings, ALoginEntryTheDesktopTurnedOffStaysOffAtStart)
+{
+    const auto entry = autostartFolder() / "vondrel.desktop";
+    {
+        auto state = makeState();
+        state->startUp();
+        state->settings().setLaunchAtLogin(true);
+    }
+    const std::string turnedOff = platform::readFile(entry) + "Hidden=true\n";
+    platform::writeFileAtomically(entry, turnedOff);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        auto state = makeState();
+        state->startUp();
+        EXPECT_FALSE(state->settings().launchAtLogin());
+        EXPECT_FALSE(settings->boolean("vondrel.launchAtLogin"));
+        EXPECT_EQ(platform::readFile(entry), turnedOff);
+        EXPECT_FALSE(state->sheets().alertMessage());
+    }
+    auto state = makeState();
+    state->startUp();
+    state->settings().setLaunchAtLogin(true);
+    EXPECT_TRUE(state->settings().launchAtLogin());
+    EXPECT_EQ(platform::readFile(entry).find("Hidden=true"), std::string::npos);
+}
+
 namespace {
 
 // A login entry that is there or not, current or left by a program that
