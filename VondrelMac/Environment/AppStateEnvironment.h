@@ -12,6 +12,7 @@
 #include "VondrelMac/Environment/AudioPlayer.h"
 #include "VondrelMac/Environment/ColorSchemePreference.h"
 #include "VondrelMac/Environment/LibraryStorage.h"
+#include "VondrelMac/Import/AudioImportRules.h"
 #include "VondrelMac/Environment/LoginItem.h"
 #include "VondrelMac/Environment/OpenPanel.h"
 #include "VondrelMac/Environment/Printer.h"
@@ -76,6 +77,9 @@ struct AppStateEnvironment {
     bool retrievalIndexing = false;
     // What writes the library file on the library's writer thread.
     LibraryStorage::FileWrite libraryFileWrite;
+    // What copies an imported file's bytes into the recordings folder
+    // (tests hold a copy under way); empty: a plain copy.
+    FileCopy importFileCopy;
     // What reads the library file, on a worker thread for a large one (tests
     // hold a load there).
     LibraryStorage::Reader libraryFileRead;

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextCase.h"
+#include "Platform/Values/Uuid.h"
 #include "VondrelMac/Records/DisplayUtilities.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@ namespace fs = std::filesystem;
 namespace vondrel {
 
 namespace {
+
+// Hidden, so that no listing, adoption or folder scan takes it for audio.
+const std::string kStagedPrefix = ".importing-";
 
 constexpr std::array kAudioExtensions = {"wav", "mp3", "m4a", "aac", "caf", "aiff", "aif", "flac", "ogg", "wma"};
 
@@ -91,7 +95,39 @@ std::string importedRecordingTitle(const std::string& fileName)
     return title.empty() ? "Imported Recording" : title;
 }
 
-fs::path copyIntoRecordingsFolder(const fs::path& source, const fs::path& folder, std::chrono::system_clock::time_point now)
+fs::path stageCopy(const fs::path& source, const fs::path& folder, const FileCopy& copy)
+{
+    const fs::path staged = folder / (kStagedPrefix + platform::Uuid::random().toString() + source.extension().string());
+    try {
+        if (copy)
+            copy(source, staged);
+        else
+            fs::copy_file(source, staged, fs::copy_options::none);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        throw;
+    }
+    return staged;
+}
+
+void removeStagedCopies(const fs::path& folder)
+{
+    std::error_code error;
+    std::vector<fs::path> staged;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (entry->path().filename().string().starts_with(kStagedPrefix))
+            staged.push_back(entry->path());
+    for (const auto& file : staged)
+        fs::remove(file, error);
+}
+
+fs::path copyIntoRecordingsFolder(const fs::path& source, const fs::path& folder, std::chrono::system_clock::time_point now, const FileCopy& copy)
+{
+    return placeStagedCopy(stageCopy(source, folder, copy), source, folder, now);
+}
+
+fs::path placeStagedCopy(const fs::path& staged, const fs::path& source, const fs::path& folder, std::chrono::system_clock::time_point now)
 {
     fs::path target = folder / source.filename();
     if (fs::exists(target)) {
@@ -103,7 +139,13 @@ fs::path copyIntoRecordingsFolder(const fs::path& source, const fs::path& folder
         for (int repeat = 2; fs::exists(target); ++repeat)
             target = folder / (stamped + "-" + std::to_string(repeat) + (extension.empty() ? "." : extension));
     }
-    fs::copy_file(source, target, fs::copy_options::none);
+    try {
+        fs::rename(staged, target);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        throw;
+    }
     return target;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,12 +22,25 @@ bool isSupportedAudioFile(const std::filesystem::path& file);
 // nothing is left.
 std::string importedRecordingTitle(const std::string& fileName);
 
+// Copies a file's bytes to a new file; throws std::filesystem::filesystem_error.
+using FileCopy = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
 // Copies `source` into `folder` under its own name or, when that is taken,
 // "<name>-<seconds since 1970>.<extension>", then "-2", "-3"… after the
 // seconds. Never overwrites. Returns the copy; throws
-// std::filesystem::filesystem_error when the copy fails.
+// std::filesystem::filesystem_error when the copy fails. The bytes go to a
+// staged copy first, so a copy cut short never shows under the copy's name.
 std::filesystem::path copyIntoRecordingsFolder(const std::filesystem::path& source, const std::filesystem::path& folder,
-    std::chrono::system_clock::time_point now);
+    std::chrono::system_clock::time_point now, const FileCopy& copy = {});
+// The two halves of that. stageCopy copies into a hidden file of `folder`
+// (which nothing lists or adopts) and leaves nothing behind when it throws;
+// placeStagedCopy gives it its name by the rule above.
+std::filesystem::path stageCopy(const std::filesystem::path& source, const std::filesystem::path& folder, const FileCopy& copy = {});
+std::filesystem::path placeStagedCopy(const std::filesystem::path& staged, const std::filesystem::path& source,
+    const std::filesystem::path& folder, std::chrono::system_clock::time_point now);
+// Removes the staged copies a quit or a kill left in `folder`; only while
+// no copy is under way.
+void removeStagedCopies(const std::filesystem::path& folder);
 
 // The first of `candidates` that holds exactly the bytes of `file` (same
 // size, then the same contents); none when none does, or when `file` cannot

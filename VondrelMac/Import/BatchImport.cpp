@@ -1,5 +1,6 @@
 #include "VondrelMac/Import/BatchImport.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Log/Logger.h"
 #include "VondrelCore/Support/LogSubsystem.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
@@ -25,6 +26,7 @@ const platform::Logger& batchImportLogger()
 constexpr const char* kFolderError = "Folder error";
 constexpr const char* kCopyFailed = "Copy failed";
 constexpr const char* kCancelled = "Cancelled";
+constexpr const char* kRemoved = "Removed from the library";
 constexpr const char* kNoUsableTranscript = "no usable transcript";
 
 } // namespace
@@ -44,11 +46,46 @@ bool BatchImport::isFinished() const
 
 void BatchImport::replaceQueue(const std::vector<fs::path>& files)
 {
+    std::vector<QueuedImport> queued;
+    for (const auto& file : files)
+        queued.push_back({file, std::nullopt});
+    resumeQueue(queued);
+}
+
+void BatchImport::resumeQueue(const std::vector<QueuedImport>& files)
+{
     owner_ = 0;
+    ownerCancelled_ = false;
     queue_.clear();
     for (const auto& file : files)
-        queue_.push_back({Uuid::random(), file, file.filename().string(), Status::pending, std::nullopt, std::nullopt});
+        queue_.push_back({Uuid::random(), file.sourceURL, file.sourceURL.filename().string(), Status::pending, file.recordingID, std::nullopt});
     queueChanged_();
+}
+
+namespace {
+
+bool isFinal(const BatchItem& item)
+{
+    return item.status == Status::done || item.status == Status::error;
+}
+
+} // namespace
+
+std::vector<QueuedImport> BatchImport::unfinished() const
+{
+    std::vector<QueuedImport> files;
+    if (ownerCancelled_)
+        return files;
+    for (const auto& item : queue_)
+        if (!isFinal(item))
+            files.push_back({item.sourceURL, item.recordingID});
+    return files;
+}
+
+bool BatchImport::holdsUnfinished(const Uuid& recordingID) const
+{
+    const auto files = unfinished();
+    return std::any_of(files.begin(), files.end(), [&](const QueuedImport& file) { return file.recordingID == recordingID; });
 }
 
 void BatchImport::clearQueue()
@@ -108,54 +145,110 @@ void BatchImport::run(RunID run, Steps& steps, QObject* context)
             fs::path folder;
             std::chrono::system_clock::time_point now;
             std::vector<std::pair<fs::path, std::string>> listed;
+            // A file listed before a quit or a kill cut its run short: its
+            // entry as it is now.
+            std::optional<Steps::Listed> resumed;
+            // Its entry went meanwhile: nothing to do.
+            bool removed = false;
         };
         const auto source = callOnMainThread(context, [&]() -> std::optional<Source> {
             if (isCancelled(run))
                 return std::nullopt;
-            update(run, index, [](BatchItem& item) { item.status = Status::copying; });
-            return Source{queue_[index], steps.recordingsFolder(), steps.now(), steps.listedAudio()};
+            Source source{queue_[index], steps.recordingsFolder(), steps.now(), {}, std::nullopt, false};
+            if (source.item.recordingID) {
+                source.resumed = steps.listed(*source.item.recordingID);
+                if (!source.resumed) {
+                    fail(run, index, kRemoved);
+                    steps.save();
+                    source.removed = true;
+                    return source;
+                }
+            } else {
+                source.listed = steps.listedAudio();
+            }
+            update(run, index, [&](BatchItem& item) { item.status = source.resumed ? Status::transcribing : Status::copying; });
+            return source;
         });
         if (!source)
             break;
-
-        // A file the library holds already (a folder imported twice) is
-        // not listed again; its line says as which meeting.
-        std::vector<fs::path> listedFiles;
-        for (const auto& [file, title] : source->listed)
-            listedFiles.push_back(file);
-        if (const auto same = sameContentsAs(source->item.sourceURL, listedFiles)) {
-            const std::string message = "Already in your library as \u201C" + source->listed[*same].second + "\u201D";
-            callOnMainThread(context, [&] { fail(run, index, message); });
+        if (source->removed)
             continue;
-        }
 
-        // Copied here rather than on the GUI thread: a long file would
-        // freeze the window.
-        std::error_code folderError;
-        fs::create_directories(source->folder, folderError);
-        if (folderError) {
-            batchImportLogger().info("Vondrel: batch import could not create ", source->folder.string(), ": ", folderError.message());
-            callOnMainThread(context, [&] { fail(run, index, kFolderError); });
-            continue;
-        }
+        Uuid recordingID;
         fs::path copy;
-        try {
-            copy = copyIntoRecordingsFolder(source->item.sourceURL, source->folder, source->now);
-        } catch (const fs::filesystem_error& error) {
-            batchImportLogger().info("Vondrel: batch import could not copy ", source->item.sourceURL.string(), ": ", error.what());
-            callOnMainThread(context, [&] { fail(run, index, kCopyFailed); });
-            continue;
-        }
+        if (source->resumed) {
+            recordingID = *source->item.recordingID;
+            copy = source->resumed->file;
+        } else {
+            // A file the library holds already (a folder imported twice) is
+            // not listed again; its line says as which meeting.
+            std::vector<fs::path> listedFiles;
+            for (const auto& [file, title] : source->listed)
+                listedFiles.push_back(file);
+            const auto failed = [&](const std::string& message) {
+                callOnMainThread(context, [&] {
+                    fail(run, index, message);
+                    steps.save();
+                });
+            };
+            if (const auto same = sameContentsAs(source->item.sourceURL, listedFiles)) {
+                failed("Already in your library as \u201C" + source->listed[*same].second + "\u201D");
+                continue;
+            }
 
-        const Uuid recordingID = callOnMainThread(context, [&] {
-            const Uuid id = steps.listEntry(copy, source->item.fileName);
-            update(run, index, [&](BatchItem& item) {
-                item.recordingID = id;
-                item.status = Status::transcribing;
-            });
-            return id;
-        });
-        steps.transcribe(recordingID, copy);
+            // Copied here rather than on the GUI thread: a long file would
+            // freeze the window.
+            std::error_code folderError;
+            fs::create_directories(source->folder, folderError);
+            if (folderError) {
+                batchImportLogger().info("Vondrel: batch import could not create ", source->folder.string(), ": ", folderError.message());
+                failed(kFolderError);
+                continue;
+            }
+            fs::path staged;
+            try {
+                staged = stageCopy(source->item.sourceURL, source->folder,
+                    [&steps](const fs::path& from, const fs::path& to) { steps.copyFile(from, to); });
+            } catch (const fs::filesystem_error& error) {
+                batchImportLogger().info("Vondrel: batch import could not copy ", source->item.sourceURL.string(), ": ", error.what());
+                failed(kCopyFailed);
+                continue;
+            }
+
+            // Named and listed in one step on the GUI thread, the item given
+            // its entry first: the save that lists the file is the one that
+            // marks it listed among the files still to import. A quit before
+            // leaves only the staged copy, which no start takes for audio.
+            std::optional<Uuid> listedID;
+            try {
+                listedID = callOnMainThread(context, [&]() -> std::optional<Uuid> {
+                    try {
+                        copy = placeStagedCopy(staged, source->item.sourceURL, source->folder, source->now);
+                    } catch (const fs::filesystem_error& error) {
+                        batchImportLogger().info("Vondrel: batch import could not name ", staged.string(), ": ", error.what());
+                        fail(run, index, kCopyFailed);
+                        steps.save();
+                        return std::nullopt;
+                    }
+                    const Uuid id = Uuid::random();
+                    update(run, index, [&](BatchItem& item) {
+                        item.recordingID = id;
+                        item.status = Status::transcribing;
+                    });
+                    steps.listEntry(id, copy, source->item.fileName);
+                    return id;
+                });
+            } catch (const platform::CancellationError&) {
+                std::error_code ignored;
+                fs::remove(staged, ignored);
+                throw;
+            }
+            if (!listedID)
+                continue;
+            recordingID = *listedID;
+        }
+        if (!source->resumed || source->resumed->awaitsTranscription)
+            steps.transcribe(recordingID, copy);
 
         const auto usable = callOnMainThread(context, [&]() -> std::optional<bool> {
             steps.save();

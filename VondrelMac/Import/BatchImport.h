@@ -2,6 +2,7 @@
 
 #include "Platform/Values/Uuid.h"
 #include "VondrelMac/Import/BatchItem.h"
+#include "VondrelMac/Records/QueuedImport.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,11 @@ namespace vondrel {
 // made before each file and when a transcription returns; a cancelled run
 // marks the file it was transcribing "Cancelled" then, so the queue still
 // finishes.
+//
+// The files not finished yet (unfinished()) are kept with the library, so
+// that a quit or a kill leaves them to the next start, which goes on with
+// them (resumeQueue()); a file listed already is taken up again from its
+// entry, never copied twice.
 class BatchImport {
 public:
     // What a run does with each file; the application state provides it.
@@ -38,9 +44,21 @@ public:
         // The listed recordings' audio files with their titles: a file
         // holding the same bytes as one of them is not imported again.
         virtual std::vector<std::pair<std::filesystem::path, std::string>> listedAudio() { return {}; }
-        // Lists the copy as a new library entry and gives its id; must not
-        // change the selection.
-        virtual platform::Uuid listEntry(const std::filesystem::path& copy, const std::string& fileName) = 0;
+        // Lists the copy as a new library entry under `id` and saves; must
+        // not change the selection.
+        virtual void listEntry(const platform::Uuid& id, const std::filesystem::path& copy, const std::string& fileName) = 0;
+        // The listed entry of a file taken up again: its audio and whether
+        // it still awaits its transcript; none when it is no longer listed.
+        struct Listed {
+            std::filesystem::path file;
+            bool awaitsTranscription = true;
+        };
+        virtual std::optional<Listed> listed(const platform::Uuid&) { return std::nullopt; }
+        // Off the GUI thread: copies a file's bytes (tests hold it).
+        virtual void copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
+        {
+            std::filesystem::copy_file(from, to);
+        }
         virtual void save() = 0;
         virtual bool hasUsableTranscript(const platform::Uuid& recordingID) = 0;
         // The entry's final preview and date once its file is done: whether
@@ -66,6 +84,14 @@ public:
 
     // One pending item per file, in the order given.
     void replaceQueue(const std::vector<std::filesystem::path>& files);
+    // The same for the files a run cut short left, each with its entry if
+    // it was listed.
+    void resumeQueue(const std::vector<QueuedImport>& files);
+    // The files of the queue not done or in error, with their entries once
+    // listed; none once the queue was cancelled.
+    std::vector<QueuedImport> unfinished() const;
+    // Whether an unfinished file of the queue is listed as this entry.
+    bool holdsUnfinished(const platform::Uuid& recordingID) const;
     // Empties the queue; a run still going loses it and processing ends.
     void clearQueue();
 

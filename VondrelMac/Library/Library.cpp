@@ -42,6 +42,7 @@ Library::Library(std::function<fs::path()> recordingsFolder, std::shared_ptr<pla
     contents.speakerConfidence.emplace();
     contents.folders.emplace();
     contents.folderAssignments.emplace();
+    contents.queuedImports.emplace();
     parts_ = LibrarySnapshot::of(std::move(contents));
 }
 
@@ -263,6 +264,9 @@ void Library::replace(LibraryContents read)
     replaceIfRead(&S::speakerConfidence, read.speakerConfidence, Part::speakerConfidence);
     replaceIfRead(&S::folders, read.folders, Part::folders);
     replaceIfRead(&S::folderAssignments, read.folderAssignments, Part::folderAssignments);
+    // Written only while a folder import is unfinished: a file without it
+    // leaves nothing to import.
+    replacePart(&S::queuedImports, read.queuedImports.value_or(std::vector<QueuedImport>{}), Part::queuedImports);
 }
 
 template <typename Value>

@@ -53,6 +53,7 @@ public:
         speakerConfidence,
         folders,
         folderAssignments,
+        queuedImports,
     };
 
     // `recordingsFolder` says where the library file belongs; it is asked

@@ -51,6 +51,8 @@ void announce(LibraryArea& area, Library::Part part)
     case Library::Part::speakerConfidence: emit area.speakerConfidenceByRecordingChanged(); break;
     case Library::Part::folders: emit area.foldersChanged(); break;
     case Library::Part::folderAssignments: emit area.folderAssignmentsChanged(); break;
+    // Read by the start-up pass after the load; nothing shows it.
+    case Library::Part::queuedImports: break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Values/Uuid.h"
 #include "VondrelMac/Areas/AreaSupport.h"
 #include "VondrelMac/Library/LoweredSearchTexts.h"
+#include "VondrelMac/Records/QueuedImport.h"
 #include "VondrelMac/Records/SpeakerMap.h"
 #include "VondrelMac/Records/SpeakerRenameTarget.h"
 
@@ -180,6 +181,12 @@ public:
     // file found unlisted) lists it through here, so that a quit or a crash
     // from now on leaves it listed and the next start processes it.
     void listAwaitingTranscription(RecordingDisplay entry, const std::filesystem::path& file);
+    // The same for a folder import's files not yet listed: every file of the
+    // batch is kept here, with its entry once listed, until it is done, so
+    // that the next start goes on with the rest. Set before the listing
+    // that it goes with, so that one save holds both. Not saved here.
+    const std::vector<QueuedImport>& queuedImports() const;
+    void setQueuedImports(std::vector<QueuedImport> queued);
 
     // ---- Deletion ------------------------------------------------------------------
     // Removes the recording, its file (only inside the recordings folder), its

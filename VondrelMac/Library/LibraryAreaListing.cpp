@@ -1,4 +1,5 @@
 #include "VondrelMac/Library/LibraryArea.h"
+#include "VondrelMac/Library/Library.h"
 
 #include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Records/TranscriptTurn.h"
@@ -19,6 +20,16 @@ void LibraryArea::listAwaitingTranscription(RecordingDisplay entry, const std::f
     transcripts[id] = {};
     setTranscriptByRecording(std::move(transcripts));
     save();
+}
+
+const std::vector<QueuedImport>& LibraryArea::queuedImports() const
+{
+    return *store_->parts().queuedImports;
+}
+
+void LibraryArea::setQueuedImports(std::vector<QueuedImport> queued)
+{
+    store_->set(&LibrarySnapshot::queuedImports, std::move(queued));
 }
 
 } // namespace vondrel

@@ -214,6 +214,11 @@ void LibraryEncoder::write(const LibrarySnapshot& snapshot, const fs::path& fold
         out += '}';
     });
     whole("folderAssignments", folderAssignments_);
+    update(queuedImports_, snapshot.queuedImports, [](std::string& out, const std::vector<QueuedImport>& queued) {
+        if (!queued.empty())
+            appendPlain(out, queued);
+    });
+    whole("queuedImports", queuedImports_);
     document.finish();
 }
 

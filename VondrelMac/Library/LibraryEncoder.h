@@ -62,6 +62,7 @@ private:
     KeyedPart<SpeakerMap<double>> speakerConfidence_;
     WholePart folders_;
     WholePart folderAssignments_;
+    WholePart queuedImports_;
 };
 
 } // namespace vondrel

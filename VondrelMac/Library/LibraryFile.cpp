@@ -180,6 +180,8 @@ auto libraryFields(const fs::path& folder)
         jsonField("folderAssignments", &LibraryContents::folderAssignments)
             .codedWith(encodeAssignments, [](auto& source) { return decodeAssignments(source); })
             .omittedWhenEmpty(),
+        // Added later: earlier versions read the file without it.
+        jsonField("queuedImports", &LibraryContents::queuedImports).omittedWhenEmpty(),
     };
 }
 

@@ -25,6 +25,7 @@ struct LibrarySnapshot {
     Shared<std::map<platform::Uuid, SpeakerMap<double>>> speakerConfidence;
     Shared<std::vector<RecordingFolder>> folders;
     Shared<std::map<platform::Uuid, platform::Uuid>> folderAssignments;
+    Shared<std::vector<QueuedImport>> queuedImports;
 
     // Takes the contents over.
     static LibrarySnapshot of(LibraryContents contents);

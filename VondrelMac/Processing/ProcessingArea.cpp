@@ -40,12 +40,17 @@ ProcessingArea::ProcessingArea(
     , speakerModelsFailure_(services_.environment.settings->string(SettingsKeys::speakerModelsFailure))
     , batchQueueModel_(new BatchQueueModel(this))
 {
+    // The files of the batch not finished go with every save of the library.
     importer_ = std::make_unique<BatchImport>(
         [this] {
             batchQueueModel_->setQueue(importer_->queue());
+            library_.setQueuedImports(importer_->unfinished());
             emit batchQueueChanged();
         },
-        [this](bool processing) { setIsBatchProcessing(processing); });
+        [this](bool processing) {
+            library_.setQueuedImports(importer_->unfinished());
+            setIsBatchProcessing(processing);
+        });
     // The tier and the language pick the model: the next transcription loads the new one.
     connect(&settings_, &SettingsArea::transcriptionTierChanged, this, [this] { whisperLoaded_ = false; });
     connect(&settings_, &SettingsArea::transcriptionLanguageChanged, this, [this] { whisperLoaded_ = false; });

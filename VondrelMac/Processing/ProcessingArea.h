@@ -182,7 +182,8 @@ public:
     // finalised first, and audio a crash left unlisted is listed first
     // (adoptUnlistedFiles). Each is looked at again when its turn comes, and
     // left alone when it no longer awaits its transcript or is being
-    // processed. Runs after each library load.
+    // processed. Runs after each library load; the files of a folder import
+    // cut short go on in the batch (resumeQueuedImports).
     void processUntranscribed();
     // Lists, as awaiting a transcript, every audio file directly in the
     // recordings folder that no entry names and that was written after the
@@ -275,7 +276,12 @@ public:
     // A new run over the queue; a run going on stops at its next step.
     void startBatchProcessing();
     // Stops the run after its current step; waiting files end "Cancelled".
+    // A cancelled batch is not taken up again at the next start.
     Q_INVOKABLE void cancelBatch();
+    // Goes on with the folder import a quit or a kill cut short, when the
+    // loaded library keeps files of it not finished: the panel shows them
+    // and one notice says how many, and which can no longer be found.
+    void resumeQueuedImports();
     Q_INVOKABLE void clearBatchQueue();
     const std::vector<BatchItem>& batchQueue() const;
     BatchQueueModel* batchQueueModel() const { return batchQueueModel_; }

@@ -73,23 +73,37 @@ std::string reason(const fs::filesystem_error& error)
 }
 
 
-// Lists a copy in the recordings folder as a new entry at the top, saved.
-Uuid listImport(LibraryArea& library, const fs::path& copy, const std::string& fileName, const char* preview, platform::Date now)
+// What the start says of a folder import it goes on with: how many files,
+// and those it can no longer find.
+std::string resumedImportText(size_t files, const std::vector<std::string>& missing)
 {
-    const Uuid id = Uuid::random();
+    std::string text = files == 1 ? "The folder import that was cut short goes on with its last file."
+                                  : "The folder import that was cut short goes on with the " + std::to_string(files)
+            + " files it had not finished.";
+    if (missing.size() == 1)
+        text += " \u201C" + missing.front() + "\u201D is no longer where it was, so it cannot be imported.";
+    else if (!missing.empty())
+        text += " " + std::to_string(missing.size()) + " of them are no longer where they were, so they cannot be imported.";
+    return text;
+}
+
+// Lists a copy in the recordings folder as a new entry at the top, saved.
+void listImport(LibraryArea& library, const Uuid& id, const fs::path& copy, const std::string& fileName, const char* preview,
+    platform::Date now)
+{
     library.listAwaitingTranscription(RecordingDisplay{id, importedRecordingTitle(fileName), RecordingSource::upload,
                                           formatClockTime(now), audioFileDurationLabel(copy), preview, {}, now},
         copy);
-    return id;
 }
 
 // What the folder batch does with each file through the state.
 class BatchSteps : public BatchImport::Steps {
 public:
-    BatchSteps(ProcessingArea& processing, LibraryArea& library, std::shared_ptr<platform::Clock> clock)
+    BatchSteps(ProcessingArea& processing, LibraryArea& library, std::shared_ptr<platform::Clock> clock, FileCopy copy)
         : processing_(processing)
         , library_(library)
         , clock_(std::move(clock))
+        , copy_(std::move(copy))
     {
     }
 
@@ -102,9 +116,24 @@ public:
         return listed;
     }
     std::chrono::system_clock::time_point now() override { return clock_->wallNow(); }
-    Uuid listEntry(const fs::path& copy, const std::string& fileName) override
+    void listEntry(const Uuid& id, const fs::path& copy, const std::string& fileName) override
     {
-        return listImport(library_, copy, fileName, kBatchPreview, clock_->wallNow());
+        listImport(library_, id, copy, fileName, kBatchPreview, clock_->wallNow());
+    }
+    std::optional<Listed> listed(const Uuid& id) override
+    {
+        const RecordingDisplay* entry = library_.recording(id);
+        const auto file = library_.recordingURLByDisplay().find(id);
+        if (!entry || file == library_.recordingURLByDisplay().end())
+            return std::nullopt;
+        return Listed{file->second, entry->awaitsTranscription};
+    }
+    void copyFile(const fs::path& from, const fs::path& to) override
+    {
+        if (copy_)
+            copy_(from, to);
+        else
+            BatchImport::Steps::copyFile(from, to);
     }
     void save() override { library_.save(); }
     bool hasUsableTranscript(const Uuid& id) override { return processing_.hasUsableTranscript(id); }
@@ -127,6 +156,7 @@ private:
     ProcessingArea& processing_;
     LibraryArea& library_;
     std::shared_ptr<platform::Clock> clock_;
+    FileCopy copy_;
 };
 
 } // namespace
@@ -155,7 +185,8 @@ void ProcessingArea::importAudioFile(const fs::path& file)
     fs::path copy;
     try {
         fs::create_directories(library_.recordingsDirectory());
-        copy = copyIntoRecordingsFolder(file, library_.recordingsDirectory(), services_.environment.clock->wallNow());
+        copy = copyIntoRecordingsFolder(
+            file, library_.recordingsDirectory(), services_.environment.clock->wallNow(), services_.environment.importFileCopy);
     } catch (const fs::filesystem_error& error) {
         services_.alert("Couldn't import file: " + reason(error));
         return;
@@ -202,7 +233,7 @@ void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
             continue;
         }
         try {
-            const auto copy = copyIntoRecordingsFolder(file, folder, services_.environment.clock->wallNow());
+            const auto copy = copyIntoRecordingsFolder(file, folder, services_.environment.clock->wallNow(), services_.environment.importFileCopy);
             addImportedRecording(copy, file.filename().string());
         } catch (const fs::filesystem_error& error) {
             services_.alert("Couldn't import " + file.filename().string() + ": " + reason(error));
@@ -216,7 +247,8 @@ void ProcessingArea::importDroppedFiles(const std::vector<fs::path>& dropped)
 
 void ProcessingArea::addImportedRecording(const fs::path& copy, const std::string& fileName)
 {
-    const Uuid id = listImport(library_, copy, fileName, kImportPreview, services_.environment.clock->wallNow());
+    const Uuid id = Uuid::random();
+    listImport(library_, id, copy, fileName, kImportPreview, services_.environment.clock->wallNow());
     library_.setActiveRecordingID(id);
     // Its title comes from the file name: none is suggested.
     processRecording(id, copy, settings_.recordingMode(), false);
@@ -248,19 +280,48 @@ void ProcessingArea::importAudioFolder(const fs::path& folder)
     importer_->replaceQueue(files);
     setShowBatchProgress(true);
     startBatchProcessing();
+    // Every file of the batch is kept before the first is copied.
+    library_.save();
+}
+
+void ProcessingArea::resumeQueuedImports()
+{
+    if (isBatchProcessing())
+        return;
+    // No copy is under way (other imports copy on this thread): what a kill
+    // left half copied goes.
+    removeStagedCopies(library_.recordingsDirectory());
+    const auto queued = library_.queuedImports();
+    if (queued.empty())
+        return;
+    std::vector<std::string> missing;
+    for (const auto& file : queued) {
+        std::error_code unreadable;
+        if (!file.recordingID && !fs::exists(file.sourceURL, unreadable))
+            missing.push_back(file.sourceURL.filename().string());
+    }
+    logger().info("Vondrel: going on with ", queued.size(), " files of a folder import that was cut short");
+    importer_->resumeQueue(queued);
+    setShowBatchProgress(true);
+    startBatchProcessing();
+    services_.notice(resumedImportText(queued.size(), missing));
 }
 
 void ProcessingArea::startBatchProcessing()
 {
     const auto run = importer_->start();
-    services_.background.start("Batch import", [this, run, steps = std::make_shared<BatchSteps>(*this, library_, services_.environment.clock)] {
-        importer_->run(run, *steps, this);
-    });
+    services_.background.start("Batch import",
+        [this, run,
+            steps = std::make_shared<BatchSteps>(*this, library_, services_.environment.clock, services_.environment.importFileCopy)] {
+            importer_->run(run, *steps, this);
+        });
 }
 
 void ProcessingArea::cancelBatch()
 {
     importer_->cancel();
+    // Nothing of it is taken up again.
+    library_.save();
 }
 
 void ProcessingArea::clearBatchQueue()

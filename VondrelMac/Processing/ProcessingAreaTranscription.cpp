@@ -10,6 +10,7 @@
 #include "VondrelCore/Threading/BackgroundTasks.h"
 #include "VondrelCore/Threading/MainThreadCall.h"
 #include "VondrelMac/Import/AudioImportRules.h"
+#include "VondrelMac/Import/BatchImport.h"
 #include "VondrelMac/Library/DiscardMarks.h"
 #include "VondrelMac/Library/LibraryFile.h"
 #include "VondrelMac/Environment/AppStateEnvironment.h"
@@ -120,6 +121,8 @@ void ProcessingArea::processUntranscribed()
 {
     // Audio a crash left unlisted is listed first, and goes on with the rest.
     adoptUnlistedFiles();
+    // Files of a batch go on in the batch, in its order.
+    resumeQueuedImports();
     struct Pending {
         Uuid id;
         fs::path file;
@@ -129,7 +132,7 @@ void ProcessingArea::processUntranscribed()
     std::vector<std::pair<Uuid, fs::path>> cutOff;
     for (const auto& entry : library_.allRecordings()) {
         if (!entry.awaitsTranscription || entry.transcriptionFailure || transcribingRecordingID_ == entry.id
-            || jobs_.hasJob(entry.id) || neighbours_.isBeingRecorded(entry.id))
+            || jobs_.hasJob(entry.id) || neighbours_.isBeingRecorded(entry.id) || importer_->holdsUnfinished(entry.id))
             continue;
         const auto file = library_.recordingURLByDisplay().find(entry.id);
         if (file == library_.recordingURLByDisplay().end())

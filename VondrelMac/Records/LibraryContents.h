@@ -6,6 +6,7 @@
 #include "VondrelCore/Records/TranscriptTurn.h"
 #include "VondrelCore/Transcript/PersonalDictionary.h"
 #include "VondrelMac/Records/LearnedSpeaker.h"
+#include "VondrelMac/Records/QueuedImport.h"
 #include "VondrelMac/Records/Recipe.h"
 #include "VondrelMac/Records/RecordingFolder.h"
 #include "VondrelMac/Records/SpeakerMap.h"
@@ -21,7 +22,7 @@ namespace vondrel {
 // Everything the library file holds, with its keys already converted (UUIDs,
 // speaker ids, audio paths). The optional members are the file's optional
 // keys: absent in a file that lacks them; the writer writes whichever are set
-// (folders and assignments only when not empty).
+// (folders, assignments and queued imports only when not empty).
 struct LibraryContents {
     std::vector<RecordingDisplay> recordings;
     std::map<platform::Uuid, std::filesystem::path> recordingURLs;
@@ -34,6 +35,8 @@ struct LibraryContents {
     std::optional<std::map<platform::Uuid, SpeakerMap<double>>> speakerConfidence;
     std::optional<std::vector<RecordingFolder>> folders;
     std::optional<std::map<platform::Uuid, platform::Uuid>> folderAssignments;
+    // A folder import's files not finished yet, in queue order.
+    std::optional<std::vector<QueuedImport>> queuedImports;
 
     bool operator==(const LibraryContents&) const = default;
 };

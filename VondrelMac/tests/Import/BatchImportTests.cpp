@@ -34,14 +34,12 @@ public:
 
     fs::path recordingsFolder() override { return folder_; }
     std::chrono::system_clock::time_point now() override { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); }
-    Uuid listEntry(const fs::path& copy, const std::string& fileName) override
+    void listEntry(const Uuid& id, const fs::path& copy, const std::string& fileName) override
     {
-        const Uuid id = Uuid::random();
         std::lock_guard lock(mutex_);
         names_[id] = fileName;
         copies[fileName].push_back(copy);
         log.push_back("list " + fileName);
-        return id;
     }
     void save() override
     {
@@ -243,7 +241,7 @@ TEST_F(BatchImportTest, FilesThatCannotBeCopiedFailAloneAndGetNoEntry)
     ASSERT_TRUE(turnUntil([&] { return batch.isFinished(); }));
     finish(second);
     EXPECT_EQ(messages(), (std::vector<std::optional<std::string>>{"Folder error", "Folder error"}));
-    EXPECT_TRUE(blocked.logged().empty());
+    EXPECT_EQ(blocked.logged(), (std::vector<std::string>{"save", "save"})) << "nothing listed; each failure is saved as ended";
 }
 
 TEST_F(BatchImportTest, CancellingDuringTheSecondOfFiveFilesEndsTheQueue)

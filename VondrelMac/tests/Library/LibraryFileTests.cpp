@@ -42,6 +42,7 @@ LibraryContents fullLibrary(const fs::path& folder)
     library.speakerConfidence = std::map<Uuid, SpeakerMap<double>>{{kRecording, {{0, 0.75}, {12, 1.0}}}};
     library.folders = std::vector<RecordingFolder>{{kFolder, "Clients", "folder.fill", "mint", at(5)}};
     library.folderAssignments = std::map<Uuid, Uuid>{{kRecording, kFolder}};
+    library.queuedImports = std::vector<QueuedImport>{{"/chosen/b.wav", kOther}, {"/chosen/c d.wav", std::nullopt}};
     return library;
 }
 
@@ -69,7 +70,8 @@ TEST(LibraryFile, DocumentIsCompactWithTopLevelKeysInOrderAndDatesAsSecondsSince
     std::vector<std::string> keys;
     for (const auto& [key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"recordings", "recordingURLs", "notes", "transcripts", "speakerNames", "personalDictionary", "learnedSpeakers", "recipes", "speakerConfidence", "folders", "folderAssignments"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"recordings", "recordingURLs", "notes", "transcripts", "speakerNames", "personalDictionary", "learnedSpeakers", "recipes", "speakerConfidence", "folders", "folderAssignments", "queuedImports"}));
+    EXPECT_EQ(json["queuedImports"].dump(), R"([{"sourceURL":"/chosen/b.wav","recordingID":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"},{"sourceURL":"/chosen/c d.wav"}])");
     EXPECT_EQ(json["recordings"][0]["date"], 0);
     EXPECT_EQ(json["recordings"][1]["date"], -978307200);
     EXPECT_EQ(json["learnedSpeakers"][0]["lastSeen"], 86400.5);
@@ -88,6 +90,7 @@ TEST(LibraryFile, EmptyFoldersAndAssignmentsAreLeftOutButEmptyListsAndMapsAreWri
     library.speakerConfidence = std::map<Uuid, SpeakerMap<double>>{};
     library.folders = std::vector<RecordingFolder>{};
     library.folderAssignments = std::map<Uuid, Uuid>{};
+    library.queuedImports = std::vector<QueuedImport>{};
     EXPECT_EQ(LibraryFile::encode(library, "/r"),
         R"({"recordings":[],"recordingURLs":{},"notes":{},"transcripts":{},"speakerNames":{},)"
         R"("personalDictionary":{"terms":[]},"learnedSpeakers":[],"recipes":[],"speakerConfidence":{}})");
@@ -160,6 +163,7 @@ TEST(LibraryFile, OptionalKeysAbsentOrNullStayAbsentAndUnknownKeysAreIgnored)
     EXPECT_FALSE(library.speakerConfidence);
     EXPECT_FALSE(library.folders);
     EXPECT_FALSE(library.folderAssignments);
+    EXPECT_FALSE(library.queuedImports);
 }
 
 TEST(LibraryFile, RecordingWithoutDateOrInitialsLoadsWithDefaults)
@@ -199,6 +203,8 @@ TEST(LibraryFile, AnyMissingRequiredKeyOrWrongTypeFailsTheWholeFile)
         broken([](Json& j) { j["notes"]["not-a-uuid"] = {{"enhanced", "no typed"}}; }),
         broken([](Json& j) { j["learnedSpeakers"][0].erase("lastSeen"); }),
         broken([](Json& j) { j["folders"][0].erase("color"); }),
+        broken([](Json& j) { j["queuedImports"][0].erase("sourceURL"); }),
+        broken([](Json& j) { j["queuedImports"][1]["recordingID"] = "nope"; }),
         broken([](Json& j) { j["personalDictionary"] = Json::object(); }),
     };
     for (const auto& document : documents)

@@ -458,6 +458,7 @@ protected:
         environment.urlOpener = urlOpener;
         environment.retrievalFolder = folder / "support";
         environment.libraryFileWrite = libraryFileWrite;
+        environment.importFileCopy = importFileCopy;
         environment.retrievalIndexing = retrievalIndexing;
         environment.makeEmbeddingService = makeEmbeddingService;
         environment.networkLogFile = folder / "support" / "NetworkActivityLog.store";
@@ -535,6 +536,8 @@ protected:
     std::shared_ptr<StreamingDiarizer> streamingDiarizer = std::make_shared<FakeStreamingDiarizer>();
     // Empty: the program's own library file writer.
     LibraryWriter::FileWrite libraryFileWrite;
+    // Empty: a plain copy of an imported file.
+    FileCopy importFileCopy;
     // Off: no start-up back-fill and no embedding model.
     bool retrievalIndexing = false;
     // Empty: the program's own (a Hub model).
