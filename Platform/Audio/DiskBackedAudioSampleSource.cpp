@@ -91,9 +91,31 @@ int SampleFileWriter::createPrivateFile(const std::filesystem::path& path)
     return fd;
 }
 
+namespace {
+
+// A file with no name in `path`'s folder: a process killed while writing it
+// leaves nothing behind. Where the file system cannot make one, the file is
+// created by name and its name removed at once.
+int createUnnamedFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    const int named = SampleFileWriter::createPrivateFile(path);
+    if (named >= 0)
+        ::unlink(path.c_str());
+    return named;
+}
+
+} // namespace
+
 SampleFileWriter::SampleFileWriter(const std::string& prefix)
     : path_(temporaryPath(prefix))
-    , fd_(createPrivateFile(path_))
+    , fd_(createUnnamedFile(path_))
 {
     if (fd_ < 0)
         throw AudioFileError(AudioFileError::Kind::writeFailed, path_, std::strerror(errno));
@@ -101,10 +123,8 @@ SampleFileWriter::SampleFileWriter(const std::string& prefix)
 
 SampleFileWriter::~SampleFileWriter()
 {
-    if (fd_ >= 0) {
+    if (fd_ >= 0)
         ::close(fd_);
-        ::unlink(path_.c_str());
-    }
 }
 
 void SampleFileWriter::append(std::span<const float> samples)
@@ -148,9 +168,6 @@ DiskBackedAudioSampleSource SampleFileWriter::finish()
         throw AudioFileError(AudioFileError::Kind::writeFailed, path_, "the samples were handed over");
     if (::fsync(fd_) != 0)
         throw AudioFileError(AudioFileError::Kind::writeFailed, path_, std::string("sync failed: ") + std::strerror(errno));
-    // Reads go through the descriptor: the name can go now, so nothing is
-    // left behind even if the process dies.
-    ::unlink(path_.c_str());
     return DiskBackedAudioSampleSource(std::exchange(fd_, -1), path_, written_.load());
 }
 

@@ -13,9 +13,9 @@ namespace platform {
 
 // Samples in a temporary file of raw little-endian floats, read range by
 // range through an open descriptor (pread): only the windows read are ever
-// in memory. SampleFileWriter unlinks the file once it is written, so nothing
-// is left on disk whatever happens to the process; copies share the
-// descriptor, which closes with the last of them. Reads that fail throw
+// in memory. SampleFileWriter's file never has a name, so nothing is left on
+// disk whatever happens to the process; copies share the descriptor, which
+// closes with the last of them. Reads that fail throw
 // AudioFileError (unreadableFile).
 class DiskBackedAudioSampleSource : public AudioSampleSource {
 public:
@@ -38,10 +38,10 @@ private:
     int64_t sampleCount_;
 };
 
-// Writes samples block by block into "<prefix><UUID>.raw" in $TMPDIR (or
-// /tmp), created exclusively with mode 0600, and hands them over as a
-// disk-backed source. A writer destroyed before finish() removes its file.
-// Failures are AudioFileError (writeFailed) naming the temporary file.
+// Writes samples block by block into a file of no name in $TMPDIR (or /tmp),
+// of mode 0600, and hands them over as a disk-backed source; the space goes
+// when the last descriptor closes. Failures are AudioFileError (writeFailed)
+// naming "<prefix><UUID>.raw" in that folder.
 // Samples come appended, or written at their places from several threads
 // at once (ranges that do not overlap); the file holds up to the furthest.
 class SampleFileWriter {
@@ -55,7 +55,7 @@ public:
     int64_t sampleCount() const { return written_.load(); }
     void append(std::span<const float> samples);
     void write(int64_t offset, std::span<const float> samples);
-    // Synced and unlinked: the source reads through the descriptor.
+    // Synced: the source reads through the descriptor.
     DiskBackedAudioSampleSource finish();
 
     // A new location in the temporary folder.

@@ -158,8 +158,11 @@ HubClient::HubClient()
 
 HubClient::HubClient(Options options)
     : downloadBase_(options.downloadBase ? *options.downloadBase : defaultDownloadBase())
-    , token_(options.token && !options.token->empty() ? options.token : std::nullopt)
+    , token_(options.anonymous                         ? std::nullopt
+              : options.token && !options.token->empty() ? options.token
+                                                         : accessToken())
     , endpoint_(options.endpoint.empty() ? HubEnvironment::endpoint() : std::move(options.endpoint))
+    , hubEndpoint_(HubEnvironment::endpoint())
     , useBackgroundSession_(options.useBackgroundSession)
     , http_(options.http ? std::move(options.http) : HttpClient::shared())
     , timeout_(options.timeout.value_or(HubEnvironment::downloadTimeout().value_or(std::chrono::seconds(60))))
@@ -256,7 +259,7 @@ fs::path HubClient::metadataPath(const HubRepo& repo, const std::string& path) c
 bool HubClient::mayCarryToken(const std::string& url) const
 {
     const auto target = Url::parse(url);
-    const auto hub = Url::parse(endpoint_);
+    const auto hub = Url::parse(hubEndpoint_);
     if (!target || !hub || target->host != hub->host || target->port != hub->port)
         return false;
     return target->scheme == "https" || isLoopback(target->host);

@@ -42,10 +42,13 @@ public:
     struct Options {
         // Where repositories are copied to; defaultDownloadBase() when unset.
         std::optional<std::filesystem::path> downloadBase;
-        // Sent as a bearer token to the endpoint's host and port, over https
-        // or to a loopback address (never onward to another host a download
-        // is redirected to); empty counts as none.
+        // Sent as a bearer token to the Hub's own host and port (the public
+        // Hub's, or HF_ENDPOINT's), over https or to a loopback address, and
+        // nowhere else: not to an endpoint of another registry, nor onward to
+        // a host a download is redirected to. Unset or empty: the program's
+        // own (accessToken()), unless `anonymous`.
         std::optional<std::string> token;
+        bool anonymous = false;
         // Empty: HF_ENDPOINT's address, else the public Hub.
         std::string endpoint;
         // Accepted for the callers' sake; downloads here always run in the
@@ -90,8 +93,8 @@ public:
     const std::filesystem::path& downloadBase() const { return downloadBase_; }
     const std::string& endpoint() const { return endpoint_; }
     bool hasToken() const { return token_.has_value(); }
-    // Whether requests to the endpoint carry the token: https, or a loopback
-    // address; never plain http to another host.
+    // Whether requests to the endpoint carry the token: it is the Hub's,
+    // over https or on a loopback address.
     bool sendsToken() const { return token_ && mayCarryToken(endpoint_); }
     bool useBackgroundSession() const { return useBackgroundSession_; }
 
@@ -138,6 +141,8 @@ private:
     std::filesystem::path downloadBase_;
     std::optional<std::string> token_;
     std::string endpoint_;
+    // Where the token may go.
+    std::string hubEndpoint_;
     bool useBackgroundSession_;
     std::shared_ptr<const HttpClient> http_;
     std::chrono::milliseconds timeout_;

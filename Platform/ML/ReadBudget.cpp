@@ -18,13 +18,19 @@ ReadBudget::ReadBudget(std::filesystem::path file, uint64_t fileBytes)
 void ReadBudget::charge(uint64_t count, uint64_t itemBytes, const std::string& what)
 {
     uint64_t bytes = 0;
+    bool overflow = __builtin_mul_overflow(count, itemBytes, &bytes);
+    uint64_t used = used_.load(std::memory_order_relaxed);
     uint64_t total = 0;
-    const bool overflow = __builtin_mul_overflow(count, itemBytes, &bytes) || __builtin_add_overflow(used_, bytes, &total);
-    if (overflow || total > limit_)
-        throw ModelError::invalidFile(file_.string(), ": " + what + " would take "
-                + (overflow ? std::string("more bytes than can be counted") : std::to_string(bytes) + " bytes") + ", beyond the "
-                + std::to_string(limit_) + " bytes a file of " + std::to_string(fileBytes_) + " bytes may make a reader hold.");
-    used_ = total;
+    while (!overflow) {
+        overflow = __builtin_add_overflow(used, bytes, &total);
+        if (overflow || total > limit_)
+            break;
+        if (used_.compare_exchange_weak(used, total, std::memory_order_relaxed))
+            return;
+    }
+    throw ModelError::invalidFile(file_.string(), ": " + what + " would take "
+            + (overflow ? std::string("more bytes than can be counted") : std::to_string(bytes) + " bytes") + ", beyond the "
+            + std::to_string(limit_) + " bytes a file of " + std::to_string(fileBytes_) + " bytes may make a reader hold.");
 }
 
 int64_t ReadBudget::elementCount(const std::vector<int64_t>& shape, const std::string& what) const

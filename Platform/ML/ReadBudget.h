@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,7 +19,10 @@ namespace platform {
 // numpy archive inflates to a few times its size; a description or a
 // pickle's values take some times their text.
 //
-// Not thread-safe: each reading that charges holds its own.
+// One budget serves one open file for as long as it is open: every copy a
+// reader makes from it is charged to the same budget, so a file cannot make
+// a reader hold its limit again with each tensor it asks for. Charging is
+// thread-safe.
 class ReadBudget {
 public:
     static constexpr uint64_t kExpansion = 8;
@@ -29,6 +33,8 @@ public:
     static constexpr uint64_t kJsonBytesPerByte = 16;
 
     ReadBudget(std::filesystem::path file, uint64_t fileBytes);
+    ReadBudget(const ReadBudget&) = delete;
+    ReadBudget& operator=(const ReadBudget&) = delete;
 
     // Charges `count` items of `itemBytes` bytes each for `what` ("the
     // tensor w", "the member a.npy"). Throws ModelError(invalidModule) "The
@@ -37,7 +43,7 @@ public:
     void charge(uint64_t count, uint64_t itemBytes, const std::string& what);
 
     uint64_t limit() const { return limit_; }
-    uint64_t used() const { return used_; }
+    uint64_t used() const { return used_.load(std::memory_order_relaxed); }
     const std::filesystem::path& file() const { return file_; }
 
     // The number of elements of `shape`, or ModelError naming the file and
@@ -48,7 +54,7 @@ private:
     std::filesystem::path file_;
     uint64_t fileBytes_ = 0;
     uint64_t limit_ = 0;
-    uint64_t used_ = 0;
+    std::atomic<uint64_t> used_ = 0;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "Platform/ML/ZipDirectory.h"
 #include "Platform/ML/MappedFile.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/NestingScan.h"
 
 #include <caffe2/serialize/inline_container.h>
 #include <torch/csrc/jit/api/function_impl.h>
@@ -154,7 +155,8 @@ void checkArchive(const std::filesystem::path& file, const std::filesystem::path
         caffe2::serialize::PyTorchStreamReader reader(file.string());
         for (const auto& name : reader.getAllRecords()) {
             const bool code = name.rfind("code/", 0) == 0 && name.size() > 3 && name.compare(name.size() - 3, 3, ".py") == 0;
-            const bool pickle = name.size() > 4 && name.compare(name.size() - 4, 4, ".pkl") == 0;
+            // The debug records (".debug_pkl") are unpickled too.
+            const bool pickle = name.size() > 3 && name.compare(name.size() - 3, 3, "pkl") == 0;
             if (!code && !pickle)
                 continue;
             auto [data, size] = reader.getRecord(name);
@@ -162,6 +164,21 @@ void checkArchive(const std::filesystem::path& file, const std::filesystem::path
                 refuse(folder, "a __setstate__ method, which would run while the model loads");
             if (contains(data, size, "torch.classes"))
                 refuse(folder, "a custom class");
+            const std::string_view bytes(static_cast<const char*>(data.get()), size);
+            const auto tooDeep = [&](size_t depth, const char* what) {
+                unreadable(folder, "the record " + name + " nests " + what + " " + std::to_string(depth)
+                        + " deep, beyond the " + std::to_string(NestingScan::kMaxDepth) + " a module may.");
+            };
+            if (code) {
+                if (const size_t depth = NestingScan::bracketDepth(bytes); depth > NestingScan::kMaxDepth)
+                    tooDeep(depth, "its brackets");
+            } else {
+                const auto scanned = NestingScan::pickleDepth(bytes);
+                if (scanned.unreadable)
+                    unreadable(folder, "the record " + name + " is not a pickle this program reads: " + *scanned.unreadable + ".");
+                if (scanned.depth > NestingScan::kMaxDepth)
+                    tooDeep(scanned.depth, "its values");
+            }
         }
     } catch (const c10::Error& error) {
         unreadable(folder, firstLineOf(error.what_without_backtrace()));

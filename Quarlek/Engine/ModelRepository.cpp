@@ -26,7 +26,7 @@ constexpr const char* kRevision = "main";
 platform::HubClient hubClient(const HubAccess& access, bool useBackgroundSession)
 {
     return platform::HubClient({.downloadBase = access.downloadBase,
-        .token = access.token && !access.token->empty() ? access.token : platform::HubClient::accessToken(),
+        .token = access.token,
         .endpoint = access.endpoint,
         .useBackgroundSession = useBackgroundSession});
 }

@@ -52,7 +52,7 @@ std::shared_ptr<const WhisperTokenizerWrapper> loadTokenizer(ModelVariant varian
 {
     const platform::HubRepo repo{tokenizerRepository(variant)};
     const platform::HubClient hub(
-        {.downloadBase = tokenizerFolder, .token = platform::HubClient::accessToken(), .useBackgroundSession = useBackgroundSession});
+        {.downloadBase = tokenizerFolder, .useBackgroundSession = useBackgroundSession});
     const fs::path hubFolder = hub.localRepoLocation(repo);
 
     if (const auto local = localTokenizerFolder(hubFolder, tokenizerFolder, additionalSearchPaths)) {

@@ -46,7 +46,7 @@ std::vector<HuggingFaceAPI::ModelFile> HuggingFaceAPI::fetchGGUFFiles(const std:
     // The listing of one repository, whatever the revision: no path of the
     // Hub client's own, only its way of sending.
     const platform::HubClient hub({.downloadBase = std::filesystem::path(),
-        .token = token() ? token() : platform::HubClient::accessToken(),
+        .token = token(),
         .endpoint = hubBase_,
         .http = http_,
         .timeout = std::chrono::seconds(30),

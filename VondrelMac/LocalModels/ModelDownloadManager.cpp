@@ -114,7 +114,6 @@ void transfer(const std::string& url, const fs::path& folder, const ModelDownloa
 
     // The client's download base is never used: the file goes to the model's folder.
     const platform::HubClient hub({.downloadBase = fs::path(),
-        .token = platform::HubClient::accessToken(),
         .endpoint = settings.hubEndpoint.empty() ? platform::HubEnvironment::endpoint() : settings.hubEndpoint,
         .http = settings.http,
         .timeout = std::chrono::seconds(300),

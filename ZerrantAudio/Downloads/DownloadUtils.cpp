@@ -58,7 +58,6 @@ const std::shared_ptr<platform::HttpClient>& session()
 platform::HubClient registry()
 {
     return platform::HubClient({.downloadBase = fs::path(),
-        .token = platform::HubClient::accessToken(),
         .endpoint = ModelRegistry::baseURL(),
         .http = session(),
         .timeout = requestTimeout});

@@ -25,10 +25,13 @@ using Kind = PickleObject::Kind;
 // cannot make the conversion explode.
 constexpr size_t kMaxVisits = 1u << 20;
 
+// Each visit makes a new value: the visits bound how many, and the text each
+// copies (a shared string is copied again) is charged to the file's budget.
 class JsonConversion {
 public:
-    explicit JsonConversion(const std::string& where)
+    JsonConversion(const std::string& where, ReadBudget& budget)
         : where_(where)
+        , budget_(budget)
     {
     }
 
@@ -36,6 +39,8 @@ public:
     {
         if (++visits_ > kMaxVisits)
             throw ModelError::invalidFile(where_, ": its pickle shares values more often than a checkpoint does");
+        if (!value.text.empty())
+            budget_.charge(value.text.size(), 1, "the entries beside its state dict");
         switch (value.kind) {
         case Kind::none:
         case Kind::tensor:
@@ -88,6 +93,7 @@ private:
     }
 
     const std::string& where_;
+    ReadBudget& budget_;
     size_t visits_ = 0;
 };
 
@@ -166,8 +172,8 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
         return entry->size;
     };
     const std::string_view pickleBytes(reinterpret_cast<const char*>(mapping->bytes()) + pickle->dataOffset, pickle->size);
-    ReadBudget budget(file, mapping->size());
-    const auto root = CheckpointPickle::run(pickleBytes, storageBytes, budget);
+    auto budget = std::make_shared<ReadBudget>(file, mapping->size());
+    const auto root = CheckpointPickle::run(pickleBytes, storageBytes, *budget);
     if (root->kind != Kind::dict)
         throw fail("holds no dict at its top");
 
@@ -193,7 +199,7 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
         checkpoint.tensors_.insert_or_assign(key->text, std::move(tensor));
     }
 
-    JsonConversion conversion(where);
+    JsonConversion conversion(where, *budget);
     Json information = Json::object();
     if (!plain)
         for (const auto& [key, value] : root->entries)
@@ -203,6 +209,7 @@ TorchCheckpoint TorchCheckpoint::open(const fs::path& file)
         ? information["hyper_parameters"]
         : Json::object();
     checkpoint.mapping_ = std::move(mapping);
+    checkpoint.budget_ = std::move(budget);
     checkpoint.hyperParameters_ = std::make_shared<const Json>(std::move(hyperParameters));
     checkpoint.information_ = std::make_shared<const Json>(std::move(information));
     checkpoint.path_ = file;
@@ -231,9 +238,8 @@ template <typename T>
 std::vector<T> TorchCheckpoint::elements(const std::string& name, const Tensor& tensor, Repeats repeats) const
 {
     checkRepeats(name, tensor, repeats);
-    ReadBudget budget(path_, mapping_->size());
-    const int64_t count = budget.elementCount(tensor.shape, "the tensor " + name);
-    budget.charge(static_cast<uint64_t>(count), sizeof(T), "the tensor " + name);
+    const int64_t count = budget_->elementCount(tensor.shape, "the tensor " + name);
+    budget_->charge(static_cast<uint64_t>(count), sizeof(T), "the tensor " + name);
     std::vector<T> values(static_cast<size_t>(count));
     if (count == 0)
         return values;

@@ -17,6 +17,7 @@ namespace platform {
 
 class MappedFile;
 class ModelError;
+class ReadBudget;
 
 // A PyTorch checkpoint (torch.save's zip archive: <folder>/data.pkl and the
 // storages under <folder>/data/), memory-mapped and read for its tensors
@@ -40,8 +41,9 @@ class ModelError;
 //
 // A view that repeats elements (a stride of 0, as an expanded tensor has)
 // is read only where the caller says it may be: a file cannot make a copy
-// larger than its own storages unasked. Every copy is charged to a
-// ReadBudget of the file first.
+// larger than its own storages unasked. Every copy, and every entry turned
+// into JSON, is charged first to the one ReadBudget of the open file: views
+// of one storage cannot make the copies together outgrow it.
 class TorchCheckpoint : public TensorFile {
 public:
     using DataType = TensorDataType;
@@ -110,6 +112,7 @@ private:
     std::vector<T> elements(const std::string& name, const Tensor& tensor, Repeats repeats) const;
 
     std::shared_ptr<const MappedFile> mapping_;
+    std::shared_ptr<ReadBudget> budget_;
     std::map<std::string, Tensor> tensors_;
     std::shared_ptr<const Json> hyperParameters_;
     std::shared_ptr<const Json> information_;

@@ -646,6 +646,41 @@ def write_hostile_models(folder: str, segmentation: dict, transform: Dict[str, n
     # A small expanded view, for a reader that asks for repeats.
     save_to_stream({"w": RepeatedView(torch.arange(3, dtype=torch.float32), (4, 3), (0, 1))},
                    os.path.join(folder, "expanded.bin"))
+    # Every large tensor a plain view of one 1100² storage (4.8 MB): an LSTM
+    # of hidden size 550 and a thousand linear layers of [1100, 1100], each
+    # honest on its own, together asking for about 5 GB of copies.
+    base = torch.zeros(1100 * 1100)
+    channels = segmentation["state_dict"]["lstm.weight_ih_l0"].shape[1]
+    classes = segmentation["state_dict"]["classifier.weight"].shape[0]
+    views = {name: value for name, value in segmentation["state_dict"].items()
+             if not name.startswith(("lstm.", "linear.", "classifier."))}
+
+    def view(*size):
+        strides = [1] * len(size)
+        for d in range(len(size) - 2, -1, -1):
+            strides[d] = strides[d + 1] * size[d + 1]
+        return RepeatedView(base, size, strides)
+
+    for direction in ("", "_reverse"):
+        views["lstm.weight_ih_l0" + direction] = view(2200, channels)
+        views["lstm.weight_hh_l0" + direction] = view(2200, 550)
+        views["lstm.bias_ih_l0" + direction] = view(2200)
+        views["lstm.bias_hh_l0" + direction] = view(2200)
+    for k in range(1000):
+        views["linear.%d.weight" % k] = view(1100, 1100)
+        views["linear.%d.bias" % k] = view(1100)
+    views["classifier.weight"] = view(classes, 1100)
+    views["classifier.bias"] = view(classes)
+    changed = dict(segmentation)
+    changed["state_dict"] = views
+    save_to_stream(changed, os.path.join(hostile, "segmentation-views.bin"))
+    # One 3 MiB string beside an empty state dict, recalled from the memo
+    # 400000 times in a list: a 3.9 MB file whose entries would be 1.2 TB as
+    # JSON.
+    text = b"x" * (3 << 20)
+    zip_with(os.path.join(hostile, "recalled-strings.bin"),
+             [("archive/data.pkl", b"\x80\x02}q\x00(X\n\x00\x00\x00state_dict}X\x04\x00\x00\x00junk](X"
+               + struct.pack("<I", len(text)) + text + b"q\x01" + b"h\x01" * 399999 + b"eu.")])
     # Right shape, wrong type: integers where floats belong.
     changed = dict(segmentation)
     changed["state_dict"] = dict(segmentation["state_dict"])

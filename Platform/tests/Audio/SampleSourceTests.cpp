@@ -69,9 +69,9 @@ TEST(SampleSource, AWriterLeavesNoFileBehind)
         SampleFileWriter abandoned("abandoned-");
         EXPECT_TRUE(abandoned.path().filename().string().starts_with("abandoned-"));
         EXPECT_EQ(abandoned.path().extension(), ".raw");
-        EXPECT_EQ(std::filesystem::status(abandoned.path()).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         abandoned.append(std::vector<float>(10, 1.0f));
+        // Nothing to leave behind if the process were killed now.
+        EXPECT_TRUE(isEmptyFolder(folder.path())) << "a file being written has no name";
     }
     EXPECT_TRUE(isEmptyFolder(folder.path())) << "a writer that never finished removes its file";
 

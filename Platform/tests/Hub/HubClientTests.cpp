@@ -502,20 +502,30 @@ TEST_F(HubClientTest, EveryHopOfARedirectPassesTheRequestHookAndOnlyTheHubGetsTh
         EXPECT_FALSE(request.headers.contains("Authorization")) << request.path;
 }
 
-TEST(HubClient, TheTokenGoesOnlyToTheEndpointsOwnHostAndPortOverHttpsOrLoopback)
+// The token goes to the Hub (HF_ENDPOINT's, else the public one) alone:
+// not to another registry a client is pointed at, nor to another port or a
+// host it is redirected to, and never in plain text off this machine. A
+// client given no token takes the program's own, unless it asks for none.
+TEST(HubClient, TheTokenGoesOnlyToTheHubsOwnHostAndPortOverHttpsOrLoopback)
 {
     struct Case {
+        std::optional<std::string> hub; // HF_ENDPOINT
         std::string endpoint;
         std::string url;
         bool carries;
     };
     const Case cases[] = {
-        {"https://huggingface.co", "https://huggingface.co/a", true},
-        {"https://huggingface.co", "https://huggingface.co:8443/a", false},
-        {"https://huggingface.co", "https://cdn-lfs.hf.co/a", false},
-        {"http://127.0.0.1:9000", "http://127.0.0.1:9000/a", true},
-        {"http://127.0.0.1:9000", "http://127.0.0.1:9001/a", false},
-        {"http://mirror.local:8080", "http://mirror.local:8080/a", false}, // plain text off this machine
+        {std::nullopt, "https://huggingface.co", "https://huggingface.co/a", true},
+        {std::nullopt, "https://huggingface.co", "https://huggingface.co:8443/a", false},
+        {std::nullopt, "https://huggingface.co", "https://cdn-lfs.hf.co/a", false},
+        {"http://127.0.0.1:9000", "http://127.0.0.1:9000", "http://127.0.0.1:9000/a", true},
+        {"http://127.0.0.1:9000", "http://127.0.0.1:9000", "http://127.0.0.1:9001/a", false},
+        {"http://mirror.local:8080", "http://mirror.local:8080", "http://mirror.local:8080/a", false}, // plain text off this machine
+        {"https://mirror.local", "https://mirror.local", "https://mirror.local/a", true},
+        // Registries that are not the Hub, on this machine or off it.
+        {"http://127.0.0.1:9000", "http://127.0.0.1:9100", "http://127.0.0.1:9100/a", false},
+        {std::nullopt, "https://registry.example.com", "https://registry.example.com/a", false},
+        {std::nullopt, "http://127.0.0.1:9100", "http://127.0.0.1:9100/a", false},
     };
     struct Capture : RequestHook {
         std::optional<std::string> authorization;
@@ -528,15 +538,25 @@ TEST(HubClient, TheTokenGoesOnlyToTheEndpointsOwnHostAndPortOverHttpsOrLoopback)
     };
     auto capture = std::make_shared<Capture>();
     testsupport::ScopedRequestHook scope(capture);
+    const testsupport::ScopedEnvironment variable("HF_TOKEN", "hf_program");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.endpoint + " → " + c.url);
-        const HubClient client({.downloadBase = "/tmp/unused", .token = "hf_secret", .endpoint = c.endpoint});
-        EXPECT_ANY_THROW(client.fetch(c.url));
-        EXPECT_EQ(capture->authorization.has_value(), c.carries);
-        // What the client says of its own endpoint is what it does there.
-        if (c.url == c.endpoint + "/a")
-            EXPECT_EQ(client.sendsToken(), c.carries);
-        EXPECT_FALSE(HubClient({.downloadBase = "/tmp/unused", .endpoint = c.endpoint}).sendsToken());
+        SCOPED_TRACE(c.hub.value_or("(public Hub)") + " | " + c.endpoint + " → " + c.url);
+        const testsupport::ScopedEnvironment hub("HF_ENDPOINT", c.hub);
+        for (const auto& [given, sent] : {std::pair<std::optional<std::string>, std::string>{"hf_secret", "Bearer hf_secret"},
+                 {std::nullopt, "Bearer hf_program"}}) {
+            const HubClient client({.downloadBase = "/tmp/unused", .token = given, .endpoint = c.endpoint});
+            capture->authorization.reset();
+            EXPECT_ANY_THROW(client.fetch(c.url));
+            EXPECT_EQ(capture->authorization, c.carries ? std::optional<std::string>(sent) : std::nullopt);
+            // What the client says of its own endpoint is what it does there.
+            if (c.url == c.endpoint + "/a")
+                EXPECT_EQ(client.sendsToken(), c.carries);
+        }
+        const HubClient anonymous({.downloadBase = "/tmp/unused", .anonymous = true, .endpoint = c.endpoint});
+        EXPECT_FALSE(anonymous.sendsToken());
+        capture->authorization.reset();
+        EXPECT_ANY_THROW(anonymous.fetch(c.url));
+        EXPECT_FALSE(capture->authorization);
     }
 }
 

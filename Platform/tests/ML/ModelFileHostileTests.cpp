@@ -1,3 +1,5 @@
+#include "Platform/Archive/Testing/ZipWriter.h"
+#include "Platform/Archive/ZipArchive.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
 #include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -191,6 +194,38 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
     std::string floatType = description;
     floatType.replace(floatType.find("float32"), 7, "complex128");
 
+    // The module archive with its records changed, the rest as written.
+    const auto rewritten = [&](const std::string& name, const std::function<std::string(const std::string&, std::string)>& change) {
+        const fs::path file = made / (name + ".pt");
+        {
+            ZipArchive source(good / "model.pt");
+            testsupport::ZipWriter out(file);
+            for (const auto& entry : source.entries())
+                if (entry.kind == ZipEntry::Kind::file)
+                    out.file(entry.name, change(entry.name, source.contents(entry)));
+            out.close();
+        }
+        return readFile(file);
+    };
+    bool changedCode = false;
+    bool changedConstants = false;
+    const std::string bracketed = rewritten("bracketed", [&](const std::string& name, std::string contents) {
+        const std::string expression = "inputs[\"x\"]";
+        if (const auto at = contents.find(expression); name.find("/code/") != std::string::npos && at != std::string::npos) {
+            contents.replace(at, expression.size(), std::string(20000, '(') + expression + std::string(20000, ')'));
+            changedCode = true;
+        }
+        return contents;
+    });
+    const std::string nestedConstants = rewritten("nested-constants", [&](const std::string& name, std::string contents) {
+        if (!name.ends_with("/constants.pkl"))
+            return contents;
+        changedConstants = true;
+        return "\x80\x02N" + std::string(200000, '\x85') + ".";
+    });
+    ASSERT_TRUE(changedCode) << "the tiny module's code has no inputs[\"x\"]";
+    ASSERT_TRUE(changedConstants) << "the tiny module has no constants.pkl";
+
     const std::string weightsHeader = R"({"w":{"dtype":"F32","shape":[2],"data_offsets":[0,8]}})";
     std::string lyingHeader = safetensors(weightsHeader, std::string(8, '\0'));
     lyingHeader[5] = '\x01'; // a header length of 2^40
@@ -241,6 +276,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
             "the tensor classifier.weight is a view of the shape [1099511627776, 128] that repeats"},
         {"segmentation: classifier.weight [2^57, 128] over 896 floats", "segmentation", hostile / "segmentation-stride-57.bin", {},
             "rebuilds a tensor whose element count overflows"},
+        {"segmentation: a thousand layers viewing one storage", "segmentation", hostile / "segmentation-views.bin", {},
+            "bytes a file of"},
+        {"checkpoint: a 3 MiB string recalled 400000 times", "checkpoint", hostile / "recalled-strings.bin", {},
+            "the entries beside its state dict would take"},
         {"segmentation: classifier.weight of int64", "segmentation", hostile / "segmentation-int64.bin", {},
             "the tensor classifier.weight is not of float32"},
         {"segmentation: cut at 60 %", "segmentation", written(made / "segmentation.bin", cut(segmentation, 0.6)), {},
@@ -302,6 +341,10 @@ def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
         {"torchscript: a record inflating to 512 MiB", "torchscript",
             folderWith("Bomb.mlmodelc", readFile(hostile / "bomb-model.pt"), description), {},
             "the record model/code/__torch__/bomb.py would take 536870912 bytes"},
+        {"torchscript: an expression in 20000 pairs of brackets", "torchscript",
+            folderWith("Bracketed.mlmodelc", bracketed, description), {}, "nests its brackets 200"},
+        {"torchscript: constants of 200000 nested tuples", "torchscript",
+            folderWith("Nested.mlmodelc", nestedConstants, description), {}, "constants.pkl nests its values 200000 deep"},
         {"torchscript: a description of 3 MiB", "torchscript",
             folderWith("Padded.mlmodelc", module, description + std::string(3 << 20, ' ')), {}, "its description would take"},
         {"torchscript: a description 100000 arrays deep", "torchscript",

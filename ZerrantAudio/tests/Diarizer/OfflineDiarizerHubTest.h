@@ -25,9 +25,15 @@ protected:
     void SetUp() override
     {
         ModelRegistry::setBaseURL(hub.baseUrl());
+        // The loopback server plays the Hub itself, where the token may go.
+        hubEndpoint.emplace("HF_ENDPOINT", hub.baseUrl());
         OfflineDiarizerTinyModels::serveRepository(hub);
     }
-    void TearDown() override { ModelRegistry::setBaseURL(std::nullopt); }
+    void TearDown() override
+    {
+        ModelRegistry::setBaseURL(std::nullopt);
+        hubEndpoint.reset();
+    }
 
     std::filesystem::path repoFolder() const { return models.path() / "speaker-diarization"; }
     // Lines starting with `prefix`.
@@ -43,6 +49,7 @@ protected:
     platform::testsupport::ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     platform::testsupport::ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
     platform::testsupport::ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
+    std::optional<platform::testsupport::ScopedEnvironment> hubEndpoint;
     mutable std::mutex mutex;
     std::vector<std::string> lines;
     platform::ScopedLogSink sink{[this](const platform::LogRecord& record) {

@@ -125,22 +125,19 @@ void SlidingWindowAsrManager::checkWindowsFit(const AsrModels& models) const
 void SlidingWindowAsrManager::loadModels(const AsrModels& models)
 {
     logger_.info("Loading SlidingWindowAsrManager with provided models");
-    bool streaming = false;
-    {
-        std::lock_guard lock(mutex_);
-        streaming = recognizerTask_ && !recognizerTask_->isFinished();
-    }
-    // A running stream goes on with the new transcriber, so it must take the
-    // stream's windows as start() made sure the old one did; otherwise the
-    // old one stays.
-    if (streaming)
-        checkWindowsFit(models);
+    // Ready before it is published: a running stream's next window takes
+    // whatever manager is in place, and never one still without models.
     auto manager = AsrManager::make(makeAsrConfig());
+    manager->initialize(models);
     {
         std::lock_guard lock(mutex_);
+        // A running stream goes on with the new transcriber, so it must take
+        // the stream's windows as start() made sure the old one did;
+        // otherwise the old one stays.
+        if (recognizerTask_ && !recognizerTask_->isFinished())
+            checkWindowsFit(models);
         asrManager_ = manager;
     }
-    manager->initialize(models);
     logger_.info("SlidingWindowAsrManager loaded successfully");
 }
 
