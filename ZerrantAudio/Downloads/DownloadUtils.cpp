@@ -440,6 +440,8 @@ void runRepairingOnce(const fs::path& folder, RepairAllowance& allowance, const 
     try {
         load();
         return;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         if (allowance.remaining < 1 || !isIntegrityFailure(std::current_exception()))
             throw;

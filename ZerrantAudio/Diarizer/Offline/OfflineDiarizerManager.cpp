@@ -51,13 +51,18 @@ struct StageControl {
         try {
             body();
         } catch (...) {
-            {
-                std::lock_guard lock(mutex);
-                if (!firstError)
-                    firstError = std::current_exception();
-            }
-            stop.cancel();
+            fail(std::current_exception());
         }
+    }
+
+    void fail(std::exception_ptr error)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!firstError)
+                firstError = std::move(error);
+        }
+        stop.cancel();
     }
 };
 

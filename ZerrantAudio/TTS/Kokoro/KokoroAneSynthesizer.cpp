@@ -3,6 +3,7 @@
 #include "ZerrantAudio/TTS/Kokoro/Shared/KokoroAneError.h"
 #include "ZerrantAudio/TTS/Kokoro/KokoroAneModelStore.h"
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/Values/SystemRandom.h"
@@ -142,6 +143,8 @@ DictionaryFeatureProvider runStage(KokoroAneStage stage, const platform::Compile
         auto outputs = model.prediction(inputs);
         timing = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return outputs;
+    } catch (const platform::CancellationError&) {
+        throw;
     } catch (const std::exception&) {
         throw KokoroAneError::predictionFailed(std::string(rawValue(stage)), std::current_exception());
     }

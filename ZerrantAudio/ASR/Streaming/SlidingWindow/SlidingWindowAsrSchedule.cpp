@@ -39,6 +39,7 @@ void SlidingWindowAsrManager::runRecognition()
 
 void SlidingWindowAsrManager::appendAndProcess(const platform::AudioBuffer& buffer)
 {
+    std::exception_ptr failure;
     try {
         std::lock_guard lock(mutex_);
         if (buffer.frameCount() > 0 && buffer.channelCount() > 0) {
@@ -49,9 +50,12 @@ void SlidingWindowAsrManager::appendAndProcess(const platform::AudioBuffer& buff
     } catch (const platform::CancellationError&) {
         return;
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         if (platform::isCancelled())
             return;
-        const auto wrapped = SlidingWindowAsrError::audioBufferProcessingFailed(std::current_exception());
+        const auto wrapped = SlidingWindowAsrError::audioBufferProcessingFailed(failure);
         logger_.error(std::string("Audio buffer processing error: ") + wrapped.what());
         attemptErrorRecovery(std::make_exception_ptr(wrapped));
         return;

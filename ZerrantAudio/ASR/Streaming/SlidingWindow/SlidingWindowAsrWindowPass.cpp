@@ -44,6 +44,7 @@ void SlidingWindowAsrManager::processWindow(const Window& window)
         samples.resize(static_cast<size_t>(minimumModelSamples), 0.0f);
 
     TdtHypothesis hypothesis;
+    std::exception_ptr failure;
     try {
         if (platform::isCancelled())
             return;
@@ -55,9 +56,12 @@ void SlidingWindowAsrManager::processWindow(const Window& window)
     } catch (const platform::CancellationError&) {
         return;
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         if (platform::isCancelled())
             return;
-        const auto wrapped = SlidingWindowAsrError::modelProcessingFailed(std::current_exception());
+        const auto wrapped = SlidingWindowAsrError::modelProcessingFailed(failure);
         logger_.error(std::string("Model processing error: ") + wrapped.what());
         attemptErrorRecovery(std::make_exception_ptr(wrapped));
         return;
