@@ -26,4 +26,15 @@ fs::path setAsideUnreadable(const fs::path& file, std::chrono::system_clock::tim
     return target;
 }
 
+fs::path freeAsideName(const fs::path& file, std::string_view label)
+{
+    std::error_code error;
+    for (int n = 1;; ++n) {
+        fs::path aside = file;
+        aside += "." + std::string(label) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (!fs::exists(fs::symlink_status(aside, error)))
+            return aside;
+    }
+}
+
 } // namespace platform

@@ -13,4 +13,9 @@ namespace platform {
 std::filesystem::path setAsideUnreadable(
     const std::filesystem::path& file, std::chrono::system_clock::time_point now, std::string_view what);
 
+// The first free "<file>.<label>", "<file>.<label>-2", … beside `file`: where
+// a file that a fresh copy replaces is kept, since it may be the only copy
+// its owner has.
+std::filesystem::path freeAsideName(const std::filesystem::path& file, std::string_view label);
+
 } // namespace platform

@@ -1,9 +1,12 @@
 #include "Platform/Hub/HubClient.h"
 
+#include "Platform/Files/SetAside.h"
+
 #include "Platform/Concurrency/CancellationToken.h"
 #include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileError.h"
+#include "Platform/Files/SetAside.h"
 #include "Platform/Files/Folders.h"
 #include "Platform/Hub/Glob.h"
 #include "Platform/Hub/HubError.h"
@@ -408,14 +411,30 @@ fs::path HubClient::snapshot(const HubRepo& repo, const std::string& revision, c
         const fs::path record = metadataPath(repo, sibling.path);
 
         // A file is kept when the record of its download names the same
-        // content and the file still has the size it was written with.
+        // content and the file still has the size it was written with. One
+        // with no record was placed by hand (or by an older copy of the
+        // program): it is kept and recorded when it has the listed size and,
+        // where the listing gives one, the listed digest; otherwise it stays
+        // until a fresh copy has arrived beside it, and then moves aside.
         bool upToDate = false;
-        if (print && fs::is_regular_file(file.destination, ec)) {
+        bool placedByHand = false;
+        if (fs::is_regular_file(file.destination, ec)) {
             const auto size = fs::file_size(file.destination, ec);
+            std::optional<Json> stored;
             try {
-                const Json stored = parseJson(readFile(record));
-                upToDate = !ec && stored.value("fingerprint", "") == *print && stored.value("size", int64_t(-1)) == int64_t(size);
+                stored = parseJson(readFile(record));
             } catch (const std::exception&) {
+            }
+            if (stored) {
+                upToDate = print && !ec && stored->value("fingerprint", "") == *print && stored->value("size", int64_t(-1)) == int64_t(size);
+            } else if (!ec && sibling.size && *sibling.size == int64_t(size)
+                && (!sibling.lfsSha256 || sha256HexOfFile(file.destination) == *sibling.lfsSha256)) {
+                upToDate = true;
+                if (print)
+                    writeFileAtomically(record, writeJson(Json{{"commit", info.sha.value_or("")}, {"fingerprint", *print}, {"size", int64_t(size)}}));
+                logger().info("Kept ", sibling.path, " of ", repo.id, " as it was placed: it is the listed file");
+            } else {
+                placedByHand = true;
             }
         }
 
@@ -423,8 +442,26 @@ fs::path HubClient::snapshot(const HubRepo& repo, const std::string& revision, c
             state.currentFile = sibling.path;
             DownloadOptions options;
             options.progress = [&](const DownloadProgress& bytes) { report(bytes.bytesReceived); };
-            const HttpResponse response = download(fileUrl(repo, sibling.path, revision), file.destination, options);
+            // A large file cut short goes on from where it stopped next time.
+            options.resumable = true;
+            fs::path fresh = file.destination;
+            if (placedByHand)
+                fresh += ".download";
+            const HttpResponse response = download(fileUrl(repo, sibling.path, revision), fresh, options);
             requireUsableStatus(response, repo, sibling.path);
+            if (placedByHand) {
+                const fs::path aside = freeAsideName(file.destination, "replaced");
+                fs::rename(file.destination, aside, ec);
+                if (!ec)
+                    fs::rename(fresh, file.destination, ec);
+                if (ec) {
+                    std::error_code ignored;
+                    fs::remove(fresh, ignored);
+                    throw FileError(file.destination, "Could not move the file placed there aside for the fresh copy (" + ec.message() + ")");
+                }
+                logger().warning("Moved ", file.destination.string(), ", which is not the listed file, aside to ", aside.string(),
+                    "; the fresh copy took its place");
+            }
             if (print) {
                 Json stored = Json::object();
                 stored["commit"] = info.sha.value_or("");

@@ -1,5 +1,6 @@
 #include "Platform/Hub/Testing/LoopbackHub.h"
 
+#include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Values/Json.h"
 
@@ -76,9 +77,17 @@ void LoopbackHub::add(const std::string& repo, const std::string& path, std::str
     auto& files = repos_[repo];
     const auto known = std::find_if(files.begin(), files.end(), [&](const File& file) { return file.path == path; });
     if (known != files.end())
-        *known = {path, std::move(content), std::move(id)};
+        *known = {path, std::move(content), std::move(id), known->large};
     else
         files.push_back({path, std::move(content), std::move(id)});
+}
+
+void LoopbackHub::listAsLarge(const std::string& repo, const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& file : repos_[repo])
+        if (file.path == path)
+            file.large = true;
 }
 
 void LoopbackHub::addFolder(const std::string& repo, const fs::path& folder, const std::string& prefix)
@@ -150,8 +159,12 @@ std::string LoopbackHub::revisionListing(const std::string& repo) const
     if (files == repos_.end())
         return {};
     Json siblings = Json::array();
-    for (const auto& file : files->second)
-        siblings.push_back({{"rfilename", file.path}, {"size", file.content.size()}, {"blobId", file.id}});
+    for (const auto& file : files->second) {
+        Json sibling = {{"rfilename", file.path}, {"size", file.content.size()}, {"blobId", file.id}};
+        if (file.large)
+            sibling["lfs"] = {{"sha256", sha256Hex(file.content)}, {"size", file.content.size()}};
+        siblings.push_back(std::move(sibling));
+    }
     return writeJson({{"id", repo}, {"sha", "abc123"}, {"siblings", siblings}});
 }
 

@@ -34,6 +34,9 @@ public:
     // the content). Adding a path again replaces it where it is listed.
     void add(const std::string& repo, const std::string& path, std::string content = "x",
         std::optional<std::string> fileId = std::nullopt);
+    // The file at `path` is listed as a large one: its size and sha256 under
+    // "lfs", as the Hub lists files kept apart from the repository.
+    void listAsLarge(const std::string& repo, const std::string& path);
     // Every regular file below `folder` at its relative path, under `prefix`
     // when one is given, added in path order.
     void addFolder(const std::string& repo, const std::filesystem::path& folder, const std::string& prefix = {});
@@ -70,6 +73,7 @@ private:
         std::string path;
         std::string content;
         std::string id;
+        bool large = false;
     };
 
     std::string revisionListing(const std::string& repo) const;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 
 using namespace platform;
@@ -132,6 +133,75 @@ TEST_F(HubClientTest, SnapshotKeepsUnchangedFilesAndFetchesChangedOnes)
     writeFileAtomically(folder / "openai_whisper-base/TextDecoder.mlmodelc/model.pt", std::string("trunc"));
     client().snapshot(repo, "main", {"*openai_whisper-base/*"});
     EXPECT_EQ(readFile(folder / "openai_whisper-base/TextDecoder.mlmodelc/model.pt"), "decoder weights");
+}
+
+// Files a user placed by hand, with no record of a download: the listed
+// file is kept and recorded, never fetched again; another file stays until a
+// fresh copy has arrived, then moves aside; a download cut short goes on
+// from where it stopped.
+TEST_F(HubClientTest, ASnapshotKeepsWhatWasPlacedByHandWhenItIsTheListedFile)
+{
+    const std::string encoder = "openai_whisper-base/AudioEncoder.mlmodelc/model.pt";
+    const std::string decoder = "openai_whisper-base/TextDecoder.mlmodelc/model.pt";
+    hub.listAsLarge(repo.id, encoder);
+    struct Row {
+        const char* label;
+        std::map<std::string, std::string> placed;
+        std::map<std::string, size_t> requests; // of each file
+        std::map<std::string, std::string> setAside;
+    };
+    const Row rows[] = {
+        {"the whole model, as listed", {{encoder, "encoder weights"}, {decoder, "decoder weights"}}, {{encoder, 0}, {decoder, 0}}, {}},
+        {"one file of another size", {{encoder, "encoder weights"}, {decoder, "older decoder"}}, {{encoder, 0}, {decoder, 1}},
+            {{decoder, "older decoder"}}},
+        {"a large file of the listed size and other bytes", {{encoder, "encoder WEIGHTS"}, {decoder, "decoder weights"}},
+            {{encoder, 1}, {decoder, 0}}, {{encoder, "encoder WEIGHTS"}}},
+        {"nothing placed", {}, {{encoder, 1}, {decoder, 1}}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(root / "base");
+        const fs::path folder = client().localRepoLocation(repo);
+        for (const auto& [path, content] : row.placed) {
+            fs::create_directories((folder / path).parent_path());
+            writeFileAtomically(folder / path, content);
+        }
+        const size_t before = hub.requestCount();
+        const auto counted = [&](const std::string& path) {
+            const auto all = hub.requests(before);
+            return size_t(std::count_if(all.begin(), all.end(), [&](const RecordedRequest& r) { return r.path.ends_with("/main/" + path); }));
+        };
+        client().snapshot(repo, "main", {"*openai_whisper-base/*"});
+        client().snapshot(repo, "main", {"*openai_whisper-base/*"});
+        for (const auto& [path, count] : row.requests)
+            EXPECT_EQ(counted(path), count) << path << " fetched, over two snapshots";
+        EXPECT_EQ(readFile(folder / encoder), "encoder weights");
+        EXPECT_EQ(readFile(folder / decoder), "decoder weights");
+        for (const auto& path : {encoder, decoder}) {
+            const fs::path aside = fs::path(folder / path).concat(".replaced");
+            if (const auto kept = row.setAside.find(path); kept != row.setAside.end())
+                EXPECT_EQ(fs::exists(aside) ? readFile(aside) : "(none)", kept->second) << path;
+            else
+                EXPECT_FALSE(fs::exists(aside)) << path;
+            EXPECT_FALSE(fs::exists(fs::path(folder / path).concat(".download"))) << path;
+        }
+    }
+
+    // A download cut short goes on from where it stopped.
+    LoopbackServer cdn({.security = LoopbackServer::Security::tls, .hostNames = {"cdn-lfs.hf.co"}});
+    std::string content(300'000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 19);
+    setFiles({{"weights.bin", content, "b9"}});
+    std::atomic<bool> cut{true};
+    testsupport::serveCutShortBody(cdn, "/" + repo.id + "/resolve/main/weights.bin", content, 100'000, cut);
+    hub.redirectFilesTo("https://cdn-lfs.hf.co");
+    fs::remove_all(root / "base");
+    EXPECT_THROW(client().snapshot(repo), HttpError);
+    cut = false;
+    EXPECT_TRUE(readFile(client().snapshot(repo) / "weights.bin") == content);
+    ASSERT_EQ(cdn.requestCount(), 2u);
+    EXPECT_EQ(cdn.requests()[1].headers.value("Range"), "bytes=100000-");
 }
 
 TEST_F(HubClientTest, FilesWithTheLongestNamesAreFetchedAndKept)

@@ -7,6 +7,7 @@
 #include "ZerrantAudio/Models/Repo.h"
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Files/SetAside.h"
 #include "Platform/Hub/HubClient.h"
 #include "Platform/Hub/HubError.h"
 #include "Platform/ML/Diarizer/DiarizerCheckpoint.h"
@@ -48,18 +49,6 @@ std::string clause(std::string text)
     return text;
 }
 
-// The first free "<file>.refused", "<file>.refused-2", …
-fs::path asideName(const fs::path& file)
-{
-    std::error_code error;
-    for (int n = 1;; ++n) {
-        fs::path aside = file;
-        aside += n == 1 ? std::string(".refused") : ".refused-" + std::to_string(n);
-        if (!fs::exists(fs::symlink_status(aside, error)))
-            return aside;
-    }
-}
-
 } // namespace
 
 fs::path OfflineDiarizerCheckpoints::localFolder() { return hubClient().localRepoLocation(platform::HubRepo{repository}); }
@@ -96,8 +85,8 @@ std::string OfflineDiarizerCheckpoints::accessText(Token token)
         use = ", and the Hub refused the access token given. ";
         break;
     case Token::heldBack:
-        use = ", and the access token was not sent: " + ModelRegistry::baseURL()
-            + " is plain http to another machine, where the network would see it. ";
+        use = ", and the access token was not sent: it goes only to the Hub's own address over https, and "
+            + ModelRegistry::baseURL() + " is not that. ";
         break;
     }
     return std::string("the speaker models of ") + repository + " on the Hugging Face Hub are shared only with users who accept "
@@ -140,7 +129,7 @@ void OfflineDiarizerCheckpoints::replaceRefused(const std::string& path, const s
         throw kept(error.what());
     }
     // Moved aside, never away: it may be the only copy its owner has.
-    const auto aside = asideName(file);
+    const auto aside = platform::freeAsideName(file, "refused");
     std::error_code error;
     fs::rename(file, aside, error);
     if (!error)

@@ -185,7 +185,8 @@ TEST_F(OfflineCheckpointLoading, AGatedRepositorySaysWhatToDoAndIsNotRetried)
 TEST_F(OfflineCheckpointLoading, TheAdviceSaysWhenTheTokenWasHeldBack)
 {
     const auto held = OfflineDiarizerCheckpoints::accessText(OfflineDiarizerCheckpoints::Token::heldBack);
-    EXPECT_NE(held.find("the access token was not sent: " + ModelRegistry::baseURL() + " is plain http to another machine"),
+    EXPECT_NE(held.find("the access token was not sent: it goes only to the Hub's own address over https, and "
+                  + ModelRegistry::baseURL() + " is not that"),
         std::string::npos) << held;
     EXPECT_EQ(held.find("refused the access token"), std::string::npos) << held;
 }

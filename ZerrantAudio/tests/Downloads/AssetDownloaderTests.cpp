@@ -7,6 +7,7 @@
 #include "Platform/Net/Testing/CutShortBody.h"
 #include "Platform/Net/Testing/LoopbackServer.h"
 #include "Platform/Net/Testing/ScopedRequestHook.h"
+#include "Platform/Testing/ScopedEnvironment.h"
 #include "Platform/Testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,8 @@ TEST(AssetDownloader, ThroughTheHubEveryHopIsSeenTheTokenStaysHomeAndACutDownloa
     };
     platform::testsupport::LoopbackHub hub;
     hub.redirectFilesTo(mirror.baseUrl());
+    // The loopback server plays the Hub itself, where the token may go.
+    const platform::testsupport::ScopedEnvironment endpoint{"HF_ENDPOINT", hub.baseUrl()};
     platform::testsupport::TemporaryFolder folder;
     const platform::HubClient client({.downloadBase = folder.path(), .token = "hub-token", .endpoint = hub.baseUrl()});
     const auto hook = std::make_shared<HopRecorder>();

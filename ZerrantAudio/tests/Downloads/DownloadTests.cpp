@@ -72,6 +72,8 @@ protected:
 
     platform::testsupport::LoopbackHub hub;
     TemporaryFolder models;
+    // The loopback server plays the Hub itself, where the token may go.
+    ScopedEnvironment endpoint{"HF_ENDPOINT", hub.baseUrl()};
     ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
     ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};

@@ -29,6 +29,8 @@ TEST(HubAddresses, EachCallerReachesTheHubAtItsAddressWithTheProgramsToken)
     hub.add(kRepo, "sub dir/a b.json", "{}");
     hub.add(kRepo, "ANE/af_heart.bin", "voice");
     ModelRegistry::setBaseURL(hub.baseUrl());
+    // The loopback server plays the Hub itself, where the token may go.
+    ScopedEnvironment endpoint{"HF_ENDPOINT", hub.baseUrl()};
     ScopedEnvironment token1{"HF_TOKEN", std::nullopt};
     ScopedEnvironment token2{"HUGGING_FACE_HUB_TOKEN", std::nullopt};
     ScopedEnvironment token3{"HUGGINGFACEHUB_API_TOKEN", std::nullopt};
