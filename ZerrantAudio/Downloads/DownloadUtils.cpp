@@ -425,39 +425,88 @@ bool isIntegrityFailure(std::exception_ptr error)
     }
 }
 
+// What an exception says, for the log.
+std::string messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return thrown.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
+// Models set aside that are no longer wanted go in two steps: first renamed,
+// at once, to a name no start ever puts back, then removed. A removal cut
+// short or refused then leaves nothing that could replace a good copy.
+void discardSetAside(const fs::path& aside, const fs::path& discarded)
+{
+    std::error_code error;
+    fs::rename(aside, discarded, error);
+    if (error) {
+        downloadLogger().warning("Could not discard the models set aside at " + aside.string() + ": " + error.message());
+        return;
+    }
+    fs::remove_all(discarded, error);
+    if (error)
+        downloadLogger().warning("Could not remove the discarded models at " + discarded.string() + ": " + error.message());
+}
+
 void runRepairingOnce(const fs::path& folder, RepairAllowance& allowance, const std::function<void()>& load)
 {
     const fs::path place = folder.has_filename() ? folder : folder.parent_path();
     fs::path aside = place;
     aside += ".repairing";
-    // A repair a crash cut short left the models it set aside: they come
-    // back in place of its unfinished copy before anything is loaded.
-    if (std::error_code missing; fs::exists(aside, missing)) {
-        std::error_code ignored;
-        fs::remove_all(place, ignored);
-        fs::rename(aside, place, ignored);
+    fs::path discarded = place;
+    discarded += ".discarded";
+    if (std::error_code missing; fs::exists(discarded, missing)) {
+        std::error_code error;
+        fs::remove_all(discarded, error);
+        if (error)
+            downloadLogger().warning("Could not remove the discarded models at " + discarded.string() + ": " + error.message());
     }
-    try {
-        load();
-        return;
-    } catch (const platform::CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        if (allowance.remaining < 1 || !isIntegrityFailure(std::current_exception()))
+    std::exception_ptr failure;
+    const auto attempt = [&] {
+        failure = nullptr;
+        try {
+            load();
+        } catch (const platform::CancellationError&) {
             throw;
-        downloadLogger().warning(std::string("First load failed: ") + error.what());
-        downloadLogger().info("Deleting cache and re-downloading…");
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return !failure;
+    };
+    // A repair a crash cut short left the models it set aside: the copy in
+    // place stays when it loads, and only otherwise do they come back.
+    if (std::error_code missing; fs::exists(aside, missing)) {
+        if (attempt()) {
+            discardSetAside(aside, discarded);
+            return;
+        }
+        std::error_code error;
+        fs::remove_all(place, error);
+        fs::rename(aside, place, error);
+        if (error)
+            downloadLogger().warning("Could not put back the models set aside at " + aside.string() + ": " + error.message());
     }
+    if (attempt())
+        return;
+    if (allowance.remaining < 1 || !isIntegrityFailure(failure))
+        std::rethrow_exception(failure);
+    downloadLogger().warning("First load failed: " + messageOf(failure));
+    downloadLogger().info("Deleting cache and re-downloading…");
     --allowance.remaining;
     // The folder may hold models placed by hand: it is set aside, not
     // deleted, until a fresh copy has loaded, and comes back as it was when
     // none arrives (offline, refused, cancelled).
-    std::error_code failure;
+    std::error_code renaming;
     bool setAside = false;
-    if (fs::exists(place, failure)) {
-        fs::rename(place, aside, failure);
-        if (failure) {
-            downloadLogger().warning("Failed to delete cache: " + failure.message());
+    if (fs::exists(place, renaming)) {
+        fs::rename(place, aside, renaming);
+        if (renaming) {
+            downloadLogger().warning("Failed to delete cache: " + renaming.message());
             downloadLogger().info("Will attempt to overwrite during re-download");
         } else {
             setAside = true;
@@ -479,7 +528,7 @@ void runRepairingOnce(const fs::path& folder, RepairAllowance& allowance, const 
         throw;
     }
     if (setAside)
-        fs::remove_all(aside, failure);
+        discardSetAside(aside, discarded);
 }
 
 LoadedModels loadRepairingOnce(Repo repo, const fs::path& directory, RepairAllowance& allowance,

@@ -720,6 +720,12 @@ def write_hostile_models(folder: str, segmentation: dict, transform: Dict[str, n
     plda_case("psi-negative", plda_change=lambda p: p["psi"].__setitem__(0, -1.0))
     plda_case("tr-infinite", plda_change=lambda p: p["tr"].__setitem__((1, 2), np.inf))
     plda_case("lda-short", transform_change=lambda t: t.__setitem__("lda", t["lda"][:255]))
+    # A sound PLDA, for embeddings of 192 values where the embedding model
+    # gives 256.
+    def narrow(t):
+        t["mean1"] = t["mean1"][:192]
+        t["lda"] = t["lda"][:192]
+    plda_case("narrow", transform_change=narrow)
 
     # An archive of nine honest members of 255 MiB of zeros each: about
     # 2 MB on disk asking for over 2 GiB.

@@ -232,4 +232,14 @@ TEST(DiarizerCheckpoint, NamesWhatAFileOfAnotherModelLacks)
         std::string::npos);
     EXPECT_NE(errorText([&] { PldaCheckpoint::load(stored, files.plda); }).find("has no array mean1"), std::string::npos);
     EXPECT_NE(errorText([&] { PldaCheckpoint::load(files.transform, files.transform); }).find("has no array tr"), std::string::npos);
+
+    // A PLDA sound on its own, for embeddings of another width.
+    auto narrow = files;
+    narrow.transform = DiarizerCheckpointFiles::readers() / "hostile" / "plda-narrow" / "xvec_transform.npz";
+    narrow.plda = DiarizerCheckpointFiles::readers() / "hostile" / "plda-narrow" / "plda.npz";
+    EXPECT_NO_THROW(PldaCheckpoint::load(narrow.transform, narrow.plda));
+    EXPECT_NE(errorText([&] { DiarizerCheckpoint::load(narrow); })
+                  .find(narrow.transform.string() + " holds a PLDA for embeddings of 192 values, but the speaker embedding "
+                      + files.embedding.string() + " gives 256"),
+        std::string::npos);
 }

@@ -199,6 +199,40 @@ TEST_F(DiarizerModelSet, ModelsARepairSetAsideBeforeACrashComeBack)
     EXPECT_FALSE(fs::exists(aside));
 }
 
+// What a repair set aside comes back only when the copy in place does not
+// load; what it discarded never comes back.
+TEST_F(DiarizerModelSet, ARepairsLeftoversNeverReplaceACopyThatLoads)
+{
+    DiarizerModels::downloadIfNeeded(repoFolder());
+    const auto good = snapshot(repoFolder());
+    struct Row {
+        const char* label;
+        const char* leftover;
+    };
+    for (const auto& row : {Row{"the models a repair set aside, damaged", ".repairing"},
+             Row{"the models a repair discarded, its removal cut short", ".discarded"}}) {
+        SCOPED_TRACE(row.label);
+        const fs::path left = repoFolder().string() + row.leftover;
+        fs::copy(repoFolder(), left, fs::copy_options::recursive);
+        platform::writeFileAtomically(left / kEmbeddingModule, std::string("not a module"));
+        forget();
+        auto refuse = std::make_shared<platform::testsupport::RefuseEveryRequest>();
+        platform::testsupport::ScopedRequestHook scope(refuse);
+        EXPECT_NO_THROW(DiarizerModels::downloadIfNeeded(repoFolder()));
+        EXPECT_EQ(snapshot(repoFolder()), good);
+        EXPECT_FALSE(fs::exists(left));
+        EXPECT_FALSE(fs::exists(repoFolder().string() + ".discarded"));
+    }
+
+    // A repair that succeeds leaves neither name behind.
+    platform::writeFileAtomically(repoFolder() / kEmbeddingModule, std::string("not a module"));
+    forget();
+    DiarizerModels::downloadIfNeeded(repoFolder());
+    EXPECT_EQ(snapshot(repoFolder()), good);
+    EXPECT_FALSE(fs::exists(repoFolder().string() + ".repairing"));
+    EXPECT_FALSE(fs::exists(repoFolder().string() + ".discarded"));
+}
+
 TEST_F(DiarizerModelSet, ARefusedOrCancelledDownloadLeavesTheCacheAsItWas)
 {
     // A cache holding the segmentation model only, so a download is due.
