@@ -130,7 +130,9 @@ bool contains(const at::DataPtr& data, size_t size, std::string_view text)
 }
 
 // What loading would inflate and hold, from the archive's own directory:
-// the records' declared sizes, before the runtime's reader allocates them.
+// the records' declared sizes, before the runtime's reader allocates them. A
+// stored record is its own bytes of the file, which the directory already
+// holds within it; only what inflates counts against the budget.
 void checkSizes(const std::filesystem::path& file, const std::filesystem::path& folder)
 {
     std::string failure;
@@ -140,7 +142,8 @@ void checkSizes(const std::filesystem::path& file, const std::filesystem::path& 
     try {
         ReadBudget budget(file, mapping->size());
         for (const auto& entry : ZipDirectory::read(*mapping, file).entries)
-            budget.charge(entry.size, 1, "the record " + entry.name);
+            if (entry.method != 0)
+                budget.charge(entry.size, 1, "the record " + entry.name);
     } catch (const ModelError& error) {
         unreadable(folder, error.what());
     }

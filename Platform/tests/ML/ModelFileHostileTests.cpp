@@ -2,6 +2,7 @@
 #include "Platform/Archive/ZipArchive.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/TemporaryFolder.h"
+#include "Platform/ML/CompiledModel.h"
 #include "Platform/ML/Testing/DiarizerCheckpointFiles.h"
 #include "Platform/ML/Testing/SafetensorsWriter.h"
 #include "Platform/ML/Testing/TinyModel.h"
@@ -16,8 +17,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -397,4 +399,75 @@ TEST(ModelFileReaders, ReadThePublicCheckpointsInsideTheSameBounds)
         const auto result = probe(arguments);
         EXPECT_EQ(result.outcome, "opened") << result.ending << ": " << result.message;
     }
+}
+
+namespace {
+
+uint32_t le32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+void put(std::string& bytes, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// `module` (a stored zip) with one more stored record of `size` zero bytes,
+// written as a hole: a file of that size on disk costs nothing.
+void writeWithStoredPadding(const fs::path& file, const std::string& module, uint64_t size)
+{
+    const size_t end = module.rfind("PK\x05\x06");
+    const uint32_t directorySize = le32(module, end + 12);
+    const uint32_t directoryOffset = le32(module, end + 16);
+    const std::string folder = module.substr(30, static_cast<size_t>(static_cast<unsigned char>(module[26]))).substr(0, module.find('/', 30) - 30 + 1);
+    const std::string name = folder + "padding";
+    std::string local = "PK\x03\x04";
+    put(local, 20, 2), put(local, 0, 2), put(local, 0, 2), put(local, 0, 4), put(local, 0, 4);
+    put(local, size, 4), put(local, size, 4), put(local, name.size(), 2), put(local, 0, 2);
+    local += name;
+    std::string central = "PK\x01\x02";
+    put(central, 20, 2), put(central, 20, 2), put(central, 0, 2), put(central, 0, 2), put(central, 0, 4), put(central, 0, 4);
+    put(central, size, 4), put(central, size, 4), put(central, name.size(), 2), put(central, 0, 2), put(central, 0, 2);
+    put(central, 0, 2), put(central, 0, 2), put(central, 0, 4), put(central, directoryOffset, 4);
+    central += name;
+    const uint64_t newDirectory = directoryOffset + local.size() + size;
+    std::string tail = module.substr(directoryOffset, directorySize) + central;
+    std::string record = "PK\x05\x06";
+    put(record, 0, 2), put(record, 0, 2);
+    const uint16_t entries = static_cast<uint16_t>(static_cast<unsigned char>(module[end + 10]) | (static_cast<unsigned char>(module[end + 11]) << 8));
+    put(record, entries + 1u, 2), put(record, entries + 1u, 2), put(record, tail.size(), 4), put(record, newDirectory, 4), put(record, 0, 2);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(module.data(), directoryOffset);
+    out.write(local.data(), static_cast<std::streamsize>(local.size()));
+    out.seekp(static_cast<std::streamoff>(newDirectory));
+    out << tail << record;
+}
+
+} // namespace
+
+// A module archive above the budget's 2 GiB ceiling whose records are
+// stored, not compressed, is read: its records are its own bytes.
+TEST(ModelFileReaders, AModuleArchiveOfStoredRecordsLoadsWhateverItsSize)
+{
+    TemporaryFolder scratch("vondrel-large-module-");
+    testsupport::TinyModel tiny;
+    tiny.source = R"(
+def forward(self, inputs: Dict[str, Tensor]) -> Dict[str, Tensor]:
+    return {"y": inputs["x"] * 2.0}
+)";
+    tiny.description.inputs = {FeatureDescription::multiArray("x", MultiArrayDataType::float32, {4})};
+    tiny.description.outputs = {FeatureDescription::multiArray("y", MultiArrayDataType::float32, {4})};
+    const fs::path folder = tiny.write(scratch.path() / "Large.mlmodelc");
+    const std::string module = readFile(folder / "model.pt");
+    ASSERT_EQ(module.find("PK\x03\x04"), 0u);
+    writeWithStoredPadding(folder / "model.pt", module, (uint64_t{2} << 30) + (100u << 20));
+    ASSERT_GT(fs::file_size(folder / "model.pt"), uint64_t{2} << 30);
+    const auto model = CompiledModel::load(folder);
+    const auto result = model.prediction(DictionaryFeatureProvider{{"x", MultiArray::fromValues({4}, std::vector<float>{1, 2, 3, 4})}});
+    EXPECT_EQ(result.multiArray("y")->toVector<float>(), (std::vector<float>{2, 4, 6, 8}));
 }
