@@ -19,8 +19,6 @@ struct TinyDiarizerHub {
     platform::testsupport::LoopbackHub hub;
     platform::testsupport::TemporaryFolder data;
     ScopedEnvironment registry{"REGISTRY_URL", hub.baseUrl()};
-    // The loopback server plays the Hub itself, where the token may go.
-    ScopedEnvironment endpoint{"HF_ENDPOINT", hub.baseUrl()};
     ScopedEnvironment modelRegistry{"MODEL_REGISTRY_URL", std::nullopt};
     ScopedEnvironment dataHome{"XDG_DATA_HOME", data.path().string()};
     ScopedEnvironment token1{"HF_TOKEN", std::nullopt};

@@ -228,6 +228,8 @@ TEST_F(ZerrantDiarizerTest, AGatedSpeakerModelRepositoryIsALoadFailureThatSaysWh
     // models only to an account that accepted their conditions.
     hub.remove(tiny::repositoryId);
     hub.setListingStatus(403);
+    // The loopback server plays the Hub itself, where the token may go.
+    const platform::testsupport::ScopedEnvironment endpoint("HF_ENDPOINT", hub.baseUrl());
     auto keys = std::make_shared<platform::InMemoryKeyStore>();
     keys->save("hf_stored", ApiKeyStore::defaultService, ApiKeyStore::hubTokenAccount);
     const platform::testsupport::ScopedTokenSource noTokenLeft;
