@@ -171,15 +171,21 @@ public:
     // The stores and the write gate every run and removal shares.
     RAGIndexing::Index ragIndex();
     // Indexes one recording in background work: its chunks and vectors
-    // replaced, both files saved; failures are printed.
+    // replaced, both files saved, the manifest told; failures are printed.
+    // A run of the recording asked for before stops and writes nothing.
     void indexRecordingForRAG(IndexJob job);
+    // Indexes the recording again, as the library holds it now (title, turns
+    // and speaker names), after an edit; a run of it still going stops and
+    // writes nothing. Nothing for a recording without a transcript, or one
+    // still being recorded or transcribed (that indexes itself when done).
+    void reindexRecordingForRAG(const platform::Uuid& recordingID);
     // Removes a deleted recording from the index in background work and
     // saves both files. Its indexing stops at once: a run under way is
     // cancelled and no run writes anything more for it.
     void removeRecordingFromRAGIndex(const platform::Uuid& recordingID);
-    // Indexes the transcribed recordings the index manifest does not list, in
-    // background work. Runs never overlap: a call during a run starts one
-    // more run after it.
+    // Indexes the transcribed recordings the index manifest does not list as
+    // indexed from what the library holds now, in background work. Runs never
+    // overlap: a call during a run starts one more run after it.
     void backfillRAGIndex();
 
     // ---- QML forms ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "VondrelMac/Knowledge/KnowledgeArea.h"
 
+#include "VondrelCore/Records/RecordingDisplay.h"
 #include "VondrelCore/Retrieval/ChunkStore.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
 #include "VondrelCore/Retrieval/VectorStore.h"
@@ -58,8 +59,26 @@ RAGIndexing::Index KnowledgeArea::ragIndex()
 
 void KnowledgeArea::indexRecordingForRAG(IndexJob job)
 {
-    services_.background.start("Indexing " + job.id.toString(),
-        [index = ragIndex(), job = std::move(job)] { RAGIndexing::indexRecording(index, job); });
+    // Its place among the recording's runs is taken now, with the library as
+    // it stands now, not when the task gets going.
+    auto index = ragIndex();
+    const auto ticket = index.gate->ask(job.id);
+    services_.background.start("Indexing " + job.id.toString(), [index = std::move(index), job = std::move(job), ticket] {
+        RAGIndexing::indexRecording(index, job, ticket);
+    });
+}
+
+void KnowledgeArea::reindexRecordingForRAG(const platform::Uuid& recordingID)
+{
+    const RecordingDisplay* entry = library_.recording(recordingID);
+    const auto& transcripts = library_.transcriptByRecording();
+    const auto turns = transcripts.find(recordingID);
+    // One still being recorded or transcribed is indexed once its transcript is stored.
+    if (!entry || turns == transcripts.end() || (entry->awaitsTranscription && !entry->transcriptionFailure))
+        return;
+    const auto& names = library_.speakerNamesByRecording();
+    const auto named = names.find(recordingID);
+    indexRecordingForRAG(RAGIndexing::jobFor(*entry, turns->second, named == names.end() ? nullptr : &named->second));
 }
 
 void KnowledgeArea::removeRecordingFromRAGIndex(const platform::Uuid& recordingID)
@@ -78,11 +97,16 @@ void KnowledgeArea::backfillRAGIndex()
         return;
     }
     retrieval_.isBackfilling = true;
-    // The library as it stands now; the run works on its own copy.
+    // The library as it stands now; the run works on its own copy, and gives
+    // way to any recording's run asked for after this.
+    auto index = ragIndex();
+    const auto asOf = index.gate->now();
     services_.background.start("Back-filling the retrieval index",
-        [this, index = ragIndex(), transcripts = library_.transcriptByRecording(), recordings = library_.allRecordings(),
+        [this, index = std::move(index), asOf,
+            library = RAGIndexing::LibraryCopy{library_.transcriptByRecording(), library_.allRecordings(),
+                library_.speakerNamesByRecording()},
             now = std::chrono::system_clock::now()] {
-            RAGIndexing::backfill(index, transcripts, recordings, now);
+            RAGIndexing::backfill(index, library, now, asOf);
             callOnMainThread(this, [this] {
                 retrieval_.isBackfilling = false;
                 if (std::exchange(retrieval_.backfillQueued, false))

@@ -1,9 +1,11 @@
 #include "VondrelMac/Knowledge/RAGIndexing.h"
 
+#include "Platform/Crypto/Sha256.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/SetAside.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/CancellationToken.h"
+#include "Platform/Values/Json.h"
 #include "VondrelCore/Support/PrintLine.h"
 #include "VondrelCore/Retrieval/ChunkStore.h"
 #include "VondrelCore/Retrieval/EmbeddingService.h"
@@ -12,6 +14,7 @@
 #include "VondrelCore/Retrieval/VectorStore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -25,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kManifestFile = "rag-manifest.json";
+constexpr int kWindowTurns = 3;
+constexpr int kOverlapTurns = 1;
 
 // Diagnostic lines of the program go to standard output, as its users expect them there.
 // The manifest in the file; none for a missing file, and none for one that
@@ -47,17 +52,86 @@ std::optional<RAGIndexManifest> readManifest(const fs::path& file, platform::Dat
     }
 }
 
+void writeManifest(const fs::path& file, const RAGIndexManifest& manifest)
+{
+    platform::writeFileAtomically(file, platform::writeJson(platform::Json(manifest)));
+}
+
+// Changes the manifest in the file, in a turn of the gate. A missing file is
+// the default manifest; one that does not decode is left for the next
+// back-fill, which sets it aside and indexes everything again. A failure is
+// printed: the index itself is saved, and the next back-fill sees the
+// recording as not entered and indexes it again.
+void changeManifest(const Index& index, const platform::Uuid& recordingID, const char* what,
+    const std::function<bool(RAGIndexManifest&)>& change)
+{
+    const fs::path file = index.folder / kManifestFile;
+    try {
+        RAGIndexManifest manifest;
+        if (fs::exists(file))
+            manifest = platform::parseJson(platform::readFile(file)).get<RAGIndexManifest>();
+        if (change(manifest))
+            writeManifest(file, manifest);
+    } catch (const std::exception& error) {
+        printLine(std::string("[RAG] ") + what + " " + recordingID.toString() + " in the manifest failed: " + error.what());
+    }
+}
+
 } // namespace
+
+IndexJob jobFor(const RecordingDisplay& entry, const std::vector<TranscriptTurn>& turns,
+    const SpeakerMap<std::string>* names)
+{
+    IndexJob job{entry.id, entry.title, entry.date, turns};
+    if (names)
+        for (auto& turn : job.turns)
+            turn.speakerLabel = currentSpeakerName(turn, names);
+    return job;
+}
+
+std::string fingerprint(const IndexJob& job)
+{
+    // Every piece with its length before it, so that no two jobs run
+    // together into the same text; bytes as they are (a transcript's text
+    // need not be valid UTF-8).
+    std::string made;
+    const auto piece = [&](std::string_view text) {
+        made += std::to_string(text.size());
+        made += ':';
+        made += text;
+    };
+    const auto number = [&](double value) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        piece(std::string_view(digits, size_t(end - digits)));
+    };
+    // The way chunks are cut, then what they are cut from.
+    piece(std::to_string(kWindowTurns) + "/" + std::to_string(kOverlapTurns));
+    piece(job.title);
+    piece(std::to_string(job.date.time_since_epoch().count()));
+    for (const TranscriptTurn& turn : job.turns) {
+        piece(turn.timestamp);
+        piece(turn.speakerLabel);
+        piece(turn.text);
+        number(turn.startSec);
+    }
+    return platform::sha256Hex(made);
+}
 
 Outcome indexRecording(const Index& index, const IndexJob& job)
 {
-    IndexWriteGate::Run run(*index.gate, job.id);
-    const auto write = [&](const std::function<void()>& step) { return index.gate->write(job.id, step); };
+    return indexRecording(index, job, index.gate->ask(job.id));
+}
+
+Outcome indexRecording(const Index& index, const IndexJob& job, IndexWriteGate::Ticket ticket)
+{
+    IndexWriteGate::Run run(*index.gate, job.id, ticket);
+    const auto stopped = [&] { return run.withdrawn() ? Outcome::withdrawn : Outcome::superseded; };
     bool loading = false;
     try {
-        const auto chunks = TranscriptChunker::chunk(job.turns, job.id, job.title, job.date, 3, 1);
-        if (!write([&] { index.chunkStore->replace(chunks, job.id); }))
-            return Outcome::withdrawn;
+        // A run that lost its place before it got going does nothing.
+        platform::checkCancellation();
+        const auto chunks = TranscriptChunker::chunk(job.turns, job.id, job.title, job.date, kWindowTurns, kOverlapTurns);
         loading = true;
         index.embeddingService->loadModel();
         loading = false;
@@ -72,15 +146,25 @@ Outcome indexRecording(const Index& index, const IndexJob& job)
                 throw std::runtime_error("The embedding of chunk " + std::to_string(i) + " holds a number that is not finite.");
             entries.push_back({chunks[i].id, job.id, vectors[i]});
         }
-        // Vectors first: a chunk file never lists chunks the vector file lacks.
-        if (!write([&] { index.vectorStore->upsert(entries, job.id); })
-            || !write([&] { index.vectorStore->save(index.folder / "vectors.bin"); })
-            || !write([&] { index.chunkStore->save(index.folder / "chunks.json"); }))
-            return Outcome::withdrawn;
-        return Outcome::indexed;
+        const std::string madeFrom = fingerprint(job);
+        // One turn: a search never meets the recording's chunks from one run
+        // and its vectors from another, and the manifest enters what the
+        // files hold.
+        const bool landed = run.write([&] {
+            index.chunkStore->replace(chunks, job.id);
+            index.vectorStore->upsert(entries, job.id);
+            // Vectors first: a chunk file never lists chunks the vector file lacks.
+            index.vectorStore->save(index.folder / "vectors.bin");
+            index.chunkStore->save(index.folder / "chunks.json");
+            changeManifest(index, job.id, "Entering", [&](RAGIndexManifest& manifest) {
+                manifest.enter(job.id, madeFrom);
+                return true;
+            });
+        });
+        return landed ? Outcome::indexed : stopped();
     } catch (const platform::CancellationError&) {
-        if (run.withdrawn())
-            return Outcome::withdrawn;
+        if (run.withdrawn() || run.superseded())
+            return stopped();
         throw;
     } catch (const std::exception& error) {
         printLine("[RAG] Indexing failed for " + job.id.toString() + ": " + error.what());
@@ -103,45 +187,66 @@ void removeRecording(const Index& index, const platform::Uuid& recordingID)
         saving("vectors.bin", [&] { index.vectorStore->save(index.folder / "vectors.bin"); });
         index.chunkStore->remove(recordingID);
         saving("chunks.json", [&] { index.chunkStore->save(index.folder / "chunks.json"); });
+        changeManifest(index, recordingID, "Removing", [&](RAGIndexManifest& manifest) {
+            if (!manifest.indexedRecordingIDs.contains(recordingID) && !manifest.indexedFingerprints.contains(recordingID))
+                return false;
+            manifest.forget(recordingID);
+            return true;
+        });
     });
 }
 
-void backfill(const Index& index, const std::map<platform::Uuid, std::vector<TranscriptTurn>>& transcripts,
-    const std::vector<RecordingDisplay>& recordings, platform::Date now)
+void backfill(const Index& index, const LibraryCopy& library, platform::Date now, IndexWriteGate::Ticket asOf)
 {
     try {
         const fs::path file = index.folder / kManifestFile;
         RAGIndexManifest manifest = readManifest(file, now).value_or(RAGIndexManifest{});
         if (manifest.needsRebuild(RAGIndexManifest::currentModelID)) {
-            index.vectorStore->removeAll();
-            index.chunkStore->removeAll();
-            manifest = {};
+            // Emptied on disk with the manifest, so that what is not indexed
+            // again (a transcript without its entry) is not listed as indexed.
+            index.gate->writeIndex([&] {
+                index.vectorStore->removeAll();
+                index.chunkStore->removeAll();
+                index.vectorStore->save(index.folder / "vectors.bin");
+                index.chunkStore->save(index.folder / "chunks.json");
+                manifest = {};
+                writeManifest(file, manifest);
+            });
         }
         std::vector<IndexJob> jobs;
         bool pending = false;
-        for (const auto& [id, turns] : transcripts) {
-            if (manifest.indexedRecordingIDs.contains(id))
+        for (const auto& [id, turns] : library.transcripts) {
+            const auto entry = std::find_if(library.recordings.begin(), library.recordings.end(),
+                [&](const RecordingDisplay& r) { return r.id == id; });
+            if (entry == library.recordings.end()) {
+                // Nothing to index it with; pending until it has an entry.
+                pending = pending || !manifest.indexedRecordingIDs.contains(id);
+                continue;
+            }
+            const auto names = library.speakerNames.find(id);
+            IndexJob job = jobFor(*entry, turns, names == library.speakerNames.end() ? nullptr : &names->second);
+            if (manifest.holds(id, fingerprint(job)))
                 continue;
             pending = true;
-            const auto entry = std::find_if(
-                recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == id; });
-            if (entry != recordings.end())
-                jobs.push_back({id, entry->title, entry->date, turns});
+            jobs.push_back(std::move(job));
         }
         if (!pending)
             return;
         for (const IndexJob& job : jobs) {
             platform::checkCancellation();
-            const Outcome outcome = indexRecording(index, job);
-            if (outcome == Outcome::modelUnavailable)
+            // Each run enters its recording in the manifest itself.
+            if (indexRecording(index, job, asOf) == Outcome::modelUnavailable)
                 return;
-            if (outcome == Outcome::indexed)
-                manifest.indexedRecordingIDs.insert(job.id);
         }
-        manifest.embeddingModelID = RAGIndexManifest::currentModelID;
-        manifest.embeddingModelVersion = RAGIndexManifest::currentModelVersion;
-        manifest.lastFullRebuild = now;
-        platform::writeFileAtomically(file, platform::writeJson(platform::Json(manifest)));
+        index.gate->writeIndex([&] {
+            RAGIndexManifest written;
+            if (fs::exists(file))
+                written = platform::parseJson(platform::readFile(file)).get<RAGIndexManifest>();
+            written.embeddingModelID = RAGIndexManifest::currentModelID;
+            written.embeddingModelVersion = RAGIndexManifest::currentModelVersion;
+            written.lastFullRebuild = now;
+            writeManifest(file, written);
+        });
     } catch (const platform::CancellationError&) {
         throw;
     } catch (const std::exception& error) {

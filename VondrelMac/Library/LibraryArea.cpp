@@ -281,10 +281,11 @@ void LibraryArea::applyTitle(size_t position, const RecordingDisplay& recording,
     auto at = position < recordings.size() && recordings[position].id == recording.id
         ? recordings.begin() + static_cast<std::ptrdiff_t>(position)
         : std::find_if(recordings.begin(), recordings.end(), [&](const RecordingDisplay& r) { return r.id == recording.id; });
-    if (at == recordings.end())
+    if (at == recordings.end() || at->title == title)
         return;
     at->title = title;
     setAllRecordings(std::move(recordings));
+    emit recordingContentEdited(recording.id);
 }
 
 void LibraryArea::renameRecording(const Uuid& id, const std::string& title)
@@ -297,6 +298,7 @@ void LibraryArea::renameRecording(const Uuid& id, const std::string& title)
     at->title = trimmed;
     at->titledByUser = true;
     setAllRecordings(std::move(recordings));
+    emit recordingContentEdited(id);
     save();
 }
 

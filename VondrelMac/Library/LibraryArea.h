@@ -315,6 +315,9 @@ signals:
     void recordingRemoved(const platform::Uuid& id, bool alsoChatAndConfidence);
     // A deleted recording is gone from the library and its folder.
     void recordingDeleted(const platform::Uuid& id);
+    // An edit or a suggested title changed a recording's title, turns or
+    // speaker names in place (the retrieval index follows).
+    void recordingContentEdited(const platform::Uuid& id);
 
 private:
     // Notes a confirmed rename to `name`: a new learned speaker, or a known

@@ -94,6 +94,7 @@ void LibraryArea::renameSpeaker(const QString& text)
     }
     setSpeakerNamesByRecording(std::move(names));
     setRenameTarget(std::nullopt);
+    emit recordingContentEdited(target.recordingID);
     save();
 }
 
@@ -145,6 +146,7 @@ void LibraryArea::mergeSpeakers(const platform::Uuid& recordingID, int64_t from,
     auto names = speakerNamesByRecording();
     if (const auto map = names.find(recordingID); map != names.end() && map->second.erase(from))
         setSpeakerNamesByRecording(std::move(names));
+    emit recordingContentEdited(recordingID);
     save();
 }
 
@@ -165,6 +167,7 @@ void LibraryArea::updateTranscriptTurn(const platform::Uuid& recordingID, const 
     const auto oldWords = lowercasedPieces(turn->text);
     turn->text = trimmed;
     setTranscriptByRecording(std::move(transcripts));
+    emit recordingContentEdited(recordingID);
 
     const auto typed = pieces(trimmed);
     auto dictionary = personalDictionary();

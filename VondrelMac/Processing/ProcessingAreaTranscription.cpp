@@ -369,7 +369,7 @@ bool ProcessingArea::applyOutcome(const RecordingProcessor::Outcome& outcome, st
     if (services_.environment.retrievalIndexing && (stored || hasUsableTranscript(id))) {
         const auto& recordings = library_.allRecordings();
         auto entry = std::find_if(recordings.begin(), recordings.end(), [&](const auto& r) { return r.id == id; });
-        neighbours_.indexRecordingForRAG({id, entry->title, entry->date, library_.transcriptByRecording().at(id)});
+        neighbours_.indexRecordingForRAG({id, entry->title, entry->date, library_.transcriptWithSpeakerNames(id)});
     }
     if (afterStop) {
         if (selects)

@@ -9,8 +9,8 @@
 
 namespace vondrel {
 
-// A recording queued for retrieval indexing during the back-fill of older
-// meetings. No identity and no equality.
+// A recording to index for retrieval: as the library holds it when the
+// indexing is asked for. No identity and no equality.
 struct IndexJob {
     // The recording's id.
     platform::Uuid id;

@@ -124,6 +124,10 @@ void AppState::makeAreas()
         if (environment_->retrievalIndexing)
             knowledge_->removeRecordingFromRAGIndex(id);
     });
+    connect(library_.get(), &LibraryArea::recordingContentEdited, this, [this](const Uuid& id) {
+        if (environment_->retrievalIndexing)
+            knowledge_->reindexRecordingForRAG(id);
+    });
     playback_ = std::make_unique<PlaybackArea>(services,
         PlaybackArea::Selection{[this]() -> std::optional<std::filesystem::path> {
             const auto& selected = library_->activeRecordingID();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,76 @@ TEST(IndexWriteGate, AWriteCheckedBeforeTheWithdrawalLandsBeforeTheRemoval)
     removal.join();
     EXPECT_EQ(order, (std::vector<std::string>{"write", "removal"}));
     EXPECT_FALSE(gate.isWithdrawn(id)) << "forgotten once its removal has completed";
+}
+
+TEST(IndexWriteGate, OfTwoRunsOfARecordingTheOneAskedForLaterLands)
+{
+    // Two runs of one recording: each takes its place (asked for, or as of
+    // now for a back-fill's), starts and writes, in the order of the case.
+    enum Event {
+        ask1,
+        asOfNow1,
+        ask2,
+        asOfNow2,
+        start1,
+        start2,
+        write1,
+        write2,
+        deletion
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::optional<bool> firstLands;
+        std::optional<bool> secondLands;
+        // The first run's own token, once the case has played.
+        bool firstCancelled;
+    };
+    const Case cases[] = {
+        {"the first lands before the second is asked for", {ask1, start1, write1, ask2, start2, write2}, true, true,
+            true},
+        {"the second asked for while the first runs", {ask1, start1, ask2, start2, write2, write1}, false, true, true},
+        {"the second asked for while the first runs, which writes first", {ask1, start1, ask2, write1, start2, write2},
+            false, true, true},
+        {"both asked for before either starts", {ask1, ask2, start1, start2, write1, write2}, false, true, true},
+        {"a back-fill's run, then one asked for", {asOfNow1, start1, ask2, start2, write2, write1}, false, true, true},
+        {"one asked for, then a back-fill's that writes first", {ask1, start1, asOfNow2, start2, write2, write1}, false,
+            true, false},
+        {"one asked for, then a back-fill's that writes last", {ask1, start1, asOfNow2, start2, write1, write2}, true,
+            true, false},
+        {"deleted, and its removal long done, before the run starts", {ask1, deletion, start1, write1}, false,
+            std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexWriteGate gate;
+        const auto id = platform::Uuid::random();
+        IndexWriteGate::Ticket tickets[2] = {0, 0};
+        std::unique_ptr<IndexWriteGate::Run> runs[2];
+        std::optional<bool> landed[2];
+        for (const Event event : c.events) {
+            switch (event) {
+            case ask1:
+            case ask2: tickets[event == ask2] = gate.ask(id); break;
+            case asOfNow1:
+            case asOfNow2: tickets[event == asOfNow2] = gate.now(); break;
+            case start1:
+            case start2: runs[event == start2] = std::make_unique<IndexWriteGate::Run>(gate, id, tickets[event == start2]); break;
+            case write1:
+            case write2: landed[event == write2] = runs[event == write2]->write([] {}); break;
+            case deletion:
+                gate.withdraw(id);
+                gate.remove(id, [] {});
+                EXPECT_FALSE(gate.isWithdrawn(id)) << "forgotten once removed";
+                break;
+            }
+        }
+        EXPECT_EQ(landed[0], c.firstLands);
+        EXPECT_EQ(landed[1], c.secondLands);
+        // The second run's token is the current one while it lives.
+        runs[1].reset();
+        EXPECT_EQ(platform::currentCancellationToken().isCancelled(), c.firstCancelled);
+    }
 }
 
 } // namespace

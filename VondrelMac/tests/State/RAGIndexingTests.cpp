@@ -78,7 +78,11 @@ protected:
             folder.path()};
     }
 
-    void run(bool modelLoads = true) { RAGIndexing::backfill(makeIndex(modelLoads), transcripts, recordings, kNow); }
+    void run(bool modelLoads = true)
+    {
+        auto index = makeIndex(modelLoads);
+        RAGIndexing::backfill(index, {transcripts, recordings, {}}, kNow, index.gate->now());
+    }
 
     fs::path manifestFile() const { return folder / "rag-manifest.json"; }
 
@@ -106,6 +110,8 @@ TEST_F(RAGBackfill, ManifestStatesDecideWhatIsIndexedAndEntered)
     struct Case {
         const char* name;
         std::optional<std::string> manifest;
+        // A back-fill over the same library ran before.
+        bool backfilledBefore = false;
         bool withoutHiringEntry = false;
         // Listed afterwards; nullopt: the manifest file keeps its bytes.
         std::optional<std::set<Uuid>> listed;
@@ -116,15 +122,19 @@ TEST_F(RAGBackfill, ManifestStatesDecideWhatIsIndexedAndEntered)
         bool rebuilds = false;
     };
     const Case cases[] = {
-        {"no manifest", std::nullopt, false, std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring}},
-        {"all listed", allListed, false, std::nullopt, {}},
-        {"stale model", stale, false, std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring}, false, true},
-        {"invalid JSON", "{\"embeddingModelID\":", false, std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring}, true},
+        {"no manifest", std::nullopt, false, false, std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring}},
+        {"all listed as indexed from what they hold now", std::nullopt, true, false, std::nullopt, {kBudget, kHiring}},
+        // Written before the manifest kept what each was indexed from.
+        {"all listed without what they were indexed from", allListed, false, false, std::set{kBudget, kHiring, kSilent},
+            {kBudget, kHiring}},
+        {"stale model", stale, false, false, std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring}, false, true},
+        {"invalid JSON", "{\"embeddingModelID\":", false, false, std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring},
+            true},
         {"no indexedRecordingIDs", R"({"embeddingModelID":"all-MiniLM-L6-v2","embeddingModelVersion":"1.0"})", false,
-            std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring}, true},
-        {"transcript without library entry", std::nullopt, true, std::set{kBudget, kSilent}, {kBudget}},
+            false, std::set{kBudget, kHiring, kSilent}, {kBudget, kHiring}, true},
+        {"transcript without library entry", std::nullopt, false, true, std::set{kBudget, kSilent}, {kBudget}},
     };
-    for (const auto& c : cases) {
+    for (auto c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder.path());
         // An index from before: one recording no transcript mentions.
@@ -132,14 +142,23 @@ TEST_F(RAGBackfill, ManifestStatesDecideWhatIsIndexedAndEntered)
             auto index = makeIndex(true);
             RAGIndexing::indexRecording(index, {kGone, "Gone", kNow, turnsSaying({"budget"})});
         }
+        fs::remove(manifestFile());
         if (c.manifest)
             platform::writeFileAtomically(manifestFile(), *c.manifest);
         auto savedRecordings = recordings;
         if (c.withoutHiringEntry)
             std::erase_if(recordings, [](const RecordingDisplay& r) { return r.id == kHiring; });
+        std::string chunksBefore;
+        if (c.backfilledBefore) {
+            run();
+            c.manifest = platform::readFile(manifestFile());
+            chunksBefore = platform::readFile(folder / "chunks.json");
+        }
         run();
         recordings = savedRecordings;
 
+        if (c.backfilledBefore)
+            EXPECT_EQ(platform::readFile(folder / "chunks.json"), chunksBefore) << "nothing indexed again";
         if (c.listed) {
             const auto manifest = platform::parseJson(platform::readFile(manifestFile())).get<RAGIndexManifest>();
             EXPECT_EQ(manifest.indexedRecordingIDs, *c.listed);
